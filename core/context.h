@@ -1,0 +1,171 @@
+// The library's process-wide context, its settings record and its hooks.
+//
+// FSM_CONTEXT holds the encodings, the status word, the message stream and
+// the scratch areas that conversions and printers borrow. FSM_SETTINGS holds
+// the switches and numbers that the command languages show and set; a
+// command-language variable is bound to a field by its number (see
+// fsm_setting_by_number). IO_HOOKS routes formatted output and byte input,
+// FILE_FORMAT_HOOKS routes the optional parts of the binary network format.
+//
+// Everything here is one static record per process, used from one thread.
+// The start-up entry gives the context its start values; the settings start
+// with their defaults.
+#ifndef VANTLE_CORE_CONTEXT_H
+#define VANTLE_CORE_CONTEXT_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/vantle_api.h"
+
+struct NETWORK;
+
+// Character encodings of thin (byte) strings.
+constexpr int32_t CHAR_ENC_ISO_8859_1 = 1;
+constexpr int32_t CHAR_ENC_UTF_8 = 2;
+
+struct FSM_SETTINGS {
+  int32_t regex_error_count;     // syntax errors of the current regular expression
+  int32_t max_regex_errors;      // 12: parser gives up when the count passes it
+  int32_t option_state;          // set by the interactive tool's option handling
+  int32_t error_flag;            // raised by errors when quit_on_fail is ON
+  int32_t record_files;          // record the files read and written (-M)
+  int32_t print_pairs;           // 18: show both sides of labels in apply
+  int32_t reserved_29;           // 29
+  int32_t reserved_a;            // unnumbered, 1
+  int32_t recode_cp1252;         // 25: bytes 0x80-0x9F are Windows-1252
+  int32_t sort_arcs;             // 34: sort arcs before printing a network
+  int32_t verbose;               // 38: print messages
+  int32_t line_editor;           // 2: the line-editor (completion) switch
+  int32_t command_state;         // set by a command of the interactive tool
+  int32_t name_nets;             // 15: give names to defined networks
+  int32_t minimal;               // 14: minimize results of calculus operations
+  int32_t quit_on_fail;          // 22: errors abort scripts / end the process
+  int32_t assert_tests;          // 37: quit if a test fails and quit_on_fail is ON
+  int32_t quote_special;         // 23: print special characters in double quotes
+  int32_t reserved_b[2];         // unnumbered, 1 and 1
+  int32_t recursive_define;      // 27: allow self-reference in definitions
+  int32_t depth_first_cascades;  // 26: apply cascades depth-first
+  int32_t flag_is_epsilon;       // 6: flag diacritics are epsilons in composition
+  int32_t apply_setting_16;      // 16: copied into every apply context
+  int32_t apply_ring_size;       // 39: label-vector ring size of an apply context
+  int32_t completion_setting;    // 40: read by the interactive tool's completion
+  int32_t compose_setting;       // 41: read by composition
+  int32_t stack_setting;         // 21: read by the interactive tool's stack commands
+  int32_t print_sigma;           // 19: show the sigma when a network is printed
+  int32_t print_space;           // 20: a space between symbols of printed words
+  int32_t obey_flags;            // 17: enforce flag diacritics
+  int32_t save_setting;          // 11: read by the interactive tool's save command
+  int32_t retokenize;            // 28: retokenize regexes in compile-replace
+  int32_t show_flags;            // 33: show flag diacritics when printing
+  int32_t word_loop_limit;       // 13: revisits of a state on the current path when listing words
+  int32_t max_apply_depth;       // 42: maximum path depth of an apply context
+  int32_t apply_setting_3;       // 3: copied into every apply context
+  int32_t apply_setting_4;       // 4: copied into every apply context
+  int32_t apply_setting_5;       // 5: copied into every apply context
+  int32_t apply_tag_labels;      // 9: look for tag labels on the output side
+  int32_t apply_setting_10;      // 10: copied into every apply context
+  int32_t char_encoding;         // 1: 1 ISO-8859-1, 2 UTF-8
+  int32_t reserved_36;           // 36
+  int32_t use_timer;             // 35: time some commands
+  int32_t interactive;           // 0 for scripts, pipes and non-terminal input
+  int32_t display_setting;       // 30: ask switch of the dot writer
+  int32_t reserved_31;           // 31
+  int32_t reserved_32;           // 32
+};
+
+// Formatted print to a stream, formatted print to standard output, string
+// to a stream, byte to a stream, line from a stream, byte from a stream
+// (twice) and byte from standard input. A null slot prints or reads nothing.
+struct IO_HOOKS {
+  int (*vfprintf_hook)(FILE *stream, const char *format, va_list args);
+  int (*vprintf_hook)(const char *format, va_list args);
+  int (*fputs_hook)(const char *text, FILE *stream);
+  int (*putc_hook)(int byte, FILE *stream);
+  char *(*fgets_hook)(char *line, int size, FILE *stream);
+  int (*fgetc_hook)(FILE *stream);
+  int (*getc_hook)(FILE *stream);
+  int (*getchar_hook)(void);
+};
+
+struct FSM_CONTEXT;
+
+// Writers get the network, the file, the context, the record count, two
+// out-counts (arcs written, states numbered), the file count and a mode;
+// they return 0 on success. Readers get a network to fill, the file, the
+// context, a name, the pending byte, the state and arc counts, a running
+// count, the file type and the character size; they return the network or
+// null.
+typedef int (*FILE_FORMAT_WRITER)(NETWORK *net, FILE *file, FSM_CONTEXT *context,
+                                  long record_count, long *arcs_written, long *states_numbered,
+                                  long file_count, int mode);
+typedef NETWORK *(*FILE_FORMAT_READER)(NETWORK *net, FILE *file, FSM_CONTEXT *context,
+                                       const char *name, int pending_byte, long state_count,
+                                       long arc_count, long *count, int file_type, int char_size);
+
+struct FILE_FORMAT_HOOKS {
+  FILE_FORMAT_WRITER writers[4];  // 2: arcs and states; 3: compressed networks
+  FILE_FORMAT_READER readers[4];  // 0: compacted; 2: arcs and states; 3: compressed index
+};
+
+struct FSM_CONTEXT {
+  int32_t status;                 // exit status of the interactive tool
+  int32_t in_encoding;            // encoding of thin input strings
+  int32_t out_encoding;           // encoding of thin output strings
+  size_t message_capacity;        // capacity of the message read-back buffer
+  FILE *message_file;             // the message stream, made on first use
+  char *message_buffer;           // read-back buffer of the message stream
+  FSM_SETTINGS *settings;         // the settings record
+  int32_t default_indent;         // indentation of pages the printers make
+  int32_t default_right_margin;   // right margin of pages the printers make
+  const char *line_end;           // line separator of every page
+  int32_t definitions_changed;    // a list definition was replaced
+};
+
+VANTLE_BEGIN_DECLS
+
+VANTLE_API extern FSM_SETTINGS fsm_settings;
+VANTLE_API extern FSM_CONTEXT fsm_context;
+VANTLE_API extern IO_HOOKS io_hooks;
+VANTLE_API extern FILE_FORMAT_HOOKS file_format_hooks;
+
+// Gives the context its start values and the IO hooks their defaults.
+// Called by the library start-up; safe to call again (it resets the context).
+VANTLE_API FSM_CONTEXT *init_fsm_context(void);
+
+// Restores every setting to its default.
+VANTLE_API void reset_fsm_settings(void);
+
+// The settings field bound to a command-language variable number (1-42),
+// or null for a number that names no field.
+VANTLE_API int32_t *fsm_setting_by_number(int number);
+
+// Sets char-encoding and both encodings of the context to code (1 or 2) and
+// returns 0; any other code is reported as an error and returns 1.
+VANTLE_API int set_char_encoding(int code, FSM_CONTEXT *context);
+
+// Formatted print through IO hook slot 1 (standard output) and slot 0 (a
+// stream). Return what the hook returns, 0 when the slot is null.
+VANTLE_API int fsm_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+VANTLE_API int fsm_fprintf(FILE *stream, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+VANTLE_API int fsm_vfprintf(FILE *stream, const char *format, va_list args);
+
+// A slot-0 replacement that prints and then flushes the stream.
+VANTLE_API int flush_fprintf(FILE *stream, const char *format, va_list args);
+
+// The refusing entries of FILE_FORMAT_HOOKS: each reports that the format is
+// unsupported; the writer returns 1, the reader null.
+VANTLE_API int refuse_network_writer(NETWORK *net, FILE *file, FSM_CONTEXT *context,
+                                     long record_count, long *arcs_written,
+                                     long *states_numbered, long file_count, int mode);
+VANTLE_API NETWORK *refuse_network_reader(NETWORK *net, FILE *file, FSM_CONTEXT *context,
+                                          const char *name, int pending_byte, long state_count,
+                                          long arc_count, long *count, int file_type,
+                                          int char_size);
+
+VANTLE_END_DECLS
+
+#endif

@@ -1,0 +1,68 @@
+// Errors, warnings, programming errors and the multi-part message stream.
+//
+// Errors go to the installed error hook, else to standard error framed as
+// "\n*** ERROR: %s ***\n"; with quit-on-fail ON an error raises error_flag,
+// and in a non-interactive run ends the process with status 1. Warnings
+// never raise the flag nor end the process. Formatted reports keep at most
+// 999 characters.
+#ifndef VANTLE_CORE_ERRORS_H
+#define VANTLE_CORE_ERRORS_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "core/vantle_api.h"
+
+// Both hooks take the finished text, an empty string and 0.
+typedef int (*MESSAGE_HOOK)(const char *text, const char *extra, int code);
+
+struct ERROR_HOOKS {
+  MESSAGE_HOOK error_hook;    // takes over the delivery of all errors
+  MESSAGE_HOOK warning_hook;  // takes over the delivery of all warnings
+};
+
+typedef int (*MESSAGE_DELIVERY)(const char *text);
+
+VANTLE_BEGIN_DECLS
+
+VANTLE_API extern ERROR_HOOKS error_hooks;
+
+VANTLE_API void report_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+VANTLE_API int deliver_error(const char *text);
+VANTLE_API void report_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+VANTLE_API int deliver_warning(const char *text);
+
+// Reports "Out of memory: <tag>" and ends the process with status 1.
+[[noreturn]] VANTLE_API void not_enough_memory(const char *tag);
+
+// Reports a state that a correct program never reaches, on standard error,
+// and ends the process with status 1.
+[[noreturn]] VANTLE_API void prog_error(const char *function_name, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+// The same report without ending the process.
+VANTLE_API void prog_alert(const char *function_name, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Writes the message to standard error when flag is non-zero.
+VANTLE_API void verbose_message(int flag, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Raises error_flag when flag is non-zero; never clears it.
+VANTLE_API void set_error_flag(int flag);
+
+// The stream into which a message is assembled piece by piece. Held in
+// memory; null only when it cannot be made.
+VANTLE_API FILE *message_stream(void);
+// Delivers everything printed into the message stream since the last flush
+// as one text, and returns its length (0, without calling deliver, when
+// nothing was printed).
+VANTLE_API size_t flush_message_stream(MESSAGE_DELIVERY deliver);
+
+// snprintf that always terminates and reports a result that does not fit.
+// Returns the full length of the result.
+VANTLE_API int safe_snprintf(char *buffer, size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+VANTLE_END_DECLS
+
+#endif

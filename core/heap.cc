@@ -1,0 +1,205 @@
+#include "core/heap.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/memory.h"
+
+#ifdef VANTLE_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
+#else
+#define POISON(address, size) ((void)(address), (void)(size))
+#define UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+HEAP *heap_list = nullptr;
+
+size_t block_bytes(const HEAP *heap) {
+  return static_cast<size_t>(heap->cells_per_block) * heap->cell_size;
+}
+
+char *make_block_cells(HEAP *heap, const char *tag) {
+  char *cells = static_cast<char *>(vantle_calloc(heap->cells_per_block, heap->cell_size, tag));
+  // Cells not yet handed out are poisoned so that a read past the last
+  // live cell is caught.
+  POISON(cells, block_bytes(heap));
+  return cells;
+}
+
+HEAP_BLOCK *add_block(HEAP *heap) {
+  auto *block = static_cast<HEAP_BLOCK *>(vantle_malloc(sizeof(HEAP_BLOCK), "ADD_BLOCK"));
+  block->cells = make_block_cells(heap, "ADD_BLOCK");
+  block->next = heap->current_block->next;
+  heap->current_block->next = block;
+  return block;
+}
+
+void poison_freed_cell(const HEAP *heap, char *cell) {
+  if (heap->guard_size == 0) {
+    POISON(cell, heap->cell_size);
+    return;
+  }
+  POISON(cell, heap->guard_offset);
+  uint32_t after = heap->guard_offset + heap->guard_size;
+  if (after < heap->cell_size) POISON(cell + after, heap->cell_size - after);
+}
+
+void unpoison_all(const HEAP *heap) {
+  for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next)
+    if (block->cells != nullptr) UNPOISON(block->cells, block_bytes(heap));
+}
+
+}  // namespace
+
+HEAP *first_heap(void) { return heap_list; }
+
+HEAP *init_heap(uint32_t cell_size, uint32_t cells_per_block, const char *name) {
+  if (cells_per_block == 0) {
+    report_error("init_heap: Block size is <=0");
+    cells_per_block = 1;  // a block must hold at least one cell
+  }
+  auto *heap = static_cast<HEAP *>(vantle_calloc(1, sizeof(HEAP), "INIT_HEAP"));
+  auto *block = static_cast<HEAP_BLOCK *>(vantle_calloc(1, sizeof(HEAP_BLOCK), "INIT_HEAP"));
+  if (name != nullptr) {
+    strncpy(heap->name, name, HEAP_NAME_SIZE - 1);
+    heap->name[HEAP_NAME_SIZE - 1] = '\0';
+  }
+  heap->first_block = block;
+  heap->current_block = block;
+  heap->cell_size = cell_size;
+  heap->cells_per_block = cells_per_block;
+  heap->next = heap_list;
+  heap_list = heap;
+  return heap;
+}
+
+void heap_set_guard(HEAP *heap, uint32_t offset, uint32_t size) {
+  if (heap == nullptr || offset >= heap->cell_size) return;
+  heap->guard_offset = offset;
+  heap->guard_size = offset + size > heap->cell_size ? heap->cell_size - offset : size;
+}
+
+void *cell_alloc(HEAP *heap) {
+  if (heap == nullptr) {
+    report_error("cell_alloc: can't allocate from null heap (did you forget to call initialize_vantle()?)");
+    return nullptr;
+  }
+  if (heap->next_free == nullptr) {
+    heap->first_block->cells = make_block_cells(heap, "Fst_cell_alloc");
+    heap->current_block = heap->first_block;
+    heap->next_free = heap->first_block->cells;
+    heap->taken = 0;
+  }
+  if (heap->free_list != nullptr) {
+    char *cell = static_cast<char *>(heap->free_list);
+    UNPOISON(cell, heap->cell_size);
+    void *next;
+    memcpy(&next, cell, sizeof next);
+    heap->free_list = next;
+    memset(cell, 0, sizeof(void *));
+    heap->live += 1;
+    return cell;
+  }
+  if (heap->taken == heap->cells_per_block) {
+    HEAP_BLOCK *next = heap->current_block->next;
+    if (next == nullptr) next = add_block(heap);
+    heap->current_block = next;
+    heap->next_free = next->cells;
+    heap->taken = 0;
+  }
+  char *cell = heap->next_free;
+  UNPOISON(cell, heap->cell_size);
+  heap->next_free += heap->cell_size;
+  heap->taken += 1;
+  heap->live += 1;
+  return cell;
+}
+
+void free_cell(HEAP *heap, void *cell) {
+  if (heap == nullptr || cell == nullptr) return;
+  if (heap->cell_size < sizeof(void *)) {
+    report_error("free_cell: cell_size must be larger than a pointer. cell size=%d, sizeof(void*)=%d",
+                 static_cast<int>(heap->cell_size), static_cast<int>(sizeof(void *)));
+    return;  // the link would not fit: the cell is not recycled
+  }
+  memcpy(cell, &heap->free_list, sizeof(void *));
+  heap->free_list = cell;
+  heap->live -= 1;
+  poison_freed_cell(heap, static_cast<char *>(cell));
+}
+
+void reset_heap(HEAP *heap) {
+  if (heap == nullptr) return;
+  unpoison_all(heap);
+  heap->current_block = heap->first_block;
+  heap->next_free = heap->first_block->cells;
+  heap->taken = 0;
+  heap->free_list = nullptr;
+}
+
+void free_heap(HEAP *heap) {
+  if (heap == nullptr) return;
+  for (HEAP **link = &heap_list; *link != nullptr; link = &(*link)->next) {
+    if (*link == heap) {
+      *link = heap->next;
+      break;
+    }
+  }
+  HEAP_BLOCK *block = heap->first_block;
+  while (block != nullptr) {
+    HEAP_BLOCK *next = block->next;
+    if (block->cells != nullptr) {
+      UNPOISON(block->cells, block_bytes(heap));
+      vantle_free(block->cells);
+    }
+    vantle_free(block);
+    block = next;
+  }
+  vantle_free(heap);
+}
+
+size_t heap_size(const HEAP *heap) {
+  if (heap == nullptr) return 0;
+  size_t size = sizeof(HEAP);
+  if (heap->first_block->cells == nullptr) return size;
+  for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next)
+    size += sizeof(HEAP_BLOCK) + block_bytes(heap);
+  return size;
+}
+
+namespace {
+
+// Calls visit on every cell handed out so far, in the order handed out.
+template <typename Visit>
+void walk_taken_cells(HEAP *heap, const char *caller, Visit visit) {
+  if (heap->free_list != nullptr) {
+    report_error("%s: Freelist is not empty", caller);
+    unpoison_all(heap);  // the walk reaches freed cells too
+  }
+  if (heap->next_free == nullptr) return;
+  for (HEAP_BLOCK *block = heap->first_block;; block = block->next) {
+    uint32_t count = block == heap->current_block ? heap->taken : heap->cells_per_block;
+    for (uint32_t i = 0; i < count; i++) visit(block->cells + static_cast<size_t>(i) * heap->cell_size);
+    if (block == heap->current_block) break;
+  }
+}
+
+}  // namespace
+
+void map_heap(HEAP *heap, void (*function)(void *cell)) {
+  if (heap == nullptr || function == nullptr) return;
+  walk_taken_cells(heap, "map_heap", function);
+}
+
+void map_heap2(HEAP *heap) {
+  if (heap == nullptr || heap->owner == nullptr) return;
+  if (heap->cell_size < 2 * sizeof(intptr_t)) return;
+  walk_taken_cells(heap, "map_heap2", [heap](char *cell) {
+    intptr_t number = heap->owner->counter++;
+    memcpy(cell + sizeof(intptr_t), &number, sizeof number);
+  });
+}

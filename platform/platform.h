@@ -1,0 +1,36 @@
+// The thin layer between the core library and the operating system.
+//
+// Everything the library needs of the host that is not plain standard C++
+// lives here: the page size that sizes heap blocks and text pages,
+// temporary files, terminal detection and in-memory streams. All of it is
+// POSIX; nothing here keeps state beyond the process.
+#ifndef VANTLE_PLATFORM_PLATFORM_H
+#define VANTLE_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdio>
+
+// The system page size as the library sees it: a constant, so that heap
+// blocks and pages have the same geometry on every host.
+constexpr unsigned VANTLE_PAGE_SIZE = 4096;
+
+// Directory for temporary files: $TMPDIR, else $TEMP, else "/tmp".
+// The result is borrowed from the environment or a literal.
+const char *platform_temp_dir();
+
+// Creates a new temporary file with exclusive creation in platform_temp_dir(),
+// its name beginning with prefix. On success opens it with mode ("w+",
+// "wb+", ...), copies its path into path (at most path_size bytes,
+// terminated) and returns the stream; the caller closes and removes it.
+// Returns nullptr when the file cannot be made or the path does not fit.
+FILE *platform_temp_file(const char *prefix, const char *mode, char *path, size_t path_size);
+
+// 1 when the stream is attached to a terminal, else 0.
+int platform_is_terminal(FILE *stream);
+
+// A write-and-seek stream held in memory. *buffer and *size are updated by
+// the C library on every fflush; the buffer stays owned by the stream until
+// it is closed, after which the caller frees *buffer.
+FILE *platform_memory_stream(char **buffer, size_t *size);
+
+#endif

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/context.h"
+#include "core/errors.h"
+#include "tests/core/test_support.h"
+
+namespace {
+
+using ContextTest = CoreTest;
+
+TEST_F(ContextTest, StartValues) {
+  FSM_CONTEXT *context = init_fsm_context();
+  EXPECT_EQ(context, &fsm_context);
+  EXPECT_EQ(context->status, 0);
+  EXPECT_EQ(context->in_encoding, CHAR_ENC_UTF_8);
+  EXPECT_EQ(context->out_encoding, CHAR_ENC_UTF_8);
+  EXPECT_EQ(context->settings, &fsm_settings);
+  EXPECT_EQ(context->default_right_margin, 72);
+  EXPECT_STREQ(context->line_end, "\n");
+}
+
+// Every numbered variable reaches its own field with its default.
+TEST_F(ContextTest, SettingsByNumberHaveTheirDefaults) {
+  const std::pair<int, int32_t> defaults[] = {
+      {1, 2},  {2, 1},   {3, 0},  {4, 0},  {5, 0},  {6, 0},  {9, 0},     {10, 1},  {11, 1}, {12, 10},
+      {13, 1}, {14, 1},  {15, 0}, {16, 1}, {17, 1}, {18, 0}, {19, 1},    {20, 0},  {21, 0}, {22, 1},
+      {23, 0}, {25, 1},  {26, 0}, {27, 0}, {28, 1}, {29, 0}, {30, 0},    {31, 0},  {32, 0}, {33, 0},
+      {34, 1}, {35, 0},  {36, 1}, {37, 0}, {38, 1}, {39, 254}, {40, 50}, {41, 0},  {42, 5000},
+  };
+  std::set<int32_t *> fields;
+  for (auto [number, value] : defaults) {
+    int32_t *field = fsm_setting_by_number(number);
+    ASSERT_NE(field, nullptr) << number;
+    EXPECT_EQ(*field, value) << "setting " << number;
+    EXPECT_TRUE(fields.insert(field).second) << "setting " << number << " shares a field";
+  }
+  for (int number : {0, 7, 8, 24, 43, -1}) EXPECT_EQ(fsm_setting_by_number(number), nullptr) << number;
+  EXPECT_EQ(fsm_settings.interactive, 1);
+  EXPECT_EQ(fsm_settings.error_flag, 0);
+}
+
+TEST_F(ContextTest, SetCharEncoding) {
+  EXPECT_EQ(set_char_encoding(1, &fsm_context), 0);
+  EXPECT_EQ(fsm_context.in_encoding, 1);
+  EXPECT_EQ(fsm_context.out_encoding, 1);
+  EXPECT_EQ(fsm_settings.char_encoding, 1);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(set_char_encoding(3, &fsm_context), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\n*** ERROR: Character encoding code 'd' is not valid.\n"
+            "Only 2 (UTF-8) and 1 (ISO-8859-1) are currently supported ***\n");
+  EXPECT_EQ(fsm_context.in_encoding, 1);
+  EXPECT_EQ(fsm_settings.char_encoding, 1);
+}
+
+TEST_F(ContextTest, NullHookSlotsPrintNothing) {
+  IO_HOOKS saved = io_hooks;
+  io_hooks.vprintf_hook = nullptr;
+  io_hooks.vfprintf_hook = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fsm_printf("hello %d", 1), 0);
+  EXPECT_EQ(fsm_fprintf(stdout, "hello %d", 2), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  io_hooks = saved;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fsm_printf("hello %d", 3), 7);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello 3");
+}
+
+TEST_F(ContextTest, RefusingFileFormatHooks) {
+  fsm_settings.quit_on_fail = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file_format_hooks.writers[3](nullptr, nullptr, &fsm_context, 0, nullptr, nullptr, 0, 0), 1);
+  EXPECT_EQ(file_format_hooks.readers[0](nullptr, nullptr, &fsm_context, "x", 0, 0, 0, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\n*** ERROR: Unsupported file format; cannot write this network to file. ***\n"
+            "\n*** ERROR: Unsupported file format; cannot load this network. ***\n");
+  for (int slot : {0, 1, 3}) {
+    EXPECT_EQ(file_format_hooks.writers[slot], refuse_network_writer) << slot;
+    EXPECT_EQ(file_format_hooks.readers[slot], refuse_network_reader) << slot;
+  }
+}
+
+}  // namespace
