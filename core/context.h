@@ -21,6 +21,7 @@
 #include "core/vantle_api.h"
 
 struct NETWORK;
+struct STRING_BUFFER;
 
 // Character encodings of thin (byte) strings.
 constexpr int32_t CHAR_ENC_ISO_8859_1 = 1;
@@ -118,6 +119,8 @@ struct FSM_CONTEXT {
   FILE *message_file;             // the message stream, made on first use
   char *message_buffer;           // read-back buffer of the message stream
   FSM_SETTINGS *settings;         // the settings record
+  STRING_BUFFER *thin_scratch;    // thin scratch buffer, made on first use (string_buffer.h)
+  STRING_BUFFER *fat_scratch;     // fat scratch buffer of the _shared conversions, made on first use
   int32_t default_indent;         // indentation of pages the printers make
   int32_t default_right_margin;   // right margin of pages the printers make
   const char *line_end;           // line separator of every page
