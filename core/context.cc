@@ -1,6 +1,7 @@
 #include "core/context.h"
 
 #include "core/errors.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ FSM_CONTEXT *init_fsm_context(void) {
   fsm_context.default_right_margin = 72;
   fsm_context.line_end = "\n";
   fsm_context.definitions_changed = 0;
+  init_fsm_memory();
   return &fsm_context;
 }
 

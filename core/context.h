@@ -22,6 +22,7 @@
 
 struct NETWORK;
 struct STRING_BUFFER;
+struct PAGE;
 
 // Character encodings of thin (byte) strings.
 constexpr int32_t CHAR_ENC_ISO_8859_1 = 1;
@@ -121,6 +122,7 @@ struct FSM_CONTEXT {
   FSM_SETTINGS *settings;         // the settings record
   STRING_BUFFER *thin_scratch;    // thin scratch buffer, made on first use (string_buffer.h)
   STRING_BUFFER *fat_scratch;     // fat scratch buffer of the _shared conversions, made on first use
+  PAGE *page;                     // scratch page of the printing commands, made on first use (page.h)
   int32_t default_indent;         // indentation of pages the printers make
   int32_t default_right_margin;   // right margin of pages the printers make
   const char *line_end;           // line separator of every page
@@ -134,8 +136,9 @@ VANTLE_API extern FSM_CONTEXT fsm_context;
 VANTLE_API extern IO_HOOKS io_hooks;
 VANTLE_API extern FILE_FORMAT_HOOKS file_format_hooks;
 
-// Gives the context its start values and the IO hooks their defaults.
-// Called by the library start-up; safe to call again (it resets the context).
+// Gives the context its start values and makes the library's heaps, maps
+// and tables (init_fsm_memory, once per process). Called by the library
+// start-up; safe to call again (it resets the context).
 VANTLE_API FSM_CONTEXT *init_fsm_context(void);
 
 // Restores every setting to its default.

@@ -11,7 +11,6 @@
 #include "core/memory.h"
 
 static_assert(sizeof(void *) != 8 || sizeof(LABEL) == 48, "LABEL layout");
-static_assert(sizeof(FLAG_DIACR) == 12, "FLAG_DIACR layout");
 
 constinit SYMBOL_MAP *LABEL_MAP = nullptr;
 constinit SYMBOL_MAP *DEFAULT_MAP = nullptr;
@@ -221,110 +220,6 @@ int enter_label(SYMBOL_MAP *map, LABEL *label, uint32_t hash) {
 }
 
 // ---------------------------------------------------------------------------
-// Flag diacritics: what interning needs to know of a name. Only the
-// well-formedness test and the action letter; the record's attribute and
-// value ids are left 0 here.
-
-int flag_letter_action(FAT_CHAR letter) {
-  switch (letter) {
-    case 'C': return 1;
-    case 'P': return 2;
-    case 'N': return 3;
-    case 'U': return 4;
-    case 'D': return 5;
-    case 'R': return 6;
-    case 'I': return 8;
-    case 'S': return 9;
-    case 'E': return 10;
-    case 'L': return 11;
-    case 'T': return 12;
-    case 'F': return 13;
-    case 'X': return 14;
-    default: return 0;
-  }
-}
-
-// 0 none, 1 ordinary, 2 list (L, X), 3 insert (I), 4 apply (T, F).
-int flag_kind(const FLAG_DIACR *flag) {
-  if (flag == nullptr) return 0;
-  switch (flag->action) {
-    case 11:
-    case 14: return 2;
-    case 8: return 3;
-    case 12:
-    case 13: return 4;
-    default: return flag->action >= 1 && flag->action <= 10 ? 1 : 0;
-  }
-}
-
-// The end of an attribute or value field starting at p: the first '@' or
-// '.' that '%' does not escape. Null when the field is missing (the name
-// ends first, '%' is its last character, or the field is empty).
-const FAT_CHAR *flag_field_end(const FAT_CHAR *p) {
-  const FAT_CHAR *start = p;
-  while (*p != 0) {
-    if (*p == '%') {
-      if (p[1] == 0) return nullptr;
-      p += 2;
-      continue;
-    }
-    if (*p == '@' || *p == '.') return p == start ? nullptr : p;
-    p++;
-  }
-  return nullptr;
-}
-
-void report_illformed_flag(const FAT_CHAR *name, bool function_flag) {
-  char *text = fsm_context.out_encoding == CHAR_ENC_UTF_8 ? fat_to_utf8(name, nullptr)
-                                                          : fat_to_thin(name, nullptr);
-  FILE *stream = message_stream();
-  if (stream != nullptr) {
-    fsm_fprintf(stream, "Symbol '%s' looks like an illformed flag diacritic.", text);
-    flush_message_stream(deliver_error);
-  } else {
-    report_error("Symbol '%s' looks like an illformed flag diacritic.", text);
-  }
-  vantle_free(text);
-  if (function_flag) report_error("    Function name must end with '('");
-}
-
-// The action code of a well-formed flag-diacritic name (@X.attribute.value@,
-// @X.attribute@ or @F@), 0 for any other name. A name that has the shape of
-// a flag but not its form is reported as ill-formed.
-int flag_name_action(const FAT_CHAR *name) {
-  if (name[0] != '@' || name[1] == 0 || name[1] >= 128) return 0;
-  const FAT_CHAR letter = name[1];
-  if (letter == 'F' && name[2] == '@' && name[3] == 0) return 7;
-  if (name[2] != '.') return 0;
-  const int action = flag_letter_action(letter);
-  if (action == 0) return 0;
-  const FAT_CHAR *end = flag_field_end(name + 3);
-  switch (letter) {
-    case 'C':
-    case 'F':
-    case 'I':
-    case 'L':
-    case 'T':
-    case 'X':
-      if (end != nullptr && *end == '@' && end[1] == 0 && (letter != 'F' || end[-1] == '(')) return action;
-      report_illformed_flag(name, letter == 'F');
-      return 0;
-    default:
-      break;
-  }
-  if (end == nullptr) return 0;
-  if (*end == '@') {
-    if (end[1] == 0 && (letter == 'D' || letter == 'R')) return action;
-    report_illformed_flag(name, false);
-    return 0;
-  }
-  const FAT_CHAR *value_end = flag_field_end(end + 1);
-  if (value_end != nullptr && *value_end == '@' && value_end[1] == 0) return action;
-  report_illformed_flag(name, false);
-  return 0;
-}
-
-// ---------------------------------------------------------------------------
 // Symbols.
 
 inline bool closing_tag_name_p(const FAT_CHAR *name) { return tag_name_p(name) && name[1] == '/'; }
@@ -347,17 +242,20 @@ int make_symbol(SYMBOL_MAP *map, const FAT_CHAR *name, size_t length, uint32_t h
     *id = NO_LABEL;
     return rc;
   }
-  if (name[0] == '@') {
-    int action = flag_name_action(name);
-    if (action != 0) {
-      auto *flag = static_cast<FLAG_DIACR *>(store_alloc(map, sizeof(FLAG_DIACR)));
-      *flag = FLAG_DIACR{action, 0, 0};
-      label->flag = flag;
-      bool list = flag_kind(flag) == 2;
-      label->consumes_input = list;
-      label->plain = list;
-      label->text_symbol = 0;
-    }
+  if (flag_diacr_p(name)) {
+    // Making the record deletes the escapes of its fields from the text it
+    // is given: give it a copy, so that the caller's name stays as it was.
+    FAT_CHAR local[64];
+    FAT_CHAR *copy = length < 64 ? local
+                                 : static_cast<FAT_CHAR *>(vantle_malloc((length + 1) * sizeof(FAT_CHAR),
+                                                                         "MAKE_FLAG_DIACR"));
+    memcpy(copy, name, (length + 1) * sizeof(FAT_CHAR));
+    label->flag = make_flag_diacr(copy);
+    if (copy != local) vantle_free(copy);
+    const bool list = flag_action_kind(label->flag) == FLAG_KIND_LIST;
+    label->consumes_input = list;
+    label->plain = list;
+    label->text_symbol = 0;
   }
   *id = label->id;
   return 0;
@@ -674,8 +572,8 @@ int intern_label_pair(uint32_t upper, uint32_t lower, uint32_t *id) {
   }
   if (upper == lower && upper != OTHER) {
     const LABEL *label = map->items[upper];
-    int kind = flag_kind(label->flag);
-    if (kind != 2 && kind != 3) {
+    const int kind = flag_action_kind(label->flag);
+    if (kind != FLAG_KIND_LIST && kind != FLAG_KIND_INSERT) {
       if (label->arity > 1) tuple_constituent_error(upper);
       *id = upper;
       return 0;

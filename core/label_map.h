@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "core/fat_string.h"
+#include "core/flags.h"
 #include "core/vantle_api.h"
 
 struct ALPH;
@@ -88,13 +89,6 @@ constexpr int16_t LABEL_LIST = 2;   // list symbol
 constexpr int LABEL_NOT_FOUND = 2;
 constexpr int LABEL_MAP_FULL = 7;
 
-// The flag record of a flag-diacritic symbol.
-struct FLAG_DIACR {
-  int32_t action;     // 1-14: C P N U D R @F@ I S E L T F X
-  int32_t attribute;  // id in the Attribute map; 0 for @F@
-  int32_t value;      // id in the Value, Attribute or current map, by action
-};
-
 struct TUPLE {
   uint32_t *ids;     // arity label ids (upper, lower for a pair), owned by the label
   uint32_t inverse;  // id of the reversed tuple, NO_LABEL until computed
@@ -107,7 +101,7 @@ struct LABEL {
     ALPH *list;            // members of a list symbol (type LABEL_LIST)
     NETWORK *class_net;    // class network of a class label (type LABEL_CLASS)
   };
-  FLAG_DIACR *flag;        // flag record of a flag diacritic, else null
+  FLAG_DIACR *flag;        // flag record of a flag diacritic (flags.h), else null
   uint16_t arity;          // 1 symbol, 2 pair, n n-tuple
   int16_t plain;           // 1 ordinary symbol or list flag
   int16_t consumes_input;  // 1 when apply must match input for it

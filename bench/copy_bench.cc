@@ -1,0 +1,132 @@
+// Copying a network of 300,000 states and 1.5 million arcs (copy_fsm), and
+// the small records around it: pushing a million networks onto a net
+// vector, stamping and copying property lists. Prints nanoseconds per arc
+// or per operation and the process's peak resident size.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/copy.h"
+#include "core/label_map.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/props.h"
+
+namespace {
+
+constexpr int kStates = 300000;
+constexpr int kArcsPerState = 5;
+constexpr int kLabels = 26;
+
+double now_ns() {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long peak_rss_kib() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A network whose arcs go to pseudo-random states (a fixed linear
+// congruential sequence, so every run builds the same network).
+NETWORK *build_network() {
+  std::vector<uint32_t> labels(kLabels);
+  for (int i = 0; i < kLabels; i++) {
+    const char name[2] = {static_cast<char>('a' + i), 0};
+    intern_thin_symbol(&labels[i], name);
+  }
+  NETWORK *net = make_network();
+  std::vector<STATE *> states(kStates);
+  for (int i = kStates - 1; i >= 0; i--) states[i] = make_state(nullptr, net);
+  uint64_t seed = 12345;
+  for (int i = 0; i < kStates; i++) {
+    for (int j = 0; j < kArcsPerState; j++) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      STATE *to = states[(seed >> 33) % kStates];
+      append_arc_to_state(make_arc(labels[(i + j) % kLabels], to, net), states[i], net);
+    }
+    if (i % 7 == 0) states[i]->flags |= STATE_FINAL;
+  }
+  net->start = states[0];
+  update_label_alphabet(net);
+  sigma(net);
+  return net;
+}
+
+void bench_copy() {
+  NETWORK *net = build_network();
+  add_networkname_prop("bench", net);
+  mark_version(net);
+  const double t0 = now_ns();
+  NETWORK *copy = copy_fsm(net);
+  const double t1 = now_ns();
+  free_prop_list(copy);
+  free_network(copy);
+  const double t2 = now_ns();
+  copy = copy_fsm(net);  // into the cells the first copy gave back
+  const double t3 = now_ns();
+  printf("copy_fsm: %d states, %d arcs in %.1f ms (%.1f ns per arc); again into recycled cells %.1f ms (%.1f ns per arc)\n",
+         copy->num_states, copy->num_arcs, (t1 - t0) / 1e6, (t1 - t0) / copy->num_arcs, (t3 - t2) / 1e6,
+         (t3 - t2) / copy->num_arcs);
+  free_prop_list(copy);
+  free_network(copy);
+  free_prop_list(net);
+  free_network(net);
+}
+
+void bench_nv() {
+  constexpr int kPushes = 1000000;
+  NV *nv = make_nv(0);
+  NETWORK *net = make_network();
+  const double t0 = now_ns();
+  for (int i = 0; i < kPushes; i++) nv_push_back(nv, net);
+  const double t1 = now_ns();
+  NV *distinct = nv_remove_duplicates(nv);
+  const double t2 = now_ns();
+  printf("nv_push_back: %.1f ns per push; nv_remove_duplicates of %d: %.1f ms (%d left)\n", (t1 - t0) / kPushes,
+         kPushes, (t2 - t1) / 1e6, distinct->len);
+  free_nv_only(distinct);
+  free_nv_only(nv);
+  free_network(net);
+}
+
+void bench_props() {
+  constexpr int kRounds = 100000;
+  NETWORK *net = make_network();
+  add_networkname_prop("bench", net);
+  add_definition_prop("a b c", net);
+  const double t0 = now_ns();
+  for (int i = 0; i < kRounds; i++) mark_version(net);
+  const double t1 = now_ns();
+  NETWORK *copy = make_network();
+  for (int i = 0; i < kRounds; i++) copy_prop_list(net, copy);
+  const double t2 = now_ns();
+  printf("mark_version: %.1f ns per stamp; copy_prop_list of 3 properties: %.1f ns\n", (t1 - t0) / kRounds,
+         (t2 - t1) / kRounds);
+  free_prop_list(copy);
+  free_network(copy);
+  free_prop_list(net);
+  free_network(net);
+}
+
+}  // namespace
+
+int main() {
+  init_fsm_context();
+  init_flag_maps();
+  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
+  LABEL_MAP = DEFAULT_MAP;
+  init_builtin_labels();
+  init_prop_names();
+  bench_copy();
+  bench_nv();
+  bench_props();
+  printf("peak resident size: %.1f MiB\n", peak_rss_kib() / 1024.0);
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Appending 100 MiB of short words to one page, with the wrap rule at a
+// margin (mode 1) and without it (mode 0). Prints the time at 10, 50 and
+// 100 MiB, so that linear growth shows as times in the ratio 1 : 5 : 10,
+// and the throughput.
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+
+#include "core/context.h"
+#include "core/page.h"
+
+namespace {
+
+constexpr size_t kMiB = 1024 * 1024;
+constexpr size_t kCheckpoints[] = {10 * kMiB, 50 * kMiB, 100 * kMiB};
+constexpr const char *kWords[] = {"a ", "of ", "the ", "page ", "word ", "states ", "arcs ", "sigma "};
+constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
+
+double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void run(int mode, int margin) {
+  PAGE *page = make_page(margin, 2);
+  double times[3];
+  size_t next = 0, word = 0;
+  const double start = now_seconds();
+  while (next < 3) {
+    string_to_page(page, kWords[word], mode);
+    if (++word == kWordCount) word = 0;
+    if (page->length >= kCheckpoints[next]) times[next++] = now_seconds() - start;
+  }
+  printf("mode %d, margin %d: 10 MiB %.3f s, 50 MiB %.3f s, 100 MiB %.3f s (ratio 1 : %.1f : %.1f); %.0f MiB/s; "
+         "%zu lines, capacity %.1f MiB\n",
+         mode, margin, times[0], times[1], times[2], times[1] / times[0], times[2] / times[0],
+         static_cast<double>(page->length) / kMiB / times[2], page->line_count,
+         static_cast<double>(page->capacity) / kMiB);
+  free_page(page);
+}
+
+}  // namespace
+
+int main() {
+  init_fsm_context();
+  run(1, 72);
+  run(0, 72);
+  return 0;
+}

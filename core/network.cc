@@ -1,0 +1,795 @@
+#include "core/network.h"
+
+#include <cstring>
+
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/props.h"
+#include "core/vector_state.h"
+
+namespace {
+
+HEAP *network_heap;
+HEAP *state_heap;
+HEAP *arc_heap;
+HEAP *big_arc_heap;
+
+void ensure_heaps() {
+  if (state_heap == nullptr) init_network_heaps();
+}
+
+const LABEL *label_in(const NETWORK *net, uint32_t id) {
+  const SYMBOL_MAP *map = net != nullptr && net->label_map != nullptr ? net->label_map : LABEL_MAP;
+  if (map == nullptr || id >= map->count) return nullptr;
+  return map->items[id];
+}
+
+int label_arity(const NETWORK *net, uint32_t id) {
+  const LABEL *label = label_in(net, id);
+  return label == nullptr ? 1 : label->arity;
+}
+
+void raise_arity(NETWORK *net, uint32_t label) {
+  const int arity = label_arity(net, label);
+  if (arity > net->arity) net->arity = static_cast<uint16_t>(arity);
+}
+
+void lose_determinism(STATE *state, NETWORK *net) {
+  state->flags &= ~STATE_DETERMINISTIC;
+  if (net != nullptr) net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+}
+
+void epsilon_arc_added(STATE *state, NETWORK *net) {
+  state->flags &= ~STATE_DETERMINISTIC;
+  if (net != nullptr) net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);
+}
+
+bool alph_has_members(const ALPH *alph) {
+  ALPH_ITERATOR iterator;
+  start_alph_iterator(&iterator, alph);
+  return next_alph_item(&iterator) != NO_LABEL;
+}
+
+// ---------------------------------------------------------------------
+// The list tail append_arc_to_state appended to last, and the labels on
+// that list: stamps[label] == stamp means the label is on it. A new list
+// takes a new stamp, which clears the table in O(1).
+
+struct AppendCache {
+  STATE *state;       // the state whose list is described, or null
+  ARC *head;          // its first arc when last seen
+  ARC *tail;          // its last arc
+  uint32_t stamp;     // current stamp
+  uint32_t size;      // entries of stamps
+  uint32_t *stamps;   // indexed by label id
+};
+
+constinit AppendCache append_cache = {};
+
+void stamp_reserve(uint32_t label) {
+  if (label < append_cache.size) return;
+  uint32_t size = append_cache.size < 256 ? 256 : append_cache.size;
+  while (size <= label) size *= 2;
+  append_cache.stamps = static_cast<uint32_t *>(
+      vantle_realloc(append_cache.stamps, static_cast<size_t>(size) * sizeof(uint32_t), "ARC_ALLOC"));
+  memset(append_cache.stamps + append_cache.size, 0, static_cast<size_t>(size - append_cache.size) * sizeof(uint32_t));
+  append_cache.size = size;
+}
+
+void stamp_new_list() {
+  if (++append_cache.stamp == 0) {
+    if (append_cache.stamps != nullptr) memset(append_cache.stamps, 0, append_cache.size * sizeof(uint32_t));
+    append_cache.stamp = 1;
+  }
+}
+
+void stamp_label(uint32_t label) {
+  stamp_reserve(label);
+  append_cache.stamps[label] = append_cache.stamp;
+}
+
+bool label_stamped(uint32_t label) {
+  return label < append_cache.size && append_cache.stamps[label] == append_cache.stamp;
+}
+
+void forget_state(const STATE *state) {
+  if (append_cache.state == state) append_cache.state = nullptr;
+}
+
+void forget_arc(const ARC *arc) {
+  if (append_cache.tail == arc) append_cache.state = nullptr;
+}
+
+// Links arc after the last arc of state's list. A deterministic state whose
+// list already has the label loses its deterministic bit (and the network
+// its deterministic and minimized flags).
+void link_at_end(ARC *arc, STATE *state, NETWORK *net) {
+  const uint32_t label = arc_label(arc);
+  ARC *head = state->arcs;
+  if (head == nullptr) {
+    state->arcs = arc;
+    stamp_new_list();
+    append_cache.state = state;
+    append_cache.head = arc;
+  } else if (append_cache.state == state && append_cache.head == head && append_cache.tail != arc &&
+             arc_in_use_p(append_cache.tail) && append_cache.tail->next == nullptr) {
+    if ((state->flags & STATE_DETERMINISTIC) && label_stamped(label)) lose_determinism(state, net);
+    append_cache.tail->next = arc;
+  } else {
+    stamp_new_list();
+    ARC *last = head;
+    for (;;) {
+      const uint32_t other = arc_label(last);
+      stamp_label(other);
+      if (other == label && (state->flags & STATE_DETERMINISTIC)) lose_determinism(state, net);
+      if (last->next == nullptr) break;
+      last = last->next;
+    }
+    last->next = arc;
+    append_cache.state = state;
+    append_cache.head = head;
+  }
+  stamp_label(label);
+  append_cache.tail = arc;
+  if (arc->next != nullptr) append_cache.state = nullptr;  // a chain was appended: its end is unknown
+}
+
+// ---------------------------------------------------------------------
+// Membership of states (add_arc_to_state)
+
+uint32_t last_tag = 0;
+
+uint32_t new_tag() {
+  if (++last_tag == 0) last_tag = 1;
+  return last_tag;
+}
+
+void retag_states(NETWORK *net) {
+  const uint32_t tag = new_tag();
+  for (STATE *state = net->states; state != nullptr; state = state->next) state->net_tag = tag;
+  net->membership = {net->states, net->num_states, tag};
+}
+
+// Brings the tags up to date with the state list: states put in front of
+// the recorded list are tagged; any other change tags the list afresh.
+void sync_membership(NETWORK *net) {
+  STATE_MEMBERSHIP &m = net->membership;
+  if (m.tag != 0 && m.head == net->states && m.count == net->num_states) return;
+  if (m.tag != 0 && net->num_states > m.count) {
+    STATE *state = net->states;
+    for (int32_t i = net->num_states - m.count; i > 0 && state != nullptr; i--, state = state->next)
+      state->net_tag = m.tag;
+    if (state == m.head) {
+      m.head = net->states;
+      m.count = net->num_states;
+      return;
+    }
+  }
+  retag_states(net);
+}
+
+bool state_in_net(NETWORK *net, STATE *state) {
+  sync_membership(net);
+  if (state->net_tag == net->membership.tag && (state->flags & STATE_IN_USE)) return true;
+  for (STATE *other = net->states; other != nullptr; other = other->next) {
+    if (other == state) {
+      retag_states(net);  // the list changed in place
+      return true;
+    }
+  }
+  return false;
+}
+
+// A state was put in front of the list of net, which was head with count
+// states before.
+void note_new_state(NETWORK *net, STATE *state, STATE *head, int32_t count) {
+  STATE_MEMBERSHIP &m = net->membership;
+  if (m.tag == 0 || m.head != head || m.count != count) return;
+  state->net_tag = m.tag;
+  m.head = state;
+  m.count = net->num_states;
+}
+
+STATE *new_state(uint32_t flags) {
+  ensure_heaps();
+  auto *state = static_cast<STATE *>(cell_alloc(state_heap));
+  if (state == nullptr) not_enough_memory("ALLOC_STATE");
+  state->arcs = nullptr;
+  state->flags = flags;
+  state->net_tag = 0;
+  state->next = nullptr;
+  state->client = nullptr;
+  return state;
+}
+
+void link_state(STATE *state, NETWORK *net) {
+  STATE *head = net->states;
+  const int32_t count = net->num_states;
+  state->next = head;
+  net->states = state;
+  net->num_states += 1;
+  note_new_state(net, state, head, count);
+}
+
+ARC *new_arc(uint32_t label, STATE *destination, bool big, void *user) {
+  ensure_heaps();
+  ARC *arc;
+  if (big) {
+    auto *cell = static_cast<BIG_ARC *>(cell_alloc(big_arc_heap));
+    if (cell == nullptr) not_enough_memory("ARC_ALLOC");
+    cell->user_pointer = user;
+    arc = &cell->arc;
+  } else {
+    arc = static_cast<ARC *>(cell_alloc(arc_heap));
+    if (arc == nullptr) not_enough_memory("ARC_ALLOC");
+  }
+  arc->destination = destination;
+  arc->label_word = (label << 8) | ARC_IN_USE | (big ? ARC_BIG : 0);
+  arc->next = nullptr;
+  return arc;
+}
+
+// Frees an arc list from its head up to the first arc already freed (the
+// start of a tail shared with a list freed before). Returns the arcs freed.
+int32_t free_arc_list(ARC *arc) {
+  int32_t freed = 0;
+  while (arc != nullptr && arc_in_use_p(arc)) {
+    ARC *next = arc->next;
+    free_arc(arc);
+    freed++;
+    arc = next;
+  }
+  return freed;
+}
+
+// Releases what a state holds in its arcs field (arcs or vector).
+void release_state_contents(NETWORK *net, STATE *state, bool vector_epsilon) {
+  if (state->flags & STATE_VECTORIZED) {
+    if (vector_epsilon)
+      vantle_free(state->dense_vector);
+    else
+      free_state_vector(net, state->vector);
+    state->arcs = nullptr;
+    state->flags &= ~STATE_VECTORIZED;
+  } else if (!(state->flags & STATE_VIRTUAL)) {
+    free_state_arcs(state, net);
+  }
+}
+
+}  // namespace
+
+void init_network_heaps(void) {
+  if (network_heap == nullptr) {
+    network_heap = init_heap(sizeof(NETWORK), 4 * 4096 / sizeof(NETWORK), "Networks");
+    heap_set_guard(network_heap, offsetof(NETWORK, flags), sizeof(NET_FLAGS));
+  }
+  if (state_heap == nullptr) {
+    state_heap = init_heap(sizeof(STATE), 4 * 4096 / sizeof(STATE), "States");
+    // The flags and the membership tag stay readable in a freed cell: a
+    // freed state handed to add_arc_to_state is found out by them.
+    static_assert(offsetof(STATE, net_tag) == offsetof(STATE, flags) + sizeof(uint32_t));
+    heap_set_guard(state_heap, offsetof(STATE, flags), 2 * sizeof(uint32_t));
+  }
+  if (arc_heap == nullptr) {
+    arc_heap = init_heap(sizeof(ARC), 4 * 4096 / sizeof(ARC), "Arcs");
+    heap_set_guard(arc_heap, offsetof(ARC, label_word), sizeof(uint32_t));
+  }
+  if (big_arc_heap == nullptr) {
+    big_arc_heap = init_heap(sizeof(BIG_ARC), 4 * 4096 / sizeof(BIG_ARC), "Big Arcs");
+    heap_set_guard(big_arc_heap, offsetof(BIG_ARC, arc) + offsetof(ARC, label_word), sizeof(uint32_t));
+  }
+  init_alph_heaps();
+}
+
+// ---------------------------------------------------------------------
+// Networks
+
+NETWORK *make_network(void) {
+  ensure_heaps();
+  auto *net = static_cast<NETWORK *>(cell_alloc(network_heap));
+  if (net == nullptr) not_enough_memory("MAKE_NETWORK");
+  memset(static_cast<void *>(net), 0, sizeof(NETWORK));
+  net->label_map = LABEL_MAP;
+  net->arity = 1;
+  net->defined_symbol = NO_LABEL;
+  net->flags = NET_IN_USE | (PAIR_SIGMA ? NET_PAIR_SIGMA : 0);
+  return net;
+}
+
+NETWORK *make_bare_network(void) {
+  NETWORK *net = make_network();
+  net->labels = make_alph(ALPH_LABEL_FORM, 0);
+  net->sigma = make_alph(ALPH_BINARY_FORM, 0);
+  return net;
+}
+
+NETWORK *null_fsm(void) {
+  NETWORK *net = make_bare_network();
+  net->start = make_state(nullptr, net);
+  net->flags |= NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE;
+  return net;
+}
+
+NETWORK *label_fsm(uint32_t id) {
+  NETWORK *net = null_fsm();
+  if (id == EPSILON) {
+    net->start->flags |= STATE_FINAL;
+    return net;
+  }
+  STATE *final = make_state(nullptr, net);
+  final->flags |= STATE_FINAL;
+  append_arc_to_state(make_arc(id, final, net), net->start, net);
+  sigma_add_to(id, net->labels);
+  sigma_add_label(id, net->sigma);
+  const LABEL *label = label_in(net, id);
+  if (label != nullptr && label->arity == 2) {
+    const uint32_t upper = label->tuple->ids[0], lower = label->tuple->ids[1];
+    if ((upper == OTHER && lower != EPSILON) || (lower == OTHER && upper != EPSILON)) add_other_identity_arcs(net);
+  }
+  return net;
+}
+
+NETWORK *add_other_identity_arcs(NETWORK *net) {
+  if (net == nullptr || !sigma_member(net->sigma, OTHER)) return net;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
+    // New arcs go in front of the list, before the arcs looked at here.
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const LABEL *label = label_in(net, arc_label(arc));
+      if (label == nullptr || label->arity != 2) continue;
+      const uint32_t upper = label->tuple->ids[0], lower = label->tuple->ids[1];
+      const uint32_t symbol = upper == OTHER ? lower : lower == OTHER ? upper : NO_LABEL;
+      if (symbol == NO_LABEL || symbol == EPSILON) continue;
+      if (add_arc_unless_present(symbol, state, net, arc->destination, nullptr, 0) == nullptr) continue;
+      if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
+      sigma_add_to(symbol, net->labels);
+    }
+  }
+  return net;
+}
+
+NETWORK *alph_to_fsm(const ALPH *alph) {
+  if (alph == nullptr) return label_fsm(OTHER);
+  if (!alph_has_members(alph)) return label_fsm(EPSILON);
+  NETWORK *net = null_fsm();
+  STATE *final = make_state(nullptr, net);
+  final->flags |= STATE_FINAL;
+  net->labels = label_alph_union(alph, net->labels);
+  ALPH_ITERATOR iterator;
+  start_alph_iterator(&iterator, net->labels);
+  for (uint32_t id; (id = next_alph_item(&iterator)) != NO_LABEL;) sigma_add_label(id, net->sigma);
+  if (sigma_member(net->labels, EPSILON)) {
+    net->start->flags |= STATE_FINAL;
+    sigma_remove_from(net->sigma, EPSILON);
+    label_remove_from(net->labels, EPSILON);
+  }
+  for (int32_t i = net->labels->len - 1; i >= 0; i--)
+    append_arc_to_state(make_arc(net->labels->items[i], final, net), net->start, net);
+  return net;
+}
+
+// ---------------------------------------------------------------------
+// States and arcs
+
+STATE *make_state(ARC *arcs, NETWORK *net) {
+  const bool deterministic = arcs == nullptr || arcs->next == nullptr;
+  STATE *state = new_state(STATE_MADE | STATE_IN_USE | (deterministic ? STATE_DETERMINISTIC : 0));
+  state->arcs = arcs;
+  if (net != nullptr) link_state(state, net);
+  return state;
+}
+
+STATE *alloc_state(void) { return new_state(STATE_MADE | STATE_IN_USE); }
+
+STATE *add_state_to_net(NETWORK *net) {
+  if (net == nullptr) {
+    report_error("Unexpected NULL argument in add_state_to_net.");
+    return nullptr;
+  }
+  STATE *state = new_state(STATE_MADE | STATE_DETERMINISTIC | STATE_IN_USE);
+  link_state(state, net);
+  return state;
+}
+
+ARC *make_arc(uint32_t label, STATE *destination, NETWORK *net) {
+  ARC *arc = new_arc(label, destination, false, nullptr);
+  if (net != nullptr) net->num_arcs += 1;
+  return arc;
+}
+
+void push_arc(ARC *arc, STATE *state) {
+  if (arc == nullptr || state == nullptr) return;
+  ARC *head = state->arcs;
+  arc->next = head;
+  state->arcs = arc;
+  if (head != nullptr && append_cache.state == state && append_cache.head == head) {
+    append_cache.head = arc;
+    stamp_label(arc_label(arc));
+  }
+}
+
+void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net) {
+  if (arc == nullptr || state == nullptr) return;
+  const uint32_t label = arc_label(arc);
+  if (label == EPSILON) {
+    if (arc->destination == state) {
+      if (net != nullptr) net->num_arcs -= 1;
+      free_arc(arc);
+      return;
+    }
+    epsilon_arc_added(state, net);
+  }
+  if (net != nullptr) {
+    raise_arity(net, label);
+    if (arc->destination == state) net->flags &= ~NET_LOOP_FREE;
+  }
+  link_at_end(arc, state, net);
+}
+
+void clear_append_cache(void) { append_cache.state = nullptr; }
+
+ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination, void *user, int big) {
+  if (state == nullptr) return nullptr;
+  if (label == EPSILON) {
+    if (destination == state) return nullptr;
+    epsilon_arc_added(state, net);
+  } else if (net != nullptr) {
+    raise_arity(net, label);
+  }
+  if (destination == state && net != nullptr) net->flags &= ~NET_LOOP_FREE;
+  bool present = false;
+  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+    if (arc_label(arc) != label) continue;
+    if (arc->destination != destination)
+      lose_determinism(state, net);
+    else if (!big || (big_arc_p(arc) && arc_user_pointer(arc) == user))
+      present = true;
+  }
+  if (present) return nullptr;
+  ARC *arc = new_arc(label, destination, big != 0, user);
+  if (big && net != nullptr) net->flags |= NET_HAS_ARC_USER_POINTER;
+  push_arc(arc, state);
+  if (net != nullptr) net->num_arcs += 1;
+  return arc;
+}
+
+ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to) {
+  if (net == nullptr || from == nullptr || to == nullptr) {
+    report_error("Unexpected NULL argument in add_arc_to_state().");
+    return nullptr;
+  }
+  if (label > MAX_LABEL) {
+    report_error("%d is not a valid arc label.", static_cast<int>(label));
+    return nullptr;
+  }
+  if (check_net_modifiable(net)) return nullptr;
+  const bool has_from = state_in_net(net, from);
+  const bool has_to = state_in_net(net, to);
+  if (!has_from || !has_to) {
+    if (has_from)
+      report_error("The dest state is not in the network.");
+    else if (has_to)
+      report_error("The start state is not in the network.");
+    else
+      report_error("The start and dest arguments are not in the network.");
+    return nullptr;
+  }
+  ARC *arc = add_arc_unless_present(label, from, net, to, nullptr, 0);
+  if (arc == nullptr) {
+    if (label == EPSILON && from == to)
+      verbose_message(fsm_settings.verbose, "No adding looping EPSILON arcs.\n");
+    else
+      verbose_message(fsm_settings.verbose, "No arc was added because it would duplicate an existing arc.\n");
+    return nullptr;
+  }
+  if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
+  sigma_add_to(label, net->labels);
+  if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
+  const LABEL *tuple = label_in(net, label);
+  if (tuple != nullptr && tuple->arity > 1) {
+    sigma_add_to(tuple->tuple->ids[0], net->sigma);
+    sigma_add_to(tuple->tuple->ids[1], net->sigma);
+  } else {
+    sigma_add_to(label, net->sigma);
+  }
+  return arc;
+}
+
+int check_net_modifiable(NETWORK *net) {
+  if (net == nullptr) return 0;
+  const char *form = nullptr;
+  if (net->flags & NET_HAS_ARC_VECTORS)
+    form = "vectorized network";
+  else if (net->flags & NET_OPTIMIZED)
+    form = "optimized network";
+  else if (net->flags & NET_COMPACTED)
+    form = "compacted network";
+  else if (net->flags & NET_SHARED_ARC_LISTS)
+    form = "network with shared arc_lists";
+  else if (net->flags & NET_REDUCED_LABELSET)
+    form = "network with reduced labelsets";
+  else if (net->flags & NET_VIRTUAL)
+    form = "virtual network";
+  if (form == nullptr) return 0;
+  report_error("Cannot do this operation on a %s.", form);
+  return 1;
+}
+
+void free_state(STATE *state) {
+  if (state == nullptr || !(state->flags & STATE_IN_USE)) return;
+  forget_state(state);
+  state->flags &= ~STATE_IN_USE;
+  free_cell(state_heap, state);
+}
+
+void free_arc(ARC *arc) {
+  if (arc == nullptr || !arc_in_use_p(arc)) return;
+  forget_arc(arc);
+  arc->label_word &= ~ARC_IN_USE;
+  if (big_arc_p(arc))
+    free_cell(big_arc_heap, reinterpret_cast<BIG_ARC *>(arc));
+  else
+    free_cell(arc_heap, arc);
+}
+
+void free_state_arcs(STATE *state, NETWORK *net) {
+  if (state == nullptr || (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL))) return;
+  forget_state(state);
+  const int32_t freed = free_arc_list(state->arcs);
+  if (net != nullptr) net->num_arcs -= freed;
+  state->arcs = nullptr;
+}
+
+STATE *remove_state_from_list(STATE *head, STATE *state) {
+  if (state == nullptr) return head;
+  STATE **link = &head;
+  while (*link != nullptr && *link != state) link = &(*link)->next;
+  if (*link == nullptr) return head;
+  *link = state->next;
+  free_state(state);
+  return head;
+}
+
+STATE *delete_states_failing(NETWORK *net, int (*test)(STATE *state)) {
+  if (net == nullptr) return nullptr;
+  if (test == nullptr) return net->states;
+  const bool vector_epsilon = sigma_member(net->sigma, VECTOR_EPSILON);
+  STATE_MEMBERSHIP &m = net->membership;
+  const bool tags_current = m.tag != 0 && m.head == net->states && m.count == net->num_states;
+  STATE **link = &net->states;
+  while (*link != nullptr) {
+    STATE *state = *link;
+    if (test(state)) {
+      link = &state->next;
+      continue;
+    }
+    release_state_contents(net, state, vector_epsilon);
+    *link = state->next;
+    free_state(state);
+    net->num_states -= 1;
+  }
+  if (tags_current) m = {net->states, net->num_states, m.tag};
+  return net->states;
+}
+
+ARC *make_virtual_arcs(STATE *state, void *word) {
+  if (state == nullptr) return nullptr;
+  if (!(state->flags & STATE_VIRTUAL)) return (state->flags & STATE_VECTORIZED) ? nullptr : state->arcs;
+  VIRTUAL_NET_DATA *data = state->virtual_data;
+  const VIRTUAL_NET_DESCRIPTOR *descriptor = data != nullptr ? data->descriptor : nullptr;
+  ARC *arcs = descriptor != nullptr && descriptor->make_arcs != nullptr ? descriptor->make_arcs(state, data, word)
+                                                                         : nullptr;
+  const bool final = descriptor != nullptr && descriptor->finality != nullptr &&
+                     (descriptor->finality(state, data) & 1) != 0;
+  state->arcs = arcs;
+  if (final)
+    state->flags |= STATE_FINAL;
+  else
+    state->flags &= ~STATE_FINAL;
+  state->flags &= ~STATE_VIRTUAL;
+  if (!final && arcs == nullptr && data != nullptr) data->dead_end_count += 1;
+  return arcs;
+}
+
+// ---------------------------------------------------------------------
+// Arc iteration
+
+ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
+  if (iterator == nullptr) {
+    iterator = static_cast<ARC_ITERATOR *>(vantle_calloc(1, sizeof(ARC_ITERATOR), "ARC_ITERATOR"));
+    iterator->made_here = 1;
+  } else {
+    iterator->made_here = 0;
+  }
+  iterator->destinations = nullptr;
+  free_alph(iterator->label_positions);
+  iterator->label_positions = nullptr;
+  iterator->count = 0;
+  iterator->dense_vectors = 0;
+  if (net != nullptr && (net->flags & NET_COMPACTED)) {
+    iterator->compacted = 1;
+    iterator->destination_final = (net->flags & NET_START_FINAL) != 0;
+    // PENDING(compacted decoding): set up the iterator's COMP_CONF for the
+    // network and number its compact states (map_heap2).
+  } else {
+    iterator->compacted = 0;
+    if (net != nullptr && (net->flags & NET_HAS_ARC_VECTORS)) {
+      iterator->count = net->vectorized_label_count;
+      iterator->label_positions = copy_alphabet(net->vectorized_labels);
+      iterator->dense_vectors = sigma_member(net->sigma, VECTOR_EPSILON);
+    }
+    if (net != nullptr && net->start != nullptr) {
+      if (final_state_p(net->start))
+        net->flags |= NET_START_FINAL;
+      else
+        net->flags &= ~NET_START_FINAL;
+    }
+  }
+  if (iterator->scratch_arc == nullptr) iterator->scratch_arc = new_arc(EPSILON, nullptr, false, nullptr);
+  return iterator;
+}
+
+void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, int *last) {
+  *last = 0;
+  iterator->destinations = nullptr;
+  if (iterator->compacted) {
+    *position = reinterpret_cast<uintptr_t>(state);  // the compact state
+    return;
+  }
+  if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
+  if (state->flags & STATE_VECTORIZED) {
+    *position = 0;
+    if (!iterator->dense_vectors && state->vector != nullptr) iterator->destinations = state->vector->destinations;
+    return;
+  }
+  *position = reinterpret_cast<uintptr_t>(state->arcs);
+}
+
+ARC *next_arc(ARC_ITERATOR *iterator, uintptr_t *position, int *last) {
+  if (iterator->compacted) {
+    if (*last) return nullptr;
+    // PENDING(compacted decoding): skip the path count at a state's first
+    // arc of a path-indexed network, decode the next label index and
+    // destination through the iterator's COMP_CONF, and present them in the
+    // scratch arc.
+    return nullptr;
+  }
+  if (iterator->destinations != nullptr) {
+    STATE **destinations = iterator->destinations;
+    const int32_t count = iterator->count;
+    int32_t i = static_cast<int32_t>(*position);
+    while (i < count && destinations[i] == nullptr) i++;
+    if (i >= count) {
+      *position = static_cast<uintptr_t>(count);
+      *last = 1;
+      return nullptr;
+    }
+    const ALPH *labels = iterator->label_positions;
+    ARC *scratch = iterator->scratch_arc;
+    scratch->destination = destinations[i];
+    set_arc_label(scratch, labels != nullptr && i < labels->len ? labels->items[i] : NO_LABEL);
+    iterator->destination_final = final_state_p(destinations[i]);
+    int32_t j = i + 1;
+    while (j < count && destinations[j] == nullptr) j++;
+    *position = static_cast<uintptr_t>(j);
+    *last = j >= count;
+    return scratch;
+  }
+  ARC *arc = reinterpret_cast<ARC *>(*position);
+  if (arc == nullptr) return nullptr;
+  *position = reinterpret_cast<uintptr_t>(arc->next);
+  iterator->destination_final = arc->destination != nullptr && final_state_p(arc->destination);
+  *last = arc->next == nullptr;
+  return arc;
+}
+
+void free_arc_iterator(ARC_ITERATOR *iterator) {
+  if (iterator == nullptr) return;
+  free_arc(iterator->scratch_arc);
+  iterator->scratch_arc = nullptr;
+  free_alph(iterator->label_positions);
+  iterator->label_positions = nullptr;
+  // PENDING(compacted decoding): release the compact-state heap and table
+  // of the iterator's COMP_CONF.
+  if (iterator->made_here) vantle_free(iterator);
+}
+
+// ---------------------------------------------------------------------
+// Release
+
+void free_shared_arc_lists(NETWORK *net) {
+  if (net == nullptr) return;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
+    forget_state(state);
+    free_arc_list(state->arcs);
+    state->arcs = nullptr;
+  }
+  net->flags &= ~NET_SHARED_ARC_LISTS;
+  net->num_arcs = 0;
+}
+
+void free_virtual_net_data(NETWORK *net) {
+  if (net == nullptr || !(net->flags & NET_VIRTUAL) || net->virtual_data == nullptr) return;
+  VIRTUAL_NET_DATA *data = net->virtual_data;
+  const int kind = data->descriptor != nullptr ? data->descriptor->arc_storage_kind : 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (kind == 2) {
+      void *block = state->client;
+      while (block != nullptr) {
+        void *next = static_cast<void **>(block)[1];
+        vantle_free(block);
+        block = next;
+      }
+    } else if (kind == 1) {
+      vantle_free(state->client);
+    }
+    state->client = nullptr;
+  }
+  if (data->owns_first) free_network(data->first);
+  if (data->owns_second) free_network(data->second);
+  free_heap(data->state_heap);
+  if (data->descriptor != nullptr && data->descriptor->owned_by_data) vantle_free(data->descriptor);
+  vantle_free(data);
+  net->virtual_data = nullptr;
+}
+
+void free_network(NETWORK *net) {
+  if (net == nullptr || !(net->flags & NET_IN_USE)) return;
+  // PENDING(definitions): a network that is the current definition of its
+  // defined symbol is released through its undefinition: deliver the
+  // warning "Undefined '" + the symbol as text + "' because the network got
+  // deleted.", call undefine_symbol(net->defined_symbol) (which frees the
+  // network through this function) and return.
+  net->flags &= ~NET_IN_USE;
+  if (net->flags & NET_PEMBLOR_COMPRESSED) {
+    report_warning("free_network: Wrong file format. Cannot free network.");
+    return;
+  }
+  clear_append_cache();
+  if (net->flags & NET_SHARED_ARC_LISTS) free_shared_arc_lists(net);
+  if (net->flags & NET_COMPACTED) {
+    vantle_free(net->compacted_block);
+    net->compacted_block = nullptr;
+  } else {
+    const bool vector_epsilon = sigma_member(net->sigma, VECTOR_EPSILON);
+    // The arcs of a virtual network live in the storage of its virtual-net
+    // data and go with it.
+    const bool arcs_in_virtual_storage = (net->flags & NET_VIRTUAL) && net->virtual_data != nullptr;
+    if (arcs_in_virtual_storage) free_virtual_net_data(net);
+    STATE *state = net->states;
+    while (state != nullptr) {
+      STATE *next = state->next;
+      if (state->flags & STATE_VECTORIZED)
+        release_state_contents(net, state, vector_epsilon);
+      else if (!(state->flags & STATE_VIRTUAL) && !arcs_in_virtual_storage)
+        free_arc_list(state->arcs);
+      free_state(state);
+      state = next;
+    }
+    net->states = nullptr;
+  }
+  net->start = nullptr;
+  free_network_parts(net);
+}
+
+void free_network_parts(NETWORK *net) {
+  if (net == nullptr) return;
+  net->flags &= ~NET_IN_USE;
+  free_alph(net->labels);
+  free_alph(net->sigma);
+  free_alph(net->compacted_labels);
+  free_alph(net->vectorized_labels);
+  free_alph(net->label_class_map);
+  free_alph(net->flag_register);
+  free_prop_list(net);
+  free_heap(net->private_heap);
+  // PENDING(parse tables): free_parse_table(net->upper_parse_table) and
+  // free_parse_table(net->lower_parse_table).
+  // PENDING(range maps): release net->lower_range_map and net->upper_range_map.
+  // PENDING(match tables): free_match_table(net->lower_match_table) and
+  // free_match_table(net->upper_match_table).
+  free_cell(network_heap, net);
+}

@@ -1,0 +1,341 @@
+// Networks, states and arcs.
+//
+// A network is one automaton (arity 1) or transducer (arity 2) over the
+// label ids of a label map. Its states form a singly linked list, each with
+// a singly linked list of arcs. Besides this standard storage a network can
+// be vectorized (busy states hold a dense table of destinations, one per
+// label position, see vector_state.h), compacted (states and arcs encoded in
+// one byte block) or virtual (arcs computed on demand). The arc iterator
+// hides the three forms behind one scratch arc.
+//
+// Records come from the process-wide heaps "Networks", "States", "Arcs",
+// "Big Arcs" and "Alphabets", which init_network_heaps makes once (the
+// constructors call it themselves when needed). States and arcs belong to
+// one network and are freed with it; a network owns its alphabets, states,
+// arcs, private heap and the tables hung on it. Freed networks, states and
+// arcs keep their in-use bit clear until their cell is reused, so freeing
+// one twice does nothing.
+//
+// Costs: cells are taken and returned in O(1). append_arc_to_state is O(1)
+// for consecutive appends to one state (it remembers the tail of the list
+// it last appended to and the labels on it, and checks that record against
+// the state's list head and tail on every call; any other call walks the
+// list once). add_arc_to_state tells in O(1) whether a state is in the
+// network by a tag the network's states carry (see STATE_MEMBERSHIP); a
+// state without the tag is looked for in the list before it is reported
+// missing. Code that edits an arc list in place other than at its front
+// (inserting after the head, or unlinking an arc without freeing it) and
+// then appends to the same state calls clear_append_cache first.
+//
+// Bad arguments of the checked functions (add_arc_to_state,
+// add_state_to_net) are reported through report_error and give null;
+// refusals for the network's form come from check_net_modifiable. Running
+// out of memory ends the process through not_enough_memory.
+#ifndef VANTLE_CORE_NETWORK_H
+#define VANTLE_CORE_NETWORK_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/alph.h"
+#include "core/heap.h"
+#include "core/label_map.h"
+#include "core/vantle_api.h"
+
+struct ARC;
+struct STATE;
+struct NETWORK;
+struct ARC_VECTOR;        // vector_state.h
+struct VIRTUAL_NET_DATA;
+// Owned by modules built on this one; a network only holds them.
+struct RANGE_MAP;         // range maps of apply
+struct MATCH_TABLE;       // match tables of reduced-labelset networks
+struct PARSE_TABLE;       // symbol parse tables
+struct PROP;              // property lists
+struct COMP_CONF;         // decoding configuration of compacted networks
+
+// Bits of a network's flag word.
+typedef uint32_t NET_FLAGS;
+constexpr NET_FLAGS NET_DETERMINISTIC = 1u << 0;         // no EPSILON arcs, no two arcs of a state with one label
+constexpr NET_FLAGS NET_PRUNED = 1u << 1;
+constexpr NET_FLAGS NET_COMPLETED = 1u << 2;
+constexpr NET_FLAGS NET_MINIMIZED = 1u << 3;
+constexpr NET_FLAGS NET_EPSILON_FREE = 1u << 4;          // no EPSILON arcs
+constexpr NET_FLAGS NET_SORTED_STATES = 1u << 5;
+constexpr NET_FLAGS NET_LOOP_FREE = 1u << 6;             // no cycles
+constexpr NET_FLAGS NET_PAIR_SIGMA = 1u << 7;            // PAIR_SIGMA was 1 when the network was made
+constexpr NET_FLAGS NET_VISIT_MARKS_DIRTY = 1u << 8;     // state visit marks in use or left set
+constexpr NET_FLAGS NET_PATH_INDEXED = 1u << 9;          // client words hold valid path counts
+constexpr NET_FLAGS NET_SHARED_ARC_LISTS = 1u << 10;     // states share tails of arc lists
+constexpr NET_FLAGS NET_HAS_ARC_USER_POINTER = 1u << 11; // some arcs are BIG_ARCs
+constexpr NET_FLAGS NET_CLOSED_SIGMA = 1u << 12;
+constexpr NET_FLAGS NET_START_FINAL = 1u << 13;          // the start state is final (compacted networks)
+constexpr NET_FLAGS NET_LOWER_SIDE_UNBOUNDED = 1u << 14; // lower side checked for input-free loops
+constexpr NET_FLAGS NET_COMPACTED = 1u << 15;
+constexpr NET_FLAGS NET_UPPER_SEQUENTIALIZED = 1u << 16;
+constexpr NET_FLAGS NET_LOWER_SEQUENTIALIZED = 1u << 17;
+constexpr NET_FLAGS NET_DOT_BRACKETED = 1u << 18;
+constexpr NET_FLAGS NET_UPPER_HAS_FLAGS = 1u << 19;      // flag diacritics on the upper side
+constexpr NET_FLAGS NET_LOWER_HAS_FLAGS = 1u << 20;      // flag diacritics on the lower side
+constexpr NET_FLAGS NET_LEFT_BIMACHINE = 1u << 21;
+constexpr NET_FLAGS NET_RIGHT_BIMACHINE = 1u << 22;
+constexpr NET_FLAGS NET_ARCS_SORTED = 1u << 23;
+constexpr NET_FLAGS NET_REDUCED_LABELSET = 1u << 24;
+constexpr NET_FLAGS NET_PEMBLOR_COMPRESSED = 1u << 25;   // a form this library cannot release
+constexpr NET_FLAGS NET_VIRTUAL = 1u << 26;              // arcs computed on demand
+constexpr NET_FLAGS NET_OPTIMIZED = 1u << 27;            // arc lists may continue through *ALTCHAIN* arcs
+constexpr NET_FLAGS NET_IN_USE = 1u << 28;               // set while the network exists
+constexpr NET_FLAGS NET_HAS_ARC_VECTORS = 1u << 29;      // vectorized
+constexpr NET_FLAGS NET_UPPER_SIDE_BOUNDED = 1u << 30;
+constexpr NET_FLAGS NET_LOWER_SIDE_BOUNDED = 1u << 31;
+// Bit of the second flag word: the upper side was checked for input-free loops.
+constexpr uint32_t NET2_UPPER_SIDE_UNBOUNDED = 1u << 0;
+
+// Bits of a state's flag word.
+constexpr uint32_t STATE_MADE = 0x1;           // set when the state is made
+constexpr uint32_t STATE_FINAL = 0x2;
+constexpr uint32_t STATE_DETERMINISTIC = 0x4;  // no EPSILON arc, no two arcs with one label
+constexpr uint32_t STATE_VECTORIZED = 0x8;     // arcs field holds a vector record
+constexpr uint32_t STATE_VISIT_MASK = 0xff0;   // 8-bit visit mark of traversals
+constexpr int STATE_VISIT_SHIFT = 4;
+constexpr uint32_t STATE_MARK_A = 0x1000;      // marks of the users' own
+constexpr uint32_t STATE_MARK_B = 0x2000;
+constexpr uint32_t STATE_VIRTUAL = 0x4000;     // arcs still to be computed; arcs field holds the virtual data
+constexpr uint32_t STATE_IN_USE = 0x8000;      // cleared when freed
+
+// Bits of an arc's flag byte.
+constexpr uint32_t ARC_IN_USE = 0x80;   // cleared when freed
+constexpr uint32_t ARC_BIG = 0x10;      // a BIG_ARC
+constexpr uint32_t ARC_MARK_MASK = 0x0c;  // 2-bit traversal mark m, stored as m * 4
+constexpr int ARC_MARK_SHIFT = 2;
+
+struct ARC {
+  STATE *destination;   // where the arc leads
+  uint32_t label_word;  // label id in the upper 24 bits, flag byte in the low 8 (use the accessors)
+  ARC *next;            // next arc of the state's list
+};
+static_assert(sizeof(ARC) == 3 * sizeof(void *), "ARC grew");
+
+struct BIG_ARC {
+  ARC arc;             // the arc fields; a BIG_ARC is handed out as &big->arc
+  void *user_pointer;  // the caller's word
+};
+static_assert(offsetof(BIG_ARC, arc) == 0, "an ARC pointer must convert to its BIG_ARC");
+
+struct STATE {
+  union {
+    ARC *arcs;                       // first arc of the list
+    ARC_VECTOR *vector;              // STATE_VECTORIZED: the vector record
+    uint32_t *dense_vector;          // STATE_VECTORIZED in a network whose sigma has VECTOR_EPSILON
+    VIRTUAL_NET_DATA *virtual_data;  // STATE_VIRTUAL: the network's virtual-net data
+  };
+  uint32_t flags;    // STATE_* bits
+  uint32_t net_tag;  // private: membership tag of add_arc_to_state (see STATE_MEMBERSHIP)
+  STATE *next;       // next state of the network's list
+  union {
+    void *client;             // scratch word of algorithms: copies, links, records
+    intptr_t client_number;   // the same word as a number or count
+  };
+};
+static_assert(sizeof(STATE) == 4 * sizeof(void *), "STATE grew");
+
+// Arc accessors.
+inline uint32_t arc_label(const ARC *arc) { return arc->label_word >> 8; }
+inline void set_arc_label(ARC *arc, uint32_t id) { arc->label_word = (id << 8) | (arc->label_word & 0xff); }
+inline uint32_t arc_flag_byte(const ARC *arc) { return arc->label_word & 0xff; }
+inline void set_arc_flag_byte(ARC *arc, uint32_t byte) { arc->label_word = (arc->label_word & ~0xffu) | (byte & 0xff); }
+inline int arc_in_use_p(const ARC *arc) { return (arc->label_word & ARC_IN_USE) != 0; }
+inline int big_arc_p(const ARC *arc) { return (arc->label_word & ARC_BIG) != 0; }
+inline int arc_mark(const ARC *arc) { return static_cast<int>((arc->label_word & ARC_MARK_MASK) >> ARC_MARK_SHIFT); }
+inline void set_arc_mark(ARC *arc, int mark) {
+  const uint32_t bits = (static_cast<uint32_t>(mark) << ARC_MARK_SHIFT) & ARC_MARK_MASK;
+  arc->label_word = (arc->label_word & ~ARC_MARK_MASK) | bits;
+}
+// The user word of a big arc.
+inline void *arc_user_pointer(const ARC *arc) { return reinterpret_cast<const BIG_ARC *>(arc)->user_pointer; }
+
+// State accessors.
+inline int final_state_p(const STATE *state) { return (state->flags & STATE_FINAL) != 0; }
+inline int state_visit_mark(const STATE *state) {
+  return static_cast<int>((state->flags & STATE_VISIT_MASK) >> STATE_VISIT_SHIFT);
+}
+inline void set_state_visit_mark(STATE *state, int mark) {
+  const uint32_t bits = (static_cast<uint32_t>(mark) << STATE_VISIT_SHIFT) & STATE_VISIT_MASK;
+  state->flags = (state->flags & ~STATE_VISIT_MASK) | bits;
+}
+
+// Virtual networks. How they are made is up to their maker; what this module
+// relies on: the states are cells of "States" in the network's list; a state
+// flagged STATE_VIRTUAL holds the network's VIRTUAL_NET_DATA in its arcs
+// field until make_virtual_arcs computes them; the arcs made so far live in
+// storage hung on the states' client words (arc_storage_kind 1: one block
+// per state; 2: a chain of blocks linked through their second word), all
+// allocated with vantle_malloc, so they are released with that storage and
+// never one by one.
+struct VIRTUAL_NET_DATA;
+typedef ARC *(*VIRTUAL_ARC_MAKER)(STATE *state, VIRTUAL_NET_DATA *data, void *word);
+typedef int (*VIRTUAL_FINALITY)(STATE *state, VIRTUAL_NET_DATA *data);
+
+struct VIRTUAL_NET_DESCRIPTOR {
+  int32_t arc_storage_kind;     // 1: one block per state; 2: a chain of blocks per state
+  VIRTUAL_FINALITY finality;    // bit 0 of the answer: the state is final
+  VIRTUAL_ARC_MAKER make_arcs;  // the state's arc list
+  int32_t owned_by_data;        // 1: freed (vantle_free) with the data record
+};
+
+struct VIRTUAL_NET_DATA {
+  VIRTUAL_NET_DESCRIPTOR *descriptor;  // the operations
+  NETWORK *first;                      // first operand
+  NETWORK *second;                     // second operand, or null
+  HEAP *state_heap;                    // the maker's own storage, freed with the record
+  int32_t dead_end_count;              // states found non-final and without arcs
+  int32_t owns_first;                  // 1: first is freed with the record
+  int32_t owns_second;                 // 1: second is freed with the record
+};
+
+// Private to add_arc_to_state's test that a state is in a network: the
+// network's states carry its tag in STATE.net_tag while the list is the one
+// recorded here. A list changed behind the network's back (another head or
+// count) is tagged afresh with a new tag before it is trusted.
+struct STATE_MEMBERSHIP {
+  STATE *head;    // the state list when the tags were last brought up to date
+  int32_t count;  // the state count then
+  uint32_t tag;   // tag of the states in that list; 0 before the first test
+};
+
+struct NETWORK {
+  ALPH *labels;                       // label form: every label other than EPSILON on an arc
+  ALPH *sigma;                        // binary form: every symbol on either side of a label
+  NET_FLAGS flags;                    // NET_* bits
+  uint32_t flags2;                    // NET2_* bits
+  uint16_t arity;                     // 1 or 2
+  uint32_t defined_symbol;            // id of the name the network is defined under, NO_LABEL if none
+  int32_t range_map_size;             // entries of each range map
+  SYMBOL_MAP *label_map;              // the map the network was made under
+  RANGE_MAP *lower_range_map;         // made for apply up, indexed by lower symbols
+  RANGE_MAP *upper_range_map;         // made for apply down
+  MATCH_TABLE *lower_match_table;     // reduced-labelset networks
+  MATCH_TABLE *upper_match_table;     // reduced-labelset networks
+  ALPH *compacted_labels;             // compacted: label by compact index; vectorized: position map
+  ALPH *vectorized_labels;            // vectorized: the label at each vector position
+  ALPH *label_class_map;              // reduced labelset: representative of every label
+  STATE *start;                       // the start state
+  union {
+    STATE *states;                    // first state of the list
+    unsigned char *compacted_block;   // NET_COMPACTED: the encoded states and arcs (vantle_malloc, owned)
+  };
+  HEAP *private_heap;                 // destination tables of a vectorized network
+  int32_t vectorized_label_count;     // vector positions
+  PROP *props;                        // property list
+  PARSE_TABLE *upper_parse_table;     // cached parse table of the upper side
+  PARSE_TABLE *lower_parse_table;     // cached parse table of the lower side
+  int32_t num_states;                 // states in the list
+  int32_t num_arcs;                   // arcs made for the network and not freed
+  int32_t compacted_size;             // bytes of the compacted block
+  ALPH *flag_register;                // FLAG_REGISTER of apply (a binary alphabet), made on first need
+  union {
+    VIRTUAL_NET_DATA *virtual_data;   // NET_VIRTUAL: owned virtual-net data
+    intptr_t scratch;                 // other networks: scratch word of operations over several networks
+  };
+  STATE_MEMBERSHIP membership;        // private: see STATE_MEMBERSHIP
+};
+
+// Iterator over the arcs of one network's states, in any storage form.
+// A caller's record must start zeroed; release it with free_arc_iterator.
+struct ARC_ITERATOR {
+  STATE **destinations;     // destination table of the vectorized state being walked, else null
+  COMP_CONF *comp_conf;     // decoding configuration of a compacted network
+  ALPH *label_positions;    // copy of the vectorized label list, else null
+  int32_t count;            // vector positions (vectorized networks), else 0
+  int32_t compacted;        // 1 for a compacted network
+  int32_t destination_final;  // final bit of the destination of the arc last returned
+  ARC *scratch_arc;         // presents vector and compacted arcs (label EPSILON, in use)
+  int32_t made_here;        // 1 when init_arc_iterator allocated the record
+  int32_t dense_vectors;    // 1 when vectorized states hold dense vectors, which have no labels to show
+};
+
+VANTLE_BEGIN_DECLS
+
+// Creates the heaps "Networks", "States", "Arcs", "Big Arcs" and
+// "Alphabets" on the first call; later calls do nothing.
+VANTLE_API void init_network_heaps(void);
+
+// Networks.
+// A network under the current map: arity 1, no labels or sigma, no states,
+// defined symbol NO_LABEL, flags NET_IN_USE (| NET_PAIR_SIGMA with PAIR_SIGMA).
+VANTLE_API NETWORK *make_network(void);
+// make_network with an empty label-form labels and an empty binary sigma.
+VANTLE_API NETWORK *make_bare_network(void);
+// The empty language: one non-final start state, empty labels and sigma,
+// deterministic, pruned, minimized, epsilon_free and loop_free.
+VANTLE_API NETWORK *null_fsm(void);
+// The one-label string (the empty string for EPSILON).
+VANTLE_API NETWORK *label_fsm(uint32_t id);
+// When OTHER is in sigma: every arc ?:x or x:? (x not EPSILON) gets a
+// parallel arc x to the same destination.
+VANTLE_API NETWORK *add_other_identity_arcs(NETWORK *net);
+// The one-symbol strings of the alphabet (null: label_fsm(OTHER)).
+VANTLE_API NETWORK *alph_to_fsm(const ALPH *alph);
+
+// States and arcs (unchecked: the caller keeps the network consistent).
+// A state with the given arc list at the front of the network's list.
+VANTLE_API STATE *make_state(ARC *arcs, NETWORK *net);
+// A state outside any network; the caller links it.
+VANTLE_API STATE *alloc_state(void);
+// A new deterministic state at the front of the list; null network: error, null.
+VANTLE_API STATE *add_state_to_net(NETWORK *net);
+// A new arc (not yet in any list); the network's arc count grows by one.
+VANTLE_API ARC *make_arc(uint32_t label, STATE *destination, NETWORK *net);
+// Puts the arc at the front of the state's list; no count or flag changes.
+VANTLE_API void push_arc(ARC *arc, STATE *state);
+// Appends the arc at the end of the state's list, keeping the state's and
+// the network's flags and the arity right. An EPSILON arc to its own state
+// is freed instead (and uncounted).
+VANTLE_API void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net);
+// Forgets the list tail that append_arc_to_state keeps (see above).
+VANTLE_API void clear_append_cache(void);
+// Pushes a new arc (a BIG_ARC carrying user when big is 1) unless the same
+// arc is there or it would be an EPSILON loop. The new arc, or null.
+VANTLE_API ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination,
+                                       void *user, int big);
+// The checked form: both states must be in the network; the label goes into
+// its labels and sigma. The new arc, or null after a report.
+VANTLE_API ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to);
+// 0, or 1 after the error naming the form that cannot be changed.
+VANTLE_API int check_net_modifiable(NETWORK *net);
+VANTLE_API void free_state(STATE *state);
+VANTLE_API void free_arc(ARC *arc);
+// Frees the state's arcs (lowering the arc count) and leaves it without
+// arcs; a vectorized state or one whose arcs are still to be computed is
+// left as it is.
+VANTLE_API void free_state_arcs(STATE *state, NETWORK *net);
+// Unlinks the state from the list and frees it; returns the new head.
+VANTLE_API STATE *remove_state_from_list(STATE *head, STATE *state);
+// Frees (with their arcs) the states for which test gives 0; returns and
+// stores the new head of the list.
+VANTLE_API STATE *delete_states_failing(NETWORK *net, int (*test)(STATE *state));
+
+// Virtual states: computes the arcs of a STATE_VIRTUAL state (word goes to
+// the arc maker) and returns its arc list; other states just give theirs.
+VANTLE_API ARC *make_virtual_arcs(STATE *state, void *word);
+
+// Arc iteration. To walk a state: start_arc_walk, then next_arc until null.
+// position and last are the caller's words.
+VANTLE_API ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net);
+VANTLE_API void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, int *last);
+VANTLE_API ARC *next_arc(ARC_ITERATOR *iterator, uintptr_t *position, int *last);
+VANTLE_API void free_arc_iterator(ARC_ITERATOR *iterator);
+
+// Release.
+// Frees the network and everything it owns; nothing for null or a network
+// already freed.
+VANTLE_API void free_network(NETWORK *net);
+// Frees shared arc lists without freeing any arc twice.
+VANTLE_API void free_shared_arc_lists(NETWORK *net);
+VANTLE_API void free_virtual_net_data(NETWORK *net);
+// Frees the alphabets, heaps and tables of a network and the record.
+VANTLE_API void free_network_parts(NETWORK *net);
+
+VANTLE_END_DECLS
+
+#endif

@@ -1,0 +1,29 @@
+// Library start-up: the one call every program makes before anything else.
+//
+// initialize_vantle gives the context its start values, creates the record
+// heaps, the flag-name maps and the Default label map with its built-in
+// labels (current), the "Names" table of property names, records the
+// earliest acceptable file date, and installs the default file-format
+// hooks. The heaps, maps and tables are made once per process: a second
+// call only refills the context.
+#ifndef VANTLE_CORE_STARTUP_H
+#define VANTLE_CORE_STARTUP_H
+
+#include <ctime>
+
+#include "core/context.h"
+#include "core/vantle_api.h"
+
+VANTLE_BEGIN_DECLS
+
+// Binary files dated before this (1 June 2000, 00:00 local time) are
+// refused by the header check; 0 until start-up.
+VANTLE_API extern time_t earliest_file_date;
+
+VANTLE_API FSM_CONTEXT *initialize_vantle(void);
+// Creates the library's heaps, maps and tables on its first call only.
+VANTLE_API void init_fsm_memory(void);
+
+VANTLE_END_DECLS
+
+#endif

@@ -1,0 +1,639 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/alph.h"
+#include "core/heap.h"
+#include "core/memory.h"
+#include "core/network.h"
+#include "core/props.h"
+#include "core/vector_state.h"
+#include "tests/core/label_test_util.h"
+
+namespace {
+
+using text_test::errors_seen;
+
+HEAP *HeapNamed(const char *name) {
+  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
+    if (strcmp(heap->name, name) == 0) return heap;
+  return nullptr;
+}
+
+// Cells in use in the record heaps: freeing a network gives back exactly
+// what making it took.
+struct LiveCells {
+  int64_t networks, states, arcs, big_arcs, alphabets, arc_vectors;
+  static LiveCells Now() {
+    auto live = [](const char *name) {
+      HEAP *heap = HeapNamed(name);
+      return heap != nullptr ? heap->live : 0;
+    };
+    return {live("Networks"), live("States"), live("Arcs"), live("Big Arcs"), live("Alphabets"), live("Arc vectors")};
+  }
+  bool operator==(const LiveCells &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const LiveCells &c) {
+  return out << "{networks " << c.networks << ", states " << c.states << ", arcs " << c.arcs << ", big arcs "
+             << c.big_arcs << ", alphabets " << c.alphabets << ", arc vectors " << c.arc_vectors << "}";
+}
+
+std::vector<uint32_t> Members(const ALPH *alph) {
+  std::vector<uint32_t> out;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, alph);
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) out.push_back(id);
+  return out;
+}
+
+std::vector<uint32_t> ArcLabels(const STATE *state) {
+  std::vector<uint32_t> out;
+  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) out.push_back(arc_label(arc));
+  return out;
+}
+
+int ListLength(const STATE *state) {
+  int n = 0;
+  for (; state != nullptr; state = state->next) n++;
+  return n;
+}
+
+// Recomputes what the stored counts and flags claim of a network with
+// standard storage and checks that no claim is false.
+void CheckClaims(const NETWORK *net) {
+  int states = 0, arcs = 0;
+  bool has_epsilon = false, has_self_loop = false;
+  for (const STATE *state = net->states; state != nullptr; state = state->next) {
+    states++;
+    bool deterministic = true;
+    std::vector<uint32_t> seen;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      arcs++;
+      const uint32_t label = arc_label(arc);
+      has_epsilon |= label == EPSILON;
+      has_self_loop |= arc->destination == state;
+      deterministic &= label != EPSILON && std::find(seen.begin(), seen.end(), label) == seen.end();
+      seen.push_back(label);
+      EXPECT_LE(id_to_label(label)->arity, net->arity);
+    }
+    EXPECT_TRUE(deterministic || !(state->flags & STATE_DETERMINISTIC)) << "state marked deterministic is not";
+    EXPECT_TRUE(deterministic || !(net->flags & NET_DETERMINISTIC)) << "network marked deterministic is not";
+  }
+  EXPECT_EQ(states, net->num_states);
+  EXPECT_EQ(arcs, net->num_arcs);
+  EXPECT_FALSE(has_epsilon && (net->flags & NET_EPSILON_FREE));
+  EXPECT_FALSE(has_self_loop && (net->flags & NET_LOOP_FREE));
+}
+
+class NetworkTest : public label_test::LabelTest {
+ protected:
+  void SetUp() override {
+    LabelTest::SetUp();
+    init_network_heaps();
+    baseline_ = LiveCells::Now();
+    a_ = Sym("a");
+    b_ = Sym("b");
+    c_ = Sym("c");
+  }
+  void TearDown() override {
+    EXPECT_EQ(LiveCells::Now(), baseline_) << "cells left in use";
+    fsm_settings.verbose = 0;
+    LabelTest::TearDown();
+  }
+  LiveCells baseline_;
+  uint32_t a_ = 0, b_ = 0, c_ = 0;
+};
+
+// ---------------------------------------------------------------------
+// Constructors
+
+TEST_F(NetworkTest, ConstructorShapes) {
+  const uint32_t ab = Pair(a_, b_), other_a = Pair(OTHER, a_), other_eps = Pair(OTHER, EPSILON);
+  struct Case {
+    const char *name;
+    NETWORK *net;
+    int states, arcs, arity;
+    bool start_final;
+    std::vector<uint32_t> labels, sigma, start_arcs;
+  } cases[] = {
+      {"null", null_fsm(), 1, 0, 1, false, {}, {}, {}},
+      {"epsilon", label_fsm(EPSILON), 1, 0, 1, true, {}, {}, {}},
+      {"a:b", label_fsm(ab), 2, 1, 2, false, {ab}, {a_, b_}, {ab}},
+      {"?:a", label_fsm(other_a), 2, 2, 2, false, {other_a, a_}, {OTHER, a_}, {a_, other_a}},
+      {"?:0", label_fsm(other_eps), 2, 1, 2, false, {other_eps}, {OTHER}, {other_eps}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NETWORK *net = c.net;
+    CheckClaims(net);
+    EXPECT_EQ(net->num_states, c.states);
+    EXPECT_EQ(net->num_arcs, c.arcs);
+    EXPECT_EQ(net->arity, c.arity);
+    EXPECT_EQ(final_state_p(net->start), c.start_final);
+    EXPECT_EQ(Members(net->labels), c.labels);
+    EXPECT_EQ(Members(net->sigma), c.sigma);
+    EXPECT_EQ(ArcLabels(net->start), c.start_arcs);
+    const NET_FLAGS expected = NET_IN_USE | NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE |
+                               NET_LOOP_FREE;
+    EXPECT_EQ(net->flags, expected);
+    EXPECT_EQ(net->defined_symbol, NO_LABEL);
+    EXPECT_EQ(net->label_map, LABEL_MAP);
+    for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+      EXPECT_TRUE(final_state_p(arc->destination));
+    free_network(net);
+  }
+}
+
+TEST_F(NetworkTest, AlphToFsm) {
+  ALPH *alph = make_alph(ALPH_LABEL_FORM, 0);
+  sigma_add_to(a_, alph);
+  alph->len = 2;  // EPSILON listed too
+  alph->items[1] = EPSILON;
+  NETWORK *net = alph_to_fsm(alph);
+  CheckClaims(net);
+  EXPECT_TRUE(final_state_p(net->start));
+  EXPECT_EQ(net->num_arcs, 1);
+  EXPECT_EQ(ArcLabels(net->start), (std::vector<uint32_t>{a_}));
+  EXPECT_EQ(Members(net->labels), (std::vector<uint32_t>{a_}));
+  EXPECT_EQ(Members(net->sigma), (std::vector<uint32_t>{a_}));
+  free_network(net);
+
+  ALPH *abc = make_alph(ALPH_BINARY_FORM, 0);
+  for (uint32_t id : {c_, a_, b_}) sigma_add_to(id, abc);
+  net = alph_to_fsm(abc);
+  EXPECT_FALSE(final_state_p(net->start));
+  EXPECT_EQ(ArcLabels(net->start), (std::vector<uint32_t>{c_, b_, a_}));  // descending list positions
+  free_network(net);
+
+  ALPH *empty = make_alph(ALPH_BINARY_FORM, 0);
+  net = alph_to_fsm(empty);  // the empty string
+  EXPECT_EQ(net->num_states, 1);
+  EXPECT_TRUE(final_state_p(net->start));
+  free_network(net);
+  net = alph_to_fsm(nullptr);
+  EXPECT_EQ(ArcLabels(net->start), (std::vector<uint32_t>{OTHER}));
+  free_network(net);
+  for (ALPH *x : {alph, abc, empty}) free_alph(x);
+}
+
+// ---------------------------------------------------------------------
+// Adding states and arcs
+
+TEST_F(NetworkTest, AddArcToStateReportsStatesOutsideTheNetwork) {
+  NETWORK *net = null_fsm();
+  STATE *inside = add_state_to_net(net);
+  NETWORK *other = null_fsm();
+  STATE *outside = other->start;
+  NETWORK *stateless = make_network();
+  struct Case {
+    NETWORK *net;
+    STATE *from, *to;
+    const char *error;
+  } cases[] = {
+      {net, inside, outside, "The dest state is not in the network."},
+      {net, outside, inside, "The start state is not in the network."},
+      {net, outside, outside, "The start and dest arguments are not in the network."},
+      {stateless, inside, inside, "The start and dest arguments are not in the network."},
+      {net, nullptr, inside, "Unexpected NULL argument in add_arc_to_state()."},
+  };
+  for (const Case &c : cases) {
+    errors_seen.clear();
+    EXPECT_EQ(add_arc_to_state(c.net, c.from, a_, c.to), nullptr);
+    ASSERT_EQ(errors_seen.size(), 1u);
+    EXPECT_EQ(errors_seen[0], c.error);
+  }
+  errors_seen.clear();
+  EXPECT_EQ(add_arc_to_state(net, inside, 0xffffff, inside), nullptr);
+  EXPECT_EQ(errors_seen.at(0), "16777215 is not a valid arc label.");
+  EXPECT_EQ(add_state_to_net(nullptr), nullptr);
+  EXPECT_EQ(errors_seen.at(1), "Unexpected NULL argument in add_state_to_net.");
+  net->flags |= NET_HAS_ARC_VECTORS;
+  EXPECT_EQ(add_arc_to_state(net, inside, a_, inside), nullptr);
+  EXPECT_EQ(errors_seen.at(2), "Cannot do this operation on a vectorized network.");
+  net->flags &= ~NET_HAS_ARC_VECTORS;
+  EXPECT_EQ(net->num_arcs, 0);
+  for (NETWORK *n : {net, other, stateless}) free_network(n);
+}
+
+TEST_F(NetworkTest, AddArcToStateAddsLabelsAndRefusesDuplicates) {
+  fsm_settings.verbose = 0;  // (the refusals would be told on standard error)
+  NETWORK *net = make_network();
+  STATE *s0 = add_state_to_net(net), *s1 = add_state_to_net(net);
+  const uint32_t ab = Pair(a_, b_);
+  ARC *arc = add_arc_to_state(net, s0, ab, s1);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(s0->arcs, arc);
+  EXPECT_EQ(add_arc_to_state(net, s0, ab, s1), nullptr);  // the same arc again
+  EXPECT_EQ(add_arc_to_state(net, s1, EPSILON, s1), nullptr);  // an EPSILON loop
+  ASSERT_NE(add_arc_to_state(net, s0, c_, s0), nullptr);
+  EXPECT_TRUE(errors_seen.empty());
+  EXPECT_EQ(Members(net->labels), (std::vector<uint32_t>{ab, c_}));
+  EXPECT_EQ(Members(net->sigma), (std::vector<uint32_t>{a_, b_, c_}));
+  EXPECT_EQ(net->arity, 2);
+  EXPECT_EQ(net->num_arcs, 2);
+  CheckClaims(net);
+  free_network(net);
+}
+
+// States put into the list by other code are found; states taken out are not.
+TEST_F(NetworkTest, MembershipFollowsTheStateList) {
+  NETWORK *net = null_fsm();
+  STATE *start = net->start;
+  STATE *front = alloc_state();  // linked by hand at the front
+  front->next = net->states;
+  net->states = front;
+  net->num_states++;
+  EXPECT_NE(add_arc_to_state(net, start, a_, front), nullptr);
+  STATE *back = alloc_state();  // and at the end
+  STATE *tail = net->states;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = back;
+  net->num_states++;
+  EXPECT_NE(add_arc_to_state(net, back, b_, start), nullptr);
+  NETWORK *donor = null_fsm();  // a whole list spliced in
+  STATE *spliced = donor->start;
+  back->next = donor->states;
+  net->num_states += donor->num_states;
+  donor->states = donor->start = nullptr;
+  donor->num_states = 0;
+  EXPECT_NE(add_arc_to_state(net, spliced, c_, start), nullptr);
+  // Unlinked by hand but still alive.
+  back->next = nullptr;
+  net->num_states--;
+  EXPECT_EQ(add_arc_to_state(net, spliced, a_, start), nullptr);
+  EXPECT_EQ(errors_seen.at(0), "The start state is not in the network.");
+  free_state_arcs(spliced, net);
+  free_state(spliced);
+  // Deleted through the module.
+  static STATE *doomed;
+  doomed = add_state_to_net(net);
+  EXPECT_NE(add_arc_to_state(net, doomed, a_, doomed), nullptr);
+  delete_states_failing(net, [](STATE *state) { return state != doomed ? 1 : 0; });
+  EXPECT_EQ(net->num_states, ListLength(net->states));
+  EXPECT_EQ(add_arc_to_state(net, doomed, a_, start), nullptr);  // a freed cell
+  EXPECT_EQ(errors_seen.at(1), "The start state is not in the network.");
+  STATE *fresh = add_state_to_net(net);  // may reuse the doomed cell
+  EXPECT_NE(add_arc_to_state(net, fresh, b_, start), nullptr);
+  CheckClaims(net);
+  free_network(net);
+  free_network(donor);
+}
+
+// The flags after appending or adding one arc to a state of a network that
+// claims everything (deterministic, minimized, epsilon-free, loop-free).
+TEST_F(NetworkTest, FlagUpkeepOfAppendAndAdd) {
+  enum Dest { kOther, kSame, kSelf };
+  struct Case {
+    const char *name;
+    uint32_t existing;  // label of an arc already there, to the target state; NO_LABEL for none
+    uint32_t label;
+    Dest dest;
+    bool append_only;   // add_arc_unless_present refuses this one as a duplicate
+    bool kept;          // the arc is in the list afterwards
+    bool state_det, net_det, minimized, epsilon_free, loop_free;
+  };
+  const uint32_t ab = Pair(a_, b_);
+  const Case cases[] = {
+      {"new label", b_, a_, kOther, false, true, true, true, true, true, true},
+      {"repeated label", a_, a_, kOther, false, true, false, false, false, true, true},
+      {"repeated label and destination", a_, a_, kSame, true, true, false, false, false, true, true},
+      {"epsilon", b_, EPSILON, kOther, false, true, false, false, false, false, true},
+      {"epsilon loop", b_, EPSILON, kSelf, false, false, true, true, true, true, true},
+      {"self loop", b_, a_, kSelf, false, true, true, true, true, true, false},
+      {"pair", NO_LABEL, ab, kOther, false, true, true, true, true, true, true},
+  };
+  for (int add = 0; add < 2; add++) {
+    for (const Case &c : cases) {
+      if (add && c.append_only) continue;
+      SCOPED_TRACE(std::string(add ? "add_arc_unless_present: " : "append_arc_to_state: ") + c.name);
+      NETWORK *net = null_fsm();
+      STATE *target = add_state_to_net(net), *state = net->start;
+      if (c.existing != NO_LABEL) append_arc_to_state(make_arc(c.existing, target, net), state, net);
+      STATE *dest = c.dest == kSelf ? state : c.dest == kSame ? target : add_state_to_net(net);
+      const int arcs_before = net->num_arcs;
+      if (add)
+        EXPECT_EQ(add_arc_unless_present(c.label, state, net, dest, nullptr, 0) != nullptr, c.kept);
+      else
+        append_arc_to_state(make_arc(c.label, dest, net), state, net);
+      EXPECT_EQ(net->num_arcs, arcs_before + (c.kept ? 1 : 0));
+      EXPECT_EQ(ArcLabels(state).size(), (c.existing != NO_LABEL ? 1u : 0u) + (c.kept ? 1u : 0u));
+      EXPECT_EQ((state->flags & STATE_DETERMINISTIC) != 0, c.state_det);
+      EXPECT_EQ((net->flags & NET_DETERMINISTIC) != 0, c.net_det);
+      EXPECT_EQ((net->flags & NET_MINIMIZED) != 0, c.minimized);
+      EXPECT_EQ((net->flags & NET_EPSILON_FREE) != 0, c.epsilon_free);
+      EXPECT_EQ((net->flags & NET_LOOP_FREE) != 0, c.loop_free);
+      EXPECT_EQ(net->arity, c.label == ab ? 2 : 1);
+      CheckClaims(net);
+      free_network(net);
+    }
+  }
+}
+
+TEST_F(NetworkTest, BigArcsCarryTheirUserWord) {
+  NETWORK *net = null_fsm();
+  int word1 = 0, word2 = 0;
+  STATE *to = add_state_to_net(net);
+  ARC *big = add_arc_unless_present(a_, net->start, net, to, &word1, 1);
+  ASSERT_NE(big, nullptr);
+  EXPECT_TRUE(big_arc_p(big));
+  EXPECT_EQ(arc_user_pointer(big), &word1);
+  EXPECT_TRUE(net->flags & NET_HAS_ARC_USER_POINTER);
+  EXPECT_EQ(add_arc_unless_present(a_, net->start, net, to, &word1, 1), nullptr);
+  EXPECT_NE(add_arc_unless_present(a_, net->start, net, to, &word2, 1), nullptr);
+  EXPECT_EQ(add_arc_unless_present(a_, net->start, net, to, nullptr, 0), nullptr);
+  EXPECT_EQ(net->num_arcs, 2);
+  free_network(net);
+}
+
+// A reference append that walks the list, as the operation is defined.
+void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
+  const uint32_t label = arc_label(arc);
+  if (label == EPSILON) {
+    if (arc->destination == state) {
+      net->num_arcs--;
+      free_arc(arc);
+      return;
+    }
+    state->flags &= ~STATE_DETERMINISTIC;
+    net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);
+  }
+  if (id_to_label(label)->arity > net->arity) net->arity = id_to_label(label)->arity;
+  if (arc->destination == state) net->flags &= ~NET_LOOP_FREE;
+  if (state->arcs == nullptr) {
+    state->arcs = arc;
+    return;
+  }
+  ARC *last = state->arcs;
+  for (;;) {
+    if ((state->flags & STATE_DETERMINISTIC) && arc_label(last) == label) {
+      state->flags &= ~STATE_DETERMINISTIC;
+      net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+    }
+    if (last->next == nullptr) break;
+    last = last->next;
+  }
+  last->next = arc;
+}
+
+// Appending through the remembered tail gives exactly what the walk gives,
+// over random mixes of appends, pushes, frees and flag resets on a few
+// states of two networks at once.
+TEST_F(NetworkTest, AppendMatchesTheWalkOnRandomSequences) {
+  const uint32_t labels[] = {EPSILON, a_, b_, c_, Pair(a_, b_), Sym("d"), Sym("longer")};
+  constexpr int kStates = 5;
+  for (unsigned seed = 1; seed <= 20; seed++) {
+    std::mt19937 random(seed);
+    NETWORK *fast = null_fsm(), *slow = null_fsm();
+    STATE *fs[kStates], *ss[kStates];
+    fs[0] = fast->start;
+    ss[0] = slow->start;
+    for (int i = 1; i < kStates; i++) {
+      fs[i] = add_state_to_net(fast);
+      ss[i] = add_state_to_net(slow);
+    }
+    auto index_of = [](STATE *const *states, const STATE *state) {
+      for (int i = 0; i < kStates; i++)
+        if (states[i] == state) return i;
+      return -1;
+    };
+    for (int step = 0; step < 3000; step++) {
+      // Runs of appends to one state are common, so the tail is reused.
+      const int from = static_cast<int>(random() % 3 == 0 ? random() % kStates : step / 7 % kStates);
+      const int to = static_cast<int>(random() % kStates);
+      const uint32_t label = labels[random() % (sizeof labels / sizeof labels[0])];
+      const unsigned op = random() % 40;
+      if (op == 0) {  // both networks claim determinism again
+        fast->flags |= NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE;
+        slow->flags |= NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE;
+        fs[from]->flags |= STATE_DETERMINISTIC;
+        ss[from]->flags |= STATE_DETERMINISTIC;
+      } else if (op == 1) {
+        free_state_arcs(fs[from], fast);
+        free_state_arcs(ss[from], slow);
+      } else if (op == 2) {
+        add_arc_unless_present(label, fs[from], fast, fs[to], nullptr, 0);
+        add_arc_unless_present(label, ss[from], slow, ss[to], nullptr, 0);
+      } else if (op == 3 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr) {
+        // The last arc unlinked by hand and freed.
+        for (STATE *state : {fs[from], ss[from]}) {
+          NETWORK *net = state == fs[from] ? fast : slow;
+          ARC *before = state->arcs;
+          while (before->next->next != nullptr) before = before->next;
+          free_arc(before->next);
+          before->next = nullptr;
+          net->num_arcs--;
+        }
+      } else {
+        append_arc_to_state(make_arc(label, fs[to], fast), fs[from], fast);
+        WalkingAppend(make_arc(label, ss[to], slow), ss[from], slow);
+      }
+      ASSERT_EQ(fast->flags, slow->flags) << "seed " << seed << " step " << step;
+      ASSERT_EQ(fast->arity, slow->arity);
+      ASSERT_EQ(fast->num_arcs, slow->num_arcs);
+      for (int i = 0; i < kStates; i++) {
+        ASSERT_EQ(fs[i]->flags, ss[i]->flags) << "seed " << seed << " step " << step << " state " << i;
+        ASSERT_EQ(ArcLabels(fs[i]), ArcLabels(ss[i])) << "seed " << seed << " step " << step << " state " << i;
+        for (const ARC *x = fs[i]->arcs, *y = ss[i]->arcs; x != nullptr; x = x->next, y = y->next)
+          ASSERT_EQ(index_of(fs, x->destination), index_of(ss, y->destination));
+      }
+    }
+    free_network(fast);
+    free_network(slow);
+  }
+}
+
+// ---------------------------------------------------------------------
+// Release
+
+TEST_F(NetworkTest, FreeingTwiceFreesOnce) {
+  NETWORK *net = label_fsm(a_);
+  ASSERT_NE(add_networkname_prop("a", net), nullptr);  // freed with the network
+  free_network(net);
+  const LiveCells after_first = LiveCells::Now();
+  EXPECT_EQ(after_first, baseline_);
+  free_network(net);
+  EXPECT_EQ(LiveCells::Now(), after_first);
+  STATE *state = alloc_state();
+  ARC *arc = make_arc(a_, state, nullptr);
+  free_arc(arc);
+  free_arc(arc);
+  free_state(state);
+  free_state(state);
+  EXPECT_EQ(LiveCells::Now(), baseline_);
+  NETWORK *kept = make_network();
+  kept->flags |= NET_PEMBLOR_COMPRESSED;
+  free_network(kept);
+  EXPECT_EQ(text_test::warnings_seen.at(0), "free_network: Wrong file format. Cannot free network.");
+  kept->flags &= ~NET_PEMBLOR_COMPRESSED;  // (release it after all, through its parts)
+  free_network_parts(kept);
+}
+
+TEST_F(NetworkTest, SharedArcListsAreFreedOnce) {
+  NETWORK *net = null_fsm();
+  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net);
+  // s1: a -> t1 -> t2, s2: b -> t1 -> t2.
+  ARC *t2 = make_arc(c_, s2, net), *t1 = make_arc(b_, s1, net);
+  t1->next = t2;
+  ARC *h1 = make_arc(a_, s2, net), *h2 = make_arc(b_, s2, net);
+  h1->next = t1;
+  h2->next = t1;
+  s1->arcs = h1;
+  s2->arcs = h2;
+  net->flags |= NET_SHARED_ARC_LISTS;
+  EXPECT_EQ(net->num_arcs, 4);
+  free_network(net);
+  EXPECT_TRUE(errors_seen.empty());
+  // Without the flag as well: a tail already freed ends a list.
+  net = null_fsm();
+  s1 = add_state_to_net(net);
+  s2 = add_state_to_net(net);
+  t1 = make_arc(c_, s1, net);
+  s1->arcs = make_arc(a_, s2, net);
+  s1->arcs->next = t1;
+  s2->arcs = t1;
+  free_network(net);
+}
+
+TEST_F(NetworkTest, VectorizedStatesIterateAndFree) {
+  NETWORK *net = null_fsm();
+  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net), *s3 = add_state_to_net(net);
+  s2->flags |= STATE_FINAL;
+  for (auto [label, dest] : {std::pair{a_, s1}, std::pair{c_, s3}, std::pair{b_, s2}})
+    ASSERT_NE(add_arc_to_state(net, net->start, label, dest), nullptr);
+  ASSERT_NE(add_arc_to_state(net, s1, b_, s3), nullptr);
+  // Vectorize: positions a, c, b (the label list order).
+  net->vectorized_labels = copy_alphabet(net->labels);
+  net->vectorized_label_count = net->labels->len;
+  net->compacted_labels = alph_inverse_map(net->labels);
+  for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
+  for (STATE *state : {net->start, s1})
+    make_vector_state(state, net, net->compacted_labels, net->vectorized_label_count);
+  for (STATE *state : {net->start, s1}) {
+    free_state_arcs(state, net);
+    state->vector = static_cast<ARC_VECTOR *>(state->client);
+    state->client = nullptr;
+    state->flags |= STATE_VECTORIZED;
+  }
+  net->flags |= NET_HAS_ARC_VECTORS;
+  EXPECT_EQ(net->num_arcs, 0);
+  ARC_ITERATOR *it = init_arc_iterator(nullptr, net);
+  uintptr_t position;
+  int last;
+  std::vector<std::pair<uint32_t, STATE *>> seen;
+  std::vector<int> finals;
+  start_arc_walk(it, net->start, &position, &last);
+  for (ARC *arc; (arc = next_arc(it, &position, &last)) != nullptr;) {
+    seen.emplace_back(arc_label(arc), arc->destination);
+    finals.push_back(it->destination_final);
+  }
+  EXPECT_EQ(last, 1);
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, STATE *>>{{a_, s1}, {c_, s3}, {b_, s2}}));
+  EXPECT_EQ(finals, (std::vector<int>{0, 0, 1}));
+  start_arc_walk(it, s2, &position, &last);  // a standard state between
+  EXPECT_EQ(next_arc(it, &position, &last), nullptr);
+  start_arc_walk(it, s1, &position, &last);
+  ARC *only = next_arc(it, &position, &last);
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(arc_label(only), b_);
+  EXPECT_EQ(last, 1);
+  free_arc_iterator(it);
+  EXPECT_TRUE(errors_seen.empty());
+  free_network(net);  // tables, records and their label lists go back
+}
+
+TEST_F(NetworkTest, DenseVectorsAreFreedAsPlainBlocks) {
+  NETWORK *net = null_fsm();
+  sigma_add_to(VECTOR_EPSILON, net->sigma);
+  STATE *dense = add_state_to_net(net);
+  dense->dense_vector = static_cast<uint32_t *>(vantle_calloc(5, sizeof(uint32_t), "TEST"));
+  dense->dense_vector[0] = 5;
+  dense->flags |= STATE_VECTORIZED;
+  net->flags |= NET_HAS_ARC_VECTORS;
+  ARC_ITERATOR it = {};
+  init_arc_iterator(&it, net);
+  uintptr_t position;
+  int last;
+  start_arc_walk(&it, dense, &position, &last);
+  EXPECT_EQ(next_arc(&it, &position, &last), nullptr);  // no labels to show
+  free_arc_iterator(&it);
+  EXPECT_EQ(it.scratch_arc, nullptr);
+  free_network(net);  // the block is released (the leak check would see it)
+}
+
+// ---------------------------------------------------------------------
+// Virtual states
+
+struct VirtualCalls {
+  STATE *state;       // the state these answers are for
+  int finality;       // answer of the finality operation
+  STATE *destination;  // the arc maker makes one arc to it, unless null
+};
+VirtualCalls virtual_calls[3];
+
+const VirtualCalls &CallsOf(const STATE *state) {
+  for (const VirtualCalls &calls : virtual_calls)
+    if (calls.state == state) return calls;
+  ADD_FAILURE() << "unexpected state";
+  return virtual_calls[0];
+}
+
+ARC *MakeArcs(STATE *state, VIRTUAL_NET_DATA *, void *) {
+  const VirtualCalls &calls = CallsOf(state);
+  if (calls.destination == nullptr) return nullptr;
+  // The arcs live in a block hung on the client word (storage kind 1).
+  auto *block = static_cast<ARC *>(vantle_calloc(1, sizeof(ARC), "TEST"));
+  block->destination = calls.destination;
+  block->label_word = ('x' << 8) | ARC_IN_USE;
+  state->client = block;
+  return block;
+}
+
+int Finality(STATE *state, VIRTUAL_NET_DATA *) { return CallsOf(state).finality; }
+
+TEST_F(NetworkTest, VirtualStatesGetTheirArcsOnFirstVisit) {
+  NETWORK *net = null_fsm();
+  auto *descriptor =
+      static_cast<VIRTUAL_NET_DESCRIPTOR *>(vantle_calloc(1, sizeof(VIRTUAL_NET_DESCRIPTOR), "TEST"));
+  *descriptor = {1, Finality, MakeArcs, 1};
+  auto *data = static_cast<VIRTUAL_NET_DATA *>(vantle_calloc(1, sizeof(VIRTUAL_NET_DATA), "TEST"));
+  data->descriptor = descriptor;
+  data->first = label_fsm(a_);
+  data->owns_first = 1;
+  data->state_heap = init_heap(16, 8, "virtual test");
+  net->virtual_data = data;
+  net->flags |= NET_VIRTUAL;
+  STATE *states[3];
+  for (STATE *&state : states) {
+    state = add_state_to_net(net);
+    state->flags |= STATE_VIRTUAL | STATE_FINAL;
+    state->virtual_data = data;
+  }
+  virtual_calls[0] = {states[0], 0, nullptr};      // a dead end
+  virtual_calls[1] = {states[1], 3, nullptr};      // final (bit 0 of the answer)
+  virtual_calls[2] = {states[2], 0, net->start};  // one arc
+  EXPECT_EQ(make_virtual_arcs(states[0], nullptr), nullptr);
+  EXPECT_EQ(states[0]->flags & (STATE_VIRTUAL | STATE_FINAL), 0u);
+  EXPECT_EQ(data->dead_end_count, 1);
+  EXPECT_EQ(make_virtual_arcs(states[1], nullptr), nullptr);
+  EXPECT_EQ(states[1]->flags & (STATE_VIRTUAL | STATE_FINAL), STATE_FINAL);
+  EXPECT_EQ(data->dead_end_count, 1);
+  ARC_ITERATOR *it = init_arc_iterator(nullptr, net);
+  uintptr_t position;
+  int last;
+  start_arc_walk(it, states[2], &position, &last);  // made on the way
+  ARC *arc = next_arc(it, &position, &last);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc_label(arc), static_cast<uint32_t>('x'));
+  EXPECT_EQ(arc->destination, net->start);
+  EXPECT_FALSE(final_state_p(states[2]));
+  EXPECT_EQ(data->dead_end_count, 1);
+  free_arc_iterator(it);
+  free_network(net);  // the arc block, the operand, the heap, the descriptor and the record
+}
+
+}  // namespace
