@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "core/alph.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
@@ -182,22 +183,48 @@ int class_list_members(const char *name, uint32_t *ids, int capacity) {
 
 namespace {
 
-// Interns name as a symbol and makes it a list symbol.
-int make_list_symbol(const char *name) {
+// Interns name as a symbol and makes it a list symbol whose members are
+// those of members (which the symbol then owns).
+int make_list_symbol(const char *name, ALPH *members) {
   uint32_t id;
   int rc = intern_thin_symbol(&id, name);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    free_alph(members);
+    return rc;
+  }
   LABEL *label = LABEL_MAP->items[id];
+  if (label->type == LABEL_LIST && label->list != nullptr) free_alph(label->list);
   label->type = LABEL_LIST;
+  label->list = members;
   return 0;
+}
+
+ALPH *ids_to_alph(const uint32_t *ids, int count, ALPH *alph) {
+  if (alph == nullptr) alph = make_alph(0, 0);
+  for (int i = 0; i < count; i++) sigma_add_to(ids[i], alph);
+  return alph;
 }
 
 }  // namespace
 
-int define_class_list(const char *name) {
+ALPH *make_class_alph(const char *name) {
   uint32_t ids[CLASS_LIST_MAX_MEMBERS];
-  class_list_members(name, ids, CLASS_LIST_MAX_MEMBERS);
-  return make_list_symbol(name != nullptr ? name : "all");
+  int count = class_list_members(name, ids, CLASS_LIST_MAX_MEMBERS);
+  return ids_to_alph(ids, count < 0 ? 0 : count, nullptr);
+}
+
+int alph_latin1_p(ALPH *alph) {
+  if (alph == nullptr) return 1;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, alph);
+  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
+    if (!latin1_label_p(id)) return 0;
+  return 1;
+}
+
+int define_class_list(const char *name) {
+  ALPH *members = make_class_alph(name);
+  return make_list_symbol(name != nullptr ? name : "all", members);
 }
 
 int define_delim_list(void) {
@@ -209,10 +236,12 @@ int define_delim_list(void) {
   fsm_settings.verbose = 0;
   int result = 0;
   uint32_t ids[CLASS_LIST_MAX_MEMBERS];
-  class_list_members("punct", ids, CLASS_LIST_MAX_MEMBERS);
+  int count = class_list_members("punct", ids, CLASS_LIST_MAX_MEMBERS);
+  ALPH *delim = ids_to_alph(ids, count < 0 ? 0 : count, nullptr);
   uint32_t space;
-  if (find_symbol_id(kSpaceName, &space) == 0 && LABEL_MAP->items[space]->type == LABEL_LIST) {
-    class_list_members("space", ids, CLASS_LIST_MAX_MEMBERS);
+  if (find_symbol_id(kSpaceName, &space) == 0 && LABEL_MAP->items[space]->type == LABEL_LIST &&
+      LABEL_MAP->items[space]->list != nullptr) {
+    sigma_union_in_place(delim, LABEL_MAP->items[space]->list);
   } else {
     report_error("Latin-1 list 'space' is undefined.");
     result = 1;
@@ -222,7 +251,8 @@ int define_delim_list(void) {
   for (FAT_CHAR code = 0x2010; code <= 0x2026; code++) members.add_char(code);
   for (FAT_CHAR code = 0x2028; code <= 0x2057; code++) members.add_char(code);
   if (members.failed != 0) result = 1;
-  if (make_list_symbol("delim") != 0) result = 1;
+  ids_to_alph(ids, members.count < CLASS_LIST_MAX_MEMBERS ? members.count : CLASS_LIST_MAX_MEMBERS, delim);
+  if (make_list_symbol("delim", delim) != 0) result = 1;
   fsm_settings.verbose = verbose;
   return result;
 }

@@ -21,6 +21,8 @@
 
 #include "core/vantle_api.h"
 
+struct ALPH;
+
 // Enough room for the members of any class list.
 constexpr int CLASS_LIST_MAX_MEMBERS = 256;
 constexpr int CLASS_LIST_COUNT = 16;
@@ -38,16 +40,22 @@ VANTLE_API extern const char *const class_list_names[CLASS_LIST_COUNT];
 // name. Recoded (Windows-1252) members are added as recode-cp1252 says now.
 VANTLE_API int class_list_members(const char *name, uint32_t *ids, int capacity);
 
-// Interns the class's members and then its name, and makes the name a list
-// symbol (type LABEL_LIST). Returns 0, or the interning error. The label's
-// list alphabet is not made here and stays null; class_list_members gives
-// its members.
+// A new binary alphabet of the members of the named class (names as for
+// class_list_members); an unknown name is reported and gives an alphabet
+// without members.
+VANTLE_API ALPH *make_class_alph(const char *name);
+
+// 1 when every member passes latin1_label_p (null: 1), else 0.
+VANTLE_API int alph_latin1_p(ALPH *alph);
+
+// Makes the class alphabet, interns the name and makes it a list symbol
+// (type LABEL_LIST) whose list alphabet is the class alphabet. Returns 0,
+// or the interning error.
 VANTLE_API int define_class_list(const char *name);
 
-// Interns the members of "delim" (those of punct and space, then U+2000 to
-// U+200B, U+2010 to U+2026 and U+2028 to U+2057 ascending) and makes
-// "delim" a list symbol (list alphabet null), with the verbose setting off
-// meanwhile. Returns 0,
+// Makes "delim" a list symbol whose members are those of punct and of the
+// list "space", then U+2000 to U+200B, U+2010 to U+2026 and U+2028 to
+// U+2057 ascending, with the verbose setting off meanwhile. Returns 0,
 // or 1 when "space" is not a list (reported; "delim" is made from the rest).
 VANTLE_API int define_delim_list(void);
 

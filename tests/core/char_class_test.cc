@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alph.h"
 #include "core/char_class.h"
 #include "core/label_map.h"
 #include "tests/core/label_test_util.h"
@@ -36,6 +37,14 @@ std::u32string Chars(const std::vector<uint32_t> &ids) {
     chars.push_back(name.empty() ? 0 : name[0]);
   }
   return chars;
+}
+
+int next_alph_item_count(const ALPH *alph) {
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, alph);
+  int count = 0;
+  while (next_alph_item(&it) != NO_LABEL) count++;
+  return count;
 }
 
 uint32_t IdOf(char32_t code) {
@@ -159,6 +168,38 @@ TEST_F(LabelTest, DisplayOrderOfLabels) {
   EXPECT_NE(compare_arc_labels(a_eps, a_c), 0);
   EXPECT_EQ(compare_arc_labels(ab, ab), 0);
   EXPECT_EQ(compare_arc_labels(NO_LABEL, LABEL_MAP->count + 5), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The list symbols carry their members as a binary alphabet.
+TEST_F(LabelTest, ListSymbolsCarryTheirClassAlphabets) {
+  ALPH *alpha = LABEL_MAP->items[IdOf("alpha")]->list;
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->type, 0);
+  EXPECT_TRUE(sigma_member(alpha, 'a'));
+  EXPECT_TRUE(sigma_member(alpha, IdOf(0xE9)));
+  EXPECT_FALSE(sigma_member(alpha, '1'));
+
+  ALPH *upper_case_name = make_class_alph("ALPHA");
+  EXPECT_EQ(sigma_equal_p(upper_case_name, alpha), 1);
+  free_alph(upper_case_name);
+
+  ALPH *empty = LABEL_MAP->items[IdOf("empty")]->list;
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(next_alph_item_count(empty), 0);
+
+  ALPH *delim = LABEL_MAP->items[IdOf("delim")]->list;
+  ASSERT_NE(delim, nullptr);
+  for (uint32_t member : {uint32_t{','}, uint32_t{' '}, IdOf(0xA0), IdOf(0x2000), IdOf(0x2057)})
+    EXPECT_TRUE(sigma_member(delim, member)) << member;
+  EXPECT_FALSE(sigma_member(delim, 'a'));
+
+  EXPECT_EQ(alph_latin1_p(LABEL_MAP->items[IdOf("digit")]->list), 1);
+  EXPECT_EQ(alph_latin1_p(alpha), 0);  // recoded Windows-1252 letters such as U+0160
+  EXPECT_EQ(alph_latin1_p(delim), 0);
 }
 
 }  // namespace
