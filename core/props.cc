@@ -567,3 +567,10 @@ int update_libversion(const char *banner, SEQUENCE *list) {
   vantle_free(copy);
   return result;
 }
+
+FAT_STRING char_object_to_fstring(const OBJECT *object) {
+  auto *string = static_cast<FAT_STRING>(vantle_malloc(2 * sizeof(FAT_CHAR), "NETWORK_FROM_FILE"));
+  string[0] = object != nullptr ? object->value.character : 0;
+  string[1] = 0;
+  return string;
+}

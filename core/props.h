@@ -166,6 +166,8 @@ VANTLE_API void free_name_string(FAT_STRING name);
 
 // Objects. make_object leaves the value zero.
 VANTLE_API OBJECT *make_object(int32_t type);
+// A new one-character fat string of a character object's code point.
+VANTLE_API FAT_STRING char_object_to_fstring(const OBJECT *object);
 // A sequence of count zero elements of the element type (tag
 // "MAKE_SEQUENCE"); an unknown element type ends the process.
 VANTLE_API SEQUENCE *make_sequence(int32_t count, int32_t type);

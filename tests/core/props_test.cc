@@ -288,3 +288,17 @@ TEST_F(PropTest, MarkVersionNvStampsEveryNetwork) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharObjectTest, MakesAOneCharacterString) {
+  OBJECT *object = make_object(OBJECT_CHARACTER);
+  object->value.character = 0x20AC;
+  FAT_STRING string = char_object_to_fstring(object);
+  EXPECT_EQ(string[0], 0x20ACu);
+  EXPECT_EQ(string[1], 0u);
+  vantle_free(string);
+  free_typed_object(object);
+}
+
+}  // namespace
