@@ -68,20 +68,12 @@ int put_u_escape(FILE *stream, FAT_CHAR code) {
   return 2 + 2 * bytes;
 }
 
-// The escaped forms of one character for fat_to_thin_esc and
-// fat_to_utf8_esc, written into out (at least 8 bytes) without terminator;
-// each returns its length. Sizing and writing share these, so that an
-// allocation always fits what is written.
-size_t thin_esc_form(FAT_CHAR code, char *out) {
-  if (code > 255) {
-    out[0] = '\\';
-    out[1] = 'u';
-    byte_to_hex(out + 2, static_cast<int>((code >> 8) & 0xFF));
-    byte_to_hex(out + 4, static_cast<int>(code & 0xFF));
-    return 6;
-  }
+// The forms both escaped families share: a control character by its letter
+// in quotes (the bell only when bell_letter), a blank, zero or question
+// mark in quotes, and %" for a double quote. 0 for any other character.
+size_t quoted_form(FAT_CHAR code, bool bell_letter, char *out) {
   const char letter = control_letter(code);
-  if (letter != 0 && code != 7) {
+  if (letter != 0 && (bell_letter || code != 7)) {
     memcpy(out, "\"\\", 2);
     out[2] = letter;
     out[3] = '"';
@@ -97,6 +89,22 @@ size_t thin_esc_form(FAT_CHAR code, char *out) {
     memcpy(out, "%\"", 2);
     return 2;
   }
+  return 0;
+}
+
+// The escaped forms of one character for fat_to_thin_esc and
+// fat_to_utf8_esc, written into out (at least 8 bytes) without terminator;
+// each returns its length. Sizing and writing share these, so that an
+// allocation always fits what is written.
+size_t thin_esc_form(FAT_CHAR code, char *out) {
+  if (code > 255) {
+    out[0] = '\\';
+    out[1] = 'u';
+    byte_to_hex(out + 2, static_cast<int>((code >> 8) & 0xFF));
+    byte_to_hex(out + 4, static_cast<int>(code & 0xFF));
+    return 6;
+  }
+  if (const size_t length = quoted_form(code, false, out); length != 0) return length;
   if (printable_char_p(code)) {
     out[0] = static_cast<char>(code);
     return 1;
@@ -116,23 +124,7 @@ size_t utf8_esc_form(FAT_CHAR code, char *out) {
     out[3] = kLowerHexDigits[code & 0xF];
     return 4;
   }
-  const char letter = control_letter(code);
-  if (letter != 0) {
-    memcpy(out, "\"\\", 2);
-    out[2] = letter;
-    out[3] = '"';
-    return 4;
-  }
-  if (code == ' ' || code == '0' || code == '?') {
-    out[0] = '"';
-    out[1] = static_cast<char>(code);
-    out[2] = '"';
-    return 3;
-  }
-  if (code == '"') {
-    memcpy(out, "%\"", 2);
-    return 2;
-  }
+  if (const size_t length = quoted_form(code, true, out); length != 0) return length;
   unsigned char bytes[8];
   utf8_encode_char(code, bytes, bytes + sizeof bytes);
   const size_t length = strlen(reinterpret_cast<const char *>(bytes));
