@@ -217,7 +217,7 @@ TEST_F(PropTest, CopyPropListSharesNamesAndCopiesTheRest) {
 
 namespace {
 
-struct ArcSpec {
+struct ArcDef {
   int from;
   uint32_t label;
   int to;
@@ -228,12 +228,12 @@ struct ArcSpec {
 class CopyNetTest : public PropTest {
  protected:
   // A network whose state list holds states 0 .. count-1 in that order.
-  NETWORK *Build(int count, int start, const std::vector<int> &finals, const std::vector<ArcSpec> &arcs) {
+  NETWORK *Build(int count, int start, const std::vector<int> &finals, const std::vector<ArcDef> &arcs) {
     NETWORK *net = make_network();
     states_.assign(count, nullptr);
     for (int i = count - 1; i >= 0; i--) states_[i] = make_state(nullptr, net);
     for (int f : finals) states_[f]->flags |= STATE_FINAL;
-    for (const ArcSpec &a : arcs) {
+    for (const ArcDef &a : arcs) {
       if (a.big) {
         add_arc_unless_present(a.label, states_[a.from], net, states_[a.to], reinterpret_cast<void *>(a.user), 1);
       } else {

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Compares the minimisation benchmarks with their OpenFst counterparts.
+#
+#   bench/compare_openfst.sh BUILD_BENCH_DIR
+#
+# BUILD_BENCH_DIR holds wordlist_min_bench and random_det_min_bench (the
+# bench directory of a build tree). Installs what is missing (with apt-get,
+# as root or through sudo): the word lists wamerican-insane and wpolish,
+# OpenFst (libfst-dev, libfst-tools) and GNU time. Compiles the two OpenFst
+# programs of bench/openfst with g++ -O2 into BUILD_BENCH_DIR/openfst, then
+# runs ours and theirs interleaved (ours, theirs, ours, theirs) on the same
+# inputs, measuring wall time and peak resident memory with /usr/bin/time -v,
+# and prints each run's figures, whether the results agree, and our time
+# and peak memory over theirs (each side's better run of two).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+dir=${1:?usage: compare_openfst.sh BUILD_BENCH_DIR}
+dir=$(cd "$dir" && pwd)
+runs=${COMPARE_RUNS:-2}
+
+skip() {
+  echo "compare_openfst: skipped: $*" >&2
+  exit 0
+}
+
+# Packages.
+need=()
+for package in wamerican-insane wpolish libfst-dev libfst-tools time; do
+  dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
+done
+if ((${#need[@]} > 0)); then
+  if [[ $(id -u) -eq 0 ]]; then
+    apt_get=(apt-get)
+  elif command -v sudo >/dev/null 2>&1; then
+    apt_get=(sudo apt-get)
+  else
+    skip "missing ${need[*]} and neither root nor sudo to install them"
+  fi
+  echo "== installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${apt_get[@]}" install -y "${need[@]}" >/dev/null 2>&1 ||
+    { "${apt_get[@]}" update >/dev/null 2>&1 && "${apt_get[@]}" install -y "${need[@]}" >/dev/null; } ||
+    skip "could not install ${need[*]}"
+fi
+
+english=/usr/share/dict/american-english-insane
+polish=/usr/share/dict/polish
+for list in "$english" "$polish"; do
+  [[ -r $list ]] || skip "$list is missing"
+done
+
+# The OpenFst programs.
+mkdir -p "$dir/openfst"
+for program in wordlist_min_openfst random_det_min_openfst; do
+  if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ||
+        $here/random_nets.h -nt $dir/openfst/$program ]]; then
+    echo "== g++ -O2 $program"
+    g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
+  fi
+done
+
+# Runs a program under /usr/bin/time -v; prints its last line followed by
+# "wall_s=... rss_mib=...".
+measure() {
+  local log out
+  log=$(mktemp)
+  out=$(/usr/bin/time -v "$@" 2>"$log" | tail -n 1)
+  local wall rss
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+           n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$log")
+  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$log")
+  rm -f "$log"
+  echo "$out wall_s=$wall rss_mib=$rss"
+}
+
+field() {  # field NAME LINE
+  sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
+}
+
+min_of() {  # the smallest of the numbers given
+  printf '%s\n' "$@" | sort -g | head -n 1
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
+}
+
+# compare NAME SIZE_FIELDS OURS_COMMAND -- THEIRS_COMMAND
+compare() {
+  local name=$1 sizes=$2
+  shift 2
+  local ours=() theirs=()
+  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
+  shift
+  theirs=("$@")
+  echo "== $name"
+  echo "   ours:   ${ours[*]}"
+  echo "   theirs: ${theirs[*]}"
+  local our_wall=() our_rss=() their_wall=() their_rss=() line our_line="" their_line=""
+  for ((run = 1; run <= runs; run++)); do
+    line=$(measure "${ours[@]}")
+    echo "   ours   #$run: $line"
+    our_line=$line
+    our_wall+=("$(field wall_s "$line")")
+    our_rss+=("$(field rss_mib "$line")")
+    line=$(measure "${theirs[@]}")
+    echo "   theirs #$run: $line"
+    their_line=$line
+    their_wall+=("$(field wall_s "$line")")
+    their_rss+=("$(field rss_mib "$line")")
+  done
+  local agree=yes field_name
+  for field_name in $sizes; do
+    [[ $(field "$field_name" "$our_line") == "$(field "$field_name" "$their_line")" ]] || agree=NO
+  done
+  local ow tw orss trss
+  ow=$(min_of "${our_wall[@]}")
+  tw=$(min_of "${their_wall[@]}")
+  orss=$(min_of "${our_rss[@]}")
+  trss=$(min_of "${their_rss[@]}")
+  echo "   same result ($sizes): $agree"
+  local oa ta
+  oa=$(awk -v b="$(field build_s "$our_line")" -v d="$(field det_s "$our_line")" -v m="$(field min_s "$our_line")" \
+         'BEGIN { printf "%.3f", b + d + m }')
+  ta=$(awk -v b="$(field build_s "$their_line")" -v d="$(field det_s "$their_line")" -v m="$(field min_s "$their_line")" \
+         'BEGIN { printf "%.3f", b + d + m }')
+  echo "   own timers (last run, build+det+min): ours/theirs = $oa s / $ta s = $(ratio "$oa" "$ta")"
+  echo "   time ours/theirs = $ow s / $tw s = $(ratio "$ow" "$tw");" \
+       "peak memory ours/theirs = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+}
+
+compare "word list: $english" "states arcs" \
+  "$dir/wordlist_min_bench" "$english" -- "$dir/openfst/wordlist_min_openfst" "$english"
+compare "word list: $polish" "states arcs" \
+  "$dir/wordlist_min_bench" "$polish" -- "$dir/openfst/wordlist_min_openfst" "$polish"
+compare "random non-deterministic networks (bench/random_nets.h)" "det_states det_arcs min_states min_arcs" \
+  "$dir/random_det_min_bench" -- "$dir/openfst/random_det_min_openfst"

@@ -1,0 +1,158 @@
+// Determinisation on four shapes (N = 300,000 words unless given as the
+// first argument; random words of letters a-z, lengths 3-15, fixed seed):
+// - a trie of the N words not flagged deterministic: only the linear walk;
+// - the N words as separate paths from one start state: the subset
+//   construction rebuilds the trie, with sets as large as the words that
+//   share a prefix;
+// - (a|b)* a (a|b)^17 as its small nondeterministic network: 2^18 sets;
+// - two parallel a-chains of a million states each: a million sets, depth
+//   a million.
+// Prints the time of determinize_fsm, the states and arcs before and after,
+// and the peak resident memory (VmHWM).
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "calculus/determinize.h"
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/label_map.h"
+#include "core/network.h"
+
+namespace {
+
+// Label ids past the built-in ones; they need not be interned.
+constexpr uint32_t kA = 1000, kB = 1001;
+
+double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long peak_kib() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (fgets(line, sizeof line, status) != nullptr)
+    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
+  fclose(status);
+  return kib;
+}
+
+std::vector<std::vector<uint32_t>> make_words(long count) {
+  std::mt19937_64 random(20240531);
+  std::vector<std::vector<uint32_t>> words(static_cast<size_t>(count));
+  for (auto &word : words) {
+    const int length = 3 + static_cast<int>(random() % 13);
+    for (int j = 0; j < length; j++) word.push_back(kA + static_cast<uint32_t>(random() % 26));
+  }
+  return words;
+}
+
+// A network of the given states (0 the start) with plain arcs appended in
+// order; not flagged deterministic.
+NETWORK *build(int states, const std::vector<int> &finals, const std::vector<std::vector<uint32_t>> &arcs) {
+  NETWORK *net = make_bare_network();
+  std::vector<STATE *> cells(static_cast<size_t>(states));
+  for (int i = states - 1; i >= 0; i--) cells[i] = make_state(nullptr, net);
+  net->start = cells[0];
+  for (int f : finals) cells[f]->flags |= STATE_FINAL;
+  for (const auto &a : arcs) append_arc_to_state(make_arc(a[1], cells[a[2]], net), cells[a[0]], net);
+  update_label_alphabet(net);
+  net->flags |= NET_EPSILON_FREE;
+  net->flags &= ~NET_DETERMINISTIC;
+  return net;
+}
+
+NETWORK *trie(const std::vector<std::vector<uint32_t>> &words) {
+  NETWORK *net = make_bare_network();
+  net->start = make_state(nullptr, net);
+  for (const auto &word : words) {
+    STATE *state = net->start;
+    for (uint32_t label : word) {
+      STATE *next = nullptr;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == label) next = arc->destination;
+      if (next == nullptr) {
+        next = make_state(nullptr, net);
+        append_arc_to_state(make_arc(label, next, net), state, net);
+      }
+      state = next;
+    }
+    state->flags |= STATE_FINAL;
+  }
+  update_label_alphabet(net);
+  net->flags |= NET_EPSILON_FREE;
+  net->flags &= ~NET_DETERMINISTIC;
+  return net;
+}
+
+NETWORK *word_paths(const std::vector<std::vector<uint32_t>> &words) {
+  NETWORK *net = make_bare_network();
+  net->start = make_state(nullptr, net);
+  for (const auto &word : words) {
+    STATE *state = net->start;
+    for (uint32_t label : word) {
+      STATE *next = make_state(nullptr, net);
+      ARC *arc = make_arc(label, next, net);
+      if (state == net->start)
+        push_arc(arc, state);  // appending would walk the start's long list
+      else
+        append_arc_to_state(arc, state, net);
+      state = next;
+    }
+    state->flags |= STATE_FINAL;
+  }
+  net->start->flags &= ~STATE_DETERMINISTIC;
+  update_label_alphabet(net);
+  net->flags |= NET_EPSILON_FREE;
+  net->flags &= ~NET_DETERMINISTIC;
+  return net;
+}
+
+void run(const char *what, NETWORK *net) {
+  const int states = net->num_states, arcs = net->num_arcs;
+  const double t0 = now_seconds();
+  determinize_fsm(net, 0);
+  const double seconds = now_seconds() - t0;
+  printf("%-36s %7.3f s  %9d -> %9d states  %9d -> %9d arcs  VmHWM %ld KiB\n", what, seconds, states,
+         net->num_states, arcs, net->num_arcs, peak_kib());
+  free_network(net);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const long count = argc > 1 ? strtol(argv[1], nullptr, 10) : 300000;
+  init_fsm_context();
+  init_flag_maps();
+  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
+  LABEL_MAP = DEFAULT_MAP;
+  init_builtin_labels();
+  init_network_heaps();
+  const auto words = make_words(count);
+  printf("%ld words\n", count);
+
+  run("trie, not flagged deterministic", trie(words));
+  run("word paths from one start state", word_paths(words));
+
+  constexpr int k = 17;  // (a|b)* a (a|b)^k
+  std::vector<std::vector<uint32_t>> arcs = {{0, kA, 0}, {0, kB, 0}, {0, kA, 1}};
+  for (int i = 1; i <= k; i++) {
+    arcs.push_back({static_cast<uint32_t>(i), kA, static_cast<uint32_t>(i + 1)});
+    arcs.push_back({static_cast<uint32_t>(i), kB, static_cast<uint32_t>(i + 1)});
+  }
+  run("(a|b)* a (a|b)^17", build(k + 2, {k + 1}, arcs));
+
+  constexpr int depth = 1000000;
+  arcs.clear();
+  arcs.push_back({0, kA, 1});
+  arcs.push_back({0, kA, 2});
+  for (uint32_t i = 1; i + 2 <= 2 * depth; i++) arcs.push_back({i, kA, i + 2});
+  run("two parallel chains of 1,000,000", build(2 * depth + 1, {2 * depth - 1, 2 * depth}, arcs));
+  return 0;
+}

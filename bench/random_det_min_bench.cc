@@ -1,0 +1,104 @@
+// Determinises and minimises random non-deterministic acceptors.
+//
+//   random_det_min_bench [COUNT [STATES [LABELS [ARCS_PER_STATE]]]]
+//
+// The networks come from bench/random_nets.h (seeds 1 ... COUNT), the same
+// ones that the OpenFst counterpart reads. Each is built through the public
+// network functions, determinised with determinize_fsm and minimised with
+// min_fsm, in place. Prints a line per network and, as the last line, the
+// totals: nets=N states=S arcs=A det_states=D det_arcs=E min_states=M
+// min_arcs=R det_s=T min_s=U peak_mib=P.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/random_nets.h"
+#include "calculus/determinize.h"
+#include "calculus/minimize.h"
+#include "core/alph.h"
+#include "core/label_map.h"
+#include "core/network.h"
+#include "core/startup.h"
+
+namespace {
+
+double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long peak_kib() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (fgets(line, sizeof line, status) != nullptr)
+    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
+  fclose(status);
+  return kib;
+}
+
+NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
+  NETWORK *net = null_fsm();
+  std::vector<STATE *> states(static_cast<size_t>(made.states));
+  states[0] = net->start;
+  for (int s = 1; s < made.states; s++) states[s] = make_state(nullptr, net);
+  for (int s = 0; s < made.states; s++)
+    if (made.final[s]) states[s]->flags |= STATE_FINAL;
+  for (const random_nets::Arc &arc : made.arcs)
+    append_arc_to_state(make_arc(ids[arc.label], states[arc.to], net), states[arc.from], net);
+  for (size_t l = 1; l < ids.size(); l++) {
+    sigma_add_to(ids[l], net->labels);
+    sigma_add_label(ids[l], net->sigma);
+  }
+  net->flags &= ~(NET_MINIMIZED | NET_PRUNED | NET_LOOP_FREE);
+  return net;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  random_nets::Shape shape = random_nets::kShape;
+  int count = random_nets::kCount;
+  if (argc > 1) count = atoi(argv[1]);
+  if (argc > 2) shape.states = atoi(argv[2]);
+  if (argc > 3) shape.labels = atoi(argv[3]);
+  if (argc > 4) shape.arcs_per_state = atoi(argv[4]);
+  initialize_vantle();
+  std::vector<uint32_t> ids(static_cast<size_t>(shape.labels) + 1, NO_LABEL);
+  for (int l = 1; l <= shape.labels; l++) {
+    char name[32];
+    snprintf(name, sizeof name, "L%d", l);
+    intern_utf8_symbol(&ids[l], name);
+  }
+
+  long states = 0, arcs = 0, det_states = 0, det_arcs = 0, min_states = 0, min_arcs = 0;
+  double det_s = 0, min_s = 0;
+  for (int k = 1; k <= count; k++) {
+    const random_nets::Net made = random_nets::make(shape, static_cast<uint64_t>(k));
+    NETWORK *net = build(made, ids);
+    states += net->num_states;
+    arcs += net->num_arcs;
+    const double t0 = now_seconds();
+    determinize_fsm(net, 0);
+    const double t1 = now_seconds();
+    const int ds = net->num_states, da = net->num_arcs;
+    min_fsm(net, 0);
+    const double t2 = now_seconds();
+    printf("net %2d: %d states %zu arcs -> det %d states %d arcs (%.3f s) -> min %d states %d arcs (%.3f s)\n", k,
+           made.states, made.arcs.size(), ds, da, t1 - t0, net->num_states, net->num_arcs, t2 - t1);
+    det_states += ds;
+    det_arcs += da;
+    min_states += net->num_states;
+    min_arcs += net->num_arcs;
+    det_s += t1 - t0;
+    min_s += t2 - t1;
+    free_network(net);
+  }
+  printf("nets=%d states=%ld arcs=%ld det_states=%ld det_arcs=%ld min_states=%ld min_arcs=%ld det_s=%.3f min_s=%.3f "
+         "peak_mib=%.1f\n",
+         count, states, arcs, det_states, det_arcs, min_states, min_arcs, det_s, min_s, peak_kib() / 1024.0);
+  return 0;
+}

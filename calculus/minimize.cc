@@ -1,0 +1,552 @@
+#include "calculus/minimize.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "calculus/determinize.h"
+#include "calculus/optimize.h"
+#include "calculus/prune.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+#include "core/network.h"
+#include "core/work_stack.h"
+
+namespace {
+
+constexpr const char *kTag = "MINIMIZE";
+
+// A flat array of trivially copyable items from vantle_malloc, released
+// when it goes out of scope. Items are not initialised.
+template <typename T>
+class Array {
+ public:
+  Array() = default;
+  explicit Array(size_t count) { reset(count); }
+  ~Array() { vantle_free(items_); }
+  Array(const Array &) = delete;
+  Array &operator=(const Array &) = delete;
+
+  void reset(size_t count) {
+    vantle_free(items_);
+    items_ = count > 0 ? static_cast<T *>(vantle_malloc(count * sizeof(T), kTag)) : nullptr;
+    size_ = count;
+  }
+  void fill(T value) { std::fill(items_, items_ + size_, value); }
+  // Makes room for at least count items, keeping the first ones; the
+  // capacity at least doubles, so appends cost O(1) amortised.
+  void reserve(size_t count) {
+    if (count <= size_) return;
+    size_t capacity = size_ < 16 ? 16 : size_ * 2;
+    if (capacity < count) capacity = count;
+    items_ = static_cast<T *>(vantle_realloc(items_, capacity * sizeof(T), kTag));
+    size_ = capacity;
+  }
+  T &operator[](size_t i) { return items_[i]; }
+  const T &operator[](size_t i) const { return items_[i]; }
+  T *data() { return items_; }
+  size_t size() const { return size_; }
+
+ private:
+  T *items_ = nullptr;
+  size_t size_ = 0;
+};
+
+// The states of a network numbered in list order; each state's client word
+// holds its number while the tables live.
+struct Numbering {
+  Array<STATE *> states;  // states[i] is the state numbered i
+  int32_t count = 0;      // states numbered
+  int32_t start = -1;     // number of the start state, -1 without one
+};
+
+int keep_marked_state(STATE *state) { return state->client_number != 0; }
+
+void clear_client_words(NETWORK *net) {
+  for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
+}
+
+// Numbers the states of the list and clears their visit marks (the walks
+// that follow clear the marks of the arcs). The table has room for as many
+// states as the network's count says; a longer list is an error (false,
+// client words left clear).
+bool number_states(NETWORK *net, Numbering &numbering) {
+  const int32_t capacity = net->num_states > 0 ? net->num_states : 0;
+  numbering.states.reset(static_cast<size_t>(capacity));
+  int32_t count = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (count == capacity) {
+      clear_client_words(net);
+      report_error("DBLALLOCATE could ot allocate a DBL_LINK.");
+      return false;
+    }
+    numbering.states[count] = state;
+    state->client_number = count;
+    set_state_visit_mark(state, 0);
+    if (state == net->start) numbering.start = count;
+    count++;
+  }
+  numbering.count = count;
+  return true;
+}
+
+inline int32_t number_of(const STATE *state) { return static_cast<int32_t>(state->client_number); }
+
+inline uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// ---------------------------------------------------------------------------
+// Networks without cycles: linear time by signatures.
+//
+// States are finished children first (a depth-first walk from the start
+// state, then from every state not yet reached, in list order). When a
+// state is finished every destination of its arcs already has its class,
+// and two states are equivalent exactly when they have the same finality
+// and the same set of (label, destination class) pairs. A registry (an open
+// addressing hash table) finds the class of each such signature; the first
+// state finished with a new signature stands for its class, and its arcs
+// are redirected to the classes' first states at once. The start state is
+// always first in its class: every state finished before it is reachable
+// from it, so lies lower in the network, and cannot be equivalent to it.
+
+// The registry of signatures.
+class Registry {
+ public:
+  // A new class for `state` unless one with the same signature exists;
+  // returns the number of the class's first state.
+  int32_t find_or_add(int32_t state, bool final, const uint64_t *arcs, size_t count) {
+    uint64_t h = mix(count * 2 + (final ? 1 : 0) + 0x9e3779b97f4a7c15ULL);
+    for (size_t i = 0; i < count; i++) h = mix(h ^ arcs[i]);
+    const uint64_t header = (h & 0xffffffff00000000ULL) | (static_cast<uint64_t>(final) << 31) | count;
+    size_t mask = table_size_ - 1;
+    size_t slot = static_cast<size_t>(h >> 32) & mask;
+    for (int64_t at; (at = table_[slot]) >= 0; slot = (slot + 1) & mask) {
+      const uint64_t *signature = pool_.data() + at;
+      if (signature[0] == header && memcmp(signature + 1, arcs, count * sizeof(uint64_t)) == 0)
+        return static_cast<int32_t>(signature[-1]);
+    }
+    // Entries: the state, the header, the arcs.
+    pool_.reserve(pool_used_ + count + 2);
+    pool_[pool_used_] = static_cast<uint64_t>(state);
+    pool_[pool_used_ + 1] = header;
+    memcpy(pool_.data() + pool_used_ + 2, arcs, count * sizeof(uint64_t));
+    table_[slot] = static_cast<int64_t>(pool_used_ + 1);
+    pool_used_ += count + 2;
+    if (++registered_ * 2 > table_size_) grow();
+    return state;
+  }
+
+  Registry() {
+    table_.reset(table_size_);
+    table_.fill(-1);
+  }
+
+ private:
+  void grow() {
+    table_size_ *= 2;
+    table_.reset(table_size_);
+    table_.fill(-1);
+    const size_t mask = table_size_ - 1;
+    for (size_t at = 1; at < pool_used_; at += 2 + (pool_[at] & 0x7fffffff)) {
+      size_t slot = static_cast<size_t>(pool_[at] >> 32) & mask;
+      while (table_[slot] >= 0) slot = (slot + 1) & mask;
+      table_[slot] = static_cast<int64_t>(at);
+    }
+  }
+
+  Array<uint64_t> pool_;       // the registered signatures, one after the other
+  size_t pool_used_ = 0;       // words of the pool in use
+  size_t table_size_ = 1024;   // slots of the table, a power of two
+  Array<int64_t> table_;       // pool position of a header, -1 for a free slot
+  size_t registered_ = 0;      // signatures registered
+};
+
+// Classes of an acyclic network: cls[i] is the number of the first state
+// of state i's class, and the arcs of those first states lead to first
+// states. False, with cls incomplete, when the network has a cycle (arcs
+// redirected so far lead to equivalent states, so the relation is kept).
+bool acyclic_classes(const Numbering &numbering, Array<int32_t> &cls) {
+  const int32_t n = numbering.count;
+  Array<uint8_t> color(static_cast<size_t>(n));  // 0 unseen, 1 on the path, 2 finished
+  color.fill(0);
+  cls.reset(static_cast<size_t>(n));
+  Registry registry;
+  Array<uint64_t> arcs;  // the signature being made: dense label, destination class
+  arcs.reserve(16);
+  struct Frame {
+    ARC *next;      // next arc of the state to follow
+    int32_t state;  // the state
+  };
+  vantle::WorkStack<Frame, 64> stack(kTag);
+  for (int32_t k = -1; k < n; k++) {
+    const int32_t root = k < 0 ? numbering.start : k;
+    if (root < 0 || color[root] != 0) continue;
+    color[root] = 1;
+    stack.push({numbering.states[root]->arcs, root});
+    while (!stack.empty()) {
+      Frame top = stack.pop();
+      if (top.next != nullptr) {
+        const int32_t next = number_of(top.next->destination);
+        top.next = top.next->next;
+        stack.push(top);
+        if (color[next] == 1) return false;
+        if (color[next] == 0) {
+          color[next] = 1;
+          stack.push({numbering.states[next]->arcs, next});
+        }
+        continue;
+      }
+      // Finished: all its destinations have their classes.
+      const int32_t s = top.state;
+      color[s] = 2;
+      STATE *state = numbering.states[s];
+      size_t count = 0;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+        if (count == arcs.size()) arcs.reserve(count + 1);
+        const int32_t target = cls[number_of(arc->destination)];
+        arc->destination = numbering.states[target];
+        set_arc_mark(arc, 0);
+        arcs[count++] = (static_cast<uint64_t>(arc_label(arc)) << 32) | static_cast<uint32_t>(target);
+      }
+      // Arc lists are short and often in label order already.
+      if (count > 24) {
+        std::sort(arcs.data(), arcs.data() + count);
+      } else {
+        for (size_t i = 1; i < count; i++) {
+          const uint64_t item = arcs[i];
+          size_t j = i;
+          for (; j > 0 && arcs[j - 1] > item; j--) arcs[j] = arcs[j - 1];
+          arcs[j] = item;
+        }
+      }
+      cls[s] = registry.find_or_add(s, final_state_p(state), arcs.data(), count);
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Networks with cycles: partition refinement with the smaller-half rule,
+// after Valmari and Lehtinen. Two refinable partitions are kept, one of
+// the states (blocks) and one of the arcs (cords: arcs of one label whose
+// destinations lie in one block). Marking the sources of a cord's arcs
+// splits blocks; marking the arcs into a new block splits cords. Every
+// split keeps the larger part under the old number, so each element moves
+// O(log n) times: O(m log n) in all. A state without an arc of some label
+// differs from one with such an arc because the cord of that label's arcs
+// marks only the latter, so the network need not be complete.
+
+// A partition of 0 ... size-1 into sets of consecutive positions of E.
+struct Partition {
+  Array<int32_t> element;   // E: the elements, set by set
+  Array<int32_t> location;  // L: position of each element in E
+  Array<int32_t> set;       // S: set of each element
+  Array<int32_t> first;     // F: first position of each set
+  Array<int32_t> past;      // P: one past the last position of each set
+  Array<int32_t> marked;    // M: marked elements of each set (at its front)
+  Array<int32_t> touched;   // W: sets with marked elements
+  int32_t sets = 0;         // z: sets in use
+  int32_t touched_count = 0;
+
+  void init(int32_t size) {
+    const size_t n = static_cast<size_t>(size > 0 ? size : 1);
+    element.reset(n);
+    location.reset(n);
+    set.reset(n);
+    first.reset(n);
+    past.reset(n);
+    marked.reset(n);
+    touched.reset(n);
+    sets = size > 0 ? 1 : 0;
+    for (int32_t i = 0; i < size; i++) {
+      element[i] = i;
+      location[i] = i;
+      set[i] = 0;
+    }
+    first[0] = 0;
+    past[0] = size;
+    marked[0] = 0;
+  }
+
+  void mark(int32_t e) {
+    const int32_t s = set[e], i = location[e], j = first[s] + marked[s];
+    if (i < j) return;  // already marked
+    element[i] = element[j];
+    location[element[i]] = i;
+    element[j] = e;
+    location[e] = j;
+    if (marked[s]++ == 0) touched[touched_count++] = s;
+  }
+
+  void split() {
+    while (touched_count > 0) {
+      const int32_t s = touched[--touched_count], j = first[s] + marked[s];
+      if (j == past[s]) {
+        marked[s] = 0;
+        continue;
+      }
+      const int32_t z = sets++;
+      if (marked[s] <= past[s] - j) {
+        first[z] = first[s];
+        past[z] = first[s] = j;
+      } else {
+        past[z] = past[s];
+        first[z] = past[s] = j;
+      }
+      for (int32_t i = first[z]; i < past[z]; i++) set[element[i]] = z;
+      marked[s] = marked[z] = 0;
+    }
+  }
+};
+
+// Classes of any deterministic network: cls[i] is the block of state i.
+void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32_t> &cls) {
+  const int32_t n = numbering.count;
+  int64_t arc_total = 0;
+  uint32_t labels = label_count > 0 ? static_cast<uint32_t>(label_count) : 0;
+  for (int32_t s = 0; s < n; s++)
+    for (const ARC *arc = numbering.states[s]->arcs; arc != nullptr; arc = arc->next) {
+      arc_total++;
+      if (arc_label(arc) >= labels) labels = arc_label(arc) + 1;
+    }
+  if (arc_total >= INT32_MAX) not_enough_memory(kTag);
+  const int32_t m = static_cast<int32_t>(arc_total);
+  Array<int32_t> tail(static_cast<size_t>(m)), head(static_cast<size_t>(m));
+  Array<uint32_t> label(static_cast<size_t>(m));
+  {
+    int32_t t = 0;
+    for (int32_t s = 0; s < n; s++)
+      for (ARC *arc = numbering.states[s]->arcs; arc != nullptr; arc = arc->next, t++) {
+        set_arc_mark(arc, 0);
+        tail[t] = s;
+        head[t] = number_of(arc->destination);
+        label[t] = arc_label(arc);
+      }
+  }
+
+  Partition blocks;
+  blocks.init(n);
+  for (int32_t s = 0; s < n; s++)
+    if (final_state_p(numbering.states[s])) blocks.mark(s);
+  blocks.split();
+
+  // Cords: the arcs grouped by label (a counting sort).
+  Partition cords;
+  cords.init(m);
+  if (m > 0) {
+    Array<int32_t> start(static_cast<size_t>(labels) + 1);
+    start.fill(0);
+    for (int32_t t = 0; t < m; t++) start[label[t] + 1]++;
+    for (uint32_t l = 0; l < labels; l++) start[l + 1] += start[l];
+    for (int32_t t = 0; t < m; t++) {
+      const int32_t at = start[label[t]]++;
+      cords.element[at] = t;
+      cords.location[t] = at;
+    }
+    cords.sets = 0;
+    int32_t begin = 0;
+    for (int32_t i = 1; i <= m; i++) {
+      if (i < m && label[cords.element[i]] == label[cords.element[begin]]) continue;
+      const int32_t z = cords.sets++;
+      cords.first[z] = begin;
+      cords.past[z] = i;
+      cords.marked[z] = 0;
+      for (int32_t k = begin; k < i; k++) cords.set[cords.element[k]] = z;
+      begin = i;
+    }
+  }
+
+  // The arcs into each state (a counting sort by destination).
+  Array<int32_t> into_first(static_cast<size_t>(n) + 1), into(static_cast<size_t>(m > 0 ? m : 1));
+  into_first.fill(0);
+  for (int32_t t = 0; t < m; t++) into_first[head[t] + 1]++;
+  for (int32_t s = 0; s < n; s++) into_first[s + 1] += into_first[s];
+  {
+    Array<int32_t> fill(static_cast<size_t>(n) + 1);
+    memcpy(fill.data(), into_first.data(), (static_cast<size_t>(n) + 1) * sizeof(int32_t));
+    for (int32_t t = 0; t < m; t++) into[fill[head[t]]++] = t;
+  }
+
+  int32_t b = 1, c = 0;
+  while (c < cords.sets) {
+    for (int32_t i = cords.first[c]; i < cords.past[c]; i++) blocks.mark(tail[cords.element[i]]);
+    blocks.split();
+    c++;
+    while (b < blocks.sets) {
+      for (int32_t i = blocks.first[b]; i < blocks.past[b]; i++) {
+        const int32_t s = blocks.element[i];
+        for (int32_t j = into_first[s]; j < into_first[s + 1]; j++) cords.mark(into[j]);
+      }
+      cords.split();
+      b++;
+    }
+  }
+  cls.reset(static_cast<size_t>(n));
+  for (int32_t s = 0; s < n; s++) cls[s] = blocks.set[s];
+}
+
+// ---------------------------------------------------------------------------
+// The quotient: the first state of each class in list order survives (the
+// start state for its own class), arcs go to the survivors and the other
+// states are deleted with their arcs. cls holds class numbers below n.
+void take_quotient(NETWORK *net, const Numbering &numbering, const Array<int32_t> &cls) {
+  const int32_t n = numbering.count;
+  Array<int32_t> survivor(static_cast<size_t>(n));
+  survivor.fill(-1);
+  for (int32_t s = 0; s < n; s++)
+    if (survivor[cls[s]] < 0) survivor[cls[s]] = s;
+  if (numbering.start >= 0) survivor[cls[numbering.start]] = numbering.start;
+  int32_t deleted = 0;
+  for (int32_t s = 0; s < n; s++) {
+    if (survivor[cls[s]] != s) {
+      deleted++;
+      continue;
+    }
+    for (ARC *arc = numbering.states[s]->arcs; arc != nullptr; arc = arc->next)
+      arc->destination = numbering.states[survivor[cls[number_of(arc->destination)]]];
+  }
+  for (int32_t s = 0; s < n; s++) {
+    STATE *state = numbering.states[s];
+    state->client_number = survivor[cls[s]] == s ? 1 : 0;
+    state->flags |= STATE_DETERMINISTIC;
+  }
+  if (deleted > 0) delete_states_failing(net, keep_marked_state);
+}
+
+// The acyclic quotient: arcs already lead to the first states of their
+// classes; the other states go.
+void delete_non_survivors(NETWORK *net, const Array<int32_t> &cls) {
+  int32_t deleted = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    const int32_t s = number_of(state);
+    const bool survives = cls[s] == s;
+    state->client_number = survives ? 1 : 0;
+    state->flags |= STATE_DETERMINISTIC;
+    deleted += survives ? 0 : 1;
+  }
+  if (deleted > 0) delete_states_failing(net, keep_marked_state);
+}
+
+}  // namespace
+
+int minimize_dfa(NETWORK *net, int32_t label_count) {
+  if (net == nullptr) {
+    report_error("Unexpected NULL pointer in %s.", "minimize_dfa");
+    return 1;
+  }
+  if (!(net->flags & NET_DETERMINISTIC)) {
+    const int result = determinize(net, label_count);
+    if (result != 0) {
+      net->flags &= ~NET_MINIMIZED;
+      return result;
+    }
+  }
+  Numbering numbering;
+  if (!number_states(net, numbering)) {
+    net->flags &= ~NET_MINIMIZED;
+    return 2;
+  }
+  net->flags &= ~NET_VISIT_MARKS_DIRTY;
+  if (numbering.count > 1) {
+    Array<int32_t> cls;
+    if (acyclic_classes(numbering, cls) && (numbering.start < 0 || cls[numbering.start] == numbering.start)) {
+      delete_non_survivors(net, cls);
+    } else {
+      refine_classes(numbering, label_count, cls);
+      take_quotient(net, numbering, cls);
+    }
+    if (net->start != nullptr && net->start->arcs == nullptr && net->num_arcs == 0 && net->labels != nullptr)
+      net->labels->len = 0;
+  }
+  clear_client_words(net);
+  return 0;
+}
+
+NETWORK *min_fsm(NETWORK *net, int copy) {
+  if (net == nullptr) {
+    report_error("min_fsm: argument is NULL.");
+    return null_fsm();
+  }
+  if (copy == 1) net = copy_fsm(net);
+  if (net->flags & NET_MINIMIZED) {
+    if (!(net->flags & NET_PRUNED)) prune_fsm(net, 0);
+    drop_unused_other(net);
+    return net;
+  }
+  // The labels alphabet lists every arc label, so only a network that has
+  // *ALTCHAIN* there needs its arcs looked at.
+  if ((net->flags & NET_OPTIMIZED) || ((net->labels == nullptr || sigma_member(net->labels, ALTCHAIN_SYMBOL)) && altchain_arcs_p(net))) {
+    report_warning("min_fsm: Can't minimize an optimized network. Unoptimizing and minimizing...");
+    unoptimize_fsm(net);
+  }
+  prune_fsm(net, 0);
+  epsilon_remove_fsm(net, 0);
+  int result = 0;
+  if (net->num_arcs > 1) {
+    ALPH *map = densify_arc_labels(net);
+    result = minimize_dfa(net, map != nullptr ? map->len : 0);
+    renumber_arc_labels(net, map);
+    if (map != net->labels) free_alph(map);
+  } else {
+    net->flags |= NET_DETERMINISTIC;
+    for (STATE *state = net->states; state != nullptr; state = state->next) state->flags |= STATE_DETERMINISTIC;
+  }
+  // A network left without arcs (nothing or only the empty string accepted)
+  // keeps no labels.
+  if (net->num_arcs == 0 && net->labels != nullptr) net->labels->len = 0;
+  net->flags &= ~NET_ARCS_SORTED;
+  if (result == 0)
+    net->flags |= NET_MINIMIZED;
+  else
+    net->flags &= ~NET_MINIMIZED;
+  drop_unused_other(net);
+  return net;
+}
+
+int min_fsm_if_possible(NETWORK *net) {
+  const char *what = nullptr;
+  if (net == nullptr)
+    what = "A NULL pointer";
+  else if (net->start == nullptr)
+    what = "A network without a start state";
+  else if (net->flags & NET_HAS_ARC_VECTORS)
+    what = "A vectorized network";
+  else if (net->flags & NET_COMPACTED)
+    what = "A compacted network";
+  else if (net->flags & NET_OPTIMIZED)
+    what = "An arc-optimized network";
+  else if (net->flags & NET_SHARED_ARC_LISTS)
+    what = "A network with shared arcs";
+  if (what != nullptr) {
+    report_error("%s cannot be minimized.", what);
+    return 1;
+  }
+  min_fsm(net, 0);
+  return (net->flags & NET_MINIMIZED) ? 0 : 1;
+}
+
+void drop_unused_other(NETWORK *net) {
+  if (net == nullptr || net->sigma == nullptr || !sigma_member(net->sigma, OTHER)) return;
+  if (net->labels != nullptr) {
+    ALPH_ITERATOR iterator;
+    start_alph_iterator(&iterator, net->labels);
+    for (uint32_t id; (id = next_alph_item(&iterator)) != NO_LABEL;)
+      if (id == OTHER || upper_id(id) == OTHER || lower_id(id) == OTHER) return;
+  }
+  ALPH *replacement;
+  if (net->labels == nullptr)
+    replacement = make_alph(ALPH_BINARY_FORM, 0);
+  else if (PAIR_SIGMA == 1)
+    replacement = label_to_binary(copy_alphabet(net->labels));
+  else
+    replacement = side_sigma(net, BOTH_SIDES);
+  free_alph(net->sigma);
+  net->sigma = replacement;
+}

@@ -1,0 +1,132 @@
+// Traversal utilities and predicates of networks.
+//
+// Graph algorithms share a few conventions: each state carries an 8-bit
+// visit mark and a client word, each arc a 2-bit mark, and the network's
+// NET_VISIT_MARKS_DIRTY flag tells that visit marks are in use. This module
+// offers the mark utilities, reachability and trimming, the size of labels
+// as text, shortest and longest strings, the loop tests that set the
+// bounded-side flags, the predicates on languages (empty, empty string,
+// universal, sublanguage, equivalence) and some alphabet upkeep.
+//
+// Every walk here uses an explicit stack: no recursion grows with the size
+// of a network or the length of a path. The client words of states are
+// scratch space of these algorithms; a function that uses them says so and
+// callers must not expect them to survive.
+//
+// The predicates may change the networks they are given (pruning, epsilon
+// removal, determinisation, widening of OTHER) as stated per function; the
+// networks stay the caller's. Inconsistent input is reported through
+// report_error / report_warning and the operation goes on; running out of
+// memory ends the process with "Out of memory: TAG".
+#ifndef VANTLE_CORE_TRAVERSAL_H
+#define VANTLE_CORE_TRAVERSAL_H
+
+#include <cstdint>
+
+#include "core/alph.h"
+#include "core/containers.h"
+#include "core/network.h"
+#include "core/vantle_api.h"
+
+VANTLE_BEGIN_DECLS
+
+// The deepest depth that extreme_string_size / mark_extreme_string have
+// reached since the caller last reset it (process-wide).
+VANTLE_API extern int32_t extreme_string_depth;
+
+// Marks and reachability.
+// Every arc's 2-bit mark := mark (0 to 3).
+VANTLE_API void mark_arcs(NETWORK *net, int mark);
+// Every state's client word := 0.
+VANTLE_API void clear_state_data(NETWORK *net);
+// Every state's visit mark and client word := 0; clears visit_marks_dirty.
+VANTLE_API void clear_visit_marks(NETWORK *net);
+// clear_visit_marks, and every arc's 2-bit mark := 0.
+VANTLE_API void clear_all_marks(NETWORK *net);
+// Gives visit mark `mark` to every state reachable from state (itself
+// included), depth first over the arcs, on the given stack or a temporary
+// one ("States to reach"). States already carrying the mark are not
+// entered again.
+VANTLE_API void mark_reachable_states(STACK *stack, STATE *state, int mark);
+// Mode 1 (on a network whose arcs are reversed): keeps the states from
+// which a final state can be reached; a start state that cannot reach one
+// loses its arcs, the labels become empty and the net loop_free; sets
+// pruned, clears completed. Other modes keep the states reachable from the
+// start state. Deleted states go with their arcs. Returns net.
+VANTLE_API NETWORK *keep_connected_states(NETWORK *net, int mode);
+// Reverses every arc whose 2-bit mark differs from mark (the arc moves to
+// its destination's list, points back to its old source and gets the
+// mark); loops just get the mark.
+VANTLE_API void reverse_unmarked_arcs(NETWORK *net, int mark);
+// Visit mark 0 / visit mark 1.
+VANTLE_API int unmarked_state_p(STATE *state);
+VANTLE_API int first_mark_state_p(STATE *state);
+
+// Label sizes and extreme strings.
+// Characters of the label on a side (UPPER, LOWER, BOTH_SIDES); EPSILON,
+// ALTCHAIN_SYMBOL and flag diacritics count only with count_special.
+// Another side: error and -1.
+VANTLE_API int lab_size(uint32_t id, int count_special, int side);
+// Length of the shortest (longest 0) or longest (longest 1) string from
+// the state on the side; 0x7fffffff when no string is found in the
+// shortest search. Leaves its results memoised in the client words of the
+// states it visits (clear them before another search).
+VANTLE_API int extreme_string_size(STATE *state, int side, int depth, int skip_special, int longest);
+// The same, and each visited state's chosen arc carries mark 1 (the other
+// arcs of the state mark 0).
+VANTLE_API int mark_extreme_string(STATE *state, int side, int depth, int skip_special, int longest);
+
+// Loop tests.
+// Visit marks: 2 not yet visited, 1 on the current path, 0 finished. 1
+// when a loop of arcs that consume no input on the side is reachable from
+// the state (side 0 upper, other sides lower).
+VANTLE_API int epsilon_loop_state_p(STATE *state, int side, ARC_ITERATOR *iterator);
+// 1 when the side (0 upper, 1 lower) has no input-free loop, else 0; sets
+// the side's checked and bounded flags.
+VANTLE_API int linearbounded_p(int side, NETWORK *net);
+// 1 when some arc leads to the start state (a net wrongly flagged
+// loop_free is warned about and loses the flag).
+VANTLE_API int start_loops_p(NETWORK *net);
+
+// Predicates on languages.
+// Prune the net (prune_fsm), then: no state is final / some state is final.
+VANTLE_API int null_fsm_p(NETWORK *net);
+VANTLE_API int non_null_fsm_p(NETWORK *net);
+// Prunes the net and tells whether its language is the empty string only.
+VANTLE_API int empty_string_fsm_p(NETWORK *net);
+// Every arc is an EPSILON arc to a state of which the same holds, and a
+// state without arcs is final (uses visit marks).
+VANTLE_API int epsilon_only_state_p(STATE *state);
+// 1 when the automaton accepts every string over its sigma (OTHER
+// included). Works on a pruned, deterministic copy; net is left as it is.
+VANTLE_API int universal_fsm_p(NETWORK *net);
+// 1 when the language (relation) of a is contained in that of b; 0 also
+// when their label maps differ. Widens OTHER of both against each other
+// and determinises b in place; a is compared through a pruned,
+// deterministic copy.
+VANTLE_API int sublanguage_p(NETWORK *a, NETWORK *b);
+// 1 when the two networks have the same language (relation). Widens OTHER
+// of both against each other; the networks are otherwise left as they are
+// (the comparison works on minimal copies).
+VANTLE_API int equiv_fsm_p(NETWORK *a, NETWORK *b);
+// 1 when no two arcs of the list (the net's arcs) have the same label.
+VANTLE_API int distinct_arc_labels_p(NETWORK *net, ARC *arcs);
+// 1 when some arc of the state has the label.
+VANTLE_API int label_in_arcs_p(STATE *state, uint32_t label);
+
+// Alphabet and label upkeep.
+// *out_id := the reversed tuple (interned if new, cached in both tuples'
+// inverse fields); returns 0, or the interning error code with NO_LABEL.
+VANTLE_API int invert_tuple(uint32_t label, uint32_t *out_id);
+VANTLE_API int alph_has_label_p(const ALPH *alph, uint32_t id);
+// Binary form, len cut to one past the highest member of id 1 or more.
+VANTLE_API ALPH *trim_alph(ALPH *alph);
+// 1 when no id is a member of both (each keeps the form it had).
+VANTLE_API int alphs_disjoint_p(ALPH *a, ALPH *b);
+// Rebuilds the labels alphabet (label form, ascending ids) and the arity
+// from the arcs, warning about labels beyond the old alphabet.
+VANTLE_API void label_check(NETWORK *net);
+
+VANTLE_END_DECLS
+
+#endif

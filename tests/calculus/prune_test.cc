@@ -1,0 +1,247 @@
+// Pruning and epsilon removal: both keep the relation (checked against the
+// oracle on random networks), leave only useful states / no EPSILON arc,
+// keep their stored claims true, and handle chains of a million states.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "calculus/prune.h"
+#include "core/copy.h"
+#include "core/network.h"
+#include "tests/calculus/oracle.h"
+#include "tests/core/label_test_util.h"
+
+namespace {
+
+using oracle::BuildNetwork;
+using oracle::NetPtr;
+
+constexpr int kBound = 5;
+constexpr int kMillion = 1000000;
+
+class PruneTest : public label_test::LabelTest {
+ protected:
+  // Every state reachable from the start state and able to reach a final
+  // state (a lone start state excepted).
+  static bool AllUseful(const NETWORK *net) {
+    oracle::StateIndex index(net);
+    const size_t n = index.states.size();
+    std::vector<std::vector<int>> forward(n), backward(n);
+    for (size_t i = 0; i < n; i++)
+      for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next) {
+        const int to = index.number.at(arc->destination);
+        forward[i].push_back(to);
+        backward[static_cast<size_t>(to)].push_back(static_cast<int>(i));
+      }
+    auto reach = [&](std::vector<int> from, const std::vector<std::vector<int>> &edges) {
+      std::vector<bool> seen(n, false);
+      for (int s : from) seen[static_cast<size_t>(s)] = true;
+      while (!from.empty()) {
+        const int s = from.back();
+        from.pop_back();
+        for (int t : edges[static_cast<size_t>(s)])
+          if (!seen[static_cast<size_t>(t)]) seen[static_cast<size_t>(t)] = true, from.push_back(t);
+      }
+      return seen;
+    };
+    std::vector<int> finals;
+    for (size_t i = 0; i < n; i++)
+      if (final_state_p(index.states[i])) finals.push_back(static_cast<int>(i));
+    const std::vector<bool> reached = reach({index.number.at(net->start)}, forward);
+    const std::vector<bool> useful = reach(finals, backward);
+    for (size_t i = 0; i < n; i++)
+      if (!reached[i] || (!useful[i] && index.states[i] != net->start)) return false;
+    return true;
+  }
+  static bool HasEpsilon(const NETWORK *net) {
+    for (const STATE *state = net->states; state != nullptr; state = state->next)
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == EPSILON) return true;
+    return false;
+  }
+  static bool NoClientWords(const NETWORK *net) {
+    for (const STATE *state = net->states; state != nullptr; state = state->next)
+      if (state->client != nullptr) return false;
+    return true;
+  }
+};
+
+TEST_F(PruneTest, RandomNetworksKeepTheirRelation) {
+  struct Mix {
+    const char *what;
+    int symbols, pairs;
+    oracle::RandomShape shape;
+  } mixes[] = {
+      {"automata", 2, 0, {7, 14, 0.3, 0.25}},
+      {"EPSILON-heavy", 2, 0, {8, 18, 0.6, 0.2}},
+      {"transducers", 2, 2, {6, 14, 0.3, 0.3}},
+  };
+  std::mt19937 random(99);
+  for (const Mix &mix : mixes) {
+    const std::vector<uint32_t> labels = oracle::MakeLabels(mix.symbols, mix.pairs);
+    for (int i = 0; i < 150; i++) {
+      SCOPED_TRACE(testing::Message() << mix.what << " #" << i);
+      oracle::RandomShape shape = mix.shape;
+      shape.states = 1 + static_cast<int>(random() % mix.shape.states);
+      shape.arcs = static_cast<int>(random() % (mix.shape.arcs + 1));
+      NetPtr net(oracle::RandomNetwork(random, labels, shape));
+      const oracle::Language relation = oracle::Enumerate(net.get(), kBound);
+
+      NetPtr pruned(prune_fsm(net.get(), 1));
+      EXPECT_EQ(oracle::Enumerate(pruned.get(), kBound), relation);
+      EXPECT_TRUE(oracle::ClaimsHold(pruned.get()));
+      EXPECT_TRUE(AllUseful(pruned.get()));
+      EXPECT_TRUE(pruned->flags & NET_PRUNED);
+      EXPECT_FALSE(pruned->flags & NET_VISIT_MARKS_DIRTY);
+      EXPECT_TRUE(NoClientWords(pruned.get()));
+
+      NetPtr free_of_epsilon(epsilon_remove_fsm(net.get(), 1));
+      EXPECT_EQ(oracle::Enumerate(free_of_epsilon.get(), kBound), relation);
+      EXPECT_TRUE(oracle::ClaimsHold(free_of_epsilon.get()));
+      EXPECT_FALSE(HasEpsilon(free_of_epsilon.get()));
+      EXPECT_TRUE(free_of_epsilon->flags & NET_EPSILON_FREE);
+      EXPECT_TRUE(NoClientWords(free_of_epsilon.get()));
+
+      // Both, in place, in either order.
+      epsilon_remove_fsm(pruned.get(), 0);
+      EXPECT_EQ(oracle::Enumerate(pruned.get(), kBound), relation);
+      prune_fsm(free_of_epsilon.get(), 0);
+      EXPECT_EQ(oracle::Enumerate(free_of_epsilon.get(), kBound), relation);
+      EXPECT_TRUE(AllUseful(free_of_epsilon.get()));
+      EXPECT_TRUE(oracle::ClaimsHold(free_of_epsilon.get()));
+    }
+  }
+}
+
+TEST_F(PruneTest, PruningEdgeCases) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  // The only final state is unreachable.
+  NetPtr lost(BuildNetwork(3, {2}, {{0, a, 1}, {1, b, 1}}));
+  lost->flags &= ~NET_LOOP_FREE;
+  prune_fsm(lost.get(), 0);
+  EXPECT_EQ(lost->num_states, 1);
+  EXPECT_EQ(lost->num_arcs, 0);
+  EXPECT_EQ(lost->start->arcs, nullptr);
+  EXPECT_FALSE(final_state_p(lost->start));
+  EXPECT_EQ(lost->labels->len, 0);
+  EXPECT_TRUE(lost->flags & NET_LOOP_FREE);
+  EXPECT_TRUE(oracle::ClaimsHold(lost.get()));
+
+  // A network flagged pruned is left as it is.
+  NetPtr flagged(BuildNetwork(3, {1}, {{0, a, 1}, {0, b, 2}}));
+  flagged->flags |= NET_PRUNED;
+  prune_fsm(flagged.get(), 0);
+  EXPECT_EQ(flagged->num_states, 3);
+
+  // A dead branch goes, and its label leaves the labels alphabet.
+  flagged->flags &= ~NET_PRUNED;
+  prune_fsm(flagged.get(), 0);
+  EXPECT_EQ(flagged->num_states, 2);
+  EXPECT_EQ(flagged->labels->len, 1);
+  EXPECT_TRUE(sigma_member(flagged->labels, a));
+}
+
+TEST_F(PruneTest, EpsilonRemovalEdgeCases) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  // The start state's closure holds a final state.
+  NetPtr closure(BuildNetwork(3, {2}, {{0, EPSILON, 1}, {1, EPSILON, 2}, {2, a, 2}}));
+  epsilon_remove_fsm(closure.get(), 0);
+  EXPECT_TRUE(final_state_p(closure->start));
+
+  // Two EPSILON paths ending in the same arc give one arc; the same label
+  // to two destinations gives two.
+  NetPtr same(BuildNetwork(4, {3}, {{0, EPSILON, 1}, {0, EPSILON, 2}, {1, a, 3}, {2, a, 3}}));
+  epsilon_remove_fsm(same.get(), 0);
+  int arcs = 0;
+  for (ARC *arc = same->start->arcs; arc != nullptr; arc = arc->next) arcs++;
+  EXPECT_EQ(arcs, 1);
+  NetPtr split(BuildNetwork(5, {3, 4}, {{0, EPSILON, 1}, {0, EPSILON, 2}, {1, a, 3}, {2, a, 4}}));
+  epsilon_remove_fsm(split.get(), 0);
+  arcs = 0;
+  for (ARC *arc = split->start->arcs; arc != nullptr; arc = arc->next) arcs++;
+  EXPECT_EQ(arcs, 2);
+  EXPECT_TRUE(oracle::ClaimsHold(split.get()));
+
+  // Equal label and destination, different user words: both stay.
+  NetPtr big(BuildNetwork(4, {3}, {{0, EPSILON, 1}, {0, EPSILON, 2}}));
+  STATE *one = big->start->arcs->destination, *two = big->start->arcs->next->destination;
+  STATE *last = big->states;
+  ASSERT_TRUE(final_state_p(last));
+  add_arc_unless_present(a, one, big.get(), last, reinterpret_cast<void *>(1), 1);
+  add_arc_unless_present(a, two, big.get(), last, reinterpret_cast<void *>(2), 1);
+  epsilon_remove_fsm(big.get(), 0);
+  std::set<uintptr_t> users;
+  for (ARC *arc = big->start->arcs; arc != nullptr; arc = arc->next)
+    if (big_arc_p(arc)) users.insert(reinterpret_cast<uintptr_t>(arc_user_pointer(arc)));
+  EXPECT_EQ(users, (std::set<uintptr_t>{1, 2}));
+  EXPECT_TRUE(oracle::ClaimsHold(big.get()));
+
+  // Without EPSILON arcs the flags stay; only epsilon_free is added.
+  NetPtr plain(BuildNetwork(2, {1}, {{0, a, 1}, {0, b, 1}}));
+  plain->flags |= NET_DETERMINISTIC | NET_MINIMIZED;
+  plain->flags &= ~NET_EPSILON_FREE;
+  epsilon_remove_fsm(plain.get(), 0);
+  EXPECT_EQ(plain->flags & (NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE),
+            NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);
+
+  // An unreachable state with an EPSILON arc does not survive a network
+  // that is then flagged epsilon_free, even when the start state has none.
+  NetPtr stray(BuildNetwork(3, {0}, {{1, EPSILON, 2}, {2, a, 0}}));
+  epsilon_remove_fsm(stray.get(), 0);
+  EXPECT_FALSE(HasEpsilon(stray.get()));
+  EXPECT_TRUE(oracle::ClaimsHold(stray.get()));
+
+  // EPSILON cycles end and leave no EPSILON arc.
+  NetPtr cycle(BuildNetwork(4, {3}, {{0, EPSILON, 1}, {1, EPSILON, 2}, {2, EPSILON, 0}, {2, b, 3}, {1, a, 1}}));
+  const oracle::Language relation = oracle::Enumerate(cycle.get(), kBound);
+  epsilon_remove_fsm(cycle.get(), 0);
+  EXPECT_FALSE(HasEpsilon(cycle.get()));
+  EXPECT_EQ(oracle::Enumerate(cycle.get(), kBound), relation);
+}
+
+// Networks whose arc lists are not their own cannot be rearranged.
+TEST_F(PruneTest, SharedArcListsAreRefused) {
+  const uint32_t a = Sym("a");
+  NetPtr net(BuildNetwork(3, {1}, {{0, a, 1}, {0, EPSILON, 2}}));
+  net->flags |= NET_SHARED_ARC_LISTS;
+  prune_fsm(net.get(), 0);
+  epsilon_remove_fsm(net.get(), 0);
+  EXPECT_EQ(net->num_states, 3);
+  ASSERT_EQ(text_test::errors_seen.size(), 2u);
+  EXPECT_EQ(text_test::errors_seen[0], "Cannot do this operation on a network with shared arc_lists.");
+  net->flags &= ~NET_SHARED_ARC_LISTS;
+}
+
+TEST_F(PruneTest, MillionStateChains) {
+  const uint32_t a = Sym("a");
+  auto chain = [](uint32_t label) {
+    NETWORK *net = make_bare_network();
+    STATE *next = make_state(nullptr, net);
+    next->flags |= STATE_FINAL;
+    for (int i = 0; i < kMillion; i++) {
+      STATE *state = make_state(nullptr, net);
+      append_arc_to_state(make_arc(label, next, net), state, net);
+      next = state;
+    }
+    net->start = next;
+    sigma_add_to(label, net->labels);
+    return net;
+  };
+  NetPtr symbols(chain(a));
+  // A dead branch off the start state.
+  STATE *dead = make_state(nullptr, symbols.get());
+  append_arc_to_state(make_arc(a, dead, symbols.get()), symbols->start, symbols.get());
+  prune_fsm(symbols.get(), 0);
+  EXPECT_EQ(symbols->num_states, kMillion + 1);
+  EXPECT_EQ(symbols->num_arcs, kMillion);
+
+  NetPtr epsilons(chain(EPSILON));
+  epsilon_remove_fsm(epsilons.get(), 0);
+  EXPECT_EQ(epsilons->num_states, 1);
+  EXPECT_EQ(epsilons->num_arcs, 0);
+  EXPECT_TRUE(final_state_p(epsilons->start));
+}
+
+}  // namespace
