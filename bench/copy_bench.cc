@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/copy.h"
@@ -16,22 +17,16 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/startup.h"
 
 namespace {
+
+using bench::now_ns;
+using bench::peak_kib;
 
 constexpr int kStates = 300000;
 constexpr int kArcsPerState = 5;
 constexpr int kLabels = 26;
-
-double now_ns() {
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_rss_kib() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // A network whose arcs go to pseudo-random states (a fixed linear
 // congruential sequence, so every run builds the same network).
@@ -118,15 +113,10 @@ void bench_props() {
 }  // namespace
 
 int main() {
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
-  init_prop_names();
+  initialize_vantle();
   bench_copy();
   bench_nv();
   bench_props();
-  printf("peak resident size: %.1f MiB\n", peak_rss_kib() / 1024.0);
+  printf("peak resident size: %.1f MiB\n", peak_kib() / 1024.0);
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "calculus/determinize.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -25,23 +26,11 @@
 
 namespace {
 
+using bench::now_seconds;
+using bench::peak_kib;
+
 // Label ids past the built-in ones; they need not be interned.
 constexpr uint32_t kA = 1000, kB = 1001;
-
-double now_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  FILE *status = fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  long kib = -1;
-  while (fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
-  fclose(status);
-  return kib;
-}
 
 std::vector<std::vector<uint32_t>> make_words(long count) {
   std::mt19937_64 random(20240531);

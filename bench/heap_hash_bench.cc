@@ -5,17 +5,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "core/context.h"
 #include "core/hash.h"
 #include "core/heap.h"
 
 namespace {
 
-constexpr int kCount = 1000000;
+using bench::now_ns;
 
-double now_ns() {
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+constexpr int kCount = 1000000;
 
 uint32_t mix_hash(const void *key) {
   uint64_t x = reinterpret_cast<uintptr_t>(key);

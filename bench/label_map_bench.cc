@@ -8,16 +8,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "core/context.h"
 #include "core/label_map.h"
+#include "core/startup.h"
 
 namespace {
 
-constexpr int kCount = 1000000;
+using bench::now_ns;
+using bench::peak_kib;
 
-double now_ns() {
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+constexpr int kCount = 1000000;
 
 // Bytes the map holds: labels, names and tuples, items, index, match tables.
 size_t map_bytes(const SYMBOL_MAP *map) {
@@ -30,12 +31,6 @@ size_t map_bytes(const SYMBOL_MAP *map) {
   return bytes;
 }
 
-long peak_rss_kib() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // "w" and the number, as a fat string; 7 to 8 characters.
 void name_of(int i, FAT_CHAR *name) {
   char text[16];
@@ -46,11 +41,7 @@ void name_of(int i, FAT_CHAR *name) {
 }  // namespace
 
 int main() {
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
+  initialize_vantle();
   const size_t builtin_bytes = map_bytes(DEFAULT_MAP);
 
   std::vector<uint32_t> ids(kCount);
@@ -102,6 +93,6 @@ int main() {
          static_cast<unsigned long long>(sum % 1000));
   printf("pairs: map memory %.1f MiB, %.1f bytes per pair (match tables included)\n", pair_bytes / 1048576.0,
          static_cast<double>(pair_bytes) / kCount);
-  printf("labels in the map: %u; peak RSS %.1f MiB\n", DEFAULT_MAP->count, peak_rss_kib() / 1024.0);
+  printf("labels in the map: %u; peak RSS %.1f MiB\n", DEFAULT_MAP->count, peak_kib() / 1024.0);
   return 0;
 }

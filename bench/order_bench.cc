@@ -10,28 +10,23 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "calculus/optimize.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/order.h"
+#include "core/startup.h"
 
 namespace {
+
+using bench::now_ns;
+using bench::peak_kib;
 
 constexpr int kStates = 300000;
 constexpr int kArcsPerState = 5;
 constexpr int kLabels = 26;
-
-double now_ns() {
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_rss_kib() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // Arcs to pseudo-random states with labels in a scrambled order (a fixed
 // linear congruential sequence, so every run builds the same network).
@@ -101,13 +96,9 @@ void bench_share() {
 }  // namespace
 
 int main() {
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
+  initialize_vantle();
   bench_order();
   bench_share();
-  printf("peak resident size: %.1f MiB\n", peak_rss_kib() / 1024.0);
+  printf("peak resident size: %.1f MiB\n", peak_kib() / 1024.0);
   return 0;
 }

@@ -6,19 +6,18 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "bench/bench_util.h"
 #include "core/context.h"
 #include "core/page.h"
 
 namespace {
 
+using bench::now_seconds;
+
 constexpr size_t kMiB = 1024 * 1024;
 constexpr size_t kCheckpoints[] = {10 * kMiB, 50 * kMiB, 100 * kMiB};
 constexpr const char *kWords[] = {"a ", "of ", "the ", "page ", "word ", "states ", "arcs ", "sigma "};
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
-
-double now_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void run(int mode, int margin) {
   PAGE *page = make_page(margin, 2);

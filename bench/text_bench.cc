@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "core/char_print.h"
 #include "core/context.h"
 #include "core/fat_string.h"
@@ -14,11 +15,9 @@
 
 namespace {
 
-constexpr int kRounds = 200;
+using bench::now_ns;
 
-double now_ns() {
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+constexpr int kRounds = 200;
 
 // Symbol-like names: mostly ASCII, some Latin-1 letters and a few symbols
 // beyond the Basic Multilingual Plane, 3 to 14 bytes long.

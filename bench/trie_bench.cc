@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "core/context.h"
 #include "core/alph.h"
 #include "core/heap.h"
@@ -25,20 +26,8 @@
 
 namespace {
 
-double now_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  FILE *status = fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  long kib = -1;
-  while (fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
-  fclose(status);
-  return kib;
-}
+using bench::now_seconds;
+using bench::peak_kib;
 
 size_t heap_bytes(const char *name) {
   for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
@@ -65,17 +54,17 @@ STATE *child(STATE *state, uint32_t label) {
   return nullptr;
 }
 
-NETWORK *build_checked(const std::vector<char> &words) {
+// The trie of the words (each terminated by '\0'); add_child makes the
+// state a missing letter leads to, through the functions a user would call.
+template <typename AddChild>
+NETWORK *build_trie(const std::vector<char> &words, AddChild add_child) {
   NETWORK *net = null_fsm();
   for (size_t i = 0; i < words.size(); i++) {
     STATE *state = net->start;
     for (; words[i] != '\0'; i++) {
       const uint32_t label = static_cast<unsigned char>(words[i]);
       STATE *next = child(state, label);
-      if (next == nullptr) {
-        next = add_state_to_net(net);
-        add_arc_to_state(net, state, label, next);
-      }
+      if (next == nullptr) next = add_child(net, state, label);
       state = next;
     }
     state->flags |= STATE_FINAL;
@@ -83,22 +72,22 @@ NETWORK *build_checked(const std::vector<char> &words) {
   return net;
 }
 
+// Checked: add_state_to_net and add_arc_to_state.
+NETWORK *build_checked(const std::vector<char> &words) {
+  return build_trie(words, [](NETWORK *net, STATE *state, uint32_t label) {
+    STATE *next = add_state_to_net(net);
+    add_arc_to_state(net, state, label, next);
+    return next;
+  });
+}
+
+// Unchecked: make_state, make_arc and append_arc_to_state.
 NETWORK *build_unchecked(const std::vector<char> &words) {
-  NETWORK *net = null_fsm();
-  for (size_t i = 0; i < words.size(); i++) {
-    STATE *state = net->start;
-    for (; words[i] != '\0'; i++) {
-      const uint32_t label = static_cast<unsigned char>(words[i]);
-      STATE *next = child(state, label);
-      if (next == nullptr) {
-        next = make_state(nullptr, net);
-        append_arc_to_state(make_arc(label, next, net), state, net);
-      }
-      state = next;
-    }
-    state->flags |= STATE_FINAL;
-  }
-  return net;
+  return build_trie(words, [](NETWORK *net, STATE *state, uint32_t label) {
+    STATE *next = make_state(nullptr, net);
+    append_arc_to_state(make_arc(label, next, net), state, net);
+    return next;
+  });
 }
 
 void report(const char *what, NETWORK *net, double seconds) {

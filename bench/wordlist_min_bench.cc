@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/bench_util.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/label_map.h"
@@ -43,20 +44,8 @@
 
 namespace {
 
-double now_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  FILE *status = fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  long kib = -1;
-  while (fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
-  fclose(status);
-  return kib;
-}
+using bench::now_seconds;
+using bench::peak_kib;
 
 // Decodes one UTF-8 character at text; a byte that starts no legal sequence
 // stands for itself.

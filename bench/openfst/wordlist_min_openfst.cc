@@ -13,22 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_util.h"
+
 namespace {
 
-double now_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-long peak_kib() {
-  FILE *status = fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  long kib = -1;
-  while (fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
-  fclose(status);
-  return kib;
-}
+using bench::now_seconds;
+using bench::peak_kib;
 
 // One UTF-8 character; a byte that starts no legal sequence stands for itself.
 int decode(const unsigned char *&text) {

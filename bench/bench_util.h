@@ -1,0 +1,33 @@
+// Clocks and memory figures shared by the benchmarks (ours and the OpenFst
+// programs they are compared with).
+#ifndef VANTLE_BENCH_BENCH_UTIL_H
+#define VANTLE_BENCH_BENCH_UTIL_H
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bench {
+
+inline double now_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline double now_ns() { return now_seconds() * 1e9; }
+
+// The process's peak resident size (VmHWM) in KiB, or -1.
+inline long peak_kib() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (fgets(line, sizeof line, status) != nullptr)
+    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
+  fclose(status);
+  return kib;
+}
+
+}  // namespace bench
+
+#endif
