@@ -130,14 +130,13 @@ class CollectedSet {
   uint32_t generation_ = 1;
 };
 
-// Collects the closure of S: every state reachable from S over EPSILON
-// arcs gets the closure bit, and a copy of every other arc of those states
-// goes onto the client list of its destination (each distinct arc once).
-// Depth first in arc order, with an explicit stack of arcs to resume.
-void collect_closure(STATE *start, NETWORK *net, CollectedSet &collected,
-                     vantle::WorkStack<ARC *> &resume) {
-  collected.clear();
-  set_closure(start);
+// Walks the EPSILON closure of start depth first in arc order, with an
+// explicit stack of arcs to resume. enter(state) is asked once for each
+// EPSILON destination: true enters the state (the callee marks it), false
+// passes it over. visit(arc) is called for every other arc of the states
+// entered, start included.
+template <typename Enter, typename Visit>
+void walk_closure(STATE *start, vantle::WorkStack<ARC *> &resume, Enter enter, Visit visit) {
   ARC *arc = start->arcs;
   for (;;) {
     if (arc == nullptr) {
@@ -146,21 +145,36 @@ void collect_closure(STATE *start, NETWORK *net, CollectedSet &collected,
       continue;
     }
     STATE *destination = arc->destination;
-    if (arc_label(arc) == EPSILON) {
-      ARC *next = arc->next;
-      if (!in_closure(destination)) {
-        set_closure(destination);
-        resume.push(next);
-        arc = destination->arcs;
-      } else {
-        arc = next;
-      }
-      continue;
+    if (arc_label(arc) != EPSILON) {
+      visit(arc);
+      arc = arc->next;
+    } else if (enter(destination)) {
+      resume.push(arc->next);
+      arc = destination->arcs;
+    } else {
+      arc = arc->next;
     }
-    if (collected.insert(destination, arc_label(arc), user_word(arc)))
-      append_to_client_list(destination, copy_arc(arc, net));
-    arc = arc->next;
   }
+}
+
+// Collects the closure of S: every state reachable from S over EPSILON
+// arcs gets the closure bit, and a copy of every other arc of those states
+// goes onto the client list of its destination (each distinct arc once).
+void collect_closure(STATE *start, NETWORK *net, CollectedSet &collected,
+                     vantle::WorkStack<ARC *> &resume) {
+  collected.clear();
+  set_closure(start);
+  walk_closure(
+      start, resume,
+      [](STATE *state) {
+        if (in_closure(state)) return false;
+        set_closure(state);
+        return true;
+      },
+      [&](ARC *arc) {
+        if (collected.insert(arc->destination, arc_label(arc), user_word(arc)))
+          append_to_client_list(arc->destination, copy_arc(arc, net));
+      });
 }
 
 // Gathers the copies collected for S into one list: walks the closure again
@@ -171,37 +185,24 @@ ARC *gather_closure(STATE *start, vantle::WorkStack<ARC *> &resume) {
   ARC *head = nullptr, *tail = nullptr;
   clear_closure(start);
   bool final = final_state_p(start);
-  ARC *arc = start->arcs;
-  for (;;) {
-    if (arc == nullptr) {
-      if (resume.empty()) break;
-      arc = resume.pop();
-      continue;
-    }
-    STATE *destination = arc->destination;
-    if (arc_label(arc) == EPSILON) {
-      ARC *next = arc->next;
-      if (in_closure(destination)) {
-        clear_closure(destination);
-        final = final || final_state_p(destination);
-        resume.push(next);
-        arc = destination->arcs;
-      } else {
-        arc = next;
-      }
-      continue;
-    }
-    ARC *list_tail;
-    ARC *list = take_client_list(destination, &list_tail);
-    if (list != nullptr) {
-      if (tail == nullptr)
-        head = list;
-      else
-        tail->next = list;
-      tail = list_tail;
-    }
-    arc = arc->next;
-  }
+  walk_closure(
+      start, resume,
+      [&](STATE *state) {
+        if (!in_closure(state)) return false;
+        clear_closure(state);
+        final = final || final_state_p(state);
+        return true;
+      },
+      [&](ARC *arc) {
+        ARC *list_tail;
+        ARC *list = take_client_list(arc->destination, &list_tail);
+        if (list == nullptr) return;
+        if (tail == nullptr)
+          head = list;
+        else
+          tail->next = list;
+        tail = list_tail;
+      });
   if (final) start->flags |= STATE_FINAL;
   return head;
 }

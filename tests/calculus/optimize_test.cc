@@ -17,32 +17,17 @@
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 
 namespace {
 
 using text_test::errors_seen;
 
-struct StateShape {
-  bool final;                                  // the state is final
-  std::vector<std::pair<uint32_t, int>> arcs;  // label and destination index, in list order
-};
+using shape_net::StateShape;
 
-// A network whose state list holds the states in index order, state 0 the
-// start, arcs appended in the order given; flagged optimized when asked.
+// The network of the shape, flagged optimized when asked.
 NETWORK *Build(const std::vector<StateShape> &shape, std::vector<STATE *> *states, bool optimized = true) {
-  NETWORK *net = make_bare_network();
-  states->assign(shape.size(), nullptr);
-  for (size_t i = shape.size(); i-- > 0;) {
-    (*states)[i] = make_state(nullptr, net);
-    if (shape[i].final) (*states)[i]->flags |= STATE_FINAL;
-  }
-  net->start = (*states)[0];
-  for (size_t i = 0; i < shape.size(); i++)
-    for (auto [label, to] : shape[i].arcs) {
-      append_arc_to_state(make_arc(label, (*states)[to], net), (*states)[i], net);
-      sigma_add_to(label, net->labels);
-      sigma_add_label(label, net->sigma);
-    }
+  NETWORK *net = shape_net::BuildShape(shape, states);
   if (optimized) net->flags |= NET_OPTIMIZED;
   return net;
 }

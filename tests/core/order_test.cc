@@ -12,33 +12,14 @@
 #include "core/char_class.h"
 #include "core/network.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 
 namespace {
 
 using text_test::warnings_seen;
 
-struct StateShape {
-  bool final;                                  // the state is final
-  std::vector<std::pair<uint32_t, int>> arcs;  // label and destination index, in list order
-};
-
-// A network whose state list holds the states in index order, state 0 the
-// start; arcs appended in the order given.
-NETWORK *Build(const std::vector<StateShape> &shape, std::vector<STATE *> *states) {
-  NETWORK *net = make_bare_network();
-  states->assign(shape.size(), nullptr);
-  for (size_t i = shape.size(); i-- > 0;) {
-    (*states)[i] = make_state(nullptr, net);
-    if (shape[i].final) (*states)[i]->flags |= STATE_FINAL;
-  }
-  net->start = (*states)[0];
-  for (size_t i = 0; i < shape.size(); i++)
-    for (auto [label, to] : shape[i].arcs) {
-      append_arc_to_state(make_arc(label, (*states)[to], net), (*states)[i], net);
-      sigma_add_to(label, net->labels);
-    }
-  return net;
-}
+using shape_net::BuildShape;
+using shape_net::StateShape;
 
 std::vector<intptr_t> Numbers(const std::vector<STATE *> &states) {
   std::vector<intptr_t> out;
@@ -58,7 +39,7 @@ class OrderTest : public label_test::LabelTest {};
 TEST_F(OrderTest, BreadthAndDepthFirstNumbering) {
   const uint32_t a = Sym("a"), b = Sym("b");
   std::vector<STATE *> s;
-  NETWORK *net = Build({{false, {{a, 1}, {b, 2}}}, {false, {{a, 3}}}, {false, {{a, 4}}}, {true, {{b, 0}}}, {true, {}}},
+  NETWORK *net = BuildShape({{false, {{a, 1}, {b, 2}}}, {false, {{a, 3}}}, {false, {{a, 4}}}, {true, {{b, 0}}}, {true, {}}},
                        &s);
   for (STATE *state : s) state->client_number = 99;
   top_sort_net(net);
@@ -94,7 +75,7 @@ TEST_F(OrderTest, BreadthAndDepthFirstNumbering) {
 TEST_F(OrderTest, UnreachableStatesKeepZeroAndPrunedCountsMustMatch) {
   const uint32_t a = Sym("a");
   std::vector<STATE *> s;
-  NETWORK *net = Build({{false, {{a, 1}}}, {false, {{a, 2}}}, {true, {}}, {false, {{a, 1}}}}, &s);
+  NETWORK *net = BuildShape({{false, {{a, 1}}}, {false, {{a, 2}}}, {true, {}}, {false, {{a, 1}}}}, &s);
   s[3]->client_number = 7;
   top_sort_net(net);
   EXPECT_EQ(Numbers(s), (std::vector<intptr_t>{0, 1, 2, 0}));
@@ -120,7 +101,7 @@ TEST_F(OrderTest, ReorderStatesCorrectsAWrongCount) {
                         Case{5, "reorder_states: State count too high. Difference is 2."}}) {
     warnings_seen.clear();
     std::vector<STATE *> s;
-    NETWORK *net = Build({{false, {{a, 1}}}, {false, {{a, 2}}}, {true, {}}}, &s);
+    NETWORK *net = BuildShape({{false, {{a, 1}}}, {false, {{a, 2}}}, {true, {}}}, &s);
     s[0]->client_number = 2;
     s[1]->client_number = 0;
     s[2]->client_number = 1;
@@ -142,7 +123,7 @@ TEST_F(OrderTest, ArcLabelOrderGrowsTheBufferAndIsStable) {
   const uint32_t ab = Pair(a, b), ba = Pair(b, a);
   std::vector<STATE *> s;
   // Ten arcs; two arcs labelled a keep their order (to state 1, then 2).
-  NETWORK *net = Build({{false,
+  NETWORK *net = BuildShape({{false,
                          {{ALTCHAIN_SYMBOL, 1},
                           {ba, 1},
                           {a, 1},
@@ -205,7 +186,7 @@ TEST_F(OrderTest, SymbolAndIdOrders) {
                         Case{lower_arc_cmp, {ad, bo, ba, oa, da, ab, eb}},
                         Case{lower_arc_id_cmp, {bo, ad, ba, oa, da, ab, eb}}}) {
     std::vector<STATE *> s;
-    NETWORK *net = Build({{false, {{ab, 1}, {ba, 1}, {oa, 1}, {eb, 1}, {ad, 1}, {bo, 1}, {da, 1}}}, {true, {}}}, &s);
+    NETWORK *net = BuildShape({{false, {{ab, 1}, {ba, 1}, {oa, 1}, {eb, 1}, {ad, 1}, {bo, 1}, {da, 1}}}, {true, {}}}, &s);
     reorder_arcs(net, c.comparison);
     EXPECT_EQ(Labels(s[0]), c.expected);
     free_network(net);
@@ -234,7 +215,7 @@ TEST_F(OrderTest, ArcsSortedFollowsTheBimachineFlags) {
   };
   for (const Case &c : cases) {
     std::vector<STATE *> s;
-    NETWORK *net = Build({{true, {}}}, &s);
+    NETWORK *net = BuildShape({{true, {}}}, &s);
     net->flags |= c.flags | (c.sorted ? 0 : NET_ARCS_SORTED);
     reorder_arcs(net, c.comparison);
     EXPECT_EQ((net->flags & NET_ARCS_SORTED) != 0, c.sorted) << std::hex << c.flags;
@@ -252,7 +233,7 @@ TEST_F(OrderTest, LongListsSortLikeAStableSort) {
     std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
     for (int i = 0; i < n; i++) shape[0].arcs.emplace_back(pool[pick(random)], i + 1);
     std::vector<STATE *> s;
-    NETWORK *net = Build(shape, &s);
+    NETWORK *net = BuildShape(shape, &s);
     std::vector<ARC *> expected;
     for (ARC *arc = s[0]->arcs; arc != nullptr; arc = arc->next) expected.push_back(arc);
     std::stable_sort(expected.begin(), expected.end(), [](ARC *x, ARC *y) { return arc_label_cmp(&x, &y) < 0; });
@@ -294,7 +275,7 @@ TEST_F(OrderTest, MillionStateChainIsNumberedWithoutRecursion) {
 
 TEST_F(OrderTest, SharedArcListsCannotBeReordered) {
   std::vector<STATE *> s;
-  NETWORK *net = Build({{true, {}}}, &s);
+  NETWORK *net = BuildShape({{true, {}}}, &s);
   net->flags |= NET_SHARED_ARC_LISTS;
   EXPECT_EXIT(reorder_arcs(net, arc_label_cmp), ::testing::ExitedWithCode(1),
               "Cannot reorder arcs when arcs are shared!");
