@@ -128,10 +128,7 @@ TEST_F(MinLawsTest, DeterminiseAndMinimiseKeepTheRelation) {
     const std::vector<uint32_t> labels = oracle::MakeLabels(mix.symbols, mix.pairs, mix.other);
     for (int i = 0; i < mix.count; i++) {
       SCOPED_TRACE(testing::Message() << mix.what << " #" << i);
-      oracle::RandomShape shape = mix.shape;
-      shape.states = 1 + static_cast<int>(random() % mix.shape.states);
-      shape.arcs = static_cast<int>(random() % (mix.shape.arcs + 1));
-      NetPtr net(oracle::RandomNetwork(random, labels, shape));
+      NetPtr net(oracle::RandomSizedNetwork(random, labels, mix.shape));
       const oracle::Language relation = oracle::Enumerate(net.get(), kBound);
 
       NetPtr det(determinize_fsm(net.get(), 1));

@@ -297,6 +297,37 @@ inline NETWORK *RandomNetwork(std::mt19937 &random, const std::vector<uint32_t> 
   return net;
 }
 
+// A random network of at most limits.states states (at least 1) and at most
+// limits.arcs arcs, the sizes drawn first.
+inline NETWORK *RandomSizedNetwork(std::mt19937 &random, const std::vector<uint32_t> &labels,
+                                   const RandomShape &limits) {
+  RandomShape shape = limits;
+  shape.states = 1 + static_cast<int>(random() % limits.states);
+  shape.arcs = static_cast<int>(random() % (limits.arcs + 1));
+  return RandomNetwork(random, labels, shape);
+}
+
+// A chain start -> ... of length arcs with the label, the last state final.
+// Built without per-arc checks, so a million states is quick. Not flagged
+// loop-free, so that loop tests really walk it.
+inline NETWORK *Chain(int length, uint32_t label) {
+  NETWORK *net = make_bare_network();
+  STATE *next = make_state(nullptr, net);
+  next->flags |= STATE_FINAL;
+  for (int i = 0; i < length; i++) {
+    STATE *state = make_state(nullptr, net);
+    append_arc_to_state(make_arc(label, next, net), state, net);
+    next = state;
+  }
+  net->start = next;
+  if (label != EPSILON) {
+    sigma_add_to(label, net->labels);
+    sigma_add_label(label, net->sigma);
+  }
+  net->flags &= ~NET_LOOP_FREE;
+  return net;
+}
+
 // A network of `states` states (state 0 is the start state) with the
 // given final states and arcs (from, label, to), made with add_arc_to_state;
 // pruned, minimized and loop_free are cleared. The caller owns it.

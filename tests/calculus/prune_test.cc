@@ -83,10 +83,7 @@ TEST_F(PruneTest, RandomNetworksKeepTheirRelation) {
     const std::vector<uint32_t> labels = oracle::MakeLabels(mix.symbols, mix.pairs);
     for (int i = 0; i < 150; i++) {
       SCOPED_TRACE(testing::Message() << mix.what << " #" << i);
-      oracle::RandomShape shape = mix.shape;
-      shape.states = 1 + static_cast<int>(random() % mix.shape.states);
-      shape.arcs = static_cast<int>(random() % (mix.shape.arcs + 1));
-      NetPtr net(oracle::RandomNetwork(random, labels, shape));
+      NetPtr net(oracle::RandomSizedNetwork(random, labels, mix.shape));
       const oracle::Language relation = oracle::Enumerate(net.get(), kBound);
 
       NetPtr pruned(prune_fsm(net.get(), 1));
@@ -216,19 +213,7 @@ TEST_F(PruneTest, SharedArcListsAreRefused) {
 
 TEST_F(PruneTest, MillionStateChains) {
   const uint32_t a = Sym("a");
-  auto chain = [](uint32_t label) {
-    NETWORK *net = make_bare_network();
-    STATE *next = make_state(nullptr, net);
-    next->flags |= STATE_FINAL;
-    for (int i = 0; i < kMillion; i++) {
-      STATE *state = make_state(nullptr, net);
-      append_arc_to_state(make_arc(label, next, net), state, net);
-      next = state;
-    }
-    net->start = next;
-    sigma_add_to(label, net->labels);
-    return net;
-  };
+  auto chain = [](uint32_t label) { return oracle::Chain(kMillion, label); };
   NetPtr symbols(chain(a));
   // A dead branch off the start state.
   STATE *dead = make_state(nullptr, symbols.get());

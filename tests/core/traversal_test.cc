@@ -21,6 +21,7 @@ namespace {
 
 using oracle::ArcDef;
 using oracle::BuildNetwork;
+using oracle::Chain;
 using oracle::NetPtr;
 using text_test::errors_seen;
 using text_test::warnings_seen;
@@ -29,25 +30,6 @@ constexpr int kMillion = 1000000;
 
 class TraversalTest : public label_test::LabelTest {
  protected:
-  // A chain start -> ... of `length` arcs with the label; the last state
-  // is final. Built without per-arc checks, so a million states is quick.
-  static NETWORK *Chain(int length, uint32_t label) {
-    NETWORK *net = make_bare_network();
-    STATE *next = make_state(nullptr, net);
-    next->flags |= STATE_FINAL;
-    for (int i = 0; i < length; i++) {
-      STATE *state = make_state(nullptr, net);
-      append_arc_to_state(make_arc(label, next, net), state, net);
-      next = state;
-    }
-    net->start = next;
-    if (label != EPSILON) {
-      sigma_add_to(label, net->labels);
-      sigma_add_label(label, net->sigma);
-    }
-    net->flags &= ~NET_LOOP_FREE;
-    return net;
-  }
   // ?* : one final state with an OTHER loop.
   static NETWORK *SigmaStar() { return BuildNetwork(1, {0}, {{0, OTHER, 0}}); }
   // The strings of the given labels, one arc each (a union of symbols).
