@@ -23,52 +23,14 @@
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/memory.h"
+#include "core/internal/toolkit.h"
 #include "core/network.h"
 
 namespace {
 
 constexpr const char *kTag = "DETERMINIZE";
 
-// A growable array of plain values (vantle_realloc, doubling).
-template <typename T>
-class PodArray {
-  static_assert(std::is_trivially_copyable_v<T>, "entries are moved as bytes");
-
- public:
-  explicit PodArray(const char *tag) : tag_(tag) {}
-  ~PodArray() { vantle_free(data_); }
-  PodArray(const PodArray &) = delete;
-  PodArray &operator=(const PodArray &) = delete;
-
-  void push(const T &item) {
-    if (size_ == capacity_) reserve(size_ + 1);
-    data_[size_++] = item;
-  }
-  void reserve(size_t need) {
-    if (need <= capacity_) return;
-    size_t capacity = capacity_ < 16 ? 16 : capacity_;
-    while (capacity < need) capacity *= 2;
-    data_ = static_cast<T *>(vantle_realloc(data_, capacity * sizeof(T), tag_));
-    capacity_ = capacity;
-  }
-  T pop() { return data_[--size_]; }
-  T &operator[](size_t i) { return data_[i]; }
-  const T &operator[](size_t i) const { return data_[i]; }
-  T *data() { return data_; }
-  size_t size() const { return size_; }
-  void resize(size_t size) {
-    reserve(size);
-    size_ = size;
-  }
-  void clear() { size_ = 0; }
-  bool empty() const { return size_ == 0; }
-
- private:
-  T *data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-  const char *tag_;
-};
+using vantle::PodArray;
 
 bool standard_state(const STATE *state) { return (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) == 0; }
 

@@ -13,52 +13,19 @@
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
-#include "core/work_stack.h"
+#include "core/internal/toolkit.h"
+#include "core/internal/work_stack.h"
 
 namespace {
 
 constexpr const char *kTag = "MINIMIZE";
 
-// A flat array of trivially copyable items from vantle_malloc, released
-// when it goes out of scope. Items are not initialised.
-template <typename T>
-class Array {
- public:
-  Array() = default;
-  explicit Array(size_t count) { reset(count); }
-  ~Array() { vantle_free(items_); }
-  Array(const Array &) = delete;
-  Array &operator=(const Array &) = delete;
-
-  void reset(size_t count) {
-    vantle_free(items_);
-    items_ = count > 0 ? static_cast<T *>(vantle_malloc(count * sizeof(T), kTag)) : nullptr;
-    size_ = count;
-  }
-  void fill(T value) { std::fill(items_, items_ + size_, value); }
-  // Makes room for at least count items, keeping the first ones; the
-  // capacity at least doubles, so appends cost O(1) amortised.
-  void reserve(size_t count) {
-    if (count <= size_) return;
-    size_t capacity = size_ < 16 ? 16 : size_ * 2;
-    if (capacity < count) capacity = count;
-    items_ = static_cast<T *>(vantle_realloc(items_, capacity * sizeof(T), kTag));
-    size_ = capacity;
-  }
-  T &operator[](size_t i) { return items_[i]; }
-  const T &operator[](size_t i) const { return items_[i]; }
-  T *data() { return items_; }
-  size_t size() const { return size_; }
-
- private:
-  T *items_ = nullptr;
-  size_t size_ = 0;
-};
+using vantle::PodArray;
 
 // The states of a network numbered in list order; each state's client word
 // holds its number while the tables live.
 struct Numbering {
-  Array<STATE *> states;  // states[i] is the state numbered i
+  PodArray<STATE *> states{kTag};  // states[i] is the state numbered i
   int32_t count = 0;      // states numbered
   int32_t start = -1;     // number of the start state, -1 without one
 };
@@ -75,7 +42,7 @@ void clear_client_words(NETWORK *net) {
 // client words left clear).
 bool number_states(NETWORK *net, Numbering &numbering) {
   const int32_t capacity = net->num_states > 0 ? net->num_states : 0;
-  numbering.states.reset(static_cast<size_t>(capacity));
+  numbering.states.resize(static_cast<size_t>(capacity));
   int32_t count = 0;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (count == capacity) {
@@ -95,12 +62,6 @@ bool number_states(NETWORK *net, Numbering &numbering) {
 
 inline int32_t number_of(const STATE *state) { return static_cast<int32_t>(state->client_number); }
 
-inline uint64_t mix(uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return h;
-}
 
 // ---------------------------------------------------------------------------
 // Networks without cycles: linear time by signatures.
@@ -122,8 +83,8 @@ class Registry {
   // A new class for `state` unless one with the same signature exists;
   // returns the number of the class's first state.
   int32_t find_or_add(int32_t state, bool final, const uint64_t *arcs, size_t count) {
-    uint64_t h = mix(count * 2 + (final ? 1 : 0) + 0x9e3779b97f4a7c15ULL);
-    for (size_t i = 0; i < count; i++) h = mix(h ^ arcs[i]);
+    uint64_t h = vantle::hash_mix64(count * 2 + (final ? 1 : 0) + 0x9e3779b97f4a7c15ULL);
+    for (size_t i = 0; i < count; i++) h = vantle::hash_mix64(h ^ arcs[i]);
     const uint64_t header = (h & 0xffffffff00000000ULL) | (static_cast<uint64_t>(final) << 31) | count;
     size_t mask = table_size_ - 1;
     size_t slot = static_cast<size_t>(h >> 32) & mask;
@@ -144,14 +105,14 @@ class Registry {
   }
 
   Registry() {
-    table_.reset(table_size_);
+    table_.resize(table_size_);
     table_.fill(-1);
   }
 
  private:
   void grow() {
     table_size_ *= 2;
-    table_.reset(table_size_);
+    table_.resize(table_size_);
     table_.fill(-1);
     const size_t mask = table_size_ - 1;
     for (size_t at = 1; at < pool_used_; at += 2 + (pool_[at] & 0x7fffffff)) {
@@ -161,10 +122,10 @@ class Registry {
     }
   }
 
-  Array<uint64_t> pool_;       // the registered signatures, one after the other
+  PodArray<uint64_t> pool_{kTag};       // the registered signatures, one after the other
   size_t pool_used_ = 0;       // words of the pool in use
   size_t table_size_ = 1024;   // slots of the table, a power of two
-  Array<int64_t> table_;       // pool position of a header, -1 for a free slot
+  PodArray<int64_t> table_{kTag};       // pool position of a header, -1 for a free slot
   size_t registered_ = 0;      // signatures registered
 };
 
@@ -172,14 +133,14 @@ class Registry {
 // of state i's class, and the arcs of those first states lead to first
 // states. False, with cls incomplete, when the network has a cycle (arcs
 // redirected so far lead to equivalent states, so the relation is kept).
-bool acyclic_classes(const Numbering &numbering, Array<int32_t> &cls) {
+bool acyclic_classes(const Numbering &numbering, PodArray<int32_t> &cls) {
   const int32_t n = numbering.count;
-  Array<uint8_t> color(static_cast<size_t>(n));  // 0 unseen, 1 on the path, 2 finished
+  PodArray<uint8_t> color(static_cast<size_t>(n), kTag);  // 0 unseen, 1 on the path, 2 finished
   color.fill(0);
-  cls.reset(static_cast<size_t>(n));
+  cls.resize(static_cast<size_t>(n));
   Registry registry;
-  Array<uint64_t> arcs;  // the signature being made: dense label, destination class
-  arcs.reserve(16);
+  PodArray<uint64_t> arcs{kTag};  // the signature being made: dense label, destination class
+  arcs.resize(16);
   struct Frame {
     ARC *next;      // next arc of the state to follow
     int32_t state;  // the state
@@ -209,7 +170,7 @@ bool acyclic_classes(const Numbering &numbering, Array<int32_t> &cls) {
       STATE *state = numbering.states[s];
       size_t count = 0;
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        if (count == arcs.size()) arcs.reserve(count + 1);
+        if (count == arcs.size()) arcs.resize(count + 1);
         const int32_t target = cls[number_of(arc->destination)];
         arc->destination = numbering.states[target];
         set_arc_mark(arc, 0);
@@ -245,25 +206,25 @@ bool acyclic_classes(const Numbering &numbering, Array<int32_t> &cls) {
 
 // A partition of 0 ... size-1 into sets of consecutive positions of E.
 struct Partition {
-  Array<int32_t> element;   // E: the elements, set by set
-  Array<int32_t> location;  // L: position of each element in E
-  Array<int32_t> set;       // S: set of each element
-  Array<int32_t> first;     // F: first position of each set
-  Array<int32_t> past;      // P: one past the last position of each set
-  Array<int32_t> marked;    // M: marked elements of each set (at its front)
-  Array<int32_t> touched;   // W: sets with marked elements
+  PodArray<int32_t> element{kTag};   // E: the elements, set by set
+  PodArray<int32_t> location{kTag};  // L: position of each element in E
+  PodArray<int32_t> set{kTag};       // S: set of each element
+  PodArray<int32_t> first{kTag};     // F: first position of each set
+  PodArray<int32_t> past{kTag};      // P: one past the last position of each set
+  PodArray<int32_t> marked{kTag};    // M: marked elements of each set (at its front)
+  PodArray<int32_t> touched{kTag};   // W: sets with marked elements
   int32_t sets = 0;         // z: sets in use
   int32_t touched_count = 0;
 
   void init(int32_t size) {
     const size_t n = static_cast<size_t>(size > 0 ? size : 1);
-    element.reset(n);
-    location.reset(n);
-    set.reset(n);
-    first.reset(n);
-    past.reset(n);
-    marked.reset(n);
-    touched.reset(n);
+    element.resize(n);
+    location.resize(n);
+    set.resize(n);
+    first.resize(n);
+    past.resize(n);
+    marked.resize(n);
+    touched.resize(n);
     sets = size > 0 ? 1 : 0;
     for (int32_t i = 0; i < size; i++) {
       element[i] = i;
@@ -307,7 +268,7 @@ struct Partition {
 };
 
 // Classes of any deterministic network: cls[i] is the block of state i.
-void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32_t> &cls) {
+void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<int32_t> &cls) {
   const int32_t n = numbering.count;
   int64_t arc_total = 0;
   uint32_t labels = label_count > 0 ? static_cast<uint32_t>(label_count) : 0;
@@ -318,8 +279,8 @@ void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32
     }
   if (arc_total >= INT32_MAX) not_enough_memory(kTag);
   const int32_t m = static_cast<int32_t>(arc_total);
-  Array<int32_t> tail(static_cast<size_t>(m)), head(static_cast<size_t>(m));
-  Array<uint32_t> label(static_cast<size_t>(m));
+  PodArray<int32_t> tail(static_cast<size_t>(m), kTag), head(static_cast<size_t>(m), kTag);
+  PodArray<uint32_t> label(static_cast<size_t>(m), kTag);
   {
     int32_t t = 0;
     for (int32_t s = 0; s < n; s++)
@@ -341,7 +302,7 @@ void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32
   Partition cords;
   cords.init(m);
   if (m > 0) {
-    Array<int32_t> start(static_cast<size_t>(labels) + 1);
+    PodArray<int32_t> start(static_cast<size_t>(labels) + 1, kTag);
     start.fill(0);
     for (int32_t t = 0; t < m; t++) start[label[t] + 1]++;
     for (uint32_t l = 0; l < labels; l++) start[l + 1] += start[l];
@@ -364,12 +325,12 @@ void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32
   }
 
   // The arcs into each state (a counting sort by destination).
-  Array<int32_t> into_first(static_cast<size_t>(n) + 1), into(static_cast<size_t>(m > 0 ? m : 1));
+  PodArray<int32_t> into_first(static_cast<size_t>(n) + 1, kTag), into(static_cast<size_t>(m > 0 ? m : 1), kTag);
   into_first.fill(0);
   for (int32_t t = 0; t < m; t++) into_first[head[t] + 1]++;
   for (int32_t s = 0; s < n; s++) into_first[s + 1] += into_first[s];
   {
-    Array<int32_t> fill(static_cast<size_t>(n) + 1);
+    PodArray<int32_t> fill(static_cast<size_t>(n) + 1, kTag);
     memcpy(fill.data(), into_first.data(), (static_cast<size_t>(n) + 1) * sizeof(int32_t));
     for (int32_t t = 0; t < m; t++) into[fill[head[t]]++] = t;
   }
@@ -388,7 +349,7 @@ void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32
       b++;
     }
   }
-  cls.reset(static_cast<size_t>(n));
+  cls.resize(static_cast<size_t>(n));
   for (int32_t s = 0; s < n; s++) cls[s] = blocks.set[s];
 }
 
@@ -396,9 +357,9 @@ void refine_classes(const Numbering &numbering, int32_t label_count, Array<int32
 // The quotient: the first state of each class in list order survives (the
 // start state for its own class), arcs go to the survivors and the other
 // states are deleted with their arcs. cls holds class numbers below n.
-void take_quotient(NETWORK *net, const Numbering &numbering, const Array<int32_t> &cls) {
+void take_quotient(NETWORK *net, const Numbering &numbering, const PodArray<int32_t> &cls) {
   const int32_t n = numbering.count;
-  Array<int32_t> survivor(static_cast<size_t>(n));
+  PodArray<int32_t> survivor(static_cast<size_t>(n), kTag);
   survivor.fill(-1);
   for (int32_t s = 0; s < n; s++)
     if (survivor[cls[s]] < 0) survivor[cls[s]] = s;
@@ -422,7 +383,7 @@ void take_quotient(NETWORK *net, const Numbering &numbering, const Array<int32_t
 
 // The acyclic quotient: arcs already lead to the first states of their
 // classes; the other states go.
-void delete_non_survivors(NETWORK *net, const Array<int32_t> &cls) {
+void delete_non_survivors(NETWORK *net, const PodArray<int32_t> &cls) {
   int32_t deleted = 0;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     const int32_t s = number_of(state);
@@ -455,7 +416,7 @@ int minimize_dfa(NETWORK *net, int32_t label_count) {
   }
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
   if (numbering.count > 1) {
-    Array<int32_t> cls;
+    PodArray<int32_t> cls{kTag};
     if (acyclic_classes(numbering, cls) && (numbering.start < 0 || cls[numbering.start] == numbering.start)) {
       delete_non_survivors(net, cls);
     } else {

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/traversal.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 namespace {
 

@@ -5,35 +5,14 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/flags.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 
 namespace {
 
-// Owned vantle_malloc block, freed on scope exit.
-template <typename T>
-class Block {
- public:
-  Block() = default;
-  ~Block() { vantle_free(items_); }
-  Block(const Block &) = delete;
-  Block &operator=(const Block &) = delete;
-  // Makes room for count items; new items are zero.
-  void reserve(size_t count, const char *tag) {
-    if (count <= size_) return;
-    size_t size = size_ < 64 ? 64 : size_;
-    while (size < count) size *= 2;
-    items_ = static_cast<T *>(vantle_realloc(items_, size * sizeof(T), tag));
-    memset(static_cast<void *>(items_ + size_), 0, (size - size_) * sizeof(T));
-    size_ = size;
-  }
-  T &operator[](size_t i) { return items_[i]; }
-  size_t size() const { return size_; }
-
- private:
-  T *items_ = nullptr;
-  size_t size_ = 0;
-};
+using vantle::PodArray;
+using vantle::StampedTable;
 
 const LABEL *label_record(uint32_t id) {
   if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
@@ -45,11 +24,11 @@ const LABEL *label_record(uint32_t id) {
 // position that holds OTHER, except the label itself. A new symbol is never
 // put on two positions of one tuple (OTHER on two positions stands for two
 // different unknown symbols), so no tuple collapses to a single symbol.
-void replacements_of(uint32_t id, const uint32_t *symbols, int32_t symbol_count, Block<uint32_t> &out,
+void replacements_of(uint32_t id, const uint32_t *symbols, int32_t symbol_count, PodArray<uint32_t> &out,
                      size_t *count) {
   *count = 0;
   if (id == OTHER) {
-    out.reserve(static_cast<size_t>(symbol_count), "SYMSUBST");
+    out.cover(static_cast<size_t>(symbol_count));
     for (int32_t i = 0; i < symbol_count; i++) out[(*count)++] = symbols[i];
     return;
   }
@@ -62,10 +41,10 @@ void replacements_of(uint32_t id, const uint32_t *symbols, int32_t symbol_count,
   if (!any) return;
   // Odometer over the OTHER positions; digit 0 is OTHER, digit k the k-th
   // new symbol.
-  Block<int32_t> digits;
-  Block<uint32_t> tuple;
-  digits.reserve(static_cast<size_t>(arity), "SYMSUBST");
-  tuple.reserve(static_cast<size_t>(arity), "SYMSUBST");
+  PodArray<int32_t> digits{"SYMSUBST"};
+  PodArray<uint32_t> tuple{"SYMSUBST"};
+  digits.cover(static_cast<size_t>(arity));
+  tuple.cover(static_cast<size_t>(arity));
   for (;;) {
     int position = 0;
     for (; position < arity; position++) {
@@ -88,7 +67,7 @@ void replacements_of(uint32_t id, const uint32_t *symbols, int32_t symbol_count,
     const int code = arity == 2 ? intern_label_pair(tuple[0], tuple[1], &replacement)
                                 : intern_tuple(arity, &replacement, &tuple[0]);
     if (code != 0 || replacement == NO_LABEL) continue;
-    out.reserve(*count + 1, "SYMSUBST");
+    out.cover(*count + 1);
     out[(*count)++] = replacement;
   }
 }
@@ -102,9 +81,12 @@ void widen_other(NETWORK *net, const uint32_t *symbols, int32_t symbol_count) {
   for (int32_t i = 0; i < symbol_count; i++) sigma_add_to(symbols[i], net->sigma);
   // Replacement lists by label: first[id] .. first[id] + count[id] in pool.
   const int32_t label_len = labels->len;
-  Block<uint32_t> first, count, pool, one;
-  first.reserve(static_cast<size_t>(label_len), "SYMSUBST");
-  count.reserve(static_cast<size_t>(label_len), "SYMSUBST");
+  PodArray<uint32_t> first{"SYMSUBST"};
+  PodArray<uint32_t> count{"SYMSUBST"};
+  PodArray<uint32_t> pool{"SYMSUBST"};
+  PodArray<uint32_t> one{"SYMSUBST"};
+  first.cover(static_cast<size_t>(label_len));
+  count.cover(static_cast<size_t>(label_len));
   size_t pool_size = 0;
   bool any = false;
   for (int32_t id = 0; id < label_len; id++) {
@@ -112,7 +94,7 @@ void widen_other(NETWORK *net, const uint32_t *symbols, int32_t symbol_count) {
     size_t n = 0;
     replacements_of(static_cast<uint32_t>(id), symbols, symbol_count, one, &n);
     if (n == 0) continue;
-    pool.reserve(pool_size + n, "SYMSUBST");
+    pool.cover(pool_size + n);
     for (size_t k = 0; k < n; k++) pool[pool_size + k] = one[k];
     first[static_cast<size_t>(id)] = static_cast<uint32_t>(pool_size);
     count[static_cast<size_t>(id)] = static_cast<uint32_t>(n);
@@ -123,12 +105,11 @@ void widen_other(NETWORK *net, const uint32_t *symbols, int32_t symbol_count) {
     binary_to_label(labels);
     return;
   }
-  // stamp[label] == current: the label is on the state being widened, so a
+  // on_state: the labels on the state being widened, so a
   // new arc with it is added only when no identical arc is there.
-  Block<uint32_t> stamp;
-  Block<uint8_t> joined;  // the label's replacements joined the labels
-  joined.reserve(static_cast<size_t>(label_len), "SYMSUBST");
-  uint32_t current = 0;
+  StampedTable<uint8_t> on_state("SYMSUBST");
+  PodArray<uint8_t> joined{"SYMSUBST"};  // the label's replacements joined the labels
+  joined.cover(static_cast<size_t>(label_len));
   bool changed = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
@@ -137,14 +118,8 @@ void widen_other(NETWORK *net, const uint32_t *symbols, int32_t symbol_count) {
     for (ARC *arc = original; arc != nullptr && !widen; arc = arc->next)
       widen = arc_label(arc) < static_cast<uint32_t>(label_len) && count[arc_label(arc)] != 0;
     if (!widen) continue;
-    if (++current == 0) {
-      for (size_t i = 0; i < stamp.size(); i++) stamp[i] = 0;
-      current = 1;
-    }
-    for (ARC *arc = original; arc != nullptr; arc = arc->next) {
-      stamp.reserve(arc_label(arc) + 1, "SYMSUBST");
-      stamp[arc_label(arc)] = current;
-    }
+    on_state.clear();
+    for (ARC *arc = original; arc != nullptr; arc = arc->next) on_state.set(arc_label(arc), 1);
     // New arcs go in front of the list; the walk starts at the old head.
     for (ARC *arc = original; arc != nullptr; arc = arc->next) {
       const uint32_t label = arc_label(arc);
@@ -152,15 +127,14 @@ void widen_other(NETWORK *net, const uint32_t *symbols, int32_t symbol_count) {
       changed = true;
       for (uint32_t k = 0; k < count[label]; k++) {
         const uint32_t replacement = pool[first[label] + k];
-        stamp.reserve(replacement + 1, "SYMSUBST");
-        if (stamp[replacement] == current) {
+        if (on_state.contains(replacement)) {
           add_arc_unless_present(replacement, state, net, arc->destination, big_arc_p(arc) ? arc_user_pointer(arc) : nullptr,
                                  big_arc_p(arc));
         } else {
           ARC *added = copy_arc(arc, net);
           set_arc_label(added, replacement);
           push_arc(added, state);
-          stamp[replacement] = current;
+          on_state.set(replacement, 1);
         }
       }
       if (!joined[label]) {
@@ -189,7 +163,7 @@ NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy) {
   ALPH *own = label_to_binary(sigma(net));
   if (!sigma_member(own, OTHER) || alphabet == nullptr) return net;
   // The plain symbols of the alphabet that the net does not know.
-  Block<uint32_t> symbols;
+  PodArray<uint32_t> symbols{"SYMSUBST"};
   int32_t symbol_count = 0;
   ALPH_ITERATOR it;
   start_alph_iterator(&it, alphabet);
@@ -197,7 +171,7 @@ NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy) {
     if (sigma_member(own, id)) continue;
     const LABEL *label = label_record(id);
     if (label == nullptr || label->arity != 1 || !label->plain) continue;
-    symbols.reserve(static_cast<size_t>(symbol_count) + 1, "SYMSUBST");
+    symbols.cover(static_cast<size_t>(symbol_count) + 1);
     symbols[static_cast<size_t>(symbol_count++)] = id;
   }
   if (symbol_count == 0) return net;

@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
@@ -118,51 +119,27 @@ int label_arity(uint32_t id) {
 }
 
 // ---------------------------------------------------------------------
-// Position table of the label-form alphabet filled last: slots[id] holds
-// the id's position when its stamp is the current one. The table is kept
+// Position table of the label-form alphabet filled last: positions maps
+// each listed id to its place in the list. The table is kept
 // for one alphabet at a time and checked against it on every use; moving
 // on to another alphabet costs one pass over that alphabet's list.
 
-struct LabelSlot {
-  uint32_t stamp;     // current stamp: the id is listed ...
-  uint32_t position;  // ... at this position
-};
-
 struct LabelFormIndex {
-  const ALPH *alph;       // the alphabet indexed, or null
-  const uint32_t *items;  // its items when last seen
-  int32_t len;            // its len when last seen
-  uint32_t stamp;         // current stamp
-  uint32_t size;          // slots allocated
-  LabelSlot *slots;       // indexed by label id
+  const ALPH *alph;                          // the alphabet indexed, or null
+  const uint32_t *items;                     // its items when last seen
+  int32_t len;                               // its len when last seen
+  vantle::StampedTable<uint32_t> positions;  // label id -> position in the list
 };
 
-constinit LabelFormIndex label_index = {};
+constinit LabelFormIndex label_index = {nullptr, nullptr, 0, vantle::StampedTable<uint32_t>("MAKE_ALPH")};
 
 void index_forget(const ALPH *alph) {
   if (label_index.alph == alph) label_index.alph = nullptr;
 }
 
-void index_reserve(uint32_t id) {
-  if (id < label_index.size) return;
-  uint32_t size = label_index.size < 256 ? 256 : label_index.size;
-  while (size <= id) size *= 2;
-  label_index.slots = static_cast<LabelSlot *>(
-      vantle_realloc(label_index.slots, static_cast<size_t>(size) * sizeof(LabelSlot), "MAKE_ALPH"));
-  memset(label_index.slots + label_index.size, 0, static_cast<size_t>(size - label_index.size) * sizeof(LabelSlot));
-  label_index.size = size;
-}
-
-void index_new_stamp() {
-  if (++label_index.stamp == 0) {
-    if (label_index.slots != nullptr) memset(label_index.slots, 0, label_index.size * sizeof(LabelSlot));
-    label_index.stamp = 1;
-  }
-}
-
 int64_t index_position(uint32_t id) {
-  if (id >= label_index.size || label_index.slots[id].stamp != label_index.stamp) return -1;
-  return label_index.slots[id].position;
+  const uint32_t *position = label_index.positions.find(id);
+  return position == nullptr ? -1 : static_cast<int64_t>(*position);
 }
 
 // The index describes alph as it is now: same record, items and len, and
@@ -177,13 +154,10 @@ bool index_valid(const ALPH *alph) {
 }
 
 void index_rebuild(const ALPH *alph) {
-  index_new_stamp();
+  label_index.positions.clear();
   for (int32_t i = 0; i < alph->len; i++) {
     uint32_t id = alph->items[i];
-    if (!valid_id(id)) continue;
-    index_reserve(id);
-    LabelSlot &slot = label_index.slots[id];
-    if (slot.stamp != label_index.stamp) slot = {label_index.stamp, static_cast<uint32_t>(i)};
+    if (valid_id(id)) label_index.positions.insert(id, static_cast<uint32_t>(i));
   }
   label_index.alph = alph;
   label_index.items = alph->items;
@@ -441,8 +415,7 @@ ALPH *sigma_add_to(uint32_t id, ALPH *alph) {
   const int32_t position = alph->len;
   append_label(alph, id);
   if (alph->len == position + 1) {
-    index_reserve(id);
-    label_index.slots[id] = {label_index.stamp, static_cast<uint32_t>(position)};
+    label_index.positions.set(id, static_cast<uint32_t>(position));
     label_index.items = alph->items;
     label_index.len = alph->len;
   }

@@ -8,7 +8,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 // ---------------------------------------------------------------------------
 // Networks.

@@ -11,7 +11,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/string_buffer.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 static_assert(sizeof(FLAG_DIACR) == 12, "FLAG_DIACR layout");
 

@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/vector_state.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/version.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 HASH_TABLE *prop_names = nullptr;
 FAT_STRING AUTHORS = nullptr;

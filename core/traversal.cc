@@ -13,7 +13,7 @@
 #include "core/fat_string.h"
 #include "core/label_names.h"
 #include "core/memory.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 int32_t extreme_string_depth = 0;
 

@@ -2,8 +2,8 @@
 // must not recurse (nested property values, states and arcs). The first
 // entries live inside the object; more come from vantle_realloc under the
 // owner's tag.
-#ifndef VANTLE_CORE_WORK_STACK_H
-#define VANTLE_CORE_WORK_STACK_H
+#ifndef VANTLE_CORE_INTERNAL_WORK_STACK_H
+#define VANTLE_CORE_INTERNAL_WORK_STACK_H
 
 #include <cstddef>
 #include <cstring>

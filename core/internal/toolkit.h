@@ -1,0 +1,279 @@
+// Internal to the library: the small tools that the hot modules share.
+//
+//   PodArray<T>       an owned, growable array of plain values
+//   StampedTable<V>   a table indexed by label id (or any small number)
+//                     whose clear costs O(1)
+//   OpenSet<K>        an open-addressing set of plain keys
+//   hash_mix64        the one 64-bit hash mixer
+//   number_states     state numbering in list order, in client words
+//
+// All memory comes from the library's allocation wrappers under the tag the
+// owner gives, so exhausted memory ends in "Out of memory: <tag>". Nothing
+// here is exported from the shared library.
+#ifndef VANTLE_CORE_INTERNAL_TOOLKIT_H
+#define VANTLE_CORE_INTERNAL_TOOLKIT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/memory.h"
+#include "core/network.h"
+
+namespace vantle {
+
+// The 64-bit finalizer of MurmurHash3: every input bit affects every output
+// bit. Combine several words as hash_mix64(h ^ word) in turn.
+inline uint64_t hash_mix64(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// An owned array of trivially copyable items (vantle_realloc, capacity
+// doubling, so push is O(1) amortised). Items beyond those written are not
+// initialised unless resize_zeroed made them.
+template <typename T>
+class PodArray {
+  static_assert(std::is_trivially_copyable_v<T>, "items are moved as bytes");
+
+ public:
+  constexpr explicit PodArray(const char *tag) : tag_(tag) {}
+  PodArray(size_t count, const char *tag) : tag_(tag) { resize(count); }
+  ~PodArray() { release(); }
+  PodArray(const PodArray &) = delete;
+  PodArray &operator=(const PodArray &) = delete;
+
+  void push(const T &item) {
+    if (size_ == capacity_) reserve(size_ + 1);
+    data_[size_++] = item;
+  }
+  T pop() { return data_[--size_]; }
+  T &back() { return data_[size_ - 1]; }
+  // Room for at least `need` items; the contents are kept.
+  void reserve(size_t need) {
+    if (need <= capacity_) return;
+    size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
+    if (capacity < need) capacity = need;
+    data_ = static_cast<T *>(vantle_realloc(data_, capacity * sizeof(T), tag_));
+    capacity_ = capacity;
+  }
+  // Sets the size; new items are not initialised.
+  void resize(size_t size) {
+    reserve(size);
+    size_ = size;
+  }
+  // Sets the size; items from the old size on are zero bytes.
+  void resize_zeroed(size_t size) {
+    reserve(size);
+    if (size > size_) memset(static_cast<void *>(data_ + size_), 0, (size - size_) * sizeof(T));
+    size_ = size;
+  }
+  // Makes items [0, count) exist; those new here are zero bytes.
+  void cover(size_t count) {
+    if (count > size_) resize_zeroed(count);
+  }
+  void fill(const T &value) {
+    for (size_t i = 0; i < size_; i++) data_[i] = value;
+  }
+  void clear() { size_ = 0; }
+  void swap(PodArray &other) {
+    T *data = data_;
+    data_ = other.data_;
+    other.data_ = data;
+    size_t n = size_;
+    size_ = other.size_;
+    other.size_ = n;
+    n = capacity_;
+    capacity_ = other.capacity_;
+    other.capacity_ = n;
+  }
+  // Gives the memory back.
+  void release() {
+    vantle_free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  T &operator[](size_t i) { return data_[i]; }
+  const T &operator[](size_t i) const { return data_[i]; }
+  T *data() { return data_; }
+  const T *data() const { return data_; }
+  T *begin() { return data_; }
+  T *end() { return data_ + size_; }
+
+ private:
+  T *data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+  const char *tag_;
+};
+
+// A table from small numbers (label ids, state numbers) to plain values.
+// A slot holds a value only while its stamp is the table's current one, so
+// clear() is O(1); the table grows to cover the largest key set. Memory is
+// proportional to the largest key, not to the number of keys.
+template <typename V>
+class StampedTable {
+  static_assert(std::is_trivially_copyable_v<V>, "values are moved as bytes");
+
+ public:
+  constexpr explicit StampedTable(const char *tag) : slots_(tag) {}
+
+  bool contains(uint32_t key) const { return key < slots_.size() && slots_[key].stamp == stamp_; }
+  // The value of key, or null.
+  V *find(uint32_t key) { return contains(key) ? &slots_[key].value : nullptr; }
+  const V *find(uint32_t key) const { return contains(key) ? &slots_[key].value : nullptr; }
+  // Stores the value (replacing any).
+  void set(uint32_t key, const V &value) { slot(key) = {stamp_, value}; }
+  // Stores the value unless the key is present; true when it was stored.
+  bool insert(uint32_t key, const V &value) {
+    if (contains(key)) return false;
+    set(key, value);
+    return true;
+  }
+  // The value of key, made with `initial` when absent.
+  V &at(uint32_t key, const V &initial = V()) {
+    Slot &s = slot(key);
+    if (s.stamp != stamp_) s = {stamp_, initial};
+    return s.value;
+  }
+  void erase(uint32_t key) {
+    if (contains(key)) slots_[key].stamp = 0;
+  }
+  // Forgets every key in O(1) (a full sweep once per 2^32 clears).
+  void clear() {
+    if (++stamp_ == 0) {
+      for (size_t i = 0; i < slots_.size(); i++) slots_[i].stamp = 0;
+      stamp_ = 1;
+    }
+  }
+  // Gives the memory back and forgets every key.
+  void release() {
+    slots_.release();
+    stamp_ = 1;
+  }
+
+ private:
+  struct Slot {
+    uint32_t stamp;
+    V value;
+  };
+  Slot &slot(uint32_t key) {
+    if (key >= slots_.size()) {
+      size_t size = slots_.size() < 64 ? 64 : slots_.size() * 2;
+      while (size <= key) size *= 2;
+      slots_.resize_zeroed(size);
+    }
+    return slots_[key];
+  }
+
+  PodArray<Slot> slots_;
+  uint32_t stamp_ = 1;
+};
+
+// The hash of a plain key for OpenSet: a mix of its bytes taken as 64-bit
+// words (keys of 8 bytes or less in one step).
+template <typename K>
+inline uint64_t pod_hash(const K &key) {
+  static_assert(std::is_trivially_copyable_v<K>, "keys are hashed as bytes");
+  uint64_t h = 0x9e3779b97f4a7c15ULL;
+  unsigned char bytes[sizeof(K)];
+  memcpy(bytes, &key, sizeof(K));
+  for (size_t i = 0; i < sizeof(K); i += 8) {
+    uint64_t word = 0;
+    memcpy(&word, bytes + i, sizeof(K) - i < 8 ? sizeof(K) - i : 8);
+    h = hash_mix64(h ^ word);
+  }
+  return h;
+}
+
+// An open-addressing set of plain keys compared by their bytes (keys must
+// have no padding). Linear probing, load at most 1/2, capacity doubling;
+// insert and contains are O(1) expected. Iteration order is that of the
+// slots: never let it decide an output order.
+template <typename K>
+class OpenSet {
+  static_assert(std::is_trivially_copyable_v<K>, "keys are compared as bytes");
+  static_assert(std::has_unique_object_representations_v<K>, "keys must have no padding");
+
+ public:
+  explicit OpenSet(const char *tag) : slots_(tag), used_(tag), tag_(tag) {}
+
+  // True when the key was not there and is now.
+  bool insert(const K &key) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t at = probe(key);
+    if (used_[at]) return false;
+    used_[at] = 1;
+    slots_[at] = key;
+    count_++;
+    return true;
+  }
+  bool contains(const K &key) const {
+    if (count_ == 0) return false;
+    return used_[probe(key)] != 0;
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Forgets every key; O(capacity), so size the set to its use.
+  void clear() {
+    if (count_ == 0) return;
+    memset(used_.data(), 0, used_.size());
+    count_ = 0;
+  }
+  // Calls visit(key) for every key, in slot order.
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (size_t i = 0; i < slots_.size(); i++)
+      if (used_[i]) visit(slots_[i]);
+  }
+
+ private:
+  size_t probe(const K &key) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = static_cast<size_t>(pod_hash(key)) & mask;
+    while (used_[at] && memcmp(&slots_[at], &key, sizeof(K)) != 0) at = (at + 1) & mask;
+    return at;
+  }
+  void grow() {
+    const size_t capacity = slots_.size() < 16 ? 16 : slots_.size() * 2;
+    PodArray<K> old_slots(capacity, tag_);
+    PodArray<unsigned char> old_used(capacity, tag_);
+    old_slots.swap(slots_);
+    old_used.swap(used_);
+    memset(used_.data(), 0, capacity);
+    count_ = 0;
+    for (size_t i = 0; i < old_slots.size(); i++)
+      if (old_used[i]) insert(old_slots[i]);
+  }
+
+  PodArray<K> slots_;
+  PodArray<unsigned char> used_;
+  size_t count_ = 0;
+  const char *tag_;
+};
+
+// Numbers the states of the network's list 0, 1, ... in their client words
+// and returns the count; with `states`, states[i] is the state numbered i.
+inline uint32_t number_states(NETWORK *net, PodArray<STATE *> *states = nullptr) {
+  uint32_t count = 0;
+  if (states != nullptr) states->clear();
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    state->client_number = count++;
+    if (states != nullptr) states->push(state);
+  }
+  return count;
+}
+
+// The number number_states gave a state.
+inline uint32_t state_number(const STATE *state) { return static_cast<uint32_t>(state->client_number); }
+
+}  // namespace vantle
+
+#endif

@@ -1,0 +1,86 @@
+// The shared internal tools against standard containers.
+#include "core/internal/toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+TEST(ToolkitTest, OpenSetMatchesStdSet) {
+  struct Key {
+    uint32_t label;
+    uint32_t state;
+  };
+  std::mt19937 random(7);
+  vantle::OpenSet<uint64_t> set("TEST");
+  std::set<uint64_t> reference;
+  for (int round = 0; round < 3; round++) {
+    for (int i = 0; i < 20000; i++) {
+      const uint64_t key = random() % 5000;
+      ASSERT_EQ(set.insert(key), reference.insert(key).second);
+    }
+    for (uint64_t key = 0; key < 6000; key++) ASSERT_EQ(set.contains(key), reference.count(key) == 1);
+    ASSERT_EQ(set.size(), reference.size());
+    size_t visited = 0;
+    set.for_each([&](uint64_t key) { visited += reference.count(key); });
+    ASSERT_EQ(visited, reference.size());
+    set.clear();
+    reference.clear();
+    ASSERT_FALSE(set.contains(0));
+  }
+  vantle::OpenSet<Key> pairs("TEST");
+  EXPECT_TRUE(pairs.insert({1, 2}));
+  EXPECT_FALSE(pairs.insert({1, 2}));
+  EXPECT_TRUE(pairs.contains({1, 2}));
+  EXPECT_FALSE(pairs.contains({2, 1}));
+}
+
+TEST(ToolkitTest, StampedTableClearsInConstantTimeAndGrows) {
+  vantle::StampedTable<int32_t> table("TEST");
+  std::map<uint32_t, int32_t> reference;
+  std::mt19937 random(11);
+  for (int step = 0; step < 50000; step++) {
+    const uint32_t key = random() % (step < 25000 ? 100 : 100000);
+    switch (random() % 10) {
+      case 0:
+        table.clear();
+        reference.clear();
+        break;
+      case 1:
+        table.erase(key);
+        reference.erase(key);
+        break;
+      case 2:
+        ASSERT_EQ(table.insert(key, step), reference.emplace(key, step).second);
+        break;
+      default:
+        table.set(key, step);
+        reference[key] = step;
+    }
+    const int32_t *found = table.find(key);
+    const auto it = reference.find(key);
+    ASSERT_EQ(found != nullptr, it != reference.end());
+    if (found != nullptr) {
+      ASSERT_EQ(*found, it->second);
+    }
+  }
+  EXPECT_EQ(table.at(123456789, -5), reference.count(123456789) ? reference[123456789] : -5);
+}
+
+TEST(ToolkitTest, PodArrayGrowsAndCovers) {
+  vantle::PodArray<uint32_t> array("TEST");
+  for (uint32_t i = 0; i < 100000; i++) array.push(i * 3);
+  ASSERT_EQ(array.size(), 100000u);
+  EXPECT_EQ(array[99999], 299997u);
+  array.cover(200000);
+  EXPECT_EQ(array[150000], 0u);
+  EXPECT_EQ(array[5], 15u);
+  EXPECT_EQ(array.pop(), 0u);
+  array.clear();
+  EXPECT_TRUE(array.empty());
+}
+
+}  // namespace
