@@ -10,6 +10,8 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "core/props.h"
+#include "core/sigma_prop.h"
 #include "core/vector_state.h"
 
 int32_t PAIR_SIGMA = 0;
@@ -588,9 +590,13 @@ ALPH *sigma_from_arcs(NETWORK *net) {
 ALPH *side_sigma(NETWORK *net, int side) {
   if (net == nullptr) return nullptr;
   const ALPH *labels = net->labels;
+  // A reduced label set keeps only one label of each class on the arcs;
+  // the full labels are kept under "SIGMA".
+  ALPH *full = nullptr;
   if (net->flags & NET_REDUCED_LABELSET) {
-    // PENDING(label-set reduction): use the full label list,
-    // expand_reduced_labels(net, ...), once that module exists.
+    const OBJECT *kept = get_prop_value(net, SIGMA);
+    if (kept != nullptr && kept->type == OBJECT_LIST) full = prop_val_to_alph(kept, ALPH_LABEL_FORM);
+    if (full != nullptr) labels = full;
   }
   const uint32_t highest = max_side_id(labels, side);
   ALPH *result = make_alph(ALPH_BINARY_FORM, highest == 0 ? 0 : static_cast<int32_t>(highest + 1));
@@ -598,6 +604,7 @@ ALPH *side_sigma(NETWORK *net, int side) {
     if (side != LOWER) sigma_add_to(upper_id(id), result);
     if (side != UPPER) sigma_add_to(lower_id(id), result);
   });
+  free_alph(full);
   return result;
 }
 

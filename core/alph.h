@@ -151,7 +151,8 @@ VANTLE_API ALPH *sigma(NETWORK *net);
 // every arc label (whole labels with PAIR_SIGMA), EPSILON cleared.
 VANTLE_API ALPH *sigma_from_arcs(NETWORK *net);
 // New binary alphabet of the symbols on one side of the network's labels
-// (UPPER, LOWER or BOTH_SIDES), EPSILON left out.
+// (UPPER, LOWER or BOTH_SIDES), EPSILON left out. A network with a reduced
+// label set is read through its full labels (kept under "SIGMA").
 VANTLE_API ALPH *side_sigma(NETWORK *net, int side);
 VANTLE_API ALPH *lower_sigma(NETWORK *net);
 VANTLE_API ALPH *label_sigma(NETWORK *net);

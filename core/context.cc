@@ -1,6 +1,8 @@
 #include "core/context.h"
 
 #include "core/errors.h"
+#include "core/lab_vector.h"
+#include "core/label_map.h"
 #include "core/startup.h"
 
 namespace {
@@ -82,6 +84,13 @@ FSM_CONTEXT *init_fsm_context(void) {
   fsm_context.default_right_margin = 72;
   fsm_context.line_end = "\n";
   fsm_context.definitions_changed = 0;
+  if (fsm_context.label_scratch == nullptr) {
+    fsm_context.label_scratch = make_lab_vector(512);
+  } else {
+    LAB_VECTOR *scratch = fsm_context.label_scratch;
+    for (int32_t i = 0; i < scratch->capacity; i++) scratch->items[i] = NO_LABEL;
+    scratch->length = 0;
+  }
   init_fsm_memory();
   return &fsm_context;
 }

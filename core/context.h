@@ -23,6 +23,7 @@
 struct NETWORK;
 struct STRING_BUFFER;
 struct PAGE;
+struct LAB_VECTOR;
 
 // Character encodings of thin (byte) strings.
 constexpr int32_t CHAR_ENC_ISO_8859_1 = 1;
@@ -123,6 +124,7 @@ struct FSM_CONTEXT {
   STRING_BUFFER *thin_scratch;    // thin scratch buffer, made on first use (string_buffer.h)
   STRING_BUFFER *fat_scratch;     // fat scratch buffer of the _shared conversions, made on first use
   PAGE *page;                     // scratch page of the printing commands, made on first use (page.h)
+  LAB_VECTOR *label_scratch;      // scratch label vector (512 slots at start-up), every slot NO_LABEL when unused
   int32_t default_indent;         // indentation of pages the printers make
   int32_t default_right_margin;   // right margin of pages the printers make
   const char *line_end;           // line separator of every page

@@ -4,6 +4,8 @@
 
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/lab_vector.h"
+#include "core/label_map.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -19,6 +21,20 @@ TEST_F(ContextTest, StartValues) {
   EXPECT_EQ(context->settings, &fsm_settings);
   EXPECT_EQ(context->default_right_margin, 72);
   EXPECT_STREQ(context->line_end, "\n");
+}
+
+// The scratch label vector starts with 512 empty slots; starting the
+// context again empties what a user left in it, and keeps the vector.
+TEST_F(ContextTest, ScratchLabelVector) {
+  LAB_VECTOR *scratch = init_fsm_context()->label_scratch;
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_GE(scratch->capacity, 512);
+  EXPECT_EQ(scratch->length, 0);
+  for (int32_t i = 0; i < scratch->capacity; i++) ASSERT_EQ(scratch->items[i], NO_LABEL) << i;
+  set_lab_vector_element(scratch, 7, 600);
+  EXPECT_EQ(init_fsm_context()->label_scratch, scratch);
+  EXPECT_EQ(scratch->length, 0);
+  EXPECT_EQ(scratch->items[600], NO_LABEL);
 }
 
 // Every numbered variable reaches its own field with its default.
