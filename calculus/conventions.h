@@ -1,0 +1,90 @@
+// The conventions every operation of the calculus follows, written once.
+//
+// Copy: an operation given copy 1 works on a copy (copy_fsm) and leaves
+// its operands as they were, on every path, refusals and errors included;
+// given copy 0 it works on the operands themselves, which become the
+// result or are freed (also on refusal).
+//
+// Minimize: given minimize 1 an operation runs min_fsm on its result.
+//
+// Compacted operands cannot be worked on. The refusal reports "Cannot
+// apply '%s' to a compacted net. Please uncompact first." with the
+// operation's word; a unary operation then gives its operand back
+// untouched (an unchanged copy under copy 1), a binary one the empty
+// network (null_fsm), after freeing its operands under copy 0 only.
+//
+// Label maps: an operation that interns labels makes its operand's label
+// map current for its duration (a network without a map uses the Default
+// map; one whose map is no longer in the list of maps leaves the current
+// map as it is, with set_label_map's warning) and restores the map that
+// was current on every return, which LabelMapScope does by its lifetime.
+//
+// Internal to the library: nothing here is exported.
+#ifndef VANTLE_CALCULUS_CONVENTIONS_H
+#define VANTLE_CALCULUS_CONVENTIONS_H
+
+#include "calculus/minimize.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/label_map.h"
+#include "core/network.h"
+
+namespace vantle {
+
+// Makes a network's label map current for the life of the object.
+class LabelMapScope {
+ public:
+  explicit LabelMapScope(const NETWORK *net) : previous_(LABEL_MAP) {
+    if (net != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
+  }
+  ~LabelMapScope() { LABEL_MAP = previous_; }
+  LabelMapScope(const LabelMapScope &) = delete;
+  LabelMapScope &operator=(const LabelMapScope &) = delete;
+
+ private:
+  SYMBOL_MAP *previous_;  // current when the scope began
+};
+
+// The network an operation works on: a copy under copy 1, else net.
+inline NETWORK *operand_for(NETWORK *net, int copy) { return copy == 1 && net != nullptr ? copy_fsm(net) : net; }
+
+// The result after the minimize convention.
+inline NETWORK *minimized_if(NETWORK *net, int minimize) {
+  return minimize == 1 && net != nullptr ? min_fsm(net, 0) : net;
+}
+
+inline bool compacted_p(const NETWORK *net) { return net != nullptr && (net->flags & NET_COMPACTED) != 0; }
+
+inline void report_compacted(const char *word) {
+  report_error("Cannot apply '%s' to a compacted net. Please uncompact first.", word);
+}
+
+// The refusal of a unary operation: net itself under copy 0, an unchanged
+// copy under copy 1.
+inline NETWORK *refuse_compacted(NETWORK *net, int copy, const char *word) {
+  report_compacted(word);
+  return operand_for(net, copy);
+}
+
+// The refusal of a binary operation: the operands are freed under copy 0
+// only; the result is a new empty network.
+inline NETWORK *refuse_compacted(NETWORK *a, NETWORK *b, int copy, const char *word) {
+  if (copy != 1) {
+    free_network(a);
+    if (b != a) free_network(b);
+  }
+  report_compacted(word);
+  return null_fsm();
+}
+
+// Forgets the network's cached symbol parse tables, which go stale when
+// its labels change.
+inline void drop_parse_tables(NETWORK *net) {
+  // PENDING(parse tables): free_parse_table on both before forgetting them.
+  net->upper_parse_table = nullptr;
+  net->lower_parse_table = nullptr;
+}
+
+}  // namespace vantle
+
+#endif
