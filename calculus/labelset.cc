@@ -402,6 +402,7 @@ NETWORK *reduce_label_set(NETWORK *net) {
     return net;
   }
   vantle::LabelMapScope scope(net);
+  init_prop_names();
   if (net->labels == nullptr) update_label_alphabet(net);
   NV single = {1, &net};
   EQV_CLASS_TABLE *table = eqv_classes(&single);
@@ -465,6 +466,7 @@ NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
     return nullptr;
   }
   vantle::LabelMapScope scope(net);
+  init_prop_names();
   const bool reduced = (net->flags & NET_REDUCED_LABELSET) != 0;
   ALPH *read = nullptr;
   if (full == nullptr) {
@@ -559,6 +561,7 @@ ALPH *get_eqv_label_map(NETWORK *net) {
   }
   if (net->label_class_map != nullptr) return net->label_class_map;
   vantle::LabelMapScope scope(net);
+  init_prop_names();
   const OBJECT *value = get_prop_value(net, SIGMA);
   if (value == nullptr || value->type != OBJECT_LIST) {
     report_warning("Cannot find the full label alphabet.");
