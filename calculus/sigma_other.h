@@ -2,10 +2,9 @@
 // network's sigma; when a network is combined with another that knows more
 // symbols, each of its OTHERs must also match those symbols. Every arc with
 // OTHER on a side keeps its OTHER form and gains parallel arcs with each
-// new symbol in OTHER's place (on a pair label each OTHER position is
-// replaced separately; OTHER on two positions of one pair stands for two
-// different unknown symbols, so x is never placed on both sides and ?:?
-// never collapses to x).
+// new symbol in OTHER's place: a symbol substitution of OTHER by the new
+// symbols and OTHER itself under the distinct-unknowns rule (substitute.h),
+// so x is never placed on both sides of ?:? and ?:? never becomes x.
 //
 // The networks are changed in place unless copy is asked for; they stay the
 // caller's. Running out of memory ends the process.

@@ -106,6 +106,8 @@ class PodArray {
   const T *data() const { return data_; }
   T *begin() { return data_; }
   T *end() { return data_ + size_; }
+  const T *begin() const { return data_; }
+  const T *end() const { return data_ + size_; }
 
  private:
   T *data_ = nullptr;
