@@ -168,18 +168,22 @@ VANTLE_API void update_net_arity(NETWORK *net);
 // 1 when some member of the sigma has a code point above 0xFFFF.
 VANTLE_API int sigma_has_wide_chars_p(NETWORK *net);
 
-// Label maps across networks.
-// 1 when every member id is below the current map's built-in count.
+// Label maps across networks. A network may change maps only when its ids
+// mean the same under both: each id below the built-in count of its own map
+// and of the other one (a map without built-ins shares no ids).
+// 1 when every member id is below the current map's built-in count (null:
+// 1). An alphabet records no map: to judge a network's sigma, use the
+// network's own map, as the checks below do.
 VANTLE_API int sigma_builtin_only_p(const ALPH *alph);
-// 0 when the network is under the current map or can move to it (its sigma
-// holds only built-in ids); else the error and 1.
+// 0 when the network is under the current map or can move to it (it is
+// moved); else the error and 1. Null: 0.
 VANTLE_API int check_current_label_map(NETWORK *net);
-// 0 when the two networks share a map or neither sigma has a non-built-in
-// id; else the conflict is reported and 1.
+// 0 when the two networks share a map or each sigma holds only built-ins
+// of its own map; else the conflict is reported and 1. A null network: 0.
 VANTLE_API int check_common_label_map(NETWORK *a, NETWORK *b);
 // Brings the networks of the vector (empty slots skipped) under one map
-// where possible: networks whose sigma holds only built-in ids follow the
-// others. 0, or 1 after reporting a conflict.
+// where possible: networks that can move follow the others. 0, or 1 after
+// reporting a conflict (maps already moved stay moved).
 VANTLE_API int unify_nv_label_maps(NV *nv);
 VANTLE_API void report_label_map_conflict(SYMBOL_MAP *map, SYMBOL_MAP *other);
 
