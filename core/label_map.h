@@ -203,7 +203,10 @@ VANTLE_API int intern_special_symbol(const char *bytes, uint32_t *id);
 VANTLE_API int intern_label_pair(uint32_t upper, uint32_t lower, uint32_t *id);
 // Always the 2-tuple upper:lower.
 VANTLE_API int intern_pair_record(uint32_t upper, uint32_t lower, uint32_t *id);
-// The tuple of arity ids (copied). A tuple member is reported, not refused.
+// The tuple of arity ids (copied), made if new: 0 with its id. Arity 1
+// gives the member's own id. An arity below 1 or above 0xffff is refused
+// with "intern_tuple: Bad arity %d", an illegal id with its report: 1 and
+// NO_LABEL. A tuple member is reported, not refused.
 VANTLE_API int intern_tuple(int arity, uint32_t *id, const uint32_t *ids);
 // intern_label_pair for two legal ids of the current map; an illegal id is
 // reported and gives NO_LABEL.
