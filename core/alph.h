@@ -111,6 +111,8 @@ VANTLE_API ALPH *binary_to_label(ALPH *alph);
 VANTLE_API ALPH *label_to_binary(ALPH *alph);
 
 // Membership and single changes.
+// 1 when id is a member, in either form (O(1) for binary form and for the
+// label-form alphabet last filled); null or empty: 0.
 VANTLE_API int sigma_member(const ALPH *alph, uint32_t id);
 // Adds one id (EPSILON and NO_LABEL are ignored): binary form sets its
 // item, growing len; label form appends it unless listed.
@@ -153,6 +155,7 @@ VANTLE_API ALPH *sigma_from_arcs(NETWORK *net);
 // New binary alphabet of the symbols on one side of the network's labels
 // (UPPER, LOWER or BOTH_SIDES), EPSILON left out.
 VANTLE_API ALPH *side_sigma(NETWORK *net, int side);
+// side_sigma of the LOWER side and of BOTH_SIDES.
 VANTLE_API ALPH *lower_sigma(NETWORK *net);
 VANTLE_API ALPH *label_sigma(NETWORK *net);
 // Highest upper id (UPPER), lower id (LOWER) or either (BOTH_SIDES) over
@@ -185,6 +188,8 @@ VANTLE_API int check_common_label_map(NETWORK *a, NETWORK *b);
 // where possible: networks that can move follow the others. 0, or 1 after
 // reporting a conflict (maps already moved stay moved).
 VANTLE_API int unify_nv_label_maps(NV *nv);
+// Reports, as one error through the message stream, that two maps differ
+// (other null: that map differs from the current one), naming them.
 VANTLE_API void report_label_map_conflict(SYMBOL_MAP *map, SYMBOL_MAP *other);
 
 // Renumbering.

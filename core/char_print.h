@@ -112,6 +112,9 @@ VANTLE_API FAT_STRING quoted_to_fstring(const char *text);
 // escape (\a \b \f \n \r \t \v); any other character stands for itself.
 // A value past 32 bits is reported and the digits skipped.
 VANTLE_API FAT_CHAR parse_escape(const char **cursor);
+// The number of a hex escape (cursor on the backslash; the letter after it
+// is skipped) or of an octal one (cursor on the backslash); no digit gives
+// 0 with the cursor past the prefix.
 VANTLE_API FAT_CHAR parse_hex_escape(const char **cursor);
 VANTLE_API FAT_CHAR parse_octal_escape(const char **cursor);
 // 0 to 15 for a hex digit; any other character is reported and gives 0.
