@@ -118,6 +118,7 @@ VANTLE_API int label_in_arcs_p(STATE *state, uint32_t label);
 // *out_id := the reversed tuple (interned if new, cached in both tuples'
 // inverse fields); returns 0, or the interning error code with NO_LABEL.
 VANTLE_API int invert_tuple(uint32_t label, uint32_t *out_id);
+// sigma_member under another name: 1 when id is a member.
 VANTLE_API int alph_has_label_p(const ALPH *alph, uint32_t id);
 // Binary form, len cut to one past the highest member of id 1 or more.
 VANTLE_API ALPH *trim_alph(ALPH *alph);
