@@ -1,6 +1,7 @@
 #include "core/traversal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "core/fat_string.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/internal/toolkit.h"
 #include "core/internal/work_stack.h"
 
 int32_t extreme_string_depth = 0;
@@ -157,87 +159,266 @@ bool consumes_no_input(uint32_t symbol) {
   return label != nullptr && label->consumes_input == 0;
 }
 
-// The shortest or longest string from a state. The search follows the
-// recursive definition (memo in the client word: a positive value is final,
-// -1 marks the current path) with an explicit stack of frames.
-struct ExtremeFrame {
-  STATE *state;   // state being computed
-  ARC *arc;       // arc whose destination is being computed (null: next to look at)
-  ARC *next;      // next arc to look at
-  ARC *best_arc;  // arc of the best value so far (mark mode)
-  int best;       // best value so far
-  int depth;      // depth of the state
+// Shortest and longest strings.
+//
+// Both searches number the states they reach in the states' client words.
+// A number is believed only when the table entry it names holds the same
+// state, so whatever the client words held before is never taken for a
+// result; at the end each reached state's client word gets its length.
+constexpr uint32_t kUnreached = 0xffffffffu;
+
+class ReachedStates {
+ public:
+  explicit ReachedStates(const char *tag) : states_(tag) {}
+  uint32_t find(const STATE *state) const {
+    const intptr_t n = state->client_number;
+    if (n >= 0 && static_cast<size_t>(n) < states_.size() && states_[static_cast<size_t>(n)] == state)
+      return static_cast<uint32_t>(n);
+    return kUnreached;
+  }
+  // Numbers a state not reached before; a virtual state gets its arcs (and
+  // so its finality) computed first.
+  uint32_t add(STATE *state) {
+    if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
+    const auto n = static_cast<uint32_t>(states_.size());
+    state->client_number = n;
+    states_.push(state);
+    return n;
+  }
+  STATE *operator[](size_t i) const { return states_[i]; }
+  size_t size() const { return states_.size(); }
+  // Leaves each state's length in its client word.
+  template <typename Length>
+  void store_lengths(Length length) {
+    for (size_t i = 0; i < states_.size(); i++) states_[i]->client_number = length(i);
+  }
+
+ private:
+  vantle::PodArray<STATE *> states_;
 };
 
-int extreme_string(STATE *start, int side, int depth, int skip_special, int longest, bool mark) {
-  vantle::WorkStack<ExtremeFrame> frames("EXTREME_STRING");
-  const int count_special = skip_special ? 0 : 1;
-  // Entering a state gives its value at once (true) or pushes its frame.
-  auto enter = [&](STATE *state, int at_depth, int *value) -> bool {
-    if (!longest && final_state_p(state)) {
-      state->client_number = 0;
-      *value = 0;
-      return true;
+void raise_extreme_depth(int64_t depth) {
+  if (depth > extreme_string_depth) extreme_string_depth = static_cast<int32_t>(std::min<int64_t>(depth, INT32_MAX));
+}
+
+int clamp_length(int64_t length) { return static_cast<int>(std::min<int64_t>(length, kNoString - 1)); }
+
+// One arc of a reached state, with its size on the side.
+struct Step {
+  ARC *arc;
+  uint32_t from, to;
+  int64_t cost;
+};
+
+// Shortest string: the states reachable from the start without passing a
+// final state are collected breadth first (a final state ends every string
+// that reaches it), then Dijkstra's algorithm over the reversed arcs gives
+// every such state its distance to the nearest final state. O((states +
+// arcs) log states), every state settled once, whatever loops the network
+// has.
+//
+// Marking: from the start, each state takes the first arc in its list whose
+// size plus its destination's distance equals its own distance (so on a
+// loop-free network the first arc that gives the shortest string, as a
+// search that tries the arcs in order would choose). A walk depth first over
+// those arcs, never entering a state twice, leaves the first such path that
+// ends in a final state; a loop of arcs of size 0 can thus not be taken.
+int shortest_string(STATE *start, int side, int depth, int count_special, bool mark) {
+  ReachedStates reached("EXTREME_STRING");
+  reached.add(start);
+  if (final_state_p(start)) {
+    start->client_number = 0;
+    return 0;
+  }
+  vantle::PodArray<Step> steps("EXTREME_STRING");
+  vantle::PodArray<uint32_t> first_step("EXTREME_STRING");  // steps of state i: [first_step[i], first_step[i + 1])
+  int64_t layer = 0;
+  size_t layer_end = 1;
+  for (size_t i = 0; i < reached.size(); i++) {
+    if (i == layer_end) {
+      layer++;
+      layer_end = reached.size();
     }
-    if (extreme_string_depth < at_depth) extreme_string_depth = at_depth;
-    if (state->client_number > 0) {
-      *value = static_cast<int>(state->client_number);
-      return true;
+    first_step.push(static_cast<uint32_t>(steps.size()));
+    STATE *state = reached[i];
+    if (final_state_p(state)) continue;
+    raise_extreme_depth(depth + layer);
+    for (ARC *arc = arcs_of(state); arc != nullptr; arc = arc->next) {
+      if (mark) set_arc_mark(arc, 0);
+      uint32_t to = reached.find(arc->destination);
+      if (to == kUnreached) to = reached.add(arc->destination);
+      steps.push({arc, static_cast<uint32_t>(i), to, lab_size(arc_label(arc), count_special, side)});
     }
-    if (state->client_number == -1) {
-      *value = longest ? 0 : kNoString;
-      return true;
+  }
+  const size_t count = reached.size();
+  first_step.push(static_cast<uint32_t>(steps.size()));
+
+  // The steps grouped by destination.
+  vantle::PodArray<uint32_t> into_first("EXTREME_STRING");
+  into_first.resize_zeroed(count + 1);
+  for (const Step &step : steps) into_first[step.to + 1]++;
+  for (size_t i = 0; i < count; i++) into_first[i + 1] += into_first[i];
+  vantle::PodArray<uint32_t> into(steps.size(), "EXTREME_STRING");
+  {
+    vantle::PodArray<uint32_t> cursor(count, "EXTREME_STRING");
+    for (size_t i = 0; i < count; i++) cursor[i] = into_first[i];
+    for (size_t k = 0; k < steps.size(); k++) into[cursor[steps[k].to]++] = static_cast<uint32_t>(k);
+  }
+
+  constexpr int64_t kFar = INT64_MAX;
+  vantle::PodArray<int64_t> distance(count, "EXTREME_STRING");
+  distance.fill(kFar);
+  struct Entry {
+    int64_t distance;
+    uint64_t state;
+  };
+  auto later = [](const Entry &x, const Entry &y) { return x.distance > y.distance; };
+  vantle::PodArray<Entry> queue("EXTREME_STRING");
+  for (size_t i = 0; i < count; i++)
+    if (final_state_p(reached[i])) {
+      distance[i] = 0;
+      queue.push({0, i});
     }
-    state->client_number = -1;
+  while (!queue.empty()) {
+    std::pop_heap(queue.begin(), queue.end(), later);
+    const Entry entry = queue.pop();
+    if (entry.distance > distance[entry.state]) continue;
+    for (uint32_t k = into_first[entry.state]; k < into_first[entry.state + 1]; k++) {
+      const Step &step = steps[into[k]];
+      const int64_t through = entry.distance + step.cost;
+      if (through >= distance[step.from]) continue;
+      distance[step.from] = through;
+      queue.push({through, step.from});
+      std::push_heap(queue.begin(), queue.end(), later);
+    }
+  }
+  const int64_t length = distance[0];
+  if (mark && length != kFar) {
+    enum : uint8_t { kFresh, kTaken };
+    vantle::PodArray<uint8_t> status("EXTREME_STRING");
+    status.resize_zeroed(count);
+    struct PathEntry {
+      uint32_t state;
+      uint32_t next;  // the next step to try; the one before it was taken
+    };
+    vantle::PodArray<PathEntry> path("EXTREME_STRING");
+    path.push({0, first_step[0]});
+    status[0] = kTaken;
+    while (!path.empty() && !final_state_p(reached[path.back().state])) {
+      PathEntry &top = path.back();
+      if (top.next == first_step[top.state + 1]) {
+        path.pop();  // stays taken: nothing from it avoids the path
+        continue;
+      }
+      const Step &step = steps[top.next++];
+      if (status[step.to] != kFresh || distance[step.to] == kFar || step.cost + distance[step.to] != distance[top.state])
+        continue;
+      status[step.to] = kTaken;
+      path.push({step.to, first_step[step.to]});
+    }
+    for (size_t i = 0; i + 1 < path.size(); i++) set_arc_mark(steps[path[i].next - 1].arc, 1);
+  }
+  reached.store_lengths([&](size_t i) { return distance[i] == kFar ? kNoString : clamp_length(distance[i]); });
+  return length == kFar ? kNoString : clamp_length(length);
+}
+
+// Longest string: one walk depth first from the start, arcs in list order;
+// an arc back to a state on the current path is passed over (it would
+// repeat a loop), except that one into a final state counts its own size.
+// Each state is valued once, when all its arcs are done, so on a loop-free
+// network this is the longest path over the reverse topological order that
+// the walk finishes the states in. O(states + arcs).
+//
+// A state's chosen arc is the first that gives its greatest length (none
+// when that length is 0); marking follows the chosen arcs from the start,
+// ending after an arc back into the path.
+int longest_string(STATE *start, int side, int depth, int count_special, bool mark) {
+  enum : uint8_t { kOnPath, kDone };
+  struct Record {
+    int64_t length;
+    ARC *chosen;
+    uint8_t status;
+    uint8_t chosen_closes;  // the chosen arc led back into the path
+  };
+  struct Frame {
+    uint32_t state;
+    int64_t depth;
+    ARC *next;     // the next arc to look at
+    ARC *pending;  // the arc whose destination is being valued
+  };
+  ReachedStates reached("EXTREME_STRING");
+  vantle::PodArray<Record> records("EXTREME_STRING");
+  vantle::PodArray<Frame> frames("EXTREME_STRING");
+  auto enter = [&](STATE *state, int64_t at_depth) {
+    raise_extreme_depth(at_depth);
+    const uint32_t n = reached.add(state);
+    records.push({0, nullptr, kOnPath, 0});
     ARC *arcs = arcs_of(state);
     if (mark)
       for (ARC *arc = arcs; arc != nullptr; arc = arc->next) set_arc_mark(arc, 0);
-    frames.push({state, nullptr, arcs, nullptr, longest ? 0 : kNoString, at_depth});
-    return false;
+    frames.push({n, at_depth, arcs, nullptr});
   };
-  // The value of the frame's arc's destination is known.
-  auto account = [&](ExtremeFrame &frame, int value) {
-    ARC *arc = frame.arc;
-    frame.arc = nullptr;
-    if (!longest && value == kNoString) return;
-    const int total = value + lab_size(arc_label(arc), count_special, side);
-    if (longest ? total <= frame.best : total >= frame.best) return;
-    frame.best = total;
-    if (!mark) return;
-    if (frame.best_arc != nullptr) set_arc_mark(frame.best_arc, 0);
-    set_arc_mark(arc, 1);
-    frame.best_arc = arc;
+  auto consider = [&](uint32_t state, ARC *arc, int64_t beyond, bool closes) {
+    const int64_t total = beyond + lab_size(arc_label(arc), count_special, side);
+    Record &record = records[state];
+    if (total <= record.length) return;
+    record.length = total;
+    record.chosen = arc;
+    record.chosen_closes = closes ? 1 : 0;
   };
-  int value;
-  if (enter(start, depth, &value)) return value;
-  bool returned = false;  // value is the result for the top frame's arc
+  enter(start, depth);
   while (!frames.empty()) {
-    ExtremeFrame frame = frames.pop();
-    if (returned) {
-      account(frame, value);
-      returned = false;
+    Frame &top = frames.back();
+    if (top.pending != nullptr) {
+      ARC *arc = top.pending;
+      top.pending = nullptr;
+      consider(top.state, arc, records[reached.find(arc->destination)].length, false);
     }
-    bool descended = false;
-    while (!descended && frame.next != nullptr) {
-      ARC *arc = frame.next;
-      frame.next = arc->next;
-      STATE *destination = arc->destination;
-      if (destination->client_number == -1 && !final_state_p(destination)) continue;
-      frame.arc = arc;
-      frames.push(frame);
-      if (enter(destination, frame.depth + 1, &value)) {
-        frame = frames.pop();
-        account(frame, value);
-      } else {
-        descended = true;
-      }
+    if (top.next == nullptr) {
+      records[top.state].status = kDone;
+      frames.pop();
+      continue;
     }
-    if (descended) continue;
-    frame.state->client_number = frame.best;
-    value = frame.best;
-    returned = true;
+    ARC *arc = top.next;
+    top.next = arc->next;
+    STATE *destination = arc->destination;
+    const uint32_t to = reached.find(destination);
+    if (to == kUnreached) {
+      top.pending = arc;
+      enter(destination, top.depth + 1);  // top is not used after this
+      continue;
+    }
+    if (records[to].status == kOnPath) {
+      if (!final_state_p(destination)) continue;
+      raise_extreme_depth(top.depth + 1);
+      consider(top.state, arc, 0, true);
+    } else {
+      raise_extreme_depth(top.depth + 1);
+      consider(top.state, arc, records[to].length, false);
+    }
   }
-  return value;
+  if (mark) {
+    // Chosen arcs that do not close a loop lead to states finished earlier,
+    // so this walk ends.
+    for (uint32_t state = 0; records[state].chosen != nullptr;) {
+      const Record &record = records[state];
+      set_arc_mark(record.chosen, 1);
+      if (record.chosen_closes) break;
+      state = reached.find(record.chosen->destination);
+    }
+  }
+  reached.store_lengths([&](size_t i) { return clamp_length(records[i].length); });
+  return clamp_length(records[0].length);
+}
+
+int extreme_string(STATE *start, int side, int depth, int skip_special, int longest, bool mark) {
+  if (side != UPPER && side != LOWER && side != BOTH_SIDES) {
+    lab_size(EPSILON, 0, side);  // reports the side
+    return 0;
+  }
+  const int count_special = skip_special ? 0 : 1;
+  return longest ? longest_string(start, side, depth, count_special, mark)
+                 : shortest_string(start, side, depth, count_special, mark);
 }
 
 // Loop test frame: a state whose arcs are being walked.

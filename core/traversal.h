@@ -68,12 +68,25 @@ VANTLE_API int first_mark_state_p(STATE *state);
 // Another side: error and -1.
 VANTLE_API int lab_size(uint32_t id, int count_special, int side);
 // Length of the shortest (longest 0) or longest (longest 1) string from
-// the state on the side; 0x7fffffff when no string is found in the
-// shortest search. Leaves its results memoised in the client words of the
-// states it visits (clear them before another search).
+// the state on the side, an arc counting lab_size(its label, !skip_special,
+// side). Shortest: over every path to a final state, loops included (a
+// final state gives 0); 0x7fffffff when no final state can be reached.
+// Longest: the longest path, finality aside; where the network has loops,
+// an arc back into the current path of the depth-first walk is left out,
+// or counts its own size alone when it leads into a final state, so the
+// result is finite. Linear in the states and arcs reached (the shortest
+// search adds a log factor). Uses the client words of the states reached
+// as scratch, never reading what they held before, and leaves each one's
+// length there. Raises extreme_string_depth to depth plus the arcs the
+// search went down from the state. Another side: the lab_size error and 0.
 VANTLE_API int extreme_string_size(STATE *state, int side, int depth, int skip_special, int longest);
-// The same, and each visited state's chosen arc carries mark 1 (the other
-// arcs of the state mark 0).
+// The same, and marks the string found: its arcs carry mark 1, the other
+// arcs of the states the search went through mark 0. Shortest: each state
+// of the string takes its first arc (in list order) that begins a shortest
+// string, passing over one that would lead back into the string (a loop of
+// arcs of size 0 is never taken). Longest: each state takes its first arc
+// of greatest length (none when that is 0); the string ends after an arc
+// back into the path.
 VANTLE_API int mark_extreme_string(STATE *state, int side, int depth, int skip_special, int longest);
 
 // Loop tests.
