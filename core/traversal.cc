@@ -5,11 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calculus/determinize.h"
-#include "calculus/minimize.h"
-#include "calculus/prune.h"
-#include "calculus/sigma_other.h"
-#include "core/copy.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/label_names.h"
@@ -38,100 +33,6 @@ const LABEL *label_record(uint32_t id) {
 }
 
 void report_null_argument(const char *function) { report_error("Unexpected NULL pointer in %s.", function); }
-
-// Owned scratch array from vantle_calloc, freed on scope exit.
-template <typename T>
-class Scratch {
- public:
-  Scratch(size_t count, const char *tag)
-      : items_(static_cast<T *>(vantle_calloc(count == 0 ? 1 : count, sizeof(T), tag))) {}
-  ~Scratch() { vantle_free(items_); }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-  T &operator[](size_t i) { return items_[i]; }
-  T *get() { return items_; }
-
- private:
-  T *items_;
-};
-
-// Owned network, freed on scope exit.
-class NetHolder {
- public:
-  explicit NetHolder(NETWORK *net) : net_(net) {}
-  ~NetHolder() { free_network(net_); }
-  NetHolder(const NetHolder &) = delete;
-  NetHolder &operator=(const NetHolder &) = delete;
-  NETWORK *get() const { return net_; }
-
- private:
-  NETWORK *net_;
-};
-
-// Numbers the states of a network in list order in their client words and
-// returns the count; *max_label gets the highest arc label plus one (at
-// least its previous value).
-int32_t number_states(NETWORK *net, uint32_t *max_label) {
-  int32_t n = 0;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    state->client_number = n++;
-    for (ARC *arc = arcs_of(state); arc != nullptr; arc = arc->next)
-      if (arc_label(arc) + 1 > *max_label) *max_label = arc_label(arc) + 1;
-  }
-  net->flags &= ~NET_PATH_INDEXED;
-  return n;
-}
-
-// A set of pairs of state numbers (open addressing, linear probing).
-class PairSet {
- public:
-  PairSet() { reset(64); }
-  ~PairSet() { vantle_free(slots_); }
-  PairSet(const PairSet &) = delete;
-  PairSet &operator=(const PairSet &) = delete;
-
-  // Adds the pair; false when it was there already.
-  bool insert(uint32_t a, uint32_t b) {
-    if ((used_ + 1) * 2 > capacity_) grow();
-    const uint64_t key = ((static_cast<uint64_t>(a) << 32) | b) + 1;
-    return place(key);
-  }
-
- private:
-  static uint64_t hash(uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return key;
-  }
-  bool place(uint64_t key) {
-    size_t i = hash(key) & (capacity_ - 1);
-    while (slots_[i] != 0) {
-      if (slots_[i] == key) return false;
-      i = (i + 1) & (capacity_ - 1);
-    }
-    slots_[i] = key;
-    used_++;
-    return true;
-  }
-  void reset(size_t capacity) {
-    capacity_ = capacity;
-    used_ = 0;
-    slots_ = static_cast<uint64_t *>(vantle_calloc(capacity, sizeof(uint64_t), "SUBLANGUAGE_P"));
-  }
-  void grow() {
-    uint64_t *old = slots_;
-    const size_t old_capacity = capacity_;
-    reset(capacity_ * 2);
-    for (size_t i = 0; i < old_capacity; i++)
-      if (old[i] != 0) place(old[i]);
-    vantle_free(old);
-  }
-
-  uint64_t *slots_ = nullptr;
-  size_t capacity_ = 0;
-  size_t used_ = 0;
-};
 
 // The characters of one symbol.
 int symbol_size(uint32_t id, int count_special) {
@@ -683,43 +584,7 @@ int start_loops_p(NETWORK *net) {
 }
 
 // ---------------------------------------------------------------------
-// Predicates on languages
-
-int null_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("null_fsm_p");
-    return 0;
-  }
-  prune_fsm(net, 0);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (final_state_p(state)) return 0;
-  return 1;
-}
-
-int non_null_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("non_null_fsm_p");
-    return 0;
-  }
-  prune_fsm(net, 0);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (final_state_p(state)) return 1;
-  return 0;
-}
-
-int empty_string_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("empty_string_fsm_p");
-    return 0;
-  }
-  prune_fsm(net, 0);
-  clear_visit_marks(net);
-  if (net->start == nullptr) return 0;
-  net->flags |= NET_VISIT_MARKS_DIRTY;
-  const int result = epsilon_only_state_p(net->start);
-  clear_visit_marks(net);
-  return result;
-}
+// Arc-level predicates
 
 int epsilon_only_state_p(STATE *state) {
   if (state == nullptr) return 0;
@@ -744,150 +609,6 @@ int epsilon_only_state_p(STATE *state) {
   return 1;
 }
 
-int universal_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("universal_fsm_p");
-    return 0;
-  }
-  ALPH *sig = sigma(net);
-  if (!sigma_member(sig, OTHER) || net->arity != 1) return 0;
-  // A pruned, deterministic copy: the language is universal exactly when
-  // every state of it is final and has an arc for every symbol and OTHER.
-  NETWORK *copy = copy_fsm(net);
-  NetHolder holder(copy);
-  copy->flags &= ~NET_PRUNED;
-  prune_fsm(copy, 0);
-  epsilon_remove_fsm(copy, 0);
-  determinize_fsm(copy, 0);
-  ALPH *symbols = sigma(copy);
-  int32_t needed = 0;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, symbols);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) needed += id >= OTHER;
-  for (STATE *state = copy->states; state != nullptr; state = state->next) {
-    if (!final_state_p(state)) return 0;
-    int32_t present = 0;
-    for (ARC *arc = arcs_of(state); arc != nullptr; arc = arc->next)
-      present += arc_label(arc) >= OTHER && sigma_member(symbols, arc_label(arc));
-    if (present < needed) return 0;
-  }
-  return 1;
-}
-
-int sublanguage_p(NETWORK *a, NETWORK *b) {
-  if (a == nullptr || b == nullptr) {
-    report_null_argument("sublanguage_p");
-    return 0;
-  }
-  if (a == b) return 1;
-  if (check_common_label_map(a, b) || a->label_map != b->label_map) return 0;
-  harmonize_sigmas(a, b);
-  // Useless states of a would ask b for arcs that lead nowhere: compare a
-  // pruned copy of a.
-  NETWORK *small = copy_fsm(a);
-  NetHolder holder(small);
-  small->flags &= ~NET_PRUNED;
-  prune_fsm(small, 0);
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, small->labels);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (!sigma_member(b->labels, id)) return 0;
-  determinize_fsm(small, 0);
-  determinize_fsm(b, 0);
-  uint32_t label_count = 1;
-  number_states(small, &label_count);
-  number_states(b, &label_count);
-  Scratch<STATE *> destination_of(label_count, "SUBLANGUAGE_P");
-  PairSet seen;
-  vantle::WorkStack<STATE *> pairs("SUBLANGUAGE_P");
-  pairs.push(small->start);
-  pairs.push(b->start);
-  int result = 1;
-  while (result && !pairs.empty()) {
-    STATE *sb = pairs.pop();
-    STATE *sa = pairs.pop();
-    if (!seen.insert(static_cast<uint32_t>(sa->client_number), static_cast<uint32_t>(sb->client_number))) continue;
-    if (final_state_p(sa) && !final_state_p(sb)) {
-      result = 0;
-      break;
-    }
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = arc->destination;
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) {
-      STATE *target = destination_of[arc_label(arc)];
-      if (target == nullptr) {
-        result = 0;
-        break;
-      }
-      pairs.push(arc->destination);
-      pairs.push(target);
-    }
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = nullptr;
-  }
-  clear_state_data(b);
-  return result;
-}
-
-int equiv_fsm_p(NETWORK *a, NETWORK *b) {
-  if (a == nullptr || b == nullptr) {
-    report_null_argument("equiv_fsm_p");
-    return 0;
-  }
-  if (a == b) return 1;
-  if (check_common_label_map(a, b)) return 0;
-  // Minimal networks of one language have the same counts, as long as
-  // OTHER means the same in both (equal sigmas).
-  if ((a->flags & NET_MINIMIZED) && (b->flags & NET_MINIMIZED) && sigma_equal_p(sigma(a), sigma(b)) &&
-      (a->num_states != b->num_states || a->num_arcs != b->num_arcs))
-    return 0;
-  harmonize_sigmas(a, b);
-  // Equivalent networks need not have the same shape; their minimal
-  // deterministic forms are the same up to state order.
-  NetHolder left(min_fsm(a, 1));
-  NetHolder right(min_fsm(b, 1));
-  NETWORK *ma = left.get(), *mb = right.get();
-  if (ma->num_states != mb->num_states || ma->num_arcs != mb->num_arcs) return 0;
-  update_label_alphabet(ma);
-  update_label_alphabet(mb);
-  if (ma->labels->len != mb->labels->len || !sigma_equal_p(ma->labels, mb->labels)) return 0;
-  uint32_t label_count = 1;
-  const int32_t count = number_states(ma, &label_count);
-  number_states(mb, &label_count);
-  Scratch<STATE *> paired(static_cast<size_t>(count), "EQUIV_FSM_P");
-  Scratch<STATE *> destination_of(label_count, "EQUIV_FSM_P");
-  vantle::WorkStack<STATE *> pairs("EQUIV_FSM_P");
-  pairs.push(ma->start);
-  pairs.push(mb->start);
-  while (!pairs.empty()) {
-    STATE *sb = pairs.pop();
-    STATE *sa = pairs.pop();
-    STATE *partner = paired[static_cast<size_t>(sa->client_number)];
-    if (partner != nullptr) {
-      if (partner != sb) return 0;
-      continue;
-    }
-    if (final_state_p(sa) != final_state_p(sb)) return 0;
-    int32_t arcs_a = 0, arcs_b = 0;
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) arcs_a++;
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) arcs_b++;
-    if (arcs_a != arcs_b) return 0;
-    paired[static_cast<size_t>(sa->client_number)] = sb;
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = arc->destination;
-    int ok = 1;
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) {
-      STATE *target = destination_of[arc_label(arc)];
-      if (target == nullptr) {
-        ok = 0;
-        break;
-      }
-      pairs.push(target);
-      pairs.push(arc->destination);
-    }
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = nullptr;
-    if (!ok) return 0;
-  }
-  return 1;
-}
-
 int distinct_arc_labels_p(NETWORK *net, ARC *arcs) {
   (void)net;
   int32_t count = 0;
@@ -899,12 +620,12 @@ int distinct_arc_labels_p(NETWORK *net, ARC *arcs) {
         if (arc_label(arc) == arc_label(other)) return 0;
     return 1;
   }
-  Scratch<uint32_t> labels(static_cast<size_t>(count), "DISTINCT_ARC_LABELS");
-  int32_t n = 0;
-  for (ARC *arc = arcs; arc != nullptr; arc = arc->next) labels[static_cast<size_t>(n++)] = arc_label(arc);
-  std::sort(labels.get(), labels.get() + count);
-  for (int32_t i = 1; i < count; i++)
-    if (labels[static_cast<size_t>(i)] == labels[static_cast<size_t>(i - 1)]) return 0;
+  vantle::PodArray<uint32_t> labels("DISTINCT_ARC_LABELS");
+  labels.reserve(static_cast<size_t>(count));
+  for (ARC *arc = arcs; arc != nullptr; arc = arc->next) labels.push(arc_label(arc));
+  std::sort(labels.begin(), labels.end());
+  for (size_t i = 1; i < labels.size(); i++)
+    if (labels[i] == labels[i - 1]) return 0;
   return 1;
 }
 

@@ -1,8 +1,6 @@
-// Traversal utilities and predicates: label sizes, extreme strings
-// (checked against brute force on random networks, loops included), loop
-// tests, the language predicates (checked against the oracle on random
-// networks) and the upkeep of labels; every walk on a chain of a million
-// states.
+// Traversal utilities: label sizes, extreme strings (checked against brute
+// force on random networks, loops included), loop tests, arc-list tests and
+// the upkeep of labels; every walk on a chain of a million states.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "calculus/minimize.h"
-#include "calculus/prune.h"
 #include "core/copy.h"
 #include "core/network.h"
 #include "core/traversal.h"
@@ -33,8 +29,6 @@ constexpr int kMillion = 1000000;
 
 class TraversalTest : public label_test::LabelTest {
  protected:
-  // ?* : one final state with an OTHER loop.
-  static NETWORK *SigmaStar() { return BuildNetwork(1, {0}, {{0, OTHER, 0}}); }
   // The strings of the given labels, one arc each (a union of symbols).
   static NETWORK *OneOf(const std::vector<uint32_t> &labels) {
     std::vector<ArcDef> arcs;
@@ -349,141 +343,6 @@ TEST_F(TraversalTest, StartLoopsCorrectAWrongLoopFreeFlag) {
   EXPECT_EQ(start_loops_p(line.get()), 0);
 }
 
-TEST_F(TraversalTest, EmptinessAndEmptyString) {
-  const uint32_t a = Sym("a");
-  struct Case {
-    const char *what;
-    NETWORK *net;
-    int null, empty_string;
-  } cases[] = {
-      {"null_fsm", null_fsm(), 1, 0},
-      {"empty string", label_fsm(EPSILON), 0, 1},
-      {"a", label_fsm(a), 0, 0},
-      {"final state unreachable", BuildNetwork(2, {1}, {}), 1, 0},
-      {"EPSILON cycle to a final state", BuildNetwork(3, {2}, {{0, EPSILON, 1}, {1, EPSILON, 0}, {1, EPSILON, 2}}), 0,
-       1},
-      {"EPSILON or a", BuildNetwork(2, {1}, {{0, EPSILON, 1}, {0, a, 1}}), 0, 0},
-  };
-  for (const Case &c : cases) {
-    NetPtr owned(c.net);
-    NetPtr copy(copy_fsm(c.net));
-    EXPECT_EQ(null_fsm_p(c.net), c.null) << c.what;
-    EXPECT_EQ(non_null_fsm_p(c.net), 1 - c.null) << c.what;
-    EXPECT_EQ(empty_string_fsm_p(copy.get()), c.empty_string) << c.what;
-  }
-  // Pruning away an unreachable final state leaves the empty network.
-  NetPtr unreachable(BuildNetwork(2, {1}, {}));
-  null_fsm_p(unreachable.get());
-  EXPECT_EQ(unreachable->num_states, 1);
-}
-
-TEST_F(TraversalTest, UniversalLanguage) {
-  const uint32_t a = Sym("a");
-  struct Case {
-    const char *what;
-    NETWORK *net;
-    int universal;
-  } cases[] = {
-      {"?*", SigmaStar(), 1},
-      {"a*", BuildNetwork(1, {0}, {{0, a, 0}}), 0},
-      {"[?|a]*", BuildNetwork(1, {0}, {{0, OTHER, 0}, {0, a, 0}}), 1},
-      {"?* over sigma {?, a}", [] {
-         NETWORK *net = BuildNetwork(1, {0}, {{0, OTHER, 0}});
-         sigma_add_to(Sym("a"), net->sigma);
-         return net;
-       }(),
-       0},
-      {"?+", BuildNetwork(2, {1}, {{0, OTHER, 1}, {1, OTHER, 1}}), 0},
-      // Universal, but with a useless non-final state.
-      {"?* and a dead end", BuildNetwork(2, {0}, {{0, OTHER, 0}, {0, a, 1}, {0, a, 0}}), 1},
-      // Universal, with a useful non-final state on a cycle of a's.
-      {"[?|a]* through a non-final state",
-       BuildNetwork(2, {0}, {{0, OTHER, 0}, {0, a, 0}, {0, a, 1}, {1, a, 0}}), 1},
-  };
-  for (const Case &c : cases) {
-    NetPtr owned(c.net);
-    EXPECT_EQ(universal_fsm_p(c.net), c.universal) << c.what;
-  }
-}
-
-TEST_F(TraversalTest, SublanguageAndEquivalenceOfSmallCases) {
-  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c"), x = Sym("x");
-  auto a_then_dead_c = [&] { return BuildNetwork(3, {1}, {{0, a, 1}, {0, c, 2}}); };
-  struct Case {
-    const char *what;
-    NETWORK *first, *second;
-    int sub, super, equiv;  // first <= second, second <= first, equal
-  } cases[] = {
-      {"a, [a|b]", OneOf({a}), OneOf({a, b}), 1, 0, 0},
-      {"empty language, empty string", null_fsm(), label_fsm(EPSILON), 1, 0, 0},
-      {"a with a useless c arc, [a|b]", a_then_dead_c(), OneOf({a, b}), 1, 0, 0},
-      {"a with a useless c arc, a", a_then_dead_c(), OneOf({a}), 1, 1, 1},
-      // Equal languages, different shapes: a b | a c against a [b|c].
-      {"a b | a c, a [b|c]", BuildNetwork(4, {3}, {{0, a, 1}, {0, a, 2}, {1, b, 3}, {2, c, 3}}),
-       BuildNetwork(3, {2}, {{0, a, 1}, {1, b, 2}, {1, c, 2}}), 1, 1, 1},
-      {"(a a)* with twins, (a a)*", BuildNetwork(4, {0, 2}, {{0, a, 1}, {1, a, 2}, {2, a, 3}, {3, a, 0}}),
-       BuildNetwork(2, {0}, {{0, a, 1}, {1, a, 0}}), 1, 1, 1},
-      // OTHER means every symbol the network does not know.
-      {"?, [?|x]", OneOf({OTHER}), OneOf({OTHER, x}), 1, 1, 1},
-      {"x, ?", OneOf({x}), OneOf({OTHER}), 1, 0, 0},
-  };
-  for (const Case &t : cases) {
-    NetPtr first(t.first), second(t.second);
-    NetPtr first2(copy_fsm(t.first)), second2(copy_fsm(t.second));
-    NetPtr first3(copy_fsm(t.first)), second3(copy_fsm(t.second));
-    NetPtr first4(copy_fsm(t.first)), second4(copy_fsm(t.second));
-    EXPECT_EQ(sublanguage_p(first.get(), second.get()), t.sub) << t.what;
-    EXPECT_EQ(sublanguage_p(second2.get(), first2.get()), t.super) << t.what;
-    EXPECT_EQ(equiv_fsm_p(first3.get(), second3.get()), t.equiv) << t.what;
-    EXPECT_EQ(equiv_fsm_p(second4.get(), first4.get()), t.equiv) << t.what;
-  }
-  NetPtr one(OneOf({a, b}));
-  NetPtr same(copy_fsm(one.get()));
-  EXPECT_EQ(equiv_fsm_p(one.get(), same.get()), 1);
-  EXPECT_EQ(equiv_fsm_p(one.get(), one.get()), 1);
-}
-
-// Two minimal networks over OTHER need not have the same counts to be
-// equivalent: [?] and [?|x] mean the same once both know x.
-TEST_F(TraversalTest, EquivalenceOfMinimalNetworksWithOther) {
-  const uint32_t x = Sym("x");
-  NetPtr any(min_fsm(OneOf({OTHER}), 0));
-  NetPtr any_or_x(min_fsm(OneOf({OTHER, x}), 0));
-  ASSERT_TRUE((any->flags & NET_MINIMIZED) && (any_or_x->flags & NET_MINIMIZED));
-  ASSERT_NE(any->num_arcs, any_or_x->num_arcs);
-  EXPECT_EQ(equiv_fsm_p(any.get(), any_or_x.get()), 1);
-}
-
-// Against the oracle on random automata: a network with redundant states
-// is equivalent to and a sublanguage of the original; two networks whose
-// bounded languages differ are not equivalent, and a string of one that
-// the other lacks refutes containment.
-TEST_F(TraversalTest, PredicatesAgreeWithTheOracle) {
-  constexpr int kBound = 6;
-  std::mt19937 random(424242);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(2);
-  for (int i = 0; i < 150; i++) {
-    SCOPED_TRACE(testing::Message() << "#" << i);
-    oracle::RandomShape shape{1 + static_cast<int>(random() % 6), static_cast<int>(random() % 14), 0.15, 0.3};
-    NetPtr net(oracle::RandomNetwork(random, labels, shape));
-    NetPtr twin(copy_fsm(net.get()));
-    oracle::AddTwins(twin.get(), random, 3);
-    NetPtr net_copy(copy_fsm(net.get()));
-    EXPECT_EQ(equiv_fsm_p(net.get(), twin.get()), 1);
-    EXPECT_EQ(sublanguage_p(twin.get(), net_copy.get()), 1);
-
-    NetPtr other(oracle::RandomNetwork(random, labels, shape));
-    const oracle::Language left = oracle::Enumerate(net.get(), kBound);
-    const oracle::Language right = oracle::Enumerate(other.get(), kBound);
-    if (left != right) {
-      EXPECT_EQ(equiv_fsm_p(net.get(), other.get()), 0);
-    }
-    if (!std::includes(right.begin(), right.end(), left.begin(), left.end())) {
-      EXPECT_EQ(sublanguage_p(net.get(), other.get()), 0);
-    }
-  }
-}
-
 TEST_F(TraversalTest, InvertTupleIsCachedBothWays) {
   const uint32_t a = Sym("a"), b = Sym("b");
   const uint32_t ab = Pair(a, b);
@@ -576,13 +435,10 @@ TEST_F(TraversalTest, MillionStateChains) {
   clear_all_marks(chain.get());
   EXPECT_EQ(linearbounded_p(UPPER, chain.get()), 1);
   EXPECT_EQ(start_loops_p(chain.get()), 0);
-  EXPECT_EQ(non_null_fsm_p(chain.get()), 1);
-  EXPECT_EQ(chain->num_states, kMillion + 1);
 
   NetPtr epsilons(Chain(kMillion, EPSILON));
   EXPECT_EQ(linearbounded_p(UPPER, epsilons.get()), 1);
   NetPtr epsilons2(copy_fsm(epsilons.get()));
-  EXPECT_EQ(empty_string_fsm_p(epsilons.get()), 1);
   // Close the chain into an EPSILON loop: found from the start.
   STATE *last = epsilons2->states;
   while (!final_state_p(last)) last = last->next;
