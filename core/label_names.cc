@@ -5,7 +5,7 @@
 #include "core/char_print.h"
 #include "core/context.h"
 #include "core/errors.h"
-#include "core/work_stack.h"
+#include "core/internal/work_stack.h"
 
 namespace {
 
