@@ -43,10 +43,10 @@ bool in_special_set(const char *special, FAT_CHAR code) {
 }
 
 // Characters the UTF-8 printers write as \x and lower-case hex: the
-// control characters without a letter escape, and every C1 control (a raw
-// C1 control is an illegal character of UTF-8 text; its escape reads back).
+// control characters without a letter escape, and the five bytes that
+// Windows-1252 leaves undefined.
 bool utf8_hex_escaped(FAT_CHAR code) {
-  return code <= 6 || (code >= 14 && code <= 31) || code == 127 || c1_control_p(code);
+  return code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code);
 }
 
 // Beyond U+10FFFF UTF-8 has no form that reads back; such a code is
@@ -551,9 +551,9 @@ FAT_STRING quoted_to_fstring(const char *text) {
       break;  // the zero ends the result
     }
     // A C1 control is a byte of Windows-1252 text, recoded when the setting
-    // asks; raw in UTF-8 text it is illegal. Escaped in UTF-8 text it names
-    // the code point itself: that is how the UTF-8 printers write one.
-    if (c1_control_p(code) && !(utf8 && escaped)) {
+    // asks; in UTF-8 text it is illegal, except for an escaped byte that
+    // Windows-1252 leaves undefined: the UTF-8 printers write those so.
+    if (c1_control_p(code) && !(utf8 && escaped && cp1252_undefined_p(code))) {
       const FAT_CHAR as_read = code;
       if (fsm_settings.recode_cp1252) code = cp1252_to_unicode(code);
       if (utf8) {

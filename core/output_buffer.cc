@@ -374,9 +374,9 @@ void fat_char_esc_out(FAT_CHAR code) {
 }
 
 void fat_char_esc_out_utf8(FAT_CHAR code) {
-  // Raw C1 controls are illegal in UTF-8 text and nothing beyond U+10FFFF
-  // has a UTF-8 form that reads back: those are escaped too.
-  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || c1_control_p(code)) {
+  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
+  // is escaped too.
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code)) {
     put_bytes("\\x", 2);
     put_hex_byte(code);
   } else if (code > 0x10FFFF) {

@@ -67,7 +67,7 @@ TEST_F(CharPrintTest, PrintRulesOfBothFamilies) {
       {PLAIN_UTF8, 0x1F, "\\x1f", 4},
       {PLAIN_UTF8, 0x7F, "\\x7f", 4},
       {PLAIN_UTF8, 0x81, "\\x81", 4},
-      {PLAIN_UTF8, 0x80, "\\x80", 4},  // every C1 control, raw ones are illegal UTF-8 text
+      {PLAIN_UTF8, 0x80, "\xC2\x80", 2},  // Windows-1252 defines it
       {PLAIN_UTF8, 0x9D, "\\x9d", 4},
       {PLAIN_UTF8, 0xA0, "\xC2\xA0", 2},
       {PLAIN_UTF8, 0x20AC, "\xE2\x82\xAC", 3},
@@ -275,7 +275,7 @@ TEST_F(CharPrintTest, EscapedConversions) {
       {0x7F, "\"\\x7F\"", "\\x7f"},
       {0x81, "\"\\x81\"", "\\x81"},
       {0x9D, "\"\\x9D\"", "\\x9d"},
-      {0x80, "\"\\x80\"", "\\x80"},
+      {0x80, "\"\\x80\"", "\xC2\x80"},
       {0xE9, "\xE9", "\xC3\xA9"},
       {0x20AC, "\\u20AC", "\xE2\x82\xAC"},
       {0x1F600, "\\u01F600", "\xF0\x9F\x98\x80"},
@@ -459,8 +459,11 @@ TEST_F(CharPrintTest, EveryPrintedFormReadsBack) {
         // when recoding is ON: there the code points of the bytes it
         // defines are not characters of the text.
         if (printer.encoding == L && recode && c1_control_p(code) && !cp1252_undefined_p(code)) continue;
-        // Raw C1 controls are illegal UTF-8 text, and UTF-8 ends at U+10FFFF.
-        if (printer.encoding == U && printer.kind == RAW && (c1_control_p(code) || code > 0x10FFFF)) continue;
+        // C1 controls are illegal in UTF-8 text, where only the five bytes
+        // that Windows-1252 leaves undefined are escaped (and read back);
+        // UTF-8 ends at U+10FFFF.
+        if (printer.encoding == U && c1_control_p(code) && (printer.kind == RAW || !cp1252_undefined_p(code))) continue;
+        if (printer.encoding == U && printer.kind == RAW && code > 0x10FFFF) continue;
         const std::string form = printer.print(code);
         SCOPED_TRACE(testing::Message() << printer.name << ", recode " << recode << ", U+" << std::hex << code
                                         << " as '" << form << "'");
@@ -511,7 +514,8 @@ TEST_F(CharPrintTest, ReadsQuotedLiterals) {
       {"surrogates allowed", "\"\xED\xA0\x80\"", std::u32string(1, char32_t(0xD800))},
       {"illegal lead byte", "\"\xE9z\"", U"\uFFFDz", {"'\xE9' (0xE9) is an illegal character in UTF-8 mode."}},
       {"stray continuation byte", "\"\x85\"", U"\uFFFD"},
-      {"C1 escape in UTF-8 mode", "\"\\x80\\u009D\"", U"\u0080\u009D"},  // as the UTF-8 printers write them
+      {"C1 escape in UTF-8 mode", "\"\\x80\"", U"\uFFFD", {"'\x80' (0x80) is an illegal character in UTF-8 mode."}},
+      {"undefined Windows-1252 byte escaped in UTF-8 mode", "\"\\x9d\\u0081\"", U"\u009D\u0081"},  // as the UTF-8 printers write them
       {"raw C1 in UTF-8 mode", "\"\xC2\x80\"", U"\uFFFD", {"'\x80' (0x80) is an illegal character in UTF-8 mode."}},
       {"C1 escape, ISO-8859-1, recoded", "\"\\x80\"", U"\u20AC", {}, {}, CHAR_ENC_ISO_8859_1, 1},
       {"C1 escape, ISO-8859-1, not recoded", "\"\\x80\"", U"\u0080", {}, {}, CHAR_ENC_ISO_8859_1, 0},

@@ -183,7 +183,7 @@ TEST_F(OutputBufferTest, CharactersByFamily) {
       {U, 1, fat_char_esc_out_utf8, 0x1F, "\\x1F"},
       {U, 1, fat_char_esc_out_utf8, 0x81, "\\x81"},
       {U, 1, fat_char_esc_out_utf8, 0x9D, "\\x9D"},
-      {U, 1, fat_char_esc_out_utf8, 0x80, "\\x80"},  // raw C1 controls are illegal UTF-8 text
+      {U, 1, fat_char_esc_out_utf8, 0x80, "\xC2\x80"},  // Windows-1252 defines it
       {U, 1, fat_char_esc_out_utf8, 0x10FFFF, "\xF4\x8F\xBF\xBF"},
       {U, 1, fat_char_esc_out_utf8, 0x110000, "\\u110000"},
       {U, 1, fat_char_esc_out_utf8, '\n', "\n"},
