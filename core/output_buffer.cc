@@ -335,8 +335,14 @@ void fat_char_out(FAT_CHAR code) {
     return;
   }
   put_bytes("\\u", 2);
-  if (code > 0xFFFF) hex_out(code >> 16);
-  hex_out(code & 0xFFFF);
+  if (code <= 0xFFFF) {
+    hex_out(code);
+    return;
+  }
+  // The low 16 bits in full, so that the escape keeps every bit.
+  hex_out(code >> 16);
+  put_hex_byte((code >> 8) & 0xFF);
+  put_hex_byte(code & 0xFF);
 }
 
 void fat_char_out_utf8(FAT_CHAR code) {
@@ -368,9 +374,13 @@ void fat_char_esc_out(FAT_CHAR code) {
 }
 
 void fat_char_esc_out_utf8(FAT_CHAR code) {
-  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || (c1_control_p(code) && cp1252_undefined_p(code))) {
+  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
+  // is escaped too.
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code)) {
     put_bytes("\\x", 2);
     put_hex_byte(code);
+  } else if (code > 0x10FFFF) {
+    put_unicode_escape(code);
   } else {
     fat_char_out_utf8(code);
   }
