@@ -69,9 +69,10 @@ class Partition {
       marked_end_[c] = first_[c];
       if (end == past_[c]) continue;
       const auto d = static_cast<uint32_t>(first_.size());
-      first_.push(first_[c]);
+      const uint32_t start = first_[c];
+      first_.push(start);
       past_.push(end);
-      marked_end_.push(first_[c]);
+      marked_end_.push(start);
       for (uint32_t i = first_[c]; i < end; i++) class_of_[elements_[i]] = d;
       first_[c] = end;
       marked_end_[c] = end;
@@ -97,7 +98,7 @@ class Partition {
 // One label met at the state being refined.
 struct Entry {
   uint32_t element;  // the label's element number
-  uint32_t dest;     // its destination (the first one met)
+  uintptr_t dest;    // its destination (the first one met), as an address
   uint32_t group;    // its destination set's group at this state
   uint32_t multi;    // 1 when it has several destinations
   uint32_t span;     // several destinations: first of them in the sorted pairs
@@ -107,17 +108,48 @@ struct Entry {
 
 struct DestPair {
   uint32_t entry;  // entry index
-  uint32_t dest;   // one of its destinations
+  uintptr_t dest;  // one of its destinations, as an address
+};
+
+// Groups the destinations of one state's labels: an open-addressing table
+// sized by the state's arcs and emptied in time proportional to its size,
+// keyed by the destination's address (which is never read through, and
+// decides no order, only equality).
+class DestinationGroups {
+ public:
+  void reset(size_t keys) {
+    size_t size = 8;
+    while (size < 2 * keys) size *= 2;
+    slots_.resize(size);
+    for (Slot &slot : slots_) slot = {0, 0};
+  }
+  // The group of dest, numbered from *groups on when new.
+  uint32_t group(uintptr_t dest, uint32_t *groups) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = static_cast<size_t>(vantle::hash_mix64(dest)) & mask;
+    while (slots_[at].dest != 0 && slots_[at].dest != dest) at = (at + 1) & mask;
+    if (slots_[at].dest == 0) slots_[at] = {dest, (*groups)++};
+    return slots_[at].group;
+  }
+
+ private:
+  struct Slot {
+    uintptr_t dest;  // a destination, or 0 for an empty slot
+    uintptr_t group; // its group
+  };
+  PodArray<Slot> slots_{"EQV_CLASSES"};
 };
 
 // The refinement: at each state the labels of its arcs are grouped by their
 // sets of destinations and every class is split by group.
 class Refiner {
  public:
-  Refiner(uint32_t elements, const StampedTable<uint32_t> &element_of)
-      : partition_(elements), element_of_(element_of), total_(elements) {}
+  Refiner(uint32_t elements, const StampedTable<uint32_t> &element_of, bool epsilon_listed)
+      : partition_(elements), element_of_(element_of), total_(elements), epsilon_seen_(!epsilon_listed) {}
 
-  bool done() const { return partition_.classes() >= total_; }
+  // Every class has one label, and whether EPSILON is on an arc is known.
+  bool done() const { return partition_.classes() >= total_ && epsilon_seen_; }
+  bool epsilon_seen() const { return epsilon_seen_; }
 
   void refine_state(const STATE *state) {
     entries_.clear();
@@ -127,7 +159,8 @@ class Refiner {
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       const uint32_t *element = element_of_.find(arc_label(arc));
       if (element == nullptr) continue;
-      const uint32_t dest = vantle::state_number(arc->destination);
+      if (arc_label(arc) == EPSILON) epsilon_seen_ = true;
+      const auto dest = reinterpret_cast<uintptr_t>(arc->destination);
       const uint32_t *index = entry_of_.find(*element);
       if (index == nullptr) {
         entry_of_.set(*element, static_cast<uint32_t>(entries_.size()));
@@ -146,13 +179,9 @@ class Refiner {
     if (entries_.empty()) return;
     // Labels with one destination: a group per destination.
     uint32_t groups = 0;
-    group_of_dest_.clear();
-    for (Entry &entry : entries_) {
-      if (entry.multi) continue;
-      uint32_t &group = group_of_dest_.at(entry.dest, kNone);
-      if (group == kNone) group = groups++;
-      entry.group = group;
-    }
+    groups_of_dest_.reset(entries_.size());
+    for (Entry &entry : entries_)
+      if (!entry.multi) entry.group = groups_of_dest_.group(entry.dest, &groups);
     if (any_multi) groups = group_multi(groups);
     // Lists of the groups' entries, then a split per group.
     heads_.resize(groups);
@@ -194,7 +223,7 @@ class Refiner {
     auto less = [this](uint32_t a, uint32_t b) {
       const Entry &x = entries_[a], &y = entries_[b];
       for (uint32_t k = 0; k < x.count && k < y.count; k++) {
-        const uint32_t dx = pairs_[x.span + k].dest, dy = pairs_[y.span + k].dest;
+        const uintptr_t dx = pairs_[x.span + k].dest, dy = pairs_[y.span + k].dest;
         if (dx != dy) return dx < dy;
       }
       return x.count < y.count;
@@ -210,12 +239,13 @@ class Refiner {
   Partition partition_;
   const StampedTable<uint32_t> &element_of_;  // label id -> element number
   uint32_t total_;                            // elements
+  bool epsilon_seen_;                         // an EPSILON arc was met, or EPSILON is not listed
   PodArray<Entry> entries_{"EQV_CLASSES"};
   PodArray<DestPair> pairs_{"EQV_CLASSES"};
   PodArray<uint32_t> multi_{"EQV_CLASSES"};
   PodArray<uint32_t> heads_{"EQV_CLASSES"};
   StampedTable<uint32_t> entry_of_{"EQV_CLASSES"};       // element -> entry
-  StampedTable<uint32_t> group_of_dest_{"EQV_CLASSES"};  // state number -> group
+  DestinationGroups groups_of_dest_;
 };
 
 EQV_CLASS_TABLE *make_table(int32_t count) {
@@ -310,29 +340,29 @@ EQV_CLASS_TABLE *eqv_classes(NV *nv) {
     if (id <= MAX_LABEL && element_of.insert(id, 0)) ids.push(id);
   };
   const int32_t nets = nv != nullptr && nv->nets != nullptr ? nv->len : 0;
+  // The labels alphabets never list EPSILON: it joins when a network may
+  // have EPSILON arcs, and leaves again unless one is met.
+  bool epsilon_possible = false;
   for (int32_t n = 0; n < nets; n++) {
     NETWORK *net = nv->nets[n];
     if (net == nullptr) continue;
     ALPH_ITERATOR it;
     start_alph_iterator(&it, net->labels);
     for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) add(id);
-    for (STATE *state = net->states; state != nullptr; state = state->next)
-      if (standard_state(state))
-        for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) add(arc_label(arc));
+    epsilon_possible = epsilon_possible || !(net->flags & NET_EPSILON_FREE);
   }
+  if (epsilon_possible) add(EPSILON);
   std::sort(ids.begin(), ids.end());
   for (uint32_t e = 0; e < ids.size(); e++) element_of.set(ids[e], e);
 
-  Refiner refiner(static_cast<uint32_t>(ids.size()), element_of);
+  Refiner refiner(static_cast<uint32_t>(ids.size()), element_of, element_of.find(EPSILON) != nullptr);
   for (int32_t n = 0; n < nets; n++) {
     NETWORK *net = nv->nets[n];
     if (net == nullptr) continue;
-    vantle::number_states(net);
     for (STATE *state = net->states; state != nullptr && !refiner.done(); state = state->next)
       if (standard_state(state)) refiner.refine_state(state);
-    for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
-    net->flags &= ~NET_PATH_INDEXED;
   }
+  const bool drop_epsilon = epsilon_possible && !refiner.epsilon_seen();
 
   // Each class with its ids ascending, the classes in the label order of
   // their first members.
@@ -341,20 +371,23 @@ EQV_CLASS_TABLE *eqv_classes(NV *nv) {
   PodArray<uint32_t> members("EQV_CLASSES");
   PodArray<uint32_t> start(count, "EQV_CLASSES");
   PodArray<uint32_t> order(count, "EQV_CLASSES");
+  uint32_t kept = 0;
   for (uint32_t c = 0; c < count; c++) {
     start[c] = static_cast<uint32_t>(members.size());
-    order[c] = c;
-    for (uint32_t i = partition.first(c); i < partition.past(c); i++) members.push(partition.element(i));
+    for (uint32_t i = partition.first(c); i < partition.past(c); i++)
+      if (!drop_epsilon || ids[partition.element(i)] != EPSILON) members.push(partition.element(i));
+    if (members.size() > start[c]) order[kept++] = c;
     std::sort(members.begin() + start[c], members.end());
     for (uint32_t i = start[c]; i < members.size(); i++) members[i] = ids[members[i]];
   }
+  order.resize(kept);
   std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
     const uint32_t a = members[start[x]], b = members[start[y]];
     const int cmp = compare_arc_labels(a, b);
     return cmp != 0 ? cmp < 0 : a < b;
   });
-  EQV_CLASS_TABLE *table = make_table(static_cast<int32_t>(count));
-  for (uint32_t k = 0; k < count; k++) {
+  EQV_CLASS_TABLE *table = make_table(static_cast<int32_t>(kept));
+  for (uint32_t k = 0; k < kept; k++) {
     const uint32_t c = order[k];
     const uint32_t end = c + 1 < count ? start[c + 1] : static_cast<uint32_t>(members.size());
     table->entries[k] = label_alph_of(members.data() + start[c], end - start[c]);

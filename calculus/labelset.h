@@ -4,10 +4,11 @@
 // Two labels are equivalent over a set of networks when at every state of
 // every network they have the same set of destinations (both none, or the
 // same states). eqv_classes computes these classes by partition
-// refinement: each state splits the classes that its own arcs touch by the
-// destination sets of their labels, and the members a state has no arc for
-// stay together; so the cost is O(arcs + labels) plus sorting the classes,
-// whatever the network's shape.
+// refinement in one pass over the arcs: each state splits the classes that
+// its own arcs touch by the destination sets of their labels, and the
+// members a state has no arc for stay together; so the cost is O(arcs +
+// labels) plus sorting the classes, whatever the network's shape, and the
+// walk stops once every class has one label.
 //
 // A reduced network (NET_REDUCED_LABELSET) keeps on its arcs and in its
 // labels only the representative of each class, its lowest id, and carries
@@ -46,12 +47,13 @@ struct EQV_CLASS_TABLE {
 
 VANTLE_BEGIN_DECLS
 
-// The classes of the labels of the networks (their labels alphabets and
-// the labels on their arcs), one entry per class, each with ids ascending;
-// the classes are in the label order of their first members
-// (compare_arc_labels). Uses the states' client words and leaves them
-// clear; clears NET_PATH_INDEXED. Empty slots are skipped; a null vector
-// gives an empty table.
+// The classes of the labels of the networks (the labels of their labels
+// alphabets, and EPSILON when it is on an arc; an arc label missing from
+// its network's labels alphabet is not looked at), one entry per class,
+// each with ids ascending; the classes are in the label order of their
+// first members (compare_arc_labels). The networks are only read (states
+// keep their client words). Empty slots are skipped; a null vector gives
+// an empty table.
 VANTLE_API EQV_CLASS_TABLE *eqv_classes(NV *nv);
 
 // The class number (from 1) of each label of the alphabet, which is first

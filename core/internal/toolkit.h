@@ -48,8 +48,15 @@ class PodArray {
   PodArray(const PodArray &) = delete;
   PodArray &operator=(const PodArray &) = delete;
 
+  // item may be one of the array's own items: it is copied before the
+  // array moves.
   void push(const T &item) {
-    if (size_ == capacity_) reserve(size_ + 1);
+    if (size_ == capacity_) {
+      const T copy = item;
+      reserve(size_ + 1);
+      data_[size_++] = copy;
+      return;
+    }
     data_[size_++] = item;
   }
   T pop() { return data_[--size_]; }

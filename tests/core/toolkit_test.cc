@@ -83,4 +83,14 @@ TEST(ToolkitTest, PodArrayGrowsAndCovers) {
   EXPECT_TRUE(array.empty());
 }
 
+// Pushing one of the array's own items while the array moves to a larger
+// block keeps the item's value.
+TEST(ToolkitTest, PodArrayPushesItsOwnItems) {
+  vantle::PodArray<uint32_t> array("TEST");
+  array.push(7);
+  for (int i = 0; i < 20; i++) array.push(array[0]);
+  ASSERT_EQ(array.size(), 21u);
+  for (uint32_t item : array) EXPECT_EQ(item, 7u);
+}
+
 }  // namespace
