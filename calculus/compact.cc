@@ -186,7 +186,7 @@ NETWORK *cleanup_fst(NETWORK *net, int copy, int minimize) {
     clear_append_cache();
     vantle::drop_parse_tables(net);
     update_label_alphabet(net);
-    net->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED);
+    net->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_COMPLETED);
   }
   return minimize == 1 ? min_fsm(net, 0) : net;
 }
