@@ -4,8 +4,10 @@
 
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/definition_hooks.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/parse_table.h"
 #include "core/props.h"
 #include "core/vector_state.h"
 
@@ -736,13 +738,33 @@ void free_virtual_net_data(NETWORK *net) {
   net->virtual_data = nullptr;
 }
 
+namespace {
+
+// The warning that a definition goes because its network is freed.
+void report_undefined_by_deletion(const NETWORK *net) {
+  const SYMBOL_MAP *map = net->label_map != nullptr ? net->label_map : LABEL_MAP;
+  static const FAT_CHAR kEmpty[1] = {0};
+  const FAT_CHAR *name = kEmpty;
+  if (map != nullptr && net->defined_symbol < map->count && map->items[net->defined_symbol]->arity == 1)
+    name = map->items[net->defined_symbol]->name;
+  char *text = fsm_context.out_encoding == CHAR_ENC_UTF_8 ? fat_to_utf8(name, nullptr) : fat_to_thin(name, nullptr);
+  report_warning("Undefined '%s' because the network got deleted.", text);
+  vantle_free(text);
+}
+
+}  // namespace
+
 void free_network(NETWORK *net) {
   if (net == nullptr || !(net->flags & NET_IN_USE)) return;
-  // PENDING(definitions): a network that is the current definition of its
-  // defined symbol is released through its undefinition: deliver the
-  // warning "Undefined '" + the symbol as text + "' because the network got
-  // deleted.", call undefine_symbol(net->defined_symbol) (which frees the
-  // network through this function) and return.
+  // A network that is the current definition of its symbol goes through
+  // the undefinition, which frees it through this function once the
+  // definition is gone.
+  if (net->defined_symbol != NO_LABEL && definition_hooks.net_definition != nullptr &&
+      definition_hooks.undefine_symbol != nullptr && definition_hooks.net_definition(net->defined_symbol) == net) {
+    report_undefined_by_deletion(net);
+    definition_hooks.undefine_symbol(net->defined_symbol);
+    return;
+  }
   net->flags &= ~NET_IN_USE;
   if (net->flags & NET_PEMBLOR_COMPRESSED) {
     report_warning("free_network: Wrong file format. Cannot free network.");
@@ -786,8 +808,10 @@ void free_network_parts(NETWORK *net) {
   free_alph(net->flag_register);
   free_prop_list(net);
   free_heap(net->private_heap);
-  // PENDING(parse tables): free_parse_table(net->upper_parse_table) and
-  // free_parse_table(net->lower_parse_table).
+  free_parse_table(net->upper_parse_table);
+  free_parse_table(net->lower_parse_table);
+  net->upper_parse_table = nullptr;
+  net->lower_parse_table = nullptr;
   // PENDING(range maps): release net->lower_range_map and net->upper_range_map.
   // PENDING(match tables): free_match_table(net->lower_match_table) and
   // free_match_table(net->upper_match_table).

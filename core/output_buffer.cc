@@ -10,6 +10,8 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/internal/char_forms.h"
+#include "core/internal/net_flag_names.h"
 
 constinit OUTPUT_BUFFER output_buffer = {};
 
@@ -75,12 +77,25 @@ inline void put_utf8(FAT_CHAR code) {
 
 // "\u" and two hex digits for each significant byte: the highest only above
 // 0xFFFFFF, the next only above 0xFFFF, then always the two low bytes.
-void put_unicode_escape(FAT_CHAR code) {
-  put_bytes("\\u", 2);
-  if (code > 0xFFFFFF) put_hex_byte(code >> 24);
-  if (code > 0xFFFF) put_hex_byte((code >> 16) & 0xFF);
-  put_hex_byte((code >> 8) & 0xFF);
-  put_hex_byte(code & 0xFF);
+size_t unicode_escape_form(FAT_CHAR code, char *out) {
+  size_t n = 0;
+  out[n++] = '\\';
+  out[n++] = 'u';
+  const int bytes = code > 0xFFFFFF ? 4 : code > 0xFFFF ? 3 : 2;
+  for (int i = bytes - 1; i >= 0; i--) {
+    const unsigned byte = (code >> (8 * i)) & 0xFF;
+    out[n++] = kHexDigits[byte >> 4];
+    out[n++] = kHexDigits[byte & 0xF];
+  }
+  return n;
+}
+
+inline size_t hex_escape_form(FAT_CHAR code, char *out) {
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = kHexDigits[(code >> 4) & 0xF];
+  out[3] = kHexDigits[code & 0xF];
+  return 4;
 }
 
 // The Windows-1252 byte of a code point above 255, or 0 when it has none.
@@ -286,6 +301,32 @@ class ValueWriter {
 
 }  // namespace
 
+size_t vantle::esc_char_form(FAT_CHAR code, char *out) {
+  if (code > 0xFF) {
+    // A code point that Windows-1252 has no byte for is escaped too: the
+    // escape reads back, a substitute character would not.
+    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
+                         ? 0
+                         : cp1252_byte(code);
+    if (byte == 0) return unicode_escape_form(code, out);
+    out[0] = static_cast<char>(byte);
+    return 1;
+  }
+  if (!printable_char_p(code)) return hex_escape_form(code, out);
+  out[0] = static_cast<char>(code);
+  return 1;
+}
+
+size_t vantle::esc_char_form_utf8(FAT_CHAR code, char *out) {
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || (c1_control_p(code) && cp1252_undefined_p(code)))
+    return hex_escape_form(code, out);
+  unsigned char bytes[8];
+  utf8_encode_char(code, bytes, nullptr);
+  const int length = code <= 0x7F ? 1 : utf8_char_length(code);
+  memcpy(out, bytes, static_cast<size_t>(length));
+  return static_cast<size_t>(length);
+}
+
 void char_out(int byte) { put_byte(byte); }
 
 void spaces_out(int32_t n) {
@@ -347,33 +388,13 @@ void fat_char_out_utf8(FAT_CHAR code) {
 }
 
 void fat_char_esc_out(FAT_CHAR code) {
-  if (code > 0xFF) {
-    // A code point that Windows-1252 has no byte for is escaped too: the
-    // escape reads back, a substitute character would not.
-    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
-                         ? 0
-                         : cp1252_byte(code);
-    if (byte != 0)
-      put_byte(byte);
-    else
-      put_unicode_escape(code);
-    return;
-  }
-  if (printable_char_p(code)) {
-    put_byte(static_cast<int>(code));
-  } else {
-    put_bytes("\\x", 2);
-    put_hex_byte(code);
-  }
+  char form[vantle::kCharFormSize];
+  put_bytes(form, vantle::esc_char_form(code, form));
 }
 
 void fat_char_esc_out_utf8(FAT_CHAR code) {
-  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || (c1_control_p(code) && cp1252_undefined_p(code))) {
-    put_bytes("\\x", 2);
-    put_hex_byte(code);
-  } else {
-    fat_char_out_utf8(code);
-  }
+  char form[vantle::kCharFormSize];
+  put_bytes(form, vantle::esc_char_form_utf8(code, form));
 }
 
 void fat_char_special_out(const char *special, FAT_CHAR code) {
@@ -520,44 +541,16 @@ void end_line_out(int32_t margin, FILE *stream) {
 }
 
 void print_net_flags(FILE *stream, const NETWORK *net) {
-  struct FlagName {
-    NET_FLAGS bits;    // any of these set
-    const char *name;  // as printed
-  };
-  static constexpr FlagName kFlagNames[] = {
-      {NET_DETERMINISTIC, "deterministic"},
-      {NET_PRUNED, "pruned"},
-      {NET_COMPLETED, "completed"},
-      {NET_MINIMIZED, "minimized"},
-      {NET_EPSILON_FREE, "epsilon_free"},
-      {NET_SORTED_STATES, "sorted_states"},
-      {NET_LOOP_FREE, "loop_free"},
-      {NET_VISIT_MARKS_DIRTY, "visit_marks_dirty"},
-      {NET_SHARED_ARC_LISTS, "shared_arc_lists"},
-      {NET_HAS_ARC_USER_POINTER, "has_arc_user_pointer"},
-      {NET_CLOSED_SIGMA, "closed_sigma"},
-      {NET_COMPACTED, "compacted"},
-      {NET_UPPER_SEQUENTIALIZED, "upper_sequentialized"},
-      {NET_LOWER_SEQUENTIALIZED, "lower_sequentialized"},
-      {NET_LEFT_BIMACHINE, "left_bimachine"},
-      {NET_RIGHT_BIMACHINE, "right_bimachine"},
-      {NET_REDUCED_LABELSET, "reduced_labelset"},
-      {NET_VIRTUAL, "virtual"},
-      {NET_PEMBLOR_COMPRESSED, "Pemblor compressed"},
-      {NET_OPTIMIZED, "optimized"},
-      {NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS, "has_flags"},
-      {NET_HAS_ARC_VECTORS, "has_arc_vectors"},
-  };
   constexpr int32_t kMargin = 72;
   if (net == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "print_net_flags()");
     return;
   }
   stream = stream_or_stdout(stream);
-  const char *set[sizeof kFlagNames / sizeof kFlagNames[0]];
+  const char *set[vantle::kNetFlagNameCount];
   size_t count = 0;
-  for (const FlagName &flag : kFlagNames)
-    if ((net->flags & flag.bits) != 0) set[count++] = flag.name;
+  for (const vantle::NetFlagName &flag : vantle::kNetFlagNames)
+    if (!flag.header_only && vantle::net_flag_name_set_p(flag, net)) set[count++] = flag.name;
   for (size_t i = 0; i < count; i++) {
     string_out(set[i]);
     if (i + 1 < count) put_byte(',');
