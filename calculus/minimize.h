@@ -52,8 +52,12 @@ VANTLE_BEGIN_DECLS
 VANTLE_API NETWORK *min_fsm(NETWORK *net, int copy);
 
 // The refinement on an EPSILON-free network whose arcs carry the dense
-// labels 0 ... label_count - 1. Determinises first (determinize) when the
-// network is not flagged deterministic. Returns 0 after minimizing; the
+// labels 0 ... label_count - 1. The input must be pruned (prune_fsm): this
+// function does not prune, and states that are unreachable or reach no
+// final state are kept, so the result is minimal only for a pruned input
+// (min_fsm prunes first). It does not set the minimized flag; min_fsm does.
+// Determinises first (determinize) when the network is not flagged
+// deterministic. A null net is reported and gives 1. Returns 0 after minimizing; the
 // nonzero result of determinize when that failed (the network's minimized
 // flag is then cleared); 2 when the network lists more states than its
 // state count says, after the error "DBLALLOCATE could ot allocate a

@@ -201,6 +201,13 @@ bool net_builtin_only(const NETWORK *net, const SYMBOL_MAP *map) {
   return builtin_only(net->sigma != nullptr ? net->sigma : net->labels, map);
 }
 
+// A network may change maps when its ids mean the same in both: every id is
+// a built-in of its own map and of the other one. A map without built-ins
+// shares no ids with any other map.
+bool can_move_to(const NETWORK *net, const SYMBOL_MAP *map) {
+  return net_builtin_only(net, net->label_map) && net_builtin_only(net, map);
+}
+
 // Calls visit(label) for every arc of the network: the arc lists of
 // ordinary states and the filled positions of vectorized ones. States whose
 // arcs are still to be computed are passed over.
@@ -696,7 +703,7 @@ void report_label_map_conflict(SYMBOL_MAP *map, SYMBOL_MAP *other) {
 
 int check_current_label_map(NETWORK *net) {
   if (net == nullptr || net->label_map == LABEL_MAP) return 0;
-  if (net_builtin_only(net, LABEL_MAP)) {
+  if (can_move_to(net, LABEL_MAP)) {
     net->label_map = LABEL_MAP;
     return 0;
   }
@@ -723,17 +730,23 @@ int unify_nv_label_maps(NV *nv) {
   for (int32_t i = first + 1; i < count; i++) {
     NETWORK *net = nets[i];
     if (net == nullptr || net->label_map == candidate) continue;
-    if (net_builtin_only(net, net->label_map)) {
+    if (can_move_to(net, candidate)) {
       net->label_map = candidate;
-    } else if (!candidate_free) {
+      continue;
+    }
+    // The earlier networks can follow this one only when their ids mean the
+    // same under its map.
+    bool others_follow = candidate_free;
+    for (int32_t j = first; j < i && others_follow; j++)
+      others_follow = nets[j] == nullptr || can_move_to(nets[j], net->label_map);
+    if (!others_follow) {
       report_label_map_conflict(candidate, net->label_map);
       return 1;
-    } else {
-      candidate = net->label_map;
-      for (int32_t j = first; j < i; j++)
-        if (nets[j] != nullptr) nets[j]->label_map = candidate;
-      candidate_free = false;
     }
+    candidate = net->label_map;
+    for (int32_t j = first; j < i; j++)
+      if (nets[j] != nullptr) nets[j]->label_map = candidate;
+    candidate_free = false;
   }
   return 0;
 }

@@ -111,6 +111,8 @@ VANTLE_API ALPH *binary_to_label(ALPH *alph);
 VANTLE_API ALPH *label_to_binary(ALPH *alph);
 
 // Membership and single changes.
+// 1 when id is a member, in either form (O(1) for binary form and for the
+// label-form alphabet last filled); null or empty: 0.
 VANTLE_API int sigma_member(const ALPH *alph, uint32_t id);
 // Adds one id (EPSILON and NO_LABEL are ignored): binary form sets its
 // item, growing len; label form appends it unless listed.
@@ -153,6 +155,7 @@ VANTLE_API ALPH *sigma_from_arcs(NETWORK *net);
 // New binary alphabet of the symbols on one side of the network's labels
 // (UPPER, LOWER or BOTH_SIDES), EPSILON left out.
 VANTLE_API ALPH *side_sigma(NETWORK *net, int side);
+// side_sigma of the LOWER side and of BOTH_SIDES.
 VANTLE_API ALPH *lower_sigma(NETWORK *net);
 VANTLE_API ALPH *label_sigma(NETWORK *net);
 // Highest upper id (UPPER), lower id (LOWER) or either (BOTH_SIDES) over
@@ -168,19 +171,25 @@ VANTLE_API void update_net_arity(NETWORK *net);
 // 1 when some member of the sigma has a code point above 0xFFFF.
 VANTLE_API int sigma_has_wide_chars_p(NETWORK *net);
 
-// Label maps across networks.
-// 1 when every member id is below the current map's built-in count.
+// Label maps across networks. A network may change maps only when its ids
+// mean the same under both: each id below the built-in count of its own map
+// and of the other one (a map without built-ins shares no ids).
+// 1 when every member id is below the current map's built-in count (null:
+// 1). An alphabet records no map: to judge a network's sigma, use the
+// network's own map, as the checks below do.
 VANTLE_API int sigma_builtin_only_p(const ALPH *alph);
-// 0 when the network is under the current map or can move to it (its sigma
-// holds only built-in ids); else the error and 1.
+// 0 when the network is under the current map or can move to it (it is
+// moved); else the error and 1. Null: 0.
 VANTLE_API int check_current_label_map(NETWORK *net);
-// 0 when the two networks share a map or neither sigma has a non-built-in
-// id; else the conflict is reported and 1.
+// 0 when the two networks share a map or each sigma holds only built-ins
+// of its own map; else the conflict is reported and 1. A null network: 0.
 VANTLE_API int check_common_label_map(NETWORK *a, NETWORK *b);
 // Brings the networks of the vector (empty slots skipped) under one map
-// where possible: networks whose sigma holds only built-in ids follow the
-// others. 0, or 1 after reporting a conflict.
+// where possible: networks that can move follow the others. 0, or 1 after
+// reporting a conflict (maps already moved stay moved).
 VANTLE_API int unify_nv_label_maps(NV *nv);
+// Reports, as one error through the message stream, that two maps differ
+// (other null: that map differs from the current one), naming them.
 VANTLE_API void report_label_map_conflict(SYMBOL_MAP *map, SYMBOL_MAP *other);
 
 // Renumbering.

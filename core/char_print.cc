@@ -42,10 +42,19 @@ bool in_special_set(const char *special, FAT_CHAR code) {
   return code != 0 && code <= 255 && special != nullptr && strchr(special, static_cast<int>(code)) != nullptr;
 }
 
-// Characters the UTF-8 printers write as \x and lower-case hex.
+// Characters the UTF-8 printers write as \x and lower-case hex: the
+// control characters without a letter escape, and the five bytes that
+// Windows-1252 leaves undefined.
 bool utf8_hex_escaped(FAT_CHAR code) {
-  return code <= 6 || (code >= 14 && code <= 31) || code == 127 || (c1_control_p(code) && cp1252_undefined_p(code));
+  return code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code);
 }
+
+// Beyond U+10FFFF UTF-8 has no form that reads back; such a code is
+// written as a \u escape instead.
+bool beyond_unicode(FAT_CHAR code) { return code > 0x10FFFF; }
+
+// Hex bytes of a \u escape: 2 below 0x10000, 3 below 0x1000000, else 4.
+int u_escape_bytes(FAT_CHAR code) { return code < 0x10000 ? 2 : code < 0x1000000 ? 3 : 4; }
 
 int put_byte(FILE *stream, FAT_CHAR byte) {
   fsm_fprintf(stream, "%c", static_cast<int>(byte & 0xFF));
@@ -63,9 +72,18 @@ int put_utf8(FILE *stream, FAT_CHAR code) {
 // 0x1000000, else 8.
 int put_u_escape(FILE *stream, FAT_CHAR code) {
   fsm_fprintf(stream, "\\u");
-  const int bytes = code < 0x10000 ? 2 : code < 0x1000000 ? 3 : 4;
+  const int bytes = u_escape_bytes(code);
   for (int i = bytes - 1; i >= 0; i--) print_hex_byte(static_cast<int>((code >> (8 * i)) & 0xFF), stream);
   return 2 + 2 * bytes;
+}
+
+// The same escape into out (room for 10 bytes); returns its length.
+size_t u_escape_form(FAT_CHAR code, char *out) {
+  out[0] = '\\';
+  out[1] = 'u';
+  const int bytes = u_escape_bytes(code);
+  for (int i = bytes - 1, at = 2; i >= 0; i--, at += 2) byte_to_hex(out + at, static_cast<int>((code >> (8 * i)) & 0xFF));
+  return static_cast<size_t>(2 + 2 * bytes);
 }
 
 // The forms both escaped families share: a control character by its letter
@@ -93,17 +111,13 @@ size_t quoted_form(FAT_CHAR code, bool bell_letter, char *out) {
 }
 
 // The escaped forms of one character for fat_to_thin_esc and
-// fat_to_utf8_esc, written into out (at least 8 bytes) without terminator;
+// fat_to_utf8_esc, written into out (kFormRoom bytes) without terminator;
 // each returns its length. Sizing and writing share these, so that an
 // allocation always fits what is written.
+constexpr size_t kFormRoom = 16;
+
 size_t thin_esc_form(FAT_CHAR code, char *out) {
-  if (code > 255) {
-    out[0] = '\\';
-    out[1] = 'u';
-    byte_to_hex(out + 2, static_cast<int>((code >> 8) & 0xFF));
-    byte_to_hex(out + 4, static_cast<int>(code & 0xFF));
-    return 6;
-  }
+  if (code > 255) return u_escape_form(code, out);
   if (const size_t length = quoted_form(code, false, out); length != 0) return length;
   if (printable_char_p(code)) {
     out[0] = static_cast<char>(code);
@@ -116,6 +130,7 @@ size_t thin_esc_form(FAT_CHAR code, char *out) {
 }
 
 size_t utf8_esc_form(FAT_CHAR code, char *out) {
+  if (beyond_unicode(code)) return u_escape_form(code, out);
   if (utf8_hex_escaped(code)) {
     // Two lower-case digits; the C1 controls never need padding.
     out[0] = '\\';
@@ -135,7 +150,7 @@ size_t utf8_esc_form(FAT_CHAR code, char *out) {
 template <size_t (*form)(FAT_CHAR, char *)>
 size_t escaped_size(const FAT_CHAR *fat) {
   size_t size = 1;
-  char scratch[8];
+  char scratch[kFormRoom];
   if (fat != nullptr)
     for (; *fat != 0; fat++) size += form(*fat, scratch);
   return size;
@@ -205,6 +220,7 @@ int print_fat_char(FILE *stream, FAT_CHAR code) {
 
 int print_fat_char_utf8(FILE *stream, FAT_CHAR code) {
   stream = stream_or_stdout(stream);
+  if (beyond_unicode(code)) return put_u_escape(stream, code);
   if (utf8_hex_escaped(code)) {
     fsm_fprintf(stream, "\\x%x", static_cast<unsigned>(code));
     return 4;
@@ -255,7 +271,8 @@ int print_fat_char_c_esc(FILE *stream, FAT_CHAR code) {
     fsm_fprintf(stream, "\\%c", static_cast<int>(code));
     return 2;
   }
-  if (code <= 255) return put_byte(stream, code);
+  // A NUL byte would end the text that is read back: it is escaped.
+  if (code != 0 && code <= 255) return put_byte(stream, code);
   return print_fat_char(stream, code);
 }
 
@@ -270,7 +287,7 @@ int print_fat_char_c_esc_utf8(FILE *stream, FAT_CHAR code) {
     fsm_fprintf(stream, "\\%c", static_cast<int>(code));
     return 2;
   }
-  if (code <= 127) return put_byte(stream, code);
+  if (code != 0 && code <= 127) return put_byte(stream, code);
   return print_fat_char_utf8(stream, code);
 }
 
@@ -513,7 +530,8 @@ FAT_STRING quoted_to_fstring(const char *text) {
       break;
     }
     FAT_CHAR code;
-    if (*p == '\\') {
+    const bool escaped = *p == '\\';
+    if (escaped) {
       code = parse_escape(&p);
     } else if (utf8) {
       const auto *q = reinterpret_cast<const unsigned char *>(p);
@@ -532,7 +550,10 @@ FAT_STRING quoted_to_fstring(const char *text) {
       report_error("'%s' contains an illegal NULL character.", text);
       break;  // the zero ends the result
     }
-    if (c1_control_p(code)) {
+    // A C1 control is a byte of Windows-1252 text, recoded when the setting
+    // asks; in UTF-8 text it is illegal, except for an escaped byte that
+    // Windows-1252 leaves undefined: the UTF-8 printers write those so.
+    if (c1_control_p(code) && !(utf8 && escaped && cp1252_undefined_p(code))) {
       const FAT_CHAR as_read = code;
       if (fsm_settings.recode_cp1252) code = cp1252_to_unicode(code);
       if (utf8) {

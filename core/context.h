@@ -131,6 +131,8 @@ struct FSM_CONTEXT {
 
 VANTLE_BEGIN_DECLS
 
+// The process's settings, context and hooks. Callers may read and set
+// fields directly; the context's scratch areas belong to it.
 VANTLE_API extern FSM_SETTINGS fsm_settings;
 VANTLE_API extern FSM_CONTEXT fsm_context;
 VANTLE_API extern IO_HOOKS io_hooks;

@@ -59,14 +59,20 @@ VANTLE_API int32_t net_label_count(NETWORK *net);
 // Copies every property of from onto to, in order; a key of to that from
 // also has gets from's value.
 VANTLE_API void copy_prop_list(NETWORK *from, NETWORK *to);
+// Deep copies owned by the caller (free_typed_object, free_sequence), made
+// without recursion however deep the nesting; null for null. A symbol
+// package given as an object ends the process (programming error).
 VANTLE_API OBJECT *copy_object(const OBJECT *object);
 VANTLE_API SEQUENCE *copy_sequence(const SEQUENCE *sequence);
 // Gives sequence zero-filled items for its count and element type (a
 // symbol package gets its box even when the count is 0).
 VANTLE_API void allocate_sequence_data(SEQUENCE *sequence);
+// A copy of the block and its bytes, owned by the caller (free_byte_block);
+// null for null.
 VANTLE_API BYTE_BLOCK *copy_byte_block(const BYTE_BLOCK *block);
 // string itself when it is interned or a label's name, else a new copy.
 VANTLE_API FAT_STRING copy_symbol_string(FAT_STRING string);
+// A new record whose name goes through copy_symbol_string; null for null.
 VANTLE_API IO_SYMBOL *copy_io_symbol(const IO_SYMBOL *symbol);
 
 VANTLE_END_DECLS

@@ -25,14 +25,24 @@ typedef int (*MESSAGE_DELIVERY)(const char *text);
 
 VANTLE_BEGIN_DECLS
 
+// The installed hooks; a null slot prints to standard error.
 VANTLE_API extern ERROR_HOOKS error_hooks;
 
+// Formats an error (cut at 999 characters) and delivers it.
 VANTLE_API void report_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Gives the finished text to the error hook, or prints it framed on standard
+// error and, with quit-on-fail ON, raises error_flag; then, with
+// quit-on-fail ON in a non-interactive run, ends the process with status 1
+// (also after a hook). Returns 0.
 VANTLE_API int deliver_error(const char *text);
+// Formats a warning (cut at 999 characters) and delivers it.
 VANTLE_API void report_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Gives the text to the warning hook, or prints it on standard error as
+// "\n*** Warning: %s ***\n". Returns 0.
 VANTLE_API int deliver_warning(const char *text);
 
-// Reports "Out of memory: <tag>" and ends the process with status 1.
+// Reports "Out of memory: <tag>" as an error (through the hook when one is
+// installed) and ends the process with status 1, whatever the settings.
 [[noreturn]] VANTLE_API void not_enough_memory(const char *tag);
 
 // Reports a state that a correct program never reaches, on standard error,
@@ -51,15 +61,16 @@ VANTLE_API void verbose_message(int flag, const char *format, ...)
 VANTLE_API void set_error_flag(int flag);
 
 // The stream into which a message is assembled piece by piece. Held in
-// memory; null only when it cannot be made.
+// memory and owned by the context (never closed by callers); null only
+// when it cannot be made.
 VANTLE_API FILE *message_stream(void);
 // Delivers everything printed into the message stream since the last flush
 // as one text, and returns its length (0, without calling deliver, when
 // nothing was printed).
 VANTLE_API size_t flush_message_stream(MESSAGE_DELIVERY deliver);
 
-// snprintf that always terminates and reports a result that does not fit.
-// Returns the full length of the result.
+// snprintf that always terminates (when size > 0) and reports a result that
+// does not fit, terminator included. Returns the full length of the result.
 VANTLE_API int safe_snprintf(char *buffer, size_t size, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 

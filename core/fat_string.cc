@@ -329,7 +329,9 @@ FAT_CHAR cp1252_to_unicode(FAT_CHAR code) { return c1_control_p(code) ? kCp1252[
 
 int c1_control_p(FAT_CHAR code) { return code >= 0x80 && code <= 0x9F; }
 
-int cp1252_undefined_p(FAT_CHAR code) { return code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90; }
+// The five bytes that the table maps to themselves: 0x81, 0x8D, 0x8F, 0x90
+// and 0x9D.
+int cp1252_undefined_p(FAT_CHAR code) { return c1_control_p(code) && kCp1252[code - 0x80] == code; }
 
 // Utilities ---------------------------------------------------------------
 

@@ -48,6 +48,19 @@ void poison_freed_cell(const HEAP *heap, char *cell) {
   if (after < heap->cell_size) POISON(cell + after, heap->cell_size - after);
 }
 
+#ifdef VANTLE_ASAN
+// Every cell of every block poisoned as a freed cell is, guard bytes
+// readable: after a reset no cell is handed out, but a stale record may
+// still be checked for a double free.
+void poison_all_as_freed(const HEAP *heap) {
+  for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next) {
+    if (block->cells == nullptr) continue;
+    for (uint32_t i = 0; i < heap->cells_per_block; i++)
+      poison_freed_cell(heap, block->cells + static_cast<size_t>(i) * heap->cell_size);
+  }
+}
+#endif
+
 void unpoison_all(const HEAP *heap) {
   for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next)
     if (block->cells != nullptr) UNPOISON(block->cells, block_bytes(heap));
@@ -135,10 +148,14 @@ void free_cell(HEAP *heap, void *cell) {
 void reset_heap(HEAP *heap) {
   if (heap == nullptr) return;
   unpoison_all(heap);
+#ifdef VANTLE_ASAN
+  poison_all_as_freed(heap);
+#endif
   heap->current_block = heap->first_block;
   heap->next_free = heap->first_block->cells;
   heap->taken = 0;
   heap->free_list = nullptr;
+  heap->live = 0;  // no cell is handed out any more
 }
 
 void free_heap(HEAP *heap) {

@@ -5,8 +5,9 @@
 // back from the free list keeps what it held when freed, except its first
 // word, which is zero; records that guard against a double free rely on
 // this. Allocation and release are O(1); blocks are released only by
-// free_heap. In AddressSanitizer builds a freed cell is poisoned, except
-// the guard bytes its heap declares (the bytes a double-free check reads).
+// free_heap. In AddressSanitizer builds a cell that is not handed out is
+// poisoned; once freed or reset, its guard bytes (declared by its heap: the
+// bytes a double-free check reads) stay readable.
 #ifndef VANTLE_CORE_HEAP_H
 #define VANTLE_CORE_HEAP_H
 
@@ -45,20 +46,44 @@ struct HEAP {
 
 VANTLE_BEGIN_DECLS
 
-// Newest heap of the process-wide list.
+// Newest heap of the process-wide list (null when there is none).
 VANTLE_API HEAP *first_heap(void);
 
+// A new heap, owned by the caller (free_heap), linked first in the list;
+// its first block's cells are made by the first cell_alloc. A name is cut at
+// 23 characters (null: empty). 0 cells per block is reported and taken as 1.
 VANTLE_API HEAP *init_heap(uint32_t cell_size, uint32_t cells_per_block, const char *name);
+// A cell of the heap, owned by it: the last freed one if any, else the next
+// fresh one (a new block when the current is used up). A null heap is
+// reported and gives null.
 VANTLE_API void *cell_alloc(HEAP *heap);
+// Puts a cell of this heap on its free list; nothing checks that the cell
+// belongs to the heap or is live. Null heap or cell: nothing. A cell size
+// below a pointer's is reported and the cell is not recycled.
 VANTLE_API void free_cell(HEAP *heap, void *cell);
+// Makes every cell available again, first block first, keeping the blocks:
+// the free list is emptied and no cell counts as live. Cells handed out
+// afterwards hold what they held; pointers into the heap taken before are
+// stale (in AddressSanitizer builds every cell is poisoned as a freed one).
+// Null: nothing.
 VANTLE_API void reset_heap(HEAP *heap);
+// Unlinks the heap and releases its blocks and record; every cell pointer
+// into it dies. Null: nothing.
 VANTLE_API void free_heap(HEAP *heap);
+// Bytes the heap occupies: its record and, once it has cells, every block
+// record and block of cells. Null: 0.
 VANTLE_API size_t heap_size(const HEAP *heap);
+// Calls the function on every cell handed out since creation or the last
+// reset, in that order, freed ones included (a non-empty free list is
+// reported first). Null heap or function: nothing.
 VANTLE_API void map_heap(HEAP *heap, void (*function)(void *cell));
+// Numbers the same cells through the owner's counter, into each cell's
+// second word. Nothing without an owner or with cells under two words.
 VANTLE_API void map_heap2(HEAP *heap);
 
 // Declares the bytes of a freed cell that stay readable for the double-free
-// checks of the records the heap holds.
+// checks of the records the heap holds; a range past the cell is cut to it,
+// an offset past it ignored, as is a null heap.
 VANTLE_API void heap_set_guard(HEAP *heap, uint32_t offset, uint32_t size);
 
 VANTLE_END_DECLS

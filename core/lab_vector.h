@@ -56,6 +56,7 @@ VANTLE_API extern int32_t label_vector_capacity;
 // A vector of capacity length, length 0, every slot NO_LABEL. A length of
 // 0 or less is reported; the vector is still made, with capacity 0.
 VANTLE_API LAB_VECTOR *make_lab_vector(int32_t length);
+// Releases the items and the record; nothing for null.
 VANTLE_API void free_lab_vector(LAB_VECTOR *vector);
 // Stores id at index, growing the vector to exactly index + 1 slots when
 // needed; returns the new length. A negative index is reported and changes
@@ -75,7 +76,11 @@ VANTLE_API void print_lab_vectors(const LAB_VECTOR_TABLE *table, FILE *stream);
 // Releases every member, the array and the table; nothing for null.
 VANTLE_API void free_lab_vectors(LAB_VECTOR_TABLE *table);
 
+// A ring at position 0 whose vector and label vector have capacity
+// max(size, 1024), owned by the caller.
 VANTLE_API LAB_VECTOR_RING *make_lab_vector_ring(uint32_t size);
+// Releases the ring and both its vectors (not what the vector points to);
+// nothing for null.
 VANTLE_API void free_lab_vector_ring(LAB_VECTOR_RING *ring);
 
 // Appends id to the process-wide label list, making it on first use.

@@ -203,7 +203,10 @@ VANTLE_API int intern_special_symbol(const char *bytes, uint32_t *id);
 VANTLE_API int intern_label_pair(uint32_t upper, uint32_t lower, uint32_t *id);
 // Always the 2-tuple upper:lower.
 VANTLE_API int intern_pair_record(uint32_t upper, uint32_t lower, uint32_t *id);
-// The tuple of arity ids (copied). A tuple member is reported, not refused.
+// The tuple of arity ids (copied), made if new: 0 with its id. Arity 1
+// gives the member's own id. An arity below 1 or above 0xffff is refused
+// with "intern_tuple: Bad arity %d", an illegal id with its report: 1 and
+// NO_LABEL. A tuple member is reported, not refused.
 VANTLE_API int intern_tuple(int arity, uint32_t *id, const uint32_t *ids);
 // intern_label_pair for two legal ids of the current map; an illegal id is
 // reported and gives NO_LABEL.
@@ -213,27 +216,47 @@ VANTLE_API uint32_t label_pair_id(uint32_t upper, uint32_t lower);
 VANTLE_API int intern_new_symbol(LABEL *label, SYMBOL_MAP *map);
 
 // Lookup without creating: 0 with the id, or LABEL_NOT_FOUND with NO_LABEL
-// (with DUMMY_SYMBOL for lookup_label_in_map).
+// (with DUMMY_SYMBOL for lookup_label_in_map). A key is a symbol's name
+// (arity 1) or a tuple's ids. Null arguments are reported and not found.
+// In the current map.
 VANTLE_API int lookup_label(const LABEL_KEY *key, uint32_t *id);
+// In the given map.
 VANTLE_API int lookup_label_in_map(const LABEL_KEY *key, SYMBOL_MAP *map, uint32_t *id);
+// The symbol of a name in the current map.
 VANTLE_API int find_symbol_id(const FAT_CHAR *name, uint32_t *id);
 
 // Projections and tests (current map).
+// The upper (first) or lower (second) member of a tuple; a symbol, and an
+// id beyond the map, is its own projection.
 VANTLE_API uint32_t upper_id(uint32_t id);
 VANTLE_API uint32_t lower_id(uint32_t id);
 // Extends the current map's upper_match and lower_match to every label.
 VANTLE_API void update_match_tables(void);
+// 1 for OTHER, VECTOR_EPSILON, DET_EPSILON and the built-ins from
+// BOUNDARY_SYMBOL to NON_RIGHT_CONTEXT_SYMBOL.
 VANTLE_API int special_symbol_p(uint32_t id);
+// 1 for a tag name: "<", at least two more characters and ">" (not "<=");
+// null: 0.
 VANTLE_API int tag_name_p(const FAT_CHAR *name);
+// 1 when every character of the label's name (of each member's name, for a
+// tuple of symbols) is at most 255; an id outside the map gives 0.
 VANTLE_API int latin1_symbol_p(uint32_t id);
 VANTLE_API int latin1_label_p(uint32_t id);
 
-// Key functions for hash tables whose keys are labels or names.
+// Key functions for hash tables whose keys are labels or names; the
+// arguments must be non-null.
+// A hash of length code points (a name needs no terminator here).
 VANTLE_API uint32_t hash_fat_string(const FAT_CHAR *code_points, size_t length);
+// hash_fat_string of a terminated fat string.
 VANTLE_API uint32_t hash_fat_name(const void *fat_string);
+// A hash of a tuple's ids.
 VANTLE_API uint32_t hash_id_tuple(const uint32_t *ids, int arity);
+// hash_fat_name of a symbol's name, hash_id_tuple of a tuple's ids.
 VANTLE_API uint32_t hash_label(const void *label);
+// 0 for labels of equal contents: by arity, then name or ids.
 VANTLE_API int compare_labels(const void *a, const void *b);
+// 0 when the first n ids are equal, else the difference at the first
+// that differs.
 VANTLE_API int compare_id_tuples(const uint32_t *a, const uint32_t *b, int n);
 
 VANTLE_END_DECLS

@@ -1,12 +1,11 @@
 #include "core/label_names.h"
 
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "core/char_print.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/internal/work_stack.h"
 
 namespace {
 
@@ -38,21 +37,23 @@ void for_each_member(const LABEL *tuple, Visit visit) {
     for (uint32_t i = 0; i < tuple->arity; i++) visit(tuple->tuple->ids[i], i);
     return;
   }
-  std::vector<std::pair<const LABEL *, uint32_t>> stack{{tuple, 0}};
+  struct Frame {
+    const LABEL *tuple;  // a tuple being walked
+    uint32_t next;       // its next member
+  };
+  vantle::WorkStack<Frame> stack("TUPLE_MEMBERS");
+  stack.push({tuple, 0});
   uint32_t position = 0;
   while (!stack.empty()) {
-    auto &[current, next] = stack.back();
-    if (next == current->arity) {
-      stack.pop_back();
-      continue;
-    }
-    uint32_t id = current->tuple->ids[next++];
+    Frame frame = stack.pop();
+    if (frame.next == frame.tuple->arity) continue;
+    const uint32_t id = frame.tuple->tuple->ids[frame.next++];
+    stack.push(frame);
     const LABEL *member = label_of(id);
-    if (member != nullptr && member->arity > 1) {
-      stack.emplace_back(member, 0);
-    } else {
+    if (member != nullptr && member->arity > 1)
+      stack.push({member, 0});
+    else
       visit(id, position++);
-    }
   }
 }
 

@@ -11,10 +11,19 @@
 
 VANTLE_BEGIN_DECLS
 
+// size bytes, uninitialised, owned by the caller (vantle_free). A size of
+// 0 may give null.
 VANTLE_API void *vantle_malloc(size_t size, const char *tag);
+// count * size zero bytes, owned by the caller. A zero count or size may
+// give null.
 VANTLE_API void *vantle_calloc(size_t count, size_t size, const char *tag);
+// The block (null: a new one) resized to size bytes, contents kept up to
+// the smaller size; the old pointer is dead afterwards. Size 0 may free it
+// and give null.
 VANTLE_API void *vantle_realloc(void *block, size_t size, const char *tag);
+// A copy of a non-null text, owned by the caller.
 VANTLE_API char *vantle_strdup(const char *text, const char *tag);
+// Releases a block of the functions above; null: nothing.
 VANTLE_API void vantle_free(void *block);
 
 // Testing aid: the n-th allocation from now on fails (1 = the next one);

@@ -35,6 +35,9 @@ VANTLE_API NV *make_nv(int32_t n);
 VANTLE_API NV *net_to_nv(NETWORK *net);
 // n more empty slots at the end (nothing for n <= 0).
 VANTLE_API void expand_nv(int32_t n, NV *nv);
+// Puts net (null allowed) in a new first or last slot; a null vector is
+// reported and nothing happens. Amortised O(1) at the back, O(len) at the
+// front.
 VANTLE_API void nv_push_front(NV *nv, NETWORK *net);
 VANTLE_API void nv_push_back(NV *nv, NETWORK *net);
 // Removes and returns the network at position, moving the later ones down

@@ -260,7 +260,8 @@ VANTLE_BEGIN_DECLS
 // "Alphabets" on the first call; later calls do nothing.
 VANTLE_API void init_network_heaps(void);
 
-// Networks.
+// Networks. Each maker returns a new network owned by the caller
+// (free_network); states and arcs belong to their network.
 // A network under the current map: arity 1, no labels or sigma, no states,
 // defined symbol NO_LABEL, flags NET_IN_USE (| NET_PAIR_SIGMA with PAIR_SIGMA).
 VANTLE_API NETWORK *make_network(void);
@@ -303,6 +304,8 @@ VANTLE_API ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *ne
 VANTLE_API ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to);
 // 0, or 1 after the error naming the form that cannot be changed.
 VANTLE_API int check_net_modifiable(NETWORK *net);
+// Return one record to its heap, arcs of a state left alone; no network
+// count changes. Null, or a record already freed: nothing.
 VANTLE_API void free_state(STATE *state);
 VANTLE_API void free_arc(ARC *arc);
 // Frees the state's arcs (lowering the arc count) and leaves it without
@@ -321,9 +324,17 @@ VANTLE_API ARC *make_virtual_arcs(STATE *state, void *word);
 
 // Arc iteration. To walk a state: start_arc_walk, then next_arc until null.
 // position and last are the caller's words.
+// Readies the caller's iterator for net, or a new one (iterator null) that
+// free_arc_iterator releases; returns it.
 VANTLE_API ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net);
+// Starts on state (a virtual state's arcs are computed first).
 VANTLE_API void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, int *last);
+// The next arc, null at the end; *last is set on the final one. The arc of
+// a vectorized state is the iterator's scratch arc, valid until the next
+// call.
 VANTLE_API ARC *next_arc(ARC_ITERATOR *iterator, uintptr_t *position, int *last);
+// Releases what the iterator holds, and the iterator itself when
+// init_arc_iterator made it. Null: nothing.
 VANTLE_API void free_arc_iterator(ARC_ITERATOR *iterator);
 
 // Release.
@@ -332,6 +343,8 @@ VANTLE_API void free_arc_iterator(ARC_ITERATOR *iterator);
 VANTLE_API void free_network(NETWORK *net);
 // Frees shared arc lists without freeing any arc twice.
 VANTLE_API void free_shared_arc_lists(NETWORK *net);
+// Releases a virtual network's data: the states' arc blocks, the operands
+// it owns, its state heap and descriptor. Nothing for other networks.
 VANTLE_API void free_virtual_net_data(NETWORK *net);
 // Frees the alphabets, heaps and tables of a network and the record.
 VANTLE_API void free_network_parts(NETWORK *net);

@@ -318,8 +318,11 @@ size_t vantle::esc_char_form(FAT_CHAR code, char *out) {
 }
 
 size_t vantle::esc_char_form_utf8(FAT_CHAR code, char *out) {
-  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || (c1_control_p(code) && cp1252_undefined_p(code)))
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code))
     return hex_escape_form(code, out);
+  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
+  // is escaped too.
+  if (code > 0x10FFFF) return unicode_escape_form(code, out);
   unsigned char bytes[8];
   utf8_encode_char(code, bytes, nullptr);
   const int length = code <= 0x7F ? 1 : utf8_char_length(code);
@@ -376,8 +379,14 @@ void fat_char_out(FAT_CHAR code) {
     return;
   }
   put_bytes("\\u", 2);
-  if (code > 0xFFFF) hex_out(code >> 16);
-  hex_out(code & 0xFFFF);
+  if (code <= 0xFFFF) {
+    hex_out(code);
+    return;
+  }
+  // The low 16 bits in full, so that the escape keeps every bit.
+  hex_out(code >> 16);
+  put_hex_byte((code >> 8) & 0xFF);
+  put_hex_byte(code & 0xFF);
 }
 
 void fat_char_out_utf8(FAT_CHAR code) {

@@ -56,8 +56,8 @@ VANTLE_API void int_out(int64_t number);
 // zeros but with at least two digits.
 VANTLE_API void hex_byte_out(int byte);
 VANTLE_API void hex_out(uint64_t number);
-// Up to 255 the byte itself; above, "\u", hex_out of the bits above 16
-// (only above 0xFFFF) and hex_out of the low 16 bits.
+// Up to 255 the byte itself; above, "\u" and hex_out of the code up to
+// 0xFFFF, else hex_out of the bits above 16 and four digits of the low 16.
 VANTLE_API void fat_char_out(FAT_CHAR code);
 // Up to 127 the byte, above that its UTF-8 bytes.
 VANTLE_API void fat_char_out_utf8(FAT_CHAR code);
@@ -66,8 +66,9 @@ VANTLE_API void fat_char_out_utf8(FAT_CHAR code);
 // OFF or Windows-1252 has no byte for it; else its Windows-1252 byte. Up to
 // 255: the byte when printable_char_p, else "\x" and two hex digits.
 VANTLE_API void fat_char_esc_out(FAT_CHAR code);
-// UTF-8 output: 0-6, 14-31, 127 and the Windows-1252-undefined bytes of
-// 0x80-0x9F as "\x" and two hex digits; anything else as its UTF-8 bytes.
+// UTF-8 output: 0-6, 14-31, 127 and every C1 control (0x80-0x9F) as "\x"
+// and two hex digits; above U+10FFFF as fat_char_esc_out's "\u" form;
+// anything else as its UTF-8 bytes.
 VANTLE_API void fat_char_esc_out_utf8(FAT_CHAR code);
 // A character below 256 that is '%', 160 or in the special set is quoted:
 // 7-13 as "\a" ... "\r" between double quotes, the blank and 160 between

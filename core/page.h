@@ -49,6 +49,7 @@ VANTLE_BEGIN_DECLS
 // and an indentation not below the margin are reported as errors; the page
 // is made anyway.
 VANTLE_API PAGE *make_page(int32_t right_margin, int32_t indent);
+// Releases the page and its text; nothing for null.
 VANTLE_API void free_page(PAGE *page);
 
 // The context's scratch page (margin 72, indentation 0), made on first use.

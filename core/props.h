@@ -181,6 +181,7 @@ VANTLE_API BYTE_BLOCK *make_byte_block(uint32_t length, const unsigned char *byt
 // passed, the list did not take that key and the caller still owns it.
 // A null network is reported and gives null; the value stays the caller's.
 VANTLE_API PROP *add_prop(FAT_STRING key, NETWORK *net, OBJECT *value);
+// add_prop of a new integer object.
 VANTLE_API PROP *add_int_prop(NETWORK *net, FAT_STRING key, int32_t number);
 // The string object takes string.
 VANTLE_API PROP *add_string_prop(NETWORK *net, FAT_STRING key, FAT_STRING string);
@@ -207,8 +208,10 @@ VANTLE_API void free_prop(PROP *prop);
 VANTLE_API void free_prop_list(NETWORK *net);
 
 // Version stamps. The program's name and version (default "kelvo" and
-// "2.15.7") are copied; each is cut at 63 bytes.
+// "2.15.7") are copied; each is cut at 63 bytes, and a null one is left
+// as it was.
 VANTLE_API void vantle_set_program_version(const char *name, const char *version);
+// The name and version in force, in the library's storage.
 VANTLE_API const char *vantle_program_name(void);
 VANTLE_API const char *vantle_program_version(void);
 // Records the program's and the library's name and version in the

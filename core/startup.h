@@ -5,8 +5,9 @@
 // flag-name maps and the Default label map with its built-in labels
 // (current), the "Names" table of property names, the Function table,
 // records the earliest acceptable file date, creates the parse-table heaps,
-// and installs the default file-format hooks. The heaps, maps and tables are made once per process: a second
-// call only refills the context.
+// and installs the default file-format hooks. The heaps, maps and tables
+// are made once per process: a second call only refills the context and
+// reinstalls the default hooks.
 #ifndef VANTLE_CORE_STARTUP_H
 #define VANTLE_CORE_STARTUP_H
 
@@ -21,6 +22,8 @@ VANTLE_BEGIN_DECLS
 // refused by the header check; 0 until start-up.
 VANTLE_API extern time_t earliest_file_date;
 
+// Does the start-up described above and returns the process's context
+// (owned by the library, never freed). Safe to call again.
 VANTLE_API FSM_CONTEXT *initialize_vantle(void);
 // Creates the library's heaps, maps and tables on its first call only.
 VANTLE_API void init_fsm_memory(void);

@@ -1,18 +1,15 @@
 #include "core/traversal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "calculus/determinize.h"
-#include "calculus/minimize.h"
-#include "calculus/prune.h"
-#include "calculus/sigma_other.h"
-#include "core/copy.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/internal/toolkit.h"
 #include "core/internal/work_stack.h"
 
 int32_t extreme_string_depth = 0;
@@ -36,100 +33,6 @@ const LABEL *label_record(uint32_t id) {
 }
 
 void report_null_argument(const char *function) { report_error("Unexpected NULL pointer in %s.", function); }
-
-// Owned scratch array from vantle_calloc, freed on scope exit.
-template <typename T>
-class Scratch {
- public:
-  Scratch(size_t count, const char *tag)
-      : items_(static_cast<T *>(vantle_calloc(count == 0 ? 1 : count, sizeof(T), tag))) {}
-  ~Scratch() { vantle_free(items_); }
-  Scratch(const Scratch &) = delete;
-  Scratch &operator=(const Scratch &) = delete;
-  T &operator[](size_t i) { return items_[i]; }
-  T *get() { return items_; }
-
- private:
-  T *items_;
-};
-
-// Owned network, freed on scope exit.
-class NetHolder {
- public:
-  explicit NetHolder(NETWORK *net) : net_(net) {}
-  ~NetHolder() { free_network(net_); }
-  NetHolder(const NetHolder &) = delete;
-  NetHolder &operator=(const NetHolder &) = delete;
-  NETWORK *get() const { return net_; }
-
- private:
-  NETWORK *net_;
-};
-
-// Numbers the states of a network in list order in their client words and
-// returns the count; *max_label gets the highest arc label plus one (at
-// least its previous value).
-int32_t number_states(NETWORK *net, uint32_t *max_label) {
-  int32_t n = 0;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    state->client_number = n++;
-    for (ARC *arc = arcs_of(state); arc != nullptr; arc = arc->next)
-      if (arc_label(arc) + 1 > *max_label) *max_label = arc_label(arc) + 1;
-  }
-  net->flags &= ~NET_PATH_INDEXED;
-  return n;
-}
-
-// A set of pairs of state numbers (open addressing, linear probing).
-class PairSet {
- public:
-  PairSet() { reset(64); }
-  ~PairSet() { vantle_free(slots_); }
-  PairSet(const PairSet &) = delete;
-  PairSet &operator=(const PairSet &) = delete;
-
-  // Adds the pair; false when it was there already.
-  bool insert(uint32_t a, uint32_t b) {
-    if ((used_ + 1) * 2 > capacity_) grow();
-    const uint64_t key = ((static_cast<uint64_t>(a) << 32) | b) + 1;
-    return place(key);
-  }
-
- private:
-  static uint64_t hash(uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return key;
-  }
-  bool place(uint64_t key) {
-    size_t i = hash(key) & (capacity_ - 1);
-    while (slots_[i] != 0) {
-      if (slots_[i] == key) return false;
-      i = (i + 1) & (capacity_ - 1);
-    }
-    slots_[i] = key;
-    used_++;
-    return true;
-  }
-  void reset(size_t capacity) {
-    capacity_ = capacity;
-    used_ = 0;
-    slots_ = static_cast<uint64_t *>(vantle_calloc(capacity, sizeof(uint64_t), "SUBLANGUAGE_P"));
-  }
-  void grow() {
-    uint64_t *old = slots_;
-    const size_t old_capacity = capacity_;
-    reset(capacity_ * 2);
-    for (size_t i = 0; i < old_capacity; i++)
-      if (old[i] != 0) place(old[i]);
-    vantle_free(old);
-  }
-
-  uint64_t *slots_ = nullptr;
-  size_t capacity_ = 0;
-  size_t used_ = 0;
-};
 
 // The characters of one symbol.
 int symbol_size(uint32_t id, int count_special) {
@@ -157,87 +60,266 @@ bool consumes_no_input(uint32_t symbol) {
   return label != nullptr && label->consumes_input == 0;
 }
 
-// The shortest or longest string from a state. The search follows the
-// recursive definition (memo in the client word: a positive value is final,
-// -1 marks the current path) with an explicit stack of frames.
-struct ExtremeFrame {
-  STATE *state;   // state being computed
-  ARC *arc;       // arc whose destination is being computed (null: next to look at)
-  ARC *next;      // next arc to look at
-  ARC *best_arc;  // arc of the best value so far (mark mode)
-  int best;       // best value so far
-  int depth;      // depth of the state
+// Shortest and longest strings.
+//
+// Both searches number the states they reach in the states' client words.
+// A number is believed only when the table entry it names holds the same
+// state, so whatever the client words held before is never taken for a
+// result; at the end each reached state's client word gets its length.
+constexpr uint32_t kUnreached = 0xffffffffu;
+
+class ReachedStates {
+ public:
+  explicit ReachedStates(const char *tag) : states_(tag) {}
+  uint32_t find(const STATE *state) const {
+    const intptr_t n = state->client_number;
+    if (n >= 0 && static_cast<size_t>(n) < states_.size() && states_[static_cast<size_t>(n)] == state)
+      return static_cast<uint32_t>(n);
+    return kUnreached;
+  }
+  // Numbers a state not reached before; a virtual state gets its arcs (and
+  // so its finality) computed first.
+  uint32_t add(STATE *state) {
+    if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
+    const auto n = static_cast<uint32_t>(states_.size());
+    state->client_number = n;
+    states_.push(state);
+    return n;
+  }
+  STATE *operator[](size_t i) const { return states_[i]; }
+  size_t size() const { return states_.size(); }
+  // Leaves each state's length in its client word.
+  template <typename Length>
+  void store_lengths(Length length) {
+    for (size_t i = 0; i < states_.size(); i++) states_[i]->client_number = length(i);
+  }
+
+ private:
+  vantle::PodArray<STATE *> states_;
 };
 
-int extreme_string(STATE *start, int side, int depth, int skip_special, int longest, bool mark) {
-  vantle::WorkStack<ExtremeFrame> frames("EXTREME_STRING");
-  const int count_special = skip_special ? 0 : 1;
-  // Entering a state gives its value at once (true) or pushes its frame.
-  auto enter = [&](STATE *state, int at_depth, int *value) -> bool {
-    if (!longest && final_state_p(state)) {
-      state->client_number = 0;
-      *value = 0;
-      return true;
+void raise_extreme_depth(int64_t depth) {
+  if (depth > extreme_string_depth) extreme_string_depth = static_cast<int32_t>(std::min<int64_t>(depth, INT32_MAX));
+}
+
+int clamp_length(int64_t length) { return static_cast<int>(std::min<int64_t>(length, kNoString - 1)); }
+
+// One arc of a reached state, with its size on the side.
+struct Step {
+  ARC *arc;
+  uint32_t from, to;
+  int64_t cost;
+};
+
+// Shortest string: the states reachable from the start without passing a
+// final state are collected breadth first (a final state ends every string
+// that reaches it), then Dijkstra's algorithm over the reversed arcs gives
+// every such state its distance to the nearest final state. O((states +
+// arcs) log states), every state settled once, whatever loops the network
+// has.
+//
+// Marking: from the start, each state takes the first arc in its list whose
+// size plus its destination's distance equals its own distance (so on a
+// loop-free network the first arc that gives the shortest string, as a
+// search that tries the arcs in order would choose). A walk depth first over
+// those arcs, never entering a state twice, leaves the first such path that
+// ends in a final state; a loop of arcs of size 0 can thus not be taken.
+int shortest_string(STATE *start, int side, int depth, int count_special, bool mark) {
+  ReachedStates reached("EXTREME_STRING");
+  reached.add(start);
+  if (final_state_p(start)) {
+    start->client_number = 0;
+    return 0;
+  }
+  vantle::PodArray<Step> steps("EXTREME_STRING");
+  vantle::PodArray<uint32_t> first_step("EXTREME_STRING");  // steps of state i: [first_step[i], first_step[i + 1])
+  int64_t layer = 0;
+  size_t layer_end = 1;
+  for (size_t i = 0; i < reached.size(); i++) {
+    if (i == layer_end) {
+      layer++;
+      layer_end = reached.size();
     }
-    if (extreme_string_depth < at_depth) extreme_string_depth = at_depth;
-    if (state->client_number > 0) {
-      *value = static_cast<int>(state->client_number);
-      return true;
+    first_step.push(static_cast<uint32_t>(steps.size()));
+    STATE *state = reached[i];
+    if (final_state_p(state)) continue;
+    raise_extreme_depth(depth + layer);
+    for (ARC *arc = arcs_of(state); arc != nullptr; arc = arc->next) {
+      if (mark) set_arc_mark(arc, 0);
+      uint32_t to = reached.find(arc->destination);
+      if (to == kUnreached) to = reached.add(arc->destination);
+      steps.push({arc, static_cast<uint32_t>(i), to, lab_size(arc_label(arc), count_special, side)});
     }
-    if (state->client_number == -1) {
-      *value = longest ? 0 : kNoString;
-      return true;
+  }
+  const size_t count = reached.size();
+  first_step.push(static_cast<uint32_t>(steps.size()));
+
+  // The steps grouped by destination.
+  vantle::PodArray<uint32_t> into_first("EXTREME_STRING");
+  into_first.resize_zeroed(count + 1);
+  for (const Step &step : steps) into_first[step.to + 1]++;
+  for (size_t i = 0; i < count; i++) into_first[i + 1] += into_first[i];
+  vantle::PodArray<uint32_t> into(steps.size(), "EXTREME_STRING");
+  {
+    vantle::PodArray<uint32_t> cursor(count, "EXTREME_STRING");
+    for (size_t i = 0; i < count; i++) cursor[i] = into_first[i];
+    for (size_t k = 0; k < steps.size(); k++) into[cursor[steps[k].to]++] = static_cast<uint32_t>(k);
+  }
+
+  constexpr int64_t kFar = INT64_MAX;
+  vantle::PodArray<int64_t> distance(count, "EXTREME_STRING");
+  distance.fill(kFar);
+  struct Entry {
+    int64_t distance;
+    uint64_t state;
+  };
+  auto later = [](const Entry &x, const Entry &y) { return x.distance > y.distance; };
+  vantle::PodArray<Entry> queue("EXTREME_STRING");
+  for (size_t i = 0; i < count; i++)
+    if (final_state_p(reached[i])) {
+      distance[i] = 0;
+      queue.push({0, i});
     }
-    state->client_number = -1;
+  while (!queue.empty()) {
+    std::pop_heap(queue.begin(), queue.end(), later);
+    const Entry entry = queue.pop();
+    if (entry.distance > distance[entry.state]) continue;
+    for (uint32_t k = into_first[entry.state]; k < into_first[entry.state + 1]; k++) {
+      const Step &step = steps[into[k]];
+      const int64_t through = entry.distance + step.cost;
+      if (through >= distance[step.from]) continue;
+      distance[step.from] = through;
+      queue.push({through, step.from});
+      std::push_heap(queue.begin(), queue.end(), later);
+    }
+  }
+  const int64_t length = distance[0];
+  if (mark && length != kFar) {
+    enum : uint8_t { kFresh, kTaken };
+    vantle::PodArray<uint8_t> status("EXTREME_STRING");
+    status.resize_zeroed(count);
+    struct PathEntry {
+      uint32_t state;
+      uint32_t next;  // the next step to try; the one before it was taken
+    };
+    vantle::PodArray<PathEntry> path("EXTREME_STRING");
+    path.push({0, first_step[0]});
+    status[0] = kTaken;
+    while (!path.empty() && !final_state_p(reached[path.back().state])) {
+      PathEntry &top = path.back();
+      if (top.next == first_step[top.state + 1]) {
+        path.pop();  // stays taken: nothing from it avoids the path
+        continue;
+      }
+      const Step &step = steps[top.next++];
+      if (status[step.to] != kFresh || distance[step.to] == kFar || step.cost + distance[step.to] != distance[top.state])
+        continue;
+      status[step.to] = kTaken;
+      path.push({step.to, first_step[step.to]});
+    }
+    for (size_t i = 0; i + 1 < path.size(); i++) set_arc_mark(steps[path[i].next - 1].arc, 1);
+  }
+  reached.store_lengths([&](size_t i) { return distance[i] == kFar ? kNoString : clamp_length(distance[i]); });
+  return length == kFar ? kNoString : clamp_length(length);
+}
+
+// Longest string: one walk depth first from the start, arcs in list order;
+// an arc back to a state on the current path is passed over (it would
+// repeat a loop), except that one into a final state counts its own size.
+// Each state is valued once, when all its arcs are done, so on a loop-free
+// network this is the longest path over the reverse topological order that
+// the walk finishes the states in. O(states + arcs).
+//
+// A state's chosen arc is the first that gives its greatest length (none
+// when that length is 0); marking follows the chosen arcs from the start,
+// ending after an arc back into the path.
+int longest_string(STATE *start, int side, int depth, int count_special, bool mark) {
+  enum : uint8_t { kOnPath, kDone };
+  struct Record {
+    int64_t length;
+    ARC *chosen;
+    uint8_t status;
+    uint8_t chosen_closes;  // the chosen arc led back into the path
+  };
+  struct Frame {
+    uint32_t state;
+    int64_t depth;
+    ARC *next;     // the next arc to look at
+    ARC *pending;  // the arc whose destination is being valued
+  };
+  ReachedStates reached("EXTREME_STRING");
+  vantle::PodArray<Record> records("EXTREME_STRING");
+  vantle::PodArray<Frame> frames("EXTREME_STRING");
+  auto enter = [&](STATE *state, int64_t at_depth) {
+    raise_extreme_depth(at_depth);
+    const uint32_t n = reached.add(state);
+    records.push({0, nullptr, kOnPath, 0});
     ARC *arcs = arcs_of(state);
     if (mark)
       for (ARC *arc = arcs; arc != nullptr; arc = arc->next) set_arc_mark(arc, 0);
-    frames.push({state, nullptr, arcs, nullptr, longest ? 0 : kNoString, at_depth});
-    return false;
+    frames.push({n, at_depth, arcs, nullptr});
   };
-  // The value of the frame's arc's destination is known.
-  auto account = [&](ExtremeFrame &frame, int value) {
-    ARC *arc = frame.arc;
-    frame.arc = nullptr;
-    if (!longest && value == kNoString) return;
-    const int total = value + lab_size(arc_label(arc), count_special, side);
-    if (longest ? total <= frame.best : total >= frame.best) return;
-    frame.best = total;
-    if (!mark) return;
-    if (frame.best_arc != nullptr) set_arc_mark(frame.best_arc, 0);
-    set_arc_mark(arc, 1);
-    frame.best_arc = arc;
+  auto consider = [&](uint32_t state, ARC *arc, int64_t beyond, bool closes) {
+    const int64_t total = beyond + lab_size(arc_label(arc), count_special, side);
+    Record &record = records[state];
+    if (total <= record.length) return;
+    record.length = total;
+    record.chosen = arc;
+    record.chosen_closes = closes ? 1 : 0;
   };
-  int value;
-  if (enter(start, depth, &value)) return value;
-  bool returned = false;  // value is the result for the top frame's arc
+  enter(start, depth);
   while (!frames.empty()) {
-    ExtremeFrame frame = frames.pop();
-    if (returned) {
-      account(frame, value);
-      returned = false;
+    Frame &top = frames.back();
+    if (top.pending != nullptr) {
+      ARC *arc = top.pending;
+      top.pending = nullptr;
+      consider(top.state, arc, records[reached.find(arc->destination)].length, false);
     }
-    bool descended = false;
-    while (!descended && frame.next != nullptr) {
-      ARC *arc = frame.next;
-      frame.next = arc->next;
-      STATE *destination = arc->destination;
-      if (destination->client_number == -1 && !final_state_p(destination)) continue;
-      frame.arc = arc;
-      frames.push(frame);
-      if (enter(destination, frame.depth + 1, &value)) {
-        frame = frames.pop();
-        account(frame, value);
-      } else {
-        descended = true;
-      }
+    if (top.next == nullptr) {
+      records[top.state].status = kDone;
+      frames.pop();
+      continue;
     }
-    if (descended) continue;
-    frame.state->client_number = frame.best;
-    value = frame.best;
-    returned = true;
+    ARC *arc = top.next;
+    top.next = arc->next;
+    STATE *destination = arc->destination;
+    const uint32_t to = reached.find(destination);
+    if (to == kUnreached) {
+      top.pending = arc;
+      enter(destination, top.depth + 1);  // top is not used after this
+      continue;
+    }
+    if (records[to].status == kOnPath) {
+      if (!final_state_p(destination)) continue;
+      raise_extreme_depth(top.depth + 1);
+      consider(top.state, arc, 0, true);
+    } else {
+      raise_extreme_depth(top.depth + 1);
+      consider(top.state, arc, records[to].length, false);
+    }
   }
-  return value;
+  if (mark) {
+    // Chosen arcs that do not close a loop lead to states finished earlier,
+    // so this walk ends.
+    for (uint32_t state = 0; records[state].chosen != nullptr;) {
+      const Record &record = records[state];
+      set_arc_mark(record.chosen, 1);
+      if (record.chosen_closes) break;
+      state = reached.find(record.chosen->destination);
+    }
+  }
+  reached.store_lengths([&](size_t i) { return clamp_length(records[i].length); });
+  return clamp_length(records[0].length);
+}
+
+int extreme_string(STATE *start, int side, int depth, int skip_special, int longest, bool mark) {
+  if (side != UPPER && side != LOWER && side != BOTH_SIDES) {
+    lab_size(EPSILON, 0, side);  // reports the side
+    return 0;
+  }
+  const int count_special = skip_special ? 0 : 1;
+  return longest ? longest_string(start, side, depth, count_special, mark)
+                 : shortest_string(start, side, depth, count_special, mark);
 }
 
 // Loop test frame: a state whose arcs are being walked.
@@ -502,43 +584,7 @@ int start_loops_p(NETWORK *net) {
 }
 
 // ---------------------------------------------------------------------
-// Predicates on languages
-
-int null_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("null_fsm_p");
-    return 0;
-  }
-  prune_fsm(net, 0);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (final_state_p(state)) return 0;
-  return 1;
-}
-
-int non_null_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("non_null_fsm_p");
-    return 0;
-  }
-  prune_fsm(net, 0);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (final_state_p(state)) return 1;
-  return 0;
-}
-
-int empty_string_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("empty_string_fsm_p");
-    return 0;
-  }
-  prune_fsm(net, 0);
-  clear_visit_marks(net);
-  if (net->start == nullptr) return 0;
-  net->flags |= NET_VISIT_MARKS_DIRTY;
-  const int result = epsilon_only_state_p(net->start);
-  clear_visit_marks(net);
-  return result;
-}
+// Arc-level predicates
 
 int epsilon_only_state_p(STATE *state) {
   if (state == nullptr) return 0;
@@ -563,150 +609,6 @@ int epsilon_only_state_p(STATE *state) {
   return 1;
 }
 
-int universal_fsm_p(NETWORK *net) {
-  if (net == nullptr) {
-    report_null_argument("universal_fsm_p");
-    return 0;
-  }
-  ALPH *sig = sigma(net);
-  if (!sigma_member(sig, OTHER) || net->arity != 1) return 0;
-  // A pruned, deterministic copy: the language is universal exactly when
-  // every state of it is final and has an arc for every symbol and OTHER.
-  NETWORK *copy = copy_fsm(net);
-  NetHolder holder(copy);
-  copy->flags &= ~NET_PRUNED;
-  prune_fsm(copy, 0);
-  epsilon_remove_fsm(copy, 0);
-  determinize_fsm(copy, 0);
-  ALPH *symbols = sigma(copy);
-  int32_t needed = 0;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, symbols);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) needed += id >= OTHER;
-  for (STATE *state = copy->states; state != nullptr; state = state->next) {
-    if (!final_state_p(state)) return 0;
-    int32_t present = 0;
-    for (ARC *arc = arcs_of(state); arc != nullptr; arc = arc->next)
-      present += arc_label(arc) >= OTHER && sigma_member(symbols, arc_label(arc));
-    if (present < needed) return 0;
-  }
-  return 1;
-}
-
-int sublanguage_p(NETWORK *a, NETWORK *b) {
-  if (a == nullptr || b == nullptr) {
-    report_null_argument("sublanguage_p");
-    return 0;
-  }
-  if (a == b) return 1;
-  if (check_common_label_map(a, b) || a->label_map != b->label_map) return 0;
-  harmonize_sigmas(a, b);
-  // Useless states of a would ask b for arcs that lead nowhere: compare a
-  // pruned copy of a.
-  NETWORK *small = copy_fsm(a);
-  NetHolder holder(small);
-  small->flags &= ~NET_PRUNED;
-  prune_fsm(small, 0);
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, small->labels);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (!sigma_member(b->labels, id)) return 0;
-  determinize_fsm(small, 0);
-  determinize_fsm(b, 0);
-  uint32_t label_count = 1;
-  number_states(small, &label_count);
-  number_states(b, &label_count);
-  Scratch<STATE *> destination_of(label_count, "SUBLANGUAGE_P");
-  PairSet seen;
-  vantle::WorkStack<STATE *> pairs("SUBLANGUAGE_P");
-  pairs.push(small->start);
-  pairs.push(b->start);
-  int result = 1;
-  while (result && !pairs.empty()) {
-    STATE *sb = pairs.pop();
-    STATE *sa = pairs.pop();
-    if (!seen.insert(static_cast<uint32_t>(sa->client_number), static_cast<uint32_t>(sb->client_number))) continue;
-    if (final_state_p(sa) && !final_state_p(sb)) {
-      result = 0;
-      break;
-    }
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = arc->destination;
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) {
-      STATE *target = destination_of[arc_label(arc)];
-      if (target == nullptr) {
-        result = 0;
-        break;
-      }
-      pairs.push(arc->destination);
-      pairs.push(target);
-    }
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = nullptr;
-  }
-  clear_state_data(b);
-  return result;
-}
-
-int equiv_fsm_p(NETWORK *a, NETWORK *b) {
-  if (a == nullptr || b == nullptr) {
-    report_null_argument("equiv_fsm_p");
-    return 0;
-  }
-  if (a == b) return 1;
-  if (check_common_label_map(a, b)) return 0;
-  // Minimal networks of one language have the same counts, as long as
-  // OTHER means the same in both (equal sigmas).
-  if ((a->flags & NET_MINIMIZED) && (b->flags & NET_MINIMIZED) && sigma_equal_p(sigma(a), sigma(b)) &&
-      (a->num_states != b->num_states || a->num_arcs != b->num_arcs))
-    return 0;
-  harmonize_sigmas(a, b);
-  // Equivalent networks need not have the same shape; their minimal
-  // deterministic forms are the same up to state order.
-  NetHolder left(min_fsm(a, 1));
-  NetHolder right(min_fsm(b, 1));
-  NETWORK *ma = left.get(), *mb = right.get();
-  if (ma->num_states != mb->num_states || ma->num_arcs != mb->num_arcs) return 0;
-  update_label_alphabet(ma);
-  update_label_alphabet(mb);
-  if (ma->labels->len != mb->labels->len || !sigma_equal_p(ma->labels, mb->labels)) return 0;
-  uint32_t label_count = 1;
-  const int32_t count = number_states(ma, &label_count);
-  number_states(mb, &label_count);
-  Scratch<STATE *> paired(static_cast<size_t>(count), "EQUIV_FSM_P");
-  Scratch<STATE *> destination_of(label_count, "EQUIV_FSM_P");
-  vantle::WorkStack<STATE *> pairs("EQUIV_FSM_P");
-  pairs.push(ma->start);
-  pairs.push(mb->start);
-  while (!pairs.empty()) {
-    STATE *sb = pairs.pop();
-    STATE *sa = pairs.pop();
-    STATE *partner = paired[static_cast<size_t>(sa->client_number)];
-    if (partner != nullptr) {
-      if (partner != sb) return 0;
-      continue;
-    }
-    if (final_state_p(sa) != final_state_p(sb)) return 0;
-    int32_t arcs_a = 0, arcs_b = 0;
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) arcs_a++;
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) arcs_b++;
-    if (arcs_a != arcs_b) return 0;
-    paired[static_cast<size_t>(sa->client_number)] = sb;
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = arc->destination;
-    int ok = 1;
-    for (ARC *arc = arcs_of(sb); arc != nullptr; arc = arc->next) {
-      STATE *target = destination_of[arc_label(arc)];
-      if (target == nullptr) {
-        ok = 0;
-        break;
-      }
-      pairs.push(target);
-      pairs.push(arc->destination);
-    }
-    for (ARC *arc = arcs_of(sa); arc != nullptr; arc = arc->next) destination_of[arc_label(arc)] = nullptr;
-    if (!ok) return 0;
-  }
-  return 1;
-}
-
 int distinct_arc_labels_p(NETWORK *net, ARC *arcs) {
   (void)net;
   int32_t count = 0;
@@ -718,12 +620,12 @@ int distinct_arc_labels_p(NETWORK *net, ARC *arcs) {
         if (arc_label(arc) == arc_label(other)) return 0;
     return 1;
   }
-  Scratch<uint32_t> labels(static_cast<size_t>(count), "DISTINCT_ARC_LABELS");
-  int32_t n = 0;
-  for (ARC *arc = arcs; arc != nullptr; arc = arc->next) labels[static_cast<size_t>(n++)] = arc_label(arc);
-  std::sort(labels.get(), labels.get() + count);
-  for (int32_t i = 1; i < count; i++)
-    if (labels[static_cast<size_t>(i)] == labels[static_cast<size_t>(i - 1)]) return 0;
+  vantle::PodArray<uint32_t> labels("DISTINCT_ARC_LABELS");
+  labels.reserve(static_cast<size_t>(count));
+  for (ARC *arc = arcs; arc != nullptr; arc = arc->next) labels.push(arc_label(arc));
+  std::sort(labels.begin(), labels.end());
+  for (size_t i = 1; i < labels.size(); i++)
+    if (labels[i] == labels[i - 1]) return 0;
   return 1;
 }
 

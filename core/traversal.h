@@ -1,23 +1,22 @@
-// Traversal utilities and predicates of networks.
+// Traversal utilities of networks.
 //
 // Graph algorithms share a few conventions: each state carries an 8-bit
 // visit mark and a client word, each arc a 2-bit mark, and the network's
 // NET_VISIT_MARKS_DIRTY flag tells that visit marks are in use. This module
 // offers the mark utilities, reachability and trimming, the size of labels
 // as text, shortest and longest strings, the loop tests that set the
-// bounded-side flags, the predicates on languages (empty, empty string,
-// universal, sublanguage, equivalence) and some alphabet upkeep.
+// bounded-side flags, a few tests on arc lists and some alphabet upkeep.
+// The predicates on languages, which prune, determinise or minimise, are
+// operations of the calculus (calculus/predicates.h).
 //
 // Every walk here uses an explicit stack: no recursion grows with the size
 // of a network or the length of a path. The client words of states are
 // scratch space of these algorithms; a function that uses them says so and
 // callers must not expect them to survive.
 //
-// The predicates may change the networks they are given (pruning, epsilon
-// removal, determinisation, widening of OTHER) as stated per function; the
-// networks stay the caller's. Inconsistent input is reported through
-// report_error / report_warning and the operation goes on; running out of
-// memory ends the process with "Out of memory: TAG".
+// Inconsistent input is reported through report_error / report_warning and
+// the operation goes on; running out of memory ends the process with
+// "Out of memory: TAG".
 #ifndef VANTLE_CORE_TRAVERSAL_H
 #define VANTLE_CORE_TRAVERSAL_H
 
@@ -68,12 +67,25 @@ VANTLE_API int first_mark_state_p(STATE *state);
 // Another side: error and -1.
 VANTLE_API int lab_size(uint32_t id, int count_special, int side);
 // Length of the shortest (longest 0) or longest (longest 1) string from
-// the state on the side; 0x7fffffff when no string is found in the
-// shortest search. Leaves its results memoised in the client words of the
-// states it visits (clear them before another search).
+// the state on the side, an arc counting lab_size(its label, !skip_special,
+// side). Shortest: over every path to a final state, loops included (a
+// final state gives 0); 0x7fffffff when no final state can be reached.
+// Longest: the longest path, finality aside; where the network has loops,
+// an arc back into the current path of the depth-first walk is left out,
+// or counts its own size alone when it leads into a final state, so the
+// result is finite. Linear in the states and arcs reached (the shortest
+// search adds a log factor). Uses the client words of the states reached
+// as scratch, never reading what they held before, and leaves each one's
+// length there. Raises extreme_string_depth to depth plus the arcs the
+// search went down from the state. Another side: the lab_size error and 0.
 VANTLE_API int extreme_string_size(STATE *state, int side, int depth, int skip_special, int longest);
-// The same, and each visited state's chosen arc carries mark 1 (the other
-// arcs of the state mark 0).
+// The same, and marks the string found: its arcs carry mark 1, the other
+// arcs of the states the search went through mark 0. Shortest: each state
+// of the string takes its first arc (in list order) that begins a shortest
+// string, passing over one that would lead back into the string (a loop of
+// arcs of size 0 is never taken). Longest: each state takes its first arc
+// of greatest length (none when that is 0); the string ends after an arc
+// back into the path.
 VANTLE_API int mark_extreme_string(STATE *state, int side, int depth, int skip_special, int longest);
 
 // Loop tests.
@@ -88,27 +100,10 @@ VANTLE_API int linearbounded_p(int side, NETWORK *net);
 // loop_free is warned about and loses the flag).
 VANTLE_API int start_loops_p(NETWORK *net);
 
-// Predicates on languages.
-// Prune the net (prune_fsm), then: no state is final / some state is final.
-VANTLE_API int null_fsm_p(NETWORK *net);
-VANTLE_API int non_null_fsm_p(NETWORK *net);
-// Prunes the net and tells whether its language is the empty string only.
-VANTLE_API int empty_string_fsm_p(NETWORK *net);
+// Tests on arc lists.
 // Every arc is an EPSILON arc to a state of which the same holds, and a
 // state without arcs is final (uses visit marks).
 VANTLE_API int epsilon_only_state_p(STATE *state);
-// 1 when the automaton accepts every string over its sigma (OTHER
-// included). Works on a pruned, deterministic copy; net is left as it is.
-VANTLE_API int universal_fsm_p(NETWORK *net);
-// 1 when the language (relation) of a is contained in that of b; 0 also
-// when their label maps differ. Widens OTHER of both against each other
-// and determinises b in place; a is compared through a pruned,
-// deterministic copy.
-VANTLE_API int sublanguage_p(NETWORK *a, NETWORK *b);
-// 1 when the two networks have the same language (relation). Widens OTHER
-// of both against each other; the networks are otherwise left as they are
-// (the comparison works on minimal copies).
-VANTLE_API int equiv_fsm_p(NETWORK *a, NETWORK *b);
 // 1 when no two arcs of the list (the net's arcs) have the same label.
 VANTLE_API int distinct_arc_labels_p(NETWORK *net, ARC *arcs);
 // 1 when some arc of the state has the label.
@@ -118,6 +113,7 @@ VANTLE_API int label_in_arcs_p(STATE *state, uint32_t label);
 // *out_id := the reversed tuple (interned if new, cached in both tuples'
 // inverse fields); returns 0, or the interning error code with NO_LABEL.
 VANTLE_API int invert_tuple(uint32_t label, uint32_t *out_id);
+// sigma_member under another name: 1 when id is a member.
 VANTLE_API int alph_has_label_p(const ALPH *alph, uint32_t id);
 // Binary form, len cut to one past the highest member of id 1 or more.
 VANTLE_API ALPH *trim_alph(ALPH *alph);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "calculus/minimize.h"
+#include "calculus/predicates.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/definition_hooks.h"
@@ -16,7 +17,6 @@
 #include "core/page_print.h"
 #include "core/props.h"
 #include "core/startup.h"
-#include "core/traversal.h"
 #include "core/internal/toolkit.h"
 
 namespace {

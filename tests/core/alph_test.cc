@@ -327,36 +327,69 @@ TEST_F(AlphTest, RenumberingThroughTheInverseMap) {
   free_network(net);
 }
 
+// A network changes maps only when its ids mean the same under both: every
+// id a built-in of its own map and of the other one. Only the Default map
+// has built-ins, so elsewhere only a network without symbols moves.
 TEST_F(AlphTest, LabelMapsOfNetworks) {
   SYMBOL_MAP *other_map = make_symbol_map("Other", 100);
-  NETWORK *plain = label_fsm(Sym("a"));  // only built-in ids
-  NETWORK *rich = label_fsm(Sym("word"));
-  NETWORK *foreign_plain = label_fsm(Sym("b"));
-  foreign_plain->label_map = other_map;
-  EXPECT_EQ(check_current_label_map(foreign_plain), 0);  // moves silently
-  EXPECT_EQ(foreign_plain->label_map, LABEL_MAP);
-  rich->label_map = other_map;
-  EXPECT_EQ(check_current_label_map(rich), 1);
-  ASSERT_EQ(errors_seen.size(), 1u);
-  EXPECT_EQ(errors_seen[0],
+  SYMBOL_MAP *default_map = LABEL_MAP;
+  struct Case {
+    const char *name;
+    uint32_t symbol;  // NO_LABEL: a network without symbols
+    SYMBOL_MAP *own;
+    SYMBOL_MAP *current;
+    int result;
+  };
+  const Case cases[] = {
+      {"small ids of a map without built-ins", Sym("b"), other_map, default_map, 1},
+      {"a map without symbols", NO_LABEL, other_map, default_map, 0},
+      {"built-ins into a map without built-ins", Sym("a"), default_map, other_map, 1},
+      {"nothing into a map without built-ins", NO_LABEL, default_map, other_map, 0},
+      {"ids beyond the built-ins", Sym("word"), other_map, default_map, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NETWORK *net = c.symbol == NO_LABEL ? null_fsm() : label_fsm(c.symbol);
+    net->label_map = c.own;
+    ASSERT_EQ(set_label_map(c.current == default_map ? nullptr : c.current), 0);
+    errors_seen.clear();
+    EXPECT_EQ(check_current_label_map(net), c.result);
+    EXPECT_EQ(net->label_map, c.result == 0 ? c.current : c.own);
+    EXPECT_EQ(errors_seen.size(), static_cast<size_t>(c.result));
+    ASSERT_EQ(set_label_map(nullptr), 0);
+    free_network(net);
+  }
+  EXPECT_EQ(errors_seen.back(),
             "The label map of the network and thecurrent label map are different.\n"
             "    Network has 'Other', current label map is 'Default'.");
+
+  NETWORK *plain = label_fsm(Sym("a"));  // only built-in ids
+  NETWORK *rich = label_fsm(Sym("word"));
+  rich->label_map = other_map;
   EXPECT_EQ(check_common_label_map(plain, rich), 1);
   EXPECT_EQ(errors_seen.back(),
             "Networks do not have a common label map.\n    One specifies 'Default', another specifies 'Other'.");
-  // A vector: the plain network follows the rich one's map.
-  NETWORK *nets[] = {plain, nullptr, rich, label_fsm(Sym("other"))};
-  NV nv = {3, nets};
+  NETWORK *empty = null_fsm();
+  EXPECT_EQ(check_common_label_map(empty, plain), 0);
+  // Vectors: a network without symbols follows the others; a network of
+  // built-ins cannot follow one under a map without them.
+  empty->label_map = other_map;
+  NETWORK *follows[] = {plain, nullptr, empty};
+  NV nv = {3, follows};
   EXPECT_EQ(unify_nv_label_maps(&nv), 0);
-  EXPECT_EQ(plain->label_map, other_map);
-  rich->label_map = LABEL_MAP;
-  nets[3]->label_map = other_map;
-  nv.len = 4;
+  EXPECT_EQ(empty->label_map, default_map);
+  empty->label_map = other_map;
+  NETWORK *leads[] = {empty, plain};
+  nv = {2, leads};
+  EXPECT_EQ(unify_nv_label_maps(&nv), 0);
+  EXPECT_EQ(empty->label_map, default_map);  // the earlier network follows the later one
+  NETWORK *clash[] = {plain, nullptr, rich};
+  nv = {3, clash};
   const size_t errors = errors_seen.size();
   EXPECT_EQ(unify_nv_label_maps(&nv), 1);
   EXPECT_EQ(errors_seen.size(), errors + 1);
-  for (NETWORK *net : nets) free_network(net);
-  free_network(foreign_plain);
+  EXPECT_EQ(plain->label_map, default_map);
+  for (NETWORK *net : {plain, rich, empty}) free_network(net);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/context.h"
 #include "core/memory.h"
+#include "core/output_buffer.h"
 #include "core/string_buffer.h"
 #include "tests/core/text_test_util.h"
 
@@ -55,6 +56,7 @@ TEST_F(CharPrintTest, PrintRulesOfBothFamilies) {
       {PLAIN, 0x80, "\\x80", 4},                              // UTF-8 context: not printable
       {PLAIN, 0x80, "\x80", 1, kRegexSpecial, CHAR_ENC_ISO_8859_1},  // Windows-1252 euro
       {PLAIN, 0x81, "\\x81", 4, kRegexSpecial, CHAR_ENC_ISO_8859_1},
+      {PLAIN, 0x9D, "\\x9D", 4, kRegexSpecial, CHAR_ENC_ISO_8859_1},
       {PLAIN, 0x20AC, "\\u20AC", 6},
       {PLAIN, 0x1F600, "\\u01F600", 8},
       {PLAIN, 0x1000000, "\\u01000000", 10},
@@ -65,10 +67,13 @@ TEST_F(CharPrintTest, PrintRulesOfBothFamilies) {
       {PLAIN_UTF8, 0x1F, "\\x1f", 4},
       {PLAIN_UTF8, 0x7F, "\\x7f", 4},
       {PLAIN_UTF8, 0x81, "\\x81", 4},
-      {PLAIN_UTF8, 0x80, "\xC2\x80", 2},
-      {PLAIN_UTF8, 0x9D, "\xC2\x9D", 2},
+      {PLAIN_UTF8, 0x80, "\xC2\x80", 2},  // Windows-1252 defines it
+      {PLAIN_UTF8, 0x9D, "\\x9d", 4},
+      {PLAIN_UTF8, 0xA0, "\xC2\xA0", 2},
       {PLAIN_UTF8, 0x20AC, "\xE2\x82\xAC", 3},
-      {PLAIN_UTF8, 0x200000, "\xEF\xBF\xBD", 3},
+      {PLAIN_UTF8, 0x10FFFF, "\xF4\x8F\xBF\xBF", 4},
+      {PLAIN_UTF8, 0x110000, "\\u110000", 8},  // no UTF-8 form reads back
+      {PLAIN_UTF8, 0x1000000, "\\u01000000", 10},
       // Special, ISO-8859-1: the set's characters and '%' quoted.
       {SPECIAL, '0', "%0", 2},
       {SPECIAL, '?', "%?", 2},
@@ -105,6 +110,7 @@ TEST_F(CharPrintTest, PrintRulesOfBothFamilies) {
       {C_ESC, '\a', "\a", 1},
       {C_ESC, 0xE9, "\xE9", 1},
       {C_ESC, 0x20AC, "\\u20AC", 6},
+      {C_ESC, 0x00, "\\x00", 4},  // a raw NUL would end the text
       // Backslash style, UTF-8.
       {C_ESC_UTF8, '\a', "\\a", 2},
       {C_ESC_UTF8, '\r', "\\r", 2},
@@ -113,6 +119,7 @@ TEST_F(CharPrintTest, PrintRulesOfBothFamilies) {
       {C_ESC_UTF8, 0x1F, "\x1F", 1},
       {C_ESC_UTF8, 0xE9, "\xC3\xA9", 2},
       {C_ESC_UTF8, 0x81, "\\x81", 4},
+      {C_ESC_UTF8, 0x00, "\\x0", 4},
   };
   for (const PrintCase &c : cases) {
     SCOPED_TRACE(testing::Message() << "printer " << c.printer << ", code 0x" << std::hex << c.code);
@@ -267,10 +274,13 @@ TEST_F(CharPrintTest, EscapedConversions) {
       {0x1F, "\"\\x1F\"", "\\x1f"},
       {0x7F, "\"\\x7F\"", "\\x7f"},
       {0x81, "\"\\x81\"", "\\x81"},
-      {0x9D, "\"\\x9D\"", "\xC2\x9D"},
+      {0x9D, "\"\\x9D\"", "\\x9d"},
+      {0x80, "\"\\x80\"", "\xC2\x80"},
       {0xE9, "\xE9", "\xC3\xA9"},
       {0x20AC, "\\u20AC", "\xE2\x82\xAC"},
-      {0x1F600, "\\uF600", "\xF0\x9F\x98\x80"},  // low 16 bits in ISO-8859-1 form
+      {0x1F600, "\\u01F600", "\xF0\x9F\x98\x80"},
+      {0x10000, "\\u010000", "\xF0\x90\x80\x80"},
+      {0x1000000, "\\u01000000", "\\u01000000"},
   };
   std::u32string codes;
   std::string all_thin, all_utf8;
@@ -328,6 +338,7 @@ TEST_F(CharPrintTest, DisplayWidthOfSymbolNames) {
       {CHAR_ENC_UTF_8, 1, U"%", 2},
       {CHAR_ENC_UTF_8, 1, U"0%", 2},
       {CHAR_ENC_UTF_8, 1, U"\u0081", 6},
+      {CHAR_ENC_UTF_8, 1, U"\u009D", 6},
       {CHAR_ENC_UTF_8, 0, U"\u0080", 2},
       {CHAR_ENC_ISO_8859_1, 1, U"\u0080\u00E9", 2},
       {CHAR_ENC_ISO_8859_1, 1, U"\u0081", 6},
@@ -339,6 +350,131 @@ TEST_F(CharPrintTest, DisplayWidthOfSymbolNames) {
     SetEncoding(c.encoding);
     fsm_settings.recode_cp1252 = c.recode;
     EXPECT_EQ(fat_esc_length(Fat(c.name).data()), c.width);
+  }
+}
+
+// Round trips: every printer writes each character in a form that the
+// quoted-literal reader, in the printer's own encoding, reads back as that
+// same character.
+
+template <int (*print)(FILE *, FAT_CHAR)>
+std::string Printed(FAT_CHAR code) {
+  return Capture([&](FILE *f) { print(f, code); });
+}
+std::string PrintedSpecial(FAT_CHAR code) {
+  return Capture([&](FILE *f) { print_fat_char_special(f, code, kRegexSpecial); });
+}
+std::string PrintedSpecialUtf8(FAT_CHAR code) {
+  return Capture([&](FILE *f) { print_fat_char_special_utf8(f, code, kRegexSpecial); });
+}
+template <void (*append)(STRING_BUFFER *, FAT_CHAR)>
+std::string Appended(FAT_CHAR code) {
+  std::unique_ptr<STRING_BUFFER, BufferDeleter> buffer(make_string_buffer(1));
+  append(buffer.get(), code);
+  return std::string(buffer->thin, buffer->length);
+}
+std::string ThinEscaped(FAT_CHAR code) {
+  const FAT_CHAR fat[2] = {code, 0};
+  std::unique_ptr<char, void (*)(void *)> text(fat_to_thin_esc(nullptr, fat), vantle_free);
+  return text.get();
+}
+std::string Utf8Escaped(FAT_CHAR code) {
+  const FAT_CHAR fat[2] = {code, 0};
+  std::unique_ptr<char, void (*)(void *)> text(fat_to_utf8_esc(fat, nullptr), vantle_free);
+  return text.get();
+}
+template <void (*append)(FAT_CHAR)>
+std::string Buffered(FAT_CHAR code) {
+  output_buffer.length = 0;
+  append(code);
+  std::string text(output_buffer.text, static_cast<size_t>(output_buffer.length));
+  output_buffer.length = 0;
+  return text;
+}
+std::string BufferedSpecial(FAT_CHAR code) {
+  output_buffer.length = 0;
+  fat_char_special_out(kRegexSpecial, code);
+  std::string text(output_buffer.text, static_cast<size_t>(output_buffer.length));
+  output_buffer.length = 0;
+  return text;
+}
+
+// A form that is itself a quoted literal is read as it is, any other
+// between double quotes.
+std::u32string ReadBack(const std::string &form) {
+  const bool quoted = form.size() >= 2 && form.front() == '"' && form.back() == '"';
+  return U32(quoted_to_fstring((quoted ? form : "\"" + form + "\"").c_str()));
+}
+
+// U+0000 ends every fat string, so a literal never holds it; its form must
+// still be one escape that the escape reader reads whole.
+bool ReadsBackAsNul(const std::string &form) {
+  const bool quoted = form.size() >= 2 && form.front() == '"' && form.back() == '"';
+  const std::string inner = quoted ? form.substr(1, form.size() - 2) : form;
+  const char *cursor = inner.c_str();
+  return *cursor == '\\' && parse_escape(&cursor) == 0 && *cursor == '\0';
+}
+
+TEST_F(CharPrintTest, EveryPrintedFormReadsBack) {
+  enum Kind {
+    ESCAPING,   // one character, any code
+    STRINGS,    // converts fat strings, which never hold U+0000
+    RAW,        // writes characters up to 255 (ISO-8859-1) or all (UTF-8) as they are
+  };
+  struct Printer {
+    const char *name;
+    int32_t encoding;
+    Kind kind;
+    std::string (*print)(FAT_CHAR);
+  };
+  const int32_t L = CHAR_ENC_ISO_8859_1, U = CHAR_ENC_UTF_8;
+  const Printer printers[] = {
+      {"print_fat_char", L, ESCAPING, Printed<print_fat_char>},
+      {"print_fat_char_special", L, ESCAPING, PrintedSpecial},
+      {"print_fat_char_c_esc", L, ESCAPING, Printed<print_fat_char_c_esc>},
+      {"fat_to_thin_esc", L, STRINGS, ThinEscaped},
+      {"fat_char_to_buffer", L, RAW, Appended<fat_char_to_buffer>},
+      {"fat_char_out", L, RAW, Buffered<fat_char_out>},
+      {"fat_char_esc_out", L, ESCAPING, Buffered<fat_char_esc_out>},
+      {"fat_char_special_out", L, ESCAPING, BufferedSpecial},
+      {"print_fat_char_utf8", U, ESCAPING, Printed<print_fat_char_utf8>},
+      {"print_fat_char_special_utf8", U, ESCAPING, PrintedSpecialUtf8},
+      {"print_fat_char_c_esc_utf8", U, ESCAPING, Printed<print_fat_char_c_esc_utf8>},
+      {"fat_to_utf8_esc", U, STRINGS, Utf8Escaped},
+      {"fat_char_to_buffer_utf8", U, RAW, Appended<fat_char_to_buffer_utf8>},
+      {"fat_char_out_utf8", U, RAW, Buffered<fat_char_out_utf8>},
+      {"fat_char_esc_out_utf8", U, ESCAPING, Buffered<fat_char_esc_out_utf8>},
+      {"fat_char_special_out, UTF-8", U, ESCAPING, BufferedSpecial},
+  };
+  const FAT_CHAR codes[] = {0,      1,      0x1F,   0x7F,    0x80,    0x81,     0x8D,     0x8F,
+                            0x90,   0x9D,   0x9F,   0xA0,    0xFF,    0x100,    0xFFFD,   0xFFFF,
+                            0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x1000000};
+  for (const Printer &printer : printers) {
+    for (int recode : {0, 1}) {
+      SetEncoding(printer.encoding);
+      fsm_settings.recode_cp1252 = recode;
+      for (FAT_CHAR code : codes) {
+        if (code == 0 && printer.kind != ESCAPING) continue;
+        // Bytes 0x80-0x9F of ISO-8859-1 text are Windows-1252 characters
+        // when recoding is ON: there the code points of the bytes it
+        // defines are not characters of the text.
+        if (printer.encoding == L && recode && c1_control_p(code) && !cp1252_undefined_p(code)) continue;
+        // C1 controls are illegal in UTF-8 text, where only the five bytes
+        // that Windows-1252 leaves undefined are escaped (and read back);
+        // UTF-8 ends at U+10FFFF.
+        if (printer.encoding == U && c1_control_p(code) && (printer.kind == RAW || !cp1252_undefined_p(code))) continue;
+        if (printer.encoding == U && printer.kind == RAW && code > 0x10FFFF) continue;
+        const std::string form = printer.print(code);
+        SCOPED_TRACE(testing::Message() << printer.name << ", recode " << recode << ", U+" << std::hex << code
+                                        << " as '" << form << "'");
+        errors_seen.clear();
+        if (code == 0)
+          EXPECT_TRUE(ReadsBackAsNul(form));
+        else
+          EXPECT_EQ(Hex(ReadBack(form)), Hex(std::u32string(1, static_cast<char32_t>(code))));
+        EXPECT_TRUE(errors_seen.empty());
+      }
+    }
   }
 }
 
@@ -379,6 +515,8 @@ TEST_F(CharPrintTest, ReadsQuotedLiterals) {
       {"illegal lead byte", "\"\xE9z\"", U"\uFFFDz", {"'\xE9' (0xE9) is an illegal character in UTF-8 mode."}},
       {"stray continuation byte", "\"\x85\"", U"\uFFFD"},
       {"C1 escape in UTF-8 mode", "\"\\x80\"", U"\uFFFD", {"'\x80' (0x80) is an illegal character in UTF-8 mode."}},
+      {"undefined Windows-1252 byte escaped in UTF-8 mode", "\"\\x9d\\u0081\"", U"\u009D\u0081"},  // as the UTF-8 printers write them
+      {"raw C1 in UTF-8 mode", "\"\xC2\x80\"", U"\uFFFD", {"'\x80' (0x80) is an illegal character in UTF-8 mode."}},
       {"C1 escape, ISO-8859-1, recoded", "\"\\x80\"", U"\u20AC", {}, {}, CHAR_ENC_ISO_8859_1, 1},
       {"C1 escape, ISO-8859-1, not recoded", "\"\\x80\"", U"\u0080", {}, {}, CHAR_ENC_ISO_8859_1, 0},
       {"ISO-8859-1 bytes", "\"\xE9\x80\"", U"\u00E9\u20AC", {}, {}, CHAR_ENC_ISO_8859_1, 1},

@@ -304,8 +304,11 @@ TEST_F(FatStringTest, Windows1252MapsBothWays) {
   EXPECT_EQ(defined, 27);
   EXPECT_TRUE(warnings_seen.empty());
   EXPECT_EQ(cp1252_to_unicode(0x41), 0x41u);
-  for (FAT_CHAR code : {0x81u, 0x8Du, 0x8Fu, 0x90u}) EXPECT_TRUE(cp1252_undefined_p(code)) << code;
-  for (FAT_CHAR code : {0x80u, 0x9Du, 0x41u}) EXPECT_FALSE(cp1252_undefined_p(code)) << code;
+  // Exactly the five bytes that Windows-1252 leaves undefined.
+  for (FAT_CHAR code = 0; code <= 0x200; code++) {
+    const bool undefined = code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D;
+    EXPECT_EQ(cp1252_undefined_p(code) != 0, undefined) << code;
+  }
   EXPECT_TRUE(c1_control_p(0x80) && c1_control_p(0x9F));
   EXPECT_FALSE(c1_control_p(0x7F) || c1_control_p(0xA0));
 }

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <vector>
 
+#ifdef VANTLE_SANITIZED
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/containers.h"
 #include "core/heap.h"
 #include "tests/core/test_support.h"
@@ -78,11 +82,15 @@ TEST_F(HeapTest, BlocksGrowAndMapInAllocationOrder) {
   EXPECT_EQ(cells[0]->a, 100);  // the second word holds the number
   EXPECT_EQ(cells[7]->a, 107);
 
-  // A reset hands the same cells out again, from the first block, as they are.
+  // A reset hands the same cells out again, from the first block, as they
+  // are; none is live until it is handed out again.
+  free_cell(heap, cells[7]);
   reset_heap(heap);
+  EXPECT_EQ(heap->live, 0);
   EXPECT_EQ(cell_alloc(heap), cells[0]);
   EXPECT_EQ(cells[0]->a, 100);
   for (int i = 1; i < 8; i++) EXPECT_EQ(cell_alloc(heap), cells[i]);
+  EXPECT_EQ(heap->live, 8);
   EXPECT_EQ(heap_size(heap), sizeof(HEAP) + 3 * (sizeof(HEAP_BLOCK) + 3 * sizeof(Cell)));
   free_heap(heap);
 }
@@ -150,6 +158,27 @@ TEST_F(HeapTest, UseOfAFreedCellIsCaught) {
   volatile long *freed = &cell->a;
   EXPECT_DEATH(*freed = 1, "use-after-poison");
   EXPECT_DEATH((void)*static_cast<volatile long *>(&cell->c), "use-after-poison");
+  free_heap(heap);
+}
+
+// After a reset no cell is handed out: every cell, in every block, is
+// poisoned but for its guard bytes until it is handed out again.
+TEST_F(HeapTest, ResetPoisonsEveryCellButItsGuard) {
+  HEAP *heap = init_heap(sizeof(Cell), 2, "reset");
+  heap_set_guard(heap, offsetof(Cell, b), sizeof(long));
+  Cell *cells[3];
+  for (Cell *&cell : cells) cell = static_cast<Cell *>(cell_alloc(heap));
+  Cell *never = cells[2] + 1;  // the second block's other cell
+  reset_heap(heap);
+  for (Cell *cell : {cells[0], cells[1], cells[2], never}) {
+    EXPECT_TRUE(__asan_address_is_poisoned(&cell->link));
+    EXPECT_TRUE(__asan_address_is_poisoned(&cell->a));
+    EXPECT_FALSE(__asan_address_is_poisoned(&cell->b));
+    EXPECT_TRUE(__asan_address_is_poisoned(&cell->c));
+  }
+  EXPECT_EQ(cell_alloc(heap), cells[0]);
+  EXPECT_EQ(__asan_region_is_poisoned(cells[0], sizeof(Cell)), nullptr);
+  EXPECT_TRUE(__asan_address_is_poisoned(&cells[1]->a));
   free_heap(heap);
 }
 #endif

@@ -160,6 +160,33 @@ TEST_F(LabelTest, IllegalIdsAreRefused) {
   EXPECT_EQ(LABEL_MAP->count, beyond);
 }
 
+// A one-tuple is its member; arities below 1 and above 0xffff are refused
+// before any member is read.
+TEST_F(LabelTest, TupleArities) {
+  struct Case {
+    int arity;
+    int result;
+    const char *error;  // null: none
+  };
+  const Case cases[] = {
+      {1, 0, nullptr},
+      {0, 1, "intern_tuple: Bad arity 0"},
+      {-1, 1, "intern_tuple: Bad arity -1"},
+      {0x10000, 1, "intern_tuple: Bad arity 65536"},
+  };
+  const uint32_t member = Sym("m");
+  const uint32_t count = LABEL_MAP->count;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arity);
+    errors_seen.clear();
+    uint32_t id = 0;
+    EXPECT_EQ(intern_tuple(c.arity, &id, &member), c.result);
+    EXPECT_EQ(id, c.result == 0 ? member : NO_LABEL);
+    EXPECT_EQ(errors_seen, c.error == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+  }
+  EXPECT_EQ(LABEL_MAP->count, count);  // nothing made
+}
+
 TEST_F(LabelTest, ClosingTagsMakeTheirOpeningTags) {
   const uint32_t first = LABEL_MAP->count;
   const uint32_t close = Sym("</tag>");

@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
+#include "core/memory.h"
 #include "core/string_buffer.h"
 #include "tests/core/label_test_util.h"
 
@@ -50,6 +52,28 @@ TEST_F(LabelTest, PrintLabel) {
   int width = -1;
   EXPECT_EQ(Capture([&](FILE *stream) { width = print_tuple_label(ids, 3, stream, 0); }), "x:?:y");
   EXPECT_EQ(width, 5);
+}
+
+// Tuples nested inside tuples (reported when made) print their members in
+// order, however deep, from a work stack that grows through the library's
+// allocator: running out of memory ends the process with its message.
+TEST_F(LabelTest, DeeplyNestedTuplesPrintFlat) {
+  uint32_t id = 'a';
+  std::string expected = "a";
+  for (int depth = 0; depth < 40; depth++) {
+    ASSERT_EQ(intern_pair_record(id, 'x', &id), 0);
+    expected += ":x";
+  }
+  int width = -1;
+  EXPECT_EQ(Capture([&](FILE *stream) { width = print_label(id, stream, 0); }), expected);
+  EXPECT_EQ(width, static_cast<int>(expected.size()));
+  EXPECT_EXIT(
+      {
+        error_hooks = {};  // the report goes to standard error
+        vantle_fail_allocation_after(1);
+        print_label(id, stdout, 0);
+      },
+      testing::ExitedWithCode(1), "Out of memory: TUPLE_MEMBERS");
 }
 
 TEST_F(LabelTest, CopyLabelName) {

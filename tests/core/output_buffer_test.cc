@@ -162,6 +162,8 @@ TEST_F(OutputBufferTest, CharactersByFamily) {
       {U, 1, fat_char_out, 0xE9, "\xE9"},
       {U, 1, fat_char_out, 0x20AC, "\\u20AC"},
       {U, 1, fat_char_out, 0x1F600, "\\u01F600"},
+      {U, 1, fat_char_out, 0x10000, "\\u010000"},  // every bit kept
+      {U, 1, fat_char_out, 0x100, "\\u100"},
       {U, 1, fat_char_out_utf8, 0x41, "A"},
       {U, 1, fat_char_out_utf8, 0x20AC, "\xE2\x82\xAC"},
       // ISO-8859-1 escapes.
@@ -180,6 +182,10 @@ TEST_F(OutputBufferTest, CharactersByFamily) {
       // UTF-8 escapes.
       {U, 1, fat_char_esc_out_utf8, 0x1F, "\\x1F"},
       {U, 1, fat_char_esc_out_utf8, 0x81, "\\x81"},
+      {U, 1, fat_char_esc_out_utf8, 0x9D, "\\x9D"},
+      {U, 1, fat_char_esc_out_utf8, 0x80, "\xC2\x80"},  // Windows-1252 defines it
+      {U, 1, fat_char_esc_out_utf8, 0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {U, 1, fat_char_esc_out_utf8, 0x110000, "\\u110000"},
       {U, 1, fat_char_esc_out_utf8, '\n', "\n"},
       {U, 1, fat_char_esc_out_utf8, 0xE9, "\xC3\xA9"},
       // Quoting of special characters.

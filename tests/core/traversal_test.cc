@@ -1,21 +1,20 @@
-// Traversal utilities and predicates: label sizes, extreme strings, loop
-// tests, the language predicates (checked against the oracle on random
-// networks) and the upkeep of labels; every walk on a chain of a million
-// states.
+// Traversal utilities: label sizes, extreme strings (checked against brute
+// force on random networks, loops included), loop tests, arc-list tests and
+// the upkeep of labels; every walk on a chain of a million states.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "calculus/minimize.h"
-#include "calculus/prune.h"
 #include "core/copy.h"
 #include "core/network.h"
 #include "core/traversal.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 
 namespace {
 
@@ -30,8 +29,6 @@ constexpr int kMillion = 1000000;
 
 class TraversalTest : public label_test::LabelTest {
  protected:
-  // ?* : one final state with an OTHER loop.
-  static NETWORK *SigmaStar() { return BuildNetwork(1, {0}, {{0, OTHER, 0}}); }
   // The strings of the given labels, one arc each (a union of symbols).
   static NETWORK *OneOf(const std::vector<uint32_t> &labels) {
     std::vector<ArcDef> arcs;
@@ -84,6 +81,235 @@ TEST_F(TraversalTest, ShortestStringIsMarkedThroughTheLoop) {
   EXPECT_EQ(extreme_string_size(dead->start, UPPER, 0, 0, 0), 0x7fffffff);
 }
 
+// The arcs marked 1 from the state on: at each state its one marked arc
+// (two marked arcs on a state fail the test), until a state without one or
+// a state met before. *stray counts marked arcs of the network off that
+// walk.
+std::vector<ARC *> MarkedWalk(NETWORK *net, STATE *from, int *stray) {
+  std::vector<ARC *> walk;
+  std::set<STATE *> seen{from};
+  for (STATE *state = from;;) {
+    ARC *marked = nullptr;
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_mark(arc) == 1) {
+        EXPECT_EQ(marked, nullptr) << "two marked arcs on one state";
+        if (marked == nullptr) marked = arc;
+      }
+    if (marked == nullptr) break;
+    walk.push_back(marked);
+    state = marked->destination;
+    if (!seen.insert(state).second) break;
+  }
+  int total = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) total += arc_mark(arc) == 1;
+  *stray = total - static_cast<int>(walk.size());
+  return walk;
+}
+
+// Shortest and longest strings from a state by enumerating its paths on
+// which no state occurs twice (enough for the shortest, since no arc has a
+// negative size). longest is the greatest over those paths, and over those
+// closed by one more arc back into a final state of the path (the most the
+// longest search can report on a network with loops).
+struct Extremes {
+  int64_t shortest = 0x7fffffff;
+  int64_t longest = 0;
+};
+Extremes BruteForce(STATE *from, int side, int count_special) {
+  struct Frame {
+    STATE *state;
+    ARC *next;
+    int64_t size;
+  };
+  Extremes out;
+  std::vector<Frame> stack{{from, from->arcs, 0}};
+  std::set<STATE *> on_path{from};
+  if (final_state_p(from)) out.shortest = 0;
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.next == nullptr) {
+      on_path.erase(top.state);
+      stack.pop_back();
+      continue;
+    }
+    ARC *arc = top.next;
+    top.next = arc->next;
+    const int64_t size = top.size + lab_size(arc_label(arc), count_special, side);
+    STATE *to = arc->destination;
+    if (on_path.count(to) != 0) {
+      if (final_state_p(to)) out.longest = std::max(out.longest, size);
+      continue;
+    }
+    out.longest = std::max(out.longest, size);
+    if (final_state_p(to)) out.shortest = std::min(out.shortest, size);
+    on_path.insert(to);
+    stack.push_back({to, to->arcs, size});
+  }
+  return out;
+}
+
+// A random network of 2 to 9 states, the start state not final, over
+// symbols of sizes 1 and 2, EPSILON, a flag diacritic and a pair;
+// loop_free: arcs go forward only.
+NETWORK *RandomSizedNet(std::mt19937 &random, const std::vector<uint32_t> &labels, bool loop_free) {
+  const int states = 2 + static_cast<int>(random() % 8);
+  std::vector<shape_net::StateShape> shape(static_cast<size_t>(states));
+  for (size_t i = 1; i < shape.size(); i++) shape[i].final = random() % 10 < 2;
+  const int arcs = 2 + static_cast<int>(random() % static_cast<unsigned>(3 * states));
+  for (int i = 0; i < arcs; i++) {
+    const int from = static_cast<int>(random() % static_cast<unsigned>(states));
+    int to = static_cast<int>(random() % static_cast<unsigned>(states));
+    if (loop_free) {
+      if (from == states - 1) continue;
+      to = from + 1 + static_cast<int>(random() % static_cast<unsigned>(states - from - 1));
+    }
+    shape[static_cast<size_t>(from)].arcs.push_back({labels[random() % labels.size()], to});
+  }
+  std::vector<STATE *> made;
+  return shape_net::BuildShape(shape, &made);
+}
+
+// Against brute force on random networks, loops included: the lengths, a
+// marked string that spells the length found (simple, ending in a final
+// state for the shortest), no stray marks, and on loop-free networks the
+// arcs a search trying them in list order chooses (the first arc that
+// gives the best length at each state). Client words are never cleared
+// between searches: what earlier ones left there must not matter.
+TEST_F(TraversalTest, ExtremeStringsAgreeWithBruteForce) {
+  const uint32_t a = Sym("a"), bc = Sym("bc");
+  const std::vector<uint32_t> labels{a, bc, EPSILON, Sym("@U.f.v@"), Pair(a, bc)};
+  std::mt19937 random(20261214);
+  for (int i = 0; i < 600; i++) {
+    const bool loop_free = i % 2 == 1;
+    NetPtr net(RandomSizedNet(random, labels, loop_free));
+    for (int side : {UPPER, LOWER})
+      for (int skip : {0, 1})
+        for (int longest : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << "#" << i << " side " << side << " skip " << skip << " longest "
+                                          << longest);
+          auto size_of = [&](const ARC *arc) { return lab_size(arc_label(arc), 1 - skip, side); };
+          const Extremes truth = BruteForce(net->start, side, 1 - skip);
+          const int found = extreme_string_size(net->start, side, 0, skip, longest);
+          clear_all_marks(net.get());
+          ASSERT_EQ(mark_extreme_string(net->start, side, 0, skip, longest), found);
+          int stray = 0;
+          const std::vector<ARC *> walk = MarkedWalk(net.get(), net->start, &stray);
+          EXPECT_EQ(stray, 0);
+          int64_t spelled = 0;
+          for (const ARC *arc : walk) spelled += size_of(arc);
+          if (!longest) {
+            EXPECT_EQ(found, truth.shortest);
+            if (found == 0x7fffffff) {
+              EXPECT_TRUE(walk.empty());
+              continue;
+            }
+            EXPECT_EQ(spelled, found);
+            STATE *end = walk.empty() ? net->start : walk.back()->destination;
+            EXPECT_TRUE(final_state_p(end));
+            std::set<STATE *> visited{net->start};
+            for (const ARC *arc : walk) EXPECT_TRUE(visited.insert(arc->destination).second) << "a loop is marked";
+          } else {
+            if (loop_free)
+              EXPECT_EQ(found, truth.longest);
+            else
+              EXPECT_LE(found, truth.longest);
+            EXPECT_EQ(spelled, found);
+          }
+          if (!loop_free) continue;
+          // The choices of an in-order search, state by state.
+          std::vector<ARC *> expected;
+          for (STATE *state = net->start;;) {
+            const Extremes here = BruteForce(state, side, 1 - skip);
+            const int64_t best = longest ? here.longest : here.shortest;
+            if (longest ? best == 0 : final_state_p(state)) break;
+            ARC *chosen = nullptr;
+            for (ARC *arc = state->arcs; arc != nullptr && chosen == nullptr; arc = arc->next) {
+              const Extremes there = BruteForce(arc->destination, side, 1 - skip);
+              if (size_of(arc) + (longest ? there.longest : there.shortest) == best) chosen = arc;
+            }
+            ASSERT_NE(chosen, nullptr);
+            expected.push_back(chosen);
+            state = chosen->destination;
+          }
+          EXPECT_EQ(walk, expected);
+        }
+  }
+}
+
+// A shortest string found only through a state that was still open when a
+// neighbour of it was first valued: R -5-> A, R -1-> B, A -1-> B, A -1-> F,
+// B -1-> A, B -10-> G (an arc of size k is a chain of k symbols), F and G
+// final. The shortest string is R B A F, of size 3.
+TEST_F(TraversalTest, ShortestStringThroughAStateStillOpen) {
+  const uint32_t p = Sym("p"), q = Sym("q"), r = Sym("r"), s = Sym("s"), t = Sym("t"), u = Sym("u");
+  enum { R, A, B, F, G };
+  std::vector<shape_net::StateShape> shape(5);
+  shape[F].final = shape[G].final = true;
+  auto chain = [&](int from, uint32_t label, int length, int to) {
+    int at = from;
+    for (int k = 1; k < length; k++) {
+      shape[static_cast<size_t>(at)].arcs.push_back({label, static_cast<int>(shape.size())});
+      at = static_cast<int>(shape.size());
+      shape.push_back({});
+    }
+    shape[static_cast<size_t>(at)].arcs.push_back({label, to});
+  };
+  chain(R, p, 5, A);
+  chain(R, r, 1, B);
+  chain(A, s, 1, B);
+  chain(A, t, 1, F);
+  chain(B, u, 1, A);
+  chain(B, q, 10, G);
+  std::vector<STATE *> states;
+  NetPtr net(shape_net::BuildShape(shape, &states));
+  EXPECT_EQ(extreme_string_size(net->start, UPPER, 0, 1, 0), 3);
+  clear_all_marks(net.get());
+  EXPECT_EQ(mark_extreme_string(net->start, UPPER, 0, 1, 0), 3);
+  int stray = 0;
+  std::vector<uint32_t> spelled;
+  for (const ARC *arc : MarkedWalk(net.get(), net->start, &stray)) spelled.push_back(arc_label(arc));
+  EXPECT_EQ(spelled, (std::vector<uint32_t>{r, u, t}));
+  EXPECT_EQ(stray, 0);
+}
+
+// 200 diamonds in a row, each an EPSILON path and a flag path of two arcs:
+// 601 states and 2^200 paths. Each search visits every state once.
+TEST_F(TraversalTest, ExtremeStringsThroughRunsOfSizeZeroArcs) {
+  const uint32_t flag = Sym("@U.f.v@");  // 7 characters when counted
+  constexpr int kDiamonds = 200;
+  std::vector<shape_net::StateShape> shape;
+  for (int i = 0; i < kDiamonds; i++) {
+    const int at = 3 * i;
+    shape.push_back({false, {{EPSILON, at + 1}, {flag, at + 2}}});
+    shape.push_back({false, {{EPSILON, at + 3}}});
+    shape.push_back({false, {{flag, at + 3}}});
+  }
+  shape.push_back({true, {}});
+  std::vector<STATE *> states;
+  NetPtr net(shape_net::BuildShape(shape, &states));
+  struct Case {
+    int skip, longest, size;
+    uint32_t marked_label;  // the label of every marked arc (none marked: NO_LABEL)
+  } cases[] = {
+      {1, 0, 0, EPSILON},
+      {1, 1, 0, NO_LABEL},
+      {0, 0, 2 * kDiamonds, EPSILON},
+      {0, 1, 2 * 7 * kDiamonds, flag},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "skip " << c.skip << " longest " << c.longest);
+    EXPECT_EQ(extreme_string_size(net->start, UPPER, 0, c.skip, c.longest), c.size);
+    clear_all_marks(net.get());
+    EXPECT_EQ(mark_extreme_string(net->start, UPPER, 0, c.skip, c.longest), c.size);
+    int stray = 0;
+    const std::vector<ARC *> walk = MarkedWalk(net.get(), net->start, &stray);
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(walk.size(), c.marked_label == NO_LABEL ? 0u : 2u * kDiamonds);
+    for (const ARC *arc : walk) EXPECT_EQ(arc_label(arc), c.marked_label);
+  }
+}
+
 TEST_F(TraversalTest, LinearBoundedSeesOnlyInputFreeLoops) {
   // x, then a loop a:0, then y: the lower side can loop without input.
   const uint32_t x = Sym("x"), y = Sym("y"), a = Sym("a");
@@ -115,141 +341,6 @@ TEST_F(TraversalTest, StartLoopsCorrectAWrongLoopFreeFlag) {
   EXPECT_EQ(warnings_seen[0], "start_loops_p: Net incorrectly marked as loopfree.");
   NetPtr line(OneOf({a}));
   EXPECT_EQ(start_loops_p(line.get()), 0);
-}
-
-TEST_F(TraversalTest, EmptinessAndEmptyString) {
-  const uint32_t a = Sym("a");
-  struct Case {
-    const char *what;
-    NETWORK *net;
-    int null, empty_string;
-  } cases[] = {
-      {"null_fsm", null_fsm(), 1, 0},
-      {"empty string", label_fsm(EPSILON), 0, 1},
-      {"a", label_fsm(a), 0, 0},
-      {"final state unreachable", BuildNetwork(2, {1}, {}), 1, 0},
-      {"EPSILON cycle to a final state", BuildNetwork(3, {2}, {{0, EPSILON, 1}, {1, EPSILON, 0}, {1, EPSILON, 2}}), 0,
-       1},
-      {"EPSILON or a", BuildNetwork(2, {1}, {{0, EPSILON, 1}, {0, a, 1}}), 0, 0},
-  };
-  for (const Case &c : cases) {
-    NetPtr owned(c.net);
-    NetPtr copy(copy_fsm(c.net));
-    EXPECT_EQ(null_fsm_p(c.net), c.null) << c.what;
-    EXPECT_EQ(non_null_fsm_p(c.net), 1 - c.null) << c.what;
-    EXPECT_EQ(empty_string_fsm_p(copy.get()), c.empty_string) << c.what;
-  }
-  // Pruning away an unreachable final state leaves the empty network.
-  NetPtr unreachable(BuildNetwork(2, {1}, {}));
-  null_fsm_p(unreachable.get());
-  EXPECT_EQ(unreachable->num_states, 1);
-}
-
-TEST_F(TraversalTest, UniversalLanguage) {
-  const uint32_t a = Sym("a");
-  struct Case {
-    const char *what;
-    NETWORK *net;
-    int universal;
-  } cases[] = {
-      {"?*", SigmaStar(), 1},
-      {"a*", BuildNetwork(1, {0}, {{0, a, 0}}), 0},
-      {"[?|a]*", BuildNetwork(1, {0}, {{0, OTHER, 0}, {0, a, 0}}), 1},
-      {"?* over sigma {?, a}", [] {
-         NETWORK *net = BuildNetwork(1, {0}, {{0, OTHER, 0}});
-         sigma_add_to(Sym("a"), net->sigma);
-         return net;
-       }(),
-       0},
-      {"?+", BuildNetwork(2, {1}, {{0, OTHER, 1}, {1, OTHER, 1}}), 0},
-      // Universal, but with a useless non-final state.
-      {"?* and a dead end", BuildNetwork(2, {0}, {{0, OTHER, 0}, {0, a, 1}, {0, a, 0}}), 1},
-      // Universal, with a useful non-final state on a cycle of a's.
-      {"[?|a]* through a non-final state",
-       BuildNetwork(2, {0}, {{0, OTHER, 0}, {0, a, 0}, {0, a, 1}, {1, a, 0}}), 1},
-  };
-  for (const Case &c : cases) {
-    NetPtr owned(c.net);
-    EXPECT_EQ(universal_fsm_p(c.net), c.universal) << c.what;
-  }
-}
-
-TEST_F(TraversalTest, SublanguageAndEquivalenceOfSmallCases) {
-  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c"), x = Sym("x");
-  auto a_then_dead_c = [&] { return BuildNetwork(3, {1}, {{0, a, 1}, {0, c, 2}}); };
-  struct Case {
-    const char *what;
-    NETWORK *first, *second;
-    int sub, super, equiv;  // first <= second, second <= first, equal
-  } cases[] = {
-      {"a, [a|b]", OneOf({a}), OneOf({a, b}), 1, 0, 0},
-      {"empty language, empty string", null_fsm(), label_fsm(EPSILON), 1, 0, 0},
-      {"a with a useless c arc, [a|b]", a_then_dead_c(), OneOf({a, b}), 1, 0, 0},
-      {"a with a useless c arc, a", a_then_dead_c(), OneOf({a}), 1, 1, 1},
-      // Equal languages, different shapes: a b | a c against a [b|c].
-      {"a b | a c, a [b|c]", BuildNetwork(4, {3}, {{0, a, 1}, {0, a, 2}, {1, b, 3}, {2, c, 3}}),
-       BuildNetwork(3, {2}, {{0, a, 1}, {1, b, 2}, {1, c, 2}}), 1, 1, 1},
-      {"(a a)* with twins, (a a)*", BuildNetwork(4, {0, 2}, {{0, a, 1}, {1, a, 2}, {2, a, 3}, {3, a, 0}}),
-       BuildNetwork(2, {0}, {{0, a, 1}, {1, a, 0}}), 1, 1, 1},
-      // OTHER means every symbol the network does not know.
-      {"?, [?|x]", OneOf({OTHER}), OneOf({OTHER, x}), 1, 1, 1},
-      {"x, ?", OneOf({x}), OneOf({OTHER}), 1, 0, 0},
-  };
-  for (const Case &t : cases) {
-    NetPtr first(t.first), second(t.second);
-    NetPtr first2(copy_fsm(t.first)), second2(copy_fsm(t.second));
-    NetPtr first3(copy_fsm(t.first)), second3(copy_fsm(t.second));
-    NetPtr first4(copy_fsm(t.first)), second4(copy_fsm(t.second));
-    EXPECT_EQ(sublanguage_p(first.get(), second.get()), t.sub) << t.what;
-    EXPECT_EQ(sublanguage_p(second2.get(), first2.get()), t.super) << t.what;
-    EXPECT_EQ(equiv_fsm_p(first3.get(), second3.get()), t.equiv) << t.what;
-    EXPECT_EQ(equiv_fsm_p(second4.get(), first4.get()), t.equiv) << t.what;
-  }
-  NetPtr one(OneOf({a, b}));
-  NetPtr same(copy_fsm(one.get()));
-  EXPECT_EQ(equiv_fsm_p(one.get(), same.get()), 1);
-  EXPECT_EQ(equiv_fsm_p(one.get(), one.get()), 1);
-}
-
-// Two minimal networks over OTHER need not have the same counts to be
-// equivalent: [?] and [?|x] mean the same once both know x.
-TEST_F(TraversalTest, EquivalenceOfMinimalNetworksWithOther) {
-  const uint32_t x = Sym("x");
-  NetPtr any(min_fsm(OneOf({OTHER}), 0));
-  NetPtr any_or_x(min_fsm(OneOf({OTHER, x}), 0));
-  ASSERT_TRUE((any->flags & NET_MINIMIZED) && (any_or_x->flags & NET_MINIMIZED));
-  ASSERT_NE(any->num_arcs, any_or_x->num_arcs);
-  EXPECT_EQ(equiv_fsm_p(any.get(), any_or_x.get()), 1);
-}
-
-// Against the oracle on random automata: a network with redundant states
-// is equivalent to and a sublanguage of the original; two networks whose
-// bounded languages differ are not equivalent, and a string of one that
-// the other lacks refutes containment.
-TEST_F(TraversalTest, PredicatesAgreeWithTheOracle) {
-  constexpr int kBound = 6;
-  std::mt19937 random(424242);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(2);
-  for (int i = 0; i < 150; i++) {
-    SCOPED_TRACE(testing::Message() << "#" << i);
-    oracle::RandomShape shape{1 + static_cast<int>(random() % 6), static_cast<int>(random() % 14), 0.15, 0.3};
-    NetPtr net(oracle::RandomNetwork(random, labels, shape));
-    NetPtr twin(copy_fsm(net.get()));
-    oracle::AddTwins(twin.get(), random, 3);
-    NetPtr net_copy(copy_fsm(net.get()));
-    EXPECT_EQ(equiv_fsm_p(net.get(), twin.get()), 1);
-    EXPECT_EQ(sublanguage_p(twin.get(), net_copy.get()), 1);
-
-    NetPtr other(oracle::RandomNetwork(random, labels, shape));
-    const oracle::Language left = oracle::Enumerate(net.get(), kBound);
-    const oracle::Language right = oracle::Enumerate(other.get(), kBound);
-    if (left != right) {
-      EXPECT_EQ(equiv_fsm_p(net.get(), other.get()), 0);
-    }
-    if (!std::includes(right.begin(), right.end(), left.begin(), left.end())) {
-      EXPECT_EQ(sublanguage_p(net.get(), other.get()), 0);
-    }
-  }
 }
 
 TEST_F(TraversalTest, InvertTupleIsCachedBothWays) {
@@ -344,13 +435,10 @@ TEST_F(TraversalTest, MillionStateChains) {
   clear_all_marks(chain.get());
   EXPECT_EQ(linearbounded_p(UPPER, chain.get()), 1);
   EXPECT_EQ(start_loops_p(chain.get()), 0);
-  EXPECT_EQ(non_null_fsm_p(chain.get()), 1);
-  EXPECT_EQ(chain->num_states, kMillion + 1);
 
   NetPtr epsilons(Chain(kMillion, EPSILON));
   EXPECT_EQ(linearbounded_p(UPPER, epsilons.get()), 1);
   NetPtr epsilons2(copy_fsm(epsilons.get()));
-  EXPECT_EQ(empty_string_fsm_p(epsilons.get()), 1);
   // Close the chain into an EPSILON loop: found from the start.
   STATE *last = epsilons2->states;
   while (!final_state_p(last)) last = last->next;

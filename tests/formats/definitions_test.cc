@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/predicates.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/flags.h"
@@ -19,7 +20,6 @@
 #include "core/parse_table.h"
 #include "core/network.h"
 #include "core/props.h"
-#include "core/traversal.h"
 #include "tests/core/label_test_util.h"
 
 namespace {
