@@ -1,9 +1,10 @@
-# The core library sits below the calculus: no file under core/ may include
-# a header of calculus/. Run with -DCORE_DIR=<the core source directory>.
+# The core library sits below the calculus and the formats: no file under
+# core/ may include a header of calculus/ or formats/. Run with
+# -DCORE_DIR=<the core source directory>.
 file(GLOB_RECURSE sources ${CORE_DIR}/*.h ${CORE_DIR}/*.cc)
 set(offenders)
 foreach(source ${sources})
-  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]calculus/")
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](calculus|formats)/")
   foreach(line ${lines})
     file(RELATIVE_PATH name ${CORE_DIR} ${source})
     list(APPEND offenders "core/${name}: ${line}")
@@ -15,6 +16,6 @@ if(count EQUAL 0)
 endif()
 if(offenders)
   list(JOIN offenders "\n  " text)
-  message(FATAL_ERROR "core/ includes calculus/ headers:\n  ${text}")
+  message(FATAL_ERROR "core/ includes calculus/ or formats/ headers:\n  ${text}")
 endif()
-message(STATUS "${count} core files, none includes calculus/")
+message(STATUS "${count} core files, none includes calculus/ or formats/")

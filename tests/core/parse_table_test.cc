@@ -69,6 +69,11 @@ class ParseTableTest : public LabelTest {
   }
 };
 
+TEST_F(ParseTableTest, StartUpMakesTheHeapsAndTheFunctionTable) {
+  for (const char *name : {"Parse table vectors", "Parse table nodes", "Parse table", "Function records"})
+    EXPECT_GE(Live(name), 0) << name;
+}
+
 TEST_F(ParseTableTest, LongestMatchEscapesAndEpsilon) {
   TablePtr table = Table({"a", "ab", "abc"});
   const uint32_t a = Sym("a"), ab = Sym("ab"), abc = Sym("abc");
