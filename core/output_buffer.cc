@@ -1,5 +1,6 @@
 #include "core/output_buffer.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/alph.h"
@@ -10,7 +11,6 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
-#include "core/internal/char_forms.h"
 #include "core/internal/net_flag_names.h"
 
 constinit OUTPUT_BUFFER output_buffer = {};
@@ -75,27 +75,52 @@ inline void put_utf8(FAT_CHAR code) {
   put_bytes(reinterpret_cast<const char *>(bytes), static_cast<size_t>(utf8_char_length(code)));
 }
 
-// "\u" and two hex digits for each significant byte: the highest only above
-// 0xFFFFFF, the next only above 0xFFFF, then always the two low bytes.
-size_t unicode_escape_form(FAT_CHAR code, char *out) {
-  size_t n = 0;
-  out[n++] = '\\';
-  out[n++] = 'u';
-  const int bytes = code > 0xFFFFFF ? 4 : code > 0xFFFF ? 3 : 2;
-  for (int i = bytes - 1; i >= 0; i--) {
-    const unsigned byte = (code >> (8 * i)) & 0xFF;
-    out[n++] = kHexDigits[byte >> 4];
-    out[n++] = kHexDigits[byte & 0xF];
+// A numeric escape (\x or \u and hex digits) has no end mark: the reader
+// takes every hex digit that follows it. A string appender carries this
+// from one character to the next in an EscapeRun; the appenders of single
+// characters have none (a null run).
+struct EscapeRun {
+  bool after_numeric = false;  // the character before ended in a numeric escape
+  bool numeric = false;        // the character being written does
+
+  // Moves on to the next character of the string.
+  void next() {
+    after_numeric = numeric;
+    numeric = false;
   }
-  return n;
+};
+
+void mark_numeric(EscapeRun *run) {
+  if (run != nullptr) run->numeric = true;
 }
 
-inline size_t hex_escape_form(FAT_CHAR code, char *out) {
-  out[0] = '\\';
-  out[1] = 'x';
-  out[2] = kHexDigits[(code >> 4) & 0xF];
-  out[3] = kHexDigits[code & 0xF];
-  return 4;
+// "\x" and two hex digits: the escape of bytes in both encodings.
+void put_x_escape(FAT_CHAR byte, EscapeRun *run) {
+  mark_numeric(run);
+  put_bytes("\\x", 2);
+  put_hex_byte(byte);
+}
+
+// The one decision of both families: a byte that would be written as
+// itself is written as "\x" and two hex digits instead when it is a hex
+// digit right after a numeric escape, or it would read back as one more
+// digit of that escape.
+void put_raw_byte(FAT_CHAR byte, EscapeRun *run) {
+  if (run != nullptr && run->after_numeric && byte < 128 && isxdigit(static_cast<int>(byte)))
+    put_x_escape(byte, run);
+  else
+    put_byte(static_cast<int>(byte));
+}
+
+// "\u" and two hex digits for each significant byte: the highest only above
+// 0xFFFFFF, the next only above 0xFFFF, then always the two low bytes.
+void put_unicode_escape(FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
+  put_bytes("\\u", 2);
+  if (code > 0xFFFFFF) put_hex_byte(code >> 24);
+  if (code > 0xFFFF) put_hex_byte((code >> 16) & 0xFF);
+  put_hex_byte((code >> 8) & 0xFF);
+  put_hex_byte(code & 0xFF);
 }
 
 // The Windows-1252 byte of a code point above 255, or 0 when it has none.
@@ -103,6 +128,62 @@ int cp1252_byte(FAT_CHAR code) {
   for (FAT_CHAR byte = 0x80; byte <= 0x9F; byte++)
     if (byte != code && cp1252_to_unicode(byte) == code) return static_cast<int>(byte);
   return 0;
+}
+
+// The appenders of one character, carrying a run of escapes.
+
+void char_out_iso(FAT_CHAR code, EscapeRun *run) {
+  if (code <= 0xFF) {
+    put_raw_byte(code, run);
+    return;
+  }
+  mark_numeric(run);
+  put_bytes("\\u", 2);
+  if (code <= 0xFFFF) {
+    hex_out(code);
+    return;
+  }
+  // The low 16 bits in full, so that the escape keeps every bit.
+  hex_out(code >> 16);
+  put_hex_byte((code >> 8) & 0xFF);
+  put_hex_byte(code & 0xFF);
+}
+
+void char_out_utf8(FAT_CHAR code, EscapeRun *run) {
+  if (code <= 0x7F)
+    put_raw_byte(code, run);
+  else
+    put_utf8(code);
+}
+
+void esc_out_iso(FAT_CHAR code, EscapeRun *run) {
+  if (code > 0xFF) {
+    // A code point that Windows-1252 has no byte for is escaped too: the
+    // escape reads back, a substitute character would not.
+    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
+                         ? 0
+                         : cp1252_byte(code);
+    if (byte != 0)
+      put_byte(byte);
+    else
+      put_unicode_escape(code, run);
+    return;
+  }
+  if (printable_char_p(code))
+    put_raw_byte(code, run);
+  else
+    put_x_escape(code, run);
+}
+
+void esc_out_utf8(FAT_CHAR code, EscapeRun *run) {
+  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
+  // is escaped too.
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code))
+    put_x_escape(code, run);
+  else if (code > 0x10FFFF)
+    put_unicode_escape(code, run);
+  else
+    char_out_utf8(code, run);
 }
 
 inline void plain_char_out(FAT_CHAR code) {
@@ -301,35 +382,6 @@ class ValueWriter {
 
 }  // namespace
 
-size_t vantle::esc_char_form(FAT_CHAR code, char *out) {
-  if (code > 0xFF) {
-    // A code point that Windows-1252 has no byte for is escaped too: the
-    // escape reads back, a substitute character would not.
-    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
-                         ? 0
-                         : cp1252_byte(code);
-    if (byte == 0) return unicode_escape_form(code, out);
-    out[0] = static_cast<char>(byte);
-    return 1;
-  }
-  if (!printable_char_p(code)) return hex_escape_form(code, out);
-  out[0] = static_cast<char>(code);
-  return 1;
-}
-
-size_t vantle::esc_char_form_utf8(FAT_CHAR code, char *out) {
-  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code))
-    return hex_escape_form(code, out);
-  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
-  // is escaped too.
-  if (code > 0x10FFFF) return unicode_escape_form(code, out);
-  unsigned char bytes[8];
-  utf8_encode_char(code, bytes, nullptr);
-  const int length = code <= 0x7F ? 1 : utf8_char_length(code);
-  memcpy(out, bytes, static_cast<size_t>(length));
-  return static_cast<size_t>(length);
-}
-
 void char_out(int byte) { put_byte(byte); }
 
 void spaces_out(int32_t n) {
@@ -373,48 +425,25 @@ void hex_out(uint64_t number) {
   put_bytes(p, static_cast<size_t>(end - p));
 }
 
-void fat_char_out(FAT_CHAR code) {
-  if (code <= 0xFF) {
-    put_byte(static_cast<int>(code));
-    return;
-  }
-  put_bytes("\\u", 2);
-  if (code <= 0xFFFF) {
-    hex_out(code);
-    return;
-  }
-  // The low 16 bits in full, so that the escape keeps every bit.
-  hex_out(code >> 16);
-  put_hex_byte((code >> 8) & 0xFF);
-  put_hex_byte(code & 0xFF);
-}
+void fat_char_out(FAT_CHAR code) { char_out_iso(code, nullptr); }
 
-void fat_char_out_utf8(FAT_CHAR code) {
-  if (code <= 0x7F)
-    put_byte(static_cast<int>(code));
-  else
-    put_utf8(code);
-}
+void fat_char_out_utf8(FAT_CHAR code) { char_out_utf8(code, nullptr); }
 
-void fat_char_esc_out(FAT_CHAR code) {
-  char form[vantle::kCharFormSize];
-  put_bytes(form, vantle::esc_char_form(code, form));
-}
+void fat_char_esc_out(FAT_CHAR code) { esc_out_iso(code, nullptr); }
 
-void fat_char_esc_out_utf8(FAT_CHAR code) {
-  char form[vantle::kCharFormSize];
-  put_bytes(form, vantle::esc_char_form_utf8(code, form));
-}
+void fat_char_esc_out_utf8(FAT_CHAR code) { esc_out_utf8(code, nullptr); }
 
-void fat_char_special_out(const char *special, FAT_CHAR code) {
+namespace {
+
+void special_out(const char *special, FAT_CHAR code, EscapeRun *run) {
   // The zero byte ends the set; it is never a member.
   const bool quoted = code < 256 && (code == '%' || code == 160 ||
                                      (code != 0 && special != nullptr && strchr(special, static_cast<int>(code))));
   if (!quoted) {
     if (utf8_output())
-      fat_char_esc_out_utf8(code);
+      esc_out_utf8(code, run);
     else
-      fat_char_esc_out(code);
+      esc_out_iso(code, run);
     return;
   }
   static constexpr char kControlLetters[] = "abtnvfr";  // 7 to 13
@@ -431,22 +460,34 @@ void fat_char_special_out(const char *special, FAT_CHAR code) {
   }
 }
 
+// Each character of a string through append(code, run), carrying the run
+// of escapes from one to the next.
+template <typename Append>
+void string_out_with(const FAT_CHAR *fat, Append append) {
+  EscapeRun run;
+  if (fat != nullptr)
+    for (; *fat != 0; fat++) {
+      run.next();
+      append(*fat, &run);
+    }
+}
+
+}  // namespace
+
+void fat_char_special_out(const char *special, FAT_CHAR code) { special_out(special, code, nullptr); }
+
 void fat_string_out(const FAT_CHAR *fat) {
-  if (fat == nullptr) return;
   if (utf8_output())
     fat_string_out_utf8(fat);
   else
-    for (; *fat != 0; fat++) fat_char_out(*fat);
+    string_out_with(fat, char_out_iso);
 }
 
-void fat_string_out_utf8(const FAT_CHAR *fat) {
-  if (fat == nullptr) return;
-  for (; *fat != 0; fat++) fat_char_out_utf8(*fat);
-}
+// UTF-8 text without escapes: nothing runs on.
+void fat_string_out_utf8(const FAT_CHAR *fat) { string_out_with(fat, char_out_utf8); }
 
 void fat_string_quoted_out(const FAT_CHAR *fat) {
-  if (fat == nullptr) return;
-  for (; *fat != 0; fat++) fat_char_special_out(kValueSpecials, *fat);
+  string_out_with(fat, [](FAT_CHAR code, EscapeRun *run) { special_out(kValueSpecials, code, run); });
 }
 
 void symbol_out(uint32_t id, int mode) {

@@ -1,9 +1,11 @@
 #include "core/page_print.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/char_print.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/flags.h"
@@ -11,7 +13,6 @@
 #include "core/props.h"
 #include "core/string_buffer.h"
 #include "core/internal/byte_size.h"
-#include "core/internal/char_forms.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/net_flag_names.h"
 #include "core/internal/toolkit.h"
@@ -74,22 +75,69 @@ int decimal_width(int64_t number) {
 // ---------------------------------------------------------------------------
 // Characters and strings.
 
-void fat_char_to_page(PAGE *page, FAT_CHAR code) {
-  if (page == nullptr) return;
-  if (code <= 0xFF) {
-    put_page_char(page, static_cast<int>(code));
-    return;
+namespace {
+
+// A numeric escape (\x or \u and hex digits) has no end mark: the reader
+// takes every hex digit after it. The string printers carry this from one
+// character to the next, as the stream printers of strings do
+// (char_print.h): a hex digit that would follow a numeric escape as itself
+// is written as an escape too. The printers of one character have no run.
+struct EscapeRun {
+  bool after_numeric = false;  // the character before ended in a numeric escape
+  bool numeric = false;        // the character being written does
+
+  // Moves on to the next character of the string.
+  void next() {
+    after_numeric = numeric;
+    numeric = false;
   }
+};
+
+inline void mark_numeric(EscapeRun *run) {
+  if (run != nullptr) run->numeric = true;
+}
+
+inline bool runs_on(const EscapeRun *run, FAT_CHAR code) {
+  return run != nullptr && run->after_numeric && code < 128 && isxdigit(static_cast<int>(code));
+}
+
+// "\x" and two upper-case hex digits.
+void x_escape_to_page(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
+  put_page_char(page, '\\');
+  put_page_char(page, 'x');
+  put_page_char(page, kHexDigits[(code >> 4) & 0xF]);
+  put_page_char(page, kHexDigits[code & 0xF]);
+}
+
+// "\u" and the code in upper-case hex: 4 digits below 0x10000, 6 below
+// 0x1000000, else 8.
+void u_escape_to_page(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
   put_page_char(page, '\\');
   put_page_char(page, 'u');
   const int digits = code < 0x10000 ? 4 : code < 0x1000000 ? 6 : 8;
   for (int i = digits - 1; i >= 0; i--) put_page_char(page, kHexDigits[(code >> (4 * i)) & 0xF]);
 }
 
-void fat_char_to_page_utf8(PAGE *page, FAT_CHAR code) {
-  if (page == nullptr) return;
-  if (code <= 0x7F) {
+// A byte as itself, unless it would run on from an escape.
+inline void raw_byte_to_page(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  if (runs_on(run, code))
+    x_escape_to_page(page, code, run);
+  else
     put_page_char(page, static_cast<int>(code));
+}
+
+void char_to_page_iso(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  if (code <= 0xFF)
+    raw_byte_to_page(page, code, run);
+  else
+    u_escape_to_page(page, code, run);
+}
+
+void char_to_page_utf8(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  if (code <= 0x7F) {
+    raw_byte_to_page(page, code, run);
     return;
   }
   unsigned char bytes[8];
@@ -97,38 +145,54 @@ void fat_char_to_page_utf8(PAGE *page, FAT_CHAR code) {
   bytes_to_page(page, reinterpret_cast<const char *>(bytes), static_cast<size_t>(utf8_char_length(code)));
 }
 
-void fat_char_to_page_any(PAGE *page, FAT_CHAR code) {
-  if (code <= 0x7F)
-    put_page_char(page, static_cast<int>(code));
-  else if (utf8_in_force())
-    fat_char_to_page_utf8(page, code);
+// The Windows-1252 byte of a code point above 255, or 0 when it has none.
+int cp1252_byte(FAT_CHAR code) {
+  for (FAT_CHAR byte = 0x80; byte <= 0x9F; byte++)
+    if (byte != code && cp1252_to_unicode(byte) == code) return static_cast<int>(byte);
+  return 0;
+}
+
+// The forms of fat_char_esc_out (ISO-8859-1 output).
+void esc_to_page_iso(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  if (code > 0xFF) {
+    // A code point that Windows-1252 has no byte for is escaped: the escape
+    // reads back, a substitute character would not.
+    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
+                         ? 0
+                         : cp1252_byte(code);
+    if (byte != 0)
+      put_page_char(page, byte);
+    else
+      u_escape_to_page(page, code, run);
+    return;
+  }
+  if (printable_char_p(code))
+    raw_byte_to_page(page, code, run);
   else
-    fat_char_to_page(page, code);
+    x_escape_to_page(page, code, run);
 }
 
-void fat_char_esc_to_page(FAT_CHAR code, PAGE *page) {
-  if (page == nullptr) return;
-  char form[vantle::kCharFormSize];
-  bytes_to_page(page, form, vantle::esc_char_form(code, form));
+// The forms of fat_char_esc_out_utf8 (UTF-8 output).
+void esc_to_page_utf8(PAGE *page, FAT_CHAR code, EscapeRun *run) {
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code))
+    x_escape_to_page(page, code, run);
+  else if (code > 0x10FFFF)  // no UTF-8 form reads back
+    u_escape_to_page(page, code, run);
+  else
+    char_to_page_utf8(page, code, run);
 }
 
-void fat_char_esc_to_page_utf8(FAT_CHAR code, PAGE *page) {
-  if (page == nullptr) return;
-  char form[vantle::kCharFormSize];
-  bytes_to_page(page, form, vantle::esc_char_form_utf8(code, form));
-}
-
-void fat_char_quoted_to_page(PAGE *page, FAT_CHAR code) {
-  if (page == nullptr) return;
+void quoted_to_page(PAGE *page, FAT_CHAR code, EscapeRun *run) {
   const bool quoted =
       code <= 0xFF && (code == 160 || code < 32 || strchr(kQuotedSpecials, static_cast<int>(code)) != nullptr);
   if (!quoted) {
     if (utf8_in_force())
-      fat_char_esc_to_page_utf8(code, page);
+      esc_to_page_utf8(page, code, run);
     else
-      fat_char_esc_to_page(code, page);
+      esc_to_page_iso(page, code, run);
     return;
   }
+  // Every quoted form begins with '"' or '%', which end a numeric escape.
   static constexpr char kControlLetters[] = "abtnvfr";  // 7 to 13
   if (code >= 7 && code <= 13) {
     const char form[] = {'"', '\\', kControlLetters[code - 7], '"'};
@@ -147,20 +211,57 @@ void fat_char_quoted_to_page(PAGE *page, FAT_CHAR code) {
   }
 }
 
+}  // namespace
+
+void fat_char_to_page(PAGE *page, FAT_CHAR code) {
+  if (page != nullptr) char_to_page_iso(page, code, nullptr);
+}
+
+void fat_char_to_page_utf8(PAGE *page, FAT_CHAR code) {
+  if (page != nullptr) char_to_page_utf8(page, code, nullptr);
+}
+
+void fat_char_to_page_any(PAGE *page, FAT_CHAR code) {
+  if (code <= 0x7F)
+    put_page_char(page, static_cast<int>(code));
+  else if (utf8_in_force())
+    fat_char_to_page_utf8(page, code);
+  else
+    fat_char_to_page(page, code);
+}
+
+void fat_char_esc_to_page(FAT_CHAR code, PAGE *page) {
+  if (page != nullptr) esc_to_page_iso(page, code, nullptr);
+}
+
+void fat_char_esc_to_page_utf8(FAT_CHAR code, PAGE *page) {
+  if (page != nullptr) esc_to_page_utf8(page, code, nullptr);
+}
+
+void fat_char_quoted_to_page(PAGE *page, FAT_CHAR code) {
+  if (page != nullptr) quoted_to_page(page, code, nullptr);
+}
+
 void fat_string_to_page(PAGE *page, const FAT_CHAR *fat) {
   if (null_p(page, "fat_string_to_page()") || fat == nullptr) return;
   const bool utf8 = utf8_in_force();
+  EscapeRun run;
   for (; *fat != 0; fat++) {
+    run.next();
     if (utf8)
-      fat_char_to_page_utf8(page, *fat);
+      char_to_page_utf8(page, *fat, &run);
     else
-      fat_char_to_page(page, *fat);
+      char_to_page_iso(page, *fat, &run);
   }
 }
 
 void fat_string_to_page_esc(PAGE *page, const FAT_CHAR *fat) {
   if (null_p(page, "fat_string_to_page_esc()") || fat == nullptr) return;
-  for (; *fat != 0; fat++) fat_char_quoted_to_page(page, *fat);
+  EscapeRun run;
+  for (; *fat != 0; fat++) {
+    run.next();
+    quoted_to_page(page, *fat, &run);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,26 @@ TEST_F(PagePrintTest, CharactersAboveLatin1KeepEveryDigit) {
   SetEncoding(CHAR_ENC_ISO_8859_1);
   EXPECT_EQ(OnPage(72, [&](PAGE *page) { fat_string_to_page(page, fat.data()); }), "\xe9\\u01F600");
   EXPECT_EQ(OnPage(72, [&](PAGE *page) { fat_char_to_page_any(page, 0x20AC); }), "\\u20AC");
+  // In a string a hex digit after an escape is escaped too, so that the
+  // escape ends where it should; other characters stay as they are.
+  struct StringCase {
+    std::u32string text;
+    const char *plain, *quoted;
+  };
+  const StringCase strings[] = {
+      {U"\u0100a", "\\u0100\\x61", "\\u0100\\x61"},
+      {U"\u0100ag", "\\u0100\\x61g", "\\u0100\\x61g"},
+      {U"\u0100Bc", "\\u0100\\x42\\x63", "\\u0100\\x42\\x63"},
+      {U"\u0100 1", "\\u0100 1", "\\u0100\" \"1"},
+      {U"\x01" U"1", "\x01" "1", "\"\\x01\"1"},
+      {U"\x7f" U"1", "\x7f" "1", "\\x7F\\x31"},
+  };
+  for (const StringCase &c : strings) {
+    SCOPED_TRACE(c.plain);
+    auto string = text_test::Fat(c.text);
+    EXPECT_EQ(OnPage(72, [&](PAGE *page) { fat_string_to_page(page, string.data()); }), c.plain);
+    EXPECT_EQ(OnPage(72, [&](PAGE *page) { fat_string_to_page_esc(page, string.data()); }), c.quoted);
+  }
 }
 
 TEST_F(PagePrintTest, SymbolsAreQuotedAsInRegularExpressions) {
