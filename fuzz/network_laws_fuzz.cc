@@ -585,6 +585,49 @@ int Equivalent(NETWORK *a, NETWORK *b, bool law) {
   return result;
 }
 
+// The structural tests and the label upkeep, against what the arcs show;
+// the extreme-string searches and the bounded-side test are only run.
+void ExamineStructure(NETWORK *net) {
+  Index index(net);
+  bool start_entered = false;
+  for (const STATE *state : index.states)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) start_entered |= arc->destination == net->start;
+  FUZZ_CHECK(OnCopy(net, start_loops_p) == (start_entered ? 1 : 0));
+
+  for (STATE *state : index.states) {
+    std::set<uint32_t> labels;
+    bool distinct = true;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) distinct &= labels.insert(arc_label(arc)).second;
+    FUZZ_CHECK(distinct_arc_labels_p(net, state->arcs) == (distinct ? 1 : 0));
+    for (int digit = 0; digit < kLabelCount; digit++) {
+      const uint32_t label = Labels().id[digit];
+      FUZZ_CHECK(label_in_arcs_p(state, label) == (labels.count(label) == 1 ? 1 : 0));
+    }
+  }
+  for (int digit = 0; digit < kLabelCount; digit++) {
+    const uint32_t label = Labels().id[digit];
+    uint32_t inverse = NO_LABEL, back = NO_LABEL;
+    FUZZ_CHECK(invert_tuple(label, &inverse) == 0 && invert_tuple(inverse, &back) == 0);
+    FUZZ_CHECK(back == label || upper_id(label) == lower_id(label));
+    FUZZ_CHECK(upper_id(inverse) == lower_id(label) && lower_id(inverse) == upper_id(label));
+  }
+
+  for (int side : {UPPER, LOWER}) {
+    OnCopy(net, [side](NETWORK *copy) { return linearbounded_p(side, copy); });
+    for (int longest : {0, 1})
+      for (int skip_special : {0, 1}) {
+        OnCopy(net, [=](NETWORK *copy) {
+          clear_state_data(copy);
+          return extreme_string_size(copy->start, side, 0, skip_special, longest);
+        });
+        OnCopy(net, [=](NETWORK *copy) {
+          clear_state_data(copy);
+          return mark_extreme_string(copy->start, side, 0, skip_special, longest);
+        });
+      }
+  }
+}
+
 void Examine(NETWORK *net, bool law) {
   CheckClaims(net, false);
   const Subsets dfa = Construct(net);
@@ -633,12 +676,14 @@ void Examine(NETWORK *net, bool law) {
     FUZZ_CHECK(universal == (expected ? 1 : 0));
   }
 
-  if (!law) {
-    // Only run: OTHER and flags make the comparison a matter of sigma.
-    Net copy(Copy(net));
-    equiv_fsm_p(copy.get(), minimized.get());
-    return;
+  ExamineStructure(net);
+  // Equivalent to what the operations made of it, whatever its labels
+  // (the predicate may widen OTHER: it gets copies).
+  for (NETWORK *result : {determinized.get(), minimized.get(), epsilon_free.get(), pruned.get()}) {
+    Net a(Copy(net)), b(Copy(result));
+    FUZZ_CHECK(equiv_fsm_p(a.get(), b.get()) == 1);
   }
+  if (!law) return;
   const std::pair<int, int> minimal = MinimalSize(dfa);
   FUZZ_CHECK(minimized->num_states == minimal.first);
   FUZZ_CHECK(minimized->num_arcs == minimal.second);
@@ -676,6 +721,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (input.empty()) return 0;
   Net second(Build(input, &second_law));
   Examine(second.get(), second_law);
-  if (first_law && second_law) Compare(first.get(), second.get());
+  if (first_law && second_law) {
+    Compare(first.get(), second.get());
+  } else {
+    // Only run: with OTHER the answers depend on how the sigmas widen.
+    Net a(Copy(first.get())), b(Copy(second.get()));
+    sublanguage_p(a.get(), b.get());
+    Net c(Copy(first.get())), d(Copy(second.get()));
+    equiv_fsm_p(c.get(), d.get());
+  }
   return 0;
 }
