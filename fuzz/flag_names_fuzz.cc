@@ -222,11 +222,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool utf8_reader = (mode & 4) != 0;
   Fat name;
   if (utf8_reader || fsm_context.in_encoding == CHAR_ENC_UTF_8) {
-    char *copy = vantle_strdup(bytes.c_str(), "FUZZ");
-    FAT_CHAR *fat = utf8_thin_to_fat(copy);
+    FAT_CHAR *fat = utf8_thin_to_fat(fuzz::CString(bytes).get());
     name = FromFat(fat);
     vantle_free(fat);
-    vantle_free(copy);
   } else {
     for (unsigned char byte : bytes) name.push_back(byte);
   }
@@ -237,16 +235,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   name = FromFat(work.data());
 
   const Reading reading = Read(name);
-  FUZZ_CHECK(flag_diacr_p(work.data()) == reading.well_formed);
-  const int32_t action = flag_diacr_action(work.data());
+  const auto exact = fuzz::FatCopy(name);
+  FUZZ_CHECK(flag_diacr_p(exact.get()) == reading.well_formed);
+  const int32_t action = flag_diacr_action(exact.get());
   if (reading.well_formed) FUZZ_CHECK(action == (reading.fields.empty() ? FLAG_FAIL : ActionOf(reading.letter)));
   if (name.empty() || name[0] != '@') return 0;
 
   uint32_t known = NO_LABEL;
-  const bool found = find_symbol_id(work.data(), &known) == 0;
+  const bool found = find_symbol_id(exact.get(), &known) == 0;
   if (!found && LabelsHeld() >= kLabelBudget) return 0;
   uint32_t id = NO_LABEL;
-  const int rc = utf8_reader ? intern_utf8_symbol(&id, bytes.c_str()) : intern_thin_symbol(&id, bytes.c_str());
+  const auto text = fuzz::CString(bytes);
+  const int rc = utf8_reader ? intern_utf8_symbol(&id, text.get()) : intern_thin_symbol(&id, text.get());
   FUZZ_CHECK(rc == 0);  // the name starts with '@', a complete character
   FUZZ_CHECK(id != NO_LABEL && id < LABEL_MAP->count);
   if (found) FUZZ_CHECK(id == known);
@@ -260,10 +260,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckDescription(id, name, reading, label->flag);
 
   // The record made directly, and the escapes it deletes.
-  Fat edited = Terminated(name);
-  FLAG_DIACR *flag = make_flag_diacr(edited.data());
+  const auto edited = fuzz::FatCopy(name);
+  FLAG_DIACR *flag = make_flag_diacr(edited.get());
   CheckRecord(reading, flag);
   vantle_free(flag);
-  FUZZ_CHECK(FromFat(edited.data()) == Unescaped(reading, name));
+  FUZZ_CHECK(FromFat(edited.get()) == Unescaped(reading, name));
   return 0;
 }

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 #include "core/errors.h"
@@ -91,6 +94,28 @@ class Input {
   size_t size_;
   size_t position_ = 0;
 };
+
+// Exact-size heap copies, so that AddressSanitizer catches a read or write
+// one element past them (a std::string or std::vector may have room
+// there). A zero-terminated text of the bytes:
+inline std::unique_ptr<char[]> CString(const std::string &text) {
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  memcpy(copy.get(), text.c_str(), text.size() + 1);
+  return copy;
+}
+// The bytes alone, without a terminator:
+inline std::unique_ptr<unsigned char[]> ExactBytes(const std::string &bytes) {
+  std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size()]);
+  if (!bytes.empty()) memcpy(copy.get(), bytes.data(), bytes.size());
+  return copy;
+}
+// A fat string: the code points and a terminating zero.
+inline std::unique_ptr<uint32_t[]> FatCopy(const std::vector<uint32_t> &code_points) {
+  std::unique_ptr<uint32_t[]> copy(new uint32_t[code_points.size() + 1]);
+  for (size_t i = 0; i < code_points.size(); i++) copy[i] = code_points[i];
+  copy[code_points.size()] = 0;
+  return copy;
+}
 
 // What write prints to a stream held in memory.
 inline std::string Capture(const std::function<void(FILE *)> &write) {

@@ -58,12 +58,12 @@ bool RoundTripExpected(const Fat &fat, bool utf8) {
   return true;
 }
 
-void CheckEscapedConversions(const Fat &fat) {
-  char *thin = fat_to_thin_esc(nullptr, fat.data());
-  FUZZ_CHECK(strlen(thin) + 1 == fat_to_thin_esc_size(fat.data()));
+void CheckEscapedConversions(const FAT_CHAR *fat) {
+  char *thin = fat_to_thin_esc(nullptr, fat);
+  FUZZ_CHECK(strlen(thin) + 1 == fat_to_thin_esc_size(fat));
   vantle_free(thin);
-  char *utf8 = fat_to_utf8_esc(fat.data(), nullptr);
-  FUZZ_CHECK(strlen(utf8) + 1 == fat_to_utf8_esc_size(fat.data()));
+  char *utf8 = fat_to_utf8_esc(fat, nullptr);
+  FUZZ_CHECK(strlen(utf8) + 1 == fat_to_utf8_esc_size(fat));
   vantle_free(utf8);
 }
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fsm_settings.recode_cp1252 = (mode & 2) != 0;
   const std::string text = input.Rest().c_str();  // up to the first zero byte
 
-  const Fat read = Terminated(quoted_to_fstring(text.c_str()));
+  const Fat read = Terminated(quoted_to_fstring(fuzz::CString(text).get()));
   const size_t length = read.size() - 1;
   FUZZ_CHECK(length <= kLongestResult);
   FUZZ_CHECK(length <= text.size());
@@ -88,11 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (utf8) FUZZ_CHECK(!c1_control_p(read[i]));
     if (fsm_settings.recode_cp1252 && c1_control_p(read[i])) FUZZ_CHECK(cp1252_to_unicode(read[i]) == read[i]);
   }
-  CheckEscapedConversions(read);
+  const auto exact = fuzz::FatCopy(std::vector<uint32_t>(read.begin(), read.end() - 1));
+  CheckEscapedConversions(exact.get());
 
   int width = 0;
   const std::string printed = fuzz::Capture([&](FILE *stream) {
-    width = utf8 ? print_fat_string_c_esc_utf8(stream, read.data()) : print_fat_string_c_esc(stream, read.data());
+    width = utf8 ? print_fat_string_c_esc_utf8(stream, exact.get()) : print_fat_string_c_esc(stream, exact.get());
   });
   FUZZ_CHECK(static_cast<size_t>(width) == printed.size());
   if (!RoundTripExpected(read, utf8) || printed.size() + 2 > kLongestResult) return 0;
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string quoted = "\"" + printed + "\"";
   FUZZ_CHECK(strlen(quoted.c_str()) == quoted.size());  // the printer wrote no zero byte
   const int errors_before = fuzz::errors_seen;
-  const Fat again = Terminated(quoted_to_fstring(quoted.c_str()));
+  const Fat again = Terminated(quoted_to_fstring(fuzz::CString(quoted).get()));
   FUZZ_CHECK(again == read);
   FUZZ_CHECK(fuzz::errors_seen == errors_before);
   return 0;

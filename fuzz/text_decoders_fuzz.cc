@@ -101,11 +101,6 @@ Fat FromFat(const FAT_CHAR *fat) {
   return out;
 }
 
-Fat Terminated(Fat fat) {
-  fat.push_back(0);
-  return fat;
-}
-
 struct Free {
   void operator()(void *p) const { vantle_free(p); }
 };
@@ -119,7 +114,8 @@ Fat CheckUtf8Decoding(const std::string &bytes) {
   const Fat expected = ReferenceDecode(bytes, &well_formed);
 
   std::vector<FAT_CHAR> room(bytes.size() + 1, 0xDEADBEEF);
-  const auto *start = reinterpret_cast<const unsigned char *>(bytes.data());
+  const auto exact = fuzz::ExactBytes(bytes);  // no terminator after the last byte
+  const unsigned char *const start = exact.get();
   const unsigned char *cursor = start;
   FAT_CHAR *out = room.data();
   const int status = utf8_decode_string(&cursor, start + bytes.size(), &out);
@@ -127,7 +123,7 @@ Fat CheckUtf8Decoding(const std::string &bytes) {
   const Fat decoded(room.data(), out);
   FUZZ_CHECK(decoded == expected);
   FUZZ_CHECK((status == UTF8_OK) == well_formed);
-  const size_t text_length = strnlen(bytes.data(), bytes.size());
+  const size_t text_length = strnlen(bytes.c_str(), bytes.size());
   FUZZ_CHECK(cursor == start + text_length);
 
   // The same text through the one-character decoder and the sequence test.
@@ -162,13 +158,14 @@ Fat CheckUtf8Decoding(const std::string &bytes) {
   // The whole-string converters read up to the first zero byte.
   const std::string text(bytes.data(), text_length);
   const Fat prefix_expected = ReferenceDecode(text, &well_formed);
-  FUZZ_CHECK(FromFat(utf8_to_fat_shared(text.c_str())) == prefix_expected);
-  Owned<FAT_CHAR> fat(utf8_thin_to_fat(text.c_str()));
+  const auto text_copy = fuzz::CString(text);
+  FUZZ_CHECK(FromFat(utf8_to_fat_shared(text_copy.get())) == prefix_expected);
+  Owned<FAT_CHAR> fat(utf8_thin_to_fat(text_copy.get()));
   FUZZ_CHECK(FromFat(fat.get()) == prefix_expected);
 
   // Every character of a zero-terminated text through the decoder that
   // stops at the terminator and gives U+FFFD for anything else.
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(text.c_str());
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text_copy.get());
   const unsigned char *const text_end = p + text.size();
   while (*p != 0) {
     const unsigned char *before = p;
@@ -189,20 +186,21 @@ Fat CheckUtf8Decoding(const std::string &bytes) {
 // Encodes code points (no zeros) with the room given, checks the result
 // against fat_to_utf8, and returns the encoding.
 std::string CheckUtf8Encoding(const Fat &code_points, size_t room_size) {
-  const Fat fat = Terminated(code_points);
-  const size_t needed = utf8_fat_length(fat.data());
+  const auto exact = fuzz::FatCopy(code_points);
+  const FAT_CHAR *const fat = exact.get();
+  const size_t needed = utf8_fat_length(fat);
   size_t sum = 1;
   for (FAT_CHAR code : code_points) sum += static_cast<size_t>(utf8_char_length(code));
   FUZZ_CHECK(needed == sum);
 
-  Owned<char> whole(fat_to_utf8(fat.data(), nullptr));
+  Owned<char> whole(fat_to_utf8(fat, nullptr));
   const std::string encoded = whole.get();
   FUZZ_CHECK(encoded.size() + 1 == needed);
 
   // An exact-size allocation, so that a write past the room is caught.
   if (room_size > 0) {
     std::unique_ptr<unsigned char[]> room(new unsigned char[room_size]);
-    const int status = utf8_encode_string(room.get(), room.get() + room_size, fat.data());
+    const int status = utf8_encode_string(room.get(), room.get() + room_size, fat);
     if (room_size >= needed) {
       FUZZ_CHECK(status == UTF8_OK);
       FUZZ_CHECK(reinterpret_cast<char *>(room.get()) == encoded);
@@ -235,10 +233,11 @@ std::string CheckUtf8Encoding(const Fat &code_points, size_t room_size) {
 // Thin strings in ISO-8859-1, or in Windows-1252 when recode is on: the
 // code points and back give the same bytes.
 void CheckSingleByte(const std::string &text, bool recode) {
-  Owned<FAT_CHAR> fat(thin_to_fat(text.c_str()));
+  const auto text_copy = fuzz::CString(text);
+  Owned<FAT_CHAR> fat(thin_to_fat(text_copy.get()));
   const Fat code_points = FromFat(fat.get());
   FUZZ_CHECK(code_points.size() == text.size());
-  FUZZ_CHECK(FromFat(thin_to_fat_shared(text.c_str())) == code_points);
+  FUZZ_CHECK(FromFat(thin_to_fat_shared(text_copy.get())) == code_points);
   for (size_t i = 0; i < text.size(); i++) {
     const auto byte = static_cast<unsigned char>(text[i]);
     FUZZ_CHECK(code_points[i] == (recode ? cp1252_to_unicode(byte) : byte));
@@ -246,9 +245,9 @@ void CheckSingleByte(const std::string &text, bool recode) {
   Owned<char> back(fat_to_thin(fat.get(), nullptr));
   FUZZ_CHECK(back.get() == text);
   // In place: the code points recoded as Windows-1252 give the bytes back.
-  Fat recoded = Terminated(code_points);
-  recode_cp1252_fat(recoded.data());
-  Owned<char> again(fat_to_thin(recoded.data(), nullptr));
+  const auto recoded = fuzz::FatCopy(code_points);
+  recode_cp1252_fat(recoded.get());
+  Owned<char> again(fat_to_thin(recoded.get(), nullptr));
   FUZZ_CHECK(again.get() == text);
 }
 
@@ -303,8 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(wide_well_formed);
   }
   // Single-byte forms: lossy for characters without one, so only run.
-  const Fat fat = Terminated(code_points);
-  Owned<char> thin(fat_to_thin(fat.data(), nullptr));
+  const auto fat = fuzz::FatCopy(code_points);
+  Owned<char> thin(fat_to_thin(fat.get(), nullptr));
   FUZZ_CHECK(strlen(thin.get()) == code_points.size());
   for (size_t i = 0; i < code_points.size(); i++) {
     const FAT_CHAR code = code_points[i];
