@@ -3,7 +3,8 @@
 // reader gives back:
 // - the result is at most 1023 characters and holds no zero; a longer
 //   text is refused with an error;
-// - in UTF-8 mode it holds no C1 control (those are refused there), and
+// - in UTF-8 mode it holds no C1 control but an escaped byte that
+//   Windows-1252 leaves undefined (the others are refused there), and
 //   with recode-cp1252 ON none of the bytes that Windows-1252 defines;
 // - printed with the C-escape printer of the input encoding's family and
 //   read again it gives the same characters, wherever that printer's form
@@ -37,23 +38,15 @@ Fat Terminated(const FAT_CHAR *fat) {
   return copy;
 }
 
-bool HexDigit(FAT_CHAR code) {
-  return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
-}
-
 // Whether the C-escape printer writes the characters in a form that the
 // reader gives back as they are. Not so for the single character 0 or ?,
-// which the printer writes in regular-expression form (%0, %?); for a
-// character above 255 in ISO-8859-1 form followed by a hex digit, which the
-// reader takes as a further digit of the \u escape (the escape has no end
-// mark); and in UTF-8 form for a character above U+10FFFF, which has no
-// UTF-8 encoding.
+// which the printer writes in regular-expression form (%0, %?); and in
+// UTF-8 form for a character above U+10FFFF, which has no UTF-8 encoding.
 bool RoundTripExpected(const Fat &fat, bool utf8) {
   const size_t length = fat.size() - 1;
   if (length == 1 && (fat[0] == '0' || fat[0] == '?')) return false;
   for (size_t i = 0; i < length; i++) {
     if (utf8 && fat[i] > 0x10FFFF) return false;
-    if (!utf8 && fat[i] > 255 && HexDigit(fat[i + 1])) return false;
   }
   return true;
 }
@@ -85,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(length <= text.size());
   if (text.size() > kLongestResult) FUZZ_CHECK(length == 0 && fuzz::errors_seen > 0);
   for (size_t i = 0; i < length; i++) {
-    if (utf8) FUZZ_CHECK(!c1_control_p(read[i]));
+    if (utf8) FUZZ_CHECK(!c1_control_p(read[i]) || cp1252_undefined_p(read[i]));
     if (fsm_settings.recode_cp1252 && c1_control_p(read[i])) FUZZ_CHECK(cp1252_to_unicode(read[i]) == read[i]);
   }
   const auto exact = fuzz::FatCopy(std::vector<uint32_t>(read.begin(), read.end() - 1));
