@@ -515,13 +515,16 @@ int determinize(NETWORK *net, int32_t label_count) {
   if (net->start == nullptr) return 0;
   net->flags &= ~(NET_SORTED_STATES | NET_PATH_INDEXED);
   net->flags |= NET_VISIT_MARKS_DIRTY;
+  // Every set state holds states that reach a final state, and the sets
+  // not reached are deleted: a pruned network stays pruned.
+  const NET_FLAGS pruned = net->flags & NET_PRUNED;
   {
     Determinizer determinizer(net, label_count < 0 ? 0 : label_count);
     determinizer.run();
   }
   clear_append_cache();
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
-  net->flags |= NET_DETERMINISTIC;
+  net->flags |= NET_DETERMINISTIC | pruned;
   return 0;
 }
 

@@ -229,6 +229,8 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   if (net->flags & NET_PRUNED) return net;
   if (net->start == nullptr || refuse_form(net)) return net;
   const int32_t arc_count = net->num_arcs;
+  // Dropping useless states leaves a minimal network minimal.
+  const NET_FLAGS minimized = net->flags & NET_MINIMIZED;
   // States from which no final state can be reached: walk the reversed arcs
   // back from the final states.
   mark_arcs(net, 0);
@@ -242,6 +244,7 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   } else if (net->num_arcs < arc_count) {
     label_check(net);
   }
+  net->flags |= NET_PRUNED | minimized;
   return net;
 }
 
@@ -270,6 +273,9 @@ NETWORK *epsilon_remove_fsm(NETWORK *net, int copy) {
   }
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   net->flags &= ~NET_PATH_INDEXED;
+  // Every state kept is entered by a symbol (or is the start state) and
+  // keeps its continuations: a pruned network stays pruned.
+  const NET_FLAGS pruned = net->flags & NET_PRUNED;
   set_state_visit_mark(net->start, kEntered);
   CollectedSet collected;
   vantle::WorkStack<ARC *> resume("EPSILON_REMOVE");
@@ -291,6 +297,6 @@ NETWORK *epsilon_remove_fsm(NETWORK *net, int copy) {
   // state had to be processed (a start state without EPSILON arcs).
   delete_unreachable_states(net);
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
-  net->flags |= NET_EPSILON_FREE;
+  net->flags |= NET_EPSILON_FREE | pruned;
   return net;
 }
