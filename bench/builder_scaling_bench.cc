@@ -2,7 +2,7 @@
 // 2n and 4n, and the ratio of the 4n time to the n time is printed (about 4
 // for a linear cost, about 16 for a quadratic one).
 //
-//   (a) add_arc_to_state of n distinct labels on one state;
+//   (a) add_arc_to_state of n distinct labels on one state (n arcs);
 //   (b) append_arc_to_state alternating between two states, n arcs each;
 //   (c) epsilon_remove_fsm on an EPSILON chain of n states, and on an
 //       EPSILON cycle of n states, every state of which is also entered by a
@@ -93,11 +93,15 @@ double remove_epsilons(int n, bool cycle) {
   return t1 - t0;
 }
 
+// One line: the times at n, 2n and 4n (after a warm-up run at n) and the
+// ratio of the last to the first.
 template <typename Run>
 void row(const char *what, int n, Run run) {
+  run(n);
   const double one = run(n), two = run(2 * n), four = run(4 * n);
-  printf("%-44s n=%-8d %9.4f s  2n %9.4f s  4n %9.4f s  4n/n %5.1f\n", what, n, one, two, four,
+  printf("%-48s n=%-7d %8.4f s  2n %8.4f s  4n %8.4f s  4n/n %5.1f\n", what, n, one, two, four,
          one > 0 ? four / one : 0.0);
+  fflush(stdout);
 }
 
 }  // namespace
@@ -107,13 +111,14 @@ int main(int argc, char **argv) {
   const double scale = argc > 1 ? atof(argv[1]) : 1.0;
   auto size = [scale](int n) { return static_cast<int>(n * scale); };
   for (int n : {size(10000), size(100000)}) {
-    row("(a) add_arc_to_state, n labels, one state", n, add_distinct_labels);
-    row("(b) append_arc_to_state, two states alternating", n, append_alternating);
+    row("(a) add_arc_to_state, n labels on one state", n, add_distinct_labels);
+    row("(b) append_arc_to_state, 2 states alternating", n, append_alternating);
   }
   // Epsilon removal is measured at smaller sizes: its cost may grow faster.
   for (int n : {size(2000), size(10000)}) {
-    row("(c) epsilon_remove_fsm, EPSILON chain", n, [](int k) { return remove_epsilons(k, false); });
-    row("(c) epsilon_remove_fsm, EPSILON cycle", n, [](int k) { return remove_epsilons(k, true); });
+    row("(c) epsilon_remove_fsm, EPSILON chain of n", n, [](int k) { return remove_epsilons(k, false); });
+    row("(c) epsilon_remove_fsm, EPSILON cycle of n", n, [](int k) { return remove_epsilons(k, true); });
   }
+  printf("peak resident size: %.1f MiB\n", bench::peak_kib() / 1024.0);
   return 0;
 }

@@ -103,15 +103,17 @@ void withdraw_bounded(NETWORK *net, bool upper) {
 // label to `to` can make false (determinism and EPSILON arcs are seen to by
 // the callers, which know the state's other labels).
 void withdraw_for_new_arc(NETWORK *net, const STATE *from, uint32_t label, const STATE *to) {
-  if (net == nullptr) return;
+  constexpr NET_FLAGS kAffected =
+      kNewArcBreaks | NET_PRUNED | NET_LOOP_FREE | NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED;
+  if (net == nullptr || !(net->flags & kAffected)) return;
   NET_FLAGS lost = kNewArcBreaks;
   // In a pruned network every state can reach a final state, except a
   // non-final start state that is alone and has no arcs.
   if (net->num_states <= 1 && !final_state_p(from)) lost |= NET_PRUNED;
   if (may_close_cycle(from, to)) {
     lost |= NET_LOOP_FREE;
-    if (input_free_on(net, label, true)) withdraw_bounded(net, true);
-    if (input_free_on(net, label, false)) withdraw_bounded(net, false);
+    if ((net->flags & NET_UPPER_SIDE_BOUNDED) && input_free_on(net, label, true)) withdraw_bounded(net, true);
+    if ((net->flags & NET_LOWER_SIDE_BOUNDED) && input_free_on(net, label, false)) withdraw_bounded(net, false);
   }
   net->flags &= ~lost;
 }
@@ -130,9 +132,9 @@ void withdraw_for_removal(NETWORK *net) {
 // for an arc (add_arc_unless_present) cost O(1) amortised in any order.
 //
 // Lists shorter than kLongList arcs are simply walked. For a longer list a
-// record keeps its head and tail as last seen and a set of keys: the label
-// of every arc, and once add_arc_unless_present has needed them, the
-// (label, destination) pair of every arc. At most kRecordCount records
+// record keeps its head and tail as last seen, the set of the labels on the
+// list and, once add_arc_unless_present has needed it, the set of the
+// (label, destination) pairs of its arcs. At most kRecordCount records
 // live; the least recently used one makes room for a new one.
 //
 // A record is used only after it checks out against its state: the state
@@ -153,20 +155,31 @@ constexpr uint32_t kMapSize = 4 * kRecordCount;  // keys: a state and a tail per
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr int32_t kLongList = 8;
 
-// A key of a record's set: a label with a destination address, or with
-// kAnyDestination (which no state has) for the label alone.
-struct ListKey {
+// A label with the address of a destination.
+struct PairKey {
   uint64_t label;
   uint64_t destination;
 };
-constexpr uint64_t kAnyDestination = 1;
 
-ListKey label_key(uint32_t label) { return {label, kAnyDestination}; }
-ListKey pair_key(uint32_t label, const STATE *destination) {
+PairKey pair_key(uint32_t label, const STATE *destination) {
   return {label, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(destination))};
 }
 
-using KeySet = vantle::OpenSet<ListKey>;
+using LabelSet = vantle::OpenSet<uint32_t>;
+using PairSet = vantle::OpenSet<PairKey>;
+
+// A set made with the library's allocator; destroyed with free_set.
+template <typename Set>
+Set *new_set() {
+  return new (vantle_malloc(sizeof(Set), "ARC_ALLOC")) Set("ARC_ALLOC");
+}
+
+template <typename Set>
+void free_set(Set *set) {
+  if (set == nullptr) return;
+  set->~Set();
+  vantle_free(set);
+}
 
 struct ListRecord {
   STATE *state;             // the state described, null for a free record
@@ -177,8 +190,8 @@ struct ListRecord {
   uint32_t head_label;
   uint32_t newer;           // neighbours in the order of use (kNone at the ends);
   uint32_t older;           // a free record is linked to the next free one through older
-  bool pairs;               // keys holds the pairs as well as the labels
-  KeySet *keys;
+  LabelSet *labels;         // the labels on the list
+  PairSet *pairs;           // the (label, destination) pairs of its arcs, or null
 };
 
 struct MapSlot {
@@ -264,10 +277,8 @@ void drop_record(uint32_t r) {
   if (record.state == nullptr) return;
   map_erase(record.state);
   map_erase(record.tail);
-  if (record.keys != nullptr) {
-    record.keys->~KeySet();
-    vantle_free(record.keys);
-  }
+  free_set(record.labels);
+  free_set(record.pairs);
   unlink_use(r);
   record = {};
   record.older = lists.free_list;
@@ -327,15 +338,15 @@ void set_head(ListRecord &record, ARC *head) {
 }
 
 void add_keys(ListRecord &record, const ARC *arc) {
-  record.keys->insert(label_key(arc_label(arc)));
-  if (record.pairs) record.keys->insert(pair_key(arc_label(arc), arc->destination));
+  record.labels->insert(arc_label(arc));
+  if (record.pairs != nullptr) record.pairs->insert(pair_key(arc_label(arc), arc->destination));
 }
 
-// Adds the pairs of every arc of the list to the record's keys.
+// The set of the pairs of every arc of the list.
 void add_pairs(ListRecord &record) {
+  record.pairs = new_set<PairSet>();
   for (const ARC *arc = record.head; arc != nullptr; arc = arc->next)
-    record.keys->insert(pair_key(arc_label(arc), arc->destination));
-  record.pairs = true;
+    record.pairs->insert(pair_key(arc_label(arc), arc->destination));
 }
 
 // A new record of the state's whole list, whose last arc is tail.
@@ -353,9 +364,8 @@ void make_record(STATE *state, ARC *tail, bool pairs) {
   link_newest(r);
   map_put(state, r);
   set_tail(r, tail);
-  void *cell = vantle_malloc(sizeof(KeySet), "ARC_ALLOC");
-  record.keys = new (cell) KeySet("ARC_ALLOC");
-  record.pairs = pairs;
+  record.labels = new_set<LabelSet>();
+  if (pairs) record.pairs = new_set<PairSet>();
   for (const ARC *arc = record.head; arc != nullptr; arc = arc->next) add_keys(record, arc);
 }
 
@@ -373,7 +383,7 @@ void link_at_end(ARC *arc, STATE *state, NETWORK *net) {
   const uint32_t r = find_record(state);
   if (r != kNone) {
     ListRecord &record = lists.records[r];
-    if (record.keys->contains(label_key(label))) lose_determinism(state, net);
+    if (record.labels->contains(label)) lose_determinism(state, net);
     record.tail->next = arc;
     if (arc->next != nullptr) {  // a chain was appended: its end is not known
       drop_record(r);
@@ -746,13 +756,15 @@ ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *d
   const uint32_t r = find_record(state);
   if (r != kNone) {
     ListRecord &record = lists.records[r];
-    if (!record.pairs) add_pairs(record);
-    if (record.keys->contains(pair_key(label, destination))) {
-      present = !big;
-      // A big arc is there only with the same user word: look for it.
-      for (const ARC *arc = state->arcs; arc != nullptr && !present; arc = arc->next) present = same_arc(arc);
+    label_there = record.labels->contains(label);
+    if (label_there) {
+      if (record.pairs == nullptr) add_pairs(record);
+      if (record.pairs->contains(pair_key(label, destination))) {
+        present = !big;
+        // A big arc is there only with the same user word: look for it.
+        for (const ARC *arc = state->arcs; arc != nullptr && !present; arc = arc->next) present = same_arc(arc);
+      }
     }
-    label_there = record.keys->contains(label_key(label));
   } else {
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       label_there |= arc_label(arc) == label;
@@ -774,7 +786,7 @@ ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *d
   if (big && net != nullptr) net->flags |= NET_HAS_ARC_USER_POINTER;
   push_arc(arc, state);
   if (net != nullptr) net->num_arcs += 1;
-  if (r == kNone && length + 1 >= kLongList) make_record(state, tail, true);
+  if (r == kNone && length + 1 >= kLongList) make_record(state, tail, false);
   return arc;
 }
 

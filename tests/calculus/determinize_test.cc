@@ -365,11 +365,14 @@ TEST_F(DeterminizeTest, RandomNetworksKeepTheirLanguageAndRunsAgree) {
     shape.epsilon_share = seed % 3 == 0 ? 0.25 : 0.08;
     NETWORK *net = oracle::RandomNetwork(random, labels, shape);
     if (seed % 5 == 0) oracle::AddTwins(net, random, 2);
+    EXPECT_TRUE(oracle::ClaimsHold(net));
     NETWORK *first = determinize_fsm(net, 1);
     NETWORK *second = determinize_fsm(net, 1);
     NETWORK *on_copy = copy_fsm(net);
+    EXPECT_TRUE(oracle::ClaimsHold(on_copy));
     ASSERT_EQ(determinize_fsm(on_copy, 0), on_copy);
     CheckResult(first);
+    CheckResult(on_copy);
     EXPECT_TRUE(oracle::SameLanguage(net, first, 6));
     EXPECT_EQ(Signature(first), Signature(second));
     EXPECT_EQ(Signature(first), Signature(on_copy));

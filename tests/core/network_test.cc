@@ -401,7 +401,8 @@ TEST_F(NetworkTest, BuildersWithdrawTheClaimsTheyMayBreak) {
 }
 
 // A reference of the operations as they are defined, walking the lists.
-void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
+// The claims the reference network would keep go into *claims.
+void WalkingAppend(ARC *arc, STATE *state, NETWORK *net, NET_FLAGS *claims) {
   const uint32_t label = arc_label(arc);
   if (label == EPSILON) {
     if (arc->destination == state) {
@@ -410,7 +411,7 @@ void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
       return;
     }
     state->flags &= ~STATE_DETERMINISTIC;
-    net->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
+    *claims &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
   }
   if (id_to_label(label)->arity > net->arity) net->arity = id_to_label(label)->arity;
   if (state->arcs == nullptr) {
@@ -421,7 +422,7 @@ void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
   for (;;) {
     if (arc_label(last) == label) {
       state->flags &= ~STATE_DETERMINISTIC;
-      net->flags &= ~NET_DETERMINISTIC;
+      *claims &= ~NET_DETERMINISTIC;
     }
     if (last->next == nullptr) break;
     last = last->next;
@@ -429,17 +430,17 @@ void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
   last->next = arc;
 }
 
-void WalkingAdd(uint32_t label, STATE *state, NETWORK *net, STATE *destination) {
+void WalkingAdd(uint32_t label, STATE *state, NETWORK *net, STATE *destination, NET_FLAGS *claims) {
   if (label == EPSILON && destination == state) return;
   bool label_there = false;
   for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
     if (arc_label(arc) == label && arc->destination == destination) return;
     label_there |= arc_label(arc) == label;
   }
-  if (label == EPSILON) net->flags &= ~NET_EPSILON_FREE;
+  if (label == EPSILON) *claims &= ~NET_EPSILON_FREE;
   if (label == EPSILON || label_there) {
     state->flags &= ~STATE_DETERMINISTIC;
-    net->flags &= ~NET_DETERMINISTIC;
+    *claims &= ~NET_DETERMINISTIC;
   }
   if (id_to_label(label)->arity > net->arity) net->arity = id_to_label(label)->arity;
   ARC *arc = make_arc(label, destination, net);
@@ -473,6 +474,7 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
     for (unsigned seed = 1; seed <= run.seeds; seed++) {
       std::mt19937 random(seed);
       NETWORK *fast = null_fsm(), *slow = null_fsm();
+      NET_FLAGS claims = slow->flags;
       std::vector<STATE *> fs{fast->start}, ss{slow->start};
       for (int i = 1; i < n; i++) {
         fs.push_back(add_state_to_net(fast));
@@ -494,7 +496,7 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
           free_state_arcs(ss[from], slow);
         } else if (op < 8) {
           add_arc_unless_present(label, fs[from], fast, fs[to], nullptr, 0);
-          WalkingAdd(label, ss[from], slow, ss[to]);
+          WalkingAdd(label, ss[from], slow, ss[to], &claims);
         } else if (op == 8 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr) {
           // The last arc unlinked by hand and freed.
           for (STATE *state : {fs[from], ss[from]}) {
@@ -514,21 +516,21 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
             free_arc(first);
             net->num_arcs--;
           }
-        } else if (op == 10 && fs[from]->arcs != nullptr) {
-          // An arc linked at the end by hand (a state of its network).
+        } else if (op == 10 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr &&
+                   fs[from]->arcs->next->next != nullptr) {
+          // The second arc moved to the end by hand: the same arcs, a new tail.
           for (STATE *state : {fs[from], ss[from]}) {
-            NETWORK *net = state == fs[from] ? fast : slow;
-            ARC *last = state->arcs;
+            ARC *second = state->arcs->next, *last = second;
             while (last->next != nullptr) last = last->next;
-            last->next = make_arc(a_, state == fs[from] ? fs[to] : ss[to], net);
-            state->flags &= ~STATE_DETERMINISTIC;
-            net->flags &= ~NET_DETERMINISTIC;
+            state->arcs->next = second->next;
+            last->next = second;
+            second->next = nullptr;
           }
         } else {
           append_arc_to_state(make_arc(label, fs[to], fast), fs[from], fast);
-          WalkingAppend(make_arc(label, ss[to], slow), ss[from], slow);
+          WalkingAppend(make_arc(label, ss[to], slow), ss[from], slow, &claims);
         }
-        ASSERT_EQ(fast->flags & kCompared, slow->flags & kCompared) << "seed " << seed << " step " << step;
+        ASSERT_EQ(fast->flags & kCompared, claims & kCompared) << "seed " << seed << " step " << step;
         ASSERT_EQ(fast->arity, slow->arity);
         ASSERT_EQ(fast->num_arcs, slow->num_arcs);
         for (int i : {from, to}) {
@@ -616,26 +618,13 @@ TEST_F(NetworkTest, FreeingTwiceFreesOnce) {
   free_network_parts(kept);
 }
 
+// Networks flagged shared_arc_lists are made by SHARE_make_shared_arclists
+// and freed in optimize_test. Without the flag as well, a tail already
+// freed ends a list.
 TEST_F(NetworkTest, SharedArcListsAreFreedOnce) {
   NETWORK *net = null_fsm();
   STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net);
-  // s1: a -> t1 -> t2, s2: b -> t1 -> t2.
-  ARC *t2 = make_arc(c_, s2, net), *t1 = make_arc(b_, s1, net);
-  t1->next = t2;
-  ARC *h1 = make_arc(a_, s2, net), *h2 = make_arc(b_, s2, net);
-  h1->next = t1;
-  h2->next = t1;
-  s1->arcs = h1;
-  s2->arcs = h2;
-  net->flags |= NET_SHARED_ARC_LISTS;
-  EXPECT_EQ(net->num_arcs, 4);
-  free_network(net);
-  EXPECT_TRUE(errors_seen.empty());
-  // Without the flag as well: a tail already freed ends a list.
-  net = null_fsm();
-  s1 = add_state_to_net(net);
-  s2 = add_state_to_net(net);
-  t1 = make_arc(c_, s1, net);
+  ARC *t1 = make_arc(c_, s1, net);
   s1->arcs = make_arc(a_, s2, net);
   s1->arcs->next = t1;
   s2->arcs = t1;
