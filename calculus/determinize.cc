@@ -499,6 +499,7 @@ ALPH *densify_arc_labels(NETWORK *net) {
   if (AND_CHECK_SYMBOL < static_cast<uint32_t>(inverse->len) && inverse->items[AND_CHECK_SYMBOL] != NO_LABEL)
     separate_and_checks(net, &map, inverse->items[AND_CHECK_SYMBOL]);
   free_alph(inverse);
+  clear_append_cache();  // labels changed in place, in the middle of the lists
   return map;
 }
 

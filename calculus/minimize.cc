@@ -430,6 +430,7 @@ int minimize_dfa(NETWORK *net, int32_t label_count) {
       refine_classes(numbering, label_count, cls);
       take_quotient(net, numbering, cls);
     }
+    clear_append_cache();  // arcs were redirected in the middle of their lists
     if (net->start != nullptr && net->start->arcs == nullptr && net->num_arcs == 0 && net->labels != nullptr)
       net->labels->len = 0;
     net->flags |= pruned;

@@ -314,7 +314,6 @@ NETWORK *SHARE_make_shared_arclists(NETWORK *net) {
     set_state_visit_mark(state, 0);
   }
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
-  clear_append_cache();
 
   if (altchain_left == 0) {
     label_remove_from(net->labels, ALTCHAIN_SYMBOL);

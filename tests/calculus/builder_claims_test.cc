@@ -4,6 +4,11 @@
 // answer right.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "calculus/determinize.h"
 #include "calculus/minimize.h"
 #include "calculus/prune.h"
 #include "core/alph.h"
@@ -106,6 +111,52 @@ TEST_F(BuilderClaimsTest, PruneDropsAStateAddedAfterNullFsm) {
   EXPECT_EQ(more->num_states, 2);
   EXPECT_EQ(more->num_arcs, 1);
   EXPECT_TRUE(oracle::ClaimsHold(more.get()));
+}
+
+// The builders' records of long arc lists stay right across the operations
+// that rework lists in place: after each, adding arcs finds exactly the
+// arcs that are there, and the claims hold.
+TEST_F(BuilderClaimsTest, BuildersAgreeWithTheListsAfterOperations) {
+  const std::vector<uint32_t> labels = oracle::MakeLabels(12, 4);
+  using Operation = NETWORK *(*)(NETWORK *);
+  const std::pair<const char *, Operation> operations[] = {
+      {"prune_fsm", [](NETWORK *n) { return prune_fsm(n, 0); }},
+      {"epsilon_remove_fsm", [](NETWORK *n) { return epsilon_remove_fsm(n, 0); }},
+      {"determinize_fsm", [](NETWORK *n) { return determinize_fsm(n, 0); }},
+      {"min_fsm", [](NETWORK *n) { return min_fsm(n, 0); }},
+  };
+  std::mt19937 random(5);
+  for (const auto &[name, operation] : operations) {
+    for (int round = 0; round < 20; round++) {
+      SCOPED_TRACE(testing::Message() << name << " #" << round);
+      oracle::RandomShape shape;
+      shape.states = 4;
+      shape.arcs = 80;
+      shape.epsilon_share = 0.05;
+      shape.final_share = 0.5;
+      NetPtr net(oracle::RandomNetwork(random, labels, shape));
+      operation(net.get());
+      ASSERT_TRUE(oracle::ClaimsHold(net.get()));
+      oracle::StateIndex index(net.get());
+      std::uniform_int_distribution<size_t> pick_state(0, index.states.size() - 1), pick_label(0, labels.size() - 1);
+      for (int step = 0; step < 200; step++) {
+        STATE *from = const_cast<STATE *>(index.states[pick_state(random)]);
+        STATE *to = const_cast<STATE *>(index.states[pick_state(random)]);
+        const uint32_t label = labels[pick_label(random)];
+        bool there = false;
+        for (const ARC *arc = from->arcs; arc != nullptr; arc = arc->next)
+          there |= arc_label(arc) == label && arc->destination == to;
+        if (step % 2 == 0) {
+          EXPECT_EQ(add_arc_to_state(net.get(), from, label, to) == nullptr, there);
+        } else {
+          append_arc_to_state(make_arc(label, to, net.get()), from, net.get());
+          sigma_add_to(label, net->labels);
+          sigma_add_label(label, net->sigma);
+        }
+      }
+      EXPECT_TRUE(oracle::ClaimsHold(net.get()));
+    }
+  }
 }
 
 }  // namespace
