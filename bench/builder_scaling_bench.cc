@@ -93,12 +93,21 @@ double remove_epsilons(int n, bool cycle) {
   return t1 - t0;
 }
 
-// One line: the times at n, 2n and 4n (after a warm-up run at n) and the
-// ratio of the last to the first.
+// One line: the times at n, 2n and 4n (each the best of three runs when
+// a run takes under half a second, after a warm-up run at n) and the ratio
+// of the last to the first.
 template <typename Run>
 void row(const char *what, int n, Run run) {
   run(n);
-  const double one = run(n), two = run(2 * n), four = run(4 * n);
+  auto best = [&run](int k) {
+    double t = run(k);
+    for (int i = 0; i < 2 && t < 0.5; i++) {
+      const double again = run(k);
+      if (again < t) t = again;
+    }
+    return t;
+  };
+  const double one = best(n), two = best(2 * n), four = best(4 * n);
   printf("%-48s n=%-7d %8.4f s  2n %8.4f s  4n %8.4f s  4n/n %5.1f\n", what, n, one, two, four,
          one > 0 ? four / one : 0.0);
   fflush(stdout);

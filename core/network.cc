@@ -133,9 +133,11 @@ void withdraw_for_removal(NETWORK *net) {
 //
 // Lists shorter than kLongList arcs are simply walked. For a longer list a
 // record keeps its head and tail as last seen, the set of the labels on the
-// list and, once add_arc_unless_present has needed it, the set of the
-// (label, destination) pairs of its arcs. At most kRecordCount records
-// live; the least recently used one makes room for a new one.
+// list and, once add_arc_unless_present has looked for a label that is on
+// the list, the set of the (label, destination) pairs of its arcs. At most
+// kRecordCount records live; the least recently used one makes room for a
+// new one (its sets are freed), so the memory is that of the sets of 256
+// lists at most: 10 to 20 bytes per arc, and 34 to 68 more with the pairs.
 //
 // A record is used only after it checks out against its state: the state
 // is in standard storage, its first arc is the recorded head and carries
