@@ -533,6 +533,12 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   if (net->flags & NET_PRUNED) return net;
   if (net->start == nullptr || refuse_form(net)) return net;
   const int32_t arc_count = net->num_arcs;
+  // The arcs are reversed and back again: each state ends with the arcs it
+  // had (not in their order), less those of the states deleted. What was
+  // claimed of determinism and of the state order stays true, and dropping
+  // useless states leaves a minimal network minimal.
+  const NET_FLAGS kept = net->flags & (NET_DETERMINISTIC | NET_MINIMIZED | NET_SORTED_STATES |
+                                       NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
   // States from which no final state can be reached: walk the reversed arcs
   // back from the final states.
   mark_arcs(net, 0);
@@ -546,6 +552,7 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   } else if (net->num_arcs < arc_count) {
     label_check(net);
   }
+  net->flags |= NET_PRUNED | kept;
   return net;
 }
 
@@ -573,17 +580,19 @@ NETWORK *epsilon_remove_fsm(NETWORK *net, int copy) {
     return net;
   }
   net->flags &= ~NET_PATH_INDEXED;
+  // Every state kept is entered by a symbol (or is the start state) and
+  // keeps its continuations: a pruned network stays pruned.
+  const NET_FLAGS pruned = net->flags & NET_PRUNED;
   set_state_visit_mark(net->start, kEntered);
   {
     EpsilonRemover remover(net);
     remover.run();
   }
-  clear_append_cache();
   // Every reachable state is now entered by a symbol and free of EPSILON
   // arcs; states that keep EPSILON arcs are unreachable, also when no
   // state had to be processed (a start state without EPSILON arcs).
   delete_unreachable_states(net);
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
-  net->flags |= NET_EPSILON_FREE;
+  net->flags |= NET_EPSILON_FREE | pruned;
   return net;
 }

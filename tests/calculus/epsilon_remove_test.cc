@@ -217,6 +217,7 @@ NETWORK *EpsilonTangle(std::mt19937 &random, const std::vector<uint32_t> &labels
     if (has_big.insert(state).second)
       add_arc_unless_present(big_label, state, net, to, reinterpret_cast<void *>(uintptr_t{1} + random() % 2), 1);
   }
+  oracle::FillAlphabets(net);  // add_arc_unless_present leaves them to its caller
   return net;
 }
 
@@ -274,8 +275,7 @@ NETWORK *EnteredChain(int count, bool cycle, bool head_first, uint32_t a, uint32
       append_arc_to_state(make_arc(EPSILON, chain[static_cast<size_t>((i + 1) % count)], net), state, net);
     append_arc_to_state(make_arc(b, hub, net), state, net);
   }
-  clear_append_cache();
-  update_label_alphabet(net);
+  oracle::FillAlphabets(net);
   return net;
 }
 
