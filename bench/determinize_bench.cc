@@ -43,7 +43,7 @@ std::vector<std::vector<uint32_t>> make_words(long count) {
 }
 
 // A network of the given states (0 the start) with plain arcs appended in
-// order; not flagged deterministic.
+// order; it claims nothing (made from a bare network).
 NETWORK *build(int states, const std::vector<int> &finals, const std::vector<std::vector<uint32_t>> &arcs) {
   NETWORK *net = make_bare_network();
   std::vector<STATE *> cells(static_cast<size_t>(states));
@@ -52,8 +52,6 @@ NETWORK *build(int states, const std::vector<int> &finals, const std::vector<std
   for (int f : finals) cells[f]->flags |= STATE_FINAL;
   for (const auto &a : arcs) append_arc_to_state(make_arc(a[1], cells[a[2]], net), cells[a[0]], net);
   update_label_alphabet(net);
-  net->flags |= NET_EPSILON_FREE;
-  net->flags &= ~NET_DETERMINISTIC;
   return net;
 }
 
@@ -75,8 +73,6 @@ NETWORK *trie(const std::vector<std::vector<uint32_t>> &words) {
     state->flags |= STATE_FINAL;
   }
   update_label_alphabet(net);
-  net->flags |= NET_EPSILON_FREE;
-  net->flags &= ~NET_DETERMINISTIC;
   return net;
 }
 
@@ -87,19 +83,12 @@ NETWORK *word_paths(const std::vector<std::vector<uint32_t>> &words) {
     STATE *state = net->start;
     for (uint32_t label : word) {
       STATE *next = make_state(nullptr, net);
-      ARC *arc = make_arc(label, next, net);
-      if (state == net->start)
-        push_arc(arc, state);  // appending would walk the start's long list
-      else
-        append_arc_to_state(arc, state, net);
+      append_arc_to_state(make_arc(label, next, net), state, net);
       state = next;
     }
     state->flags |= STATE_FINAL;
   }
-  net->start->flags &= ~STATE_DETERMINISTIC;
   update_label_alphabet(net);
-  net->flags |= NET_EPSILON_FREE;
-  net->flags &= ~NET_DETERMINISTIC;
   return net;
 }
 

@@ -56,7 +56,6 @@ NETWORK *build_network(bool altchain) {
     }
   }
   net->start = states[0];
-  if (altchain) net->flags |= NET_OPTIMIZED;
   update_label_alphabet(net);
   sigma(net);
   return net;

@@ -42,7 +42,6 @@ NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
     sigma_add_to(ids[l], net->labels);
     sigma_add_label(ids[l], net->sigma);
   }
-  net->flags &= ~(NET_MINIMIZED | NET_PRUNED | NET_LOOP_FREE);
   return net;
 }
 

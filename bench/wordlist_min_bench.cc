@@ -97,14 +97,12 @@ struct Builder {
       sink->flags |= STATE_FINAL;
       push_arc(make_arc(sentinel, sink, net), end);
     }
-    net->flags &= ~NET_MINIMIZED;
     min_fsm(net, 0);
     if (!last_time) {
-      // The temporary arc is the first of its state's list.
-      ARC *arc = end->arcs;
-      end->arcs = arc->next;
-      free_arc(arc);
-      net->num_arcs -= 1;
+      // The temporary arc is the only arc of its state, the end of the
+      // last word: freeing it leaves the sink useless until the next
+      // minimization, and the network claims neither pruned nor minimized.
+      free_state_arcs(end, net);
     }
     since_min = 0;
     minimizations++;
@@ -196,7 +194,6 @@ int main(int argc, char **argv) {
 
   Builder builder;
   builder.net = null_fsm();
-  builder.net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
   builder.batch = batch;
   builder.path.push_back(builder.net->start);
   intern_utf8_symbol(&builder.sentinel, "**bench-sentinel**");

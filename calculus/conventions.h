@@ -28,6 +28,7 @@
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/network.h"
+#include "core/parse_table.h"
 
 namespace vantle {
 
@@ -80,7 +81,8 @@ inline NETWORK *refuse_compacted(NETWORK *a, NETWORK *b, int copy, const char *w
 // Forgets the network's cached symbol parse tables, which go stale when
 // its labels change.
 inline void drop_parse_tables(NETWORK *net) {
-  // PENDING(parse tables): free_parse_table on both before forgetting them.
+  free_parse_table(net->upper_parse_table);
+  free_parse_table(net->lower_parse_table);
   net->upper_parse_table = nullptr;
   net->lower_parse_table = nullptr;
 }

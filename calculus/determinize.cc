@@ -499,6 +499,7 @@ ALPH *densify_arc_labels(NETWORK *net) {
   if (AND_CHECK_SYMBOL < static_cast<uint32_t>(inverse->len) && inverse->items[AND_CHECK_SYMBOL] != NO_LABEL)
     separate_and_checks(net, &map, inverse->items[AND_CHECK_SYMBOL]);
   free_alph(inverse);
+  clear_append_cache();  // labels changed in place, in the middle of the lists
   return map;
 }
 
@@ -515,13 +516,16 @@ int determinize(NETWORK *net, int32_t label_count) {
   if (net->start == nullptr) return 0;
   net->flags &= ~(NET_SORTED_STATES | NET_PATH_INDEXED);
   net->flags |= NET_VISIT_MARKS_DIRTY;
+  // Every set state holds states that reach a final state, and the sets
+  // not reached are deleted: a pruned network stays pruned.
+  const NET_FLAGS pruned = net->flags & NET_PRUNED;
   {
     Determinizer determinizer(net, label_count < 0 ? 0 : label_count);
     determinizer.run();
   }
   clear_append_cache();
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
-  net->flags |= NET_DETERMINISTIC;
+  net->flags |= NET_DETERMINISTIC | pruned;
   return 0;
 }
 

@@ -416,6 +416,13 @@ int minimize_dfa(NETWORK *net, int32_t label_count) {
   }
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
   if (numbering.count > 1) {
+    // The quotient of a pruned network is pruned. Without pruning, states
+    // that reach no final state merge into one, which may close a cycle.
+    const NET_FLAGS pruned = net->flags & NET_PRUNED;
+    if (!pruned) {
+      net->flags &= ~(NET_LOOP_FREE | NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED);
+      net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+    }
     PodArray<int32_t> cls{kTag};
     if (acyclic_classes(numbering, cls) && (numbering.start < 0 || cls[numbering.start] == numbering.start)) {
       delete_non_survivors(net, cls);
@@ -423,8 +430,10 @@ int minimize_dfa(NETWORK *net, int32_t label_count) {
       refine_classes(numbering, label_count, cls);
       take_quotient(net, numbering, cls);
     }
+    clear_append_cache();  // arcs were redirected in the middle of their lists
     if (net->start != nullptr && net->start->arcs == nullptr && net->num_arcs == 0 && net->labels != nullptr)
       net->labels->len = 0;
+    net->flags |= pruned;
   }
   clear_client_words(net);
   return 0;

@@ -303,14 +303,17 @@ NETWORK *SHARE_make_shared_arclists(NETWORK *net) {
   if (destinations_known) {
     for (STATE *state = net->states; state != nullptr; state = state->next)
       if (!keep_after_sharing(state)) state->arcs = nullptr;
+    // The states deleted are continuations whose arcs live on in the lists
+    // that run into them: no path is lost, no state becomes useless.
+    const NET_FLAGS kept = net->flags & (NET_PRUNED | NET_MINIMIZED);
     delete_states_failing(net, keep_after_sharing);
+    net->flags |= kept;
   }
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     state->flags &= ~kSharingMarks;
     set_state_visit_mark(state, 0);
   }
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
-  clear_append_cache();
 
   if (altchain_left == 0) {
     label_remove_from(net->labels, ALTCHAIN_SYMBOL);

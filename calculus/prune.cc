@@ -1,15 +1,22 @@
 #include "calculus/prune.h"
 
-#include <cstring>
+#include <cstdint>
+#include <optional>
 
 #include "core/containers.h"
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/traversal.h"
+#include "core/internal/toolkit.h"
 #include "core/internal/work_stack.h"
 
 namespace {
+
+using vantle::OpenSet;
+using vantle::PodArray;
+using vantle::StampedTable;
+using vantle::WorkStack;
 
 // Forms whose arc lists are not plain lists of their own state's arcs
 // cannot be rearranged here.
@@ -27,108 +34,19 @@ bool refuse_form(NETWORK *net) {
 constexpr int kEntered = 2;
 constexpr int kClosure = 1;
 
+constexpr const char *kEpsilonTag = "EPSILON_REMOVE";
+
 bool in_closure(const STATE *state) { return (state_visit_mark(state) & kClosure) != 0; }
 void set_closure(STATE *state) { set_state_visit_mark(state, state_visit_mark(state) | kClosure); }
 void clear_closure(STATE *state) { set_state_visit_mark(state, state_visit_mark(state) & ~kClosure); }
 
 void *user_word(const ARC *arc) { return big_arc_p(arc) ? arc_user_pointer(arc) : nullptr; }
 
-// The new arcs that lead into one state are kept in its client word as a
-// circular list through the tail (tail->next is the head), so that arcs are
-// appended in the order they are collected.
-void append_to_client_list(STATE *state, ARC *arc) {
-  ARC *tail = static_cast<ARC *>(state->client);
-  if (tail == nullptr) {
-    arc->next = arc;
-  } else {
-    arc->next = tail->next;
-    tail->next = arc;
-  }
-  state->client = arc;
+bool has_epsilon_arc(const STATE *state) {
+  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == EPSILON) return true;
+  return false;
 }
-
-// Takes the whole client list of a state as a plain list (head, tail).
-ARC *take_client_list(STATE *state, ARC **tail_out) {
-  ARC *tail = static_cast<ARC *>(state->client);
-  state->client = nullptr;
-  if (tail == nullptr) {
-    *tail_out = nullptr;
-    return nullptr;
-  }
-  ARC *head = tail->next;
-  tail->next = nullptr;
-  *tail_out = tail;
-  return head;
-}
-
-// The arcs collected for one closure: (destination, label, user word)
-// triples, so that each is copied once. Open addressing; a new generation
-// empties the set in O(1).
-class CollectedSet {
- public:
-  CollectedSet() { allocate(256); }
-  ~CollectedSet() { vantle_free(slots_); }
-  CollectedSet(const CollectedSet &) = delete;
-  CollectedSet &operator=(const CollectedSet &) = delete;
-
-  void clear() {
-    if (++generation_ == 0) {
-      memset(static_cast<void *>(slots_), 0, capacity_ * sizeof(Slot));
-      generation_ = 1;
-    }
-    used_ = 0;
-  }
-  // Adds the triple; false when it is in the set already.
-  bool insert(const STATE *destination, uint32_t label, const void *user) {
-    if ((used_ + 1) * 2 > capacity_) grow();
-    return place({destination, user, label, generation_});
-  }
-
- private:
-  struct Slot {
-    const STATE *destination;  // destination of the arc
-    const void *user;          // user word (null for a plain arc)
-    uint32_t label;            // label of the arc
-    uint32_t generation;       // the slot is in use when it is the current one
-  };
-  size_t index_of(const Slot &key) const {
-    uint64_t h = reinterpret_cast<uintptr_t>(key.destination) * 0x9e3779b97f4a7c15ULL;
-    h ^= (static_cast<uint64_t>(key.label) + reinterpret_cast<uintptr_t>(key.user)) * 0xff51afd7ed558ccdULL;
-    h ^= h >> 29;
-    return static_cast<size_t>(h) & (capacity_ - 1);
-  }
-  bool place(const Slot &key) {
-    size_t i = index_of(key);
-    while (slots_[i].generation == generation_) {
-      const Slot &slot = slots_[i];
-      if (slot.destination == key.destination && slot.label == key.label && slot.user == key.user) return false;
-      i = (i + 1) & (capacity_ - 1);
-    }
-    slots_[i] = key;
-    used_++;
-    return true;
-  }
-  void allocate(size_t capacity) {
-    capacity_ = capacity;
-    slots_ = static_cast<Slot *>(vantle_calloc(capacity, sizeof(Slot), "EPSILON_REMOVE"));
-  }
-  void grow() {
-    Slot *old = slots_;
-    const size_t old_capacity = capacity_;
-    const uint32_t generation = generation_;
-    allocate(capacity_ * 2);
-    generation_ = 1;
-    used_ = 0;
-    for (size_t i = 0; i < old_capacity; i++)
-      if (old[i].generation == generation) place({old[i].destination, old[i].user, old[i].label, 1});
-    vantle_free(old);
-  }
-
-  Slot *slots_ = nullptr;
-  size_t capacity_ = 0;
-  size_t used_ = 0;
-  uint32_t generation_ = 1;
-};
 
 // Walks the EPSILON closure of start depth first in arc order, with an
 // explicit stack of arcs to resume. enter(state) is asked once for each
@@ -136,7 +54,7 @@ class CollectedSet {
 // passes it over. visit(arc) is called for every other arc of the states
 // entered, start included.
 template <typename Enter, typename Visit>
-void walk_closure(STATE *start, vantle::WorkStack<ARC *> &resume, Enter enter, Visit visit) {
+void walk_closure(STATE *start, WorkStack<ARC *> &resume, Enter enter, Visit visit) {
   ARC *arc = start->arcs;
   for (;;) {
     if (arc == nullptr) {
@@ -157,36 +75,387 @@ void walk_closure(STATE *start, vantle::WorkStack<ARC *> &resume, Enter enter, V
   }
 }
 
+// Removes the EPSILON arcs of a network in which at least one exists.
+//
+// A state that must be rebuilt (entered by a symbol, with an EPSILON arc
+// of its own) gets the non-EPSILON arcs of its EPSILON closure: a walk
+// depth first in arc order, each distinct (destination, label, user word)
+// once, grouped by destination in the order the destinations are first
+// met. A state rebuilt before another is walked through as it is then:
+// without EPSILON arcs, carrying the arcs of its own closure. The states
+// are rebuilt as if one after the other in list order; the result is that
+// of rebuilding them in that order, reached at a cost proportional to the
+// arcs made and the states and arcs read:
+//
+// - Rebuilding a state that lies on no EPSILON cycle changes no other
+//   state's result (its new arcs are exactly what a walk through it would
+//   have found), so such states may be rebuilt earlier than their turn when
+//   nothing that their walk reaches changes meanwhile: then every state is
+//   rebuilt after the rebuilt states its closure reaches, and a walk stops
+//   at them instead of reading their closures again.
+// - Rebuilding a state that lies on an EPSILON cycle can change the order
+//   of the arcs of the states that reach the cycle (a walk entering the
+//   cycle elsewhere meets its arcs in another order). These states are
+//   rebuilt exactly at their turn; each such event splits the strongly
+//   connected part of the EPSILON graph it belonged to (Tarjan's algorithm
+//   over the part, without recursion).
+//
+// So: the strongly connected parts of the EPSILON graph are found once. The
+// states that reach no cycle still holding a state to rebuild are settled:
+// they are rebuilt first, as Tarjan's algorithm finds them (in reverse
+// topological order). The others are taken in list order: the run of
+// states before the next one on a cycle is rebuilt in reverse topological
+// order, then that one; then its part is split, and the pieces settled now
+// are rebuilt at once.
+//
+// What stays unshared: a state not to be rebuilt (entered only by EPSILON)
+// is read by every rebuilt state whose walk reaches it before a rebuilt
+// one, and each state rebuilt on a cycle reads its whole part once more. A
+// part that stays strongly connected while state after state of it is
+// rebuilt (EPSILON arcs both ways along a chain, say) is therefore still
+// read once per such state.
+class EpsilonRemover {
+ public:
+  explicit EpsilonRemover(NETWORK *net)
+      : net_(net),
+        states_(kEpsilonTag),
+        tails_(kEpsilonTag),
+        copies_(kEpsilonTag),
+        kind_(kEpsilonTag),
+        index_(kEpsilonTag),
+        low_(kEpsilonTag),
+        part_(kEpsilonTag),
+        part_begin_(kEpsilonTag),
+        part_end_(kEpsilonTag),
+        members_(kEpsilonTag),
+        old_members_(kEpsilonTag),
+        frames_(kEpsilonTag),
+        tarjan_stack_(kEpsilonTag),
+        batch_(kEpsilonTag),
+        order_(kEpsilonTag),
+        seen_(kEpsilonTag),
+        resume_(kEpsilonTag) {
+    collected_.emplace(kEpsilonTag);
+  }
+  EpsilonRemover(const EpsilonRemover &) = delete;
+  EpsilonRemover &operator=(const EpsilonRemover &) = delete;
+
+  void run();
+
+ private:
+  // Bits of kind_.
+  static constexpr uint8_t kRebuild = 1;    // entered by a symbol, has an EPSILON arc
+  static constexpr uint8_t kRebuilt = 2;    // has its new arcs (no EPSILON arc)
+  static constexpr uint8_t kCyclic = 4;     // in a strongly connected part of more than one state
+  static constexpr uint8_t kOnStack = 8;    // on Tarjan's stack
+  static constexpr uint8_t kInBatch = 16;   // in the run being rebuilt
+  static constexpr uint8_t kUnsettled = 32;  // reaches a cyclic state still to be rebuilt
+
+  // An arc collected for one closure: each distinct triple once per closure.
+  struct Collected {
+    const STATE *destination;
+    const void *user;  // null for a plain arc
+    uint32_t label;
+    uint32_t closure;  // number of the closure collected
+  };
+  struct Frame {
+    uint32_t state;
+    ARC *next;  // the next arc to look at
+  };
+
+  bool has(uint32_t state, uint8_t bits) const { return (kind_[state] & bits) != 0; }
+  ARC *epsilon_arcs(uint32_t state) { return has(state, kRebuilt) ? nullptr : states_[state]->arcs; }
+
+  template <typename Inside, typename Emit>
+  void tarjan(uint32_t root, uint32_t &counter, Inside inside, Emit emit);
+  void settle(const uint32_t *members, size_t size);
+  void find_parts();
+  void split_part(uint32_t part);
+  void new_part(const uint32_t *members, size_t count, size_t at);
+  void rebuild_batch();
+  void rebuild(uint32_t state);
+
+  // Client lists: the new arcs into a state, circular through the tail.
+  void append_to_client_list(STATE *state, ARC *arc) {
+    ARC *&tail = tails_[vantle::state_number(state)];
+    if (tail == nullptr) {
+      arc->next = arc;
+    } else {
+      arc->next = tail->next;
+      tail->next = arc;
+    }
+    tail = arc;
+  }
+  ARC *take_client_list(STATE *state, ARC **tail_out) {
+    ARC *&tail = tails_[vantle::state_number(state)];
+    *tail_out = tail;
+    if (tail == nullptr) return nullptr;
+    ARC *head = tail->next;
+    tail->next = nullptr;
+    tail = nullptr;
+    return head;
+  }
+  bool first_copy(const ARC *arc, uint32_t closure);
+  void collect_closure(STATE *start);
+  ARC *gather_closure(STATE *start);
+
+  NETWORK *net_;
+  PodArray<STATE *> states_;     // by number (list order)
+  PodArray<ARC *> tails_;        // client-list tails by number
+  PodArray<uint32_t> copies_;    // length of a client list (while it has one)
+  PodArray<uint8_t> kind_;       // k* bits by number
+  PodArray<uint32_t> index_;     // Tarjan's visit index (0: not yet)
+  PodArray<uint32_t> low_;       // Tarjan's low link
+  PodArray<uint32_t> part_;      // the part of a cyclic state
+  PodArray<uint32_t> part_begin_;  // members of part p: members_[begin[p], end[p])
+  PodArray<uint32_t> part_end_;
+  PodArray<uint32_t> members_;
+  PodArray<uint32_t> old_members_;  // of the part being split
+  PodArray<Frame> frames_;
+  PodArray<uint32_t> tarjan_stack_;
+  PodArray<uint32_t> batch_;      // the run of states to rebuild
+  PodArray<uint32_t> order_;      // the run in reverse topological order
+  StampedTable<bool> seen_;       // states met while ordering a run
+  WorkStack<ARC *> resume_;
+  std::optional<OpenSet<Collected>> collected_;
+  uint32_t closure_ = 0;
+};
+
+// Tarjan's algorithm from root over the EPSILON arcs to states for which
+// inside(state) holds; rebuilt states have none. emit(members, count) gets
+// each strongly connected part, in reverse topological order.
+template <typename Inside, typename Emit>
+void EpsilonRemover::tarjan(uint32_t root, uint32_t &counter, Inside inside, Emit emit) {
+  auto enter = [&](uint32_t state) {
+    index_[state] = low_[state] = ++counter;
+    kind_[state] |= kOnStack;
+    tarjan_stack_.push(state);
+    frames_.push({state, epsilon_arcs(state)});
+  };
+  enter(root);
+  while (!frames_.empty()) {
+    Frame &frame = frames_.back();
+    const uint32_t state = frame.state;
+    ARC *arc = frame.next;
+    uint32_t next = 0;
+    while (arc != nullptr) {
+      if (arc_label(arc) == EPSILON) {
+        next = vantle::state_number(arc->destination);
+        if (inside(next)) break;
+      }
+      arc = arc->next;
+    }
+    if (arc != nullptr) {
+      frame.next = arc->next;
+      if (index_[next] == 0)
+        enter(next);
+      else if (has(next, kOnStack) && index_[next] < low_[state])
+        low_[state] = index_[next];
+      continue;
+    }
+    frames_.pop();
+    if (!frames_.empty()) {
+      const uint32_t parent = frames_.back().state;
+      if (low_[state] < low_[parent]) low_[parent] = low_[state];
+    }
+    if (low_[state] != index_[state]) continue;
+    size_t first = tarjan_stack_.size();
+    do first--;
+    while (tarjan_stack_[first] != state);
+    for (size_t i = first; i < tarjan_stack_.size(); i++) kind_[tarjan_stack_[i]] &= ~kOnStack;
+    emit(tarjan_stack_.data() + first, tarjan_stack_.size() - first);
+    tarjan_stack_.resize(first);
+  }
+}
+
+// Makes a part of the members, stored from members_[at] on.
+void EpsilonRemover::new_part(const uint32_t *members, size_t count, size_t at) {
+  const uint32_t part = static_cast<uint32_t>(part_begin_.size());
+  part_begin_.push(static_cast<uint32_t>(at));
+  members_.cover(at + count);
+  for (size_t i = 0; i < count; i++) {
+    members_[at + i] = members[i];
+    part_[members[i]] = part;
+    kind_[members[i]] |= kCyclic;
+  }
+  part_end_.push(static_cast<uint32_t>(at + count));
+}
+
+// Decides whether a strongly connected part just found is settled, and
+// rebuilds its state now if so. Every part that its members' EPSILON arcs
+// lead to, itself aside, was found before and is decided already.
+void EpsilonRemover::settle(const uint32_t *members, size_t size) {
+  bool settled = true;
+  for (size_t i = 0; i < size && settled; i++)
+    settled = size == 1 || !has(members[i], kRebuild) || has(members[i], kRebuilt);
+  for (size_t i = 0; i < size && settled; i++)
+    for (ARC *arc = epsilon_arcs(members[i]); arc != nullptr && settled; arc = arc->next)
+      if (arc_label(arc) == EPSILON && has(vantle::state_number(arc->destination), kUnsettled)) settled = false;
+  for (size_t i = 0; i < size; i++) {
+    const uint32_t state = members[i];
+    if (!settled)
+      kind_[state] |= kUnsettled;
+    else if (has(state, kRebuild) && !has(state, kRebuilt))
+      rebuild(state);  // a single state: the states it reaches are rebuilt
+  }
+}
+
+// The parts of the whole EPSILON graph; the settled states are rebuilt as
+// they are found, that is in reverse topological order.
+void EpsilonRemover::find_parts() {
+  uint32_t counter = 0;
+  const uint32_t count = static_cast<uint32_t>(states_.size());
+  for (uint32_t root = 0; root < count; root++) {
+    if (index_[root] != 0) continue;
+    tarjan(root, counter, [](uint32_t) { return true; }, [&](const uint32_t *members, size_t size) {
+      settle(members, size);
+      if (size > 1) new_part(members, size, members_.size());
+    });
+  }
+}
+
+// Splits the part of a state just rebuilt: the state leaves it, and the
+// rest falls into smaller parts (or single states, no longer cyclic). The
+// pieces that are settled now are rebuilt at once.
+void EpsilonRemover::split_part(uint32_t part) {
+  // The smaller parts take the place of the old one in members_, so that
+  // what the parts hold never exceeds the number of states.
+  const uint32_t begin = part_begin_[part], end = part_end_[part];
+  old_members_.clear();
+  for (uint32_t i = begin; i < end; i++) {
+    const uint32_t state = members_[i];
+    old_members_.push(state);
+    index_[state] = 0;
+    kind_[state] &= ~kUnsettled;  // decided again
+  }
+  uint32_t counter = 0;
+  size_t at = begin;
+  auto inside = [&](uint32_t state) { return has(state, kCyclic) && part_[state] == part; };
+  for (uint32_t root : old_members_) {
+    if (index_[root] != 0) continue;
+    tarjan(root, counter, inside, [&](const uint32_t *members, size_t size) {
+      for (size_t j = 0; j < size; j++) kind_[members[j]] &= ~kCyclic;
+      settle(members, size);
+      if (size > 1) {
+        new_part(members, size, at);
+        at += size;
+      }
+    });
+  }
+}
+
+// Rebuilds the states of batch_ (none on a cycle) in reverse topological
+// order: a depth-first walk over the states not yet rebuilt lists each one
+// after every state it reaches.
+void EpsilonRemover::rebuild_batch() {
+  if (batch_.size() == 1) {
+    rebuild(batch_[0]);
+    batch_.clear();
+    return;
+  }
+  order_.clear();
+  seen_.clear();
+  for (uint32_t root : batch_) kind_[root] |= kInBatch;
+  for (uint32_t root : batch_) {
+    if (!seen_.insert(root, true)) continue;
+    frames_.push({root, epsilon_arcs(root)});
+    while (!frames_.empty()) {
+      Frame &frame = frames_.back();
+      ARC *arc = frame.next;
+      while (arc != nullptr &&
+             (arc_label(arc) != EPSILON || seen_.contains(vantle::state_number(arc->destination))))
+        arc = arc->next;
+      if (arc != nullptr) {
+        frame.next = arc->next;
+        const uint32_t next = vantle::state_number(arc->destination);
+        seen_.insert(next, true);
+        frames_.push({next, epsilon_arcs(next)});
+        continue;
+      }
+      const uint32_t state = frame.state;
+      frames_.pop();
+      if (has(state, kInBatch)) order_.push(state);
+    }
+  }
+  for (uint32_t state : order_) {
+    kind_[state] &= ~kInBatch;
+    rebuild(state);
+  }
+  batch_.clear();
+}
+
 // Collects the closure of S: every state reachable from S over EPSILON
 // arcs gets the closure bit, and a copy of every other arc of those states
 // goes onto the client list of its destination (each distinct arc once).
-void collect_closure(STATE *start, NETWORK *net, CollectedSet &collected,
-                     vantle::WorkStack<ARC *> &resume) {
-  collected.clear();
+void EpsilonRemover::collect_closure(STATE *start) {
+  // The set keeps the triples of earlier closures (told apart by their
+  // number) until it holds kKeep of them, so that it stays small and in
+  // cache. Then it is emptied, which costs its capacity: at most a few
+  // times kKeep, unless a big closure since the last emptying grew it, in
+  // which case a fresh set costs no more than the insertions that filled
+  // the old.
+  constexpr size_t kKeep = 256;
+  if (collected_->size() > 4 * kKeep)
+    collected_.emplace(kEpsilonTag);
+  else if (collected_->size() >= kKeep)
+    collected_->clear();
+  const uint32_t closure = ++closure_;
   set_closure(start);
   walk_closure(
-      start, resume,
+      start, resume_,
       [](STATE *state) {
         if (in_closure(state)) return false;
         set_closure(state);
         return true;
       },
       [&](ARC *arc) {
-        if (collected.insert(arc->destination, arc_label(arc), user_word(arc)))
-          append_to_client_list(arc->destination, copy_arc(arc, net));
+        if (first_copy(arc, closure)) append_to_client_list(arc->destination, copy_arc(arc, net_));
       });
+}
+
+// True when no copy of the arc's (destination, label, user word) is on
+// the destination's client list yet. A short list is searched; once it
+// holds kSearched copies they go into the set, which answers from then on.
+bool EpsilonRemover::first_copy(const ARC *arc, uint32_t closure) {
+  constexpr uint32_t kSearched = 8;
+  const uint32_t destination = vantle::state_number(arc->destination);
+  const ARC *tail = tails_[destination];
+  const uint32_t label = arc_label(arc);
+  const void *user = user_word(arc);
+  if (tail == nullptr) {
+    copies_[destination] = 1;
+    return true;
+  }
+  uint32_t &copies = copies_[destination];
+  if (copies < kSearched) {
+    for (const ARC *copy = tail->next;; copy = copy->next) {
+      if (arc_label(copy) == label && user_word(copy) == user) return false;
+      if (copy == tail) break;
+    }
+    if (++copies == kSearched) {
+      for (const ARC *copy = tail->next;; copy = copy->next) {
+        collected_->insert({arc->destination, user_word(copy), arc_label(copy), closure});
+        if (copy == tail) break;
+      }
+      collected_->insert({arc->destination, user, label, closure});
+    }
+    return true;
+  }
+  if (!collected_->insert({arc->destination, user, label, closure})) return false;
+  copies++;
+  return true;
 }
 
 // Gathers the copies collected for S into one list: walks the closure again
 // in the same order, clearing the closure bits, and appends the client list
 // of each destination of a non-EPSILON arc when first met. S becomes final
 // when a state of its closure is.
-ARC *gather_closure(STATE *start, vantle::WorkStack<ARC *> &resume) {
+ARC *EpsilonRemover::gather_closure(STATE *start) {
   ARC *head = nullptr, *tail = nullptr;
   clear_closure(start);
   bool final = final_state_p(start);
   walk_closure(
-      start, resume,
+      start, resume_,
       [&](STATE *state) {
         if (!in_closure(state)) return false;
         clear_closure(state);
@@ -205,6 +474,41 @@ ARC *gather_closure(STATE *start, vantle::WorkStack<ARC *> &resume) {
       });
   if (final) start->flags |= STATE_FINAL;
   return head;
+}
+
+void EpsilonRemover::rebuild(uint32_t number) {
+  STATE *state = states_[number];
+  collect_closure(state);
+  ARC *gathered = gather_closure(state);
+  free_state_arcs(state, net_);
+  state->flags &= ~STATE_DETERMINISTIC;
+  state->arcs = gathered;
+  kind_[number] |= kRebuilt;
+}
+
+void EpsilonRemover::run() {
+  const uint32_t count = vantle::number_states(net_, &states_);
+  tails_.resize_zeroed(count);
+  copies_.resize(count);
+  kind_.resize_zeroed(count);
+  index_.resize_zeroed(count);
+  low_.resize(count);
+  part_.resize(count);
+  for (uint32_t i = 0; i < count; i++)
+    if (state_visit_mark(states_[i]) == kEntered && has_epsilon_arc(states_[i])) kind_[i] |= kRebuild;
+  find_parts();
+  for (uint32_t i = 0; i < count; i++) {
+    if (!has(i, kRebuild) || has(i, kRebuilt)) continue;
+    if (!has(i, kCyclic)) {
+      batch_.push(i);
+      continue;
+    }
+    if (!batch_.empty()) rebuild_batch();
+    rebuild(i);
+    split_part(part_[i]);
+  }
+  if (!batch_.empty()) rebuild_batch();
+  for (STATE *state : states_) state->client = nullptr;
 }
 
 // Deletes the states that cannot be reached from the start state.
@@ -229,6 +533,12 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   if (net->flags & NET_PRUNED) return net;
   if (net->start == nullptr || refuse_form(net)) return net;
   const int32_t arc_count = net->num_arcs;
+  // The arcs are reversed and back again: each state ends with the arcs it
+  // had (not in their order), less those of the states deleted. What was
+  // claimed of determinism and of the state order stays true, and dropping
+  // useless states leaves a minimal network minimal.
+  const NET_FLAGS kept = net->flags & (NET_DETERMINISTIC | NET_MINIMIZED | NET_SORTED_STATES |
+                                       NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
   // States from which no final state can be reached: walk the reversed arcs
   // back from the final states.
   mark_arcs(net, 0);
@@ -242,6 +552,7 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   } else if (net->num_arcs < arc_count) {
     label_check(net);
   }
+  net->flags |= NET_PRUNED | kept;
   return net;
 }
 
@@ -268,29 +579,20 @@ NETWORK *epsilon_remove_fsm(NETWORK *net, int copy) {
     net->flags |= NET_EPSILON_FREE;
     return net;
   }
-  for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   net->flags &= ~NET_PATH_INDEXED;
+  // Every state kept is entered by a symbol (or is the start state) and
+  // keeps its continuations: a pruned network stays pruned.
+  const NET_FLAGS pruned = net->flags & NET_PRUNED;
   set_state_visit_mark(net->start, kEntered);
-  CollectedSet collected;
-  vantle::WorkStack<ARC *> resume("EPSILON_REMOVE");
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    if (state_visit_mark(state) != kEntered) continue;
-    bool own_epsilon = false;
-    for (ARC *arc = state->arcs; arc != nullptr && !own_epsilon; arc = arc->next)
-      own_epsilon = arc_label(arc) == EPSILON;
-    if (!own_epsilon) continue;
-    collect_closure(state, net, collected, resume);
-    ARC *gathered = gather_closure(state, resume);
-    free_state_arcs(state, net);
-    state->flags &= ~STATE_DETERMINISTIC;
-    state->arcs = gathered;
+  {
+    EpsilonRemover remover(net);
+    remover.run();
   }
-  clear_append_cache();
   // Every reachable state is now entered by a symbol and free of EPSILON
   // arcs; states that keep EPSILON arcs are unreachable, also when no
   // state had to be processed (a start state without EPSILON arcs).
   delete_unreachable_states(net);
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
-  net->flags |= NET_EPSILON_FREE;
+  net->flags |= NET_EPSILON_FREE | pruned;
   return net;
 }

@@ -8,7 +8,9 @@
 // or on a copy when copy is 1, and return the network they worked on;
 // neither frees anything the caller holds. Both leave every state's client
 // word clear and every arc's 2-bit mark as they found it. Neither recurses:
-// a path or an EPSILON chain of any length is fine.
+// a path or an EPSILON chain of any length is fine. Epsilon removal shares
+// closures between states, so that a chain or cycle of n states, each also
+// entered by a symbol, costs time in proportion to n and the arcs made.
 #ifndef VANTLE_CALCULUS_PRUNE_H
 #define VANTLE_CALCULUS_PRUNE_H
 

@@ -808,4 +808,5 @@ void renumber_arc_labels(NETWORK *net, const ALPH *map) {
       }
     }
   }
+  clear_append_cache();  // labels changed in place, in the middle of the lists
 }

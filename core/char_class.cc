@@ -4,6 +4,7 @@
 
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/definition_hooks.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/label_map.h"
@@ -199,6 +200,19 @@ int make_list_symbol(const char *name, ALPH *members) {
   return 0;
 }
 
+// Defines "delim" as a list through the definitions module (made directly
+// when none is installed).
+int define_delim(ALPH *members) {
+  if (definition_hooks.define_list == nullptr) return make_list_symbol("delim", members);
+  uint32_t id;
+  int rc = intern_thin_symbol(&id, "delim");
+  if (rc != 0) {
+    free_alph(members);
+    return rc;
+  }
+  return definition_hooks.define_list(id, members, 0) != 0 ? 1 : 0;
+}
+
 ALPH *ids_to_alph(const uint32_t *ids, int count, ALPH *alph) {
   if (alph == nullptr) alph = make_alph(0, 0);
   for (int i = 0; i < count; i++) sigma_add_to(ids[i], alph);
@@ -252,7 +266,7 @@ int define_delim_list(void) {
   for (FAT_CHAR code = 0x2028; code <= 0x2057; code++) members.add_char(code);
   if (members.failed != 0) result = 1;
   ids_to_alph(ids, members.count < CLASS_LIST_MAX_MEMBERS ? members.count : CLASS_LIST_MAX_MEMBERS, delim);
-  if (make_list_symbol("delim", delim) != 0) result = 1;
+  if (define_delim(delim) != 0) result = 1;
   fsm_settings.verbose = verbose;
   return result;
 }

@@ -53,6 +53,32 @@ bool utf8_hex_escaped(FAT_CHAR code) {
 // written as a \u escape instead.
 bool beyond_unicode(FAT_CHAR code) { return code > 0x10FFFF; }
 
+// A numeric escape (\x or \u and hex digits) has no end mark: the reader
+// takes every hex digit that follows it. A printer of whole strings carries
+// this from one character to the next in an EscapeRun; the printers of
+// single characters have none (a null run).
+struct EscapeRun {
+  bool after_numeric = false;  // the character before ended in a numeric escape
+  bool numeric = false;        // the character being written does
+
+  // Moves on to the next character of the string.
+  void next() {
+    after_numeric = numeric;
+    numeric = false;
+  }
+};
+
+void mark_numeric(EscapeRun *run) {
+  if (run != nullptr) run->numeric = true;
+}
+
+// The one decision of every family: a character that would be written as
+// itself is written as a numeric escape instead when it is a hex digit
+// right after a numeric escape, or it would read back as one more digit.
+bool runs_on(const EscapeRun *run, FAT_CHAR code) {
+  return run != nullptr && run->after_numeric && code < 128 && isxdigit(static_cast<int>(code));
+}
+
 // Hex bytes of a \u escape: 2 below 0x10000, 3 below 0x1000000, else 4.
 int u_escape_bytes(FAT_CHAR code) { return code < 0x10000 ? 2 : code < 0x1000000 ? 3 : 4; }
 
@@ -70,15 +96,43 @@ int put_utf8(FILE *stream, FAT_CHAR code) {
 
 // \u and the hex of the character: 4 digits below 0x10000, 6 below
 // 0x1000000, else 8.
-int put_u_escape(FILE *stream, FAT_CHAR code) {
+int put_u_escape(FILE *stream, FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
   fsm_fprintf(stream, "\\u");
   const int bytes = u_escape_bytes(code);
   for (int i = bytes - 1; i >= 0; i--) print_hex_byte(static_cast<int>((code >> (8 * i)) & 0xFF), stream);
   return 2 + 2 * bytes;
 }
 
+// ISO-8859-1 family: \x and two upper-case hex digits.
+int put_x_escape(FILE *stream, FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
+  fsm_fprintf(stream, "\\x");
+  print_hex_byte(static_cast<int>(code), stream);
+  return 4;
+}
+
+// ISO-8859-1 family: a byte as itself, unless it runs on from an escape.
+int put_raw_byte(FILE *stream, FAT_CHAR code, EscapeRun *run) {
+  return runs_on(run, code) ? put_x_escape(stream, code, run) : put_byte(stream, code);
+}
+
+// UTF-8 family: \x and lower-case hex without padding (width counted as 4).
+int put_x_escape_utf8(FILE *stream, FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
+  fsm_fprintf(stream, "\\x%x", static_cast<unsigned>(code));
+  return 4;
+}
+
+// UTF-8 family: a character as its UTF-8 bytes, unless it runs on from an
+// escape.
+int put_raw_utf8(FILE *stream, FAT_CHAR code, EscapeRun *run) {
+  return runs_on(run, code) ? put_x_escape_utf8(stream, code, run) : put_utf8(stream, code);
+}
+
 // The same escape into out (room for 10 bytes); returns its length.
-size_t u_escape_form(FAT_CHAR code, char *out) {
+size_t u_escape_form(FAT_CHAR code, char *out, EscapeRun *run) {
+  mark_numeric(run);
   out[0] = '\\';
   out[1] = 'u';
   const int bytes = u_escape_bytes(code);
@@ -112,14 +166,16 @@ size_t quoted_form(FAT_CHAR code, bool bell_letter, char *out) {
 
 // The escaped forms of one character for fat_to_thin_esc and
 // fat_to_utf8_esc, written into out (kFormRoom bytes) without terminator;
-// each returns its length. Sizing and writing share these, so that an
-// allocation always fits what is written.
+// each returns its length. Sizing and writing share these, and the run of
+// escapes, so that an allocation always fits what is written.
 constexpr size_t kFormRoom = 16;
 
-size_t thin_esc_form(FAT_CHAR code, char *out) {
-  if (code > 255) return u_escape_form(code, out);
+size_t thin_esc_form(FAT_CHAR code, char *out, EscapeRun *run) {
+  if (code > 255) return u_escape_form(code, out, run);
   if (const size_t length = quoted_form(code, false, out); length != 0) return length;
-  if (printable_char_p(code)) {
+  // A hex digit that would run on from an escape takes the quoted \x form
+  // of the bytes that are not printable; its quote ends it.
+  if (printable_char_p(code) && !runs_on(run, code)) {
     out[0] = static_cast<char>(code);
     return 1;
   }
@@ -129,17 +185,21 @@ size_t thin_esc_form(FAT_CHAR code, char *out) {
   return 6;
 }
 
-size_t utf8_esc_form(FAT_CHAR code, char *out) {
-  if (beyond_unicode(code)) return u_escape_form(code, out);
-  if (utf8_hex_escaped(code)) {
-    // Two lower-case digits; the C1 controls never need padding.
-    out[0] = '\\';
-    out[1] = 'x';
-    out[2] = kLowerHexDigits[(code >> 4) & 0xF];
-    out[3] = kLowerHexDigits[code & 0xF];
-    return 4;
-  }
+// \x and two lower-case hex digits (code below 256).
+size_t x_escape_form_utf8(FAT_CHAR code, char *out, EscapeRun *run) {
+  mark_numeric(run);
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = kLowerHexDigits[(code >> 4) & 0xF];
+  out[3] = kLowerHexDigits[code & 0xF];
+  return 4;
+}
+
+size_t utf8_esc_form(FAT_CHAR code, char *out, EscapeRun *run) {
+  if (beyond_unicode(code)) return u_escape_form(code, out, run);
+  if (utf8_hex_escaped(code)) return x_escape_form_utf8(code, out, run);
   if (const size_t length = quoted_form(code, true, out); length != 0) return length;
+  if (runs_on(run, code)) return x_escape_form_utf8(code, out, run);
   unsigned char bytes[8];
   utf8_encode_char(code, bytes, bytes + sizeof bytes);
   const size_t length = strlen(reinterpret_cast<const char *>(bytes));
@@ -147,21 +207,31 @@ size_t utf8_esc_form(FAT_CHAR code, char *out) {
   return length;
 }
 
-template <size_t (*form)(FAT_CHAR, char *)>
+using EscapeForm = size_t (*)(FAT_CHAR, char *, EscapeRun *);
+
+template <EscapeForm form>
 size_t escaped_size(const FAT_CHAR *fat) {
   size_t size = 1;
   char scratch[kFormRoom];
+  EscapeRun run;
   if (fat != nullptr)
-    for (; *fat != 0; fat++) size += form(*fat, scratch);
+    for (; *fat != 0; fat++) {
+      run.next();
+      size += form(*fat, scratch, &run);
+    }
   return size;
 }
 
-template <size_t (*form)(FAT_CHAR, char *)>
+template <EscapeForm form>
 char *escape_into(char *buffer, const FAT_CHAR *fat, const char *tag) {
   if (fat == nullptr) return nullptr;
   if (buffer == nullptr) buffer = static_cast<char *>(vantle_malloc(escaped_size<form>(fat), tag));
   char *out = buffer;
-  for (; *fat != 0; fat++) out += form(*fat, out);
+  EscapeRun run;
+  for (; *fat != 0; fat++) {
+    run.next();
+    out += form(*fat, out, &run);
+  }
   *out = '\0';
   return buffer;
 }
@@ -209,28 +279,28 @@ void print_hex_byte(int byte, FILE *stream) {
   io_hooks.putc_hook(kHexDigits[byte & 0xF], stream);
 }
 
-int print_fat_char(FILE *stream, FAT_CHAR code) {
+namespace {
+
+// The printers of one character; run is null for a character printed on
+// its own.
+
+int char_iso(FILE *stream, FAT_CHAR code, EscapeRun *run) {
   stream = stream_or_stdout(stream);
-  if (code > 255) return put_u_escape(stream, code);
-  if (printable_char_p(code)) return put_byte(stream, code);
-  fsm_fprintf(stream, "\\x");
-  print_hex_byte(static_cast<int>(code), stream);
-  return 4;
+  if (code > 255) return put_u_escape(stream, code, run);
+  if (printable_char_p(code)) return put_raw_byte(stream, code, run);
+  return put_x_escape(stream, code, run);
 }
 
-int print_fat_char_utf8(FILE *stream, FAT_CHAR code) {
+int char_utf8(FILE *stream, FAT_CHAR code, EscapeRun *run) {
   stream = stream_or_stdout(stream);
-  if (beyond_unicode(code)) return put_u_escape(stream, code);
-  if (utf8_hex_escaped(code)) {
-    fsm_fprintf(stream, "\\x%x", static_cast<unsigned>(code));
-    return 4;
-  }
-  return put_utf8(stream, code);
+  if (beyond_unicode(code)) return put_u_escape(stream, code, run);
+  if (utf8_hex_escaped(code)) return put_x_escape_utf8(stream, code, run);
+  return put_raw_utf8(stream, code, run);
 }
 
-int print_fat_char_special(FILE *stream, FAT_CHAR code, const char *special) {
+int special_iso(FILE *stream, FAT_CHAR code, const char *special, EscapeRun *run) {
   stream = stream_or_stdout(stream);
-  if (code > 255 || (code != '%' && !in_special_set(special, code))) return print_fat_char(stream, code);
+  if (code > 255 || (code != '%' && !in_special_set(special, code))) return char_iso(stream, code, run);
   const char letter = control_letter(code);
   if (letter != 0 && code != 7) {
     fsm_fprintf(stream, "\"\\%c\"", letter);
@@ -244,9 +314,9 @@ int print_fat_char_special(FILE *stream, FAT_CHAR code, const char *special) {
   return 2;
 }
 
-int print_fat_char_special_utf8(FILE *stream, FAT_CHAR code, const char *special) {
+int special_utf8(FILE *stream, FAT_CHAR code, const char *special, EscapeRun *run) {
   stream = stream_or_stdout(stream);
-  if (code >= 127 || !in_special_set(special, code)) return print_fat_char_utf8(stream, code);
+  if (code >= 127 || !in_special_set(special, code)) return char_utf8(stream, code, run);
   const char letter = control_letter(code);
   if (letter != 0) {
     fsm_fprintf(stream, "\"\\%c\"", letter);
@@ -260,7 +330,7 @@ int print_fat_char_special_utf8(FILE *stream, FAT_CHAR code, const char *special
   return 3;
 }
 
-int print_fat_char_c_esc(FILE *stream, FAT_CHAR code) {
+int c_esc_iso(FILE *stream, FAT_CHAR code, EscapeRun *run) {
   stream = stream_or_stdout(stream);
   const char letter = control_letter(code);
   if (letter != 0 && code != 7) {
@@ -272,11 +342,11 @@ int print_fat_char_c_esc(FILE *stream, FAT_CHAR code) {
     return 2;
   }
   // A NUL byte would end the text that is read back: it is escaped.
-  if (code != 0 && code <= 255) return put_byte(stream, code);
-  return print_fat_char(stream, code);
+  if (code != 0 && code <= 255) return put_raw_byte(stream, code, run);
+  return char_iso(stream, code, run);
 }
 
-int print_fat_char_c_esc_utf8(FILE *stream, FAT_CHAR code) {
+int c_esc_utf8(FILE *stream, FAT_CHAR code, EscapeRun *run) {
   stream = stream_or_stdout(stream);
   const char letter = control_letter(code);
   if (letter != 0) {
@@ -287,39 +357,23 @@ int print_fat_char_c_esc_utf8(FILE *stream, FAT_CHAR code) {
     fsm_fprintf(stream, "\\%c", static_cast<int>(code));
     return 2;
   }
-  if (code != 0 && code <= 127) return put_byte(stream, code);
-  return print_fat_char_utf8(stream, code);
+  if (code != 0 && code <= 127) return put_raw_utf8(stream, code, run);
+  return char_utf8(stream, code, run);
 }
 
-int print_fat_string(FILE *stream, const FAT_CHAR *fat) {
+// Each character of a string through print(code, run), carrying the run of
+// escapes from one to the next; the total width.
+template <typename Print>
+int print_string(const FAT_CHAR *fat, Print print) {
   int width = 0;
+  EscapeRun run;
   if (fat != nullptr)
-    for (; *fat != 0; fat++) width += print_fat_char(stream, *fat);
+    for (; *fat != 0; fat++) {
+      run.next();
+      width += print(*fat, &run);
+    }
   return width;
 }
-
-int print_fat_string_utf8(FILE *stream, const FAT_CHAR *fat) {
-  int width = 0;
-  if (fat != nullptr)
-    for (; *fat != 0; fat++) width += print_fat_char_utf8(stream, *fat);
-  return width;
-}
-
-int print_fat_string_special(FILE *stream, const FAT_CHAR *fat, const char *special) {
-  int width = 0;
-  if (fat != nullptr)
-    for (; *fat != 0; fat++) width += print_fat_char_special(stream, *fat, special);
-  return width;
-}
-
-int print_fat_string_special_utf8(FILE *stream, const FAT_CHAR *fat, const char *special) {
-  int width = 0;
-  if (fat != nullptr)
-    for (; *fat != 0; fat++) width += print_fat_char_special_utf8(stream, *fat, special);
-  return width;
-}
-
-namespace {
 
 bool lone_zero_or_any(const FAT_CHAR *fat) {
   return fat != nullptr && (fat[0] == '0' || fat[0] == '?') && fat[1] == 0;
@@ -327,15 +381,48 @@ bool lone_zero_or_any(const FAT_CHAR *fat) {
 
 }  // namespace
 
+int print_fat_char(FILE *stream, FAT_CHAR code) { return char_iso(stream, code, nullptr); }
+
+int print_fat_char_utf8(FILE *stream, FAT_CHAR code) { return char_utf8(stream, code, nullptr); }
+
+int print_fat_char_special(FILE *stream, FAT_CHAR code, const char *special) {
+  return special_iso(stream, code, special, nullptr);
+}
+
+int print_fat_char_special_utf8(FILE *stream, FAT_CHAR code, const char *special) {
+  return special_utf8(stream, code, special, nullptr);
+}
+
+int print_fat_char_c_esc(FILE *stream, FAT_CHAR code) { return c_esc_iso(stream, code, nullptr); }
+
+int print_fat_char_c_esc_utf8(FILE *stream, FAT_CHAR code) { return c_esc_utf8(stream, code, nullptr); }
+
+int print_fat_string(FILE *stream, const FAT_CHAR *fat) {
+  return print_string(fat, [stream](FAT_CHAR code, EscapeRun *run) { return char_iso(stream, code, run); });
+}
+
+int print_fat_string_utf8(FILE *stream, const FAT_CHAR *fat) {
+  return print_string(fat, [stream](FAT_CHAR code, EscapeRun *run) { return char_utf8(stream, code, run); });
+}
+
+int print_fat_string_special(FILE *stream, const FAT_CHAR *fat, const char *special) {
+  return print_string(fat, [stream, special](FAT_CHAR code, EscapeRun *run) {
+    return special_iso(stream, code, special, run);
+  });
+}
+
+int print_fat_string_special_utf8(FILE *stream, const FAT_CHAR *fat, const char *special) {
+  return print_string(fat, [stream, special](FAT_CHAR code, EscapeRun *run) {
+    return special_utf8(stream, code, special, run);
+  });
+}
+
 int print_fat_string_c_esc(FILE *stream, const FAT_CHAR *fat) {
   if (lone_zero_or_any(fat)) {
     fsm_fprintf(stream_or_stdout(stream), "%%%c", static_cast<int>(fat[0]));
     return 2;
   }
-  int width = 0;
-  if (fat != nullptr)
-    for (; *fat != 0; fat++) width += print_fat_char_c_esc(stream, *fat);
-  return width;
+  return print_string(fat, [stream](FAT_CHAR code, EscapeRun *run) { return c_esc_iso(stream, code, run); });
 }
 
 int print_fat_string_c_esc_utf8(FILE *stream, const FAT_CHAR *fat) {
@@ -343,20 +430,23 @@ int print_fat_string_c_esc_utf8(FILE *stream, const FAT_CHAR *fat) {
     fsm_fprintf(stream_or_stdout(stream), "%%%c", static_cast<int>(fat[0]));
     return 2;
   }
-  int width = 0;
-  if (fat != nullptr)
-    for (; *fat != 0; fat++) width += print_fat_char_c_esc_utf8(stream, *fat);
-  return width;
+  return print_string(fat, [stream](FAT_CHAR code, EscapeRun *run) { return c_esc_utf8(stream, code, run); });
 }
 
 // Appending to thin buffers ---------------------------------------------------
 
-void fat_char_to_buffer(STRING_BUFFER *buffer, FAT_CHAR code) {
-  if (code <= 255) {
+namespace {
+
+// ISO-8859-1 form: up to 255 the byte itself, or \x and two hex digits
+// where it runs on from an escape; above that \u and two hex digits per
+// significant byte (at least the two low bytes).
+void char_to_buffer(STRING_BUFFER *buffer, FAT_CHAR code, EscapeRun *run) {
+  if (code <= 255 && !runs_on(run, code)) {
     append_char_to_buffer(buffer, static_cast<int>(code));
     return;
   }
-  char text[11] = {'\\', 'u'};
+  mark_numeric(run);
+  char text[11] = {'\\', code <= 255 ? 'x' : 'u'};
   char *out = text + 2;
   if (code > 0xFFFFFF) {
     byte_to_hex(out, static_cast<int>(code >> 24));
@@ -366,15 +456,26 @@ void fat_char_to_buffer(STRING_BUFFER *buffer, FAT_CHAR code) {
     byte_to_hex(out, static_cast<int>((code >> 16) & 0xFF));
     out += 2;
   }
-  byte_to_hex(out, static_cast<int>((code >> 8) & 0xFF));
-  byte_to_hex(out + 2, static_cast<int>(code & 0xFF));
-  out[4] = '\0';
+  if (code > 0xFF) {
+    byte_to_hex(out, static_cast<int>((code >> 8) & 0xFF));
+    out += 2;
+  }
+  byte_to_hex(out, static_cast<int>(code & 0xFF));
+  out[2] = '\0';
   append_string_to_buffer(buffer, text);
 }
 
+}  // namespace
+
+void fat_char_to_buffer(STRING_BUFFER *buffer, FAT_CHAR code) { char_to_buffer(buffer, code, nullptr); }
+
 void fat_string_to_buffer(const FAT_CHAR *fat, STRING_BUFFER *buffer) {
+  EscapeRun run;
   if (fat != nullptr)
-    for (; *fat != 0; fat++) fat_char_to_buffer(buffer, *fat);
+    for (; *fat != 0; fat++) {
+      run.next();
+      char_to_buffer(buffer, *fat, &run);
+    }
 }
 
 void fat_char_to_buffer_utf8(STRING_BUFFER *buffer, FAT_CHAR code) {
@@ -387,6 +488,7 @@ void fat_char_to_buffer_utf8(STRING_BUFFER *buffer, FAT_CHAR code) {
   append_string_to_buffer(buffer, reinterpret_cast<const char *>(bytes));
 }
 
+// UTF-8 text without escapes: nothing runs on.
 void fat_string_to_buffer_utf8(const FAT_CHAR *fat, STRING_BUFFER *buffer) {
   if (fat != nullptr)
     for (; *fat != 0; fat++) fat_char_to_buffer_utf8(buffer, *fat);

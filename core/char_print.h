@@ -14,6 +14,14 @@
 // otherwise. A code that is no character (above U+10FFFF) is still printed,
 // escaped; nothing here refuses its input.
 //
+// A numeric escape (\x or \u and hex digits) has no end mark: the reader
+// takes every hex digit after it. The printers of one character cannot see
+// the next one, so a caller printing a string must use the string printers
+// (and appenders, and conversions): there a hex digit that would be written
+// as itself right after a numeric escape is written as an escape too, in
+// the family's style, and so on while hex digits follow. An escape inside
+// its own double quotes ends at the quote and needs nothing.
+//
 // A special set is a zero-terminated byte string naming the characters that
 // the special printers must quote, e.g. " \"0\n?%\t\a\t\r\v\b\f" for symbol
 // names in regular-expression syntax.
@@ -55,7 +63,10 @@ VANTLE_API int print_fat_char_c_esc_utf8(FILE *stream, FAT_CHAR code);
 
 // Whole strings; each returns the total width. The c_esc printers write a
 // string that is the single character 0 or ? as %0 or %? (a lone 0 is the
-// empty string and ? any symbol in the regular-expression language).
+// empty string and ? any symbol in the regular-expression language). A hex
+// digit after a numeric escape is written as \x and two upper-case digits
+// (ISO-8859-1 family: U+0100 a as \u0100\x61) or as \x and lower-case
+// digits (UTF-8 family: U+009D 0 as \x9d\x30), width 4.
 VANTLE_API int print_fat_string(FILE *stream, const FAT_CHAR *fat);
 VANTLE_API int print_fat_string_utf8(FILE *stream, const FAT_CHAR *fat);
 VANTLE_API int print_fat_string_special(FILE *stream, const FAT_CHAR *fat, const char *special);
@@ -71,7 +82,8 @@ VANTLE_API void print_hex_byte(int byte, FILE *stream);
 // up to 255 the byte itself, above that \u and two hex digits per
 // significant byte (at least the two low bytes); the _utf8 ones write up
 // to 127 the byte itself, above that the UTF-8 bytes, without escapes. A
-// null fat string appends nothing.
+// null fat string appends nothing. fat_string_to_buffer writes a hex digit
+// after a \u escape as \x and two hex digits (U+0100 a as \u0100\x61).
 VANTLE_API void fat_char_to_buffer(STRING_BUFFER *buffer, FAT_CHAR code);
 VANTLE_API void fat_string_to_buffer(const FAT_CHAR *fat, STRING_BUFFER *buffer);
 VANTLE_API void fat_char_to_buffer_utf8(STRING_BUFFER *buffer, FAT_CHAR code);
@@ -85,7 +97,10 @@ VANTLE_API void hex_to_buffer(STRING_BUFFER *buffer, uint64_t number);
 // nothing checks it. fat_to_thin_esc writes ISO-8859-1 form (above 255 as
 // \u and 4, 6 or 8 hex digits, as print_fat_char), fat_to_utf8_esc UTF-8
 // form (C1 controls as \x and two lower-case digits, above U+10FFFF as \u).
-// A null fat string gives null; its size is 1.
+// A hex digit after an unquoted numeric escape is written in the escaped
+// form of the conversion: "\x61" (fat_to_thin_esc, quoted like its other
+// \x escapes) or \x61 (fat_to_utf8_esc). A null fat string gives null; its
+// size is 1.
 VANTLE_API char *fat_to_thin_esc(char *buffer, const FAT_CHAR *fat);
 VANTLE_API size_t fat_to_thin_esc_size(const FAT_CHAR *fat);
 VANTLE_API char *fat_to_utf8_esc(const FAT_CHAR *fat, char *buffer);

@@ -197,10 +197,17 @@ ARC *copy_arc(ARC *arc, NETWORK *net) {
 // Vectorized and virtual states have no arc list to copy.
 STATE *copy_state(NETWORK *net, STATE *state) {
   if (null_argument(net, "copy_state") || null_argument(state, "copy_state")) return nullptr;
+  // Nothing leads to the copy, and its arcs are those of the state in the
+  // same order: no new cycle, no new kind of loop, no arc list out of order.
+  const NET_FLAGS kept = net->flags & (NET_LOOP_FREE | NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED |
+                                       NET_LOWER_SIDE_UNBOUNDED | NET_ARCS_SORTED);
+  const uint32_t kept2 = net->flags2 & NET2_UPPER_SIDE_UNBOUNDED;
   STATE *copy = make_state(nullptr, net);
   copy->flags = STATE_MADE | STATE_IN_USE | (state->flags & (STATE_FINAL | STATE_DETERMINISTIC));
   if (!(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)))
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) append_arc_to_state(copy_arc(arc, net), copy, net);
+  net->flags |= kept;
+  net->flags2 |= kept2;
   return copy;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/definition_hooks.h"
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
@@ -22,13 +23,12 @@ constexpr NET_FLAGS kBothHaveFlags = NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
 // ---------------------------------------------------------------------------
 // Definitions that flags name. Insert and transducer flags enter the network
 // defined for their name, function flags call the function defined for it.
-// This is the one place that looks them up; until the definitions tables
-// exist, no symbol has a definition.
+// This is the one place that looks them up.
 
 void *defined_flag_target(int32_t action, uint32_t symbol) {
-  (void)action;
-  (void)symbol;
-  return nullptr;
+  if (action == FLAG_FUNCTION)
+    return definition_hooks.function_definition != nullptr ? definition_hooks.function_definition(symbol) : nullptr;
+  return definition_hooks.net_definition != nullptr ? definition_hooks.net_definition(symbol) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,15 @@
 #include "core/network.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/definition_hooks.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/memory.h"
+#include "core/parse_table.h"
 #include "core/props.h"
 #include "core/vector_state.h"
 
@@ -53,87 +57,356 @@ bool alph_has_members(const ALPH *alph) {
 }
 
 // ---------------------------------------------------------------------
-// The list tail append_arc_to_state appended to last, and the labels on
-// that list: stamps[label] == stamp means the label is on it. A new list
-// takes a new stamp, which clears the table in O(1).
+// Claims. A network's claim flags are set by the operations that establish
+// them; the builders here withdraw every claim that their change can make
+// false, and keep those that it provably cannot.
 
-struct AppendCache {
-  STATE *state;       // the state whose list is described, or null
-  ARC *head;          // its first arc when last seen
-  ARC *tail;          // its last arc
-  uint32_t stamp;     // current stamp
-  uint32_t size;      // entries of stamps
-  uint32_t *stamps;   // indexed by label id
-};
+// A new state is entered by no arc and has none: the network is no longer
+// pruned, minimal, complete, in a sorted state order or path-indexed. No
+// cycle passes through it.
+constexpr NET_FLAGS kNewStateBreaks = NET_PRUNED | NET_MINIMIZED | NET_COMPLETED | NET_SORTED_STATES | NET_PATH_INDEXED;
+// Any new arc can change the language (minimized), the sets of labels on
+// the states (completed, sequentialized), the state and arc orders and the
+// path counts.
+constexpr NET_FLAGS kNewArcBreaks = NET_MINIMIZED | NET_COMPLETED | NET_SORTED_STATES | NET_ARCS_SORTED |
+                                    NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED;
+// Removing arcs or states can leave states useless, change the language,
+// leave states without arcs for some labels and change the path counts.
+constexpr NET_FLAGS kRemovalBreaks = NET_PRUNED | NET_MINIMIZED | NET_COMPLETED | NET_PATH_INDEXED;
 
-constinit AppendCache append_cache = {};
-
-void stamp_reserve(uint32_t label) {
-  if (label < append_cache.size) return;
-  uint32_t size = append_cache.size < 256 ? 256 : append_cache.size;
-  while (size <= label) size *= 2;
-  append_cache.stamps = static_cast<uint32_t *>(
-      vantle_realloc(append_cache.stamps, static_cast<size_t>(size) * sizeof(uint32_t), "ARC_ALLOC"));
-  memset(append_cache.stamps + append_cache.size, 0, static_cast<size_t>(size - append_cache.size) * sizeof(uint32_t));
-  append_cache.size = size;
+bool arcless(const STATE *state) {
+  return !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) && state->arcs == nullptr;
 }
 
-void stamp_new_list() {
-  if (++append_cache.stamp == 0) {
-    if (append_cache.stamps != nullptr) memset(append_cache.stamps, 0, append_cache.size * sizeof(uint32_t));
-    append_cache.stamp = 1;
+// An arc from `from` to `to` can close a cycle unless it leads to another
+// state that has no arcs of its own.
+bool may_close_cycle(const STATE *from, const STATE *to) { return to != nullptr && (to == from || !arcless(to)); }
+
+// True when the label's symbol on the side (upper, or lower) consumes no
+// input (EPSILON, most flag diacritics); an unknown label counts as one.
+bool input_free_on(const NETWORK *net, uint32_t id, bool upper) {
+  const LABEL *label = label_in(net, id);
+  if (label == nullptr) return true;
+  if (label->arity >= 2) label = label_in(net, label->tuple->ids[upper ? 0 : 1]);
+  return label == nullptr || label->consumes_input == 0;
+}
+
+// A side found bounded may no longer be: the finding and the check go.
+void withdraw_bounded(NETWORK *net, bool upper) {
+  if (upper && (net->flags & NET_UPPER_SIDE_BOUNDED)) {
+    net->flags &= ~NET_UPPER_SIDE_BOUNDED;
+    net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+  } else if (!upper && (net->flags & NET_LOWER_SIDE_BOUNDED)) {
+    net->flags &= ~(NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED);
   }
 }
 
-void stamp_label(uint32_t label) {
-  stamp_reserve(label);
-  append_cache.stamps[label] = append_cache.stamp;
+// Withdraws the claims that an arc about to be added from `from` with the
+// label to `to` can make false (determinism and EPSILON arcs are seen to by
+// the callers, which know the state's other labels).
+void withdraw_for_new_arc(NETWORK *net, const STATE *from, uint32_t label, const STATE *to) {
+  constexpr NET_FLAGS kAffected =
+      kNewArcBreaks | NET_PRUNED | NET_LOOP_FREE | NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED;
+  if (net == nullptr || !(net->flags & kAffected)) return;
+  NET_FLAGS lost = kNewArcBreaks;
+  // In a pruned network every state can reach a final state, except a
+  // non-final start state that is alone and has no arcs.
+  if (net->num_states <= 1 && !final_state_p(from)) lost |= NET_PRUNED;
+  if (may_close_cycle(from, to)) {
+    lost |= NET_LOOP_FREE;
+    if ((net->flags & NET_UPPER_SIDE_BOUNDED) && input_free_on(net, label, true)) withdraw_bounded(net, true);
+    if ((net->flags & NET_LOWER_SIDE_BOUNDED) && input_free_on(net, label, false)) withdraw_bounded(net, false);
+  }
+  net->flags &= ~lost;
 }
 
-bool label_stamped(uint32_t label) {
-  return label < append_cache.size && append_cache.stamps[label] == append_cache.stamp;
+// After arcs or states were removed: loops found on a side may be gone.
+void withdraw_for_removal(NETWORK *net) {
+  if (net == nullptr) return;
+  net->flags &= ~kRemovalBreaks;
+  if (!(net->flags & NET_UPPER_SIDE_BOUNDED)) net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+  if (!(net->flags & NET_LOWER_SIDE_BOUNDED)) net->flags &= ~NET_LOWER_SIDE_UNBOUNDED;
+}
+
+// ---------------------------------------------------------------------
+// List records: what the builders remember about the arc lists of a few
+// states, so that appending at the end (append_arc_to_state) and looking
+// for an arc (add_arc_unless_present) cost O(1) amortised in any order.
+//
+// Lists shorter than kLongList arcs are simply walked. For a longer list a
+// record keeps its head and tail as last seen, the set of the labels on the
+// list and, once add_arc_unless_present has looked for a label that is on
+// the list, the set of the (label, destination) pairs of its arcs. At most
+// kRecordCount records live; the least recently used one makes room for a
+// new one (its sets are freed), so the memory is that of the sets of 256
+// lists at most: 10 to 20 bytes per arc, and 34 to 68 more with the pairs.
+//
+// A record is used only after it checks out against its state: the state
+// is in standard storage, its first arc is the recorded head and carries
+// the recorded label, and the recorded tail is in use, has no next arc and
+// still carries the recorded label and destination. A record that fails is
+// dropped and the list walked. This module keeps the records right through
+// push_arc, free_arc, free_state, free_state_arcs, delete_states_failing and
+// free_network. What the checks cannot see is an edit in the middle of a
+// list made elsewhere: an arc linked in or unlinked behind the head without
+// freeing it, a label or destination changed in place other than at the
+// head or tail, a tail moved to another list where it keeps its label,
+// destination and lack of a next arc. Code that edits lists in these ways
+// calls clear_append_cache before a builder next touches those states.
+
+constexpr uint32_t kRecordCount = 256;
+constexpr uint32_t kMapSize = 4 * kRecordCount;  // keys: a state and a tail per record
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr int32_t kLongList = 8;
+
+// A label with the address of a destination.
+struct PairKey {
+  uint64_t label;
+  uint64_t destination;
+};
+
+PairKey pair_key(uint32_t label, const STATE *destination) {
+  return {label, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(destination))};
+}
+
+using LabelSet = vantle::OpenSet<uint32_t>;
+using PairSet = vantle::OpenSet<PairKey>;
+
+// A set made with the library's allocator; destroyed with free_set.
+template <typename Set>
+Set *new_set() {
+  return new (vantle_malloc(sizeof(Set), "ARC_ALLOC")) Set("ARC_ALLOC");
+}
+
+template <typename Set>
+void free_set(Set *set) {
+  if (set == nullptr) return;
+  set->~Set();
+  vantle_free(set);
+}
+
+struct ListRecord {
+  STATE *state;             // the state described, null for a free record
+  ARC *head;                // its first arc
+  ARC *tail;                // its last arc
+  STATE *tail_destination;  // the tail's destination and the labels of tail and head
+  uint32_t tail_label;
+  uint32_t head_label;
+  uint32_t newer;           // neighbours in the order of use (kNone at the ends);
+  uint32_t older;           // a free record is linked to the next free one through older
+  LabelSet *labels;         // the labels on the list
+  PairSet *pairs;           // the (label, destination) pairs of its arcs, or null
+};
+
+struct MapSlot {
+  const void *key;  // a state or a tail arc; null for an empty slot
+  uint32_t record;
+};
+
+struct ListRecords {
+  ListRecord records[kRecordCount];
+  MapSlot map[kMapSize];  // open addressing, linear probing
+  uint32_t newest;        // ends of the order of use
+  uint32_t oldest;
+  uint32_t free_list;
+  uint32_t live;
+  bool ready;
+};
+
+constinit ListRecords lists = {};
+
+void prepare_lists() {
+  if (lists.ready) return;
+  for (uint32_t i = 0; i < kRecordCount; i++) {
+    lists.records[i] = {};
+    lists.records[i].older = i + 1 < kRecordCount ? i + 1 : kNone;
+  }
+  lists.free_list = 0;
+  lists.newest = lists.oldest = kNone;
+  lists.live = 0;
+  lists.ready = true;
+}
+
+size_t map_home(const void *key) {
+  return static_cast<size_t>(vantle::hash_mix64(reinterpret_cast<uintptr_t>(key))) & (kMapSize - 1);
+}
+
+uint32_t map_find(const void *key) {
+  for (size_t i = map_home(key); lists.map[i].key != nullptr; i = (i + 1) & (kMapSize - 1))
+    if (lists.map[i].key == key) return lists.map[i].record;
+  return kNone;
+}
+
+void map_put(const void *key, uint32_t record) {
+  size_t i = map_home(key);
+  while (lists.map[i].key != nullptr && lists.map[i].key != key) i = (i + 1) & (kMapSize - 1);
+  lists.map[i] = {key, record};
+}
+
+// Removes the key, shifting later keys of its probe run back.
+void map_erase(const void *key) {
+  size_t i = map_home(key);
+  while (lists.map[i].key != key) {
+    if (lists.map[i].key == nullptr) return;
+    i = (i + 1) & (kMapSize - 1);
+  }
+  lists.map[i].key = nullptr;
+  for (size_t j = (i + 1) & (kMapSize - 1); lists.map[j].key != nullptr; j = (j + 1) & (kMapSize - 1)) {
+    const size_t home = map_home(lists.map[j].key);
+    // The key at j may move to the hole at i unless its home lies in (i, j].
+    const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    lists.map[i] = lists.map[j];
+    lists.map[j].key = nullptr;
+    i = j;
+  }
+}
+
+void unlink_use(uint32_t r) {
+  ListRecord &record = lists.records[r];
+  if (record.newer != kNone) lists.records[record.newer].older = record.older; else lists.newest = record.older;
+  if (record.older != kNone) lists.records[record.older].newer = record.newer; else lists.oldest = record.newer;
+}
+
+void link_newest(uint32_t r) {
+  ListRecord &record = lists.records[r];
+  record.newer = kNone;
+  record.older = lists.newest;
+  if (lists.newest != kNone) lists.records[lists.newest].newer = r; else lists.oldest = r;
+  lists.newest = r;
+}
+
+void drop_record(uint32_t r) {
+  ListRecord &record = lists.records[r];
+  if (record.state == nullptr) return;
+  map_erase(record.state);
+  map_erase(record.tail);
+  free_set(record.labels);
+  free_set(record.pairs);
+  unlink_use(r);
+  record = {};
+  record.older = lists.free_list;
+  lists.free_list = r;
+  lists.live -= 1;
+}
+
+// The record of the state when it checks out against the list (it becomes
+// the most recently used), else kNone.
+uint32_t find_record(const STATE *state) {
+  if (lists.live == 0) return kNone;
+  const uint32_t r = map_find(state);
+  if (r == kNone) return kNone;
+  ListRecord &record = lists.records[r];
+  const ARC *head = state->arcs, *tail = record.tail;
+  const bool good = record.state == state && !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) &&
+                    head == record.head && arc_in_use_p(head) && arc_label(head) == record.head_label &&
+                    arc_in_use_p(tail) && tail->next == nullptr && arc_label(tail) == record.tail_label &&
+                    tail->destination == record.tail_destination;
+  if (!good) {
+    drop_record(r);
+    return kNone;
+  }
+  if (lists.newest != r) {
+    unlink_use(r);
+    link_newest(r);
+  }
+  return r;
 }
 
 void forget_state(const STATE *state) {
-  if (append_cache.state == state) append_cache.state = nullptr;
+  if (lists.live == 0) return;
+  const uint32_t r = map_find(state);
+  if (r != kNone && lists.records[r].state == state) drop_record(r);
 }
 
 void forget_arc(const ARC *arc) {
-  if (append_cache.tail == arc) append_cache.state = nullptr;
+  if (lists.live == 0) return;
+  const uint32_t r = map_find(arc);
+  if (r != kNone && lists.records[r].tail == arc) drop_record(r);
 }
 
-// Links arc after the last arc of state's list. A deterministic state whose
-// list already has the label loses its deterministic bit (and the network
-// its deterministic and minimized flags).
+void set_tail(uint32_t r, ARC *tail) {
+  ListRecord &record = lists.records[r];
+  if (record.tail != nullptr) map_erase(record.tail);
+  const uint32_t other = map_find(tail);  // a stale record that takes this arc for its tail
+  if (other != kNone && other != r) drop_record(other);
+  map_put(tail, r);
+  record.tail = tail;
+  record.tail_label = arc_label(tail);
+  record.tail_destination = tail->destination;
+}
+
+void set_head(ListRecord &record, ARC *head) {
+  record.head = head;
+  record.head_label = arc_label(head);
+}
+
+void add_keys(ListRecord &record, const ARC *arc) {
+  record.labels->insert(arc_label(arc));
+  if (record.pairs != nullptr) record.pairs->insert(pair_key(arc_label(arc), arc->destination));
+}
+
+// The set of the pairs of every arc of the list.
+void add_pairs(ListRecord &record) {
+  record.pairs = new_set<PairSet>();
+  for (const ARC *arc = record.head; arc != nullptr; arc = arc->next)
+    record.pairs->insert(pair_key(arc_label(arc), arc->destination));
+}
+
+// A new record of the state's whole list, whose last arc is tail.
+void make_record(STATE *state, ARC *tail, bool pairs) {
+  prepare_lists();
+  forget_state(state);
+  if (lists.free_list == kNone) drop_record(lists.oldest);
+  const uint32_t r = lists.free_list;
+  ListRecord &record = lists.records[r];
+  lists.free_list = record.older;
+  lists.live += 1;
+  record = {};
+  record.state = state;
+  set_head(record, state->arcs);
+  link_newest(r);
+  map_put(state, r);
+  set_tail(r, tail);
+  record.labels = new_set<LabelSet>();
+  if (pairs) record.pairs = new_set<PairSet>();
+  for (const ARC *arc = record.head; arc != nullptr; arc = arc->next) add_keys(record, arc);
+}
+
+// Links arc after the last arc of state's list. When the list already has
+// an arc with the label, the state loses its deterministic bit and the
+// network its deterministic and minimized flags.
 void link_at_end(ARC *arc, STATE *state, NETWORK *net) {
   const uint32_t label = arc_label(arc);
   ARC *head = state->arcs;
   if (head == nullptr) {
+    forget_state(state);
     state->arcs = arc;
-    stamp_new_list();
-    append_cache.state = state;
-    append_cache.head = arc;
-  } else if (append_cache.state == state && append_cache.head == head && append_cache.tail != arc &&
-             arc_in_use_p(append_cache.tail) && append_cache.tail->next == nullptr) {
-    if ((state->flags & STATE_DETERMINISTIC) && label_stamped(label)) lose_determinism(state, net);
-    append_cache.tail->next = arc;
-  } else {
-    stamp_new_list();
-    ARC *last = head;
-    for (;;) {
-      const uint32_t other = arc_label(last);
-      stamp_label(other);
-      if (other == label && (state->flags & STATE_DETERMINISTIC)) lose_determinism(state, net);
-      if (last->next == nullptr) break;
-      last = last->next;
-    }
-    last->next = arc;
-    append_cache.state = state;
-    append_cache.head = head;
+    return;
   }
-  stamp_label(label);
-  append_cache.tail = arc;
-  if (arc->next != nullptr) append_cache.state = nullptr;  // a chain was appended: its end is unknown
+  const uint32_t r = find_record(state);
+  if (r != kNone) {
+    ListRecord &record = lists.records[r];
+    if (record.labels->contains(label)) lose_determinism(state, net);
+    record.tail->next = arc;
+    if (arc->next != nullptr) {  // a chain was appended: its end is not known
+      drop_record(r);
+      return;
+    }
+    set_tail(r, arc);
+    add_keys(record, arc);
+    return;
+  }
+  ARC *last = head;
+  int32_t length = 1;
+  for (;;) {
+    if (arc_label(last) == label) lose_determinism(state, net);
+    if (last->next == nullptr) break;
+    last = last->next;
+    length++;
+  }
+  last->next = arc;
+  if (length + 1 >= kLongList && arc->next == nullptr) make_record(state, arc, false);
 }
 
 // ---------------------------------------------------------------------
@@ -328,13 +601,24 @@ NETWORK *label_fsm(uint32_t id) {
     const uint32_t upper = label->tuple->ids[0], lower = label->tuple->ids[1];
     if ((upper == OTHER && lower != EPSILON) || (lower == OTHER && upper != EPSILON)) add_other_identity_arcs(net);
   }
+  // A start state and a final state joined by one arc (and its identity
+  // twin): pruned and minimal.
+  net->flags |= NET_PRUNED | NET_MINIMIZED;
   return net;
 }
 
 NETWORK *add_other_identity_arcs(NETWORK *net) {
   if (net == nullptr || !sigma_member(net->sigma, OTHER)) return net;
+  // Each new arc runs beside an arc from and to the same states, so it
+  // closes no cycle that was not there: a loop-free network stays so.
+  const NET_FLAGS loop_free = net->flags & NET_LOOP_FREE;
+  // on_state: the labels on the state being looked at. A label not there
+  // yet is pushed at once; only one that is there needs the full check.
+  vantle::StampedTable<uint8_t> on_state("ARC_ALLOC");
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
+    on_state.clear();
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) on_state.set(arc_label(arc), 1);
     // New arcs go in front of the list, before the arcs looked at here.
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       const LABEL *label = label_in(net, arc_label(arc));
@@ -342,11 +626,19 @@ NETWORK *add_other_identity_arcs(NETWORK *net) {
       const uint32_t upper = label->tuple->ids[0], lower = label->tuple->ids[1];
       const uint32_t symbol = upper == OTHER ? lower : lower == OTHER ? upper : NO_LABEL;
       if (symbol == NO_LABEL || symbol == EPSILON) continue;
-      if (add_arc_unless_present(symbol, state, net, arc->destination, nullptr, 0) == nullptr) continue;
+      if (on_state.contains(symbol)) {
+        if (add_arc_unless_present(symbol, state, net, arc->destination, nullptr, 0) == nullptr) continue;
+      } else {
+        raise_arity(net, symbol);
+        withdraw_for_new_arc(net, state, symbol, arc->destination);
+        push_arc(make_arc(symbol, arc->destination, net), state);
+        on_state.set(symbol, 1);
+      }
       if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
       sigma_add_to(symbol, net->labels);
     }
   }
+  net->flags |= loop_free;
   return net;
 }
 
@@ -367,6 +659,9 @@ NETWORK *alph_to_fsm(const ALPH *alph) {
   }
   for (int32_t i = net->labels->len - 1; i >= 0; i--)
     append_arc_to_state(make_arc(net->labels->items[i], final, net), net->start, net);
+  // A start state with one arc per label to one final state: pruned and
+  // minimal (without arcs the final state is useless).
+  if (net->num_arcs > 0) net->flags |= NET_PRUNED | NET_MINIMIZED;
   return net;
 }
 
@@ -374,10 +669,20 @@ NETWORK *alph_to_fsm(const ALPH *alph) {
 // States and arcs
 
 STATE *make_state(ARC *arcs, NETWORK *net) {
-  const bool deterministic = arcs == nullptr || arcs->next == nullptr;
+  const bool several = arcs != nullptr && arcs->next != nullptr;
+  const bool deterministic = !several && (arcs == nullptr || arc_label(arcs) != EPSILON);
   STATE *state = new_state(STATE_MADE | STATE_IN_USE | (deterministic ? STATE_DETERMINISTIC : 0));
   state->arcs = arcs;
-  if (net != nullptr) link_state(state, net);
+  if (net != nullptr) {
+    link_state(state, net);
+    // Nothing leads to the new state, so it closes no cycle.
+    NET_FLAGS lost = kNewStateBreaks;
+    if (several) lost |= NET_DETERMINISTIC | NET_MINIMIZED | NET_ARCS_SORTED | NET_UPPER_SEQUENTIALIZED |
+                         NET_LOWER_SEQUENTIALIZED;
+    for (const ARC *arc = arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON) lost |= NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE;
+    net->flags &= ~lost;
+  }
   return state;
 }
 
@@ -390,6 +695,7 @@ STATE *add_state_to_net(NETWORK *net) {
   }
   STATE *state = new_state(STATE_MADE | STATE_DETERMINISTIC | STATE_IN_USE);
   link_state(state, net);
+  net->flags &= ~kNewStateBreaks;
   return state;
 }
 
@@ -401,12 +707,13 @@ ARC *make_arc(uint32_t label, STATE *destination, NETWORK *net) {
 
 void push_arc(ARC *arc, STATE *state) {
   if (arc == nullptr || state == nullptr) return;
-  ARC *head = state->arcs;
-  arc->next = head;
+  const uint32_t r = find_record(state);
+  arc->next = state->arcs;
   state->arcs = arc;
-  if (head != nullptr && append_cache.state == state && append_cache.head == head) {
-    append_cache.head = arc;
-    stamp_label(arc_label(arc));
+  if (r != kNone) {
+    ListRecord &record = lists.records[r];
+    set_head(record, arc);
+    add_keys(record, arc);
   }
 }
 
@@ -423,35 +730,67 @@ void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net) {
   }
   if (net != nullptr) {
     raise_arity(net, label);
-    if (arc->destination == state) net->flags &= ~NET_LOOP_FREE;
+    withdraw_for_new_arc(net, state, label, arc->destination);
+    // A chain of arcs was handed over: its other arcs are not looked at.
+    if (arc->next != nullptr) {
+      net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE);
+      withdraw_bounded(net, true);
+      withdraw_bounded(net, false);
+      state->flags &= ~STATE_DETERMINISTIC;
+    }
   }
   link_at_end(arc, state, net);
 }
 
-void clear_append_cache(void) { append_cache.state = nullptr; }
+void clear_append_cache(void) {
+  while (lists.live > 0) drop_record(lists.oldest);
+}
 
 ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination, void *user, int big) {
   if (state == nullptr) return nullptr;
-  if (label == EPSILON) {
-    if (destination == state) return nullptr;
-    epsilon_arc_added(state, net);
-  } else if (net != nullptr) {
-    raise_arity(net, label);
-  }
-  if (destination == state && net != nullptr) net->flags &= ~NET_LOOP_FREE;
-  bool present = false;
-  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-    if (arc_label(arc) != label) continue;
-    if (arc->destination != destination)
-      lose_determinism(state, net);
-    else if (!big || (big_arc_p(arc) && arc_user_pointer(arc) == user))
-      present = true;
+  if (label == EPSILON && destination == state) return nullptr;
+  // Whether the arc is there, and whether the label is there at all.
+  auto same_arc = [&](const ARC *arc) {
+    return arc_label(arc) == label && arc->destination == destination &&
+           (!big || (big_arc_p(arc) && arc_user_pointer(arc) == user));
+  };
+  bool present = false, label_there = false;
+  ARC *tail = nullptr;
+  int32_t length = 0;
+  const uint32_t r = find_record(state);
+  if (r != kNone) {
+    ListRecord &record = lists.records[r];
+    label_there = record.labels->contains(label);
+    if (label_there) {
+      if (record.pairs == nullptr) add_pairs(record);
+      if (record.pairs->contains(pair_key(label, destination))) {
+        present = !big;
+        // A big arc is there only with the same user word: look for it.
+        for (const ARC *arc = state->arcs; arc != nullptr && !present; arc = arc->next) present = same_arc(arc);
+      }
+    }
+  } else {
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      label_there |= arc_label(arc) == label;
+      present |= same_arc(arc);
+      tail = arc;
+      length++;
+    }
   }
   if (present) return nullptr;
+  if (label == EPSILON)
+    epsilon_arc_added(state, net);
+  else if (label_there)
+    lose_determinism(state, net);
+  if (net != nullptr) {
+    raise_arity(net, label);
+    withdraw_for_new_arc(net, state, label, destination);
+  }
   ARC *arc = new_arc(label, destination, big != 0, user);
   if (big && net != nullptr) net->flags |= NET_HAS_ARC_USER_POINTER;
   push_arc(arc, state);
   if (net != nullptr) net->num_arcs += 1;
+  if (r == kNone && length + 1 >= kLongList) make_record(state, tail, false);
   return arc;
 }
 
@@ -537,6 +876,7 @@ void free_arc(ARC *arc) {
 void free_state_arcs(STATE *state, NETWORK *net) {
   if (state == nullptr || (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL))) return;
   forget_state(state);
+  if (state->arcs != nullptr) withdraw_for_removal(net);
   const int32_t freed = free_arc_list(state->arcs);
   if (net != nullptr) net->num_arcs -= freed;
   state->arcs = nullptr;
@@ -559,6 +899,7 @@ STATE *delete_states_failing(NETWORK *net, int (*test)(STATE *state)) {
   STATE_MEMBERSHIP &m = net->membership;
   const bool tags_current = m.tag != 0 && m.head == net->states && m.count == net->num_states;
   STATE **link = &net->states;
+  bool deleted = false;
   while (*link != nullptr) {
     STATE *state = *link;
     if (test(state)) {
@@ -569,7 +910,9 @@ STATE *delete_states_failing(NETWORK *net, int (*test)(STATE *state)) {
     *link = state->next;
     free_state(state);
     net->num_states -= 1;
+    deleted = true;
   }
+  if (deleted) withdraw_for_removal(net);
   if (tags_current) m = {net->states, net->num_states, m.tag};
   return net->states;
 }
@@ -708,6 +1051,7 @@ void free_shared_arc_lists(NETWORK *net) {
     state->arcs = nullptr;
   }
   net->flags &= ~NET_SHARED_ARC_LISTS;
+  if (net->num_arcs != 0) withdraw_for_removal(net);
   net->num_arcs = 0;
 }
 
@@ -736,19 +1080,38 @@ void free_virtual_net_data(NETWORK *net) {
   net->virtual_data = nullptr;
 }
 
+namespace {
+
+// The warning that a definition goes because its network is freed.
+void report_undefined_by_deletion(const NETWORK *net) {
+  const SYMBOL_MAP *map = net->label_map != nullptr ? net->label_map : LABEL_MAP;
+  static const FAT_CHAR kEmpty[1] = {0};
+  const FAT_CHAR *name = kEmpty;
+  if (map != nullptr && net->defined_symbol < map->count && map->items[net->defined_symbol]->arity == 1)
+    name = map->items[net->defined_symbol]->name;
+  char *text = fsm_context.out_encoding == CHAR_ENC_UTF_8 ? fat_to_utf8(name, nullptr) : fat_to_thin(name, nullptr);
+  report_warning("Undefined '%s' because the network got deleted.", text);
+  vantle_free(text);
+}
+
+}  // namespace
+
 void free_network(NETWORK *net) {
   if (net == nullptr || !(net->flags & NET_IN_USE)) return;
-  // PENDING(definitions): a network that is the current definition of its
-  // defined symbol is released through its undefinition: deliver the
-  // warning "Undefined '" + the symbol as text + "' because the network got
-  // deleted.", call undefine_symbol(net->defined_symbol) (which frees the
-  // network through this function) and return.
+  // A network that is the current definition of its symbol goes through
+  // the undefinition, which frees it through this function once the
+  // definition is gone.
+  if (net->defined_symbol != NO_LABEL && definition_hooks.net_definition != nullptr &&
+      definition_hooks.undefine_symbol != nullptr && definition_hooks.net_definition(net->defined_symbol) == net) {
+    report_undefined_by_deletion(net);
+    definition_hooks.undefine_symbol(net->defined_symbol);
+    return;
+  }
   net->flags &= ~NET_IN_USE;
   if (net->flags & NET_PEMBLOR_COMPRESSED) {
     report_warning("free_network: Wrong file format. Cannot free network.");
     return;
   }
-  clear_append_cache();
   if (net->flags & NET_SHARED_ARC_LISTS) free_shared_arc_lists(net);
   if (net->flags & NET_COMPACTED) {
     vantle_free(net->compacted_block);
@@ -786,8 +1149,10 @@ void free_network_parts(NETWORK *net) {
   free_alph(net->flag_register);
   free_prop_list(net);
   free_heap(net->private_heap);
-  // PENDING(parse tables): free_parse_table(net->upper_parse_table) and
-  // free_parse_table(net->lower_parse_table).
+  free_parse_table(net->upper_parse_table);
+  free_parse_table(net->lower_parse_table);
+  net->upper_parse_table = nullptr;
+  net->lower_parse_table = nullptr;
   // PENDING(range maps): release net->lower_range_map and net->upper_range_map.
   // PENDING(match tables): free_match_table(net->lower_match_table) and
   // free_match_table(net->upper_match_table).

@@ -16,16 +16,41 @@
 // arcs keep their in-use bit clear until their cell is reused, so freeing
 // one twice does nothing.
 //
-// Costs: cells are taken and returned in O(1). append_arc_to_state is O(1)
-// for consecutive appends to one state (it remembers the tail of the list
-// it last appended to and the labels on it, and checks that record against
-// the state's list head and tail on every call; any other call walks the
-// list once). add_arc_to_state tells in O(1) whether a state is in the
-// network by a tag the network's states carry (see STATE_MEMBERSHIP); a
-// state without the tag is looked for in the list before it is reported
-// missing. Code that edits an arc list in place other than at its front
-// (inserting after the head, or unlinking an arc without freeing it) and
-// then appends to the same state calls clear_append_cache first.
+// Claims. The flags deterministic, epsilon_free, loop_free, pruned,
+// minimized, completed, sorted_states, arcs_sorted, path_indexed, the
+// sequentialized sides and the bounded sides are claims: set only by the
+// operation that establishes them, and withdrawn by every builder here
+// whose change can make them false. A new state withdraws pruned,
+// minimized, completed, sorted_states and path_indexed (nothing leads to
+// it, so it closes no cycle). A new arc withdraws minimized, completed,
+// sorted_states, arcs_sorted, path_indexed and the sequentialized sides;
+// deterministic when its label is already on the state (or it is EPSILON);
+// epsilon_free for EPSILON; loop_free unless it leads to another state that
+// has no arcs; a bounded side (and the side's checked mark) when it may
+// close a cycle and consumes no input on that side; pruned only in a
+// network of one non-final state. Freeing arcs or deleting states withdraws
+// pruned, minimized, completed and path_indexed, and a side's finding of an
+// input-free loop. push_arc and remove_state_from_list touch no flags:
+// their callers see to the claims.
+//
+// Costs: cells are taken and returned in O(1). append_arc_to_state and
+// add_arc_unless_present cost O(1) amortised per arc in any order of
+// states: this module keeps records of the arc lists of up to 256 states
+// with 8 arcs or more (the least recently used record makes room), each
+// with its list's head and tail and a set of the labels (and, once looked
+// for, the label and destination pairs) on the list. A shorter list is
+// walked. A record is used only while it checks out: the state's first arc
+// is the recorded head with the recorded label, and the recorded tail is in
+// use, has no next arc and has its recorded label and destination. The
+// functions of this module keep the records right. What the checks cannot
+// see are edits in the middle of a list made elsewhere: an arc linked in or
+// unlinked behind the head without being freed, the label or destination of
+// a middle arc changed in place, or the tail moved to another list without
+// a next arc, its label and destination kept. Code that edits lists so
+// calls clear_append_cache before a builder next touches those states.
+// add_arc_to_state tells in O(1) whether a state is in the network by a tag
+// the network's states carry (see STATE_MEMBERSHIP); a state without the tag
+// is looked for in the list before it is reported missing.
 //
 // Bad arguments of the checked functions (add_arc_to_state,
 // add_state_to_net) are reported through report_error and give null;
@@ -270,33 +295,51 @@ VANTLE_API NETWORK *make_bare_network(void);
 // The empty language: one non-final start state, empty labels and sigma,
 // deterministic, pruned, minimized, epsilon_free and loop_free.
 VANTLE_API NETWORK *null_fsm(void);
-// The one-label string (the empty string for EPSILON).
+// The one-label string (the empty string for EPSILON): deterministic,
+// pruned, minimized, epsilon_free and loop_free.
 VANTLE_API NETWORK *label_fsm(uint32_t id);
 // When OTHER is in sigma: every arc ?:x or x:? (x not EPSILON) gets a
-// parallel arc x to the same destination.
+// parallel arc x to the same destination (unless that arc is there). O(1)
+// amortised per arc. A loop-free network stays so.
 VANTLE_API NETWORK *add_other_identity_arcs(NETWORK *net);
-// The one-symbol strings of the alphabet (null: label_fsm(OTHER)).
+// The one-symbol strings of the alphabet (null: label_fsm(OTHER)); flagged
+// as label_fsm when it has an arc.
 VANTLE_API NETWORK *alph_to_fsm(const ALPH *alph);
 
 // States and arcs (unchecked: the caller keeps the network consistent).
-// A state with the given arc list at the front of the network's list.
+// A state with the given arc list at the front of the network's list;
+// marked deterministic when the list has no arc or one that is not
+// EPSILON. The network's claims are withdrawn as for a new state, and for
+// a list of two arcs or more (or with EPSILON) those about determinism and
+// arc order too.
 VANTLE_API STATE *make_state(ARC *arcs, NETWORK *net);
 // A state outside any network; the caller links it.
 VANTLE_API STATE *alloc_state(void);
-// A new deterministic state at the front of the list; null network: error, null.
+// A new deterministic state at the front of the list (claims withdrawn as
+// for a new state); null network: error, null.
 VANTLE_API STATE *add_state_to_net(NETWORK *net);
 // A new arc (not yet in any list); the network's arc count grows by one.
 VANTLE_API ARC *make_arc(uint32_t label, STATE *destination, NETWORK *net);
-// Puts the arc at the front of the state's list; no count or flag changes.
+// Puts the arc at the front of the state's list; no count or flag changes
+// (the caller withdraws what the arc makes false, the state's
+// deterministic mark included).
 VANTLE_API void push_arc(ARC *arc, STATE *state);
 // Appends the arc at the end of the state's list, keeping the state's and
-// the network's flags and the arity right. An EPSILON arc to its own state
-// is freed instead (and uncounted).
+// the network's flags and the arity right: a label already on the list
+// clears the state's deterministic mark and the network's deterministic
+// flag. An EPSILON arc to its own state is freed instead (and uncounted).
+// An arc that heads a chain appends the chain; its other arcs are not
+// looked at, and the claims about the arcs are withdrawn.
 VANTLE_API void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net);
-// Forgets the list tail that append_arc_to_state keeps (see above).
+// Forgets every record of the arc lists (see above). Needed only after
+// edits in the middle of lists that the records' checks cannot see.
 VANTLE_API void clear_append_cache(void);
 // Pushes a new arc (a BIG_ARC carrying user when big is 1) unless the same
-// arc is there or it would be an EPSILON loop. The new arc, or null.
+// arc is there or it would be an EPSILON loop. The new arc, or null. A new
+// arc whose label is already on the state (any destination, any user word)
+// clears the state's deterministic mark and the network's deterministic
+// flag. Looking for a big arc among arcs of the same label and destination
+// walks the list.
 VANTLE_API ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination,
                                        void *user, int big);
 // The checked form: both states must be in the network; the label goes into
@@ -309,13 +352,14 @@ VANTLE_API int check_net_modifiable(NETWORK *net);
 VANTLE_API void free_state(STATE *state);
 VANTLE_API void free_arc(ARC *arc);
 // Frees the state's arcs (lowering the arc count) and leaves it without
-// arcs; a vectorized state or one whose arcs are still to be computed is
-// left as it is.
+// arcs (claims withdrawn as for a removal); a vectorized state or one whose
+// arcs are still to be computed is left as it is.
 VANTLE_API void free_state_arcs(STATE *state, NETWORK *net);
 // Unlinks the state from the list and frees it; returns the new head.
 VANTLE_API STATE *remove_state_from_list(STATE *head, STATE *state);
 // Frees (with their arcs) the states for which test gives 0; returns and
-// stores the new head of the list.
+// stores the new head of the list. When a state goes, the claims are
+// withdrawn as for a removal.
 VANTLE_API STATE *delete_states_failing(NETWORK *net, int (*test)(STATE *state));
 
 // Virtual states: computes the arcs of a STATE_VIRTUAL state (word goes to

@@ -1,5 +1,6 @@
 #include "core/output_buffer.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/alph.h"
@@ -10,6 +11,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/internal/net_flag_names.h"
 
 constinit OUTPUT_BUFFER output_buffer = {};
 
@@ -73,9 +75,47 @@ inline void put_utf8(FAT_CHAR code) {
   put_bytes(reinterpret_cast<const char *>(bytes), static_cast<size_t>(utf8_char_length(code)));
 }
 
+// A numeric escape (\x or \u and hex digits) has no end mark: the reader
+// takes every hex digit that follows it. A string appender carries this
+// from one character to the next in an EscapeRun; the appenders of single
+// characters have none (a null run).
+struct EscapeRun {
+  bool after_numeric = false;  // the character before ended in a numeric escape
+  bool numeric = false;        // the character being written does
+
+  // Moves on to the next character of the string.
+  void next() {
+    after_numeric = numeric;
+    numeric = false;
+  }
+};
+
+void mark_numeric(EscapeRun *run) {
+  if (run != nullptr) run->numeric = true;
+}
+
+// "\x" and two hex digits: the escape of bytes in both encodings.
+void put_x_escape(FAT_CHAR byte, EscapeRun *run) {
+  mark_numeric(run);
+  put_bytes("\\x", 2);
+  put_hex_byte(byte);
+}
+
+// The one decision of both families: a byte that would be written as
+// itself is written as "\x" and two hex digits instead when it is a hex
+// digit right after a numeric escape, or it would read back as one more
+// digit of that escape.
+void put_raw_byte(FAT_CHAR byte, EscapeRun *run) {
+  if (run != nullptr && run->after_numeric && byte < 128 && isxdigit(static_cast<int>(byte)))
+    put_x_escape(byte, run);
+  else
+    put_byte(static_cast<int>(byte));
+}
+
 // "\u" and two hex digits for each significant byte: the highest only above
 // 0xFFFFFF, the next only above 0xFFFF, then always the two low bytes.
-void put_unicode_escape(FAT_CHAR code) {
+void put_unicode_escape(FAT_CHAR code, EscapeRun *run) {
+  mark_numeric(run);
   put_bytes("\\u", 2);
   if (code > 0xFFFFFF) put_hex_byte(code >> 24);
   if (code > 0xFFFF) put_hex_byte((code >> 16) & 0xFF);
@@ -88,6 +128,62 @@ int cp1252_byte(FAT_CHAR code) {
   for (FAT_CHAR byte = 0x80; byte <= 0x9F; byte++)
     if (byte != code && cp1252_to_unicode(byte) == code) return static_cast<int>(byte);
   return 0;
+}
+
+// The appenders of one character, carrying a run of escapes.
+
+void char_out_iso(FAT_CHAR code, EscapeRun *run) {
+  if (code <= 0xFF) {
+    put_raw_byte(code, run);
+    return;
+  }
+  mark_numeric(run);
+  put_bytes("\\u", 2);
+  if (code <= 0xFFFF) {
+    hex_out(code);
+    return;
+  }
+  // The low 16 bits in full, so that the escape keeps every bit.
+  hex_out(code >> 16);
+  put_hex_byte((code >> 8) & 0xFF);
+  put_hex_byte(code & 0xFF);
+}
+
+void char_out_utf8(FAT_CHAR code, EscapeRun *run) {
+  if (code <= 0x7F)
+    put_raw_byte(code, run);
+  else
+    put_utf8(code);
+}
+
+void esc_out_iso(FAT_CHAR code, EscapeRun *run) {
+  if (code > 0xFF) {
+    // A code point that Windows-1252 has no byte for is escaped too: the
+    // escape reads back, a substitute character would not.
+    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
+                         ? 0
+                         : cp1252_byte(code);
+    if (byte != 0)
+      put_byte(byte);
+    else
+      put_unicode_escape(code, run);
+    return;
+  }
+  if (printable_char_p(code))
+    put_raw_byte(code, run);
+  else
+    put_x_escape(code, run);
+}
+
+void esc_out_utf8(FAT_CHAR code, EscapeRun *run) {
+  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
+  // is escaped too.
+  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code))
+    put_x_escape(code, run);
+  else if (code > 0x10FFFF)
+    put_unicode_escape(code, run);
+  else
+    char_out_utf8(code, run);
 }
 
 inline void plain_char_out(FAT_CHAR code) {
@@ -329,72 +425,25 @@ void hex_out(uint64_t number) {
   put_bytes(p, static_cast<size_t>(end - p));
 }
 
-void fat_char_out(FAT_CHAR code) {
-  if (code <= 0xFF) {
-    put_byte(static_cast<int>(code));
-    return;
-  }
-  put_bytes("\\u", 2);
-  if (code <= 0xFFFF) {
-    hex_out(code);
-    return;
-  }
-  // The low 16 bits in full, so that the escape keeps every bit.
-  hex_out(code >> 16);
-  put_hex_byte((code >> 8) & 0xFF);
-  put_hex_byte(code & 0xFF);
-}
+void fat_char_out(FAT_CHAR code) { char_out_iso(code, nullptr); }
 
-void fat_char_out_utf8(FAT_CHAR code) {
-  if (code <= 0x7F)
-    put_byte(static_cast<int>(code));
-  else
-    put_utf8(code);
-}
+void fat_char_out_utf8(FAT_CHAR code) { char_out_utf8(code, nullptr); }
 
-void fat_char_esc_out(FAT_CHAR code) {
-  if (code > 0xFF) {
-    // A code point that Windows-1252 has no byte for is escaped too: the
-    // escape reads back, a substitute character would not.
-    const int byte = utf8_in_force() || !fsm_settings.recode_cp1252 || cp1252_undefined_p(code)
-                         ? 0
-                         : cp1252_byte(code);
-    if (byte != 0)
-      put_byte(byte);
-    else
-      put_unicode_escape(code);
-    return;
-  }
-  if (printable_char_p(code)) {
-    put_byte(static_cast<int>(code));
-  } else {
-    put_bytes("\\x", 2);
-    put_hex_byte(code);
-  }
-}
+void fat_char_esc_out(FAT_CHAR code) { esc_out_iso(code, nullptr); }
 
-void fat_char_esc_out_utf8(FAT_CHAR code) {
-  // Nothing beyond U+10FFFF has a UTF-8 form that reads back: such a code
-  // is escaped too.
-  if (code <= 6 || (code >= 14 && code <= 31) || code == 127 || cp1252_undefined_p(code)) {
-    put_bytes("\\x", 2);
-    put_hex_byte(code);
-  } else if (code > 0x10FFFF) {
-    put_unicode_escape(code);
-  } else {
-    fat_char_out_utf8(code);
-  }
-}
+void fat_char_esc_out_utf8(FAT_CHAR code) { esc_out_utf8(code, nullptr); }
 
-void fat_char_special_out(const char *special, FAT_CHAR code) {
+namespace {
+
+void special_out(const char *special, FAT_CHAR code, EscapeRun *run) {
   // The zero byte ends the set; it is never a member.
   const bool quoted = code < 256 && (code == '%' || code == 160 ||
                                      (code != 0 && special != nullptr && strchr(special, static_cast<int>(code))));
   if (!quoted) {
     if (utf8_output())
-      fat_char_esc_out_utf8(code);
+      esc_out_utf8(code, run);
     else
-      fat_char_esc_out(code);
+      esc_out_iso(code, run);
     return;
   }
   static constexpr char kControlLetters[] = "abtnvfr";  // 7 to 13
@@ -411,22 +460,34 @@ void fat_char_special_out(const char *special, FAT_CHAR code) {
   }
 }
 
+// Each character of a string through append(code, run), carrying the run
+// of escapes from one to the next.
+template <typename Append>
+void string_out_with(const FAT_CHAR *fat, Append append) {
+  EscapeRun run;
+  if (fat != nullptr)
+    for (; *fat != 0; fat++) {
+      run.next();
+      append(*fat, &run);
+    }
+}
+
+}  // namespace
+
+void fat_char_special_out(const char *special, FAT_CHAR code) { special_out(special, code, nullptr); }
+
 void fat_string_out(const FAT_CHAR *fat) {
-  if (fat == nullptr) return;
   if (utf8_output())
     fat_string_out_utf8(fat);
   else
-    for (; *fat != 0; fat++) fat_char_out(*fat);
+    string_out_with(fat, char_out_iso);
 }
 
-void fat_string_out_utf8(const FAT_CHAR *fat) {
-  if (fat == nullptr) return;
-  for (; *fat != 0; fat++) fat_char_out_utf8(*fat);
-}
+// UTF-8 text without escapes: nothing runs on.
+void fat_string_out_utf8(const FAT_CHAR *fat) { string_out_with(fat, char_out_utf8); }
 
 void fat_string_quoted_out(const FAT_CHAR *fat) {
-  if (fat == nullptr) return;
-  for (; *fat != 0; fat++) fat_char_special_out(kValueSpecials, *fat);
+  string_out_with(fat, [](FAT_CHAR code, EscapeRun *run) { special_out(kValueSpecials, code, run); });
 }
 
 void symbol_out(uint32_t id, int mode) {
@@ -530,44 +591,16 @@ void end_line_out(int32_t margin, FILE *stream) {
 }
 
 void print_net_flags(FILE *stream, const NETWORK *net) {
-  struct FlagName {
-    NET_FLAGS bits;    // any of these set
-    const char *name;  // as printed
-  };
-  static constexpr FlagName kFlagNames[] = {
-      {NET_DETERMINISTIC, "deterministic"},
-      {NET_PRUNED, "pruned"},
-      {NET_COMPLETED, "completed"},
-      {NET_MINIMIZED, "minimized"},
-      {NET_EPSILON_FREE, "epsilon_free"},
-      {NET_SORTED_STATES, "sorted_states"},
-      {NET_LOOP_FREE, "loop_free"},
-      {NET_VISIT_MARKS_DIRTY, "visit_marks_dirty"},
-      {NET_SHARED_ARC_LISTS, "shared_arc_lists"},
-      {NET_HAS_ARC_USER_POINTER, "has_arc_user_pointer"},
-      {NET_CLOSED_SIGMA, "closed_sigma"},
-      {NET_COMPACTED, "compacted"},
-      {NET_UPPER_SEQUENTIALIZED, "upper_sequentialized"},
-      {NET_LOWER_SEQUENTIALIZED, "lower_sequentialized"},
-      {NET_LEFT_BIMACHINE, "left_bimachine"},
-      {NET_RIGHT_BIMACHINE, "right_bimachine"},
-      {NET_REDUCED_LABELSET, "reduced_labelset"},
-      {NET_VIRTUAL, "virtual"},
-      {NET_PEMBLOR_COMPRESSED, "Pemblor compressed"},
-      {NET_OPTIMIZED, "optimized"},
-      {NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS, "has_flags"},
-      {NET_HAS_ARC_VECTORS, "has_arc_vectors"},
-  };
   constexpr int32_t kMargin = 72;
   if (net == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "print_net_flags()");
     return;
   }
   stream = stream_or_stdout(stream);
-  const char *set[sizeof kFlagNames / sizeof kFlagNames[0]];
+  const char *set[vantle::kNetFlagNameCount];
   size_t count = 0;
-  for (const FlagName &flag : kFlagNames)
-    if ((net->flags & flag.bits) != 0) set[count++] = flag.name;
+  for (const vantle::NetFlagName &flag : vantle::kNetFlagNames)
+    if (!flag.header_only && vantle::net_flag_name_set_p(flag, net)) set[count++] = flag.name;
   for (size_t i = 0; i < count; i++) {
     string_out(set[i]);
     if (i + 1 < count) put_byte(',');

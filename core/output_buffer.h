@@ -56,6 +56,11 @@ VANTLE_API void int_out(int64_t number);
 // zeros but with at least two digits.
 VANTLE_API void hex_byte_out(int byte);
 VANTLE_API void hex_out(uint64_t number);
+// The appenders of one character cannot see the next one, and a numeric
+// escape ("\x" or "\u" and hex digits) has no end mark: a caller appending
+// a string must use the string appenders, which write a hex digit that
+// would follow such an escape as itself as "\x" and two hex digits instead.
+//
 // Up to 255 the byte itself; above, "\u" and hex_out of the code up to
 // 0xFFFF, else hex_out of the bits above 16 and four digits of the low 16.
 VANTLE_API void fat_char_out(FAT_CHAR code);
@@ -77,7 +82,9 @@ VANTLE_API void fat_char_esc_out_utf8(FAT_CHAR code);
 VANTLE_API void fat_char_special_out(const char *special, FAT_CHAR code);
 // Each character by fat_char_out_utf8 or fat_char_out by the output
 // encoding; the _utf8 one always by fat_char_out_utf8; the quoted one by
-// fat_char_special_out with the set " 0\n?%\t".
+// fat_char_special_out with the set " 0\n?%\t"; in each, a hex digit after
+// a numeric escape is written as "\x" and two hex digits (U+0100 a as
+// "\u100\x61").
 VANTLE_API void fat_string_out(const FAT_CHAR *fat);
 VANTLE_API void fat_string_out_utf8(const FAT_CHAR *fat);
 VANTLE_API void fat_string_quoted_out(const FAT_CHAR *fat);

@@ -170,6 +170,26 @@ void pad_page(PAGE *page, int32_t n, int mode) {
   append_fill(page, ' ', n);
 }
 
+void place_on_page(PAGE *page, int32_t width, int advance_after_break) {
+  if (null_page_p(page, "place_on_page()")) return;
+  if (fits_p(page, width) || line_empty_p(page)) {
+    advance_column(page, width);
+    return;
+  }
+  new_page_line(page);
+  if (advance_after_break) advance_column(page, width);
+}
+
+void blank_to_page(PAGE *page) {
+  if (null_page_p(page, "blank_to_page()")) return;
+  if (fits_p(page, 1) || line_empty_p(page)) {
+    advance_column(page, 1);
+    append_fill(page, ' ', 1);
+  } else {
+    new_page_line(page);
+  }
+}
+
 void indent_page(PAGE *page) {
   if (page == nullptr) return;
   append_fill(page, page->fill_char, indent_of(page));

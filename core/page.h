@@ -67,6 +67,14 @@ VANTLE_API void new_page_line(PAGE *page);
 VANTLE_API void put_page_char(PAGE *page, int byte);
 // Appends n blanks (nothing when n <= 0), placed by the wrap rule in mode 1.
 VANTLE_API void pad_page(PAGE *page, int32_t n, int mode);
+// Places an item of width w by the wrap rule without appending anything:
+// the column advances, or a new line begins. With advance_after_break the
+// column also advances by w after that new line (for an item that the
+// caller then writes in mode 0).
+VANTLE_API void place_on_page(PAGE *page, int32_t width, int advance_after_break);
+// A blank placed by the wrap rule: appended when it fits or the line is
+// empty (the column advances by one), else a new line instead of it.
+VANTLE_API void blank_to_page(PAGE *page);
 // Appends the indentation's fill characters; the column is not moved.
 VANTLE_API void indent_page(PAGE *page);
 // Places the bytes [start, end) by the wrap rule and appends them.

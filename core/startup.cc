@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
+#include "core/definition_hooks.h"
 #include "core/label_map.h"
 #include "core/network.h"
+#include "core/parse_table.h"
 #include "core/props.h"
 
 time_t earliest_file_date = 0;
@@ -25,6 +27,9 @@ time_t first_of_june_2000() {
 
 void init_fsm_memory(void) {
   if (memory_ready) return;
+  // Before the built-in labels: the list "delim" is defined through the
+  // definitions module.
+  install_definition_hooks();
   init_network_heaps();
   if (DEFAULT_MAP == nullptr) {
     if (ATTRIBUTE_MAP == nullptr) init_flag_maps();
@@ -33,7 +38,9 @@ void init_fsm_memory(void) {
     init_builtin_labels();
   }
   init_prop_names();
+  init_function_table();
   earliest_file_date = first_of_june_2000();
+  init_parse_table_heaps();
   memory_ready = true;
 }
 

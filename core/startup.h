@@ -1,11 +1,13 @@
 // Library start-up: the one call every program makes before anything else.
 //
-// initialize_vantle gives the context its start values, creates the record
-// heaps, the flag-name maps and the Default label map with its built-in
-// labels (current), the "Names" table of property names, records the
-// earliest acceptable file date, and installs the default file-format
-// hooks. The heaps, maps and tables are made once per process: a second
-// call only refills the context and reinstalls the default hooks.
+// initialize_vantle gives the context its start values, installs the
+// definition hooks (definition_hooks.h), creates the record heaps, the
+// flag-name maps and the Default label map with its built-in labels
+// (current), the "Names" table of property names, the Function table,
+// records the earliest acceptable file date, creates the parse-table heaps,
+// and installs the default file-format hooks. The heaps, maps and tables
+// are made once per process: a second call only refills the context and
+// reinstalls the default hooks.
 #ifndef VANTLE_CORE_STARTUP_H
 #define VANTLE_CORE_STARTUP_H
 
@@ -25,6 +27,10 @@ VANTLE_API extern time_t earliest_file_date;
 VANTLE_API FSM_CONTEXT *initialize_vantle(void);
 // Creates the library's heaps, maps and tables on its first call only.
 VANTLE_API void init_fsm_memory(void);
+// Creates the table of user-defined regular-expression functions ("Function
+// table", 61 buckets) and the heap "Function records" when they do not
+// exist. Provided by the definitions module of the compilers' layer.
+VANTLE_API void init_function_table(void);
 
 VANTLE_END_DECLS
 

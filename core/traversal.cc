@@ -419,6 +419,7 @@ NETWORK *keep_connected_states(NETWORK *net, int mode) {
 
 void reverse_unmarked_arcs(NETWORK *net, int mark) {
   if (net == nullptr) return;
+  bool moved = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
     ARC **link = &state->arcs;
@@ -438,8 +439,16 @@ void reverse_unmarked_arcs(NETWORK *net, int mark) {
       arc->next = destination->arcs;
       destination->arcs = arc;
       arc->destination = state;
+      destination->flags &= ~STATE_DETERMINISTIC;
+      moved = true;
     }
   }
+  // The arcs that moved run the other way now: what was claimed of the
+  // language, the states' labels and the orders no longer holds. Cycles
+  // stay cycles with the same labels, and no EPSILON arc is added.
+  if (moved)
+    net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED | NET_SORTED_STATES |
+                    NET_ARCS_SORTED | NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
   clear_append_cache();
 }
 

@@ -55,7 +55,10 @@ VANTLE_API void mark_reachable_states(STACK *stack, STATE *state, int mark);
 VANTLE_API NETWORK *keep_connected_states(NETWORK *net, int mode);
 // Reverses every arc whose 2-bit mark differs from mark (the arc moves to
 // its destination's list, points back to its old source and gets the
-// mark); loops just get the mark.
+// mark); loops just get the mark. When an arc moved, a state that received
+// one loses its deterministic mark, and the network the claims about its
+// language, determinism and orders (loop_free, epsilon_free and the bounded
+// sides stay).
 VANTLE_API void reverse_unmarked_arcs(NETWORK *net, int mark);
 // Visit mark 0 / visit mark 1.
 VANTLE_API int unmarked_state_p(STATE *state);

@@ -22,17 +22,14 @@
 #include "core/sigma_prop.h"
 #include "core/startup.h"
 #include "formats/twol.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-int quiet(const char *, const char *, int) { return 0; }
-
-// The input as a stream of bytes; 0 once it runs out.
+// The fuzzer's bytes, one at a time; 0 once they run out.
 struct Input {
-  const uint8_t *data;
-  size_t size;
-  size_t at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
+  fuzz::Input bytes;
+  uint8_t next() { return bytes.Byte(); }
 };
 
 // A short name from a small set of characters, so that the label map stays
@@ -169,15 +166,8 @@ NETWORK *reduced_net(bool twol, const OBJECT *sigma_value, const OBJECT *eqv) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool ready = [] {
-    initialize_vantle();
-    return true;
-  }();
-  (void)ready;
-  fsm_settings.quit_on_fail = 0;
-  fsm_settings.verbose = 0;
-  error_hooks = {quiet, quiet};
-  Input in{data, size};
+  fuzz::Start();
+  Input in{fuzz::Input(data, size)};
   OBJECT *value = sigma_value(in);
   OBJECT *eqv = eqv_value(in);
 

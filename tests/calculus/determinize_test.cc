@@ -50,7 +50,6 @@ NETWORK *Build(const Shape &shape, bool reverse_cells = false) {
   for (int i = 0; i < shape.states; i++) {
     const int k = reverse_cells ? shape.states - 1 - i : i;
     states[k] = alloc_state();
-    states[k]->flags |= STATE_DETERMINISTIC;
   }
   for (int i = shape.states - 1; i >= 0; i--) {
     states[i]->next = net->states;
@@ -71,8 +70,9 @@ NETWORK *Build(const Shape &shape, bool reverse_cells = false) {
     }
     append_arc_to_state(arc, states[a.from], net);
   }
-  net->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE | NET_LOOP_FREE | NET_PRUNED | NET_MINIMIZED);
   update_label_alphabet(net);
+  free_alph(net->sigma);
+  net->sigma = sigma_from_arcs(net);
   return net;
 }
 
@@ -268,21 +268,22 @@ TEST_F(DeterminizeTest, EpsilonLoopsLeaveNoEpsilonArc) {
 TEST_F(DeterminizeTest, AlreadyDeterministicNetworks) {
   Shape shape{3, {2}, {{0, a_, 1}, {0, b_, 2}, {1, a_, 2}}};
   NETWORK *net = Build(shape);
-  net->flags |= NET_DETERMINISTIC | NET_EPSILON_FREE;
+  EXPECT_FALSE(net->flags & (NET_DETERMINISTIC | NET_EPSILON_FREE));
   const std::string before = Signature(net);
-  EXPECT_EQ(determinize_fsm(net, 0), net);  // flagged: untouched
-  NETWORK *copy = determinize_fsm(net, 2);  // a copy is asked for: a copy comes back
-  EXPECT_NE(copy, net);
-  EXPECT_EQ(copy->num_states, 3);
-  EXPECT_TRUE(oracle::SameLanguage(net, copy, 4));
-  free_network(copy);
   // Not flagged: the walk finds nothing to change, the arcs keep their cells.
-  net->flags &= ~NET_DETERMINISTIC;
   const std::vector<const ARC *> start = ArcsOf(net->start);
   determinize_fsm(net, 0);
   EXPECT_EQ(Signature(net), before);
   EXPECT_EQ(ArcsOf(net->start), start);
   CheckResult(net);
+  // Flagged now: untouched.
+  EXPECT_EQ(determinize_fsm(net, 0), net);
+  EXPECT_EQ(ArcsOf(net->start), start);
+  NETWORK *copy = determinize_fsm(net, 2);  // a copy is asked for: a copy comes back
+  EXPECT_NE(copy, net);
+  EXPECT_EQ(copy->num_states, 3);
+  EXPECT_TRUE(oracle::SameLanguage(net, copy, 4));
+  free_network(copy);
   free_network(net);
 }
 
@@ -304,10 +305,22 @@ TEST_F(DeterminizeTest, OptimizedNetworksAreUnoptimizedFirst) {
   free_network(net);
 }
 
+// push_arc leaves the state's deterministic mark to its caller: a state
+// whose mark is wrong that way is determinised all the same.
 TEST_F(DeterminizeTest, StateMarkedDeterministicWronglyIsStillDeterminized) {
-  Shape shape{3, {1, 2}, {{0, a_, 1}, {0, a_, 2}, {0, b_, 2}}};
-  NETWORK *net = Build(shape);
-  net->start->flags |= STATE_DETERMINISTIC;
+  NETWORK *net = null_fsm();
+  STATE *one = add_state_to_net(net), *two = add_state_to_net(net);
+  one->flags |= STATE_FINAL;
+  two->flags |= STATE_FINAL;
+  ASSERT_NE(add_arc_to_state(net, net->start, a_, one), nullptr);
+  ASSERT_NE(add_arc_to_state(net, net->start, b_, two), nullptr);
+  push_arc(make_arc(a_, two, net), net->start);
+  ASSERT_TRUE(net->start->flags & STATE_DETERMINISTIC);
+  // Another state made nondeterministic through the builders: the network
+  // no longer claims to be deterministic.
+  ASSERT_NE(add_arc_to_state(net, one, c_, two), nullptr);
+  ASSERT_NE(add_arc_to_state(net, one, c_, one), nullptr);
+  ASSERT_FALSE(net->flags & NET_DETERMINISTIC);
   NETWORK *original = copy_fsm(net);
   determinize_fsm(net, 0);
   CheckResult(net);
@@ -352,11 +365,14 @@ TEST_F(DeterminizeTest, RandomNetworksKeepTheirLanguageAndRunsAgree) {
     shape.epsilon_share = seed % 3 == 0 ? 0.25 : 0.08;
     NETWORK *net = oracle::RandomNetwork(random, labels, shape);
     if (seed % 5 == 0) oracle::AddTwins(net, random, 2);
+    EXPECT_TRUE(oracle::ClaimsHold(net));
     NETWORK *first = determinize_fsm(net, 1);
     NETWORK *second = determinize_fsm(net, 1);
     NETWORK *on_copy = copy_fsm(net);
+    EXPECT_TRUE(oracle::ClaimsHold(on_copy));
     ASSERT_EQ(determinize_fsm(on_copy, 0), on_copy);
     CheckResult(first);
+    CheckResult(on_copy);
     EXPECT_TRUE(oracle::SameLanguage(net, first, 6));
     EXPECT_EQ(Signature(first), Signature(second));
     EXPECT_EQ(Signature(first), Signature(on_copy));

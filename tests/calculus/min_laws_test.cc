@@ -22,87 +22,7 @@ namespace {
 
 using oracle::NetPtr;
 
-// States and arcs of the minimal network of net's relation, labels taken as
-// atoms: subset construction over the EPSILON closures, removal of states
-// from which no final state is reached, then Moore's refinement. The empty
-// relation gives one state and no arcs.
-std::pair<int, int> ReferenceMinimalSize(const NETWORK *net) {
-  oracle::StateIndex index(net);
-  const int n = static_cast<int>(index.states.size());
-  auto closure = [&](std::set<int> set) {
-    std::vector<int> agenda(set.begin(), set.end());
-    while (!agenda.empty()) {
-      const int s = agenda.back();
-      agenda.pop_back();
-      for (const ARC *arc = index.states[s]->arcs; arc != nullptr; arc = arc->next)
-        if (arc_label(arc) == EPSILON && set.insert(index.number[arc->destination]).second)
-          agenda.push_back(index.number[arc->destination]);
-    }
-    return set;
-  };
-  std::map<std::set<int>, int> number;
-  std::vector<std::set<int>> sets;
-  std::vector<std::map<uint32_t, int>> next;
-  std::vector<bool> final;
-  auto intern = [&](const std::set<int> &set) {
-    auto [it, fresh] = number.emplace(set, static_cast<int>(sets.size()));
-    if (fresh) {
-      sets.push_back(set);
-      next.emplace_back();
-      bool is_final = false;
-      for (int s : set) is_final |= final_state_p(index.states[s]);
-      final.push_back(is_final);
-    }
-    return it->second;
-  };
-  if (n > 0) intern(closure({index.number[net->start]}));
-  for (size_t d = 0; d < sets.size(); d++) {
-    std::map<uint32_t, std::set<int>> moves;
-    for (int s : sets[d])
-      for (const ARC *arc = index.states[s]->arcs; arc != nullptr; arc = arc->next)
-        if (arc_label(arc) != EPSILON) moves[arc_label(arc)].insert(index.number[arc->destination]);
-    for (auto &[label, targets] : moves) {
-      const int to = intern(closure(targets));
-      next[d][label] = to;
-    }
-  }
-  // Useful states: those that reach a final state.
-  const int m = static_cast<int>(sets.size());
-  std::vector<bool> useful(final.begin(), final.end());
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int d = 0; d < m; d++)
-      if (!useful[d])
-        for (auto &[label, to] : next[d])
-          if (useful[to]) useful[d] = changed = true;
-  }
-  if (m == 0 || !useful[0]) return {1, 0};
-  std::vector<int> cls(m, 0);
-  for (int d = 0; d < m; d++) cls[d] = final[d] ? 1 : 0;
-  for (int classes = -1;;) {
-    std::map<std::pair<int, std::vector<std::pair<uint32_t, int>>>, int> signatures;
-    std::vector<int> refined(m, -1);
-    for (int d = 0; d < m; d++) {
-      if (!useful[d]) continue;
-      std::vector<std::pair<uint32_t, int>> arcs;
-      for (auto &[label, to] : next[d])
-        if (useful[to]) arcs.emplace_back(label, cls[to]);
-      refined[d] = signatures.emplace(std::make_pair(cls[d], arcs), static_cast<int>(signatures.size())).first->second;
-    }
-    const int count = static_cast<int>(signatures.size());
-    cls = refined;
-    if (count == classes) break;
-    classes = count;
-  }
-  std::set<int> seen;
-  int states = 0, arcs = 0;
-  for (int d = 0; d < m; d++) {
-    if (!useful[d] || !seen.insert(cls[d]).second) continue;
-    states++;
-    for (auto &[label, to] : next[d]) arcs += useful[to] ? 1 : 0;
-  }
-  return {states, arcs};
-}
+using oracle::ReferenceMinimalSize;
 
 class MinLawsTest : public label_test::LabelTest {};
 
@@ -129,6 +49,7 @@ TEST_F(MinLawsTest, DeterminiseAndMinimiseKeepTheRelation) {
     for (int i = 0; i < mix.count; i++) {
       SCOPED_TRACE(testing::Message() << mix.what << " #" << i);
       NetPtr net(oracle::RandomSizedNetwork(random, labels, mix.shape));
+      ASSERT_TRUE(oracle::ClaimsHold(net.get()));
       const oracle::Language relation = oracle::Enumerate(net.get(), kBound);
 
       NetPtr det(determinize_fsm(net.get(), 1));
@@ -148,11 +69,12 @@ TEST_F(MinLawsTest, DeterminiseAndMinimiseKeepTheRelation) {
       const std::pair<int, int> reference = ReferenceMinimalSize(net.get());
       EXPECT_EQ(std::make_pair(min->num_states, min->num_arcs), reference);
 
-      // Minimising the minimal network again (not trusting its flag)
-      // changes nothing.
-      NetPtr again(copy_fsm(min.get()));
-      again->flags &= ~(NET_MINIMIZED | NET_PRUNED);
+      // Minimising the minimal network again, rebuilt so that it claims
+      // nothing, changes nothing.
+      NetPtr again(oracle::Rebuild(min.get()));
+      EXPECT_TRUE(oracle::ClaimsHold(again.get()));
       min_fsm(again.get(), 0);
+      EXPECT_TRUE(oracle::ClaimsHold(again.get()));
       EXPECT_EQ(again->num_states, min->num_states);
       EXPECT_EQ(again->num_arcs, min->num_arcs);
       EXPECT_TRUE(oracle::SameLanguage(again.get(), min.get(), kBound));
@@ -160,9 +82,12 @@ TEST_F(MinLawsTest, DeterminiseAndMinimiseKeepTheRelation) {
       // A network of the same relation with redundant states minimises to
       // the same size.
       NetPtr twin(copy_fsm(net.get()));
+      EXPECT_TRUE(oracle::ClaimsHold(twin.get()));
       oracle::AddTwins(twin.get(), random, 3);
+      EXPECT_TRUE(oracle::ClaimsHold(twin.get()));
       ASSERT_TRUE(oracle::SameLanguage(twin.get(), net.get(), kBound));
       min_fsm(twin.get(), 0);
+      EXPECT_TRUE(oracle::ClaimsHold(twin.get()));
       EXPECT_EQ(twin->num_states, min->num_states);
       EXPECT_EQ(twin->num_arcs, min->num_arcs);
     }
@@ -185,6 +110,7 @@ TEST_F(MinLawsTest, LargerNetworksReachTheReferenceSize) {
         if (random() % 3 != 0) arcs.push_back({s, label, static_cast<int>(random() % states)});
     }
     NetPtr net(oracle::BuildNetwork(states, finals, arcs));
+    ASSERT_TRUE(oracle::ClaimsHold(net.get()));
     NetPtr min(min_fsm(net.get(), 1));
     EXPECT_TRUE(oracle::ClaimsHold(min.get()));
     EXPECT_EQ(std::make_pair(min->num_states, min->num_arcs), ReferenceMinimalSize(net.get()));
@@ -209,8 +135,8 @@ TEST_F(MinLawsTest, LargerNetworksReachTheReferenceSize) {
       }
       state->flags |= STATE_FINAL;
     }
-    trie->flags &= ~(NET_MINIMIZED | NET_PRUNED);
     NetPtr net(trie);
+    ASSERT_TRUE(oracle::ClaimsHold(net.get()));
     NetPtr min(min_fsm(net.get(), 1));
     EXPECT_TRUE(oracle::ClaimsHold(min.get()));
     EXPECT_EQ(std::make_pair(min->num_states, min->num_arcs), ReferenceMinimalSize(net.get()));

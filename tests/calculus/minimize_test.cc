@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/prune.h"
 #include "core/alph.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
@@ -190,14 +191,23 @@ TEST_F(MinimizeTest, UnusedOtherAndSymbolsLeaveTheSigma) {
 }
 
 // A network flagged minimized is not refined again: only its sigma is
-// cleaned (and it is pruned when not flagged pruned).
+// cleaned.
 TEST_F(MinimizeTest, FlaggedMinimizedIsOnlyCleaned) {
   NetPtr net(BuildNetwork(3, {1, 2}, {{0, a, 1}, {0, b, 2}}));
-  net->flags |= NET_MINIMIZED | NET_PRUNED;
+  min_fsm(net.get(), 0);
+  ASSERT_TRUE(net->flags & NET_MINIMIZED);
+  std::vector<const ARC *> arcs;
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs.push_back(arc);
   sigma_add_to(OTHER, net->sigma);
   min_fsm(net.get(), 0);
-  EXPECT_EQ(net->num_states, 3);
+  EXPECT_EQ(net->num_states, 2);
   EXPECT_FALSE(sigma_member(net->sigma, OTHER));
+  std::vector<const ARC *> after;
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) after.push_back(arc);
+  EXPECT_EQ(after, arcs);
+  ExpectMinimalClaims(net.get());
 }
 
 // Arcs with different user words are not merged; equal ones are.
@@ -212,6 +222,7 @@ TEST_F(MinimizeTest, UserWordsKeepStatesApart) {
     ASSERT_NE(add_arc_unless_present(c, one, net.get(), final, &first, 1), nullptr);
     ASSERT_NE(add_arc_unless_present(c, two, net.get(), final, same ? &first : &second, 1), nullptr);
     sigma_add_to(c, net->labels);
+    sigma_add_label(c, net->sigma);
     min_fsm(net.get(), 0);
     EXPECT_TRUE(oracle::ClaimsHold(net.get()));
     EXPECT_EQ(net->num_states, same ? 3 : 4);
@@ -223,7 +234,8 @@ TEST_F(MinimizeTest, UserWordsKeepStatesApart) {
 TEST_F(MinimizeTest, FailedRefinementIsNotFlaggedMinimized) {
   NetPtr net(BuildNetwork(4, {3}, {{0, a, 1}, {0, b, 2}, {1, c, 3}, {2, c, 3}}));
   NetPtr original(BuildNetwork(4, {3}, {{0, a, 1}, {0, b, 2}, {1, c, 3}, {2, c, 3}}));
-  net->flags |= NET_PRUNED;  // nothing to prune; only the refinement counts states
+  prune_fsm(net.get(), 0);  // nothing to prune; the flag set, only the refinement counts states
+  ASSERT_EQ(net->num_states, 4);
   net->num_states -= 1;
   min_fsm(net.get(), 0);
   EXPECT_EQ(errors_seen, std::vector<std::string>{"DBLALLOCATE could ot allocate a DBL_LINK."});
@@ -264,7 +276,6 @@ TEST_F(MinimizeTest, MillionStatePathsAndCycles) {
   {
     NetPtr net(fresh());
     chain(net.get(), net->start, a, kLength, false)->flags |= STATE_FINAL;
-    net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
     min_fsm(net.get(), 0);
     EXPECT_EQ(net->num_states, kLength + 1);
     EXPECT_EQ(net->num_arcs, kLength);
@@ -273,7 +284,6 @@ TEST_F(MinimizeTest, MillionStatePathsAndCycles) {
     NetPtr net(fresh());
     chain(net.get(), net->start, a, kLength / 2, false)->flags |= STATE_FINAL;
     chain(net.get(), net->start, b, kLength / 2, false)->flags |= STATE_FINAL;
-    net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
     min_fsm(net.get(), 0);
     ExpectMinimalClaims(net.get());
     EXPECT_EQ(net->num_states, kLength / 2 + 1);
@@ -284,7 +294,6 @@ TEST_F(MinimizeTest, MillionStatePathsAndCycles) {
     net->start->flags |= STATE_FINAL;
     chain(net.get(), net->start, a, kLength, true);
     for (STATE *state = net->states; state != nullptr; state = state->next) state->flags |= STATE_FINAL;
-    net->flags &= ~(NET_MINIMIZED | NET_PRUNED | NET_LOOP_FREE);
     min_fsm(net.get(), 0);
     ExpectMinimalClaims(net.get());
     EXPECT_EQ(net->num_states, 1);

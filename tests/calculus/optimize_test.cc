@@ -15,6 +15,7 @@
 #include "core/heap.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "core/order.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 #include "tests/core/shape_net_util.h"
@@ -91,7 +92,6 @@ TEST_F(OptimizeTest, UnoptimizeGivesTheArcsOfTheContinuation) {
   std::vector<STATE *> s;
   const std::vector<StateShape> shape = {{false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}, {c, 1}}}};
   NETWORK *net = Build(shape, &s);
-  net->flags |= NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE;
   EXPECT_EQ(altchain_arcs_p(net), 1);
   unoptimize_fsm(net);
   EXPECT_TRUE(errors_seen.empty());
@@ -101,10 +101,7 @@ TEST_F(OptimizeTest, UnoptimizeGivesTheArcsOfTheContinuation) {
   EXPECT_FALSE(ArcLabelled(net, EPSILON));
   EXPECT_FALSE(sigma_member(net->labels, ALTCHAIN_SYMBOL));
   EXPECT_FALSE(sigma_member(net->sigma, ALTCHAIN_SYMBOL));
-  EXPECT_EQ(net->flags & (NET_OPTIMIZED | NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE),
-            NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    EXPECT_TRUE(state->flags & STATE_DETERMINISTIC);
+  EXPECT_EQ(net->flags & (NET_OPTIMIZED | NET_EPSILON_FREE), NET_EPSILON_FREE);
   EXPECT_TRUE(oracle::ClaimsHold(net));
 
   // The ALTCHAIN arc alone, without the flag, makes a network optimized.
@@ -125,7 +122,8 @@ TEST_F(OptimizeTest, SharedListsRunIntoTheContinuation) {
     std::vector<StateShape> shape = {{false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}, {c, 1}}}};
     if (reached) shape[1].arcs.emplace_back(d, 2);
     NETWORK *net = Build(shape, &s);
-    net->flags |= NET_ARCS_SORTED;
+    reorder_arcs(net, upper_arc_cmp);  // (the order they have; ALTCHAIN arcs sort last)
+    ASSERT_TRUE(net->flags & NET_ARCS_SORTED);
     const std::vector<ARC *> own = Cells(s[2]);
     const ARC *first = s[0]->arcs;
     const int arcs = net->num_arcs;
@@ -146,7 +144,8 @@ TEST_F(OptimizeTest, SharedListsRunIntoTheContinuation) {
     // Sharing again changes nothing; a shared net is not un-optimized.
     EXPECT_EQ(SHARE_make_shared_arclists(net), net);
     EXPECT_EQ(net->num_arcs, arcs - 1);
-    free_network(net);
+    free_network(net);  // the shared tail once
+    EXPECT_TRUE(errors_seen.empty());
     EXPECT_EQ(LiveArcs(), live_before);
   }
 }
@@ -289,6 +288,7 @@ TEST_F(OptimizeTest, RandomOptimizedNetworksKeepTheirLanguage) {
     NETWORK *reference = Build(flat, &fs, false);
     NETWORK *unoptimized = Build(shape, &us);
     unoptimize_fsm(unoptimized);
+    EXPECT_TRUE(oracle::ClaimsHold(unoptimized));
     EXPECT_TRUE(oracle::SameLanguage(reference, unoptimized, 4));
     for (const STATE *state = unoptimized->states; state != nullptr; state = state->next) {
       if (!(state->flags & STATE_DETERMINISTIC)) continue;

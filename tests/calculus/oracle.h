@@ -13,7 +13,8 @@
 //
 // The evaluator reads only the standard storage (state lists and arc lists)
 // and uses nothing of the library but the label map's upper_id and
-// lower_id. Enumerate(net, n) is exact: every pair whose two strings both
+// lower_id (and, to check a claimed arc order, the library's arc
+// comparisons, which define the orders). Enumerate(net, n) is exact: every pair whose two strings both
 // have at most n symbols, found by a search over configurations (state,
 // upper so far, lower so far) that visits each configuration once, so
 // EPSILON cycles and one-sided loops end. With a visit bound, the search
@@ -40,6 +41,7 @@
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "core/network.h"
+#include "core/order.h"
 
 namespace oracle {
 
@@ -171,27 +173,266 @@ inline ::testing::AssertionResult SameLanguage(const NETWORK *a, const NETWORK *
   return failure;
 }
 
+// The atom an arc reads: its label, or for a big arc its label with its
+// user word (arcs with different user words are never merged).
+using Atom = std::pair<uint32_t, uintptr_t>;
+inline Atom AtomOf(const ARC *arc) {
+  return {arc_label(arc), big_arc_p(arc) ? reinterpret_cast<uintptr_t>(arc_user_pointer(arc)) + 1 : 0};
+}
+
+// The deterministic network of net's arcs, atoms (AtomOf) read as symbols:
+// the states themselves when net is already deterministic and EPSILON-free,
+// else the subset construction over the EPSILON closures (then at most
+// max_subsets sets are made; beyond that the result is empty). State 0 is
+// the start state.
+struct LabelDfa {
+  std::vector<bool> final;
+  std::vector<std::vector<std::pair<Atom, int>>> next;  // (atom, state), ascending atoms
+};
+
+inline bool LabelDfaOf(const NETWORK *net, LabelDfa &dfa, size_t max_subsets = 20000) {
+  StateIndex index(net);
+  const int n = static_cast<int>(index.states.size());
+  dfa = {};
+  if (n == 0 || net->start == nullptr) return true;
+  bool direct = true;
+  for (const STATE *state : index.states) {
+    std::set<Atom> atoms;
+    for (const ARC *arc = state->arcs; arc != nullptr && direct; arc = arc->next)
+      direct = arc_label(arc) != EPSILON && atoms.insert(AtomOf(arc)).second;
+  }
+  if (direct) {
+    // Renumbered so that the start state is 0.
+    std::vector<int> number(n);
+    const int start = index.number.at(net->start);
+    for (int i = 0; i < n; i++) number[i] = i == start ? 0 : (i < start ? i + 1 : i);
+    dfa.final.assign(n, false);
+    dfa.next.assign(n, {});
+    for (int i = 0; i < n; i++) {
+      dfa.final[number[i]] = final_state_p(index.states[i]);
+      for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next)
+        dfa.next[number[i]].emplace_back(AtomOf(arc), number[index.number.at(arc->destination)]);
+      std::sort(dfa.next[number[i]].begin(), dfa.next[number[i]].end());
+    }
+    return true;
+  }
+  auto closure = [&](std::set<int> set) {
+    std::vector<int> agenda(set.begin(), set.end());
+    while (!agenda.empty()) {
+      const int s = agenda.back();
+      agenda.pop_back();
+      for (const ARC *arc = index.states[s]->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == EPSILON && set.insert(index.number.at(arc->destination)).second)
+          agenda.push_back(index.number.at(arc->destination));
+    }
+    return set;
+  };
+  std::map<std::set<int>, int> number;
+  std::vector<std::set<int>> sets;
+  auto intern = [&](const std::set<int> &set) {
+    auto [it, fresh] = number.emplace(set, static_cast<int>(sets.size()));
+    if (fresh) {
+      sets.push_back(set);
+      dfa.next.emplace_back();
+      bool is_final = false;
+      for (int s : set) is_final |= final_state_p(index.states[s]);
+      dfa.final.push_back(is_final);
+    }
+    return it->second;
+  };
+  intern(closure({index.number.at(net->start)}));
+  for (size_t d = 0; d < sets.size(); d++) {
+    if (sets.size() > max_subsets) {
+      dfa = {};
+      return false;
+    }
+    std::map<Atom, std::set<int>> moves;
+    for (int s : sets[d])
+      for (const ARC *arc = index.states[s]->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) != EPSILON) moves[AtomOf(arc)].insert(index.number.at(arc->destination));
+    for (auto &[atom, targets] : moves) {
+      const int to = intern(closure(targets));
+      dfa.next[d].emplace_back(atom, to);
+    }
+  }
+  return true;
+}
+
+// States and arcs of the minimal network of net's relation, arcs read as
+// atoms (AtomOf): the deterministic network (LabelDfaOf) without the states that are
+// not reached or reach no final state, its states merged by their
+// continuations (bottom up when acyclic, else Moore's refinement). The
+// empty relation gives one state and no arcs. {-1, -1} when the network is
+// too big to be worked out here (more than max_subsets sets, or a cyclic
+// network whose refinement would take more than max_rounds rounds).
+inline std::pair<int, int> ReferenceMinimalSize(const NETWORK *net, size_t max_subsets = 20000,
+                                                int max_rounds = 400) {
+  LabelDfa dfa;
+  if (!LabelDfaOf(net, dfa, max_subsets)) return {-1, -1};
+  const int m = static_cast<int>(dfa.final.size());
+  if (m == 0) return {1, 0};
+  // Useful states: reached from the start and reaching a final state.
+  std::vector<std::vector<int>> back(m);
+  for (int d = 0; d < m; d++)
+    for (auto &[label, to] : dfa.next[d]) back[to].push_back(d);
+  std::vector<bool> reached(m, false), reaching(m, false);
+  std::vector<int> agenda{0};
+  reached[0] = true;
+  while (!agenda.empty()) {
+    const int d = agenda.back();
+    agenda.pop_back();
+    for (auto &[label, to] : dfa.next[d])
+      if (!reached[to]) reached[to] = true, agenda.push_back(to);
+  }
+  for (int d = 0; d < m; d++)
+    if (dfa.final[d] && reached[d]) reaching[d] = true, agenda.push_back(d);
+  while (!agenda.empty()) {
+    const int d = agenda.back();
+    agenda.pop_back();
+    for (int from : back[d])
+      if (reached[from] && !reaching[from]) reaching[from] = true, agenda.push_back(from);
+  }
+  if (!reaching[0]) return {1, 0};
+  auto useful = [&](int d) { return reached[d] && reaching[d]; };
+  // A topological order of the useful states (Kahn), complete when acyclic.
+  std::vector<int> pending(m, 0), order;
+  for (int d = 0; d < m; d++)
+    if (useful(d))
+      for (auto &[label, to] : dfa.next[d]) pending[to] += useful(to) ? 1 : 0;
+  for (int d = 0; d < m; d++)
+    if (useful(d) && pending[d] == 0) agenda.push_back(d);
+  while (!agenda.empty()) {
+    const int d = agenda.back();
+    agenda.pop_back();
+    order.push_back(d);
+    for (auto &[label, to] : dfa.next[d])
+      if (useful(to) && --pending[to] == 0) agenda.push_back(to);
+  }
+  int useful_count = 0;
+  for (int d = 0; d < m; d++) useful_count += useful(d) ? 1 : 0;
+  using Signature = std::pair<int, std::vector<std::pair<Atom, int>>>;
+  auto signature = [&](int d, const std::vector<int> &cls) {
+    Signature sig{dfa.final[d] ? 1 : 0, {}};
+    for (auto &[label, to] : dfa.next[d])
+      if (useful(to)) sig.second.emplace_back(label, cls[to]);
+    return sig;
+  };
+  std::vector<int> cls(m, -1);
+  if (static_cast<int>(order.size()) == useful_count) {
+    // Acyclic: classes from the last states back.
+    std::map<Signature, int> classes;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      cls[*it] = classes.emplace(signature(*it, cls), static_cast<int>(classes.size())).first->second;
+  } else {
+    for (int d = 0; d < m; d++) cls[d] = dfa.final[d] ? 1 : 0;
+    for (int classes = -1, round = 0;; round++) {
+      if (round > max_rounds) return {-1, -1};
+      std::map<std::pair<int, Signature>, int> signatures;
+      std::vector<int> refined(m, -1);
+      for (int d = 0; d < m; d++)
+        if (useful(d))
+          refined[d] = signatures.emplace(std::make_pair(cls[d], signature(d, cls)), static_cast<int>(signatures.size()))
+                           .first->second;
+      const int count = static_cast<int>(signatures.size());
+      cls = refined;
+      if (count == classes) break;
+      classes = count;
+    }
+  }
+  std::set<int> seen;
+  int states = 0, arcs = 0;
+  for (int d = 0; d < m; d++) {
+    if (!useful(d) || !seen.insert(cls[d]).second) continue;
+    states++;
+    for (auto &[label, to] : dfa.next[d]) arcs += useful(to) ? 1 : 0;
+  }
+  return {states, arcs};
+}
+
+// The ids an alphabet holds (either form).
+inline std::set<uint32_t> AlphabetMembers(const ALPH *alph) {
+  std::set<uint32_t> out;
+  if (alph == nullptr || alph->items == nullptr) return out;
+  for (int32_t i = 0; i < alph->len; i++) {
+    if (alph->type == ALPH_BINARY_FORM) {
+      if (alph->items[i] != 0) out.insert(static_cast<uint32_t>(i));
+    } else {
+      out.insert(alph->items[i]);
+    }
+  }
+  return out;
+}
+
+// True when the arcs whose symbol on the side (0 upper, 1 lower) consumes
+// no input (EPSILON, or a label record that says so) form a cycle.
+inline bool HasInputFreeCycle(const NETWORK *net, int side) {
+  StateIndex index(net);
+  auto input_free = [side](uint32_t label) {
+    const uint32_t symbol = side == 0 ? upper_id(label) : lower_id(label);
+    if (symbol == EPSILON) return true;
+    const LABEL *record = symbol < LABEL_MAP->count ? LABEL_MAP->items[symbol] : nullptr;
+    return record != nullptr && record->consumes_input == 0;
+  };
+  const size_t n = index.states.size();
+  std::vector<int> in_degree(n, 0);
+  for (const STATE *state : index.states)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (input_free(arc_label(arc))) in_degree[index.number.at(arc->destination)]++;
+  std::vector<int> ready;
+  for (size_t i = 0; i < n; i++)
+    if (in_degree[i] == 0) ready.push_back(static_cast<int>(i));
+  size_t ordered = 0;
+  while (!ready.empty()) {
+    const STATE *state = index.states[ready.back()];
+    ready.pop_back();
+    ordered++;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (input_free(arc_label(arc)) && --in_degree[index.number.at(arc->destination)] == 0)
+        ready.push_back(index.number.at(arc->destination));
+  }
+  return ordered != n;
+}
+
 // Success when the counts and flags a network stores are true of its
-// states and arcs: num_states, num_arcs, and the claims deterministic,
-// epsilon_free and loop_free (a claim may be missing, never false), and the
-// deterministic mark of each state.
+// states and arcs (a claim may be missing, never false):
+//   - num_states and num_arcs; every arc leads to a listed state; the
+//     deterministic mark of each state;
+//   - the labels alphabet lists every arc label but EPSILON, and the sigma
+//     every symbol of each (or, for a pair, the pair itself);
+//   - deterministic (a big arc's user word counts as part of its label),
+//     epsilon_free, loop_free;
+//   - pruned: every state is reached from the start state and reaches a
+//     final state, but for a start state that reaches none and has no arcs;
+//   - minimized: deterministic, and as many states as the minimal network
+//     of ReferenceMinimalSize (when that can be worked out);
+//   - the bounded sides: no cycle of arcs whose symbol on the side consumes
+//     no input; a side checked and not bounded has such a cycle;
+//   - arcs_sorted: the lists are all in the order of one of the library's
+//     arc comparisons.
+// Not checked: completed and sorted_states, which no operation sets.
 inline ::testing::AssertionResult ClaimsHold(const NETWORK *net) {
   if (net == nullptr) return ::testing::AssertionFailure() << "no network";
   int states = 0, arcs = 0;
   bool deterministic = true, epsilon_free = true, start_listed = false;
   StateIndex index(net);
+  const std::set<uint32_t> labels = AlphabetMembers(net->labels), sigma = AlphabetMembers(net->sigma);
   for (const STATE *state : index.states) {
     states++;
     start_listed |= state == net->start;
-    std::set<uint32_t> labels;
+    std::set<Atom> seen;
     bool state_deterministic = true;
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       arcs++;
       const uint32_t label = arc_label(arc);
       if (label == EPSILON) epsilon_free = false;
-      if (label == EPSILON || !labels.insert(label).second) state_deterministic = false;
+      if (label == EPSILON || !seen.insert(AtomOf(arc)).second) state_deterministic = false;
       if (!index.number.count(arc->destination))
         return ::testing::AssertionFailure() << "an arc leads out of the network";
+      if (label == EPSILON) continue;
+      if (!labels.count(label)) return ::testing::AssertionFailure() << "label " << label << " not in the labels";
+      for (uint32_t symbol : {upper_id(label), lower_id(label)})
+        if (symbol != EPSILON && !sigma.count(symbol) && !sigma.count(label))
+          return ::testing::AssertionFailure() << "symbol " << symbol << " of label " << label << " not in the sigma";
     }
     deterministic &= state_deterministic;
     if ((state->flags & STATE_DETERMINISTIC) && !state_deterministic)
@@ -221,6 +462,63 @@ inline ::testing::AssertionResult ClaimsHold(const NETWORK *net) {
         if (--in_degree[index.number[arc->destination]] == 0) ready.push_back(index.number[arc->destination]);
     }
     if (ordered != index.states.size()) return ::testing::AssertionFailure() << "claims loop_free";
+  }
+  if ((net->flags & NET_PRUNED) && net->start != nullptr) {
+    const size_t n = index.states.size();
+    std::vector<std::vector<int>> back(n);
+    for (size_t i = 0; i < n; i++)
+      for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next)
+        back[index.number[arc->destination]].push_back(static_cast<int>(i));
+    std::vector<bool> reached(n, false), reaching(n, false);
+    std::vector<int> agenda{index.number[net->start]};
+    reached[agenda[0]] = true;
+    while (!agenda.empty()) {
+      const int i = agenda.back();
+      agenda.pop_back();
+      for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next) {
+        const int to = index.number[arc->destination];
+        if (!reached[to]) reached[to] = true, agenda.push_back(to);
+      }
+    }
+    for (size_t i = 0; i < n; i++)
+      if (final_state_p(index.states[i])) reaching[i] = true, agenda.push_back(static_cast<int>(i));
+    while (!agenda.empty()) {
+      const int i = agenda.back();
+      agenda.pop_back();
+      for (int from : back[i])
+        if (!reaching[from]) reaching[from] = true, agenda.push_back(from);
+    }
+    for (size_t i = 0; i < n; i++) {
+      if (!reached[i]) return ::testing::AssertionFailure() << "claims pruned: a state is not reached";
+      const bool lone_start = index.states[i] == net->start && index.states[i]->arcs == nullptr;
+      if (!reaching[i] && !lone_start) return ::testing::AssertionFailure() << "claims pruned: a state is useless";
+    }
+  }
+  if (net->flags & NET_MINIMIZED) {
+    if (!deterministic) return ::testing::AssertionFailure() << "claims minimized, not deterministic";
+    const std::pair<int, int> minimal = ReferenceMinimalSize(net);
+    if (minimal.first >= 0 && minimal.first != net->num_states)
+      return ::testing::AssertionFailure() << "claims minimized with " << net->num_states << " states; "
+                                           << minimal.first << " suffice";
+  }
+  for (int side = 0; side < 2; side++) {
+    const bool bounded = net->flags & (side == 0 ? NET_UPPER_SIDE_BOUNDED : NET_LOWER_SIDE_BOUNDED);
+    const bool checked = side == 0 ? (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED) : (net->flags & NET_LOWER_SIDE_UNBOUNDED);
+    if (!bounded && !checked) continue;
+    const bool cycle = HasInputFreeCycle(net, side);
+    if (bounded && cycle) return ::testing::AssertionFailure() << "claims side " << side << " bounded";
+    if (!bounded && !cycle) return ::testing::AssertionFailure() << "claims side " << side << " unbounded";
+  }
+  if (net->flags & NET_ARCS_SORTED) {
+    bool any = false;
+    for (ARC_COMPARISON comparison : {arc_label_cmp, upper_arc_cmp, lower_arc_cmp, upper_arc_id_cmp, lower_arc_id_cmp}) {
+      bool sorted = true;
+      for (const STATE *state : index.states)
+        for (const ARC *arc = state->arcs; arc != nullptr && arc->next != nullptr && sorted; arc = arc->next)
+          sorted = comparison(&arc, &arc->next) <= 0;
+      any |= sorted;
+    }
+    if (!any) return ::testing::AssertionFailure() << "claims arcs_sorted";
   }
   return ::testing::AssertionSuccess();
 }
@@ -271,9 +569,8 @@ struct RandomShape {
 
 // A random network over the given labels, made with null_fsm,
 // add_state_to_net and add_arc_to_state (so its labels, sigma, arity and
-// determinism flags are kept by the library). The start state is the first
-// made; pruned, minimized and loop_free are cleared, since nothing checks
-// them here. The caller owns the result.
+// claims are kept by the library). The start state is the first made. The
+// caller owns the result.
 inline NETWORK *RandomNetwork(std::mt19937 &random, const std::vector<uint32_t> &labels, const RandomShape &shape) {
   NETWORK *net = null_fsm();
   std::vector<STATE *> states{net->start};
@@ -293,7 +590,6 @@ inline NETWORK *RandomNetwork(std::mt19937 &random, const std::vector<uint32_t> 
       present = arc_label(arc) == label && arc->destination == to;
     if (!present) add_arc_to_state(net, from, label, to);
   }
-  net->flags &= ~(NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
   return net;
 }
 
@@ -307,9 +603,17 @@ inline NETWORK *RandomSizedNetwork(std::mt19937 &random, const std::vector<uint3
   return RandomNetwork(random, labels, shape);
 }
 
+// Brings the labels and the sigma of a network built with the unchecked
+// builders (which leave both to their caller) up to its arcs.
+inline void FillAlphabets(NETWORK *net) {
+  update_label_alphabet(net);
+  if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
+  for (uint32_t id : AlphabetMembers(net->labels)) sigma_add_label(id, net->sigma);
+}
+
 // A chain start -> ... of length arcs with the label, the last state final.
-// Built without per-arc checks, so a million states is quick. Not flagged
-// loop-free, so that loop tests really walk it.
+// Built without per-arc checks, so a million states is quick. It claims
+// nothing (made from a bare network), so loop tests really walk it.
 inline NETWORK *Chain(int length, uint32_t label) {
   NETWORK *net = make_bare_network();
   STATE *next = make_state(nullptr, net);
@@ -324,13 +628,12 @@ inline NETWORK *Chain(int length, uint32_t label) {
     sigma_add_to(label, net->labels);
     sigma_add_label(label, net->sigma);
   }
-  net->flags &= ~NET_LOOP_FREE;
   return net;
 }
 
 // A network of `states` states (state 0 is the start state) with the
-// given final states and arcs (from, label, to), made with add_arc_to_state;
-// pruned, minimized and loop_free are cleared. The caller owns it.
+// given final states and arcs (from, label, to), made with null_fsm,
+// add_state_to_net and add_arc_to_state. The caller owns it.
 struct ArcDef {
   int from;        // source state
   uint32_t label;  // label id
@@ -342,14 +645,37 @@ inline NETWORK *BuildNetwork(int states, const std::vector<int> &finals, const s
   for (int i = 1; i < states; i++) made.push_back(add_state_to_net(net));
   for (int f : finals) made[f]->flags |= STATE_FINAL;
   for (const ArcDef &arc : arcs) add_arc_to_state(net, made[arc.from], arc.label, made[arc.to]);
-  net->flags &= ~(NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
   return net;
+}
+
+// A network with the states (in list order), finality, start state and
+// arcs of net, made afresh with null_fsm, add_state_to_net and
+// add_arc_to_state: it claims only what those builders keep, whatever net
+// claims. The caller owns it.
+inline NETWORK *Rebuild(const NETWORK *net) {
+  StateIndex index(net);
+  std::vector<int> finals;
+  std::vector<ArcDef> arcs;
+  // State 0 of BuildNetwork is the start state.
+  const int start = net->start != nullptr ? index.number.at(net->start) : 0;
+  auto renumber = [start](int i) { return i == start ? 0 : (i < start ? i + 1 : i); };
+  for (size_t i = 0; i < index.states.size(); i++) {
+    if (final_state_p(index.states[i])) finals.push_back(renumber(static_cast<int>(i)));
+    for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next)
+      arcs.push_back({renumber(static_cast<int>(i)), arc_label(arc), renumber(index.number.at(arc->destination))});
+  }
+  NETWORK *copy = BuildNetwork(static_cast<int>(std::max<size_t>(index.states.size(), 1)), finals, arcs);
+  ALPH *sigma = copy->sigma;
+  for (uint32_t id : AlphabetMembers(net->sigma)) sigma_add_to(id, sigma);
+  return copy;
 }
 
 // Gives the network redundant states without changing its relation: each
 // chosen state S gets a twin with S's finality and copies of S's arcs, and
 // some of the arcs into S (chosen at random) are moved to the twin. The
-// result is nondeterministic only where the network already was.
+// result is nondeterministic only where the network already was. Arcs are
+// redirected in place, in the middle of their lists, so the builders are
+// told to forget what they know of the lists.
 inline void AddTwins(NETWORK *net, std::mt19937 &random, int twins) {
   StateIndex index(net);
   if (index.states.empty()) return;
@@ -367,7 +693,7 @@ inline void AddTwins(NETWORK *net, std::mt19937 &random, int twins) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
         if (arc->destination == original && state != twin && coin(random)) arc->destination = twin;
   }
-  net->flags &= ~(NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
+  clear_append_cache();
 }
 
 // Arcs counted over the state list.

@@ -7,11 +7,14 @@
 #include <set>
 #include <vector>
 
+#include "calculus/optimize.h"
 #include "calculus/prune.h"
+#include "core/alph.h"
 #include "core/copy.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 
 namespace {
 
@@ -84,6 +87,7 @@ TEST_F(PruneTest, RandomNetworksKeepTheirRelation) {
     for (int i = 0; i < 150; i++) {
       SCOPED_TRACE(testing::Message() << mix.what << " #" << i);
       NetPtr net(oracle::RandomSizedNetwork(random, labels, mix.shape));
+      ASSERT_TRUE(oracle::ClaimsHold(net.get()));
       const oracle::Language relation = oracle::Enumerate(net.get(), kBound);
 
       NetPtr pruned(prune_fsm(net.get(), 1));
@@ -104,6 +108,8 @@ TEST_F(PruneTest, RandomNetworksKeepTheirRelation) {
       // Both, in place, in either order.
       epsilon_remove_fsm(pruned.get(), 0);
       EXPECT_EQ(oracle::Enumerate(pruned.get(), kBound), relation);
+      EXPECT_TRUE(oracle::ClaimsHold(pruned.get()));
+      EXPECT_TRUE(pruned->flags & NET_PRUNED);
       prune_fsm(free_of_epsilon.get(), 0);
       EXPECT_EQ(oracle::Enumerate(free_of_epsilon.get(), kBound), relation);
       EXPECT_TRUE(AllUseful(free_of_epsilon.get()));
@@ -116,7 +122,7 @@ TEST_F(PruneTest, PruningEdgeCases) {
   const uint32_t a = Sym("a"), b = Sym("b");
   // The only final state is unreachable.
   NetPtr lost(BuildNetwork(3, {2}, {{0, a, 1}, {1, b, 1}}));
-  lost->flags &= ~NET_LOOP_FREE;
+  ASSERT_FALSE(lost->flags & NET_LOOP_FREE);
   prune_fsm(lost.get(), 0);
   EXPECT_EQ(lost->num_states, 1);
   EXPECT_EQ(lost->num_arcs, 0);
@@ -126,18 +132,18 @@ TEST_F(PruneTest, PruningEdgeCases) {
   EXPECT_TRUE(lost->flags & NET_LOOP_FREE);
   EXPECT_TRUE(oracle::ClaimsHold(lost.get()));
 
-  // A network flagged pruned is left as it is.
-  NetPtr flagged(BuildNetwork(3, {1}, {{0, a, 1}, {0, b, 2}}));
-  flagged->flags |= NET_PRUNED;
-  prune_fsm(flagged.get(), 0);
-  EXPECT_EQ(flagged->num_states, 3);
-
   // A dead branch goes, and its label leaves the labels alphabet.
-  flagged->flags &= ~NET_PRUNED;
-  prune_fsm(flagged.get(), 0);
-  EXPECT_EQ(flagged->num_states, 2);
-  EXPECT_EQ(flagged->labels->len, 1);
-  EXPECT_TRUE(sigma_member(flagged->labels, a));
+  NetPtr branch(BuildNetwork(3, {1}, {{0, a, 1}, {0, b, 2}}));
+  EXPECT_FALSE(branch->flags & NET_PRUNED);
+  prune_fsm(branch.get(), 0);
+  EXPECT_EQ(branch->num_states, 2);
+  EXPECT_EQ(branch->labels->len, 1);
+  EXPECT_TRUE(sigma_member(branch->labels, a));
+  EXPECT_TRUE(oracle::ClaimsHold(branch.get()));
+  // Flagged pruned now: pruning again returns at once.
+  const ARC *first = branch->start->arcs;
+  EXPECT_EQ(prune_fsm(branch.get(), 0), branch.get());
+  EXPECT_EQ(branch->start->arcs, first);
 }
 
 TEST_F(PruneTest, EpsilonRemovalEdgeCases) {
@@ -168,6 +174,8 @@ TEST_F(PruneTest, EpsilonRemovalEdgeCases) {
   ASSERT_TRUE(final_state_p(last));
   add_arc_unless_present(a, one, big.get(), last, reinterpret_cast<void *>(1), 1);
   add_arc_unless_present(a, two, big.get(), last, reinterpret_cast<void *>(2), 1);
+  sigma_add_to(a, big->labels);
+  sigma_add_label(a, big->sigma);
   epsilon_remove_fsm(big.get(), 0);
   std::set<uintptr_t> users;
   for (ARC *arc = big->start->arcs; arc != nullptr; arc = arc->next)
@@ -175,13 +183,16 @@ TEST_F(PruneTest, EpsilonRemovalEdgeCases) {
   EXPECT_EQ(users, (std::set<uintptr_t>{1, 2}));
   EXPECT_TRUE(oracle::ClaimsHold(big.get()));
 
-  // Without EPSILON arcs the flags stay; only epsilon_free is added.
-  NetPtr plain(BuildNetwork(2, {1}, {{0, a, 1}, {0, b, 1}}));
-  plain->flags |= NET_DETERMINISTIC | NET_MINIMIZED;
-  plain->flags &= ~NET_EPSILON_FREE;
+  // Without EPSILON arcs the flags stay; only epsilon_free is added (the
+  // network's only EPSILON arc went with its state's arcs).
+  NetPtr plain(BuildNetwork(3, {1}, {{0, a, 1}, {2, EPSILON, 1}, {1, b, 1}}));
+  free_state_arcs(plain->states, plain.get());  // state 2, made last, at the front
+  ASSERT_FALSE(HasEpsilon(plain.get()));
+  ASSERT_FALSE(plain->flags & NET_EPSILON_FREE);
+  const NET_FLAGS before = plain->flags;
   epsilon_remove_fsm(plain.get(), 0);
-  EXPECT_EQ(plain->flags & (NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE),
-            NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);
+  EXPECT_EQ(plain->flags & ~NET_VISIT_MARKS_DIRTY, before | NET_EPSILON_FREE);
+  EXPECT_TRUE(oracle::ClaimsHold(plain.get()));
 
   // An unreachable state with an EPSILON arc does not survive a network
   // that is then flagged epsilon_free, even when the start state has none.
@@ -200,15 +211,19 @@ TEST_F(PruneTest, EpsilonRemovalEdgeCases) {
 
 // Networks whose arc lists are not their own cannot be rearranged.
 TEST_F(PruneTest, SharedArcListsAreRefused) {
-  const uint32_t a = Sym("a");
-  NetPtr net(BuildNetwork(3, {1}, {{0, a, 1}, {0, EPSILON, 2}}));
-  net->flags |= NET_SHARED_ARC_LISTS;
+  const uint32_t a = Sym("a"), b = Sym("b");
+  // State 3 continues the start state's list; a dead branch to 2.
+  std::vector<STATE *> made;
+  NetPtr net(shape_net::BuildShape(
+      {{false, {{a, 1}, {EPSILON, 2}, {ALTCHAIN_SYMBOL, 3}}}, {true, {}}, {false, {}}, {false, {{b, 1}}}}, &made));
+  ASSERT_EQ(SHARE_make_shared_arclists(net.get()), net.get());
+  ASSERT_TRUE(net->flags & NET_SHARED_ARC_LISTS);
+  const int states = net->num_states;
   prune_fsm(net.get(), 0);
   epsilon_remove_fsm(net.get(), 0);
-  EXPECT_EQ(net->num_states, 3);
+  EXPECT_EQ(net->num_states, states);
   ASSERT_EQ(text_test::errors_seen.size(), 2u);
   EXPECT_EQ(text_test::errors_seen[0], "Cannot do this operation on a network with shared arc_lists.");
-  net->flags &= ~NET_SHARED_ARC_LISTS;
 }
 
 TEST_F(PruneTest, MillionStateChains) {

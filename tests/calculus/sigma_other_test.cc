@@ -73,6 +73,8 @@ TEST_F(SigmaOtherTest, HarmonizeSigmas) {
   harmonize_sigmas(any_a.get(), any_b.get());
   EXPECT_EQ(ArcLabels(any_a.get()), (std::set<uint32_t>{OTHER, a, b}));
   EXPECT_EQ(ArcLabels(any_b.get()), (std::set<uint32_t>{OTHER, a, b}));
+  for (const NETWORK *n : {any.get(), just_a.get(), just_b.get(), also_a.get(), any_a.get(), any_b.get()})
+    EXPECT_TRUE(oracle::ClaimsHold(n));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -399,11 +400,40 @@ std::string BufferedSpecial(FAT_CHAR code) {
   return text;
 }
 
-// A form that is itself a quoted literal is read as it is, any other
-// between double quotes.
+// Reads a printed form piece by piece, as the regular-expression language
+// joins them: a double-quoted piece through the quoted-literal reader as it
+// is, '%' and the character after it as that character, and every other
+// run of text between double quotes.
 std::u32string ReadBack(const std::string &form) {
-  const bool quoted = form.size() >= 2 && form.front() == '"' && form.back() == '"';
-  return U32(quoted_to_fstring((quoted ? form : "\"" + form + "\"").c_str()));
+  std::u32string text;
+  size_t i = 0;
+  while (i < form.size()) {
+    std::string literal;
+    if (form[i] == '"') {
+      size_t end = i + 1;
+      while (end < form.size() && form[end] != '"') end += form[end] == '\\' ? 2 : 1;
+      literal.assign(form, i, end + 1 - i);
+      i = end + 1;
+    } else {
+      size_t start = i, end = i;
+      if (form[i] == '%' && i + 1 < form.size()) {
+        start = i + 1;
+        end = i + 2;  // the character's continuation bytes too
+        while (end < form.size() && (static_cast<unsigned char>(form[end]) & 0xC0) == 0x80) end++;
+      } else {
+        if (form[i] == '%') end++;  // a '%' that ends the form stands for itself
+        while (end < form.size() && form[end] != '"' && form[end] != '%') end += form[end] == '\\' ? 2 : 1;
+        end = std::min(end, form.size());
+      }
+      literal.push_back('"');
+      if (form[i] == '%' && (form[start] == '"' || form[start] == '\\')) literal.push_back('\\');
+      literal.append(form, start, end - start);
+      literal.push_back('"');
+      i = end;
+    }
+    text += U32(quoted_to_fstring(literal.c_str()));
+  }
+  return text;
 }
 
 // U+0000 ends every fat string, so a literal never holds it; its form must
@@ -415,12 +445,27 @@ bool ReadsBackAsNul(const std::string &form) {
   return *cursor == '\\' && parse_escape(&cursor) == 0 && *cursor == '\0';
 }
 
+enum Kind {
+  ESCAPING,  // one character, any code
+  STRINGS,   // converts fat strings, which never hold U+0000
+  RAW,       // writes characters up to 255 (ISO-8859-1) or all (UTF-8) as they are
+};
+
+// Whether a printer of the kind, in the encoding, writes the character in
+// a form that can read back as it.
+bool ReadsBackAtAll(int32_t encoding, Kind kind, int recode, FAT_CHAR code) {
+  // Bytes 0x80-0x9F of ISO-8859-1 text are Windows-1252 characters when
+  // recoding is ON: there the code points of the bytes it defines are not
+  // characters of the text.
+  if (encoding == CHAR_ENC_ISO_8859_1 && recode && c1_control_p(code) && !cp1252_undefined_p(code)) return false;
+  // C1 controls are illegal in UTF-8 text, where only the five bytes that
+  // Windows-1252 leaves undefined are escaped (and read back); UTF-8 ends
+  // at U+10FFFF.
+  if (encoding == CHAR_ENC_UTF_8 && c1_control_p(code) && (kind == RAW || !cp1252_undefined_p(code))) return false;
+  return !(encoding == CHAR_ENC_UTF_8 && kind == RAW && code > 0x10FFFF);
+}
+
 TEST_F(CharPrintTest, EveryPrintedFormReadsBack) {
-  enum Kind {
-    ESCAPING,   // one character, any code
-    STRINGS,    // converts fat strings, which never hold U+0000
-    RAW,        // writes characters up to 255 (ISO-8859-1) or all (UTF-8) as they are
-  };
   struct Printer {
     const char *name;
     int32_t encoding;
@@ -455,15 +500,7 @@ TEST_F(CharPrintTest, EveryPrintedFormReadsBack) {
       fsm_settings.recode_cp1252 = recode;
       for (FAT_CHAR code : codes) {
         if (code == 0 && printer.kind != ESCAPING) continue;
-        // Bytes 0x80-0x9F of ISO-8859-1 text are Windows-1252 characters
-        // when recoding is ON: there the code points of the bytes it
-        // defines are not characters of the text.
-        if (printer.encoding == L && recode && c1_control_p(code) && !cp1252_undefined_p(code)) continue;
-        // C1 controls are illegal in UTF-8 text, where only the five bytes
-        // that Windows-1252 leaves undefined are escaped (and read back);
-        // UTF-8 ends at U+10FFFF.
-        if (printer.encoding == U && c1_control_p(code) && (printer.kind == RAW || !cp1252_undefined_p(code))) continue;
-        if (printer.encoding == U && printer.kind == RAW && code > 0x10FFFF) continue;
+        if (!ReadsBackAtAll(printer.encoding, printer.kind, recode, code)) continue;
         const std::string form = printer.print(code);
         SCOPED_TRACE(testing::Message() << printer.name << ", recode " << recode << ", U+" << std::hex << code
                                         << " as '" << form << "'");
@@ -476,6 +513,129 @@ TEST_F(CharPrintTest, EveryPrintedFormReadsBack) {
       }
     }
   }
+}
+
+// The string printers, each writing a whole fat string.
+template <int (*print)(FILE *, const FAT_CHAR *)>
+std::string PrintedString(const FAT_CHAR *fat) {
+  return Capture([&](FILE *f) { print(f, fat); });
+}
+template <int (*print)(FILE *, const FAT_CHAR *, const char *)>
+std::string PrintedSpecialString(const FAT_CHAR *fat) {
+  return Capture([&](FILE *f) { print(f, fat, kRegexSpecial); });
+}
+template <void (*append)(const FAT_CHAR *, STRING_BUFFER *)>
+std::string AppendedString(const FAT_CHAR *fat) {
+  std::unique_ptr<STRING_BUFFER, BufferDeleter> buffer(make_string_buffer(1));
+  append(fat, buffer.get());
+  return std::string(buffer->thin, buffer->length);
+}
+// The conversions; their allocation must hold exactly what they write.
+std::string ThinEscapedString(const FAT_CHAR *fat) {
+  std::unique_ptr<char, void (*)(void *)> text(fat_to_thin_esc(nullptr, fat), vantle_free);
+  EXPECT_EQ(fat_to_thin_esc_size(fat), strlen(text.get()) + 1);
+  return text.get();
+}
+std::string Utf8EscapedString(const FAT_CHAR *fat) {
+  std::unique_ptr<char, void (*)(void *)> text(fat_to_utf8_esc(fat, nullptr), vantle_free);
+  EXPECT_EQ(fat_to_utf8_esc_size(fat), strlen(text.get()) + 1);
+  return text.get();
+}
+template <void (*append)(const FAT_CHAR *)>
+std::string BufferedString(const FAT_CHAR *fat) {
+  output_buffer.length = 0;
+  append(fat);
+  std::string text(output_buffer.text, static_cast<size_t>(output_buffer.length));
+  output_buffer.length = 0;
+  return text;
+}
+
+// A numeric escape has no end mark: the reader takes every hex digit after
+// it. A string printer writes a hex digit that follows such an escape as an
+// escape too, in every family.
+TEST_F(CharPrintTest, HexDigitAfterANumericEscapeReadsBack) {
+  struct Printer {
+    const char *name;
+    int32_t encoding;
+    Kind kind;
+    std::string (*print)(const FAT_CHAR *);
+  };
+  const int32_t L = CHAR_ENC_ISO_8859_1, U = CHAR_ENC_UTF_8;
+  const Printer printers[] = {
+      {"print_fat_string", L, ESCAPING, PrintedString<print_fat_string>},
+      {"print_fat_string_special", L, ESCAPING, PrintedSpecialString<print_fat_string_special>},
+      {"print_fat_string_c_esc", L, ESCAPING, PrintedString<print_fat_string_c_esc>},
+      {"fat_to_thin_esc", L, STRINGS, ThinEscapedString},
+      {"fat_string_to_buffer", L, RAW, AppendedString<fat_string_to_buffer>},
+      {"fat_string_out", L, RAW, BufferedString<fat_string_out>},
+      {"fat_string_quoted_out", L, ESCAPING, BufferedString<fat_string_quoted_out>},
+      {"print_fat_string_utf8", U, ESCAPING, PrintedString<print_fat_string_utf8>},
+      {"print_fat_string_special_utf8", U, ESCAPING, PrintedSpecialString<print_fat_string_special_utf8>},
+      {"print_fat_string_c_esc_utf8", U, ESCAPING, PrintedString<print_fat_string_c_esc_utf8>},
+      {"fat_to_utf8_esc", U, STRINGS, Utf8EscapedString},
+      {"fat_string_to_buffer_utf8", U, RAW, AppendedString<fat_string_to_buffer_utf8>},
+      {"fat_string_out_utf8", U, RAW, BufferedString<fat_string_out_utf8>},
+      {"fat_string_quoted_out, UTF-8", U, ESCAPING, BufferedString<fat_string_quoted_out>},
+  };
+  const std::u32string texts[] = {
+      {0x1F, U'A'},   {0x01, U'a'},     {0x9D, U'0'},      {0x81, U'f'},       {0x7F, U'e'},
+      {0x100, U'a'},  {0x20AC, U'0'},   {0x1F600, U'F'},   {0x10000, U'9'},    {0x110000, U'D'},
+      {0x1000000, U'1'}, {0x1F, U'A', U'B'}, {U'x', 0x100, U'a', U'b', U'c', U'g', 0x01, U'd'},
+  };
+  for (const Printer &printer : printers) {
+    for (int recode : {0, 1}) {
+      SetEncoding(printer.encoding);
+      fsm_settings.recode_cp1252 = recode;
+      for (const std::u32string &text : texts) {
+        if (!std::all_of(text.begin(), text.end(), [&](char32_t c) {
+              return ReadsBackAtAll(printer.encoding, printer.kind, recode, static_cast<FAT_CHAR>(c));
+            }))
+          continue;
+        const std::string form = printer.print(Fat(text).data());
+        SCOPED_TRACE(testing::Message() << printer.name << ", recode " << recode << ", " << Hex(text) << " as '"
+                                        << form << "'");
+        errors_seen.clear();
+        EXPECT_EQ(Hex(ReadBack(form)), Hex(text));
+        EXPECT_TRUE(errors_seen.empty());
+      }
+    }
+  }
+}
+
+// The exact forms, and the widths and sizes that count them.
+TEST_F(CharPrintTest, HexDigitAfterANumericEscapeIsEscapedInTheFamilyStyle) {
+  struct Case {
+    int32_t encoding;
+    std::string (*print)(const FAT_CHAR *);
+    std::u32string text;
+    std::string expected;
+  };
+  const int32_t L = CHAR_ENC_ISO_8859_1, U = CHAR_ENC_UTF_8;
+  const Case cases[] = {
+      {L, PrintedString<print_fat_string>, {0x1F, U'A', U'B', U'g'}, "\\x1F\\x41\\x42g"},
+      {L, PrintedString<print_fat_string>, {0x1F, U'G'}, "\\x1FG"},  // no hex digit: as before
+      {L, PrintedSpecialString<print_fat_string_special>, {0x1F, U'0', U'1'}, "\\x1F%01"},  // quoted: as before
+      {L, PrintedString<print_fat_string_c_esc>, {0x100, U'a'}, "\\u0100\\x61"},
+      {L, ThinEscapedString, {0x100, U'a', U'b'}, "\\u0100\"\\x61\"b"},  // the quote ends the escape
+      {L, AppendedString<fat_string_to_buffer>, {0x1F600, U'F'}, "\\u01F600\\x46"},
+      {L, BufferedString<fat_string_out>, {0x100, U'a'}, "\\u100\\x61"},
+      {L, BufferedString<fat_string_quoted_out>, {0x1F, U'A', U'0'}, "\\x1F\\x41%0"},
+      {U, PrintedString<print_fat_string_utf8>, {0x9D, U'0', U'a'}, "\\x9d\\x30\\x61"},
+      {U, PrintedString<print_fat_string_c_esc_utf8>, {0x81, U'f'}, "\\x81\\x66"},
+      {U, Utf8EscapedString, {0x1F, U'A'}, "\\x1f\\x41"},
+      {U, BufferedString<fat_string_quoted_out>, {0x110000, U'D'}, "\\u110000\\x44"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expected);
+    SetEncoding(c.encoding);
+    EXPECT_EQ(c.print(Fat(c.text).data()), c.expected);
+  }
+  // An escaped digit counts as wide as it is written.
+  SetEncoding(U);
+  const auto fat = Fat(std::u32string{0x9D, U'0', U'z'});
+  EXPECT_EQ(Capture([&](FILE *f) { EXPECT_EQ(print_fat_string(f, fat.data()), 9); }), "\\x9D\\x30z");
+  EXPECT_EQ(Capture([&](FILE *f) { EXPECT_EQ(print_fat_string_utf8(f, fat.data()), 9); }), "\\x9d\\x30z");
+  EXPECT_EQ(Capture([&](FILE *f) { EXPECT_EQ(print_fat_string_c_esc_utf8(f, fat.data()), 9); }), "\\x9d\\x30z");
 }
 
 struct QuotedCase {

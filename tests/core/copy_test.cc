@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/label_map.h"
+#include "calculus/optimize.h"
+#include "calculus/prune.h"
 #include "core/alph.h"
+#include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -303,7 +305,6 @@ TEST_F(CopyNetTest, CopyHasTheSameStatesArcsAlphabetsAndProperties) {
   const uint32_t a = Sym("a"), b = Sym("b"), ab = Pair(a, b);
   NETWORK *net = Build(4, 1, {2, 3},
                        {{0, a, 2}, {1, b, 0}, {1, ab, 3, true, 77}, {1, a, 1}, {2, EPSILON, 3}, {3, b, 1, true, 5}});
-  net->flags |= NET_PRUNED | NET_MINIMIZED;
   for (STATE *s : states_)
     for (ARC *arc = s->arcs; arc != nullptr; arc = arc->next) set_arc_mark(arc, 3);
   add_networkname_prop("original", net);
@@ -331,6 +332,12 @@ TEST_F(CopyNetTest, CopyHasTheSameStatesArcsAlphabetsAndProperties) {
   EXPECT_NE(name, get_prop_value(net, NETWORKNAME));
   EXPECT_EQ(Text(name->value.string), "original");
   EXPECT_EQ(copy->props->key, NETWORKNAME);
+
+  // The claims of a network made by an operation are the copy's too.
+  NetPtr one(label_fsm(a));
+  NetPtr one_copy(copy_fsm(one.get()));
+  EXPECT_EQ(one_copy->flags, one->flags);
+  EXPECT_TRUE(one_copy->flags & (NET_PRUNED | NET_MINIMIZED | NET_DETERMINISTIC));
 }
 
 // Copies are made on demand, each at the front of the list: the start
@@ -351,10 +358,11 @@ TEST_F(CopyNetTest, CopiesListTheStatesInReverseOrderOfMaking) {
 
 TEST_F(CopyNetTest, SharedArcListsAreCopiedApart) {
   const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
-  NETWORK *net = Build(3, 0, {2}, {{0, a, 1}, {1, b, 2}, {2, c, 2}});
   // State 0 continues into the list of state 1: a, then b and the rest.
-  states_[0]->arcs->next = states_[1]->arcs;
-  net->flags |= NET_SHARED_ARC_LISTS | NET_OPTIMIZED | NET_PRUNED;
+  NETWORK *net = Build(3, 0, {2}, {{0, a, 1}, {0, ALTCHAIN_SYMBOL, 1}, {1, b, 2}, {2, c, 2}});
+  prune_fsm(net, 0);  // (nothing to prune: flagged pruned, so that the counts are compared)
+  ASSERT_EQ(SHARE_make_shared_arclists(net), net);
+  ASSERT_EQ(net->flags & (NET_SHARED_ARC_LISTS | NET_PRUNED), NET_SHARED_ARC_LISTS | NET_PRUNED);
   NetPtr source(net);
   testing::internal::CaptureStderr();
   NetPtr copy(copy_fsm(net));
@@ -363,17 +371,17 @@ TEST_F(CopyNetTest, SharedArcListsAreCopiedApart) {
   EXPECT_EQ(ArcsOf(copy.get(), copy->start).size(), 2u);
   EXPECT_EQ(copy->num_arcs, 4);
   EXPECT_FALSE(copy->flags & (NET_SHARED_ARC_LISTS | NET_OPTIMIZED));
-  // An optimized network without shared lists stays optimized.
-  net->flags &= ~NET_SHARED_ARC_LISTS;
-  states_[0]->arcs->next = nullptr;
-  NetPtr optimized(copy_fsm(net));
+  // An optimized network without shared lists stays optimized (no
+  // operation flags a network optimized yet: the flag is set here).
+  NetPtr plain(Build(2, 0, {1}, {{0, a, 1}}));
+  plain->flags |= NET_OPTIMIZED;
+  NetPtr optimized(copy_fsm(plain.get()));
   EXPECT_TRUE(optimized->flags & NET_OPTIMIZED);
 }
 
 TEST_F(CopyNetTest, VectorizedNetworksAreCopiedToArcLists) {
   const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
   NETWORK *net = Build(3, 0, {2}, {{0, b, 1}, {0, a, 2}, {1, c, 2}, {2, a, 0}});
-  net->flags |= NET_DETERMINISTIC;
   NetPtr source(net);
   // Vectorize: positions follow the label list b, a, c.
   ALPH *positions = copy_alphabet(net->labels);
@@ -410,7 +418,7 @@ TEST_F(CopyNetTest, CompactedNetworksCopyTheirBlock) {
   net->compacted_size = sizeof bytes;
   net->num_states = 3;
   net->num_arcs = 4;
-  net->flags |= NET_COMPACTED | NET_PRUNED | NET_START_FINAL;
+  net->flags |= NET_COMPACTED | NET_START_FINAL;
   net->compacted_labels = make_alph(ALPH_LABEL_FORM, 2);
   net->compacted_labels->items[0] = Sym("x");
   net->compacted_labels->items[1] = Sym("y");
@@ -432,7 +440,8 @@ TEST_F(CopyNetTest, CompactedNetworksCopyTheirBlock) {
 TEST_F(CopyNetTest, CountMismatchesOfPrunedNetworksAreAlerts) {
   const uint32_t a = Sym("a");
   NETWORK *net = Build(2, 0, {1}, {{0, a, 1}});
-  net->flags |= NET_PRUNED;
+  prune_fsm(net, 0);  // nothing to prune; flagged pruned
+  ASSERT_TRUE(net->flags & NET_PRUNED);
   net->num_states += 1;
   net->num_arcs += 2;
   testing::internal::CaptureStderr();

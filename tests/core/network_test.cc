@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alph.h"
+#include "core/copy.h"
 #include "core/heap.h"
 #include "core/memory.h"
 #include "core/network.h"
@@ -284,28 +285,30 @@ TEST_F(NetworkTest, MembershipFollowsTheStateList) {
   free_network(donor);
 }
 
-// The flags after appending or adding one arc to a state of a network that
-// claims everything (deterministic, minimized, epsilon-free, loop-free).
+// The flags after appending or adding one arc to the start state of
+// null_fsm with states added: deterministic, epsilon-free and loop-free,
+// no longer pruned or minimized (the new states are useless).
 TEST_F(NetworkTest, FlagUpkeepOfAppendAndAdd) {
-  enum Dest { kOther, kSame, kSelf };
+  enum Dest { kOther, kSame, kSelf, kBusy };
   struct Case {
     const char *name;
     uint32_t existing;  // label of an arc already there, to the target state; NO_LABEL for none
     uint32_t label;
-    Dest dest;
+    Dest dest;          // kBusy: a new state that has an arc of its own
     bool append_only;   // add_arc_unless_present refuses this one as a duplicate
     bool kept;          // the arc is in the list afterwards
-    bool state_det, net_det, minimized, epsilon_free, loop_free;
+    bool state_det, net_det, epsilon_free, loop_free;
   };
   const uint32_t ab = Pair(a_, b_);
   const Case cases[] = {
-      {"new label", b_, a_, kOther, false, true, true, true, true, true, true},
-      {"repeated label", a_, a_, kOther, false, true, false, false, false, true, true},
-      {"repeated label and destination", a_, a_, kSame, true, true, false, false, false, true, true},
-      {"epsilon", b_, EPSILON, kOther, false, true, false, false, false, false, true},
-      {"epsilon loop", b_, EPSILON, kSelf, false, false, true, true, true, true, true},
-      {"self loop", b_, a_, kSelf, false, true, true, true, true, true, false},
-      {"pair", NO_LABEL, ab, kOther, false, true, true, true, true, true, true},
+      {"new label", b_, a_, kOther, false, true, true, true, true, true},
+      {"repeated label", a_, a_, kOther, false, true, false, false, true, true},
+      {"repeated label and destination", a_, a_, kSame, true, true, false, false, true, true},
+      {"epsilon", b_, EPSILON, kOther, false, true, false, false, false, true},
+      {"epsilon loop", b_, EPSILON, kSelf, false, false, true, true, true, true},
+      {"self loop", b_, a_, kSelf, false, true, true, true, true, false},
+      {"into a state with arcs", b_, a_, kBusy, false, true, true, true, true, false},
+      {"pair", NO_LABEL, ab, kOther, false, true, true, true, true, true},
   };
   for (int add = 0; add < 2; add++) {
     for (const Case &c : cases) {
@@ -313,8 +316,11 @@ TEST_F(NetworkTest, FlagUpkeepOfAppendAndAdd) {
       SCOPED_TRACE(std::string(add ? "add_arc_unless_present: " : "append_arc_to_state: ") + c.name);
       NETWORK *net = null_fsm();
       STATE *target = add_state_to_net(net), *state = net->start;
+      EXPECT_EQ(net->flags & (NET_PRUNED | NET_MINIMIZED), 0u);
       if (c.existing != NO_LABEL) append_arc_to_state(make_arc(c.existing, target, net), state, net);
       STATE *dest = c.dest == kSelf ? state : c.dest == kSame ? target : add_state_to_net(net);
+      if (c.dest == kBusy) append_arc_to_state(make_arc(c_, target, net), dest, net);
+      ASSERT_TRUE(net->flags & NET_LOOP_FREE);
       const int arcs_before = net->num_arcs;
       if (add)
         EXPECT_EQ(add_arc_unless_present(c.label, state, net, dest, nullptr, 0) != nullptr, c.kept);
@@ -324,7 +330,7 @@ TEST_F(NetworkTest, FlagUpkeepOfAppendAndAdd) {
       EXPECT_EQ(ArcLabels(state).size(), (c.existing != NO_LABEL ? 1u : 0u) + (c.kept ? 1u : 0u));
       EXPECT_EQ((state->flags & STATE_DETERMINISTIC) != 0, c.state_det);
       EXPECT_EQ((net->flags & NET_DETERMINISTIC) != 0, c.net_det);
-      EXPECT_EQ((net->flags & NET_MINIMIZED) != 0, c.minimized);
+      EXPECT_EQ(net->flags & (NET_PRUNED | NET_MINIMIZED), 0u);
       EXPECT_EQ((net->flags & NET_EPSILON_FREE) != 0, c.epsilon_free);
       EXPECT_EQ((net->flags & NET_LOOP_FREE) != 0, c.loop_free);
       EXPECT_EQ(net->arity, c.label == ab ? 2 : 1);
@@ -334,24 +340,69 @@ TEST_F(NetworkTest, FlagUpkeepOfAppendAndAdd) {
   }
 }
 
-TEST_F(NetworkTest, BigArcsCarryTheirUserWord) {
+// What each builder withdraws, and what it provably keeps.
+TEST_F(NetworkTest, BuildersWithdrawTheClaimsTheyMayBreak) {
+  const NET_FLAGS kNull = NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE;
+  const NET_FLAGS kClaims = kNull | NET_COMPLETED | NET_SORTED_STATES | NET_ARCS_SORTED | NET_PATH_INDEXED |
+                            NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_UPPER_SEQUENTIALIZED |
+                            NET_LOWER_SEQUENTIALIZED;
+  // A lone non-final start state is pruned without arcs, not with a loop.
   NETWORK *net = null_fsm();
-  int word1 = 0, word2 = 0;
+  EXPECT_EQ(net->flags & kClaims, kNull);
+  ASSERT_NE(add_arc_to_state(net, net->start, a_, net->start), nullptr);
+  EXPECT_EQ(net->flags & kClaims, NET_DETERMINISTIC | NET_EPSILON_FREE);
+  free_network(net);
+  // A lone final start state stays pruned with a loop.
+  net = null_fsm();
+  net->start->flags |= STATE_FINAL;
+  ASSERT_NE(add_arc_to_state(net, net->start, a_, net->start), nullptr);
+  EXPECT_EQ(net->flags & kClaims, NET_DETERMINISTIC | NET_PRUNED | NET_EPSILON_FREE);
+  free_network(net);
+
+  // A two-state cycle closes through a state with arcs.
+  net = null_fsm();
+  STATE *s1 = add_state_to_net(net);
+  EXPECT_EQ(net->flags & kClaims, NET_DETERMINISTIC | NET_EPSILON_FREE | NET_LOOP_FREE);
+  ASSERT_NE(add_arc_to_state(net, s1, a_, net->start), nullptr);  // the start has no arcs yet
+  EXPECT_TRUE(net->flags & NET_LOOP_FREE);
+  ASSERT_NE(add_arc_to_state(net, net->start, b_, s1), nullptr);
+  EXPECT_FALSE(net->flags & NET_LOOP_FREE);
+  CheckClaims(net);
+  free_network(net);
+
+  // make_state with a list: a list of two arcs (or an EPSILON arc) is not
+  // known to be deterministic; the new state closes no cycle.
+  net = null_fsm();
   STATE *to = add_state_to_net(net);
-  ARC *big = add_arc_unless_present(a_, net->start, net, to, &word1, 1);
-  ASSERT_NE(big, nullptr);
-  EXPECT_TRUE(big_arc_p(big));
-  EXPECT_EQ(arc_user_pointer(big), &word1);
-  EXPECT_TRUE(net->flags & NET_HAS_ARC_USER_POINTER);
-  EXPECT_EQ(add_arc_unless_present(a_, net->start, net, to, &word1, 1), nullptr);
-  EXPECT_NE(add_arc_unless_present(a_, net->start, net, to, &word2, 1), nullptr);
-  EXPECT_EQ(add_arc_unless_present(a_, net->start, net, to, nullptr, 0), nullptr);
-  EXPECT_EQ(net->num_arcs, 2);
+  ARC *list = make_arc(a_, to, net);
+  list->next = make_arc(b_, to, net);
+  STATE *two = make_state(list, net);
+  EXPECT_FALSE(two->flags & STATE_DETERMINISTIC);
+  EXPECT_EQ(net->flags & kClaims, NET_EPSILON_FREE | NET_LOOP_FREE);
+  STATE *eps = make_state(make_arc(EPSILON, to, net), net);
+  EXPECT_FALSE(eps->flags & STATE_DETERMINISTIC);
+  EXPECT_EQ(net->flags & kClaims, NET_LOOP_FREE);
+  CheckClaims(net);
+  free_network(net);
+
+  // Removing arcs or states: the network may no longer be pruned or minimal.
+  net = label_fsm(a_);
+  EXPECT_EQ(net->flags & kClaims, kNull);
+  free_state_arcs(net->start, net);
+  EXPECT_EQ(net->flags & kClaims, NET_DETERMINISTIC | NET_EPSILON_FREE | NET_LOOP_FREE);
+  free_network(net);
+  // copy_state: a second start-like state, not reached by anything.
+  net = label_fsm(a_);
+  STATE *copy = copy_state(net, net->start);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(net->flags & kClaims, NET_DETERMINISTIC | NET_EPSILON_FREE | NET_LOOP_FREE);
+  CheckClaims(net);
   free_network(net);
 }
 
-// A reference append that walks the list, as the operation is defined.
-void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
+// A reference of the operations as they are defined, walking the lists.
+// The claims the reference network would keep go into *claims.
+void WalkingAppend(ARC *arc, STATE *state, NETWORK *net, NET_FLAGS *claims) {
   const uint32_t label = arc_label(arc);
   if (label == EPSILON) {
     if (arc->destination == state) {
@@ -360,19 +411,18 @@ void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
       return;
     }
     state->flags &= ~STATE_DETERMINISTIC;
-    net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);
+    *claims &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
   }
   if (id_to_label(label)->arity > net->arity) net->arity = id_to_label(label)->arity;
-  if (arc->destination == state) net->flags &= ~NET_LOOP_FREE;
   if (state->arcs == nullptr) {
     state->arcs = arc;
     return;
   }
   ARC *last = state->arcs;
   for (;;) {
-    if ((state->flags & STATE_DETERMINISTIC) && arc_label(last) == label) {
+    if (arc_label(last) == label) {
       state->flags &= ~STATE_DETERMINISTIC;
-      net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+      *claims &= ~NET_DETERMINISTIC;
     }
     if (last->next == nullptr) break;
     last = last->next;
@@ -380,71 +430,166 @@ void WalkingAppend(ARC *arc, STATE *state, NETWORK *net) {
   last->next = arc;
 }
 
-// Appending through the remembered tail gives exactly what the walk gives,
-// over random mixes of appends, pushes, frees and flag resets on a few
-// states of two networks at once.
-TEST_F(NetworkTest, AppendMatchesTheWalkOnRandomSequences) {
-  const uint32_t labels[] = {EPSILON, a_, b_, c_, Pair(a_, b_), Sym("d"), Sym("longer")};
-  constexpr int kStates = 5;
-  for (unsigned seed = 1; seed <= 20; seed++) {
-    std::mt19937 random(seed);
-    NETWORK *fast = null_fsm(), *slow = null_fsm();
-    STATE *fs[kStates], *ss[kStates];
-    fs[0] = fast->start;
-    ss[0] = slow->start;
-    for (int i = 1; i < kStates; i++) {
-      fs[i] = add_state_to_net(fast);
-      ss[i] = add_state_to_net(slow);
-    }
-    auto index_of = [](STATE *const *states, const STATE *state) {
-      for (int i = 0; i < kStates; i++)
-        if (states[i] == state) return i;
-      return -1;
-    };
-    for (int step = 0; step < 3000; step++) {
-      // Runs of appends to one state are common, so the tail is reused.
-      const int from = static_cast<int>(random() % 3 == 0 ? random() % kStates : step / 7 % kStates);
-      const int to = static_cast<int>(random() % kStates);
-      const uint32_t label = labels[random() % (sizeof labels / sizeof labels[0])];
-      const unsigned op = random() % 40;
-      if (op == 0) {  // both networks claim determinism again
-        fast->flags |= NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE;
-        slow->flags |= NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE;
-        fs[from]->flags |= STATE_DETERMINISTIC;
-        ss[from]->flags |= STATE_DETERMINISTIC;
-      } else if (op == 1) {
-        free_state_arcs(fs[from], fast);
-        free_state_arcs(ss[from], slow);
-      } else if (op == 2) {
-        add_arc_unless_present(label, fs[from], fast, fs[to], nullptr, 0);
-        add_arc_unless_present(label, ss[from], slow, ss[to], nullptr, 0);
-      } else if (op == 3 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr) {
-        // The last arc unlinked by hand and freed.
-        for (STATE *state : {fs[from], ss[from]}) {
-          NETWORK *net = state == fs[from] ? fast : slow;
-          ARC *before = state->arcs;
-          while (before->next->next != nullptr) before = before->next;
-          free_arc(before->next);
-          before->next = nullptr;
-          net->num_arcs--;
-        }
-      } else {
-        append_arc_to_state(make_arc(label, fs[to], fast), fs[from], fast);
-        WalkingAppend(make_arc(label, ss[to], slow), ss[from], slow);
-      }
-      ASSERT_EQ(fast->flags, slow->flags) << "seed " << seed << " step " << step;
-      ASSERT_EQ(fast->arity, slow->arity);
-      ASSERT_EQ(fast->num_arcs, slow->num_arcs);
-      for (int i = 0; i < kStates; i++) {
-        ASSERT_EQ(fs[i]->flags, ss[i]->flags) << "seed " << seed << " step " << step << " state " << i;
-        ASSERT_EQ(ArcLabels(fs[i]), ArcLabels(ss[i])) << "seed " << seed << " step " << step << " state " << i;
-        for (const ARC *x = fs[i]->arcs, *y = ss[i]->arcs; x != nullptr; x = x->next, y = y->next)
-          ASSERT_EQ(index_of(fs, x->destination), index_of(ss, y->destination));
-      }
-    }
-    free_network(fast);
-    free_network(slow);
+void WalkingAdd(uint32_t label, STATE *state, NETWORK *net, STATE *destination, NET_FLAGS *claims) {
+  if (label == EPSILON && destination == state) return;
+  bool label_there = false;
+  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+    if (arc_label(arc) == label && arc->destination == destination) return;
+    label_there |= arc_label(arc) == label;
   }
+  if (label == EPSILON) *claims &= ~NET_EPSILON_FREE;
+  if (label == EPSILON || label_there) {
+    state->flags &= ~STATE_DETERMINISTIC;
+    *claims &= ~NET_DETERMINISTIC;
+  }
+  if (id_to_label(label)->arity > net->arity) net->arity = id_to_label(label)->arity;
+  ARC *arc = make_arc(label, destination, net);
+  arc->next = state->arcs;
+  state->arcs = arc;
+}
+
+// Appending and adding through the list records give exactly what the
+// walks give, over random mixes of appends, adds, frees and lists edited
+// by hand, on a few states with long lists and on more states than there
+// are records.
+TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
+  // A few labels (lists soon repeat one), or many (long lists stay
+  // deterministic for a while).
+  const std::vector<uint32_t> few = {EPSILON, a_, b_, c_, Pair(a_, b_), Sym("d"), Sym("longer")};
+  std::vector<uint32_t> many = {EPSILON, Pair(a_, b_)};
+  for (int i = 0; i < 60; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "m%d", i);
+    many.push_back(Sym(name));
+  }
+  const NET_FLAGS kCompared = NET_DETERMINISTIC | NET_EPSILON_FREE;
+  struct Run {
+    int states, steps;
+    unsigned seeds;
+    const std::vector<uint32_t> *labels;
+  };
+  for (const Run run : {Run{5, 3000, 20, &few}, Run{4, 120, 200, &many}, Run{300, 20000, 3, &few}}) {
+    const std::vector<uint32_t> &labels = *run.labels;
+    const int n = run.states;
+    for (unsigned seed = 1; seed <= run.seeds; seed++) {
+      std::mt19937 random(seed);
+      NETWORK *fast = null_fsm(), *slow = null_fsm();
+      NET_FLAGS claims = slow->flags;
+      std::vector<STATE *> fs{fast->start}, ss{slow->start};
+      for (int i = 1; i < n; i++) {
+        fs.push_back(add_state_to_net(fast));
+        ss.push_back(add_state_to_net(slow));
+      }
+      auto index_of = [n](const std::vector<STATE *> &states, const STATE *state) {
+        for (int i = 0; i < n; i++)
+          if (states[i] == state) return i;
+        return -1;
+      };
+      for (int step = 0; step < run.steps; step++) {
+        // Runs of operations on one state are common.
+        const int from = static_cast<int>(random() % 3 == 0 ? random() % n : step / 7 % n);
+        const int to = static_cast<int>(random() % n);
+        const uint32_t label = labels[random() % labels.size()];
+        const unsigned op = random() % 40;
+        if (op == 0) {
+          free_state_arcs(fs[from], fast);
+          free_state_arcs(ss[from], slow);
+        } else if (op < 8) {
+          add_arc_unless_present(label, fs[from], fast, fs[to], nullptr, 0);
+          WalkingAdd(label, ss[from], slow, ss[to], &claims);
+        } else if (op == 8 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr) {
+          // The last arc unlinked by hand and freed.
+          for (STATE *state : {fs[from], ss[from]}) {
+            NETWORK *net = state == fs[from] ? fast : slow;
+            ARC *before = state->arcs;
+            while (before->next->next != nullptr) before = before->next;
+            free_arc(before->next);
+            before->next = nullptr;
+            net->num_arcs--;
+          }
+        } else if (op == 9 && fs[from]->arcs != nullptr) {
+          // The first arc unlinked by hand and freed.
+          for (STATE *state : {fs[from], ss[from]}) {
+            NETWORK *net = state == fs[from] ? fast : slow;
+            ARC *first = state->arcs;
+            state->arcs = first->next;
+            free_arc(first);
+            net->num_arcs--;
+          }
+        } else if (op == 10 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr &&
+                   fs[from]->arcs->next->next != nullptr) {
+          // The second arc moved to the end by hand: the same arcs, a new tail.
+          for (STATE *state : {fs[from], ss[from]}) {
+            ARC *second = state->arcs->next, *last = second;
+            while (last->next != nullptr) last = last->next;
+            state->arcs->next = second->next;
+            last->next = second;
+            second->next = nullptr;
+          }
+        } else {
+          append_arc_to_state(make_arc(label, fs[to], fast), fs[from], fast);
+          WalkingAppend(make_arc(label, ss[to], slow), ss[from], slow, &claims);
+        }
+        ASSERT_EQ(fast->flags & kCompared, claims & kCompared) << "seed " << seed << " step " << step;
+        ASSERT_EQ(fast->arity, slow->arity);
+        ASSERT_EQ(fast->num_arcs, slow->num_arcs);
+        for (int i : {from, to}) {
+          ASSERT_EQ(fs[i]->flags, ss[i]->flags) << "seed " << seed << " step " << step << " state " << i;
+          ASSERT_EQ(ArcLabels(fs[i]), ArcLabels(ss[i])) << "seed " << seed << " step " << step << " state " << i;
+          for (const ARC *x = fs[i]->arcs, *y = ss[i]->arcs; x != nullptr; x = x->next, y = y->next)
+            ASSERT_EQ(index_of(fs, x->destination), index_of(ss, y->destination));
+        }
+      }
+      for (int i = 0; i < n; i++) ASSERT_EQ(ArcLabels(fs[i]), ArcLabels(ss[i])) << "state " << i;
+      CheckClaims(fast);
+      free_network(fast);
+      free_network(slow);
+    }
+  }
+}
+
+// A tail unlinked by hand and freed is forgotten, even when its cell comes
+// back at once as the same arc of another state.
+TEST_F(NetworkTest, AFreedTailIsForgotten) {
+  NETWORK *net = null_fsm();
+  STATE *x = add_state_to_net(net), *y = add_state_to_net(net), *to = add_state_to_net(net);
+  for (int i = 0; i < 10; i++) append_arc_to_state(make_arc(a_, to, net), x, net);
+  ARC *before = x->arcs;
+  while (before->next->next != nullptr) before = before->next;
+  ARC *tail = before->next;
+  before->next = nullptr;
+  free_arc(tail);
+  net->num_arcs--;
+  ARC *reused = make_arc(a_, to, net);
+  append_arc_to_state(reused, y, net);
+  append_arc_to_state(make_arc(b_, to, net), x, net);
+  EXPECT_EQ(ArcLabels(x).size(), 10u);
+  EXPECT_EQ(ArcLabels(x).back(), b_);
+  EXPECT_EQ(ArcLabels(y), (std::vector<uint32_t>{a_}));
+  CheckClaims(net);
+  free_network(net);
+}
+
+// A list edited in the middle by hand is described afresh after
+// clear_append_cache.
+TEST_F(NetworkTest, ClearAppendCacheAfterEditsInTheMiddle) {
+  NETWORK *net = null_fsm();
+  STATE *to = add_state_to_net(net);
+  const uint32_t labels[] = {a_, b_, c_, Sym("d"), Sym("e"), Sym("f"), Sym("g"), Sym("h"), Sym("i")};
+  for (uint32_t label : labels) append_arc_to_state(make_arc(label, to, net), net->start, net);
+  ASSERT_TRUE(net->start->flags & STATE_DETERMINISTIC);
+  // An arc labelled j linked in after the first arc.
+  const uint32_t j = Sym("j");
+  ARC *middle = make_arc(j, to, net);
+  middle->next = net->start->arcs->next;
+  net->start->arcs->next = middle;
+  clear_append_cache();
+  EXPECT_EQ(add_arc_unless_present(j, net->start, net, to, nullptr, 0), nullptr);
+  append_arc_to_state(make_arc(j, to, net), net->start, net);
+  EXPECT_FALSE(net->start->flags & STATE_DETERMINISTIC);
+  EXPECT_FALSE(net->flags & NET_DETERMINISTIC);
+  CheckClaims(net);
+  free_network(net);
 }
 
 // ---------------------------------------------------------------------
@@ -473,26 +618,13 @@ TEST_F(NetworkTest, FreeingTwiceFreesOnce) {
   free_network_parts(kept);
 }
 
+// Networks flagged shared_arc_lists are made by SHARE_make_shared_arclists
+// and freed in optimize_test. Without the flag as well, a tail already
+// freed ends a list.
 TEST_F(NetworkTest, SharedArcListsAreFreedOnce) {
   NETWORK *net = null_fsm();
   STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net);
-  // s1: a -> t1 -> t2, s2: b -> t1 -> t2.
-  ARC *t2 = make_arc(c_, s2, net), *t1 = make_arc(b_, s1, net);
-  t1->next = t2;
-  ARC *h1 = make_arc(a_, s2, net), *h2 = make_arc(b_, s2, net);
-  h1->next = t1;
-  h2->next = t1;
-  s1->arcs = h1;
-  s2->arcs = h2;
-  net->flags |= NET_SHARED_ARC_LISTS;
-  EXPECT_EQ(net->num_arcs, 4);
-  free_network(net);
-  EXPECT_TRUE(errors_seen.empty());
-  // Without the flag as well: a tail already freed ends a list.
-  net = null_fsm();
-  s1 = add_state_to_net(net);
-  s2 = add_state_to_net(net);
-  t1 = make_arc(c_, s1, net);
+  ARC *t1 = make_arc(c_, s1, net);
   s1->arcs = make_arc(a_, s2, net);
   s1->arcs->next = t1;
   s2->arcs = t1;

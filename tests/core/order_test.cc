@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "calculus/optimize.h"
+#include "calculus/prune.h"
 #include "core/alph.h"
 #include "core/char_class.h"
 #include "core/network.h"
@@ -84,10 +86,18 @@ TEST_F(OrderTest, UnreachableStatesKeepZeroAndPrunedCountsMustMatch) {
   EXPECT_EQ(Numbers(s), (std::vector<intptr_t>{0, 1, 2, 0}));
   EXPECT_EQ(state_visit_mark(s[3]), 0);
 
-  net->flags |= NET_PRUNED;
+  // Pruned (state 3 goes), then a count one too high: for a pruned network
+  // the numbered states must match the count exactly.
+  prune_fsm(net, 0);
+  ASSERT_TRUE(net->flags & NET_PRUNED);
+  ASSERT_EQ(net->num_states, 3);
+  top_sort_net(net);
+  EXPECT_TRUE(warnings_seen.empty());
+  net->num_states += 1;
   top_sort_net(net);
   ASSERT_EQ(warnings_seen.size(), 1u);
   EXPECT_EQ(warnings_seen[0], "top_sort_net: Incorrect state count. Difference is -1.");
+  net->num_states -= 1;
   free_network(net);
 }
 
@@ -257,7 +267,8 @@ TEST_F(OrderTest, MillionStateChainIsNumberedWithoutRecursion) {
     last = state;
   }
   last->flags |= STATE_FINAL;
-  net->flags |= NET_PRUNED;
+  prune_fsm(net, 0);  // nothing goes; the network is flagged pruned
+  ASSERT_EQ(net->num_states, kStates);
   number_states_depth_first(net);
   EXPECT_EQ(last->client_number, kStates - 1);
   top_sort_net(net);
@@ -274,12 +285,14 @@ TEST_F(OrderTest, MillionStateChainIsNumberedWithoutRecursion) {
 }
 
 TEST_F(OrderTest, SharedArcListsCannotBeReordered) {
+  const uint32_t a = Sym("a"), b = Sym("b");
   std::vector<STATE *> s;
-  NETWORK *net = BuildShape({{true, {}}}, &s);
-  net->flags |= NET_SHARED_ARC_LISTS;
+  // The start state's list continues with that of state 2.
+  NETWORK *net = BuildShape({{false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}}}}, &s);
+  ASSERT_EQ(SHARE_make_shared_arclists(net), net);
+  ASSERT_TRUE(net->flags & NET_SHARED_ARC_LISTS);
   EXPECT_EXIT(reorder_arcs(net, arc_label_cmp), ::testing::ExitedWithCode(1),
               "Cannot reorder arcs when arcs are shared!");
-  net->flags &= ~NET_SHARED_ARC_LISTS;
   free_network(net);
 }
 

@@ -217,7 +217,8 @@ TEST_F(OutputBufferTest, FatStrings) {
   EXPECT_EQ(Built([&] { fat_string_out(text.data()); }), "a \xE2\x82\xAC" "0");
   EXPECT_EQ(Built([&] { fat_string_quoted_out(text.data()); }), "a\" \"\xE2\x82\xAC%0");
   SetEncoding(CHAR_ENC_ISO_8859_1);
-  EXPECT_EQ(Built([&] { fat_string_out(text.data()); }), "a \\u20AC0");
+  // The digit after the escape is escaped too: \u20AC0 would read back as U+20AC0.
+  EXPECT_EQ(Built([&] { fat_string_out(text.data()); }), "a \\u20AC\\x30");
   EXPECT_EQ(Built([&] { fat_string_out_utf8(text.data()); }), "a \xE2\x82\xAC" "0");
 }
 

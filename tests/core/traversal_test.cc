@@ -325,16 +325,20 @@ TEST_F(TraversalTest, LinearBoundedSeesOnlyInputFreeLoops) {
   for (STATE *state = net->states; state != nullptr; state = state->next) EXPECT_EQ(state_visit_mark(state), 0);
   // A network flagged loop_free is bounded on both sides without a walk.
   NetPtr line(OneOf({x}));
-  line->flags |= NET_LOOP_FREE;
+  ASSERT_TRUE(line->flags & NET_LOOP_FREE);
   EXPECT_EQ(linearbounded_p(LOWER, line.get()), 1);
   EXPECT_EQ(line->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED),
             NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED);
 }
 
+// push_arc leaves the network's claims to its caller: an arc pushed back
+// to the start state of a loop-free network leaves a wrong claim, which
+// start_loops_p corrects.
 TEST_F(TraversalTest, StartLoopsCorrectAWrongLoopFreeFlag) {
   const uint32_t a = Sym("a");
-  NetPtr net(BuildNetwork(2, {1}, {{0, a, 1}, {1, a, 0}}));
-  net->flags |= NET_LOOP_FREE;
+  NetPtr net(label_fsm(a));
+  ASSERT_TRUE(net->flags & NET_LOOP_FREE);
+  push_arc(make_arc(a, net->start, net.get()), net->start->arcs->destination);
   EXPECT_EQ(start_loops_p(net.get()), 1);
   EXPECT_FALSE(net->flags & NET_LOOP_FREE);
   ASSERT_EQ(warnings_seen.size(), 1u);

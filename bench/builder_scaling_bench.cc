@@ -1,0 +1,133 @@
+// How the network builders scale: each figure is taken at an input size n,
+// 2n and 4n, and the ratio of the 4n time to the n time is printed (about 4
+// for a linear cost, about 16 for a quadratic one).
+//
+//   (a) add_arc_to_state of n distinct labels on one state (n arcs);
+//   (b) append_arc_to_state alternating between two states, n arcs each;
+//   (c) epsilon_remove_fsm on an EPSILON chain of n states, and on an
+//       EPSILON cycle of n states, every state of which is also entered by a
+//       symbol arc from the start state.
+//
+// Pass a scale factor (default 1) to multiply every size.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "calculus/prune.h"
+#include "core/alph.h"
+#include "core/label_map.h"
+#include "core/network.h"
+#include "core/startup.h"
+
+namespace {
+
+using bench::now_seconds;
+
+// Symbols "L0", "L1", ... interned once and kept for all the runs.
+std::vector<uint32_t> &symbols(size_t count) {
+  static std::vector<uint32_t> ids;
+  while (ids.size() < count) {
+    char name[32];
+    snprintf(name, sizeof name, "L%zu", ids.size());
+    uint32_t id = NO_LABEL;
+    intern_utf8_symbol(&id, name);
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+double add_distinct_labels(int n) {
+  const std::vector<uint32_t> &labels = symbols(static_cast<size_t>(n));
+  NETWORK *net = null_fsm();
+  STATE *to = add_state_to_net(net);
+  to->flags |= STATE_FINAL;
+  const double t0 = now_seconds();
+  for (int i = 0; i < n; i++) add_arc_to_state(net, net->start, labels[static_cast<size_t>(i)], to);
+  const double t1 = now_seconds();
+  if (net->num_arcs != n) printf("  (a) wrong arc count %d\n", net->num_arcs);
+  free_network(net);
+  return t1 - t0;
+}
+
+double append_alternating(int n) {
+  const std::vector<uint32_t> &labels = symbols(64);
+  NETWORK *net = null_fsm();
+  STATE *first = add_state_to_net(net);
+  STATE *second = add_state_to_net(net);
+  STATE *to = add_state_to_net(net);
+  to->flags |= STATE_FINAL;
+  const double t0 = now_seconds();
+  for (int i = 0; i < n; i++) {
+    append_arc_to_state(make_arc(labels[static_cast<size_t>(i) % 64], to, net), first, net);
+    append_arc_to_state(make_arc(labels[static_cast<size_t>(i) % 64], to, net), second, net);
+  }
+  const double t1 = now_seconds();
+  if (net->num_arcs != 2 * n) printf("  (b) wrong arc count %d\n", net->num_arcs);
+  free_network(net);
+  return t1 - t0;
+}
+
+// An EPSILON chain (or cycle) of n states below the start state, each also
+// entered from the start by a symbol arc; the last chain state is final.
+double remove_epsilons(int n, bool cycle) {
+  const std::vector<uint32_t> &labels = symbols(1);
+  NETWORK *net = null_fsm();
+  std::vector<STATE *> chain(static_cast<size_t>(n));
+  // Made last first, so that the list (and epsilon removal) meets the
+  // chain from its first state on.
+  for (int i = n - 1; i >= 0; i--) chain[static_cast<size_t>(i)] = add_state_to_net(net);
+  chain.back()->flags |= STATE_FINAL;
+  for (int i = 0; i + 1 < n; i++)
+    append_arc_to_state(make_arc(EPSILON, chain[static_cast<size_t>(i) + 1], net), chain[static_cast<size_t>(i)], net);
+  if (cycle) append_arc_to_state(make_arc(EPSILON, chain[0], net), chain.back(), net);
+  for (int i = 0; i < n; i++)
+    append_arc_to_state(make_arc(labels[0], chain[static_cast<size_t>(i)], net), net->start, net);
+  sigma_add_to(labels[0], net->labels);
+  sigma_add_label(labels[0], net->sigma);
+  const double t0 = now_seconds();
+  epsilon_remove_fsm(net, 0);
+  const double t1 = now_seconds();
+  free_network(net);
+  return t1 - t0;
+}
+
+// One line: the times at n, 2n and 4n (each the best of three runs when
+// a run takes under half a second, after a warm-up run at n) and the ratio
+// of the last to the first.
+template <typename Run>
+void row(const char *what, int n, Run run) {
+  run(n);
+  auto best = [&run](int k) {
+    double t = run(k);
+    for (int i = 0; i < 2 && t < 0.5; i++) {
+      const double again = run(k);
+      if (again < t) t = again;
+    }
+    return t;
+  };
+  const double one = best(n), two = best(2 * n), four = best(4 * n);
+  printf("%-48s n=%-7d %8.4f s  2n %8.4f s  4n %8.4f s  4n/n %5.1f\n", what, n, one, two, four,
+         one > 0 ? four / one : 0.0);
+  fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  initialize_vantle();
+  const double scale = argc > 1 ? atof(argv[1]) : 1.0;
+  auto size = [scale](int n) { return static_cast<int>(n * scale); };
+  for (int n : {size(10000), size(100000)}) {
+    row("(a) add_arc_to_state, n labels on one state", n, add_distinct_labels);
+    row("(b) append_arc_to_state, 2 states alternating", n, append_alternating);
+  }
+  // Epsilon removal is measured at smaller sizes: its cost may grow faster.
+  for (int n : {size(2000), size(10000)}) {
+    row("(c) epsilon_remove_fsm, EPSILON chain of n", n, [](int k) { return remove_epsilons(k, false); });
+    row("(c) epsilon_remove_fsm, EPSILON cycle of n", n, [](int k) { return remove_epsilons(k, true); });
+  }
+  printf("peak resident size: %.1f MiB\n", bench::peak_kib() / 1024.0);
+  return 0;
+}

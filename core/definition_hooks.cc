@@ -1,0 +1,3 @@
+#include "core/definition_hooks.h"
+
+constinit DEFINITION_HOOKS definition_hooks = {};

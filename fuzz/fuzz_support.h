@@ -1,0 +1,135 @@
+// What the fuzz targets share: the library started once per process with
+// its errors and warnings counted instead of printed, a reader of the
+// fuzzer's bytes, output captured in memory, and the check that ends the
+// run with a readable message when a property fails.
+#ifndef VANTLE_FUZZ_FUZZ_SUPPORT_H
+#define VANTLE_FUZZ_FUZZ_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/startup.h"
+
+namespace fuzz {
+
+// Messages delivered since the counters were last cleared, and the last
+// error's text.
+inline int errors_seen = 0;
+inline int warnings_seen = 0;
+inline std::string last_error;
+
+inline int CountError(const char *text, const char *, int) {
+  errors_seen++;
+  last_error = text != nullptr ? text : "";
+  return 0;
+}
+
+inline int CountWarning(const char *, const char *, int) {
+  warnings_seen++;
+  return 0;
+}
+
+// Starts the library on the first call; every call restores the settings a
+// target relies on (an input must not depend on what the inputs before it
+// changed) and clears the message counters.
+inline void Start() {
+  static bool started = false;
+  if (!started) {
+    initialize_vantle();
+    started = true;
+  }
+  reset_fsm_settings();
+  fsm_settings.quit_on_fail = 0;
+  fsm_settings.verbose = 0;
+  error_hooks = {CountError, CountWarning};
+  errors_seen = warnings_seen = 0;
+  last_error.clear();
+}
+
+// Ends the run (a crash for the fuzzer) with the failed property.
+[[noreturn]] inline void Fail(const char *what, const char *file, int line) {
+  fprintf(stderr, "\n%s:%d: property failed: %s\n", file, line, what);
+  if (!last_error.empty()) fprintf(stderr, "last error reported: %s\n", last_error.c_str());
+  fflush(stderr);
+  abort();
+}
+
+#define FUZZ_CHECK(condition) \
+  do {                        \
+    if (!(condition)) ::fuzz::Fail(#condition, __FILE__, __LINE__); \
+  } while (0)
+
+// Reads the fuzzer's bytes front to back; past the end every read gives 0.
+class Input {
+ public:
+  Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+  bool empty() const { return position_ >= size_; }
+  size_t left() const { return size_ - position_; }
+  uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
+  // A number from 0 to bound - 1 (bound at least 1).
+  uint32_t Below(uint32_t bound) { return Byte() % bound; }
+  uint32_t Word32() {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; i++) value |= static_cast<uint32_t>(Byte()) << (8 * i);
+    return value;
+  }
+  // The rest of the bytes.
+  std::string Rest() {
+    std::string rest(reinterpret_cast<const char *>(data_ + position_), size_ - position_);
+    position_ = size_;
+    return rest;
+  }
+
+ private:
+  const uint8_t *data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// Exact-size heap copies, so that AddressSanitizer catches a read or write
+// one element past them (a std::string or std::vector may have room
+// there). A zero-terminated text of the bytes:
+inline std::unique_ptr<char[]> CString(const std::string &text) {
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  memcpy(copy.get(), text.c_str(), text.size() + 1);
+  return copy;
+}
+// The bytes alone, without a terminator:
+inline std::unique_ptr<unsigned char[]> ExactBytes(const std::string &bytes) {
+  std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size()]);
+  if (!bytes.empty()) memcpy(copy.get(), bytes.data(), bytes.size());
+  return copy;
+}
+// A fat string: the code points and a terminating zero.
+inline std::unique_ptr<uint32_t[]> FatCopy(const std::vector<uint32_t> &code_points) {
+  std::unique_ptr<uint32_t[]> copy(new uint32_t[code_points.size() + 1]);
+  for (size_t i = 0; i < code_points.size(); i++) copy[i] = code_points[i];
+  copy[code_points.size()] = 0;
+  return copy;
+}
+
+// What write prints to a stream held in memory.
+inline std::string Capture(const std::function<void(FILE *)> &write) {
+  char *text = nullptr;
+  size_t length = 0;
+  FILE *stream = open_memstream(&text, &length);
+  if (stream == nullptr) abort();
+  write(stream);
+  fclose(stream);
+  std::string out(text, length);
+  free(text);
+  return out;
+}
+
+}  // namespace fuzz
+
+#endif
