@@ -458,7 +458,7 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
   const std::vector<uint32_t> few = {EPSILON, a_, b_, c_, Pair(a_, b_), Sym("d"), Sym("longer")};
   std::vector<uint32_t> many = {EPSILON, Pair(a_, b_)};
   for (int i = 0; i < 60; i++) {
-    char name[8];
+    char name[16];
     snprintf(name, sizeof name, "m%d", i);
     many.push_back(Sym(name));
   }
