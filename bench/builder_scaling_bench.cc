@@ -93,7 +93,7 @@ double remove_epsilons(int n, bool cycle) {
   return t1 - t0;
 }
 
-// One line: the times at n, 2n and 4n (each the best of three runs when
+// One line: the times at n, 2n and 4n (each the best of five runs when
 // a run takes under half a second, after a warm-up run at n) and the ratio
 // of the last to the first.
 template <typename Run>
@@ -101,7 +101,7 @@ void row(const char *what, int n, Run run) {
   run(n);
   auto best = [&run](int k) {
     double t = run(k);
-    for (int i = 0; i < 2 && t < 0.5; i++) {
+    for (int i = 0; i < 4 && t < 0.5; i++) {
       const double again = run(k);
       if (again < t) t = again;
     }
@@ -123,8 +123,7 @@ int main(int argc, char **argv) {
     row("(a) add_arc_to_state, n labels on one state", n, add_distinct_labels);
     row("(b) append_arc_to_state, 2 states alternating", n, append_alternating);
   }
-  // Epsilon removal is measured at smaller sizes: its cost may grow faster.
-  for (int n : {size(2000), size(10000)}) {
+  for (int n : {size(10000), size(100000)}) {
     row("(c) epsilon_remove_fsm, EPSILON chain of n", n, [](int k) { return remove_epsilons(k, false); });
     row("(c) epsilon_remove_fsm, EPSILON cycle of n", n, [](int k) { return remove_epsilons(k, true); });
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/internal/escape_run.h"
 #include "core/errors.h"
 #include "core/memory.h"
 
@@ -53,31 +54,9 @@ bool utf8_hex_escaped(FAT_CHAR code) {
 // written as a \u escape instead.
 bool beyond_unicode(FAT_CHAR code) { return code > 0x10FFFF; }
 
-// A numeric escape (\x or \u and hex digits) has no end mark: the reader
-// takes every hex digit that follows it. A printer of whole strings carries
-// this from one character to the next in an EscapeRun; the printers of
-// single characters have none (a null run).
-struct EscapeRun {
-  bool after_numeric = false;  // the character before ended in a numeric escape
-  bool numeric = false;        // the character being written does
-
-  // Moves on to the next character of the string.
-  void next() {
-    after_numeric = numeric;
-    numeric = false;
-  }
-};
-
-void mark_numeric(EscapeRun *run) {
-  if (run != nullptr) run->numeric = true;
-}
-
-// The one decision of every family: a character that would be written as
-// itself is written as a numeric escape instead when it is a hex digit
-// right after a numeric escape, or it would read back as one more digit.
-bool runs_on(const EscapeRun *run, FAT_CHAR code) {
-  return run != nullptr && run->after_numeric && code < 128 && isxdigit(static_cast<int>(code));
-}
+using vantle::EscapeRun;
+using vantle::mark_numeric;
+using vantle::runs_on;
 
 // Hex bytes of a \u escape: 2 below 0x10000, 3 below 0x1000000, else 4.
 int u_escape_bytes(FAT_CHAR code) { return code < 0x10000 ? 2 : code < 0x1000000 ? 3 : 4; }

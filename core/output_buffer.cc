@@ -6,6 +6,7 @@
 #include "core/alph.h"
 #include "core/char_print.h"
 #include "core/context.h"
+#include "core/internal/escape_run.h"
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/memory.h"
@@ -75,24 +76,9 @@ inline void put_utf8(FAT_CHAR code) {
   put_bytes(reinterpret_cast<const char *>(bytes), static_cast<size_t>(utf8_char_length(code)));
 }
 
-// A numeric escape (\x or \u and hex digits) has no end mark: the reader
-// takes every hex digit that follows it. A string appender carries this
-// from one character to the next in an EscapeRun; the appenders of single
-// characters have none (a null run).
-struct EscapeRun {
-  bool after_numeric = false;  // the character before ended in a numeric escape
-  bool numeric = false;        // the character being written does
-
-  // Moves on to the next character of the string.
-  void next() {
-    after_numeric = numeric;
-    numeric = false;
-  }
-};
-
-void mark_numeric(EscapeRun *run) {
-  if (run != nullptr) run->numeric = true;
-}
+using vantle::EscapeRun;
+using vantle::mark_numeric;
+using vantle::runs_on;
 
 // "\x" and two hex digits: the escape of bytes in both encodings.
 void put_x_escape(FAT_CHAR byte, EscapeRun *run) {
@@ -106,7 +92,7 @@ void put_x_escape(FAT_CHAR byte, EscapeRun *run) {
 // digit right after a numeric escape, or it would read back as one more
 // digit of that escape.
 void put_raw_byte(FAT_CHAR byte, EscapeRun *run) {
-  if (run != nullptr && run->after_numeric && byte < 128 && isxdigit(static_cast<int>(byte)))
+  if (runs_on(run, byte))
     put_x_escape(byte, run);
   else
     put_byte(static_cast<int>(byte));

@@ -7,6 +7,7 @@
 #include "core/char_class.h"
 #include "core/char_print.h"
 #include "core/context.h"
+#include "core/internal/escape_run.h"
 #include "core/errors.h"
 #include "core/flags.h"
 #include "core/label_names.h"
@@ -77,29 +78,9 @@ int decimal_width(int64_t number) {
 
 namespace {
 
-// A numeric escape (\x or \u and hex digits) has no end mark: the reader
-// takes every hex digit after it. The string printers carry this from one
-// character to the next, as the stream printers of strings do
-// (char_print.h): a hex digit that would follow a numeric escape as itself
-// is written as an escape too. The printers of one character have no run.
-struct EscapeRun {
-  bool after_numeric = false;  // the character before ended in a numeric escape
-  bool numeric = false;        // the character being written does
-
-  // Moves on to the next character of the string.
-  void next() {
-    after_numeric = numeric;
-    numeric = false;
-  }
-};
-
-inline void mark_numeric(EscapeRun *run) {
-  if (run != nullptr) run->numeric = true;
-}
-
-inline bool runs_on(const EscapeRun *run, FAT_CHAR code) {
-  return run != nullptr && run->after_numeric && code < 128 && isxdigit(static_cast<int>(code));
-}
+using vantle::EscapeRun;
+using vantle::mark_numeric;
+using vantle::runs_on;
 
 // "\x" and two upper-case hex digits.
 void x_escape_to_page(PAGE *page, FAT_CHAR code, EscapeRun *run) {

@@ -104,28 +104,17 @@ using Net = std::unique_ptr<NETWORK, FreeNet>;
 // ---------------------------------------------------------------------------
 // Building.
 
-// Whether a header may ask for null_fsm as the network to build on
-// (VANTLE_FUZZ_NULL_FSM set in the environment). null_fsm claims pruned,
-// minimized and loop_free, and the state and arc builders do not yet
-// withdraw those claims, so that every such network fails the claim
-// checks at once; the switch keeps that out of ordinary runs until they
-// do (see fuzz/pending/network_laws/).
-bool NullFsmAllowed() {
-  static const bool allowed = getenv("VANTLE_FUZZ_NULL_FSM") != nullptr;
-  return allowed;
-}
-
 // Builds a network. Ways (bits 3-4 of the header): 0 make_bare_network and
 // add_arc_to_state; 1 make_network (no alphabets yet) and add_arc_to_state;
 // 2 make_bare_network and append_arc_to_state, keeping the labels and
 // sigma up as add_arc_to_state does; 3 both arc builders, by arc. Bit 5
-// starts from null_fsm instead (its start state is the first state), when
-// allowed. *law tells whether every label is free of OTHER and flags.
+// starts from null_fsm instead (its start state is the first state).
+// *law tells whether every label is free of OTHER and flags.
 NETWORK *Build(fuzz::Input &input, bool *law) {
   const uint8_t header = input.Byte();
   const int state_count = 1 + (header & (kMaxStates - 1));
   const int way = (header >> 3) & 3;
-  const bool from_null_fsm = (header & 0x20) != 0 && NullFsmAllowed();
+  const bool from_null_fsm = (header & 0x20) != 0;
   const uint8_t finals = input.Byte();
   const int arc_count = input.Below(kMaxArcs + 1);
   NETWORK *net = from_null_fsm ? null_fsm() : way == 1 ? make_network() : make_bare_network();

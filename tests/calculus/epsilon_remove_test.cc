@@ -35,12 +35,15 @@ constexpr int kMillion = 1000000;
 // (destination, label, user word) once onto its destination's list, gather
 // the lists of the destinations in the order they are first met, make the
 // state final if its closure holds a final state, and give it the gathered
-// arcs. Then drop the states the start state cannot reach.
-void reference_epsilon_remove(NETWORK *net) {
-  if (net->flags & NET_EPSILON_FREE) return;
-  if (net->flags & NET_VISIT_MARKS_DIRTY)
+// arcs. Then drop the states the start state cannot reach. Returns the
+// flag word the network should then have (the network's own word is left
+// as it is).
+NET_FLAGS reference_epsilon_remove(NETWORK *net) {
+  NET_FLAGS flags = net->flags;
+  if (flags & NET_EPSILON_FREE) return flags;
+  if (flags & NET_VISIT_MARKS_DIRTY)
     for (STATE *state = net->states; state != nullptr; state = state->next) set_state_visit_mark(state, 0);
-  net->flags |= NET_VISIT_MARKS_DIRTY;
+  flags |= NET_VISIT_MARKS_DIRTY;
   bool has_epsilon = false;
   for (STATE *state = net->states; state != nullptr; state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
@@ -49,11 +52,8 @@ void reference_epsilon_remove(NETWORK *net) {
       else
         set_state_visit_mark(arc->destination, 2);
     }
-  if (!has_epsilon) {
-    net->flags |= NET_EPSILON_FREE;
-    return;
-  }
-  net->flags &= ~NET_PATH_INDEXED;
+  if (!has_epsilon) return flags | NET_EPSILON_FREE;
+  flags &= ~NET_PATH_INDEXED;
   set_state_visit_mark(net->start, 2);
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state_visit_mark(state) != 2) continue;
@@ -108,20 +108,22 @@ void reference_epsilon_remove(NETWORK *net) {
   mark_reachable_states(stack, net->start, 0);
   free_stack(stack);
   delete_states_failing(net, unmarked_state_p);
-  net->flags &= ~(NET_VISIT_MARKS_DIRTY | NET_DETERMINISTIC | NET_MINIMIZED);
-  net->flags |= NET_EPSILON_FREE;
+  // Freeing the old arcs withdrew what it may break; the rest is as above.
+  const NET_FLAGS withdrawn = NET_PRUNED | NET_MINIMIZED | NET_COMPLETED | NET_PATH_INDEXED;
+  return (((flags & ~withdrawn) | (net->flags & withdrawn)) & ~(NET_VISIT_MARKS_DIRTY | NET_DETERMINISTIC | NET_MINIMIZED)) |
+         NET_EPSILON_FREE;
 }
 
 // Success when the two networks are the same arc for arc: counts, flags,
 // start state, and state by state in list order the flag word (finality,
 // deterministic mark, visit mark), the client word and the arcs in order
 // (label word, destination by list position, user word of a big arc).
-testing::AssertionResult SameStructure(const NETWORK *got, const NETWORK *want) {
+testing::AssertionResult SameStructure(const NETWORK *got, const NETWORK *want, NET_FLAGS want_flags) {
   if (got->num_states != want->num_states || got->num_arcs != want->num_arcs)
     return testing::AssertionFailure() << got->num_states << "/" << got->num_arcs << " states/arcs, want "
                                        << want->num_states << "/" << want->num_arcs;
-  if (got->flags != want->flags)
-    return testing::AssertionFailure() << "net flags " << got->flags << " want " << want->flags;
+  if (got->flags != want_flags)
+    return testing::AssertionFailure() << "net flags " << got->flags << " want " << want_flags;
   const oracle::StateIndex a(got), b(want);
   if (a.states.size() != b.states.size()) return testing::AssertionFailure() << "listed states differ";
   if (a.number.at(got->start) != b.number.at(want->start)) return testing::AssertionFailure() << "start state";
@@ -151,10 +153,10 @@ class EpsilonRemoveTest : public label_test::LabelTest {
   template <typename Make>
   static void ExpectSameAsReference(Make make, bool check_relation) {
     NetPtr got(make()), want(make());
-    ASSERT_TRUE(SameStructure(got.get(), want.get()));
+    ASSERT_TRUE(SameStructure(got.get(), want.get(), want->flags));
     epsilon_remove_fsm(got.get(), 0);
-    reference_epsilon_remove(want.get());
-    EXPECT_TRUE(SameStructure(got.get(), want.get()));
+    const NET_FLAGS want_flags = reference_epsilon_remove(want.get());
+    EXPECT_TRUE(SameStructure(got.get(), want.get(), want_flags));
     EXPECT_TRUE(oracle::ClaimsHold(got.get()));
     if (check_relation) {
       NetPtr original(make());

@@ -363,6 +363,29 @@ inline std::set<uint32_t> AlphabetMembers(const ALPH *alph) {
   return out;
 }
 
+// True when the arcs whose labels `follow` accepts form no cycle (Kahn's
+// order: a cycle leaves states unordered).
+template <typename Follow>
+bool AcyclicOver(const StateIndex &index, Follow follow) {
+  std::vector<int> in_degree(index.states.size(), 0);
+  for (const STATE *state : index.states)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (follow(arc_label(arc))) in_degree[index.number.at(arc->destination)]++;
+  std::vector<int> ready;
+  for (size_t i = 0; i < in_degree.size(); i++)
+    if (in_degree[i] == 0) ready.push_back(static_cast<int>(i));
+  size_t ordered = 0;
+  while (!ready.empty()) {
+    const STATE *state = index.states[ready.back()];
+    ready.pop_back();
+    ordered++;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (follow(arc_label(arc)) && --in_degree[index.number.at(arc->destination)] == 0)
+        ready.push_back(index.number.at(arc->destination));
+  }
+  return ordered == index.states.size();
+}
+
 // True when the arcs whose symbol on the side (0 upper, 1 lower) consumes
 // no input (EPSILON, or a label record that says so) form a cycle.
 inline bool HasInputFreeCycle(const NETWORK *net, int side) {
@@ -373,24 +396,7 @@ inline bool HasInputFreeCycle(const NETWORK *net, int side) {
     const LABEL *record = symbol < LABEL_MAP->count ? LABEL_MAP->items[symbol] : nullptr;
     return record != nullptr && record->consumes_input == 0;
   };
-  const size_t n = index.states.size();
-  std::vector<int> in_degree(n, 0);
-  for (const STATE *state : index.states)
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (input_free(arc_label(arc))) in_degree[index.number.at(arc->destination)]++;
-  std::vector<int> ready;
-  for (size_t i = 0; i < n; i++)
-    if (in_degree[i] == 0) ready.push_back(static_cast<int>(i));
-  size_t ordered = 0;
-  while (!ready.empty()) {
-    const STATE *state = index.states[ready.back()];
-    ready.pop_back();
-    ordered++;
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (input_free(arc_label(arc)) && --in_degree[index.number.at(arc->destination)] == 0)
-        ready.push_back(index.number.at(arc->destination));
-  }
-  return ordered != n;
+  return !AcyclicOver(index, input_free);
 }
 
 // Success when the counts and flags a network stores are true of its
@@ -446,22 +452,8 @@ inline ::testing::AssertionResult ClaimsHold(const NETWORK *net) {
     return ::testing::AssertionFailure() << "claims deterministic";
   if ((net->flags & NET_EPSILON_FREE) && !epsilon_free) return ::testing::AssertionFailure() << "claims epsilon_free";
   if (net->flags & NET_LOOP_FREE) {
-    // Kahn's order over the arcs: a cycle leaves states unordered.
-    std::vector<int> in_degree(index.states.size(), 0);
-    for (const STATE *state : index.states)
-      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) in_degree[index.number[arc->destination]]++;
-    std::vector<int> ready;
-    for (size_t i = 0; i < in_degree.size(); i++)
-      if (in_degree[i] == 0) ready.push_back(static_cast<int>(i));
-    size_t ordered = 0;
-    while (!ready.empty()) {
-      const STATE *state = index.states[ready.back()];
-      ready.pop_back();
-      ordered++;
-      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (--in_degree[index.number[arc->destination]] == 0) ready.push_back(index.number[arc->destination]);
-    }
-    if (ordered != index.states.size()) return ::testing::AssertionFailure() << "claims loop_free";
+    if (!AcyclicOver(index, [](uint32_t) { return true; }))
+      return ::testing::AssertionFailure() << "claims loop_free";
   }
   if ((net->flags & NET_PRUNED) && net->start != nullptr) {
     const size_t n = index.states.size();
