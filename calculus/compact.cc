@@ -51,6 +51,8 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
       *sink = make_state(nullptr, net);
       (*sink)->flags |= STATE_FINAL;
     }
+    withdraw_claims_for_removal(net);
+    withdraw_claims_for_new_arc(net, state, arc_label(arc), *sink);
     arc->destination = *sink;
   }
   bool first = true;
@@ -62,6 +64,7 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
     else
       intern_label_pair(next_upper, lower, &folded);
     if (folded == NO_LABEL) continue;
+    withdraw_claims_for_new_arc(net, state, folded, next->destination);
     if (final || !first) {
       push_arc(make_arc(folded, next->destination, net), state);
     } else {
@@ -121,6 +124,9 @@ void compact_sigma(NETWORK *net) {
     any = true;
   }
   if (any) {
+    // Each arc that goes has an OTHER arc beside it to the same
+    // destination: no state becomes useless, no two become equivalent.
+    const NET_FLAGS kept = net->flags & (NET_PRUNED | NET_MINIMIZED);
     for (STATE *state = net->states; state != nullptr; state = state->next) {
       if (!standard_state(state)) continue;
       for (ARC **link = &state->arcs; *link != nullptr;) {
@@ -135,6 +141,8 @@ void compact_sigma(NETWORK *net) {
       }
     }
     clear_append_cache();
+    withdraw_claims_for_removal(net);
+    net->flags |= kept;
     label_to_binary(labels);
     for (int32_t i = 0; i < other_class->len; i++) {
       const uint32_t id = other_class->items[i];
@@ -165,7 +173,10 @@ NETWORK *cleanup_fst(NETWORK *net, int copy, int minimize) {
     if (sink == nullptr && final_state_p(state) && state->arcs == nullptr) sink = state;
   }
   // Arcs pushed in front of a state's list while it is walked are not
-  // visited: the walk starts at the list's head as it was.
+  // visited: the walk starts at the list's head as it was. A fold makes a
+  // shortcut of a path that is there (S to D to E gives S to E), which
+  // closes no new cycle.
+  const NET_FLAGS loop_free = net->flags & NET_LOOP_FREE;
   bool folded = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (!standard_state(state)) continue;
@@ -182,6 +193,7 @@ NETWORK *cleanup_fst(NETWORK *net, int copy, int minimize) {
       folded = true;
     }
   }
+  net->flags |= loop_free;
   if (folded) {
     clear_append_cache();
     vantle::drop_parse_tables(net);

@@ -469,6 +469,9 @@ NETWORK *reduce_label_set(NETWORK *net) {
   vantle_free(numbers);
   add_eqv_vector_prop(net, vector);
 
+  // Every arc that goes has a twin of its class to the same destination:
+  // no state becomes useless and no two states become equivalent.
+  const NET_FLAGS kept_claims = net->flags & (NET_PRUNED | NET_MINIMIZED);
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (!standard_state(state)) continue;
     for (ARC **link = &state->arcs; *link != nullptr;) {
@@ -483,6 +486,8 @@ NETWORK *reduce_label_set(NETWORK *net) {
     }
   }
   clear_append_cache();
+  withdraw_claims_for_removal(net);
+  net->flags |= kept_claims;
   int32_t kept = 0;
   for (int32_t i = 0; i < labels->len; i++)
     if (!deleted.contains(labels->items[i])) labels->items[kept++] = labels->items[i];
@@ -547,6 +552,10 @@ NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
   // Every arc of a representative gains the other members' arcs, in front
   // of its state's list. A member already on the state makes the state
   // nondeterministic.
+  // The arcs come back beside their representatives' arcs, to the same
+  // destinations: reachability, cycles and state equivalence stay.
+  const NET_FLAGS kept_claims = net->flags & (NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
+  bool doubled = false;  // a member was on a state already
   StampedTable<uint8_t> on_state("RESTORE_EQV_ARCS");
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (!standard_state(state)) continue;
@@ -563,14 +572,17 @@ NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
       for (uint32_t i = first[*k]; i < first[*k + 1]; i++) {
         ARC *added = copy_arc(arc, net);
         set_arc_label(added, others[i]);
+        withdraw_claims_for_new_arc(net, state, others[i], arc->destination);
         push_arc(added, state);
         if (on_state.contains(others[i])) {
           state->flags &= ~STATE_DETERMINISTIC;
           net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+          doubled = true;
         }
       }
     }
   }
+  net->flags |= doubled ? kept_claims & ~NET_MINIMIZED : kept_claims;
   if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
   binary_to_label(net->labels);
   if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);

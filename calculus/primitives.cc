@@ -9,6 +9,9 @@
 
 namespace {
 
+// One final state whose loops all differ: deterministic, minimal, pruned.
+constexpr NET_FLAGS kOneStateClaims = NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED;
+
 // The symbol of one code point, interned by its name: codes 1 to 4 are
 // ordinary one-character symbols, never the built-ins of those ids.
 uint32_t code_point_symbol(FAT_CHAR code) {
@@ -72,14 +75,16 @@ NETWORK *sigma_star_fsm(void) {
   append_arc_to_state(make_arc(OTHER, net->start, net), net->start, net);
   net->flags &= ~NET_LOOP_FREE;
   sigma_add_label(OTHER, net->sigma);
+  net->flags |= kOneStateClaims;
   return net;
 }
 
 NETWORK *sigma_plus_fsm(void) {
   NETWORK *net = label_fsm(OTHER);
   STATE *final = net->start->arcs->destination;
+  withdraw_claims_for_new_arc(net, final, OTHER, final);
   push_arc(make_arc(OTHER, final, net), final);
-  net->flags &= ~NET_LOOP_FREE;
+  net->flags |= NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED;
   return net;
 }
 
@@ -89,6 +94,7 @@ NETWORK *universal_relation_fsm(void) {
   intern_pair_record(OTHER, OTHER, &any_pair);
   append_arc_to_state(make_arc(any_pair, net->start, net), net->start, net);
   sigma_add_to(any_pair, net->labels);
+  net->flags |= kOneStateClaims;
   return net;
 }
 
@@ -97,7 +103,6 @@ NETWORK *string_to_fsm(const char *text, int literal, int positions, SYMBOL_READ
   if (text == nullptr) return net;
   if (reader == nullptr) reader = read_utf8_symbol;
   label_to_binary(net->labels);
-  net->flags |= NET_DETERMINISTIC | NET_MINIMIZED;
   ALPH *all = sigma(net);
   STATE *previous = net->start;
   bool other = false;
@@ -119,6 +124,10 @@ NETWORK *string_to_fsm(const char *text, int literal, int positions, SYMBOL_READ
   }
   binary_to_label(net->labels);
   previous->flags |= STATE_FINAL;
+  // A single path: every state is reached and reaches the final state;
+  // without EPSILON arcs no two states accept the same strings.
+  net->flags |= NET_PRUNED;
+  if (net->flags & NET_EPSILON_FREE) net->flags |= NET_DETERMINISTIC | NET_MINIMIZED;
   if (other) {
     // ? also matches the text's own symbols: widen OTHER against the real
     // sigma from a sigma of OTHER alone, then put the real one back.

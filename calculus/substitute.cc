@@ -174,6 +174,13 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
   PodArray<Noted> noted("SYMSUBST_MODIFY");
   StampedTable<uint8_t> applied("SYMSUBST_MODIFY");
   clear_append_cache();
+  // Every arc made or relabelled runs beside an arc that was there, to
+  // the same destination: no cycle is closed and no state becomes useless.
+  // Whether the network stays minimal is the callers' rule (overlapping
+  // substitutes, EPSILON). Arcs that go for want of replacements take
+  // pruned and minimized with them.
+  const NET_FLAGS kept = net->flags & (NET_LOOP_FREE | NET_PRUNED | NET_MINIMIZED);
+  bool removed = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (!standard_state(state)) continue;
     bool any = false;
@@ -220,6 +227,7 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
       for (uint32_t k = 1; k < count; k++) {
         const uint32_t label = items[k];
         if ((label == EPSILON && loop) || present(label, arc)) continue;
+        withdraw_claims_for_new_arc(net, state, label, arc->destination);
         ARC *copy = copy_arc(arc, net);
         set_arc_label(copy, label);
         copy->next = added;
@@ -228,11 +236,13 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
       }
       if (count == 0 || (items[0] == EPSILON && loop) || present(items[0], arc)) {
         if (count == 0) rewrite->emptied = true;
+        removed = true;
         *link = arc->next;
         free_arc(arc);
         net->num_arcs -= 1;
         continue;
       }
+      if (items[0] != arc_label(arc)) withdraw_claims_for_new_arc(net, state, items[0], arc->destination);
       set_arc_label(arc, items[0]);
       note(items[0], arc);
       link = &arc->next;
@@ -244,6 +254,8 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
       state->arcs = added;
     }
   }
+  if (removed) withdraw_claims_for_removal(net);
+  net->flags |= rewrite->emptied ? kept & NET_LOOP_FREE : kept;
 }
 
 // The symbols that the labels of the alphabet hold on either side.

@@ -742,6 +742,12 @@ void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net) {
   link_at_end(arc, state, net);
 }
 
+void withdraw_claims_for_removal(NETWORK *net) { withdraw_for_removal(net); }
+
+void withdraw_claims_for_new_arc(NETWORK *net, const STATE *from, uint32_t label, const STATE *to) {
+  withdraw_for_new_arc(net, from, label, to);
+}
+
 void clear_append_cache(void) {
   while (lists.live > 0) drop_record(lists.oldest);
 }

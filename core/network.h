@@ -334,6 +334,13 @@ VANTLE_API void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net);
 // Forgets every record of the arc lists (see above). Needed only after
 // edits in the middle of lists that the records' checks cannot see.
 VANTLE_API void clear_append_cache(void);
+// For operations that edit arc lists in place (relabelling, unlinking,
+// push_arc): withdraw the claims that removing arcs, or adding an arc from
+// `from` with the label to `to`, can make false, as the builders here do.
+// Determinism and EPSILON are left to the caller, who knows the state's
+// other labels.
+VANTLE_API void withdraw_claims_for_removal(NETWORK *net);
+VANTLE_API void withdraw_claims_for_new_arc(NETWORK *net, const STATE *from, uint32_t label, const STATE *to);
 // Pushes a new arc (a BIG_ARC carrying user when big is 1) unless the same
 // arc is there or it would be an EPSILON loop. The new arc, or null. A new
 // arc whose label is already on the state (any destination, any user word)

@@ -181,6 +181,9 @@ void convert_twol_net(NETWORK *net) {
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
     if (map->items[id] == NO_LABEL) map_label(id);
   const bool any_labels = !mapped.empty();
+  // Relabelled arcs keep their places: cycles, reachability and (unless
+  // two labels became one) state equivalence stay.
+  const NET_FLAGS kept = net->flags & (NET_LOOP_FREE | NET_PRUNED | NET_MINIMIZED);
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
@@ -190,6 +193,7 @@ void convert_twol_net(NETWORK *net) {
         continue;
       }
       const uint32_t converted = map->items[old] != NO_LABEL ? map->items[old] : map_label(old);
+      if (converted != old) withdraw_claims_for_new_arc(net, state, converted, arc->destination);
       set_arc_label(arc, converted);
     }
   }
@@ -199,6 +203,7 @@ void convert_twol_net(NETWORK *net) {
   sigma_add_alph(labels, net->sigma);
   binary_to_label(labels);
   update_net_arity(net);
+  net->flags |= merged ? kept & ~NET_MINIMIZED : kept;
   // Two old labels that became one can put two arcs with one label on a
   // state.
   if (merged) {

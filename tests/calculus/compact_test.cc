@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/network.h"
@@ -180,6 +181,8 @@ TEST_F(CompactTest, LawsOnRandomNetworks) {
           for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
             if (arc_label(arc) == OTHER) add_arc_to_state(net.get(), state, twin, arc->destination);
     }
+    // Some networks come minimized, with the claims that go with it.
+    if (round % 4 == 1) min_fsm(net.get(), 0);
     const LabelSet sigma_before = Members(sigma(net.get()));
     const oracle::Language before = oracle::Enumerate(net.get(), 4);
     compact_sigma(net.get());

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/char_class.h"
 #include "core/copy.h"
@@ -304,6 +305,8 @@ TEST_F(LabelsetTest, LawsOnRandomNetworks) {
           for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
             if (arc_label(arc) == x) add_arc_to_state(net.get(), state, y, arc->destination);
     }
+    // Some networks come minimized, with the claims that go with it.
+    if (round % 4 == 1) min_fsm(net.get(), 0);
     const Classes classes = ClassesOf(net.get());
     const std::set<std::vector<uint32_t>> as_set(classes.begin(), classes.end());
     ASSERT_EQ(as_set, BruteForceClasses(net.get())) << "round " << round;

@@ -67,6 +67,8 @@ TEST_F(PrimitivesTest, UniversalNetworks) {
     EXPECT_FALSE(net->flags & NET_LOOP_FREE) << c.what;
     EXPECT_TRUE(sigma_member(net->sigma, OTHER)) << c.what;
     EXPECT_TRUE(oracle::ClaimsHold(net.get())) << c.what;
+    const NET_FLAGS claims = NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED;
+    EXPECT_EQ(net->flags & claims, claims) << c.what;
   }
   NetPtr plus(sigma_plus_fsm());
   EXPECT_FALSE(final_state_p(plus->start));
@@ -102,6 +104,9 @@ TEST_F(PrimitivesTest, StringNotations) {
     EXPECT_EQ(net->labels->type, ALPH_LABEL_FORM) << c.text;
     EXPECT_TRUE(oracle::ClaimsHold(net.get())) << c.text;
     EXPECT_TRUE(net->flags & NET_LOOP_FREE) << c.text;
+    EXPECT_TRUE(net->flags & NET_PRUNED) << c.text;
+    const bool epsilon = path.steps.size() > 1 && path.steps[1] == std::set<uint32_t>{EPSILON};
+    EXPECT_EQ((net->flags & NET_MINIMIZED) != 0, !epsilon) << c.text;
   }
   NetPtr a_other(utf8_string_to_fsm("a?", 0, 0));
   EXPECT_TRUE(a_other->flags & NET_DETERMINISTIC);

@@ -14,6 +14,7 @@
 
 #include "calculus/labelset.h"
 #include "calculus/sigma_other.h"
+#include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/network.h"
@@ -283,6 +284,8 @@ TEST_F(SubstituteTest, LawsOnRandomNetworks) {
     shape.arcs = static_cast<int>(random() % 10);
     shape.epsilon_share = 0;
     NetPtr net(oracle::RandomNetwork(random, labels, shape));
+    // Some networks come minimized, with the claims that go with it.
+    if (round % 4 == 1) min_fsm(net.get(), 0);
     const int kind = round % 3;
     uint32_t symbol = 0;
     std::vector<uint32_t> substitutes;
