@@ -11,7 +11,8 @@
 // compaction drops S49). Per size the program prints the time and the
 // process's peak memory during each step (the least time and the largest
 // peak of three runs): eqv_classes, reduce_label_set
-// followed by restore_label_set, compact_sigma, and expand_other with 100
+// followed by restore_label_set, compact_sigma (after prune_fsm, which it
+// would otherwise run first, timed on its own), and expand_other with 100
 // new symbols; then the ratios of the 2x and 4x times to the 1x time. As a
 // yardstick for the memory traffic that any pass over the arcs costs, the
 // time of a plain walk over every arc is printed too, once after building
@@ -30,6 +31,7 @@
 #include "bench/random_nets.h"
 #include "calculus/compact.h"
 #include "calculus/labelset.h"
+#include "calculus/prune.h"
 #include "calculus/sigma_other.h"
 #include "core/alph.h"
 #include "core/label_map.h"
@@ -46,7 +48,7 @@ constexpr int kSymbols = 50;
 constexpr int kTags = 1000;
 constexpr int kNewSymbols = 100;
 constexpr int kTrials = 3;
-constexpr int kSteps = 6;
+constexpr int kSteps = 7;
 
 // Forgets the process's peak resident size, so that the next reading is
 // the peak of the step that follows.
@@ -156,6 +158,7 @@ Run run_once(int states, int factor, const std::vector<uint32_t> &symbols, const
   });
   run.restored_arcs = net->num_arcs;
   run.steps[k++] = measure([&] { checksum += walk_arcs(net); });
+  run.steps[k++] = measure([&] { prune_fsm(net, 0); });
   run.steps[k++] = measure([&] { compact_sigma(net); });
   run.compacted_arcs = net->num_arcs;
   run.steps[k++] = measure([&] { expand_other(net, new_symbols, 0); });
@@ -205,8 +208,8 @@ int main(int argc, char **argv) {
   for (int i = 0; i < kNewSymbols; i++) fresh.push_back(intern("New%d", i));
   ALPH *new_symbols = labels_to_alph(fresh.data(), static_cast<int32_t>(fresh.size()));
 
-  const char *names[kSteps] = {"arc walk", "eqv_classes", "reduce+restore", "arc walk again", "compact_sigma",
-                               "expand_other"};
+  const char *names[kSteps] = {"arc walk",  "eqv_classes",   "reduce+restore", "arc walk again",
+                               "prune_fsm", "compact_sigma", "expand_other"};
   std::vector<Run> best_runs;
   for (int factor : {1, 2, 4}) {
     const int states = base * factor;
