@@ -84,6 +84,9 @@ FSM_CONTEXT *init_fsm_context(void) {
   fsm_context.default_right_margin = 72;
   fsm_context.line_end = "\n";
   fsm_context.definitions_changed = 0;
+  fsm_context.show_progress = 1;
+  fsm_context.progress_step = 0;
+  fsm_context.remember_file_name = 1;
   if (fsm_context.label_scratch == nullptr) {
     fsm_context.label_scratch = make_lab_vector(512);
   } else {

@@ -5,7 +5,8 @@
 // the switches and numbers that the command languages show and set; a
 // command-language variable is bound to a field by its number (see
 // fsm_setting_by_number). IO_HOOKS routes formatted output and byte input,
-// FILE_FORMAT_HOOKS routes the optional parts of the binary network format.
+// FILE_FORMAT_HOOKS routes the optional parts of the binary network format;
+// the context also keeps the headers and switches of binary file input.
 //
 // Everything here is one static record per process, used from one thread.
 // The start-up entry gives the context its start values; the settings start
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/file_header.h"
 #include "core/vantle_api.h"
 
 struct NETWORK;
@@ -129,6 +131,13 @@ struct FSM_CONTEXT {
   int32_t default_right_margin;   // right margin of pages the printers make
   const char *line_end;           // line separator of every page
   int32_t definitions_changed;    // a list definition was replaced
+  // Binary network files.
+  HEADER current_header;          // the last file read or written (file_header.h)
+  HEADER read_header;             // the header being read
+  int32_t show_progress;          // 1: a bar on standard error while big networks are read
+  int32_t progress_step;          // arcs between two marks of the bar, -1 without a bar
+  int32_t remember_file_name;     // 1: the loader keeps the path for the compacted-network reader
+  char *remembered_file_name;     // that path (vantle_malloc), or null
 };
 
 VANTLE_BEGIN_DECLS

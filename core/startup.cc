@@ -51,5 +51,6 @@ FSM_CONTEXT *initialize_vantle(void) {
     file_format_hooks.readers[slot] = refuse_network_reader;
     file_format_hooks.writers[slot] = refuse_network_writer;
   }
+  install_file_format_readers();
   return context;
 }

@@ -5,7 +5,8 @@
 // flag-name maps and the Default label map with its built-in labels
 // (current), the "Names" table of property names, the Function table,
 // records the earliest acceptable file date, creates the parse-table heaps,
-// and installs the default file-format hooks. The heaps, maps and tables
+// and installs the default file-format hooks: the refusing entries in every
+// slot but reader slot 2, which gets the standard arcs-and-states reader. The heaps, maps and tables
 // are made once per process: a second call only refills the context and
 // reinstalls the default hooks.
 #ifndef VANTLE_CORE_STARTUP_H
@@ -31,6 +32,10 @@ VANTLE_API void init_fsm_memory(void);
 // table", 61 buckets) and the heap "Function records" when they do not
 // exist. Provided by the definitions module of the compilers' layer.
 VANTLE_API void init_function_table(void);
+// Installs the standard arcs-and-states reader in reader slot 2 of
+// file_format_hooks. Provided by the binary network file reader of the
+// compilers' layer.
+VANTLE_API void install_file_format_readers(void);
 
 VANTLE_END_DECLS
 

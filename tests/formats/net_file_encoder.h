@@ -1,0 +1,317 @@
+// Test support: binary network files written byte by byte from the layout,
+// through the library's item writers (net_file.h).
+//
+//   RecordSpec / EncodeRecord   one net record assembled by hand: counts,
+//                               flag word, properties, atoms, label
+//                               components and the arc section as listed;
+//   FileSpec / EncodeFile       a header, the location table and records;
+//   EncodeNetworks              whole files from networks: states numbered
+//                               depth first from the start state as the
+//                               arc section requires, labels in the order
+//                               of first use, atoms from the labels and the
+//                               sigma.
+// Everything returns the bytes as a std::string. Used by the tests, the
+// fuzz seeds and the load benchmark; it has no test framework in it.
+#ifndef VANTLE_TESTS_FORMATS_NET_FILE_ENCODER_H
+#define VANTLE_TESTS_FORMATS_NET_FILE_ENCODER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/label_map.h"
+#include "core/network.h"
+#include "core/props.h"
+#include "formats/net_file.h"
+
+namespace net_file_test {
+
+// Bytes written through a BINARY_OUTPUT into memory.
+class ByteSink {
+ public:
+  ByteSink() {
+    stream_ = open_memstream(&buffer_, &size_);
+    if (stream_ == nullptr) abort();
+    init_binary_output(&out_, stream_);
+  }
+  ~ByteSink() {
+    if (stream_ != nullptr) fclose(stream_);
+    free(buffer_);
+  }
+  ByteSink(const ByteSink &) = delete;
+  ByteSink &operator=(const ByteSink &) = delete;
+  BINARY_OUTPUT *out() { return &out_; }
+  std::string Take() {
+    fflush(stream_);
+    return std::string(buffer_, size_);
+  }
+
+ private:
+  char *buffer_ = nullptr;
+  size_t size_ = 0;
+  FILE *stream_ = nullptr;
+  BINARY_OUTPUT out_;
+};
+
+// A destination of the arc section: a new state with arcs (its arcs come
+// next) or a state number.
+constexpr int32_t kDescend = -1;
+
+struct ArcItem {
+  uint32_t label_index;  // index into the record's labels
+  bool last;             // the last arc of its state
+  bool final;            // the destination is final
+  int32_t destination;   // kDescend, or a state number
+};
+
+struct RecordSpec {
+  int32_t states = 1;
+  int32_t arcs = 0;
+  uint32_t stored_flags = 0;
+  // Property keys and a writer of each value (an object).
+  std::vector<std::pair<std::u32string, std::function<void(BINARY_OUTPUT *, int mode)>>> props;
+  std::vector<std::u32string> atoms;             // stored atoms, numbered from 2
+  int32_t arity = 1;
+  std::vector<std::vector<int32_t>> labels;      // components of each label
+  std::vector<ArcItem> arc_section;              // in file order
+  int32_t byte_count_error = 0;                  // added to the stored byte count
+  // Replaces the label section (atoms, count, arity, components) when set.
+  std::function<void(BINARY_OUTPUT *, int mode)> label_section;
+};
+
+// The string writing mode of a file type: 1 plain, 0 offset-coded.
+inline int ModeOf(int file_type) { return file_type == 21 || file_type == 22 ? 0 : 1; }
+
+inline std::vector<FAT_CHAR> Fat(const std::u32string &text) {
+  std::vector<FAT_CHAR> fat(text.begin(), text.end());
+  fat.push_back(0);
+  return fat;
+}
+
+inline void PutString(BINARY_OUTPUT *out, const std::u32string &text, int mode) {
+  std::vector<FAT_CHAR> fat = Fat(text);
+  put_fat_str(fat.data(), out, mode);
+}
+
+inline std::string EncodeRecord(const RecordSpec &spec, int file_type = 21) {
+  const int mode = ModeOf(file_type);
+  ByteSink sink;
+  BINARY_OUTPUT *out = sink.out();
+  put_number(spec.states, out);
+  put_number(spec.arcs, out);
+  put_number(spec.stored_flags, out);
+  put_number(static_cast<int64_t>(spec.props.size()), out);
+  for (const auto &[key, value] : spec.props) {
+    PutString(out, key, mode);
+    value(out, mode);
+  }
+  if (spec.label_section) {
+    spec.label_section(out, mode);
+  } else {
+    put_number(static_cast<int64_t>(spec.atoms.size()), out);
+    put_number(OBJECT_STRING, out);
+    for (const std::u32string &atom : spec.atoms) PutString(out, atom, mode);
+    put_number(static_cast<int64_t>(spec.labels.size()), out);
+    put_number(spec.arity, out);
+    for (const auto &label : spec.labels)
+      for (int32_t component : label) put_number(component, out);
+  }
+  for (const ArcItem &arc : spec.arc_section) {
+    put_arc_header_fields(arc.label_index, arc.last, arc.final, out);
+    if (arc.destination != kDescend) put_number(arc.destination, out);
+  }
+  put_number(record_byte_count(out->count) + spec.byte_count_error, out);
+  return sink.Take();
+}
+
+struct FileSpec {
+  int file_type = 21;
+  int char_size_byte = 0;
+  int64_t date = -1;                     // seconds since 1970; -1: now
+  std::string copyright = "Quorvane";
+  std::vector<std::string> records;
+  std::vector<bool> unwritten;           // true: location 0 and no record
+  int copyright_location_override = -1;  // byte 6 as given when >= 0
+  int reserved_byte = 0;                 // bytes 18 and 19
+};
+
+inline std::string Padded(const std::string &text) {
+  std::string padded = text;
+  if (padded.size() % 2 == 1) padded.push_back('\0');
+  return padded;
+}
+
+inline void PatchLong(std::string &bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+}
+
+inline std::string EncodeFile(const FileSpec &spec) {
+  const int64_t seconds = spec.date >= 0 ? spec.date : static_cast<int64_t>(time(nullptr));
+  char date_text[128];
+  format_file_date(seconds, date_text, sizeof date_text);
+  const std::string date = Padded(date_text);
+  const std::string copyright = Padded(spec.copyright);
+  const size_t count = spec.records.size() + [&] {
+    size_t n = 0;
+    for (bool u : spec.unwritten) n += u;
+    return n;
+  }();
+  ByteSink sink;
+  BINARY_OUTPUT *out = sink.out();
+  put_long(0, out);
+  put_byte(spec.file_type, out);
+  put_byte(0, out);
+  put_byte(spec.copyright_location_override >= 0 ? spec.copyright_location_override
+                                                 : static_cast<int>(20 + date.size()),
+           out);
+  put_long(seconds_to_file_date(seconds), out);
+  const size_t header_length = 20 + date.size() + copyright.size();
+  put_byte(static_cast<int>((header_length >> 8) & 0xff), out);
+  put_byte(static_cast<int>(header_length & 0xff), out);
+  for (int shift = 16; shift >= 0; shift -= 8) put_byte(static_cast<int>((count >> shift) & 0xff), out);
+  put_byte(0, out);
+  put_byte(spec.char_size_byte, out);
+  put_byte(spec.reserved_byte, out);
+  put_byte(spec.reserved_byte, out);
+  for (char c : date) put_byte(static_cast<unsigned char>(c), out);
+  for (char c : copyright) put_byte(static_cast<unsigned char>(c), out);
+  std::string bytes = sink.Take();
+  const bool table = spec.file_type != 8 && spec.file_type != 101;
+  const size_t table_at = bytes.size();
+  if (table) bytes.append(4 * count, '\0');
+  size_t record = 0;
+  for (size_t i = 0; i < count; i++) {
+    const bool unwritten = i < spec.unwritten.size() && spec.unwritten[i];
+    if (unwritten) continue;
+    if (table) PatchLong(bytes, table_at + 4 * i, static_cast<uint32_t>(bytes.size()));
+    bytes += spec.records[record++];
+  }
+  PatchLong(bytes, 0, static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Whole networks.
+
+// The record of a network: states numbered depth first from the start
+// state, labels in the order the walk first meets them.
+inline std::string EncodeNetwork(NETWORK *net, int file_type = 21) {
+  struct Frame {
+    STATE *state;
+    ARC *next;
+  };
+  // First walk: numbering and label order.
+  std::unordered_map<const STATE *, int32_t> number;
+  std::unordered_map<uint32_t, uint32_t> label_index;
+  std::vector<uint32_t> labels;
+  int32_t arcs = 0;
+  auto walk = [&](const std::function<void(ARC *, bool descend)> &visit) {
+    number.clear();
+    number[net->start] = 0;
+    std::vector<Frame> stack;
+    if (net->start->arcs != nullptr) stack.push_back({net->start, net->start->arcs});
+    while (!stack.empty()) {
+      Frame &top = stack.back();
+      ARC *arc = top.next;
+      if (arc == nullptr) {
+        stack.pop_back();
+        continue;
+      }
+      top.next = arc->next;
+      STATE *destination = arc->destination;
+      const bool fresh = number.find(destination) == number.end();
+      if (fresh) {
+        const int32_t n = static_cast<int32_t>(number.size());
+        number[destination] = n;
+      }
+      const bool descend = fresh && destination->arcs != nullptr;
+      visit(arc, descend);
+      if (descend) stack.push_back({destination, destination->arcs});
+    }
+  };
+  walk([&](ARC *arc, bool) {
+    arcs++;
+    const uint32_t id = arc_label(arc);
+    if (label_index.emplace(id, static_cast<uint32_t>(labels.size())).second) labels.push_back(id);
+  });
+  // Atoms: the symbols of the labels in that order, then the rest of the
+  // sigma.
+  std::unordered_map<uint32_t, int32_t> atom;
+  std::vector<uint32_t> atoms;
+  bool other = false;
+  auto add_atom = [&](uint32_t id) {
+    if (id == EPSILON || id == OTHER) {
+      other = other || id == OTHER;
+      return;
+    }
+    if (atom.emplace(id, static_cast<int32_t>(atoms.size()) + 2).second) atoms.push_back(id);
+  };
+  auto atom_of = [&](uint32_t id) -> int32_t { return id == EPSILON ? 0 : id == OTHER ? 1 : atom.at(id); };
+  for (uint32_t id : labels) {
+    const LABEL *label = LABEL_MAP->items[id];
+    if (label->arity == 1) {
+      add_atom(id);
+    } else {
+      add_atom(label->tuple->ids[0]);
+      add_atom(label->tuple->ids[1]);
+    }
+  }
+  if (net->sigma != nullptr && net->sigma->type == ALPH_BINARY_FORM)
+    for (int32_t id = 0; id < net->sigma->len; id++)
+      if (net->sigma->items[id]) add_atom(static_cast<uint32_t>(id));
+  RecordSpec spec;
+  spec.states = 0;
+  spec.arcs = arcs;
+  spec.stored_flags = net_flags_to_stored(net);
+  for (PROP *prop = net->props; prop != nullptr; prop = prop->next) {
+    const OBJECT *value = prop->value;
+    spec.props.push_back({std::u32string(prop->key, prop->key + fat_length(prop->key)),
+                          [value](BINARY_OUTPUT *out, int m) { write_object(value, out, m); }});
+  }
+  for (uint32_t id : atoms) {
+    const FAT_CHAR *name = LABEL_MAP->items[id]->name;
+    spec.atoms.emplace_back(name, name + fat_length(name));
+  }
+  spec.arity = net->arity;
+  for (uint32_t id : labels) {
+    const LABEL *label = LABEL_MAP->items[id];
+    if (net->arity == 1) {
+      spec.labels.push_back({atom_of(id)});
+    } else if (label->arity == 1) {
+      spec.labels.push_back({atom_of(id), atom_of(id)});
+    } else {
+      const uint32_t upper = label->tuple->ids[0], lower = label->tuple->ids[1];
+      if (upper == OTHER && lower == OTHER)
+        spec.labels.push_back({-1, -1});
+      else if (upper == lower)
+        spec.labels.push_back({atom_of(upper), -1});
+      else
+        spec.labels.push_back({atom_of(upper), atom_of(lower)});
+    }
+  }
+  (void)other;
+  walk([&](ARC *arc, bool descend) {
+    const STATE *destination = arc->destination;
+    spec.arc_section.push_back({label_index.at(arc_label(arc)), arc->next == nullptr, final_state_p(destination) != 0,
+                                descend ? kDescend : number.at(destination)});
+  });
+  spec.states = static_cast<int32_t>(number.size());
+  return EncodeRecord(spec, file_type);
+}
+
+inline std::string EncodeNetworks(const std::vector<NETWORK *> &nets, int file_type = 21, int char_size_byte = 0) {
+  FileSpec file;
+  file.file_type = file_type;
+  file.char_size_byte = char_size_byte;
+  for (NETWORK *net : nets) file.records.push_back(EncodeNetwork(net, file_type));
+  return EncodeFile(file);
+}
+
+}  // namespace net_file_test
+
+#endif
