@@ -582,7 +582,13 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
   const bool mismatch = stored_count != in->count;
   if (mismatch)
     report_error("network_from_stream: Byte count mismatch. Expected %d, got %ld.", stored_count, in->count);
-  if (type == NET_FILE_VERY_OLD_STANDARD) recover_sigma(net);
+  if (type == NET_FILE_VERY_OLD_STANDARD) {
+    // From the property, or else from the labels.
+    free_alph(net->sigma);
+    net->sigma = nullptr;
+    recover_sigma(net);
+    if (net->sigma == nullptr) sigma(net);
+  }
   if (mismatch) {
     free_network(net);
     return null_fsm();

@@ -28,6 +28,7 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "formats/net_file.h"
+#include "formats/net_file_header.h"
 
 namespace net_file_test {
 
@@ -93,9 +94,23 @@ inline std::vector<FAT_CHAR> Fat(const std::u32string &text) {
   return fat;
 }
 
+// A string of the file, NUL characters included (put_fat_str stops at
+// the first).
 inline void PutString(BINARY_OUTPUT *out, const std::u32string &text, int mode) {
-  std::vector<FAT_CHAR> fat = Fat(text);
-  put_fat_str(fat.data(), out, mode);
+  if (mode == 1) {
+    put_number(static_cast<int64_t>(text.size()), out);
+    for (char32_t c : text) {
+      put_byte(static_cast<int>((c >> 8) & 0xff), out);
+      put_byte(static_cast<int>(c & 0xff), out);
+    }
+    return;
+  }
+  auto shifted = [out](int64_t value) {
+    const int64_t k = out->count & 0x7F;
+    return (out->count & 0x40) ? value - k : value + k;
+  };
+  put_number(shifted(static_cast<int64_t>(text.size())), out);
+  for (char32_t c : text) put_number(shifted(static_cast<int64_t>(c)), out);
 }
 
 inline std::string EncodeRecord(const RecordSpec &spec, int file_type = 21) {
@@ -132,7 +147,7 @@ inline std::string EncodeRecord(const RecordSpec &spec, int file_type = 21) {
 struct FileSpec {
   int file_type = 21;
   int char_size_byte = 0;
-  int64_t date = -1;                     // seconds since 1970; -1: now
+  int64_t date = -1;                     // seconds since 1970; -1: now (file_clock_now)
   std::string copyright = "Quorvane";
   std::vector<std::string> records;
   std::vector<bool> unwritten;           // true: location 0 and no record
@@ -151,7 +166,8 @@ inline void PatchLong(std::string &bytes, size_t at, uint32_t value) {
 }
 
 inline std::string EncodeFile(const FileSpec &spec) {
-  const int64_t seconds = spec.date >= 0 ? spec.date : static_cast<int64_t>(time(nullptr));
+  int64_t seconds = spec.date;
+  if (seconds < 0 && file_clock_now(&seconds) != 0) seconds = 0;
   char date_text[128];
   format_file_date(seconds, date_text, sizeof date_text);
   const std::string date = Padded(date_text);

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
+#include "core/copy.h"
 #include "core/props.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
@@ -25,6 +29,76 @@ using oracle::BuildNetwork;
 using oracle::ClaimsHold;
 using oracle::NetPtr;
 using oracle::SameLanguage;
+
+// Label ids of a label-form alphabet, in order.
+std::vector<uint32_t> Listed(const ALPH *alph) {
+  std::vector<uint32_t> ids;
+  for (int32_t i = 0; alph != nullptr && i < alph->len; i++) ids.push_back(alph->items[i]);
+  return ids;
+}
+
+// Live cells of the network heaps: what a load that fails must give back.
+int64_t LiveCells() {
+  int64_t live = 0;
+  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next) {
+    const std::string name = heap->name;
+    if (name == "Networks" || name == "States" || name == "Arcs" || name == "Alphabets") live += heap->live;
+  }
+  return live;
+}
+
+// A writer of a string object, a character object or a list of lists of
+// strings, for properties of hand-made records.
+auto StringValue(const std::u32string &text) {
+  return [text](BINARY_OUTPUT *out, int mode) {
+    put_number(OBJECT_STRING, out);
+    PutString(out, text, mode);
+  };
+}
+auto CharValue(int code) {
+  return [code](BINARY_OUTPUT *out, int) {
+    put_number(OBJECT_CHARACTER, out);
+    put_byte((code >> 8) & 0xff, out);
+    put_byte(code & 0xff, out);
+  };
+}
+auto ListsValue(const std::vector<std::vector<std::u32string>> &lists) {
+  return [lists](BINARY_OUTPUT *out, int mode) {
+    put_number(OBJECT_LIST, out);
+    put_number(static_cast<int64_t>(lists.size()), out);
+    put_number(OBJECT_LIST, out);
+    for (const auto &list : lists) {
+      put_number(static_cast<int64_t>(list.size()), out);
+      put_number(OBJECT_STRING, out);
+      for (const auto &text : list) PutString(out, text, mode);
+    }
+  };
+}
+
+// A record whose start state has one arc per label to state 1 (final,
+// without arcs).
+RecordSpec Star(const std::vector<std::u32string> &atoms, int arity, const std::vector<std::vector<int32_t>> &labels) {
+  RecordSpec spec;
+  spec.atoms = atoms;
+  spec.arity = arity;
+  spec.labels = labels;
+  spec.states = 2;
+  spec.arcs = static_cast<int32_t>(labels.size());
+  for (size_t i = 0; i < labels.size(); i++)
+    spec.arc_section.push_back({static_cast<uint32_t>(i), i + 1 == labels.size(), true, 1});
+  return spec;
+}
+
+// A chain of count arcs labelled with atom 2 ("a").
+RecordSpec Chain(int count) {
+  RecordSpec spec;
+  spec.atoms = {U"a"};
+  spec.labels = {{2}};
+  spec.states = count + 1;
+  spec.arcs = count;
+  for (int i = 0; i < count; i++) spec.arc_section.push_back({0, true, i + 1 == count, i + 1 == count ? i + 1 : kDescend});
+  return spec;
+}
 
 class NetFileReaderTest : public NetFileTest {
  protected:
@@ -45,6 +119,405 @@ class NetFileReaderTest : public NetFileTest {
     return arcs;
   }
 };
+
+TEST_F(NetFileReaderTest, LabelComponentsOfBothArities) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  NvPtr two = Load(OneRecordFile(Star({U"a", U"b"}, 2, {{2, -1}, {-1, -1}, {2, 2}, {2, 3}, {-1, 3}, {1, 2}})));
+  ASSERT_NE(two, nullptr);
+  const NETWORK *net = two->nets[0];
+  EXPECT_EQ(net->arity, 2);
+  uint32_t aa, other_other, a_b, other_b;
+  ASSERT_EQ(intern_pair_record(a, a, &aa), 0);
+  ASSERT_EQ(intern_pair_record(OTHER, OTHER, &other_other), 0);
+  ASSERT_EQ(intern_pair_record(a, b, &a_b), 0);
+  ASSERT_EQ(intern_pair_record(OTHER, b, &other_b), 0);
+  // [x,-1] is the pair x:x, [-1,-1] OTHER:OTHER, [x,x] the symbol x; atom
+  // 1 is OTHER too.
+  const uint32_t other_a = label_pair_id(OTHER, a);
+  EXPECT_EQ(Listed(net->labels), (std::vector<uint32_t>{aa, other_other, a, a_b, other_b, other_a}));
+  EXPECT_EQ(Arcs(net), (std::vector<std::tuple<int, uint32_t, int, bool>>{{0, aa, 1, true},
+                                                                          {0, other_other, 1, true},
+                                                                          {0, a, 1, true},
+                                                                          {0, a_b, 1, true},
+                                                                          {0, other_b, 1, true},
+                                                                          {0, other_a, 1, true}}));
+  EXPECT_EQ(oracle::AlphabetMembers(net->sigma), (std::set<uint32_t>{OTHER, a, b}));
+  EXPECT_TRUE(ClaimsHold(net));
+
+  NvPtr one = Load(OneRecordFile(Star({U"a", U"b"}, 1, {{3}, {-1}, {0}})));
+  ASSERT_NE(one, nullptr);
+  net = one->nets[0];
+  EXPECT_EQ(net->arity, 1);
+  // EPSILON leaves the labels but not the arcs.
+  EXPECT_EQ(Listed(net->labels), (std::vector<uint32_t>{b, OTHER}));
+  EXPECT_EQ(std::get<1>(Arcs(net)[2]), EPSILON);
+  EXPECT_FALSE(net->flags & NET_EPSILON_FREE);
+  EXPECT_EQ(oracle::AlphabetMembers(net->sigma), (std::set<uint32_t>{OTHER, a, b}));
+  EXPECT_TRUE(ClaimsHold(net));
+  EXPECT_TRUE(text_test::errors_seen.empty());
+}
+
+TEST_F(NetFileReaderTest, NetworkWithoutArcsTakesTheStartFinalFlag) {
+  for (bool final : {false, true}) {
+    RecordSpec spec;
+    spec.stored_flags = final ? 1u << 8 : 0;
+    NvPtr nv = Load(OneRecordFile(spec));
+    ASSERT_NE(nv, nullptr);
+    const NETWORK *net = nv->nets[0];
+    EXPECT_EQ(net->num_states, 1);
+    EXPECT_EQ(net->start->arcs, nullptr);
+    EXPECT_EQ(final_state_p(net->start) != 0, final);
+    EXPECT_FALSE(net->flags & NET_START_FINAL);
+    EXPECT_TRUE(ClaimsHold(net));
+  }
+}
+
+TEST_F(NetFileReaderTest, LocationZeroSkipsAnUnwrittenNetwork) {
+  FileSpec file;
+  file.records = {EncodeRecord(Chain(1)), EncodeRecord(Chain(3))};
+  file.unwritten = {false, true, false};
+  NvPtr nv = Load(EncodeFile(file));
+  ASSERT_NE(nv, nullptr);
+  ASSERT_EQ(nv->len, 2);
+  EXPECT_EQ(nv->nets[0]->num_arcs, 1);
+  EXPECT_EQ(nv->nets[1]->num_arcs, 3);
+  EXPECT_TRUE(text_test::errors_seen.empty() && text_test::warnings_seen.empty());
+}
+
+TEST_F(NetFileReaderTest, ByteCountOffByOneGivesTheEmptyNetwork) {
+  for (int error : {-1, 1}) {
+    for (int type : {21, 101}) {
+      text_test::errors_seen.clear();
+      RecordSpec bad = Chain(2);
+      bad.byte_count_error = error;
+      FileSpec file;
+      file.file_type = type;
+      file.records = {EncodeRecord(bad, type), EncodeRecord(Chain(3), type)};
+      NvPtr nv = Load(EncodeFile(file));
+      ASSERT_NE(nv, nullptr);
+      ASSERT_EQ(nv->len, 2);
+      EXPECT_EQ(nv->nets[0]->num_arcs, 0);
+      EXPECT_EQ(nv->nets[0]->num_states, 1);
+      EXPECT_EQ(nv->nets[1]->num_arcs, 3);
+      ASSERT_EQ(text_test::errors_seen.size(), 1u);
+      EXPECT_NE(text_test::errors_seen[0].find("network_from_stream: Byte count mismatch. Expected"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(NetFileReaderTest, VeryOldFilesKeepTheirOwnLabelRules) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  // Atoms as symbol objects, each after a string that is skipped; [x,-1]
+  // is an error there and reads as x:OTHER. The sigma comes from the
+  // labels, or from SAVED-SIGMA when the network has it.
+  RecordSpec spec = Star({}, 2, {});
+  spec.states = 2;
+  spec.arcs = 3;
+  spec.label_section = [](BINARY_OUTPUT *out, int mode) {
+    put_number(2, out);
+    put_number(OBJECT_SYMBOL, out);
+    for (const char32_t *name : {U"a", U"b"}) {
+      PutString(out, U"package", mode);
+      PutString(out, name, mode);
+    }
+    put_number(3, out);
+    put_number(2, out);
+    for (int c : {2, 2, -1, -1, 2, -1}) put_number(c, out);
+  };
+  for (int i = 0; i < 3; i++) spec.arc_section.push_back({static_cast<uint32_t>(i), i == 2, true, 1});
+  NvPtr plain = Load(OneRecordFile(spec, 8));
+  ASSERT_NE(plain, nullptr);
+  const NETWORK *net = plain->nets[0];
+  EXPECT_EQ(Listed(net->labels), (std::vector<uint32_t>{a, label_pair_id(OTHER, OTHER), label_pair_id(a, OTHER)}));
+  EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"get_alphabet: Illegal negative label -1"});
+  EXPECT_EQ(oracle::AlphabetMembers(net->sigma), (std::set<uint32_t>{OTHER, a}));
+
+  spec.props.push_back({U"SAVED-SIGMA", [](BINARY_OUTPUT *out, int mode) {
+                          put_number(OBJECT_LIST, out);
+                          put_number(2, out);
+                          put_number(SYMBOL_PACKAGE_TYPE, out);
+                          PutString(out, U"package", mode);
+                          PutString(out, U"a", mode);
+                          PutString(out, U"b", mode);
+                        }});
+  NvPtr saved = Load(OneRecordFile(spec, 8));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(oracle::AlphabetMembers(saved->nets[0]->sigma), (std::set<uint32_t>{a, b}));
+  EXPECT_EQ(get_prop_value(saved->nets[0], SAVED_SIGMA), nullptr);
+}
+
+TEST_F(NetFileReaderTest, OldAndNewStringFormsLoadTheSameNetworks) {
+  std::mt19937 random(11);
+  const std::vector<uint32_t> labels = {Sym("a"), Sym(U'\u00E9'), Sym("long name"), Pair(Sym("x"), Sym("y")), OTHER};
+  std::vector<NETWORK *> nets;
+  for (int i = 0; i < 5; i++) nets.push_back(oracle::RandomSizedNetwork(random, labels, {7, 14, 0.1, 0.3}));
+  add_string_prop(nets[0], thin_to_prop_name("NOTE"), copy_fat_string(text_test::Fat(U"n\u00F6te").data()));
+  NvPtr old_form = Load(EncodeNetworks(nets, 19));
+  NvPtr new_form = Load(EncodeNetworks(nets, 21));
+  ASSERT_NE(old_form, nullptr);
+  ASSERT_NE(new_form, nullptr);
+  ASSERT_EQ(old_form->len, 5);
+  ASSERT_EQ(new_form->len, 5);
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(Arcs(old_form->nets[i]), Arcs(new_form->nets[i])) << i;
+    EXPECT_EQ(Listed(old_form->nets[i]->labels), Listed(new_form->nets[i]->labels)) << i;
+    EXPECT_EQ(old_form->nets[i]->flags, new_form->nets[i]->flags) << i;
+    EXPECT_TRUE(SameLanguage(nets[i], new_form->nets[i], 5)) << i;
+  }
+  const OBJECT *note = get_prop_value(old_form->nets[0], text_test::Fat(U"NOTE").data());
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(text_test::U32(note->value.string), U"n\u00F6te");
+  for (NETWORK *net : nets) free_network(net);
+}
+
+TEST_F(NetFileReaderTest, SavedDefinitionsAreDefinedAndLeftOut) {
+  RecordSpec saved = Chain(2);
+  saved.stored_flags = 1u << 19;  // saved only because another network needs it
+  saved.props = {{U"NETWORKNAME", StringValue(U"Kept")}, {U"TYPE", CharValue('D')}};
+  RecordSpec named = Chain(1);
+  named.props = {{U"NETWORKNAME", StringValue(U"Named")}, {U"TYPE", CharValue('D')}};
+  FileSpec file;
+  file.records = {EncodeRecord(saved), EncodeRecord(named), EncodeRecord(Chain(3))};
+  char path[] = "/tmp/net_file_definitions_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string bytes = EncodeFile(file);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  NvPtr nv(networks_from_file(nullptr, path));
+  remove(path);
+  ASSERT_NE(nv, nullptr);
+  // The saved definition leaves the vector; the named one stays as a copy
+  // without its name.
+  ASSERT_EQ(nv->len, 2);
+  EXPECT_EQ(nv->nets[0]->num_arcs, 1);
+  EXPECT_EQ(get_prop_value(nv->nets[0], NETWORKNAME), nullptr);
+  EXPECT_EQ(nv->nets[1]->num_arcs, 3);
+  const uint32_t kept = Sym("Kept"), named_id = Sym("Named");
+  ASSERT_NE(get_net_definition(kept), nullptr);
+  EXPECT_EQ(get_net_definition(kept)->num_arcs, 2);
+  EXPECT_FALSE(get_net_definition(kept)->flags & NET_DOT_BRACKETED);
+  ASSERT_NE(get_net_definition(named_id), nullptr);
+  EXPECT_EQ(undefine_symbol(kept), 0);
+  EXPECT_EQ(undefine_symbol(named_id), 0);
+  EXPECT_STREQ(fsm_context.current_header.file_name, path);
+}
+
+TEST_F(NetFileReaderTest, DefinedListsAreDefinedAsTheyAreRead) {
+  RecordSpec spec = Chain(1);
+  spec.props = {{U"DEFINED_LISTS", ListsValue({{U"vowels", U"a", U"e"}, {U"none"}})}};
+  NvPtr nv = Load(OneRecordFile(spec));
+  ASSERT_NE(nv, nullptr);
+  const uint32_t vowels = Sym("vowels"), none = Sym("none");
+  ASSERT_EQ(Label(vowels)->type, LABEL_LIST);
+  EXPECT_EQ(oracle::AlphabetMembers(Label(vowels)->list), (std::set<uint32_t>{Sym("a"), Sym("e")}));
+  EXPECT_EQ(Label(none)->type, LABEL_LIST);
+  EXPECT_NE(get_prop_value(nv->nets[0], DEFINED_LISTS), nullptr);
+  EXPECT_EQ(undefine_symbol(vowels), 0);
+  EXPECT_EQ(undefine_symbol(none), 0);
+  // Values of the wrong shape are reported; the network loads all the same.
+  const struct {
+    std::function<void(BINARY_OUTPUT *, int)> value;
+    const char *message;
+  } wrong[] = {
+      {StringValue(U"x"), "The value of 'DEFINED_LISTS' should be a list of lists."},
+      {[](BINARY_OUTPUT *out, int mode) {
+         put_number(OBJECT_LIST, out);
+         put_number(1, out);
+         put_number(OBJECT_STRING, out);
+         PutString(out, U"x", mode);
+       },
+       "Expecting a list of lists."},
+      {[](BINARY_OUTPUT *out, int) {
+         put_number(OBJECT_LIST, out);
+         put_number(1, out);
+         put_number(OBJECT_LIST, out);
+         put_number(1, out);
+         put_number(OBJECT_INTEGER, out);
+         put_number(5, out);
+       },
+       "Expecting a list of strings."},
+  };
+  for (const auto &w : wrong) {
+    text_test::errors_seen.clear();
+    spec.props = {{U"DEFINED_LISTS", w.value}};
+    NvPtr loaded = Load(OneRecordFile(spec));
+    EXPECT_NE(loaded, nullptr);
+    EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{w.message});
+  }
+}
+
+TEST_F(NetFileReaderTest, FileCutAnywhereIsAnErrorAndFreesEverything) {
+  std::mt19937 random(3);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(3, 2, true);
+  std::vector<NETWORK *> nets;
+  for (int i = 0; i < 3; i++) nets.push_back(oracle::RandomNetwork(random, labels, {5, 9, 0.1, 0.4}));
+  add_string_prop(nets[1], thin_to_prop_name("NOTE"), copy_fat_string(text_test::Fat(U"three nets").data()));
+  const std::string bytes = EncodeNetworks(nets, 21);
+  for (NETWORK *net : nets) free_network(net);
+  const int64_t live = LiveCells();
+  for (size_t cut = 0; cut < bytes.size(); cut++) {
+    text_test::errors_seen.clear();
+    NvPtr nv = Load(bytes.substr(0, cut));
+    EXPECT_EQ(nv, nullptr) << "cut at " << cut;
+    EXPECT_TRUE(SawError("Unexpected end-of-file.")) << "cut at " << cut;
+    EXPECT_EQ(LiveCells(), live) << "cut at " << cut;
+  }
+  NvPtr full = Load(bytes);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->len, 3);
+}
+
+TEST_F(NetFileReaderTest, DroppedRecordsLeaveTheReaderAtTheNextLocation) {
+  const struct {
+    const char *name;
+    RecordSpec spec;
+    const char *message;
+  } bad[] = {
+      {"unknown destination", [] { auto s = Chain(1); s.arc_section[0].destination = 5; return s; }(),
+       "get_arc: no state at loc 5"},
+      {"arc count", [] { auto s = Chain(2); s.arcs = 3; return s; }(),
+       "get_arcs_and_states: Arc count mismatch. Difference is 1."},
+      {"state count", [] { auto s = Chain(2); s.states = 5; return s; }(),
+       "get_arcs_and_states: State count mismatch. Difference is 2."},
+      {"more states than counted", [] { auto s = Chain(2); s.states = 2; return s; }(),
+       "more states than the state count"},
+      {"label index", [] { auto s = Chain(1); s.arc_section[0].label_index = 1; return s; }(),
+       "a label index outside the label section"},
+      {"atom index", [] { auto s = Chain(1); s.labels = {{3}}; return s; }(),
+       "a label component outside the atom table"},
+      {"component -2", [] { auto s = Star({U"a"}, 2, {{2, -2}}); return s; }(),
+       "a negative label component other than -1"},
+      {"arity 3", [] { auto s = Chain(1); s.arity = 3; return s; }(), "an arity other than 1 and 2"},
+      {"missing arc header", [] { auto s = Chain(1); s.arc_section.clear(); return s; }(),
+       "an arc header expected"},
+      {"character 0 in an atom", [] { auto s = Chain(1); s.atoms = {std::u32string(1, U'\0')}; return s; }(),
+       "a character 0 in a string"},
+      {"compacted", [] { auto s = Chain(2); s.stored_flags = 1u << 9; return s; }(),
+       "Unsupported file format; cannot load this network."},
+  };
+  for (const auto &b : bad) {
+    for (int type : {21, 101}) {
+      text_test::errors_seen.clear();
+      FileSpec file;
+      file.file_type = type;
+      file.records = {EncodeRecord(Chain(1), type), EncodeRecord(b.spec, type), EncodeRecord(Chain(3), type)};
+      const std::string bytes = EncodeFile(file);
+      NvPtr nv = Load(bytes);
+      ASSERT_NE(nv, nullptr) << b.name;
+      EXPECT_TRUE(SawError(b.message)) << b.name << " " << (text_test::errors_seen.empty() ? "" : text_test::errors_seen[0]);
+      EXPECT_EQ(nv->nets[0]->num_arcs, 1) << b.name;
+      if (type == 21) {
+        // Found through the location table.
+        ASSERT_EQ(nv->len, 2) << b.name;
+        EXPECT_EQ(nv->nets[1]->num_arcs, 3) << b.name;
+      } else {
+        // Without a table the rest of the file cannot be found.
+        EXPECT_EQ(nv->len, 1) << b.name;
+        EXPECT_TRUE(SawError("Network 3 of the file cannot be found; the rest of the file is not read.")) << b.name;
+      }
+      if (type == 21 && (std::string(b.name) == "unknown destination" || std::string(b.name) == "compacted")) {
+        // A stream that cannot seek stops where it would have to.
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        ASSERT_EQ(write(pipe_ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(pipe_ends[1]);
+        FILE *stream = fdopen(pipe_ends[0], "rb");
+        NvPtr piped(networks_from_stream(stream, nullptr));
+        fclose(stream);
+        ASSERT_NE(piped, nullptr) << b.name;
+        EXPECT_EQ(piped->len, 1) << b.name;
+      }
+    }
+  }
+}
+
+TEST_F(NetFileReaderTest, CountsBeyondTheFileAreRefusedBeforeAnythingIsMade) {
+  const struct {
+    const char *name;
+    RecordSpec spec;
+    const char *message;
+  } cases[] = {
+      {"states and arcs", [] { auto s = Chain(1); s.states = s.arcs = INT32_MAX; return s; }(),
+       "Arc count mismatch"},
+      {"labels", [] {
+         auto s = Chain(1);
+         s.label_section = [](BINARY_OUTPUT *out, int) {
+           put_number(0, out);
+           put_number(OBJECT_STRING, out);
+           put_number(INT32_MAX, out);
+           put_number(1, out);
+         };
+         return s;
+       }(),
+       "Unexpected end-of-file."},
+      {"atoms", [] {
+         auto s = Chain(1);
+         s.label_section = [](BINARY_OUTPUT *out, int) {
+           put_number(INT32_MAX, out);
+           put_number(OBJECT_STRING, out);
+         };
+         return s;
+       }(),
+       "Unexpected end-of-file."},
+      {"properties", [] {
+         auto s = Chain(1);
+         s.props.push_back({U"N", [](BINARY_OUTPUT *out, int) {
+                              put_number(OBJECT_LIST, out);
+                              put_number(INT32_MAX, out);
+                              put_number(OBJECT_BYTE_BLOCK, out);
+                            }});
+         return s;
+       }(),
+       "Unexpected end-of-file."},
+  };
+  for (const auto &c : cases) {
+    text_test::errors_seen.clear();
+    NvPtr nv = Load(OneRecordFile(c.spec));
+    EXPECT_EQ(nv, nullptr) << c.name;
+    EXPECT_TRUE(SawError(c.message)) << c.name;
+  }
+}
+
+TEST_F(NetFileReaderTest, StoredClaimsAreKeptOnlyWhenTheyHold) {
+  // Every claim of the stored word: deterministic, loop_free, virtual,
+  // arcs_sorted and both bounded sides with their checked marks.
+  const uint32_t claims = (1u << 0) | (1u << 5) | (1u << 10) | (1u << 17) | (1u << 20) | (1u << 21) | (1u << 22) |
+                          (1u << 23);
+  // 0 -a-> 1; 1 -a-> 0 and 1 -0-> 1: a loop, an EPSILON loop, an EPSILON arc.
+  RecordSpec lying;
+  lying.states = 2;
+  lying.arcs = 3;
+  lying.stored_flags = claims;
+  lying.atoms = {U"a"};
+  lying.labels = {{2}, {0}};
+  lying.arc_section = {{0, true, true, kDescend}, {0, false, false, 0}, {1, true, true, 1}};
+  NvPtr nv = Load(OneRecordFile(lying));
+  ASSERT_NE(nv, nullptr);
+  const NETWORK *net = nv->nets[0];
+  EXPECT_FALSE(net->flags & (NET_DETERMINISTIC | NET_LOOP_FREE | NET_VIRTUAL | NET_ARCS_SORTED));
+  EXPECT_FALSE(net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED));
+  EXPECT_TRUE(ClaimsHold(net));
+  EXPECT_TRUE(SawWarning("not deterministic"));
+  EXPECT_TRUE(SawWarning("loop_free"));
+  NetPtr copy(copy_fsm(nv->nets[0]));
+  EXPECT_TRUE(SameLanguage(copy.get(), net, 4));
+
+  // The same claims of a chain hold, virtual and arcs_sorted aside.
+  text_test::warnings_seen.clear();
+  RecordSpec honest = Chain(3);
+  honest.stored_flags = claims;
+  nv = Load(OneRecordFile(honest));
+  ASSERT_NE(nv, nullptr);
+  net = nv->nets[0];
+  EXPECT_TRUE(net->flags & NET_DETERMINISTIC);
+  EXPECT_TRUE(net->flags & NET_LOOP_FREE);
+  EXPECT_TRUE(net->flags & NET_UPPER_SIDE_BOUNDED);
+  EXPECT_TRUE(net->flags & NET_LOWER_SIDE_BOUNDED);
+  EXPECT_FALSE(net->flags & (NET_VIRTUAL | NET_ARCS_SORTED));
+  EXPECT_TRUE(ClaimsHold(net));
+  EXPECT_TRUE(text_test::warnings_seen.empty());
+}
 
 TEST_F(NetFileReaderTest, RoundTripOfRandomNetworks) {
   std::mt19937 random(7);
