@@ -85,7 +85,7 @@ SEQUENCE *sigma_objects(const ALPH *alph, int32_t count) {
 uint32_t name_to_id(const FAT_CHAR *name) {
   if (name == nullptr) return NO_LABEL;
   if (other_name_p(name)) return OTHER;
-  const size_t length = fat_strlen(name);
+  const size_t length = fat_length(name);
   vantle::PodArray<FAT_CHAR> copy(length + 1, "RECORD_SIGMA");
   memcpy(copy.data(), name, (length + 1) * sizeof(FAT_CHAR));
   uint32_t id = NO_LABEL;

@@ -91,7 +91,7 @@ uint32_t twol_side_id(const FAT_CHAR *name) {
   if (name[0] == '?' && name[1] == 0) return OTHER;
   if (name[0] == '%' && name[1] != 0) name++;
   PodArray<FAT_CHAR> copy("MAKE_ALPH");
-  copy_part(name, 0, fat_strlen(name), &copy);
+  copy_part(name, 0, fat_length(name), &copy);
   uint32_t id = NO_LABEL;
   intern_symbol(&id, copy.data());
   return id;
@@ -101,7 +101,7 @@ uint32_t convert_twol_label(uint32_t id) {
   const LABEL *label = label_of(id);
   if (label == nullptr || label->arity != 1 || label->name == nullptr) return id;
   const FAT_CHAR *name = label->name;
-  const size_t length = fat_strlen(name);
+  const size_t length = fat_length(name);
   size_t colon = 1;
   while (colon + 1 < length && name[colon] != ':') colon++;
   if (colon + 1 >= length) return id;

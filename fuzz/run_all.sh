@@ -42,6 +42,14 @@ max_len() {
   esac
 }
 
+# Further options per target.
+extra_args() {
+  case $1 in
+    network_file) echo "-malloc_limit_mb=128" ;;  # memory in proportion to the file, never a count's worth
+    *) ;;
+  esac
+}
+
 if [[ ! -f $build/build.ninja ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANTLE_FUZZ=ON >/dev/null || exit 2
@@ -62,7 +70,7 @@ run_target() {
   rm -f "$dir/artifacts"/*
   local start=$SECONDS
   "$build/fuzz/${t}_fuzz" "$dir/corpus" "$root/fuzz/corpus/$t" -max_total_time="$seconds" \
-    -max_len="$(max_len "$t")" -timeout=30 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
+    -max_len="$(max_len "$t")" $(extra_args "$t") -timeout=30 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
     >"$dir/log" 2>&1
   echo "$((SECONDS - start))" >"$dir/elapsed"
 }
