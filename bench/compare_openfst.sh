@@ -26,24 +26,8 @@ skip() {
 }
 
 # Packages.
-need=()
-for package in wamerican-insane wpolish libfst-dev libfst-tools time; do
-  dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
-done
-if ((${#need[@]} > 0)); then
-  if [[ $(id -u) -eq 0 ]]; then
-    apt_get=(apt-get)
-  elif command -v sudo >/dev/null 2>&1; then
-    apt_get=(sudo apt-get)
-  else
-    skip "missing ${need[*]} and neither root nor sudo to install them"
-  fi
-  echo "== installing ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${apt_get[@]}" install -y "${need[@]}" >/dev/null 2>&1 ||
-    { "${apt_get[@]}" update >/dev/null 2>&1 && "${apt_get[@]}" install -y "${need[@]}" >/dev/null; } ||
-    skip "could not install ${need[*]}"
-fi
+source "$here/bench_packages.sh"
+install_packages wamerican-insane wpolish libfst-dev libfst-tools time || skip "packages missing"
 
 english=/usr/share/dict/american-english-insane
 polish=/usr/share/dict/polish

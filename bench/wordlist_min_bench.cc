@@ -1,6 +1,6 @@
 // Minimal network of a word list.
 //
-//   wordlist_min_bench FILE [--whole | --batch N]
+//   wordlist_min_bench FILE [--whole | --batch N] [--write OUT]
 //
 // Reads FILE (one word a line, UTF-8; empty lines are skipped; default
 // /usr/share/dict/american-english-insane, skipped when missing), interns
@@ -17,6 +17,8 @@
 // runs without it. --whole builds the entire trie first and minimizes once;
 // --batch N sets the number of new states that triggers a minimization.
 // The trie is deterministic as built, so nothing determinizes it.
+// --write OUT saves the minimal network as a binary network file (written
+// by the test encoder, in the Standard format).
 //
 // Prints the words and timings on the way and, as its last line,
 //   states=N arcs=M build_s=S min_s=S peak_mib=P
@@ -36,6 +38,7 @@
 #include <unistd.h>
 
 #include "bench/bench_util.h"
+#include "tests/formats/net_file_encoder.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/label_map.h"
@@ -137,9 +140,11 @@ int main(int argc, char **argv) {
     return 0;
   }
   long batch = 2000000;
+  const char *write_path = nullptr;
   for (int i = 2; i < argc; i++) {
     if (strcmp(argv[i], "--whole") == 0) batch = 0;
     else if (strcmp(argv[i], "--batch") == 0 && i + 1 < argc) batch = strtol(argv[++i], nullptr, 10);
+    else if (strcmp(argv[i], "--write") == 0 && i + 1 < argc) write_path = argv[++i];
   }
   initialize_vantle();
   const double t0 = now_seconds();
@@ -213,6 +218,15 @@ int main(int argc, char **argv) {
          sorted ? "already sorted" : "sorted here", t_read - t0, builder.minimizations, trie_states);
   printf("states=%d arcs=%d build_s=%.3f min_s=%.3f peak_mib=%.1f\n", net->num_states, net->num_arcs, build_s,
          builder.min_seconds, peak_kib() / 1024.0);
+  if (write_path != nullptr) {
+    const std::string bytes = net_file_test::EncodeNetworks({net}, 21);
+    FILE *out = fopen(write_path, "wb");
+    if (out == nullptr || fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || fclose(out) != 0) {
+      perror(write_path);
+      return 1;
+    }
+    fprintf(stderr, "wrote %s: %zu bytes\n", write_path, bytes.size());
+  }
   free_network(net);
   if (size > 0) munmap(const_cast<unsigned char *>(mapped), size);
   return 0;

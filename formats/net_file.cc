@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "formats/internal/binary_input.h"
 
 namespace {
 
@@ -21,60 +22,17 @@ constexpr uint32_t kFileDateShift = 2085978496u;
 // ---------------------------------------------------------------------------
 // Input.
 
-void fail_end(BINARY_INPUT *in) {
-  if (in->failed != NET_FILE_OK) return;
-  in->failed = NET_FILE_END;
-  report_error("Unexpected end-of-file.");
-}
+void fail_end(BINARY_INPUT *in) { vantle::binary_input_end(in); }
 
 // Marks the input malformed after the caller reported why.
 void fail_reported(BINARY_INPUT *in) {
   if (in->failed == NET_FILE_OK) in->failed = NET_FILE_MALFORMED;
 }
 
-inline int read_one(BINARY_INPUT *in) {
-  if (in->failed != NET_FILE_OK) return 0;
-  if (in->position >= in->end) {
-    fail_end(in);
-    return 0;
-  }
-  int byte;
-  if (io_hooks.fgetc_hook == fgetc)
-    byte = getc_unlocked(in->file);
-  else if (io_hooks.fgetc_hook != nullptr)
-    byte = io_hooks.fgetc_hook(in->file);
-  else
-    byte = EOF;
-  if (byte == EOF) {
-    fail_end(in);
-    return 0;
-  }
-  in->position++;
-  in->count++;
-  return byte & 0xff;
-}
+inline int read_one(BINARY_INPUT *in) { return vantle::binary_input_byte(in); }
 
-// The rest of a number after its first byte: at most four more bytes, the
-// magnitude within 32 bits (2^31 only for a negative number).
 int64_t number_magnitude(int first, BINARY_INPUT *in, bool negative) {
-  uint64_t magnitude = static_cast<uint64_t>(first & 0x3F);
-  int byte = first;
-  int extra = 0;
-  while ((byte & 0x80) != 0) {
-    if (++extra > 4) {
-      binary_input_malformed(in, "a number longer than five bytes");
-      return 0;
-    }
-    byte = read_one(in);
-    if (in->failed != NET_FILE_OK) return 0;
-    magnitude = (magnitude << 7) | static_cast<uint64_t>(byte & 0x7F);
-  }
-  const uint64_t limit = negative ? 0x80000000ULL : 0x7FFFFFFFULL;
-  if (magnitude > limit) {
-    binary_input_malformed(in, "a number beyond 32 bits");
-    return 0;
-  }
-  return static_cast<int64_t>(magnitude);
+  return vantle::binary_input_magnitude(first, in, negative);
 }
 
 // A count of items: not negative, and the bytes left hold count items of
@@ -511,23 +469,7 @@ int32_t get_number_rest(int first, BINARY_INPUT *in) {
 }
 
 int get_arc_header(int first, BINARY_INPUT *in, ARC_HEADER_FIELDS *fields) {
-  if ((first & 0x40) == 0) return 0;
-  fields->last = (first & 0x20) != 0;
-  fields->final = (first & 0x10) != 0;
-  uint64_t index = static_cast<uint64_t>(first & 0x0F);
-  int byte = first;
-  int extra = 0;
-  while ((byte & 0x80) != 0 && in->failed == NET_FILE_OK) {
-    if (++extra > 4) {
-      binary_input_malformed(in, "an arc header longer than five bytes");
-      break;
-    }
-    byte = read_one(in);
-    index = (index << 7) | static_cast<uint64_t>(byte & 0x7F);
-  }
-  if (index > 0xFFFFFFFFULL) binary_input_malformed(in, "a label index beyond 32 bits");
-  fields->label_index = in->failed != NET_FILE_OK ? 0 : static_cast<uint32_t>(index);
-  return 1;
+  return vantle::binary_input_arc_header(first, in, fields);
 }
 
 FAT_STRING get_fat_str(BINARY_INPUT *in) {

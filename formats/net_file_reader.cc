@@ -13,6 +13,7 @@
 #include "core/traversal.h"
 #include "formats/definitions.h"
 #include "formats/include_path.h"
+#include "formats/internal/binary_input.h"
 #include "formats/net_file_header.h"
 #include "formats/twol.h"
 
@@ -276,50 +277,27 @@ void unique_labels(ALPH *labels) {
 // A state of the walk whose arcs, or whose last arc's subtree, are still
 // being read.
 struct PathFrame {
-  STATE *state;     // the state
-  ARC *tail;        // its last arc so far
-  uint32_t number;  // its number
-  uint32_t done;    // 1 once its last arc was read
+  STATE *state;        // the state
+  ARC *tail;           // its last arc so far
+  uint32_t number;     // its number
+  uint32_t done;       // 1 once its last arc was read
+  uint32_t undo_mark;  // entries of the label log below this state's own
+  uint64_t seen;       // with at most 64 labels: the labels of its arcs so far
 };
 
-// Withdraws every claim the reader cannot stand behind, and sets the
-// deterministic marks of the states: states are in number order.
-void settle_claims(NETWORK *net, const PodArray<STATE *> &states, bool has_cycle) {
+// The table of states by number. An entry is the state's address with bit
+// 0 set while the state is open: on the path of the walk, so that an arc
+// back to it closes a cycle.
+constexpr uintptr_t kOpen = 1;
+inline STATE *state_of(uintptr_t entry) { return reinterpret_cast<STATE *>(entry & ~kOpen); }
+inline uintptr_t entry_of(STATE *state) { return reinterpret_cast<uintptr_t>(state); }
+
+// Withdraws the claims the reader cannot stand behind, given what the walk
+// found: whether some state has EPSILON or a label twice, and whether an
+// arc led back to an open state.
+void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
   const NET_FLAGS stored = net->flags;
   const uint32_t stored2 = net->flags2;
-  // Deterministic: no EPSILON arc and no label twice on a state.
-  bool deterministic = true;
-  StampedTable<uint8_t> labels("NETWORK_FROM_FILE");
-  for (STATE *state : states) {
-    bool state_det = true;
-    int arcs = 0;
-    for (const ARC *arc = state->arcs; arc != nullptr && state_det; arc = arc->next) {
-      if (arc_label(arc) == EPSILON) state_det = false;
-      arcs++;
-    }
-    if (state_det && arcs > 1) {
-      if (arcs <= 8) {
-        for (const ARC *a = state->arcs; a != nullptr && state_det; a = a->next)
-          for (const ARC *b = a->next; b != nullptr; b = b->next)
-            if (arc_label(a) == arc_label(b)) {
-              state_det = false;
-              break;
-            }
-      } else {
-        labels.clear();
-        for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-          if (!labels.insert(arc_label(arc), 1)) {
-            state_det = false;
-            break;
-          }
-      }
-    }
-    if (state_det)
-      state->flags |= STATE_DETERMINISTIC;
-    else
-      state->flags &= ~STATE_DETERMINISTIC;
-    deterministic = deterministic && state_det;
-  }
   if ((stored & NET_DETERMINISTIC) && !deterministic) {
     report_warning("network_from_stream: The network is not deterministic; the stored flag is withdrawn.");
     net->flags &= ~NET_DETERMINISTIC;
@@ -357,36 +335,66 @@ void show_progress_bar() {
   fflush(stderr);
 }
 
-// Reads the arc section into net. On failure the states made so far are
-// linked into net, so that freeing net frees them.
+// Reads the arc section into net. Each state's deterministic mark is found
+// as its arcs arrive: with at most 64 labels each state on the path keeps
+// a bit set of its labels; with more, a log keyed by label records, for
+// every label, the state that last used it, and a state's entries are
+// undone when it leaves the path, so that its parent, whose arcs continue
+// then, sees its own.
+// On failure the states made so far are linked into net, so that freeing
+// net frees them.
 bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count) {
   STATE *start = alloc_state();
+  start->flags |= STATE_DETERMINISTIC;
   if (net->flags & NET_START_FINAL) start->flags |= STATE_FINAL;
-  PodArray<STATE *> states("NETWORK_FROM_FILE");
+  PodArray<uintptr_t> states("NETWORK_FROM_FILE");
   // Every state but the start takes at least one byte of the section.
   const int64_t room = binary_input_left(in) + 1;
   states.reserve(static_cast<size_t>(state_count < room ? (state_count > 0 ? state_count : 1) : room));
-  states.push(start);
+  states.push(entry_of(start) | kOpen);
+  // States are linked in number order as they are made.
+  STATE *last = start;
   bool ok = true;
   bool has_cycle = false;
-  in->pending = get_byte(in);
+  bool deterministic = true;
+  in->pending = vantle::binary_input_byte(in);
   if (arc_count > 0 && in->failed == NET_FILE_OK) {
-    PodArray<uint8_t> open("NETWORK_FROM_FILE");
+    // Labels by index, and each index's first index with the same label.
+    const uint32_t label_count = net->labels != nullptr ? static_cast<uint32_t>(net->labels->len) : 0;
+    const uint32_t *label_ids = net->labels != nullptr ? net->labels->items : nullptr;
+    PodArray<uint32_t> canonical(label_count, "NETWORK_FROM_FILE");
+    PodArray<uint32_t> last_user(label_count, "NETWORK_FROM_FILE");
+    {
+      StampedTable<uint32_t> first("NETWORK_FROM_FILE");
+      for (uint32_t i = 0; i < label_count; i++) {
+        canonical[i] = first.at(label_ids[i], i);
+        last_user[i] = UINT32_MAX;
+      }
+    }
+    struct Undo {
+      uint32_t label;  // canonical label index
+      uint32_t user;   // the state that used it before
+    };
+    PodArray<Undo> log("NETWORK_FROM_FILE");
     PodArray<PathFrame> path("States to read");
-    open.push(1);
-    path.push({start, nullptr, 0, 0});
+    const bool small_labels = label_count <= 64;
+    path.push({start, nullptr, 0, 0, 0, 0});
     context->progress_step = -1;
     if (context->show_progress && fsm_settings.verbose && arc_count >= kProgressArcs) {
       context->progress_step = static_cast<int32_t>(arc_count / kProgressMarks);
       show_progress_bar();
     }
-    const uint32_t label_count = net->labels != nullptr ? static_cast<uint32_t>(net->labels->len) : 0;
-    const uint32_t *label_ids = net->labels != nullptr ? net->labels->items : nullptr;
     long arcs_read = 0;
     const long step = context->progress_step;
     while (!path.empty()) {
       ARC_HEADER_FIELDS header;
-      if (!get_arc_header(in->pending, in, &header)) {
+      const int first = in->pending;
+      if ((first & 0xC0) == 0x40) {
+        // The usual one-byte header.
+        header.label_index = static_cast<uint32_t>(first & 0x0F);
+        header.last = (first & 0x20) != 0;
+        header.final = (first & 0x10) != 0;
+      } else if (!vantle::binary_input_arc_header(first, in, &header)) {
         binary_input_malformed(in, "an arc header expected");
         ok = false;
         break;
@@ -400,7 +408,8 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
         ok = false;
         break;
       }
-      ARC *arc = make_arc(label_ids[header.label_index], nullptr, net);
+      const uint32_t label = label_ids[header.label_index];
+      ARC *arc = make_arc(label, nullptr, net);
       PathFrame &top = path.back();
       if (top.tail != nullptr)
         top.tail->next = arc;
@@ -408,11 +417,28 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
         top.state->arcs = arc;
       top.tail = arc;
       if (header.last) top.done = 1;
+      const uint32_t c = canonical[header.label_index];
+      bool repeated;
+      if (small_labels) {
+        const uint64_t bit = uint64_t{1} << c;
+        repeated = (top.seen & bit) != 0;
+        top.seen |= bit;
+      } else {
+        repeated = last_user[c] == top.number;
+        if (!repeated) {
+          log.push({c, last_user[c]});
+          last_user[c] = top.number;
+        }
+      }
+      if (label == EPSILON || repeated) {
+        top.state->flags &= ~STATE_DETERMINISTIC;
+        deterministic = false;
+      }
       if (step > 0 && ++arcs_read % step == 0 && io_hooks.putc_hook != nullptr) {
         io_hooks.putc_hook('>', stderr);
         fflush(stderr);
       }
-      const int byte = get_byte(in);
+      const int byte = vantle::binary_input_byte(in);
       if (in->failed != NET_FILE_OK) {
         ok = false;
         break;
@@ -425,44 +451,55 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
           break;
         }
         STATE *state = alloc_state();
+        state->flags |= STATE_DETERMINISTIC;
         if (header.final) state->flags |= STATE_FINAL;
         arc->destination = state;
         const auto number = static_cast<uint32_t>(states.size());
-        states.push(state);
-        open.push(1);
-        path.push({state, nullptr, number, 0});
+        states.push(entry_of(state) | kOpen);
+        last->next = state;
+        last = state;
+        path.push({state, nullptr, number, 0, static_cast<uint32_t>(log.size()), 0});
         in->pending = byte;
         continue;
       }
-      const int32_t number = get_number_rest(byte, in);
+      const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : vantle::binary_input_magnitude(byte, in, false);
       if (in->failed != NET_FILE_OK) {
         ok = false;
         break;
       }
-      if (static_cast<size_t>(number) < states.size()) {
-        arc->destination = states[static_cast<size_t>(number)];
-        if (open[static_cast<size_t>(number)]) has_cycle = true;
-      } else if (static_cast<size_t>(number) == states.size() && static_cast<long>(states.size()) < state_count) {
+      const auto n = static_cast<size_t>(number);
+      if (n < states.size()) {
+        const uintptr_t entry = states[n];
+        arc->destination = state_of(entry);
+        if (entry & kOpen) has_cycle = true;
+      } else if (n == states.size() && static_cast<long>(n) < state_count) {
         STATE *state = alloc_state();
+        state->flags |= STATE_DETERMINISTIC;
         if (header.final) state->flags |= STATE_FINAL;
         arc->destination = state;
-        states.push(state);
-        open.push(0);
+        states.push(entry_of(state));
+        last->next = state;
+        last = state;
       } else {
-        if (static_cast<size_t>(number) == states.size())
+        if (n == states.size())
           binary_input_malformed(in, "more states than the state count");
         else
-          report_error("get_arc: no state at loc %d", number);
+          report_error("get_arc: no state at loc %lld", static_cast<long long>(number));
         drop_record(in);
         ok = false;
         break;
       }
       // States whose last arc is read and whose last subtree is done.
       while (!path.empty() && path.back().done) {
-        open[path.back().number] = 0;
+        const PathFrame &done = path.back();
+        states[done.number] &= ~kOpen;
+        while (log.size() > done.undo_mark) {
+          const Undo undo = log.pop();
+          last_user[undo.label] = undo.user;
+        }
         path.pop();
       }
-      in->pending = get_byte(in);
+      in->pending = vantle::binary_input_byte(in);
       if (in->failed != NET_FILE_OK) {
         ok = false;
         break;
@@ -474,9 +511,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
     }
   }
   if (in->failed != NET_FILE_OK) ok = false;
-  // The states in number order, whatever happened.
-  for (size_t i = 0; i + 1 < states.size(); i++) states[i]->next = states[i + 1];
-  states.back()->next = nullptr;
+  last->next = nullptr;
   net->start = start;
   net->states = start;
   net->num_states = static_cast<int32_t>(states.size());
@@ -491,7 +526,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
     drop_record(in);
     return false;
   }
-  settle_claims(net, states, has_cycle);
+  settle_claims(net, deterministic, has_cycle);
   return true;
 }
 
@@ -716,6 +751,8 @@ NV *networks_from_file(FSM_CONTEXT *context, const char *path) {
     context->remembered_file_name = nullptr;
     return nullptr;
   }
+  // Big reads: a network file is read front to back.
+  setvbuf(file, nullptr, _IOFBF, 1 << 16);
   BINARY_INPUT probe;
   init_binary_input(&probe, file);
   const bool good = get_header(&probe, context, 1) != nullptr;

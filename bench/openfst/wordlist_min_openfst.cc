@@ -3,6 +3,8 @@
 // StdVectorFst (one arc per character, labels = code points), determinises
 // and minimises it, and prints as its last line
 //   states=N arcs=M build_s=S min_s=S peak_mib=P
+// With a second argument OUT, writes the minimal automaton there (OpenFst's
+// binary vector format).
 // Built by bench/compare_openfst.sh only:
 //   g++ -O2 -std=c++17 wordlist_min_openfst.cc -lfst -o wordlist_min_openfst
 #include <fst/fstlib.h>
@@ -40,7 +42,7 @@ int decode(const unsigned char *&text) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    fprintf(stderr, "usage: %s FILE [OUT]\n", argv[0]);
     return 2;
   }
   using fst::StdArc;
@@ -90,6 +92,10 @@ int main(int argc, char **argv) {
   long arcs = 0;
   for (fst::StateIterator<fst::StdVectorFst> states(result); !states.Done(); states.Next())
     arcs += result.NumArcs(states.Value());
+  if (argc > 2 && !result.Write(argv[2])) {
+    fprintf(stderr, "%s: not written\n", argv[2]);
+    return 1;
+  }
   printf("%ld words; trie of %ld states\n", words, trie_states);
   printf("states=%d arcs=%ld build_s=%.3f min_s=%.3f peak_mib=%.1f\n", result.NumStates(), arcs, t1 - t0, t2 - t1,
          peak_kib() / 1024.0);

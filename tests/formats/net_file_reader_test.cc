@@ -519,6 +519,35 @@ TEST_F(NetFileReaderTest, StoredClaimsAreKeptOnlyWhenTheyHold) {
   EXPECT_TRUE(text_test::warnings_seen.empty());
 }
 
+TEST_F(NetFileReaderTest, RepeatedLabelsAreFoundAcrossTheWalk) {
+  // State 0 uses label L, its child 1 uses L too, then 0 uses another
+  // label and L again: only state 0 is nondeterministic. With few labels
+  // and with more than 64 (which the reader tracks differently).
+  for (int labels : {3, 70}) {
+    RecordSpec spec;
+    for (int k = 0; k < labels; k++) {
+      std::u32string name(2, U's');
+      name[1] = static_cast<char32_t>(U'A' + k);
+      spec.atoms.push_back(name);
+      spec.labels.push_back({k + 2});
+    }
+    const uint32_t l = static_cast<uint32_t>(labels - 1);
+    spec.states = 3;
+    spec.arcs = 4;
+    spec.stored_flags = 1u << 0;  // claimed deterministic
+    spec.arc_section = {{l, false, false, kDescend}, {l, true, true, 2}, {0, false, true, 2}, {l, true, true, 2}};
+    NvPtr nv = Load(OneRecordFile(spec));
+    ASSERT_NE(nv, nullptr) << labels;
+    const NETWORK *net = nv->nets[0];
+    const STATE *s0 = net->states, *s1 = s0->next, *s2 = s1->next;
+    EXPECT_FALSE(s0->flags & STATE_DETERMINISTIC) << labels;
+    EXPECT_TRUE(s1->flags & STATE_DETERMINISTIC) << labels;
+    EXPECT_TRUE(s2->flags & STATE_DETERMINISTIC) << labels;
+    EXPECT_FALSE(net->flags & NET_DETERMINISTIC) << labels;
+    EXPECT_TRUE(ClaimsHold(net)) << labels;
+  }
+}
+
 TEST_F(NetFileReaderTest, RoundTripOfRandomNetworks) {
   std::mt19937 random(7);
   const std::vector<uint32_t> labels = oracle::MakeLabels(4, 3, true);

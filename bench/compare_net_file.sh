@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Compares loading a binary network file with OpenFst's loading of its own
+# binary file of the same network.
+#
+#   bench/compare_net_file.sh BUILD_BENCH_DIR
+#
+# BUILD_BENCH_DIR holds wordlist_min_bench and net_file_load_bench (the
+# bench directory of a build tree). Installs what is missing (wpolish,
+# OpenFst, GNU time; see bench_packages.sh) and compiles the OpenFst
+# programs of bench/openfst into BUILD_BENCH_DIR/openfst. Then:
+#   1. writes the minimal network of the Polish word list twice, ours with
+#      wordlist_min_bench --write and OpenFst's (vector format) with
+#      wordlist_min_openfst (kept in BUILD_BENCH_DIR/net_file_data and
+#      remade only when a program is newer);
+#   2. loads each file in turn (ours, theirs, ... NET_FILE_PAIRS pairs,
+#      default 5, at least 3) and prints every run's figures and, from each
+#      side's median, our load time, peak memory and file size over
+#      OpenFst's;
+#   3. loads our files of the first 1/8, 1/4, 1/2 and all of the word list
+#      (best of three each) and prints the load time per byte, which stays
+#      level when the load is linear in the file.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+dir=${1:?usage: compare_net_file.sh BUILD_BENCH_DIR}
+dir=$(cd "$dir" && pwd)
+pairs=${NET_FILE_PAIRS:-5}
+((pairs >= 3)) || pairs=3
+
+skip() {
+  echo "compare_net_file: skipped: $*" >&2
+  exit 0
+}
+
+source "$here/bench_packages.sh"
+install_packages wpolish libfst-dev libfst-tools time || skip "packages missing"
+polish=/usr/share/dict/polish
+[[ -r $polish ]] || skip "$polish is missing"
+
+mkdir -p "$dir/openfst"
+for program in wordlist_min_openfst net_file_load_openfst; do
+  if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ]]; then
+    echo "== g++ -O2 $program"
+    g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
+  fi
+done
+
+data=$dir/net_file_data
+mkdir -p "$data"
+ours_file=$data/polish.vnt
+theirs_file=$data/polish.ofst
+if [[ ! -s $ours_file || $dir/wordlist_min_bench -nt $ours_file ]]; then
+  echo "== writing $ours_file"
+  "$dir/wordlist_min_bench" "$polish" --write "$ours_file" | tail -n 1
+fi
+if [[ ! -s $theirs_file || $dir/openfst/wordlist_min_openfst -nt $theirs_file ]]; then
+  echo "== writing $theirs_file (OpenFst minimises the whole trie: this takes a while)"
+  "$dir/openfst/wordlist_min_openfst" "$polish" "$theirs_file" | tail -n 1
+fi
+
+field() {  # field NAME LINE
+  sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
+}
+
+median() {  # the median of the numbers given
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
+}
+
+echo "== loading the minimal network of $polish ($pairs pairs, interleaved)"
+our_load=() our_peak=() their_load=() their_peak=()
+our_line="" their_line=""
+for ((run = 1; run <= pairs; run++)); do
+  our_line=$("$dir/net_file_load_bench" "$ours_file" | tail -n 1)
+  echo "   ours   #$run: $our_line"
+  their_line=$("$dir/openfst/net_file_load_openfst" "$theirs_file" | tail -n 1)
+  echo "   theirs #$run: $their_line"
+  our_load+=("$(field load_s "$our_line")")
+  our_peak+=("$(field peak_mib "$our_line")")
+  their_load+=("$(field load_s "$their_line")")
+  their_peak+=("$(field peak_mib "$their_line")")
+done
+agree=yes
+for name in states arcs; do
+  [[ $(field "$name" "$our_line") == "$(field "$name" "$their_line")" ]] || agree=NO
+done
+echo "   same network (states arcs): $agree"
+ol=$(median "${our_load[@]}")
+tl=$(median "${their_load[@]}")
+op=$(median "${our_peak[@]}")
+tp=$(median "${their_peak[@]}")
+ob=$(field file_bytes "$our_line")
+tb=$(field file_bytes "$their_line")
+echo "   load time ours/theirs = $ol s / $tl s = $(ratio "$ol" "$tl") (goal <= 0.5)"
+echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
+echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+
+echo "== linearity: our load time per byte on prefixes of the word list"
+lines=$(wc -l <"$polish")
+printf '   %-10s %12s %10s %10s %12s\n' words file_bytes arcs load_s ns_per_byte
+for part in 8 4 2 1; do
+  count=$((lines / part))
+  file=$data/polish-$part.vnt
+  if [[ $part -eq 1 ]]; then
+    file=$ours_file
+  elif [[ ! -s $file || $dir/wordlist_min_bench -nt $file ]]; then
+    head -n "$count" "$polish" >"$data/prefix.txt"
+    "$dir/wordlist_min_bench" "$data/prefix.txt" --write "$file" >/dev/null 2>&1
+    rm -f "$data/prefix.txt"
+  fi
+  best=""
+  line=""
+  for run in 1 2 3; do
+    line=$("$dir/net_file_load_bench" "$file" | tail -n 1)
+    load=$(field load_s "$line")
+    if [[ -z $best ]] || awk -v a="$load" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$load; fi
+  done
+  bytes=$(field file_bytes "$line")
+  printf '   %-10s %12s %10s %10s %12s\n' "$count" "$bytes" "$(field arcs "$line")" "$best" \
+    "$(awk -v s="$best" -v b="$bytes" 'BEGIN { printf "%.2f", s * 1e9 / b }')"
+done
