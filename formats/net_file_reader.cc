@@ -348,6 +348,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
   start->flags |= STATE_DETERMINISTIC;
   if (net->flags & NET_START_FINAL) start->flags |= STATE_FINAL;
   PodArray<uintptr_t> states("NETWORK_FROM_FILE");
+  long arcs_read = 0;
   // Every state but the start takes at least one byte of the section.
   const int64_t room = binary_input_left(in) + 1;
   states.reserve(static_cast<size_t>(state_count < room ? (state_count > 0 ? state_count : 1) : room));
@@ -384,8 +385,33 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
       context->progress_step = static_cast<int32_t>(arc_count / kProgressMarks);
       show_progress_bar();
     }
-    long arcs_read = 0;
     const long step = context->progress_step;
+    // Makes the arc, appends it to the state's list and notes whether the
+    // state still has each label once and no EPSILON.
+    auto add_arc = [&](PathFrame &top, uint32_t label, uint32_t c, STATE *destination) {
+      ARC *arc = make_arc(label, destination, net);
+      if (top.tail != nullptr)
+        top.tail->next = arc;
+      else
+        top.state->arcs = arc;
+      top.tail = arc;
+      bool repeated;
+      if (small_labels) {
+        const uint64_t bit = uint64_t{1} << c;
+        repeated = (top.seen & bit) != 0;
+        top.seen |= bit;
+      } else {
+        repeated = last_user[c] == top.number;
+        if (!repeated) {
+          log.push({c, last_user[c]});
+          last_user[c] = top.number;
+        }
+      }
+      if (label == EPSILON || repeated) {
+        top.state->flags &= ~STATE_DETERMINISTIC;
+        deterministic = false;
+      }
+    };
     while (!path.empty()) {
       ARC_HEADER_FIELDS header;
       const int first = in->pending;
@@ -409,32 +435,10 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
         break;
       }
       const uint32_t label = label_ids[header.label_index];
-      ARC *arc = make_arc(label, nullptr, net);
-      PathFrame &top = path.back();
-      if (top.tail != nullptr)
-        top.tail->next = arc;
-      else
-        top.state->arcs = arc;
-      top.tail = arc;
-      if (header.last) top.done = 1;
       const uint32_t c = canonical[header.label_index];
-      bool repeated;
-      if (small_labels) {
-        const uint64_t bit = uint64_t{1} << c;
-        repeated = (top.seen & bit) != 0;
-        top.seen |= bit;
-      } else {
-        repeated = last_user[c] == top.number;
-        if (!repeated) {
-          log.push({c, last_user[c]});
-          last_user[c] = top.number;
-        }
-      }
-      if (label == EPSILON || repeated) {
-        top.state->flags &= ~STATE_DETERMINISTIC;
-        deterministic = false;
-      }
-      if (step > 0 && ++arcs_read % step == 0 && io_hooks.putc_hook != nullptr) {
+      if (header.last) path.back().done = 1;
+      arcs_read++;
+      if (step > 0 && arcs_read % step == 0 && io_hooks.putc_hook != nullptr) {
         io_hooks.putc_hook('>', stderr);
         fflush(stderr);
       }
@@ -453,7 +457,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
         STATE *state = alloc_state();
         state->flags |= STATE_DETERMINISTIC;
         if (header.final) state->flags |= STATE_FINAL;
-        arc->destination = state;
+        add_arc(path.back(), label, c, state);
         const auto number = static_cast<uint32_t>(states.size());
         states.push(entry_of(state) | kOpen);
         last->next = state;
@@ -469,14 +473,18 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
       }
       const auto n = static_cast<size_t>(number);
       if (n < states.size()) {
-        const uintptr_t entry = states[n];
-        arc->destination = state_of(entry);
-        if (entry & kOpen) has_cycle = true;
+        PathFrame &top = path.back();
+        // An EPSILON arc to its own state says nothing: no builder keeps one.
+        if (label != EPSILON || n != top.number) {
+          const uintptr_t entry = states[n];
+          add_arc(top, label, c, state_of(entry));
+          if (entry & kOpen) has_cycle = true;
+        }
       } else if (n == states.size() && static_cast<long>(n) < state_count) {
         STATE *state = alloc_state();
         state->flags |= STATE_DETERMINISTIC;
         if (header.final) state->flags |= STATE_FINAL;
-        arc->destination = state;
+        add_arc(path.back(), label, c, state);
         states.push(entry_of(state));
         last->next = state;
         last = state;
@@ -516,8 +524,8 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
   net->states = start;
   net->num_states = static_cast<int32_t>(states.size());
   if (!ok) return false;
-  if (net->num_arcs != arc_count) {
-    report_error("get_arcs_and_states: Arc count mismatch. Difference is %ld.", arc_count - net->num_arcs);
+  if (arcs_read != arc_count) {
+    report_error("get_arcs_and_states: Arc count mismatch. Difference is %ld.", arc_count - arcs_read);
     drop_record(in);
     return false;
   }

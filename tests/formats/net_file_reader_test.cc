@@ -484,14 +484,14 @@ TEST_F(NetFileReaderTest, StoredClaimsAreKeptOnlyWhenTheyHold) {
   // arcs_sorted and both bounded sides with their checked marks.
   const uint32_t claims = (1u << 0) | (1u << 5) | (1u << 10) | (1u << 17) | (1u << 20) | (1u << 21) | (1u << 22) |
                           (1u << 23);
-  // 0 -a-> 1; 1 -a-> 0 and 1 -0-> 1: a loop, an EPSILON loop, an EPSILON arc.
+  // 0 -a-> 1 -0-> 2 -0-> 1: EPSILON arcs and an EPSILON loop.
   RecordSpec lying;
-  lying.states = 2;
+  lying.states = 3;
   lying.arcs = 3;
   lying.stored_flags = claims;
   lying.atoms = {U"a"};
   lying.labels = {{2}, {0}};
-  lying.arc_section = {{0, true, true, kDescend}, {0, false, false, 0}, {1, true, true, 1}};
+  lying.arc_section = {{0, true, false, kDescend}, {1, true, false, kDescend}, {1, true, false, 1}};
   NvPtr nv = Load(OneRecordFile(lying));
   ASSERT_NE(nv, nullptr);
   const NETWORK *net = nv->nets[0];
@@ -517,6 +517,20 @@ TEST_F(NetFileReaderTest, StoredClaimsAreKeptOnlyWhenTheyHold) {
   EXPECT_FALSE(net->flags & (NET_VIRTUAL | NET_ARCS_SORTED));
   EXPECT_TRUE(ClaimsHold(net));
   EXPECT_TRUE(text_test::warnings_seen.empty());
+
+  // An EPSILON arc to its own state is read and dropped, as every builder
+  // drops it.
+  RecordSpec self_loop;
+  self_loop.stored_flags = claims;
+  self_loop.arcs = 2;
+  self_loop.atoms = {U"a"};
+  self_loop.labels = {{2}, {0}};
+  self_loop.arc_section = {{0, false, false, 0}, {1, true, false, 0}};
+  nv = Load(OneRecordFile(self_loop));
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(nv->nets[0]->num_arcs, 1);
+  EXPECT_TRUE(ClaimsHold(nv->nets[0]));
+  EXPECT_TRUE(text_test::errors_seen.empty());
 }
 
 TEST_F(NetFileReaderTest, RepeatedLabelsAreFoundAcrossTheWalk) {
@@ -546,6 +560,135 @@ TEST_F(NetFileReaderTest, RepeatedLabelsAreFoundAcrossTheWalk) {
     EXPECT_FALSE(net->flags & NET_DETERMINISTIC) << labels;
     EXPECT_TRUE(ClaimsHold(net)) << labels;
   }
+}
+
+TEST_F(NetFileReaderTest, ProgressBarAndVerboseLines) {
+  // 2500 arcs or more show the bar and one mark per 33rd of them.
+  fsm_settings.verbose = 1;
+  testing::internal::CaptureStderr();
+  NvPtr nv = Load(OneRecordFile(Chain(2508)));
+  const std::string bar = testing::internal::GetCapturedStderr();
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(bar, std::string(35, ' ') + "100%\r0%" + std::string(33, '>') + "\n");
+  testing::internal::CaptureStderr();
+  nv = Load(OneRecordFile(Chain(2499)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // The whole load names the file and its date on standard output.
+  char path[] = "/tmp/net_file_verbose_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string bytes = OneRecordFile(Chain(1));
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  testing::internal::CaptureStdout();
+  nv.reset(networks_from_file(nullptr, path));
+  const std::string out = testing::internal::GetCapturedStdout();
+  remove(path);
+  EXPECT_NE(nv, nullptr);
+  EXPECT_EQ(out, std::string("Opening input file '") + path + "'\nJanuary 01, 2024 00:00:00 GMT\nClosing input file '" +
+                     path + "'\n");
+}
+
+TEST_F(NetFileReaderTest, WholeLoadChecksDatesStrictlyAndRefusesUnsupportedForms) {
+  char path[] = "/tmp/net_file_whole_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  auto write_file = [&](const std::string &bytes) {
+    FILE *file = fopen(path, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+  };
+  // From the future: refused by the whole load, read by the stream reader.
+  FileSpec future;
+  future.date = kNow + 7200;
+  future.records = {EncodeRecord(Chain(1))};
+  write_file(EncodeFile(future));
+  EXPECT_EQ(NvPtr(networks_from_file(nullptr, path)), nullptr);
+  EXPECT_TRUE(SawError(std::string("Bad file header. '") + path + "' cannot be loaded."));
+  EXPECT_NE(Load(EncodeFile(future)), nullptr);
+  // A compressed index goes to its loader slot, which refuses.
+  std::string index = EncodeFile(future);
+  index[4] = 1;
+  write_file(index);
+  text_test::errors_seen.clear();
+  EXPECT_EQ(NvPtr(networks_from_file(nullptr, path)), nullptr);
+  EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"Unsupported file format; cannot load this network."});
+  remove(path);
+  // A record of a type no reader knows is the empty network.
+  std::string unknown = OneRecordFile(Chain(1));
+  unknown[4] = 23;
+  NvPtr nv = Load(unknown);
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(nv->nets[0]->num_arcs, 0);
+  EXPECT_TRUE(SawWarning("Unrecognized file type: 23."));
+}
+
+TEST_F(NetFileReaderTest, AltchainArcsOfTheRightShapeMakeAnOptimizedNetwork) {
+  // 0 -a-> F and 0 -ALTCHAIN-> C; C -x-> F, x given per case.
+  auto record = [](int continuation_label, bool altchain_last) {
+    RecordSpec spec;
+    spec.atoms = {U"a", U"*ALTCHAIN*", U"b"};
+    spec.labels = {{2}, {3}, {4}};
+    spec.states = 3;
+    spec.arcs = 3;
+    if (altchain_last)
+      spec.arc_section = {{0, false, true, 1}, {1, true, false, kDescend},
+                          {static_cast<uint32_t>(continuation_label), true, true, 1}};
+    else
+      spec.arc_section = {{1, false, false, kDescend}, {static_cast<uint32_t>(continuation_label), true, true, 2},
+                          {0, true, true, 2}};
+    return spec;
+  };
+  const struct {
+    int label;
+    bool last;
+    bool optimized;
+  } cases[] = {{2, true, true}, {0, true, false}, {2, false, false}};
+  for (const auto &c : cases) {
+    NvPtr nv = Load(OneRecordFile(record(c.label, c.last)));
+    ASSERT_NE(nv, nullptr);
+    EXPECT_EQ((nv->nets[0]->flags & NET_OPTIMIZED) != 0, c.optimized) << c.label << " " << c.last;
+  }
+}
+
+TEST_F(NetFileReaderTest, EpsilonLeavesTheLabelsOnce) {
+  ALPH *labels = make_alph(ALPH_LABEL_FORM, 3);
+  labels->items[0] = Sym("a");
+  labels->items[1] = EPSILON;
+  labels->items[2] = Sym("b");
+  remove_epsilon(labels);
+  EXPECT_EQ(Listed(labels), (std::vector<uint32_t>{Sym("a"), Sym("b")}));
+  remove_epsilon(labels);
+  EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"remove_epsilon: No epsilons?"});
+  labels = adjust_alph_size(labels, 4);
+  labels->items[2] = EPSILON;
+  labels->items[3] = EPSILON;
+  remove_epsilon(labels);
+  EXPECT_EQ(Listed(labels), (std::vector<uint32_t>{Sym("a"), Sym("b")}));
+  EXPECT_EQ(text_test::errors_seen.back(), "remove_epsilon: Two epsilons?");
+  free_alph(labels);
+}
+
+TEST_F(NetFileReaderTest, ArcReaderCalledOnItsOwnLeavesTheByteAfterTheSection) {
+  ByteSink sink;
+  for (const ArcItem &arc : Chain(3).arc_section) {
+    put_arc_header_fields(arc.label_index, arc.last, arc.final, sink.out());
+    if (arc.destination != kDescend) put_number(arc.destination, sink.out());
+  }
+  put_number(50, sink.out());
+  MemoryFile file(sink.Take());
+  NETWORK *net = make_network();
+  net->labels = make_alph(ALPH_LABEL_FORM, 1);
+  net->labels->items[0] = Sym("a");
+  long count = 10;
+  NETWORK *result = get_arcs_and_states(net, file.get(), nullptr, "Standard", 0, 4, 3, &count, 21, 2);
+  ASSERT_EQ(result, net);
+  EXPECT_EQ(net->num_states, 4);
+  EXPECT_EQ(net->num_arcs, 3);
+  EXPECT_EQ(count, 10 + 3 + 1);  // three headers and the last destination
+  EXPECT_EQ(fgetc(file.get()), 50);
+  free_network(net);
 }
 
 TEST_F(NetFileReaderTest, RoundTripOfRandomNetworks) {
