@@ -71,6 +71,11 @@ constexpr int NET_FILE_STANDARD = 21;            // "Standard": position-offset 
 constexpr int NET_FILE_COMPACTED = 22;           // "Compacted"
 constexpr int NET_FILE_VERY_OLD_COMPACTED = 101; // "Very Old Compacted": no location table
 
+// Whether a file of the type has a table of net locations after its header.
+inline bool net_file_has_location_table(int type) {
+  return type != NET_FILE_VERY_OLD_STANDARD && type != NET_FILE_VERY_OLD_COMPACTED;
+}
+
 // Deepest nesting of sequences inside a property value.
 constexpr int NET_FILE_MAX_NESTING = 64;
 

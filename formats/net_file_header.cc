@@ -17,10 +17,6 @@ int64_t fixed_clock = -1;
 constexpr int kFixedPart = 20;  // bytes before the header texts
 constexpr int kPrintMargin = 78;
 
-bool has_location_table(int type) {
-  return type != NET_FILE_VERY_OLD_STANDARD && type != NET_FILE_VERY_OLD_COMPACTED;
-}
-
 bool context_header(const HEADER *header) {
   return header == &fsm_context.current_header || header == &fsm_context.read_header;
 }
@@ -204,7 +200,7 @@ HEADER *get_header(BINARY_INPUT *in, FSM_CONTEXT *context, int probe) {
     report_error("Cannot process the file header. Wrong type of file.");
     return nullptr;
   }
-  if (has_location_table(header->file_type)) {
+  if (net_file_has_location_table(header->file_type)) {
     if (!binary_input_room(in, net_count, 4)) return nullptr;
     ensure_loc_space(header, static_cast<int32_t>(net_count));
     for (uint32_t i = 0; i < net_count; i++) header->locations[i] = get_long(in);
@@ -246,7 +242,7 @@ HEADER *copy_header(HEADER *target, const HEADER *source) {
   copy_text(source->date_text, &target->date_text, &target->date_capacity);
   copy_text(source->copyright_text, &target->copyright_text, &target->copyright_capacity);
   copy_text(source->file_name, &target->file_name, &target->file_name_capacity);
-  if (has_location_table(source->file_type) && source->locations != nullptr && source->net_count > 0) {
+  if (net_file_has_location_table(source->file_type) && source->locations != nullptr && source->net_count > 0) {
     ensure_loc_space(target, static_cast<int32_t>(source->net_count));
     memcpy(target->locations, source->locations, source->net_count * sizeof(uint32_t));
   }

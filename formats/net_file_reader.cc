@@ -35,10 +35,6 @@ bool standard_type(int type) {
          type == NET_FILE_STANDARD || type == NET_FILE_COMPACTED || type == NET_FILE_VERY_OLD_COMPACTED;
 }
 
-bool has_location_table(int type) {
-  return type != NET_FILE_VERY_OLD_STANDARD && type != NET_FILE_VERY_OLD_COMPACTED;
-}
-
 // Marks the record dropped after the caller reported why.
 void drop_record(BINARY_INPUT *in) {
   if (in->failed == NET_FILE_OK) in->failed = NET_FILE_MALFORMED;
@@ -642,8 +638,6 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
   return net;
 }
 
-void free_loaded(NV *nv) { free_nv_and_nets(nv); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -689,7 +683,7 @@ NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) {
   const HEADER *header = get_header(&in, context, 0);
   if (header == nullptr) return nullptr;
   const int type = header->file_type;
-  const bool table = has_location_table(type);
+  const bool table = net_file_has_location_table(type);
   const uint32_t net_count = header->net_count;
   // The header is reused by later reads: keep the locations here.
   PodArray<uint32_t> locations("NETWORKS_FROM_STREAM");
@@ -721,7 +715,7 @@ NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) {
     NETWORK *net = network_from_stream(context, &in);
     if (in.failed == NET_FILE_END) {
       free_network(net);
-      free_loaded(nv);
+      free_nv_and_nets(nv);
       return nullptr;
     }
     in_step = in.failed == NET_FILE_OK;
