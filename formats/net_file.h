@@ -158,9 +158,9 @@ VANTLE_API OBJECT *get_object(BINARY_INPUT *in);
 // Illegal sequence type %d" and null. Elements of type -2 carry no data:
 // such a sequence is read as an empty list.
 VANTLE_API SEQUENCE *get_sequence(BINARY_INPUT *in);
-// A new byte block. A block that the file cuts short keeps the bytes there
-// are, with the warning "get_byte_block: Length mismatch. Difference is %d"
-// (and the end of the file is reported).
+// A new byte block. A block that the file cuts short gives the warning
+// "get_byte_block: Length mismatch. Difference is %d" with the bytes
+// missing, the end of the file, and null.
 VANTLE_API BYTE_BLOCK *get_byte_block(BINARY_INPUT *in);
 
 // Output.

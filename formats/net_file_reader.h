@@ -11,7 +11,8 @@
 // first time that has arcs comes that state's first arc header, and the
 // state takes the next free number; any other destination is written as
 // its number. The reader rebuilds the states in number order with their
-// arcs in file order, in time linear in the record's bytes.
+// arcs in file order, in time linear in the record's bytes; an EPSILON arc
+// to its own state is read and dropped, as every builder drops it.
 //
 // A file is outside input and may be damaged. The end of the file
 // anywhere (header, location table, record) is the error "Unexpected
