@@ -3,9 +3,13 @@
 #include "core/errors.h"
 #include "core/lab_vector.h"
 #include "core/label_map.h"
+#include "core/memory.h"
 #include "core/startup.h"
 
 namespace {
+
+// Bytes of the context's work area.
+constexpr int32_t kWorkAreaSize = 10000;
 
 constexpr FSM_SETTINGS kDefaultSettings = {
     .regex_error_count = 0,
@@ -84,6 +88,9 @@ FSM_CONTEXT *init_fsm_context(void) {
   fsm_context.default_right_margin = 72;
   fsm_context.line_end = "\n";
   fsm_context.definitions_changed = 0;
+  if (fsm_context.work_area == nullptr)
+    fsm_context.work_area = static_cast<char *>(vantle_calloc(1, kWorkAreaSize, "INIT_FSM_CONTEXT"));
+  fsm_context.work_area_size = kWorkAreaSize;
   if (fsm_context.label_scratch == nullptr) {
     fsm_context.label_scratch = make_lab_vector(512);
   } else {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/alph.h"
+#include "core/apply_tables.h"
 #include "core/compact_net.h"
 #include "core/context.h"
 #include "core/definition_hooks.h"
@@ -1186,8 +1187,12 @@ void free_network_parts(NETWORK *net) {
   free_parse_table(net->lower_parse_table);
   net->upper_parse_table = nullptr;
   net->lower_parse_table = nullptr;
-  // PENDING(range maps): release net->lower_range_map and net->upper_range_map.
-  // PENDING(match tables): free_match_table(net->lower_match_table) and
-  // free_match_table(net->upper_match_table).
+  free_range_map(net->lower_range_map);
+  free_range_map(net->upper_range_map);
+  net->lower_range_map = net->upper_range_map = nullptr;
+  net->range_map_size = 0;
+  free_match_table(net->lower_match_table);
+  free_match_table(net->upper_match_table);
+  net->lower_match_table = net->upper_match_table = nullptr;
   free_cell(network_heap, net);
 }
