@@ -31,7 +31,13 @@ bool flag_p(uint32_t id) {
   return label != nullptr && label->flag != nullptr;
 }
 
-uint32_t side_symbol(uint32_t label, int side) { return side == LOWER ? lower_id(label) : upper_id(label); }
+// The label's symbol on the side, through the label map's side tables
+// (brought up to date by the callers) where they reach.
+uint32_t side_symbol(uint32_t label, int side) {
+  const SYMBOL_MAP *map = LABEL_MAP;
+  if (label < map->matched) return side == LOWER ? map->lower_match[label] : map->upper_match[label];
+  return side == LOWER ? lower_id(label) : upper_id(label);
+}
 
 // What a side symbol does in a range map.
 enum class Role : uint8_t {
@@ -73,6 +79,50 @@ void for_each_member(const ALPH *alph, Visit visit) {
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) visit(id);
 }
 
+// The members of the lists that flags name, each list enumerated once (a
+// list in binary form costs its length to enumerate), with whether each
+// member can be served by a list flag (it is neither *ALTCHAIN* nor a flag).
+class Lists {
+ public:
+  template <typename Visit>
+  void each(const ALPH *list, Visit visit) {
+    const Span span = find(list);
+    for (uint32_t i = 0; i < span.length; i++) visit(ids_[span.start + i]);
+  }
+  template <typename Visit>
+  void each_servable(const ALPH *list, Visit visit) {
+    const Span span = find(list);
+    for (uint32_t i = 0; i < span.length; i++)
+      if (servable_[span.start + i]) visit(ids_[span.start + i]);
+  }
+  // Clears the table and marks the list's members in it.
+  void mark(const ALPH *list, StampedTable<uint8_t> *members) {
+    members->clear();
+    each(list, [members](uint32_t id) { members->set(id, 1); });
+  }
+
+ private:
+  struct Span {
+    uint32_t start;
+    uint32_t length;
+  };
+  Span find(const ALPH *list) {
+    const auto key = reinterpret_cast<uintptr_t>(list);
+    if (const Span *known = spans_.find(key)) return *known;
+    const auto start = static_cast<uint32_t>(ids_.size());
+    for_each_member(list, [this](uint32_t id) {
+      ids_.push(id);
+      servable_.push(id != ALTCHAIN_SYMBOL && !flag_p(id));
+    });
+    const Span span = {start, static_cast<uint32_t>(ids_.size()) - start};
+    spans_.insert(key, span);
+    return span;
+  }
+  vantle::OpenMap<uintptr_t, Span> spans_{"MAKE_RANGE_MAP"};
+  PodArray<uint32_t> ids_{"MAKE_RANGE_MAP"};
+  PodArray<uint8_t> servable_{"MAKE_RANGE_MAP"};
+};
+
 // The labels a range map or match table works through, each once: the
 // full labels (ascending) of a reduced network, else its labels in their
 // order.
@@ -105,44 +155,47 @@ void too_many_matches(uint32_t symbol, int32_t expected) {
   flush_message_stream(deliver_error);
 }
 
-// The counting pass: how many labels each symbol may get. False when an
-// I flag names no defined network (reported).
-bool count_ranges(const PodArray<uint32_t> &labels, int side, StampedTable<int32_t> *counts, uint32_t *largest) {
-  // The side sigma: the distinct side symbols, and among them the L flags.
+// A label and what its side symbol does, looked up once a build.
+struct SideLabel {
+  uint32_t label;
+  uint32_t symbol;  // its side symbol
+  SideSymbol what;
+};
+
+// The counting pass: how many labels each symbol may get (counts covers
+// every symbol a label or list names). False when an I flag names no
+// defined network (reported).
+bool count_ranges(const PodArray<SideLabel> &labels, Lists *lists, PodArray<int32_t> *counts, uint32_t *largest) {
+  // The side sigma: its symbols an X flag can serve (neither OTHER,
+  // *ALTCHAIN* nor a flag), and the lists of its L flags.
   StampedTable<uint8_t> in_sigma("MAKE_RANGE_MAP");
-  PodArray<uint32_t> sigma("MAKE_RANGE_MAP");
-  PodArray<uint32_t> list_flags("MAKE_RANGE_MAP");
-  for (uint32_t label : labels) {
-    const uint32_t symbol = side_symbol(label, side);
-    if (symbol == EPSILON || !in_sigma.insert(symbol, 1)) continue;
-    sigma.push(symbol);
-    if (describe(symbol).role == Role::kList) list_flags.push(symbol);
+  PodArray<uint32_t> plain_sigma("MAKE_RANGE_MAP");
+  PodArray<const ALPH *> sigma_lists("MAKE_RANGE_MAP");
+  for (const SideLabel &side : labels) {
+    if (side.symbol == EPSILON || !in_sigma.insert(side.symbol, 1)) continue;
+    if (side.what.role == Role::kPlain && side.symbol != OTHER) plain_sigma.push(side.symbol);
+    if (side.what.role == Role::kList) sigma_lists.push(side.what.list);
   }
   bool good = true;
   *largest = 0;
   auto count = [&](uint32_t symbol) {
-    counts->at(symbol, 0) += 1;
+    (*counts)[symbol] += 1;
     if (symbol > *largest) *largest = symbol;
   };
   StampedTable<uint8_t> in_list("MAKE_RANGE_MAP");
-  for (uint32_t label : labels) {
-    const uint32_t symbol = side_symbol(label, side);
-    const SideSymbol what = describe(symbol);
+  for (const SideLabel &side : labels) {
+    const SideSymbol &what = side.what;
     switch (what.role) {
       case Role::kAltchain: count(EPSILON); break;
-      case Role::kNoList: list_flag_error(symbol); break;
-      case Role::kList: for_each_member(what.list, count); break;
+      case Role::kNoList: list_flag_error(side.symbol); break;
+      case Role::kList: lists->each(what.list, count); break;
       case Role::kExclude: {
-        in_list.clear();
-        for_each_member(what.list, [&](uint32_t id) { in_list.set(id, 1); });
-        for (uint32_t other : sigma)
-          if (other != symbol && other != OTHER && other != ALTCHAIN_SYMBOL && other != EPSILON && !flag_p(other) &&
-              !in_list.contains(other))
-            count(other);
-        for (uint32_t list_flag : list_flags) {
-          const ALPH *list = describe(list_flag).list;
+        lists->mark(what.list, &in_list);
+        for (uint32_t other : plain_sigma)
+          if (!in_list.contains(other)) count(other);
+        for (const ALPH *list : sigma_lists) {
           if (list == what.list) continue;
-          for_each_member(list, [&](uint32_t id) {
+          lists->each(list, [&](uint32_t id) {
             if (!in_list.contains(id)) count(id);
           });
         }
@@ -159,33 +212,28 @@ bool count_ranges(const PodArray<uint32_t> &labels, int side, StampedTable<int32
         break;
       }
       case Role::kFlag: count(EPSILON); break;
-      case Role::kPlain: count(symbol); break;
+      case Role::kPlain: count(side.symbol); break;
     }
   }
   return good;
 }
 
-// Calls serve(symbol) for every symbol (among those with a count) whose
-// range the label joins; list holds the members of an X flag's list.
+// Calls serve(symbol) for every symbol whose range the label joins (when
+// that symbol was counted); x_targets are the counted symbols an X flag
+// can serve.
 template <typename Serve>
-void served_symbols(uint32_t label, int side, const PodArray<uint32_t> &counted, StampedTable<uint8_t> *in_list,
-                    Serve serve) {
-  const uint32_t symbol = side_symbol(label, side);
-  const SideSymbol what = describe(symbol);
+void served_symbols(const SideLabel &side, const PodArray<uint32_t> &x_targets, Lists *lists,
+                    StampedTable<uint8_t> *in_list, Serve serve) {
+  const SideSymbol &what = side.what;
   switch (what.role) {
-    case Role::kPlain: serve(symbol); break;
+    case Role::kPlain: serve(side.symbol); break;
     case Role::kAltchain:
     case Role::kFlag: serve(EPSILON); break;
-    case Role::kList:
-      for_each_member(what.list, [&](uint32_t id) {
-        if (id != ALTCHAIN_SYMBOL && !flag_p(id)) serve(id);
-      });
-      break;
+    case Role::kList: lists->each_servable(what.list, serve); break;
     case Role::kExclude:
-      in_list->clear();
-      for_each_member(what.list, [&](uint32_t id) { in_list->set(id, 1); });
-      for (uint32_t other : counted)
-        if (other != EPSILON && other != ALTCHAIN_SYMBOL && !flag_p(other) && !in_list->contains(other)) serve(other);
+      lists->mark(what.list, in_list);
+      for (uint32_t other : x_targets)
+        if (!in_list->contains(other)) serve(other);
       break;
     case Role::kNoList:
     case Role::kInsert: break;
@@ -193,11 +241,26 @@ void served_symbols(uint32_t label, int side, const PodArray<uint32_t> &counted,
 }
 
 RANGE_MAP *build_range_map(NETWORK *net, int side) {
-  PodArray<uint32_t> labels("MAKE_RANGE_MAP");
-  if (!full_labels(net, &labels)) return nullptr;
-  StampedTable<int32_t> counts("MAKE_RANGE_MAP");
+  // The labels with their side symbols, and the highest symbol they or the
+  // lists of their flags name.
+  PodArray<SideLabel> labels("MAKE_RANGE_MAP");
+  Lists lists;
+  uint32_t highest = OTHER;
+  {
+    PodArray<uint32_t> ids("MAKE_RANGE_MAP");
+    if (!full_labels(net, &ids)) return nullptr;
+    for (uint32_t label : ids) {
+      const uint32_t symbol = side_symbol(label, side);
+      labels.push({label, symbol, describe(symbol)});
+      highest = std::max(highest, symbol);
+      if (labels.back().what.list != nullptr)
+        lists.each(labels.back().what.list, [&highest](uint32_t id) { highest = std::max(highest, id); });
+    }
+  }
+  PodArray<int32_t> counts(static_cast<size_t>(highest) + 1, "MAKE_RANGE_MAP");
+  counts.fill(0);
   uint32_t largest = 0;
-  if (!count_ranges(labels, side, &counts, &largest)) return nullptr;
+  if (!count_ranges(labels, &lists, &counts, &largest)) return nullptr;
 
   const uint32_t size = (largest > OTHER ? largest : OTHER) + 1;
   auto *map = static_cast<RANGE_MAP *>(vantle_calloc(1, sizeof(RANGE_MAP), "MAKE_RANGE_MAP"));
@@ -208,36 +271,36 @@ RANGE_MAP *build_range_map(NETWORK *net, int side) {
   size_t room = 1;  // OTHER's fallback
   for (uint32_t symbol = 0; symbol < size; symbol++) {
     map->ranges[symbol].symbol = static_cast<int32_t>(symbol);
-    const int32_t *expected = counts.find(symbol);
-    if (expected == nullptr || *expected == 0) continue;
+    if (counts[symbol] == 0) continue;
     counted.push(symbol);
-    room += static_cast<size_t>(*expected);
+    room += static_cast<size_t>(counts[symbol]);
   }
   map->store = static_cast<uint32_t *>(vantle_malloc(room * sizeof(uint32_t), "SET_RANGE"));
   size_t next = 0;
   for (uint32_t symbol : counted) {
     map->ranges[symbol].labels = map->store + next;
-    next += static_cast<size_t>(*counts.find(symbol));
+    next += static_cast<size_t>(counts[symbol]);
   }
   // One pass over the labels: each joins the ranges of the symbols it
   // serves, so every range lists its labels in the labels' order.
+  PodArray<uint32_t> x_targets("MAKE_RANGE_MAP");
+  for (uint32_t symbol : counted)
+    if (symbol != EPSILON && symbol != ALTCHAIN_SYMBOL && !flag_p(symbol)) x_targets.push(symbol);
   StampedTable<uint8_t> in_list("MAKE_RANGE_MAP");
-  for (uint32_t label : labels) {
-    served_symbols(label, side, counted, &in_list, [&](uint32_t symbol) {
-      if (symbol >= size) return;
-      const int32_t *expected = counts.find(symbol);
-      if (expected == nullptr || *expected == 0) return;
+  for (const SideLabel &label : labels) {
+    served_symbols(label, x_targets, &lists, &in_list, [&](uint32_t symbol) {
+      if (symbol >= size || counts[symbol] == 0) return;
       RANGE &range = map->ranges[symbol];
-      if (range.count >= *expected) {
-        too_many_matches(symbol, *expected);
+      if (range.count >= counts[symbol]) {
+        too_many_matches(symbol, counts[symbol]);
         return;
       }
-      range.labels[range.count++] = label;
+      range.labels[range.count++] = label.label;
     });
   }
   for (uint32_t symbol : counted) {
     RANGE &range = map->ranges[symbol];
-    if (range.count == 0 && *counts.find(symbol) == 1 && (symbol == OTHER || symbol == STAR_SYMBOL)) {
+    if (range.count == 0 && counts[symbol] == 1 && (symbol == OTHER || symbol == STAR_SYMBOL)) {
       range.labels[0] = symbol;
       range.count = 1;
     }
@@ -255,15 +318,27 @@ RANGE_MAP *build_range_map(NETWORK *net, int side) {
 }
 
 // Where a full label goes in its class's row: its side symbol, or EPSILON
-// for *ALTCHAIN* and ordinary flags.
-uint32_t filed_under(uint32_t label, int side) {
-  const uint32_t symbol = side_symbol(label, side);
-  if (symbol == ALTCHAIN_SYMBOL) return EPSILON;
-  const LABEL *record = label_at(symbol);
-  if (record != nullptr && record->flag != nullptr && flag_action_kind(record->flag) == FLAG_KIND_ORDINARY)
-    return EPSILON;
-  return symbol;
-}
+// for *ALTCHAIN* and ordinary flags. What each symbol is, is looked up once
+// (symbols are fewer than labels, and their records lie apart).
+class Filing {
+ public:
+  explicit Filing(int side) : side_(side) {}
+  uint32_t operator()(uint32_t label) {
+    const uint32_t symbol = side_symbol(label, side_);
+    if (symbol >= known_.size()) known_.resize_zeroed(static_cast<size_t>(symbol) + 1);
+    if (known_[symbol] == 0) {
+      const LABEL *record = label_at(symbol);
+      const bool under_epsilon = symbol == ALTCHAIN_SYMBOL || (record != nullptr && record->flag != nullptr &&
+                                                                flag_action_kind(record->flag) == FLAG_KIND_ORDINARY);
+      known_[symbol] = under_epsilon ? 2 : 1;
+    }
+    return known_[symbol] == 2 ? EPSILON : symbol;
+  }
+
+ private:
+  int side_;
+  PodArray<uint8_t> known_{"MAKE_MATCH_TABLE"};  // by symbol: 0 not looked up, 1 itself, 2 EPSILON
+};
 
 }  // namespace
 
@@ -378,15 +453,28 @@ MATCH_TABLE *make_match_table(NETWORK *net, int side) {
   };
   PodArray<Filed> filed("MAKE_MATCH_TABLE");
   size_t member_total = 0;
+  Filing filed_under(side);
   for (uint32_t label : labels) {
     const uint32_t c = class_map->items[label];
     table->members[c].length++;
     member_total++;
-    if (has_row.contains(c)) filed.push({c, filed_under(label, side), label});
+    if (has_row.contains(c)) filed.push({c, filed_under(label), label});
   }
-  std::stable_sort(filed.begin(), filed.end(), [](const Filed &a, const Filed &b) {
-    return a.class_id != b.class_id ? a.class_id < b.class_id : a.symbol < b.symbol;
-  });
+  {
+    // Two stable counting sorts, by symbol and then by class: O(labels +
+    // symbols + classes).
+    PodArray<Filed> moved(filed.size(), "MAKE_MATCH_TABLE");
+    auto sort_by = [&](size_t keys, auto key) {
+      PodArray<uint32_t> first(keys + 1, "MAKE_MATCH_TABLE");
+      first.fill(0);
+      for (const Filed &f : filed) first[key(f) + 1]++;
+      for (size_t k = 1; k <= keys; k++) first[k] += first[k - 1];
+      for (const Filed &f : filed) moved[first[key(f)]++] = f;
+      filed.swap(moved);
+    };
+    sort_by(static_cast<size_t>(highest_symbol) + 1, [](const Filed &f) { return f.symbol; });
+    sort_by(count, [](const Filed &f) { return f.class_id; });
+  }
   table->labels =
       static_cast<uint32_t *>(vantle_malloc((member_total + filed.size() + 1) * sizeof(uint32_t), "MAKE_MATCH_TABLE"));
   uint32_t next = 0;
