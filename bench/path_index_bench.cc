@@ -10,7 +10,7 @@
 // resident size before it (the peak is reset first; 0 where the system
 // does not allow that). Prints, as its last line,
 //   trie_states=N trie_paths=P trie_s=S trie_added_mib=A min_states=N
-//   min_paths=P min_s=S min_added_mib=A build_s=S peak_mib=P
+//   min_paths=P min_s=S min_added_mib=A build_s=S
 // bench/compare_openfst.sh runs it against bench/openfst/path_index_openfst.
 #include <cstdint>
 #include <cstdio>
@@ -104,9 +104,9 @@ int main(int argc, char **argv) {
   const Count minimal = count_paths(net);
   printf("%zu words; results %d and %d\n", list.words().size(), trie.result, minimal.result);
   printf("trie_states=%d trie_paths=%u trie_s=%.4f trie_added_mib=%.1f min_states=%d min_paths=%u min_s=%.4f "
-         "min_added_mib=%.1f build_s=%.3f peak_mib=%.1f\n",
+         "min_added_mib=%.1f build_s=%.3f\n",
          trie_states, trie.paths, trie.seconds, trie.added_mib, net->num_states, minimal.paths, minimal.seconds,
-         minimal.added_mib, build_s, bench::peak_kib() / 1024.0);
+         minimal.added_mib, build_s);
   free_network(net);
   return 0;
 }

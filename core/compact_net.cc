@@ -234,7 +234,6 @@ int init_comp_conf_net(COMP_CONF *conf, const NETWORK *net) {
   empty_records(conf);
   clear_decoders(conf);
   conf->failed = 0;
-  conf->entering = 0;
   conf->block = net != nullptr ? net->compacted_block : nullptr;
   conf->block_size = conf->block != nullptr && net->compacted_size > 0 ? static_cast<uint32_t>(net->compacted_size) : 0;
   conf->start = net != nullptr ? net->compacted_start : 0;

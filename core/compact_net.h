@@ -98,7 +98,6 @@ struct COMP_CONF {
   int32_t format;                       // the format code, -1 when none was selected
   int32_t start_final;                  // the start state is final (NET_START_FINAL)
   int32_t failed;                       // 1 once a corrupt block was reported
-  int32_t entering;                     // 1 until the first arc of the state being walked is read
 };
 
 VANTLE_BEGIN_DECLS

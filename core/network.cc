@@ -947,6 +947,14 @@ ARC *make_virtual_arcs(STATE *state, void *word) {
 // ---------------------------------------------------------------------
 // Arc iteration
 
+namespace {
+
+// Marks a position of a compacted network at a state's location, before
+// the number a state may start with.
+constexpr uintptr_t kEnteringCompactState = uintptr_t{1} << 32;
+
+}  // namespace
+
 ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
   if (iterator == nullptr) {
     iterator = static_cast<ARC_ITERATOR *>(vantle_calloc(1, sizeof(ARC_ITERATOR), "ARC_ITERATOR"));
@@ -994,9 +1002,9 @@ void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, i
   iterator->destinations = nullptr;
   if (iterator->compacted) {
     // The state is a compact-state record; its arcs begin at its location,
-    // after the number a path-indexed state starts with.
-    *position = reinterpret_cast<const COMPACT_STATE *>(state)->location;
-    if (iterator->comp_conf != nullptr) iterator->comp_conf->entering = 1;
+    // after the number a path-indexed state starts with, which the first
+    // next_arc skips (the position's bit 32 says it is still to be done).
+    *position = kEnteringCompactState | reinterpret_cast<const COMPACT_STATE *>(state)->location;
     return;
   }
   if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
@@ -1013,8 +1021,7 @@ ARC *next_arc(ARC_ITERATOR *iterator, uintptr_t *position, int *last) {
     COMP_CONF *conf = iterator->comp_conf;
     if (*last || conf == nullptr) return nullptr;
     uint32_t at = static_cast<uint32_t>(*position);
-    if (conf->entering) {
-      conf->entering = 0;
+    if (*position & kEnteringCompactState) {
       if (!enter_compact_state(conf, &at)) {
         *last = 1;
         return nullptr;

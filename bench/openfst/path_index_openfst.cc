@@ -7,7 +7,7 @@
 // way. Each count runs three times; the best time is printed, and the
 // memory the first run adds at its peak. Last line:
 //   trie_states=N trie_paths=P trie_s=S trie_added_mib=A min_states=N
-//   min_paths=P min_s=S min_added_mib=A build_s=S peak_mib=P
+//   min_paths=P min_s=S min_added_mib=A build_s=S
 // Built by bench/compare_openfst.sh only:
 //   g++ -O2 -std=c++17 path_index_openfst.cc -lfst -o path_index_openfst
 #include <fst/fstlib.h>
@@ -99,8 +99,8 @@ int main(int argc, char **argv) {
   const Count min_count = count_paths(to_log64(minimal));
   printf("%zu words\n", list.words().size());
   printf("trie_states=%d trie_paths=%.0f trie_s=%.4f trie_added_mib=%.1f min_states=%d min_paths=%.0f min_s=%.4f "
-         "min_added_mib=%.1f build_s=%.3f peak_mib=%.1f\n",
+         "min_added_mib=%.1f build_s=%.3f\n",
          trie_states, trie_count.paths, trie_count.seconds, trie_count.added_mib, minimal.NumStates(),
-         min_count.paths, min_count.seconds, min_count.added_mib, build_s, bench::peak_kib() / 1024.0);
+         min_count.paths, min_count.seconds, min_count.added_mib, build_s);
   return 0;
 }
