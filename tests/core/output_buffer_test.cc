@@ -350,7 +350,8 @@ TEST_F(OutputBufferTest, PropertyValues) {
   };
   for (const auto &[object, expected] : cases) {
     SCOPED_TRACE(expected);
-    EXPECT_EQ(Written([&](FILE *stream) { object_out(object, 72, 0, stream); }), expected + "\n");
+    OBJECT *value = object;  // clang 14 cannot capture a structured binding
+    EXPECT_EQ(Written([&](FILE *stream) { object_out(value, 72, 0, stream); }), expected + "\n");
   }
   EXPECT_TRUE(errors_seen.empty());
 

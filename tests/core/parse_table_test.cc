@@ -177,7 +177,7 @@ TEST_F(ParseTableTest, Latin1TablesSpellWideCharactersInHex) {
   EXPECT_EQ(table->char_mode, PARSE_LATIN1);
   EXPECT_TRUE(table->multichar);
   EXPECT_EQ(ParseNext(table.get(), "\\u100"), (Ids{wide}));
-  const CH_NODE *node = table->root->nodes['\\'];
+  const CH_NODE *node = table->root->nodes[static_cast<unsigned char>('\\')];
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->id, NO_LABEL);
   struct Case {
@@ -202,7 +202,7 @@ TEST_F(ParseTableTest, WhatAlphabetsAndNetworksEnter) {
   sigma_add_to(Sym(char32_t{7}), alph);
   TablePtr from_alph(create_parse_table(nullptr, alph, UPPER));
   EXPECT_EQ(ParseNext(from_alph.get(), "@U.case.nom@\tx"), (Ids{flag, Sym("\t"), Sym("x")}));
-  EXPECT_EQ(from_alph->root->nodes['*'], nullptr);
+  EXPECT_EQ(from_alph->root->nodes[static_cast<unsigned char>('*')], nullptr);
   EXPECT_EQ(from_alph->root->nodes[7], nullptr);
   NETWORK *net = make_bare_network();
   net->start = make_state(nullptr, net);
@@ -222,8 +222,8 @@ TEST_F(ParseTableTest, WhatAlphabetsAndNetworksEnter) {
   sigma_add_to(pair, pairs);
   for (int side : {UPPER, LOWER, BOTH_SIDES}) {
     TablePtr table(create_parse_table(nullptr, pairs, side));
-    EXPECT_EQ(table->root->nodes['u'] != nullptr, side != LOWER) << side;
-    EXPECT_EQ(table->root->nodes['d'] != nullptr, side != UPPER) << side;
+    EXPECT_EQ(table->root->nodes[static_cast<unsigned char>('u')] != nullptr, side != LOWER) << side;
+    EXPECT_EQ(table->root->nodes[static_cast<unsigned char>('d')] != nullptr, side != UPPER) << side;
   }
   free_alph(pairs);
 }
@@ -336,7 +336,7 @@ TEST_F(ParseTableTest, ManyChildrenTurnDense) {
   std::vector<const char *> names;
   for (const std::string &name : storage) names.push_back(name.c_str());
   TablePtr table = Table(names);
-  const CH_NODE *x = table->root->nodes['x'];
+  const CH_NODE *x = table->root->nodes[static_cast<unsigned char>('x')];
   ASSERT_NE(x, nullptr);
   EXPECT_TRUE(x->dense);
   EXPECT_EQ(x->child_count, 40);

@@ -1,6 +1,7 @@
 #include "formats/include_path.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,16 +29,27 @@ class IncludePathTest : public CoreTest {
     saved_tmpdir_ = tmpdir != nullptr ? tmpdir : "";
     had_tmpdir_ = tmpdir != nullptr;
     setenv("TMPDIR", "/nonexistent-tmpdir", 1);
-    char pattern[] = "include_path_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = fs::absolute(pattern).string();
-    ASSERT_NE(root_.rfind("/tmp/", 0), 0u);
+    // The first writable place not under /tmp: the working directory (a
+    // checkout may itself lie under /tmp), HOME, /var/tmp or /dev/shm.
+    std::vector<std::string> bases = {fs::current_path().string()};
+    if (const char *home = getenv("HOME"); home != nullptr && *home == '/') bases.push_back(home);
+    bases.push_back("/var/tmp");
+    bases.push_back("/dev/shm");
+    for (const std::string &base : bases) {
+      if (strncasecmp(base.c_str(), "/tmp/", 5) == 0 || strcasecmp(base.c_str(), "/tmp") == 0) continue;
+      std::string pattern = base + "/include_path_test_XXXXXX";
+      if (mkdtemp(pattern.data()) != nullptr) {
+        root_ = pattern;
+        break;
+      }
+    }
+    if (root_.empty()) GTEST_SKIP() << "no writable directory outside /tmp";
     old_cwd_ = fs::current_path();
     fs::current_path(root_);
   }
   void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
+    if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+    if (!root_.empty()) fs::remove_all(root_);
     clear_include_path();
     free_file_io_sets();
     if (had_tmpdir_)
