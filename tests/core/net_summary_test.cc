@@ -64,8 +64,10 @@ TEST_F(NetSummaryTest, ByteSizes) {
   const std::vector<std::pair<uint64_t, std::string>> cases = {
       {0, "0 bytes"},        {1000, "1000 bytes"}, {1001, "1.0 Kb"},           {1000000, "1000.0 Kb"},
       {1000001, "1.0 Mb"},   {1000000001, "1.0 Gb"}, {4800000000ULL, "4.8 Gb"}};
-  for (const auto &[size, text] : cases)
-    EXPECT_EQ(text_test::Capture([size](FILE *stream) { print_byte_size(size, stream); }), text) << size;
+  for (const auto &item : cases) {
+    const uint64_t size = item.first;
+    EXPECT_EQ(text_test::Capture([size](FILE *stream) { print_byte_size(size, stream); }), item.second) << size;
+  }
 }
 
 TEST_F(NetSummaryTest, SummaryLines) {
