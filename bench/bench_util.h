@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 namespace bench {
 
 inline double now_seconds() {
@@ -26,6 +28,31 @@ inline long peak_kib() {
     if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
   fclose(status);
   return kib;
+}
+
+// The process's resident size (VmRSS) in KiB, or -1.
+inline long resident_kib() {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (fgets(line, sizeof line, status) != nullptr)
+    if (strncmp(line, "VmRSS:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
+  fclose(status);
+  return kib;
+}
+
+// Gives freed heap memory back to the system (so that memory a step reuses
+// shows as resident again) and sets the peak resident size back to the
+// current one (Linux clear_refs): peak_kib() - resident_kib() taken right
+// after then measures what a step adds at its peak. False when the system
+// does not allow the reset.
+inline bool reset_peak() {
+  malloc_trim(0);
+  FILE *refs = fopen("/proc/self/clear_refs", "w");
+  if (refs == nullptr) return false;
+  const bool ok = fputs("5", refs) >= 0;
+  return fclose(refs) == 0 && ok;
 }
 
 }  // namespace bench

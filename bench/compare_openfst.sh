@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Compares the minimisation benchmarks with their OpenFst counterparts.
+# Compares the minimisation and path-count benchmarks with their OpenFst
+# counterparts.
 #
 #   bench/compare_openfst.sh BUILD_BENCH_DIR
 #
-# BUILD_BENCH_DIR holds wordlist_min_bench and random_det_min_bench (the
-# bench directory of a build tree). Installs what is missing (with apt-get,
+# BUILD_BENCH_DIR holds wordlist_min_bench, random_det_min_bench and
+# path_index_bench (the bench directory of a build tree). Installs what is missing (with apt-get,
 # as root or through sudo): the word lists wamerican-insane and wpolish,
 # OpenFst (libfst-dev, libfst-tools) and GNU time. Compiles the two OpenFst
 # programs of bench/openfst with g++ -O2 into BUILD_BENCH_DIR/openfst, then
@@ -37,9 +38,9 @@ done
 
 # The OpenFst programs.
 mkdir -p "$dir/openfst"
-for program in wordlist_min_openfst random_det_min_openfst; do
+for program in wordlist_min_openfst random_det_min_openfst path_index_openfst; do
   if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ||
-        $here/random_nets.h -nt $dir/openfst/$program ]]; then
+        $here/random_nets.h -nt $dir/openfst/$program || $here/word_list.h -nt $dir/openfst/$program ]]; then
     echo "== g++ -O2 $program"
     g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
   fi
@@ -121,3 +122,47 @@ compare "word list: $polish" "states arcs" \
   "$dir/wordlist_min_bench" "$polish" -- "$dir/openfst/wordlist_min_openfst" "$polish"
 compare "random non-deterministic networks (bench/random_nets.h)" "det_states det_arcs min_states min_arcs" \
   "$dir/random_det_min_bench" -- "$dir/openfst/random_det_min_openfst"
+
+# compare_paths NAME OURS_COMMAND -- THEIRS_COMMAND: the path counts of the
+# trie and of the minimal network, ours (index_net) and theirs (reverse
+# shortest distance in the 64-bit log semiring), run interleaved; each
+# side's own timer of the count (best of its three counts) and the memory
+# the count adds at its peak.
+compare_paths() {
+  local name=$1
+  shift
+  local ours=() theirs=()
+  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
+  shift
+  theirs=("$@")
+  echo "== $name"
+  echo "   ours:   ${ours[*]}"
+  echo "   theirs: ${theirs[*]}"
+  local line our_line="" their_line=""
+  for ((run = 1; run <= runs; run++)); do
+    line=$(measure "${ours[@]}")
+    echo "   ours   #$run: $line"
+    our_line=$line
+    line=$(measure "${theirs[@]}")
+    echo "   theirs #$run: $line"
+    their_line=$line
+  done
+  local part agree
+  for part in trie min; do
+    # Their count is a floating-point sum: it agrees within one part in a
+    # million.
+    agree=yes
+    [[ $(field "${part}_states" "$our_line") == "$(field "${part}_states" "$their_line")" ]] || agree=NO
+    awk -v a="$(field "${part}_paths" "$our_line")" -v b="$(field "${part}_paths" "$their_line")" \
+      'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 1e-6 * a) }' || agree=NO
+    echo "   $part: $(field "${part}_states" "$our_line") states, paths ours $(field "${part}_paths" "$our_line")" \
+         "theirs $(field "${part}_paths" "$their_line"), same (to 1e-6): $agree"
+    echo "   $part: count time ours/theirs = $(field "${part}_s" "$our_line") s / $(field "${part}_s" "$their_line") s" \
+         "= $(ratio "$(field "${part}_s" "$our_line")" "$(field "${part}_s" "$their_line")");" \
+         "added memory ours/theirs = $(field "${part}_added_mib" "$our_line") MiB /" \
+         "$(field "${part}_added_mib" "$their_line") MiB =" \
+         "$(ratio "$(field "${part}_added_mib" "$our_line")" "$(field "${part}_added_mib" "$their_line")")"
+  done
+}
+
+compare_paths "path counts: $polish" "$dir/path_index_bench" "$polish" -- "$dir/openfst/path_index_openfst" "$polish"

@@ -32,40 +32,21 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bench/bench_util.h"
-#include "tests/formats/net_file_encoder.h"
+#include "bench/word_list.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
+#include "tests/formats/net_file_encoder.h"
 
 namespace {
 
 using bench::now_seconds;
 using bench::peak_kib;
-
-// Decodes one UTF-8 character at text; a byte that starts no legal sequence
-// stands for itself.
-uint32_t decode(const unsigned char *&text, const unsigned char *end) {
-  const unsigned char c = *text;
-  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (c >= 0xF8 || extra >= end - text) extra = 0;
-  uint32_t code = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-  for (int i = 1; i <= extra; i++)
-    if ((text[i] & 0xC0) != 0x80) {
-      text += 1;
-      return c;
-    }
-  for (int i = 1; i <= extra; i++) code = (code << 6) | (text[i] & 0x3F);
-  text += 1 + extra;
-  return code;
-}
 
 struct Builder {
   NETWORK *net;                   // the network being built
@@ -114,7 +95,7 @@ struct Builder {
 
   void add(const unsigned char *text, uint32_t length) {
     word.clear();
-    for (const unsigned char *end = text + length; text < end;) word.push_back(label_of(decode(text, end)));
+    for (const unsigned char *end = text + length; text < end;) word.push_back(label_of(bench::decode_utf8(text, end)));
     size_t common = 0;
     while (common < word.size() && common < last.size() && word[common] == last[common]) common++;
     if (common == word.size() && common == last.size() && !path.empty() && final_state_p(path.back())) return;
@@ -150,51 +131,8 @@ int main(int argc, char **argv) {
   const double t0 = now_seconds();
 
   // The file is mapped, not copied; a word ends at its line end.
-  const int fd = open(path, O_RDONLY);
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    perror(path);
-    return 1;
-  }
-  const size_t size = static_cast<size_t>(info.st_size);
-  const unsigned char *mapped = static_cast<const unsigned char *>(
-      size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr);
-  close(fd);
-  if (size > 0 && mapped == MAP_FAILED) {
-    perror(path);
-    return 1;
-  }
-  if (size >= UINT32_MAX) {
-    fprintf(stderr, "%s: too big\n", path);
-    return 1;
-  }
-  // Words as (offset, length) in bytes, line ends and a final CR left out;
-  // sorted by bytes, which is code-point order for UTF-8.
-  struct Word {
-    uint32_t offset;  // first byte
-    uint32_t length;  // bytes
-  };
-  std::vector<Word> words;
-  {
-    size_t lines = 1;
-    for (const unsigned char *at = mapped, *end = mapped + size;
-         (at = static_cast<const unsigned char *>(memchr(at, '\n', end - at))) != nullptr; at++)
-      lines++;
-    words.reserve(lines);
-  }
-  for (size_t line = 0; line < size;) {
-    const void *found = memchr(mapped + line, '\n', size - line);
-    const size_t stop = found != nullptr ? static_cast<size_t>(static_cast<const unsigned char *>(found) - mapped) : size;
-    const size_t end = stop > line && mapped[stop - 1] == '\r' ? stop - 1 : stop;
-    if (end > line) words.push_back({static_cast<uint32_t>(line), static_cast<uint32_t>(end - line)});
-    line = stop + 1;
-  }
-  auto before = [mapped](const Word &a, const Word &b) {
-    const int order = memcmp(mapped + a.offset, mapped + b.offset, a.length < b.length ? a.length : b.length);
-    return order != 0 ? order < 0 : a.length < b.length;
-  };
-  const bool sorted = std::is_sorted(words.begin(), words.end(), before);
-  if (!sorted) std::sort(words.begin(), words.end(), before);
+  bench::WordList list;
+  if (!list.read(path)) return 1;
   const double t_read = now_seconds();
 
   Builder builder;
@@ -206,7 +144,7 @@ int main(int argc, char **argv) {
   // there; it leaves again before the last minimization.
   sigma_add_to(builder.sentinel, builder.net->labels);
   sigma_add_label(builder.sentinel, builder.net->sigma);
-  for (const Word &word : words) builder.add(mapped + word.offset, word.length);
+  for (const auto &word : list.words()) builder.add(list.text(word), word.length);
   label_remove_from(builder.net->labels, builder.sentinel);
   sigma_remove_from(builder.net->sigma, builder.sentinel);
   const long trie_states = builder.net->num_states;
@@ -214,8 +152,9 @@ int main(int argc, char **argv) {
   const double t_end = now_seconds();
   NETWORK *net = builder.net;
   const double build_s = (t_end - t0) - builder.min_seconds;
-  printf("%zu words (%s), read and sorted in %.3f s; %d minimizations; %ld states before the last\n", words.size(),
-         sorted ? "already sorted" : "sorted here", t_read - t0, builder.minimizations, trie_states);
+  printf("%zu words (%s), read and sorted in %.3f s; %d minimizations; %ld states before the last\n",
+         list.words().size(), list.was_sorted() ? "already sorted" : "sorted here", t_read - t0, builder.minimizations,
+         trie_states);
   printf("states=%d arcs=%d build_s=%.3f min_s=%.3f peak_mib=%.1f\n", net->num_states, net->num_arcs, build_s,
          builder.min_seconds, peak_kib() / 1024.0);
   if (write_path != nullptr) {
@@ -228,6 +167,5 @@ int main(int argc, char **argv) {
     fprintf(stderr, "wrote %s: %zu bytes\n", write_path, bytes.size());
   }
   free_network(net);
-  if (size > 0) munmap(const_cast<unsigned char *>(mapped), size);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "calculus/conventions.h"
 #include "core/alph.h"
+#include "core/apply_tables.h"
 #include "core/char_class.h"
 #include "core/context.h"
 #include "core/copy.h"
@@ -593,7 +594,9 @@ NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
     if (label != nullptr && label->arity > net->arity) net->arity = label->arity;
   }
   remove_kept_props(net);
-  // PENDING(match tables): free the network's two match tables here.
+  free_match_table(net->lower_match_table);
+  free_match_table(net->upper_match_table);
+  net->lower_match_table = net->upper_match_table = nullptr;
   forget_label_map(net);
   net->flags &= ~NET_REDUCED_LABELSET;
   return net;

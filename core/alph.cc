@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/compact_net.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/toolkit.h"
@@ -216,8 +217,25 @@ bool can_move_to(const NETWORK *net, const SYMBOL_MAP *map) {
 template <typename Visit>
 void for_each_arc_label(const NETWORK *net, Visit visit) {
   if (net->flags & NET_COMPACTED) {
-    // PENDING(compacted decoding): walk the labels of the compacted block
-    // once the decoder of compacted networks exists.
+    // Every state reachable from the start, then the arcs of each.
+    COMP_CONF conf{};
+    make_comp_conf(&conf);
+    if (init_comp_conf_net(&conf, net) == 0) {
+      COMPACT_STATE *start = comp_conf_start_state(&conf);
+      start->flags |= 1;
+      walk_compact_net_ctx(start->location, &conf);
+      uint32_t count;
+      COMPACT_STATE *const *states = comp_conf_states(&conf, &count);
+      for (uint32_t i = 0; i < count && !conf.failed; i++) {
+        uint32_t position = states[i]->location;
+        if (!enter_compact_state(&conf, &position)) break;
+        while (read_compact_arc(&conf, &position) > 0) {
+          visit(compact_arc_label(&conf));
+          if (conf.last_arc) break;
+        }
+      }
+    }
+    free_comp_conf(&conf);
     return;
   }
   const bool dense = (net->flags & NET_HAS_ARC_VECTORS) && sigma_member(net->sigma, VECTOR_EPSILON);

@@ -3,9 +3,13 @@
 #include "core/errors.h"
 #include "core/lab_vector.h"
 #include "core/label_map.h"
+#include "core/memory.h"
 #include "core/startup.h"
 
 namespace {
+
+// Bytes of the context's work area.
+constexpr int32_t kWorkAreaSize = 10000;
 
 constexpr FSM_SETTINGS kDefaultSettings = {
     .regex_error_count = 0,
@@ -87,6 +91,9 @@ FSM_CONTEXT *init_fsm_context(void) {
   fsm_context.show_progress = 1;
   fsm_context.progress_step = 0;
   fsm_context.remember_file_name = 1;
+  if (fsm_context.work_area == nullptr)
+    fsm_context.work_area = static_cast<char *>(vantle_calloc(1, kWorkAreaSize, "INIT_FSM_CONTEXT"));
+  fsm_context.work_area_size = kWorkAreaSize;
   if (fsm_context.label_scratch == nullptr) {
     fsm_context.label_scratch = make_lab_vector(512);
   } else {

@@ -128,6 +128,8 @@ struct FSM_CONTEXT {
   PAGE *page;                     // scratch page of the printing commands, made on first use (page.h)
   LAB_VECTOR *label_scratch;      // scratch label vector (512 slots at start-up), every slot NO_LABEL when unused
   int32_t default_indent;         // indentation of pages the printers make
+  char *work_area;                // scratch bytes printers may borrow, made at start-up
+  int32_t work_area_size;         // its size: 10000
   int32_t default_right_margin;   // right margin of pages the printers make
   const char *line_end;           // line separator of every page
   int32_t definitions_changed;    // a list definition was replaced

@@ -144,6 +144,7 @@ NETWORK *copy_fsm(NETWORK *net) {
   copy->flags2 = net->flags2;
   copy->arity = net->arity;
   copy->compacted_size = net->compacted_size;
+  copy->compacted_start = net->compacted_start;
   copy->defined_symbol = NO_LABEL;
 
   if ((net->flags & NET_PRUNED) && !compacted) {

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/alph.h"
+#include "core/apply_tables.h"
+#include "core/compact_net.h"
 #include "core/context.h"
 #include "core/definition_hooks.h"
 #include "core/errors.h"
@@ -945,6 +947,14 @@ ARC *make_virtual_arcs(STATE *state, void *word) {
 // ---------------------------------------------------------------------
 // Arc iteration
 
+namespace {
+
+// Marks a position of a compacted network at a state's location, before
+// the number a state may start with.
+constexpr uintptr_t kEnteringCompactState = uintptr_t{1} << 32;
+
+}  // namespace
+
 ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
   if (iterator == nullptr) {
     iterator = static_cast<ARC_ITERATOR *>(vantle_calloc(1, sizeof(ARC_ITERATOR), "ARC_ITERATOR"));
@@ -960,8 +970,8 @@ ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
   if (net != nullptr && (net->flags & NET_COMPACTED)) {
     iterator->compacted = 1;
     iterator->destination_final = (net->flags & NET_START_FINAL) != 0;
-    // PENDING(compacted decoding): set up the iterator's COMP_CONF for the
-    // network and number its compact states (map_heap2).
+    if (iterator->comp_conf == nullptr) iterator->comp_conf = make_comp_conf(nullptr);
+    init_comp_conf_net(iterator->comp_conf, net);
   } else {
     iterator->compacted = 0;
     if (net != nullptr && (net->flags & NET_HAS_ARC_VECTORS)) {
@@ -980,11 +990,21 @@ ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
   return iterator;
 }
 
+STATE *arc_iterator_start(ARC_ITERATOR *iterator, NETWORK *net) {
+  if (net == nullptr) return nullptr;
+  if (!(net->flags & NET_COMPACTED) || iterator == nullptr || !iterator->compacted || iterator->comp_conf == nullptr)
+    return net->start;
+  return reinterpret_cast<STATE *>(comp_conf_start_state(iterator->comp_conf));
+}
+
 void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, int *last) {
   *last = 0;
   iterator->destinations = nullptr;
   if (iterator->compacted) {
-    *position = reinterpret_cast<uintptr_t>(state);  // the compact state
+    // The state is a compact-state record; its arcs begin at its location,
+    // after the number a path-indexed state starts with, which the first
+    // next_arc skips (the position's bit 32 says it is still to be done).
+    *position = kEnteringCompactState | reinterpret_cast<const COMPACT_STATE *>(state)->location;
     return;
   }
   if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
@@ -998,12 +1018,27 @@ void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, i
 
 ARC *next_arc(ARC_ITERATOR *iterator, uintptr_t *position, int *last) {
   if (iterator->compacted) {
-    if (*last) return nullptr;
-    // PENDING(compacted decoding): skip the path count at a state's first
-    // arc of a path-indexed network, decode the next label index and
-    // destination through the iterator's COMP_CONF, and present them in the
-    // scratch arc.
-    return nullptr;
+    COMP_CONF *conf = iterator->comp_conf;
+    if (*last || conf == nullptr) return nullptr;
+    uint32_t at = static_cast<uint32_t>(*position);
+    if (*position & kEnteringCompactState) {
+      if (!enter_compact_state(conf, &at)) {
+        *last = 1;
+        return nullptr;
+      }
+    }
+    if (read_compact_arc(conf, &at) <= 0) {
+      *position = at;
+      *last = 1;
+      return nullptr;
+    }
+    ARC *scratch = iterator->scratch_arc;
+    set_arc_label(scratch, compact_arc_label(conf));
+    scratch->destination = reinterpret_cast<STATE *>(get_conf_dest_state(conf));
+    iterator->destination_final = conf->destination_final;
+    *position = at;
+    *last = conf->last_arc;
+    return scratch;
   }
   if (iterator->destinations != nullptr) {
     STATE **destinations = iterator->destinations;
@@ -1040,8 +1075,8 @@ void free_arc_iterator(ARC_ITERATOR *iterator) {
   iterator->scratch_arc = nullptr;
   free_alph(iterator->label_positions);
   iterator->label_positions = nullptr;
-  // PENDING(compacted decoding): release the compact-state heap and table
-  // of the iterator's COMP_CONF.
+  free_comp_conf(iterator->comp_conf);
+  iterator->comp_conf = nullptr;
   if (iterator->made_here) vantle_free(iterator);
 }
 
@@ -1159,8 +1194,12 @@ void free_network_parts(NETWORK *net) {
   free_parse_table(net->lower_parse_table);
   net->upper_parse_table = nullptr;
   net->lower_parse_table = nullptr;
-  // PENDING(range maps): release net->lower_range_map and net->upper_range_map.
-  // PENDING(match tables): free_match_table(net->lower_match_table) and
-  // free_match_table(net->upper_match_table).
+  free_range_map(net->lower_range_map);
+  free_range_map(net->upper_range_map);
+  net->lower_range_map = net->upper_range_map = nullptr;
+  net->range_map_size = 0;
+  free_match_table(net->lower_match_table);
+  free_match_table(net->upper_match_table);
+  net->lower_match_table = net->upper_match_table = nullptr;
   free_cell(network_heap, net);
 }

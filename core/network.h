@@ -257,6 +257,7 @@ struct NETWORK {
   int32_t num_states;                 // states in the list
   int32_t num_arcs;                   // arcs made for the network and not freed
   int32_t compacted_size;             // bytes of the compacted block
+  uint32_t compacted_start;           // NET_COMPACTED: location (offset in the block) of the start state
   ALPH *flag_register;                // FLAG_REGISTER of apply (a binary alphabet), made on first need
   union {
     VIRTUAL_NET_DATA *virtual_data;   // NET_VIRTUAL: owned virtual-net data
@@ -267,6 +268,11 @@ struct NETWORK {
 
 // Iterator over the arcs of one network's states, in any storage form.
 // A caller's record must start zeroed; release it with free_arc_iterator.
+// The states of a compacted network are compact-state records of the
+// iterator's decoding configuration (compact_net.h), presented as STATE
+// pointers: get the start from arc_iterator_start, read finality from
+// destination_final, and never look inside them. They live until the
+// iterator is set up again or released.
 struct ARC_ITERATOR {
   STATE **destinations;     // destination table of the vectorized state being walked, else null
   COMP_CONF *comp_conf;     // decoding configuration of a compacted network
@@ -378,11 +384,16 @@ VANTLE_API ARC *make_virtual_arcs(STATE *state, void *word);
 // Readies the caller's iterator for net, or a new one (iterator null) that
 // free_arc_iterator releases; returns it.
 VANTLE_API ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net);
+// The state to start a walk of the network from: its start state, or for a
+// compacted network the compact state of its start location (made by the
+// iterator, which init_arc_iterator has readied for net).
+VANTLE_API STATE *arc_iterator_start(ARC_ITERATOR *iterator, NETWORK *net);
 // Starts on state (a virtual state's arcs are computed first).
 VANTLE_API void start_arc_walk(ARC_ITERATOR *iterator, STATE *state, uintptr_t *position, int *last);
 // The next arc, null at the end; *last is set on the final one. The arc of
-// a vectorized state is the iterator's scratch arc, valid until the next
-// call.
+// a vectorized state or a compacted network is the iterator's scratch arc,
+// valid until the next call. A corrupt compacted block is reported once
+// and gives no more arcs.
 VANTLE_API ARC *next_arc(ARC_ITERATOR *iterator, uintptr_t *position, int *last);
 // Releases what the iterator holds, and the iterator itself when
 // init_arc_iterator made it. Null: nothing.

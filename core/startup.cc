@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "core/calculus_hooks.h"
 #include "core/definition_hooks.h"
 #include "core/label_map.h"
 #include "core/network.h"
@@ -30,6 +31,7 @@ void init_fsm_memory(void) {
   // Before the built-in labels: the list "delim" is defined through the
   // definitions module.
   install_definition_hooks();
+  install_calculus_hooks();
   init_network_heaps();
   if (DEFAULT_MAP == nullptr) {
     if (ATTRIBUTE_MAP == nullptr) init_flag_maps();

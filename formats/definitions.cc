@@ -13,6 +13,7 @@
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/net_summary.h"
 #include "core/page.h"
 #include "core/page_print.h"
 #include "core/props.h"
@@ -114,13 +115,6 @@ void undefinition_line(const char *kind, uint32_t symbol) {
   fsm_printf("'.\n");
 }
 
-// The summary line of a network.
-// PENDING(network summaries): print_net_size(stream, net) with the memory
-// size and the path count; until then the state and arc counts.
-void summary_line(FILE *stream, const NETWORK *net) {
-  fsm_fprintf(stream, "%d state%s, %d arc%s.\n", net->num_states, net->num_states == 1 ? "" : "s", net->num_arcs,
-              net->num_arcs == 1 ? "" : "s");
-}
 
 // Warns for every pair label of the network that has the symbol on a
 // side; whether there was one.
@@ -271,7 +265,7 @@ int define_net(uint32_t symbol, NETWORK *net, int recursive) {
     fsm_printf("%s '", redefined ? "Redefined" : "Defined");
     print_label(symbol, stdout, 0);
     fsm_printf("': ");
-    summary_line(stdout, net);
+    print_net_size(stdout, net);
   }
   hash_table_put(definitions_table(), id_key(symbol), net, hash_id, compare_ids);
   return 0;
@@ -320,16 +314,16 @@ void print_defined_nets(FILE *stream) {
   HASH_ITERATOR iterator;
   hash_iterator_start(&iterator, definitions);
   for (HASH_ENTRY *entry; (entry = hash_table_next(&iterator)) != nullptr;) {
-    const auto *net = static_cast<NETWORK *>(entry->value);
+    auto *net = static_cast<NETWORK *>(entry->value);
     print_label(key_id(entry->key), out, 0);
     fsm_fprintf(out, "\t");
-    const OBJECT *source = get_prop_value(const_cast<NETWORK *>(net), DEFINITION);
+    const OBJECT *source = get_prop_value(net, DEFINITION);
     if (source != nullptr && source->type == OBJECT_STRING) {
       char *text = output_text(source->value.string);
       fsm_fprintf(out, "%s\n", text);
       vantle_free(text);
     } else {
-      summary_line(out, net);
+      print_net_size(out, net);
     }
   }
 }

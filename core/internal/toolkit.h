@@ -268,6 +268,72 @@ class OpenSet {
   const char *tag_;
 };
 
+// An open-addressing map from plain keys (compared by their bytes, no
+// padding) to plain values: OpenSet's probing with a value beside each
+// key. find and insert are O(1) expected; nothing is ever removed but by
+// clear. Iteration order is never visible.
+template <typename K, typename V>
+class OpenMap {
+  static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>, "moved as bytes");
+  static_assert(std::has_unique_object_representations_v<K>, "keys must have no padding");
+
+ public:
+  explicit OpenMap(const char *tag) : keys_(tag), values_(tag), used_(tag), tag_(tag) {}
+
+  // The value of key, or null. Valid until the next insert.
+  V *find(const K &key) {
+    if (count_ == 0) return nullptr;
+    const size_t at = probe(key);
+    return used_[at] ? &values_[at] : nullptr;
+  }
+  // Stores the value for a new key and returns true; a key already there
+  // keeps its value and gives false.
+  bool insert(const K &key, const V &value) {
+    if (2 * (count_ + 1) > keys_.size()) grow();
+    const size_t at = probe(key);
+    if (used_[at]) return false;
+    used_[at] = 1;
+    keys_[at] = key;
+    values_[at] = value;
+    count_++;
+    return true;
+  }
+  size_t size() const { return count_; }
+  // Forgets every key; O(capacity).
+  void clear() {
+    if (count_ == 0) return;
+    memset(used_.data(), 0, used_.size());
+    count_ = 0;
+  }
+
+ private:
+  size_t probe(const K &key) const {
+    const size_t mask = keys_.size() - 1;
+    size_t at = static_cast<size_t>(pod_hash(key)) & mask;
+    while (used_[at] && memcmp(&keys_[at], &key, sizeof(K)) != 0) at = (at + 1) & mask;
+    return at;
+  }
+  void grow() {
+    const size_t capacity = keys_.size() < 16 ? 16 : keys_.size() * 2;
+    PodArray<K> old_keys(capacity, tag_);
+    PodArray<V> old_values(capacity, tag_);
+    PodArray<unsigned char> old_used(capacity, tag_);
+    old_keys.swap(keys_);
+    old_values.swap(values_);
+    old_used.swap(used_);
+    memset(used_.data(), 0, capacity);
+    count_ = 0;
+    for (size_t i = 0; i < old_keys.size(); i++)
+      if (old_used[i]) insert(old_keys[i], old_values[i]);
+  }
+
+  PodArray<K> keys_;
+  PodArray<V> values_;
+  PodArray<unsigned char> used_;
+  size_t count_ = 0;
+  const char *tag_;
+};
+
 // Numbers the states of the network's list 0, 1, ... in their client words
 // and returns the count; with `states`, states[i] is the state numbered i.
 inline uint32_t number_states(NETWORK *net, PodArray<STATE *> *states = nullptr) {

@@ -38,6 +38,30 @@ TEST(ToolkitTest, OpenSetMatchesStdSet) {
   EXPECT_FALSE(pairs.contains({2, 1}));
 }
 
+TEST(ToolkitTest, OpenMapMatchesStdMap) {
+  std::mt19937 random(5);
+  vantle::OpenMap<uint32_t, uint64_t> map("TEST");
+  std::map<uint32_t, uint64_t> reference;
+  for (int round = 0; round < 2; round++) {
+    for (int i = 0; i < 30000; i++) {
+      const uint32_t key = random() % 9000;
+      ASSERT_EQ(map.insert(key, i), reference.emplace(key, i).second);
+    }
+    for (uint32_t key = 0; key < 10000; key++) {
+      const uint64_t *found = map.find(key);
+      const auto it = reference.find(key);
+      ASSERT_EQ(found != nullptr, it != reference.end());
+      if (found != nullptr) {
+        ASSERT_EQ(*found, it->second);
+      }
+    }
+    ASSERT_EQ(map.size(), reference.size());
+    map.clear();
+    reference.clear();
+    ASSERT_EQ(map.find(1), nullptr);
+  }
+}
+
 TEST(ToolkitTest, StampedTableClearsInConstantTimeAndGrows) {
   vantle::StampedTable<int32_t> table("TEST");
   std::map<uint32_t, int32_t> reference;

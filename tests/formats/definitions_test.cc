@@ -110,13 +110,13 @@ TEST_F(DefinitionsTest, DefineRedefineAndUndefineSayWhatTheyDo) {
   const uint32_t x = Sym("x"), a = Sym("a"), b = Sym("b");
   fsm_settings.verbose = 1;
   NETWORK *first = Words({{a}});
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "Defined 'x': 2 states, 1 arc.\n");
+  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "Defined 'x': 604 bytes. 2 states, 1 arc, 1 path.\n");
   EXPECT_EQ(get_net_definition(x), first);
   EXPECT_EQ(first->defined_symbol, x);
   // Defining the definition again changes and prints nothing.
   EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "");
   NETWORK *second = Words({{a, b}, {b}});
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, second, 0), 0); }), "Redefined 'x': 4 states, 3 arcs.\n");
+  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, second, 0), 0); }), "Redefined 'x': 660 bytes. 4 states, 3 arcs, 2 paths.\n");
   EXPECT_EQ(get_net_definition(x), second);
   EXPECT_EQ(Stdout([&] { EXPECT_EQ(undefine_symbol(x), 0); }), "Undefined network 'x'.\n");
   EXPECT_EQ(get_net_definition(x), nullptr);
@@ -292,7 +292,7 @@ TEST_F(DefinitionsTest, ListingsOfNetworksAndLists) {
   ASSERT_EQ(define_net(first, Words({{a}}), 0), 0);
   // Bucket by bucket: ids modulo 50.
   const bool first_bucket_first = first % 50 < second % 50 || (first % 50 == second % 50 && first < second);
-  const std::string first_line = "first\t2 states, 1 arc.\n", second_line = "second\ta b\n";
+  const std::string first_line = "first\t604 bytes. 2 states, 1 arc, 1 path.\n", second_line = "second\ta b\n";
   EXPECT_EQ(Stdout([] { print_defined_nets(nullptr); }),
             first_bucket_first ? first_line + second_line : second_line + first_line);
   ASSERT_EQ(define_list(Sym("vowels"), Members({Sym("u"), a, Sym("e")}), 0), 0);

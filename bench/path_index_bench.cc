@@ -1,0 +1,112 @@
+// Path counts of the networks of a word list.
+//
+//   path_index_bench FILE
+//
+// Reads FILE (one word a line, UTF-8; empty lines skipped), builds the
+// letter trie of its distinct words through the public network functions,
+// counts its paths with index_net, minimizes it (min_fsm) and counts the
+// paths of the minimal network. Each count runs three times; the best time
+// is printed. The memory a count adds is its peak resident size over the
+// resident size before it (the peak is reset first; 0 where the system
+// does not allow that). Prints, as its last line,
+//   trie_states=N trie_paths=P trie_s=S trie_added_mib=A min_states=N
+//   min_paths=P min_s=S min_added_mib=A build_s=S
+// bench/compare_openfst.sh runs it against bench/openfst/path_index_openfst.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "bench/word_list.h"
+#include "calculus/minimize.h"
+#include "calculus/path_index.h"
+#include "core/alph.h"
+#include "core/label_map.h"
+#include "core/network.h"
+#include "core/startup.h"
+
+namespace {
+
+using bench::now_seconds;
+
+struct Count {
+  int result = -1;
+  uint32_t paths = 0;
+  double seconds = 1e30;  // best of the runs
+  double added_mib = 0;   // of the first run
+};
+
+Count count_paths(NETWORK *net) {
+  Count count;
+  for (int run = 0; run < 3; run++) {
+    const bool reset = bench::reset_peak();
+    const long before = bench::resident_kib();
+    const double t0 = now_seconds();
+    count.result = index_net(net);
+    const double seconds = now_seconds() - t0;
+    if (run == 0 && reset) {
+      const long added = bench::peak_kib() - before;
+      count.added_mib = added > 0 ? added / 1024.0 : 0;
+    }
+    if (seconds < count.seconds) count.seconds = seconds;
+  }
+  count.paths = static_cast<uint32_t>(net->start->client_number);
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    return 2;
+  }
+  initialize_vantle();
+  const double t0 = now_seconds();
+  bench::WordList list;
+  if (!list.read(argv[1])) return 1;
+
+  // The trie, word by word in byte order: only the path of the last word
+  // is shared with the next.
+  NETWORK *net = null_fsm();
+  std::vector<uint32_t> symbol;  // code point -> label id
+  std::vector<STATE *> path{net->start};
+  std::vector<uint32_t> last, word;
+  for (const auto &entry : list.words()) {
+    word.clear();
+    const unsigned char *text = list.text(entry);
+    for (const unsigned char *end = text + entry.length; text < end;) {
+      const uint32_t code = bench::decode_utf8(text, end);
+      if (code >= symbol.size()) symbol.resize(code + 1, NO_LABEL);
+      if (symbol[code] == NO_LABEL) {
+        FAT_CHAR name[2] = {static_cast<FAT_CHAR>(code), 0};
+        intern_symbol_in_map(name, LABEL_MAP, &symbol[code]);
+        sigma_add_to(symbol[code], net->labels);
+        sigma_add_label(symbol[code], net->sigma);
+      }
+      word.push_back(symbol[code]);
+    }
+    size_t common = 0;
+    while (common < word.size() && common < last.size() && word[common] == last[common]) common++;
+    path.resize(common + 1);
+    for (size_t i = common; i < word.size(); i++) {
+      STATE *next = make_state(nullptr, net);
+      push_arc(make_arc(word[i], next, net), path.back());
+      path.push_back(next);
+    }
+    path.back()->flags |= STATE_FINAL;
+    last.swap(word);
+  }
+  const double build_s = now_seconds() - t0;
+  const int trie_states = net->num_states;
+  const Count trie = count_paths(net);
+  min_fsm(net, 0);
+  const Count minimal = count_paths(net);
+  printf("%zu words; results %d and %d\n", list.words().size(), trie.result, minimal.result);
+  printf("trie_states=%d trie_paths=%u trie_s=%.4f trie_added_mib=%.1f min_states=%d min_paths=%u min_s=%.4f "
+         "min_added_mib=%.1f build_s=%.3f\n",
+         trie_states, trie.paths, trie.seconds, trie.added_mib, net->num_states, minimal.paths, minimal.seconds,
+         minimal.added_mib, build_s);
+  free_network(net);
+  return 0;
+}
