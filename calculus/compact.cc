@@ -124,25 +124,7 @@ void compact_sigma(NETWORK *net) {
     any = true;
   }
   if (any) {
-    // Each arc that goes has an OTHER arc beside it to the same
-    // destination: no state becomes useless, no two become equivalent.
-    const NET_FLAGS kept = net->flags & (NET_PRUNED | NET_MINIMIZED);
-    for (STATE *state = net->states; state != nullptr; state = state->next) {
-      if (!standard_state(state)) continue;
-      for (ARC **link = &state->arcs; *link != nullptr;) {
-        ARC *arc = *link;
-        if (!dropped.contains(arc_label(arc))) {
-          link = &arc->next;
-          continue;
-        }
-        *link = arc->next;
-        free_arc(arc);
-        net->num_arcs -= 1;
-      }
-    }
-    clear_append_cache();
-    withdraw_claims_for_removal(net);
-    net->flags |= kept;
+    drop_arcs_with_twins(net, dropped);  // each has an OTHER arc beside it
     label_to_binary(labels);
     for (int32_t i = 0; i < other_class->len; i++) {
       const uint32_t id = other_class->items[i];

@@ -26,6 +26,7 @@
 #include "calculus/minimize.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/parse_table.h"
@@ -76,6 +77,30 @@ inline NETWORK *refuse_compacted(NETWORK *a, NETWORK *b, int copy, const char *w
   }
   report_compacted(word);
   return null_fsm();
+}
+
+// Frees every arc whose label is in `labels` when each such arc has a
+// parallel arc kept beside it to the same destination (its class twin, or
+// OTHER): no state becomes useless and no two become equivalent, so pruned
+// and minimized stay as they were; the other claims of a removal go.
+inline void drop_arcs_with_twins(NETWORK *net, const vantle::StampedTable<uint8_t> &labels) {
+  const NET_FLAGS kept = net->flags & (NET_PRUNED | NET_MINIMIZED);
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
+    for (ARC **link = &state->arcs; *link != nullptr;) {
+      ARC *arc = *link;
+      if (!labels.contains(arc_label(arc))) {
+        link = &arc->next;
+        continue;
+      }
+      *link = arc->next;
+      free_arc(arc);
+      net->num_arcs -= 1;
+    }
+  }
+  clear_append_cache();
+  withdraw_claims_for_removal(net);
+  net->flags |= kept;
 }
 
 // Forgets the network's cached symbol parse tables, which go stale when

@@ -470,25 +470,7 @@ NETWORK *reduce_label_set(NETWORK *net) {
   vantle_free(numbers);
   add_eqv_vector_prop(net, vector);
 
-  // Every arc that goes has a twin of its class to the same destination:
-  // no state becomes useless and no two states become equivalent.
-  const NET_FLAGS kept_claims = net->flags & (NET_PRUNED | NET_MINIMIZED);
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    if (!standard_state(state)) continue;
-    for (ARC **link = &state->arcs; *link != nullptr;) {
-      ARC *arc = *link;
-      if (!deleted.contains(arc_label(arc))) {
-        link = &arc->next;
-        continue;
-      }
-      *link = arc->next;
-      free_arc(arc);
-      net->num_arcs -= 1;
-    }
-  }
-  clear_append_cache();
-  withdraw_claims_for_removal(net);
-  net->flags |= kept_claims;
+  drop_arcs_with_twins(net, deleted);  // each has a twin of its class beside it
   int32_t kept = 0;
   for (int32_t i = 0; i < labels->len; i++)
     if (!deleted.contains(labels->items[i])) labels->items[kept++] = labels->items[i];
