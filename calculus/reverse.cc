@@ -41,6 +41,67 @@ ArcKey key_of(const ARC *arc) {
           (static_cast<uint64_t>(arc_label(arc)) << 1) | (big ? 1 : 0)};
 }
 
+// Turns every arc around: an arc from s to d becomes an arc from d to s
+// with the same label (and user word). The arcs are made anew, each
+// state's together and in the order of their sources in the state list,
+// so that a state's arcs lie side by side in memory for the walks that
+// follow (determinisation reads every arc list of a subset); the old arcs
+// are freed. Linear in the states and arcs. Uses the client words (left
+// clear) and withdraws what the reversal can make false.
+void turn_arcs_around(NETWORK *net) {
+  vantle::PodArray<STATE *> states("REVERSE_FSM");
+  const uint32_t count = vantle::number_states(net, &states);
+  vantle::PodArray<uint32_t> first("REVERSE_FSM");
+  first.resize_zeroed(count + 1);
+  size_t arcs = 0;
+  for (STATE *state : states)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      first[vantle::state_number(arc->destination) + 1] += 1;
+      arcs++;
+    }
+  for (uint32_t i = 0; i < count; i++) first[i + 1] += first[i];
+  // Incoming arcs grouped by their destination, sources in list order.
+  vantle::PodArray<ARC *> incoming("REVERSE_FSM");
+  incoming.resize(arcs);
+  vantle::PodArray<uint32_t> fill("REVERSE_FSM");
+  fill.resize(count);
+  for (uint32_t i = 0; i < count; i++) fill[i] = first[i];
+  for (STATE *state : states)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      incoming[fill[vantle::state_number(arc->destination)]++] = arc;
+  // The new lists: each arc points back to its source. The old arc's
+  // destination field is free once its copy is made; it keeps the source.
+  for (STATE *state : states)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arc->destination = state;
+  vantle::PodArray<ARC *> old_lists("REVERSE_FSM");
+  old_lists.resize(count);
+  for (uint32_t i = 0; i < count; i++) {
+    old_lists[i] = states[i]->arcs;
+    states[i]->arcs = nullptr;
+  }
+  for (uint32_t i = 0; i < count; i++) {
+    ARC **tail = &states[i]->arcs;
+    for (uint32_t k = first[i]; k < first[i + 1]; k++) {
+      ARC *copy = copy_arc(incoming[k], net);
+      *tail = copy;
+      tail = &copy->next;
+    }
+    *tail = nullptr;
+  }
+  for (uint32_t i = 0; i < count; i++)
+    for (ARC *arc = old_lists[i]; arc != nullptr;) {
+      ARC *next = arc->next;
+      free_arc(arc);
+      arc = next;
+    }
+  net->num_arcs -= static_cast<int32_t>(arcs);
+  for (STATE *state : states) state->client_number = 0;
+  clear_append_cache();
+  // Cycles stay cycles with the same labels, and no EPSILON arc is added.
+  net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED | NET_SORTED_STATES |
+                  NET_ARCS_SORTED | NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
+}
+
 // Reverses the arcs of a network whose start state has arcs.
 void reverse_in_place(NETWORK *net) {
   prune_fsm(net, 0);
@@ -51,9 +112,7 @@ void reverse_in_place(NETWORK *net) {
     if (found == nullptr) found = state;
     final_without_arcs += 1;
   }
-  mark_arcs(net, 1);
-  reverse_unmarked_arcs(net, 0);
-  net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+  turn_arcs_around(net);
 
   STATE *old_start = net->start;
   STATE *new_start = found != nullptr ? found : make_state(nullptr, net);
