@@ -192,6 +192,37 @@ TEST_F(ReverseTest, EmptyStringAndTwoFinalStatesWithArcs) {
   EXPECT_TRUE(oracle::ClaimsHold(two.get()));
 }
 
+// Arcs merged into the new start state are added once; big arcs count as
+// the same only with the same user word.
+TEST_F(ReverseTest, MergedArcsAreAddedOnce) {
+  NetPtr plain(BuildNetwork(3, {1, 2}, {{0, a, 1}, {0, a, 2}}));
+  reverse_fsm(plain.get(), 0, 0);
+  ASSERT_NE(plain->start->arcs, nullptr);
+  EXPECT_EQ(plain->start->arcs->next, nullptr);
+  EXPECT_TRUE(oracle::ClaimsHold(plain.get()));
+
+  NETWORK *net = null_fsm();
+  NetPtr owned(net);
+  STATE *one = add_state_to_net(net), *two = add_state_to_net(net), *three = add_state_to_net(net);
+  one->flags |= STATE_FINAL;
+  two->flags |= STATE_FINAL;
+  three->flags |= STATE_FINAL;
+  int word = 0;
+  void *first = &word, *second = &word + 1;
+  for (STATE *to : {one, two}) add_arc_unless_present(a, net->start, net, to, first, 1);
+  add_arc_unless_present(a, net->start, net, three, second, 1);
+  sigma_add_to(a, net->labels);
+  sigma_add_label(a, net->sigma);
+  reverse_fsm(net, 0, 0);
+  std::multiset<void *> users;
+  for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next) {
+    ASSERT_TRUE(big_arc_p(arc));
+    users.insert(arc_user_pointer(arc));
+  }
+  EXPECT_EQ(users, (std::multiset<void *>{first, second}));
+  EXPECT_TRUE(oracle::ClaimsHold(net));
+}
+
 TEST_F(ReverseTest, StartWithoutArcsIsItsOwnReverse) {
   NetPtr net(BuildNetwork(1, {0}, {}));
   STATE *start = net->start;
