@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Reversal and word listing on the minimal network of the Polish word list.
+#
+#   bench/compare_reverse.sh BUILD_BENCH_DIR
+#
+# BUILD_BENCH_DIR holds wordlist_min_bench and reverse_bench (the bench
+# directory of a build tree). Installs what is missing (wpolish, OpenFst,
+# GNU time; see bench_packages.sh) and compiles the OpenFst programs of
+# bench/openfst into BUILD_BENCH_DIR/openfst. Then:
+#   1. writes the minimal network of the list twice, ours and OpenFst's
+#      (BUILD_BENCH_DIR/net_file_data, shared with compare_net_file.sh and
+#      remade only when a program is newer), and reverses each with
+#      minimization in its own process, interleaved (ours, theirs, ...
+#      REVERSE_PAIRS pairs, default 3, at least 3): each run's figures, and
+#      from each side's median our time and peak memory over OpenFst's;
+#   2. lists every word of our minimal network with print_fsm_words: the
+#      words, the time, words per second and whether the words, sorted,
+#      are the list's;
+#   3. reverses the tries of 10^5, 2x10^5 and 4x10^5 words without
+#      minimization: the time per arc stays level when it is linear.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+dir=${1:?usage: compare_reverse.sh BUILD_BENCH_DIR}
+dir=$(cd "$dir" && pwd)
+pairs=${REVERSE_PAIRS:-3}
+((pairs >= 3)) || pairs=3
+
+skip() {
+  echo "compare_reverse: skipped: $*" >&2
+  exit 0
+}
+
+source "$here/bench_packages.sh"
+install_packages wpolish libfst-dev libfst-tools time || skip "packages missing"
+polish=/usr/share/dict/polish
+[[ -r $polish ]] || skip "$polish is missing"
+
+mkdir -p "$dir/openfst"
+for program in wordlist_min_openfst reverse_openfst; do
+  if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ]]; then
+    echo "== g++ -O2 $program"
+    g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
+  fi
+done
+
+data=$dir/net_file_data
+mkdir -p "$data"
+ours_file=$data/polish.vnt
+theirs_file=$data/polish.ofst
+if [[ ! -s $ours_file || $dir/wordlist_min_bench -nt $ours_file ]]; then
+  echo "== writing $ours_file"
+  "$dir/wordlist_min_bench" "$polish" --write "$ours_file" | tail -n 1
+fi
+if [[ ! -s $theirs_file || $dir/openfst/wordlist_min_openfst -nt $theirs_file ]]; then
+  echo "== writing $theirs_file (OpenFst minimises the whole trie: this takes a while)"
+  "$dir/openfst/wordlist_min_openfst" "$polish" "$theirs_file" | tail -n 1
+fi
+
+field() {  # field NAME LINE
+  sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
+}
+
+median() {  # the median of the numbers given
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
+}
+
+echo "== 1. reversing the minimal network of $polish, minimized ($pairs pairs, interleaved)"
+echo "   ours:   $dir/reverse_bench min $ours_file"
+echo "   theirs: $dir/openfst/reverse_openfst $theirs_file (Reverse, RmEpsilon, Determinize, Minimize)"
+our_time=() our_peak=() their_time=() their_peak=()
+our_line="" their_line=""
+for ((run = 1; run <= pairs; run++)); do
+  our_line=$("$dir/reverse_bench" min "$ours_file" | tail -n 1)
+  echo "   ours   #$run: $our_line"
+  their_line=$("$dir/openfst/reverse_openfst" "$theirs_file" | tail -n 1)
+  echo "   theirs #$run: $their_line"
+  our_time+=("$(field rev_s "$our_line")")
+  our_peak+=("$(field peak_mib "$our_line")")
+  their_time+=("$(field rev_s "$their_line")")
+  their_peak+=("$(field peak_mib "$their_line")")
+done
+agree=yes
+for name in states arcs; do
+  [[ $(field "$name" "$our_line") == "$(field "$name" "$their_line")" ]] || agree=NO
+done
+echo "   reversed network: $(field states "$our_line") states, $(field arcs "$our_line") arcs;" \
+     "same as OpenFst's: $agree (expected 223921 states, 780956 arcs)"
+ot=$(median "${our_time[@]}")
+tt=$(median "${their_time[@]}")
+op=$(median "${our_peak[@]}")
+tp=$(median "${their_peak[@]}")
+echo "   time ours/theirs = $ot s / $tt s = $(ratio "$ot" "$tt") (goal <= 0.5)"
+echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 0.5)"
+
+echo "== 2. listing every word (print_fsm_words into a sink)"
+echo "   $dir/reverse_bench words $ours_file $polish"
+echo "   $("$dir/reverse_bench" words "$ours_file" "$polish" | tail -n 1)"
+
+echo "== 3. reversing tries without minimization (best of three each)"
+echo "   $dir/reverse_bench trie $polish 100000 200000 400000"
+"$dir/reverse_bench" trie "$polish" 100000 200000 400000 | sed 's/^/   /'
