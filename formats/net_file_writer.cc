@@ -1,11 +1,9 @@
 #include "formats/net_file_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -621,27 +619,29 @@ int network_to_stream(FSM_CONTEXT *context, NETWORK *net, BINARY_OUTPUT *out, in
   return 0;
 }
 
-// Flushes, rewinds and patches the file length and the locations.
+// Flushes, rewinds and patches the file length and the locations, then
+// leaves the stream after the location table.
 bool patch_header(BINARY_OUTPUT *out, const HEADER *header) {
   if (out->failed) return false;
   const int64_t end = out->position;
-  if (fflush(out->file) != 0 || fseek(out->file, 0, SEEK_SET) != 0) {
-    put_byte(EOF, out);  // reports the write error
+  const long table_end = header->header_length + 4 * static_cast<long>(header->net_count);
+  bool ok = fflush(out->file) == 0 && fseek(out->file, 0, SEEK_SET) == 0;
+  if (ok) {
+    put_long(static_cast<uint32_t>(end), out);
+    ok = !out->failed && fseek(out->file, header->header_length, SEEK_SET) == 0;
+  }
+  for (uint32_t i = 0; ok && i < header->net_count; i++) {
+    put_long(header->locations[i], out);
+    ok = !out->failed;
+  }
+  if (ok) ok = fflush(out->file) == 0 && fseek(out->file, table_end, SEEK_SET) == 0;
+  if (!ok) {
+    if (!out->failed) report_error("Write error. No space on device? Aborting.");
     out->failed = 1;
     return false;
   }
-  out->position = 0;
-  put_long(static_cast<uint32_t>(end), out);
-  if (!out->failed && fseek(out->file, header->header_length, SEEK_SET) != 0) out->failed = 1;
-  out->position = header->header_length;
-  for (uint32_t i = 0; i < header->net_count && !out->failed; i++) put_long(header->locations[i], out);
-  if (!out->failed && fflush(out->file) != 0) out->failed = 1;
-  if (out->failed) {
-    report_error("Write error. No space on device? Aborting.");
-    return false;
-  }
   out->position = end;
-  return fseek(out->file, header->header_length + 4 * static_cast<long>(header->net_count), SEEK_SET) == 0;
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -597,6 +597,28 @@ TEST_F(NetFileWriterTest, HeaderEdgeCases) {
   set_file_clock(kNow);
 }
 
+// A save replaces the file a symbolic link names, in that file's own
+// directory, and keeps the link; a target that cannot be made is an error.
+TEST_F(NetFileWriterTest, SaveByPathFollowsLinksAndFailsWithoutExit) {
+  NetPtr net(BuildNetwork(2, {1}, {{0, Sym("a"), 1}}));
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  TempDir real_dir, link_dir;
+  WriteFile(real_dir.File("real.bin"), "old");
+  ASSERT_EQ(symlink(real_dir.File("real.bin").c_str(), link_dir.File("link.bin").c_str()), 0);
+  ASSERT_EQ(save_networks_to_file(link_dir.File("link.bin").c_str(), 0, nv, nullptr, 0), 0);
+  struct stat info;
+  ASSERT_EQ(lstat(link_dir.File("link.bin").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadFile(real_dir.File("real.bin")), SaveToBytes({net.get()}));
+  EXPECT_EQ(real_dir.Names(), std::vector<std::string>{"real.bin"});
+  EXPECT_EQ(link_dir.Names(), std::vector<std::string>{"link.bin"});
+  text_test::errors_seen.clear();
+  EXPECT_EQ(save_networks_to_file(real_dir.File("no/such/dir.bin").c_str(), 0, nv, nullptr, 0), 1);
+  EXPECT_TRUE(SawError("Cannot open output file"));
+  free_nv_only(nv);
+}
+
 TEST_F(NetFileWriterTest, ProgressBarFromTwoThousandFiveHundredArcs) {
   static std::string seen;
   io_hooks.fputs_hook = [](const char *text, FILE *stream) {
