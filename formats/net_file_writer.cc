@@ -380,11 +380,9 @@ const char *unwritable_form(const NETWORK *net) {
   return nullptr;
 }
 
-// Prunes a plain network unless it is marked pruned, and leaves every
-// state's client word at -1 (unnumbered).
+// Prunes a plain network unless it is marked pruned.
 void prepare_states(NETWORK *net) {
   if (!(net->flags & NET_PRUNED) && !(net->flags & (NET_HAS_ARC_VECTORS | NET_SHARED_ARC_LISTS))) prune_fsm(net, 0);
-  for (STATE *state = net->states; state != nullptr; state = state->next) state->client_number = -1;
 }
 
 // After the counting walk of a pruned plain network, whose states are all
@@ -401,13 +399,41 @@ void check_counts(NETWORK *net, int32_t states, int64_t arcs) {
   }
 }
 
-// The counting walk: numbers the states reachable from the start in the
+// Whether every state of the list is reachable and holds a plain list of
+// its own arcs, so that the counting can follow the list.
+bool list_walkable(const NETWORK *net) {
+  return (net->flags & NET_PRUNED) && !(net->flags & (NET_HAS_ARC_VECTORS | NET_SHARED_ARC_LISTS));
+}
+
+// The counting walk of a list-walkable network: states, arcs and label
+// uses in list order (the arc writer numbers the states).
+void count_and_tally(NETWORK *net, RecordTables &t, int32_t *states, int64_t *arcs) {
+  t.uses.resize_zeroed(LABEL_MAP->count);
+  t.used.clear();
+  int32_t state_count = 0;
+  int64_t count = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    state->client_number = -1;
+    state_count++;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      count++;
+      const uint32_t label = arc_label(arc);
+      if (label < t.uses.size() && t.uses[label]++ == 0) t.used.push(label);
+    }
+  }
+  net->start->client_number = 0;
+  *states = state_count;
+  *arcs = count;
+}
+
+// The counting walk of any other network: numbers the states reachable from the start in the
 // order of the arc section and tallies the labels of their arcs.
 void number_and_tally(NETWORK *net, RecordTables &t, int32_t *states, int64_t *arcs) {
   t.uses.resize_zeroed(LABEL_MAP->count);
   t.used.clear();
   int32_t next = 1;
   int64_t count = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next) state->client_number = -1;
   net->start->client_number = 0;
   StateWalk walk(net);
   walk.run(
@@ -568,7 +594,10 @@ int network_to_stream(FSM_CONTEXT *context, NETWORK *net, BINARY_OUTPUT *out, in
   prepare_states(net);
   int32_t states = 0;
   int64_t arcs = 0;
-  number_and_tally(net, t, &states, &arcs);
+  if (list_walkable(net))
+    count_and_tally(net, t, &states, &arcs);
+  else
+    number_and_tally(net, t, &states, &arcs);
   check_counts(net, states, arcs);
   net->flags &= ~NET_PATH_INDEXED;
   uint16_t arity = 1;
@@ -612,10 +641,16 @@ int network_to_stream(FSM_CONTEXT *context, NETWORK *net, BINARY_OUTPUT *out, in
   if (result != 0) return 1;
   put_number(record_byte_count(out->count), out);
   if (out->failed) return -1;
-  if (states_numbered != states)
-    report_warning("network_to_stream: state count mismatch. Difference is %ld.", states - states_numbered);
-  if (arcs_written != arcs)
-    report_warning("network_to_stream: arc count mismatch. Difference is %ld.", static_cast<long>(arcs) - arcs_written);
+  if (states_numbered != states || arcs_written != arcs) {
+    // Only a network whose pruned claim is false gets here; its record
+    // would not read back.
+    if (states_numbered != states)
+      report_error("network_to_stream: state count mismatch. Difference is %ld.", states - states_numbered);
+    if (arcs_written != arcs)
+      report_error("network_to_stream: arc count mismatch. Difference is %ld.", static_cast<long>(arcs) - arcs_written);
+    out->failed = 1;
+    return -1;
+  }
   return 0;
 }
 
@@ -718,8 +753,10 @@ int write_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, long, 
           fflush(stderr);
         }
         put_arc_header_fields(index_of[label], last, final, out);
-        if (destination->client_number == next) {
-          next++;
+        // Reached for the first time: unnumbered (a list-walked network)
+        // or numbered next by the counting walk.
+        if (destination->client_number < 0 || destination->client_number == next) {
+          destination->client_number = next++;
           return true;
         }
         put_number(destination->client_number, out);
