@@ -18,9 +18,10 @@
 //     when it was not itself requested, stored flag bit 19, which tells a
 //     reader that it was saved only because another network needs it;
 //   - labels ordered by use (most used first, equal counts by smaller id),
-//     so that most arc headers take one byte; atoms from the sigma in id
-//     order, and from label components missing from it (added to the
-//     sigma, with a warning);
+//     so that most arc headers take one byte; atoms in id order: the
+//     sigma's symbols, the sides of pairs in it, and label components
+//     missing from it (which join the sigma, with the warning "'%s'
+//     appears as a label component but it is not in the sigma.");
 //   - states numbered depth first from the start state, arcs in each
 //     state's order, destinations reached for the first time implicit.
 //
@@ -35,11 +36,23 @@
 //
 // Writing changes the saved networks only in ways that keep their
 // language: an unpruned network is pruned; a wrong arity or count is
-// corrected (with a programmer alert); "DEFINED_LISTS" records the lists
-// that its list flags need; "NETWORKNAME" and "TYPE" mark definitions; the
+// corrected (with a programmer alert); epsilon_free is claimed when the
+// counting walk met no EPSILON arc; "DEFINED_LISTS" records the lists that
+// its list flags need; "NETWORKNAME" and "TYPE" mark definitions; the
 // path-index bit is cleared, since state numbers pass through the client
 // words. Arc labels are never rewritten: label indices come from a side
-// table, so the networks stay usable whatever happens to the write.
+// table, so the networks stay usable whatever happens to the write. No
+// flag bit is set for the duration of the write: stored bit 19 is put
+// into the record's word directly.
+//
+// Costs: per network one walk along the state list (counts and label
+// uses; a depth-first numbering walk instead for networks with arc
+// vectors or shared lists), a sort of the labels used, and the depth-first
+// walk that writes the arcs; tables indexed by label id, as large as the
+// label map. A pruned network whose arc writer numbers other counts than
+// the counting walk found (a false pruned claim) fails the write with
+// "network_to_stream: state count mismatch. Difference is %d." rather than
+// giving a record that cannot be read.
 //
 // Strings hold characters above U+FFFF in full (character size 4) when
 // any network of the file has one in its sigma or its property strings;
