@@ -54,7 +54,6 @@ constexpr FAT_CHAR kCopyrightNoticeKey[] = {'C', 'O', 'P', 'Y', 'R', 'I', 'G', '
 struct RecordSession {
   BINARY_OUTPUT *out;                  // the record's output
   const PodArray<uint32_t> *index_of;  // label id -> label index
-  int32_t states;                      // states numbered by the counting walk
   int64_t arcs;                        // arcs met by the counting walk
 };
 
@@ -72,10 +71,9 @@ struct WalkFrame {
 
 // Depth-first walk from the start state in the order of the arc section:
 // after an arc whose destination is reached for the first time and has
-// arcs, that destination's arcs, then the rest of the state's arcs.
-// visit(arc label, destination, destination final, last) returns whether
-// the walk goes into the destination (it is new); the walker then checks
-// whether it has arcs, and returns that too through the descend callback.
+// arcs, that destination's arcs, then the rest of the state's arcs. Plain
+// arc lists are followed directly, anything else through the arc
+// iterator. An explicit stack of states whose arcs are still being walked.
 class StateWalk {
  public:
   explicit StateWalk(NETWORK *net)
@@ -629,7 +627,7 @@ int network_to_stream(FSM_CONTEXT *context, NETWORK *net, BINARY_OUTPUT *out, in
   write_labels(net, t, out);
   if (out->failed) return -1;
 
-  RecordSession session = {out, &t.index_of, states, arcs};
+  RecordSession session = {out, &t.index_of, arcs};
   record_session = &session;
   long arcs_written = 0, states_numbered = 0;
   FILE_FORMAT_WRITER writer =
