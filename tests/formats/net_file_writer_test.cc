@@ -26,6 +26,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/startup.h"
 #include "calculus/prune.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
@@ -617,6 +618,25 @@ TEST_F(NetFileWriterTest, SaveByPathFollowsLinksAndFailsWithoutExit) {
   EXPECT_EQ(save_networks_to_file(real_dir.File("no/such/dir.bin").c_str(), 0, nv, nullptr, 0), 1);
   EXPECT_TRUE(SawError("Cannot open output file"));
   free_nv_only(nv);
+}
+
+// A clock that cannot be read still gives a header that loads: a fixed
+// date text and the earliest date a reader accepts.
+TEST_F(NetFileWriterTest, BrokenClockGivesAFixedDate) {
+  NetPtr net(BuildNetwork(2, {1}, {{0, Sym("a"), 1}}));
+  set_file_clock(FILE_CLOCK_FAILS);
+  const std::string bytes = SaveToBytes({net.get()});
+  set_file_clock(kNow);
+  EXPECT_TRUE(SawWarning("utc_time_ptr: Cannot determine local time."));
+  EXPECT_STREQ(fsm_context.current_header.date_text, "Date unknown");
+  EXPECT_EQ(fsm_context.current_header.write_date, static_cast<int64_t>(earliest_file_date));
+  EXPECT_EQ(static_cast<unsigned char>(bytes[6]), 20 + 12);  // the copyright location
+  TempDir dir;
+  WriteFile(dir.File("undated.bin"), bytes);
+  NvPtr nv(networks_from_file(nullptr, dir.File("undated.bin").c_str()));  // the strict header check
+  ASSERT_NE(nv, nullptr);
+  EXPECT_TRUE(SameAsWritten(net.get(), nv->nets[0]));
+  EXPECT_STREQ(fsm_context.current_header.date_text, "Date unknown");
 }
 
 TEST_F(NetFileWriterTest, ProgressBarFromTwoThousandFiveHundredArcs) {
