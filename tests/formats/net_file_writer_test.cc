@@ -30,6 +30,7 @@
 #include "calculus/prune.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
+#include "tests/core/compact_encoder.h"
 #include "tests/formats/net_file_test_util.h"
 
 extern char **environ;
@@ -682,10 +683,11 @@ TEST_F(NetFileWriterTest, ProgressBarFromTwoThousandFiveHundredArcs) {
 TEST_F(NetFileWriterTest, CompactedNetworksAreRefusedTheOthersWritten) {
   const uint32_t a = Sym("a");
   NetPtr plain(BuildNetwork(2, {1}, {{0, a, 1}}));
-  NetPtr compacted(BuildNetwork(2, {1}, {{0, a, 1}}));
-  compacted->flags |= NET_COMPACTED;  // as a compacted network says it is
+  NetPtr source(BuildNetwork(2, {1}, {{0, a, 1}}));
+  NetPtr compacted(compact_test::Encode(source.get(), 0, false).net);
+  ASSERT_NE(compacted, nullptr);
+  ASSERT_TRUE(compacted->flags & NET_COMPACTED);
   NvPtr nv = Load(SaveToBytes({compacted.get(), plain.get()}));
-  compacted->flags &= ~NET_COMPACTED;
   EXPECT_TRUE(SawWarning("network_to_stream: Cannot write a compacted network."));
   EXPECT_EQ(fsm_context.current_header.net_count, 2u);
   EXPECT_EQ(fsm_context.current_header.locations[0], 0u);
