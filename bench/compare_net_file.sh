@@ -4,8 +4,8 @@
 #
 #   bench/compare_net_file.sh BUILD_BENCH_DIR
 #
-# BUILD_BENCH_DIR holds wordlist_min_bench and net_file_load_bench (the
-# bench directory of a build tree). Installs what is missing (wpolish,
+# BUILD_BENCH_DIR holds wordlist_min_bench, net_file_load_bench and
+# net_file_save_bench (the bench directory of a build tree). Installs what is missing (wpolish,
 # OpenFst, GNU time; see bench_packages.sh) and compiles the OpenFst
 # programs of bench/openfst into BUILD_BENCH_DIR/openfst. Then:
 #   1. writes the minimal network of the Polish word list twice, ours with
@@ -16,7 +16,10 @@
 #      default 5, at least 3) and prints every run's figures and, from each
 #      side's median, our load time, peak memory and file size over
 #      OpenFst's;
-#   3. loads our files of the first 1/8, 1/4, 1/2 and all of the word list
+#   3. saves each file again (ours with net_file_save_bench, theirs in
+#      vector format with net_file_save_openfst), interleaved the same way,
+#      and prints the save time, peak memory and file size over OpenFst's;
+#   4. loads our files of the first 1/8, 1/4, 1/2 and all of the word list
 #      (best of three each) and prints the load time per byte, which stays
 #      level when the load is linear in the file.
 set -euo pipefail
@@ -39,7 +42,7 @@ polish=/usr/share/dict/polish
 [[ -r $polish ]] || skip "$polish is missing"
 
 mkdir -p "$dir/openfst"
-for program in wordlist_min_openfst net_file_load_openfst; do
+for program in wordlist_min_openfst net_file_load_openfst net_file_save_openfst; do
   if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ]]; then
     echo "== g++ -O2 $program"
     g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
@@ -98,6 +101,37 @@ tb=$(field file_bytes "$their_line")
 echo "   load time ours/theirs = $ol s / $tl s = $(ratio "$ol" "$tl") (goal <= 0.5)"
 echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
 echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+
+echo "== saving the minimal network of $polish again ($pairs pairs, interleaved)"
+our_save=() our_peak=() their_save=() their_peak=()
+for ((run = 1; run <= pairs; run++)); do
+  our_line=$("$dir/net_file_save_bench" "$ours_file" "$data/resaved.vnt" | tail -n 1)
+  echo "   ours   #$run: $our_line"
+  their_line=$("$dir/openfst/net_file_save_openfst" "$theirs_file" "$data/resaved.ofst" | tail -n 1)
+  echo "   theirs #$run: $their_line"
+  our_save+=("$(field save_s "$our_line")")
+  our_peak+=("$(field peak_mib "$our_line")")
+  their_save+=("$(field save_s "$their_line")")
+  their_peak+=("$(field peak_mib "$their_line")")
+done
+# The records (everything after the header texts, whose date differs).
+records() {
+  local length
+  length=$(od -An -tu1 -j11 -N2 "$1" | awk '{ print $1 * 256 + $2 }')
+  tail -c +$((length + 1)) "$1"
+}
+cmp -s <(records "$ours_file") <(records "$data/resaved.vnt") && same=yes || same=NO
+echo "   records saved again byte for byte: $same"
+os=$(median "${our_save[@]}")
+ts=$(median "${their_save[@]}")
+op=$(median "${our_peak[@]}")
+tp=$(median "${their_peak[@]}")
+ob=$(field file_bytes "$our_line")
+tb=$(field file_bytes "$their_line")
+echo "   save time ours/theirs = $os s / $ts s = $(ratio "$os" "$ts") (goal <= 1.0, aim 0.5)"
+echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
+echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+rm -f "$data/resaved.vnt" "$data/resaved.ofst"
 
 echo "== linearity: our load time per byte on prefixes of the word list"
 lines=$(wc -l <"$polish")

@@ -17,8 +17,8 @@
 // runs without it. --whole builds the entire trie first and minimizes once;
 // --batch N sets the number of new states that triggers a minimization.
 // The trie is deterministic as built, so nothing determinizes it.
-// --write OUT saves the minimal network as a binary network file (written
-// by the test encoder, in the Standard format).
+// --write OUT saves the minimal network as a binary network file (in the
+// Standard format, through save_networks_to_file).
 //
 // Prints the words and timings on the way and, as its last line,
 //   states=N arcs=M build_s=S min_s=S peak_mib=P
@@ -41,7 +41,9 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "tests/formats/net_file_encoder.h"
+#include "core/context.h"
+#include "core/net_vector.h"
+#include "formats/net_file_writer.h"
 
 namespace {
 
@@ -158,13 +160,15 @@ int main(int argc, char **argv) {
   printf("states=%d arcs=%d build_s=%.3f min_s=%.3f peak_mib=%.1f\n", net->num_states, net->num_arcs, build_s,
          builder.min_seconds, peak_kib() / 1024.0);
   if (write_path != nullptr) {
-    const std::string bytes = net_file_test::EncodeNetworks({net}, 21);
-    FILE *out = fopen(write_path, "wb");
-    if (out == nullptr || fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || fclose(out) != 0) {
-      perror(write_path);
+    NV *nv = net_to_nv(net);
+    fsm_context.show_progress = 0;
+    const int failed = save_networks_to_file(write_path, 0, nv, nullptr, NET_FILE_MODE_OFFSET);
+    free_nv_only(nv);
+    if (failed) {
+      fprintf(stderr, "%s: not written\n", write_path);
       return 1;
     }
-    fprintf(stderr, "wrote %s: %zu bytes\n", write_path, bytes.size());
+    fprintf(stderr, "wrote %s: %u bytes\n", write_path, fsm_context.current_header.file_length);
   }
   free_network(net);
   return 0;
