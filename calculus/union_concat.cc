@@ -41,7 +41,14 @@ bool accepts_nothing(const NETWORK *net) {
   return net->start == nullptr || (!final_state_p(net->start) && net->start->arcs == nullptr);
 }
 
-bool optimized_p(NETWORK *net) { return (net->flags & NET_OPTIMIZED) != 0 || altchain_arcs_p(net) != 0; }
+// Flagged optimized, or with an *ALTCHAIN* arc. The labels alphabet lists
+// every arc label, so only a network without one has its arcs walked.
+bool optimized_p(NETWORK *net) {
+  if (net->flags & NET_OPTIMIZED) return true;
+  if (net->labels != nullptr && !(net->flags & (NET_HAS_ARC_VECTORS | NET_COMPACTED)))
+    return sigma_member(net->labels, ALTCHAIN_SYMBOL) != 0;
+  return altchain_arcs_p(net) != 0;
+}
 
 // The parse tables and the flag register, which go stale when the
 // network's labels change.
@@ -220,7 +227,8 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
 
   // The new start heads the list; its labels are looked at only while both
   // old starts were deterministic.
-  STATE *start = make_state(list, a);
+  STATE *start = make_state(nullptr, a);  // given no list: make_state would walk it
+  start->arcs = list;
   a->start = start;
   start->flags &= ~(STATE_FINAL | STATE_DETERMINISTIC);
   if (start_final) start->flags |= STATE_FINAL;
@@ -358,10 +366,12 @@ NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH **sigma_out)
   NET_FLAGS has_flags = 0;
   for (int32_t i = 0; i < work->len; ++i) has_flags |= work->nets[i]->flags & kHasFlags;
   first->flags |= has_flags;
-  ALPH *gathered_labels = first->labels != nullptr ? copy_alphabet(first->labels) : make_alph(ALPH_LABEL_FORM, 0);
+  // Gathered in binary form: one pass over each operand's alphabets.
+  ALPH *gathered_labels = first->labels != nullptr ? label_to_binary(copy_alphabet(first->labels))
+                                                   : make_alph(ALPH_BINARY_FORM, 0);
   ALPH *gathered_sigma = label_to_binary(copy_alphabet(sigma(first)));
   for (int32_t i = 1; i < work->len; ++i) {
-    gathered_labels = label_alph_union(work->nets[i]->labels, gathered_labels);
+    gathered_labels = sigma_union_in_place(gathered_labels, work->nets[i]->labels);
     sigma_add_alph(sigma(work->nets[i]), gathered_sigma);
   }
   binary_to_label(gathered_labels);
@@ -427,7 +437,7 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
 
   NETWORK *result = operands[0];
   expand_other(result, gathered_sigma, 0);
-  labels = label_alph_union(result->labels, labels);
+  labels = sigma_union_in_place(label_to_binary(labels), result->labels);
   if (copy != 1) drop_side_caches(result);
   PodArray<STATE *> finals("CONCAT_FSM"), next_finals("CONCAT_FSM");
   STATE *tail = nullptr;
@@ -440,7 +450,7 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
     result->flags |= net->flags & kHasFlags;
     const bool start_loops = !(net->flags & NET_LOOP_FREE) && start_loops_p(net);
     expand_other(net, gathered_sigma, 0);
-    labels = label_alph_union(net->labels, labels);
+    labels = sigma_union_in_place(labels, net->labels);
     const NET_FLAGS r_flags = result->flags, n_flags = net->flags;
     const uint32_t r_flags2 = result->flags2, n_flags2 = net->flags2;
     STATE *n_start = net->start;
