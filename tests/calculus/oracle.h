@@ -21,6 +21,17 @@
 // walks paths instead and lets no state occur more than that many times on
 // a path (useful to sample a big network; the result then depends on the
 // network's shape, not only on its language).
+//
+// Networks with different sigmas are compared by reading OTHER over a
+// universe (EnumerateOver, RelationIs): the operands' symbols plus a few
+// fresh ones. The operations on finite relations (Union, Concat, Power,
+// Star, Intersection, Difference, Complement, Compose, CrossProduct,
+// Shuffle, Insertion, SubstituteSymbol, Substrings) give what the calculus
+// must give, within a length bound where they can lengthen strings.
+// RandomOtherNetwork makes small networks with OTHER, pairs, EPSILON and a
+// sigma of their own, acyclic on request (where a length bound cannot
+// decide a law, such as substrings or composition through longer middle
+// strings, read an acyclic network to its full length).
 #ifndef VANTLE_TESTS_CALCULUS_ORACLE_H
 #define VANTLE_TESTS_CALCULUS_ORACLE_H
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "calculus/primitives.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -110,6 +113,26 @@ TEST_F(MergeTest, ListSymbolsTakeTheFillersSymbols) {
     EXPECT_TRUE(oracle::ClaimsHold(merged.get()));
     EXPECT_EQ(oracle::Enumerate(merged.get(), 6), (Language{{each.expected, each.expected}}));
   }
+}
+
+// A template symbol that names a defined language of two states becomes a
+// list of that language's labels.
+TEST_F(MergeTest, DefinedTwoStateLanguagesBecomeLists) {
+  const uint32_t v = Sym("V"), a = Sym("a"), e = Sym("e"), k = Sym("k");
+  NETWORK *vowels = null_fsm();
+  STATE *final = add_state_to_net(vowels);
+  final->flags |= STATE_FINAL;
+  add_arc_to_state(vowels, vowels->start, a, final);
+  add_arc_to_state(vowels, vowels->start, e, final);
+  ASSERT_EQ(define_net(v, vowels, 0), 0);
+  NETWORK *templ = null_fsm();
+  STATE *middle = add_state_to_net(templ), *last = add_state_to_net(templ);
+  last->flags |= STATE_FINAL;
+  add_arc_to_state(templ, templ->start, k, middle);
+  add_arc_to_state(templ, middle, v, last);
+  NetPtr merged(merge_fsm(templ, utf8_string_to_fsm("e", 0, 0)));
+  EXPECT_EQ(oracle::Enumerate(merged.get(), 4), (Language{{{k, e}, {k, e}}}));
+  free_network(remove_net_definition(v));
 }
 
 TEST_F(MergeTest, TransducersAreRefused) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -69,7 +71,10 @@ std::vector<NETWORK *> RandomOperands(std::mt19937 &random, const std::vector<ui
     } else {
       how.shape.states = 1 + static_cast<int>(random() % 4);
       how.shape.arcs = static_cast<int>(random() % 7);
-      nets.push_back(oracle::RandomOtherNetwork(random, pool, how));
+      NETWORK *net = oracle::RandomOtherNetwork(random, pool, how);
+      // Minimal operands: their claims meet in the splicing.
+      if (random() % 3 == 0) net = min_fsm(net, 0);
+      nets.push_back(net);
     }
   }
   return nets;
