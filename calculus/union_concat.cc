@@ -319,12 +319,20 @@ NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH **sigma_out)
         is_copy[static_cast<size_t>(j++)] = 1;
       }
   } else {
-    // Occurrences of each network, counted in its scratch word.
-    for (int32_t i = 0; i < nets->len; ++i)
-      if (nets->nets[i] != nullptr) nets->nets[i]->scratch = 0;
+    // Occurrences of each network (a table of the operation's own: the
+    // scratch word of a virtual network holds its data).
+    vantle::OpenMap<NETWORK *, int32_t> occurrences("PREPARE_CONCAT");
     bool repeats = false;
-    for (int32_t i = 0; i < nets->len; ++i)
-      if (nets->nets[i] != nullptr && ++nets->nets[i]->scratch > 1) repeats = true;
+    for (int32_t i = 0; i < nets->len; ++i) {
+      NETWORK *net = nets->nets[i];
+      if (net == nullptr) continue;
+      if (int32_t *count_of = occurrences.find(net)) {
+        *count_of += 1;
+        repeats = true;
+      } else {
+        occurrences.insert(net, 1);
+      }
+    }
     if (repeats || count != nets->len) {
       work = make_nv(count);
       is_copy.resize_zeroed(static_cast<size_t>(count));
@@ -332,7 +340,7 @@ NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH **sigma_out)
         NETWORK *net = nets->nets[i];
         if (net == nullptr) continue;
         // The network itself at its last occurrence, copies before.
-        if (--net->scratch > 0) {
+        if (--*occurrences.find(net) > 0) {
           work->nets[j] = copy_fsm(net);
           is_copy[static_cast<size_t>(j)] = 1;
         } else {
@@ -341,8 +349,6 @@ NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH **sigma_out)
         j++;
       }
     }
-    for (int32_t i = 0; i < nets->len; ++i)
-      if (nets->nets[i] != nullptr) nets->nets[i]->scratch = 0;
   }
   bool empty = false;
   for (int32_t i = 0; i < work->len; ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calculus/minimize.h"
+#include "calculus/optimize.h"
 #include "calculus/predicates.h"
 #include "calculus/primitives.h"
 #include "core/alph.h"
@@ -24,6 +25,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 
 namespace {
 
@@ -305,6 +307,42 @@ TEST_F(UnionConcatTest, CompactedRefusals) {
         EXPECT_NE(compacted->flags & NET_COMPACTED, 0u);
         free_network(plain);
         free_network(compacted);
+      }
+    }
+  }
+}
+
+// Optimized operands (arc lists continued through *ALTCHAIN* arcs) are
+// read as the strings they stand for, after a warning; under copy 1 the
+// caller's optimized network stays as it was.
+TEST_F(UnionConcatTest, OptimizedOperands) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c"), d = Sym("d");
+  const std::vector<shape_net::StateShape> shape = {
+      {false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}, {c, 1}}}};
+  for (bool concat : {false, true}) {
+    for (int copy : {0, 1}) {
+      std::vector<STATE *> states;
+      NETWORK *optimized = shape_net::BuildShape(shape, &states);
+      optimized->flags |= NET_OPTIMIZED;
+      NETWORK *other = label_fsm(d);
+      text_test::warnings_seen.clear();
+      NV *nv = Vector({optimized, other});
+      NetPtr result(concat ? concat_fsm(nv, copy, 0) : union_fsm(nv, copy, 0));
+      free_nv_only(nv);
+      ASSERT_FALSE(text_test::warnings_seen.empty());
+      EXPECT_EQ(text_test::warnings_seen[0],
+                concat ? "concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating."
+                       : "union_fsm_aux: Can't compute union of optimized networks. Un-optimizing and then computing "
+                         "union.");
+      const Language expected = concat ? Language{{{a, d}, {a, d}}, {{b, d}, {b, d}}, {{c, d}, {c, d}}}
+                                       : Language{{{a}, {a}}, {{b}, {b}}, {{c}, {c}}, {{d}, {d}}};
+      EXPECT_EQ(oracle::Enumerate(result.get(), 3), expected) << concat << copy << oracle::Dump(result.get());
+      EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+      if (copy == 1) {
+        EXPECT_NE(optimized->flags & NET_OPTIMIZED, 0u);
+        EXPECT_EQ(altchain_arcs_p(optimized), 1);
+        free_network(optimized);
+        free_network(other);
       }
     }
   }
