@@ -407,14 +407,6 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   vantle::LabelMapScope scope(nets->nets[first]);
   if (count == 1) return vantle::operand_for(nets->nets[first], copy);
   if (any_compacted(nets)) return compacted_nv_error(copy == 1 ? nullptr : nets, "concatenation");
-  {
-    vantle::OpenSet<NETWORK *> warned("CONCAT_FSM");
-    for (int32_t i = 0; i < nets->len; ++i) {
-      NETWORK *net = nets->nets[i];
-      if (net != nullptr && warned.insert(net) && optimized_p(net))
-        report_warning("concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating.");
-    }
-  }
   ALPH *labels = nullptr, *gathered_sigma = nullptr;
   NV *work = prepare_concat_operands(nets, copy, &labels, &gathered_sigma);
   if (work == nullptr) {
@@ -434,16 +426,26 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   for (int32_t i = 0; i < work->len; ++i) operands.push(work->nets[i]);
   if (work != nets) free_nv_only(work);
   // Optimized operands are read through shared arc lists, as plain copies
-  // that the splicing below may edit.
-  for (NETWORK *&net : operands) {
-    if (optimized_p(net) && !(net->flags & NET_SHARED_ARC_LISTS) && share_arcs_for_operation(net) != 0)
+  // that the splicing may edit; each operand is looked at when its turn
+  // comes, so that the fold is one pass over the operands.
+  auto plain_operand = [](NETWORK *net) {
+    const bool optimized = optimized_p(net);
+    if (optimized)
+      report_warning("concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating.");
+    if (optimized && !(net->flags & NET_SHARED_ARC_LISTS) && share_arcs_for_operation(net) != 0)
       unoptimize_fsm(net);
-    net = unshared(net, true);
-  }
+    return unshared(net, true);
+  };
+  // Without OTHER in any operand there is nothing to widen, and the labels
+  // gathered already are all there are.
+  const bool any_other = sigma_member(gathered_sigma, OTHER) != 0;
+  labels = label_to_binary(labels);
 
-  NETWORK *result = operands[0];
-  expand_other(result, gathered_sigma, 0);
-  labels = sigma_union_in_place(label_to_binary(labels), result->labels);
+  NETWORK *result = plain_operand(operands[0]);
+  if (any_other) {
+    expand_other(result, gathered_sigma, 0);
+    labels = sigma_union_in_place(labels, result->labels);
+  }
   if (copy != 1) drop_side_caches(result);
   PodArray<STATE *> finals("CONCAT_FSM"), next_finals("CONCAT_FSM");
   STATE *tail = nullptr;
@@ -452,11 +454,13 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
     tail = state;
   }
   for (size_t i = 1; i < operands.size(); ++i) {
-    NETWORK *net = operands[i];
+    NETWORK *net = plain_operand(operands[i]);
     result->flags |= net->flags & kHasFlags;
     const bool start_loops = !(net->flags & NET_LOOP_FREE) && start_loops_p(net);
-    expand_other(net, gathered_sigma, 0);
-    labels = sigma_union_in_place(labels, net->labels);
+    if (any_other) {
+      expand_other(net, gathered_sigma, 0);
+      labels = sigma_union_in_place(labels, net->labels);
+    }
     const NET_FLAGS r_flags = result->flags, n_flags = net->flags;
     const uint32_t r_flags2 = result->flags2, n_flags2 = net->flags2;
     STATE *n_start = net->start;
