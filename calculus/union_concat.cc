@@ -205,6 +205,8 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
   }
 
   // Join the lists, walking the shorter one.
+  if (a->num_states == 0 && a->states != nullptr)
+    report_warning("union_fsm_aux: State count is 0 but state list not empty.");
   if (b->states != nullptr) {
     if (a->states == nullptr) {
       a->states = b->states;

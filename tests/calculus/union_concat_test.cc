@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "calculus/primitives.h"
 #include "core/alph.h"
 #include "core/copy.h"
+#include "core/heap.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/props.h"
@@ -241,6 +243,16 @@ TEST_F(UnionConcatTest, UnionWidensOtherAndDropsRepeats) {
   EXPECT_TRUE(oracle::SameLanguage(same.get(), NetPtr(utf8_string_to_fsm("ab", 0, 0)).get(), 4));
 }
 
+// Cells of networks, states and arcs handed out and not freed: networks
+// live in cell heaps, where the leak checker cannot see a lost one.
+int64_t LiveNetworkCells() {
+  int64_t live = 0;
+  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
+    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
+      if (std::string(heap->name) == name) live += heap->live;
+  return live;
+}
+
 // [A A] from one net twice works on a copy for the first occurrence; an
 // operand that accepts nothing is the result under copy 0 (the other
 // networks freed once each, itself never) and a new empty network under
@@ -253,6 +265,7 @@ TEST_F(UnionConcatTest, ConcatenationWithRepeatsAndEmptyOperands) {
   EXPECT_TRUE(oracle::SameLanguage(twice.get(), NetPtr(utf8_string_to_fsm("abab", 0, 0)).get(), 6));
 
   for (int copy : {0, 1}) {
+    const int64_t live_before = LiveNetworkCells();
     NETWORK *empty = null_fsm();
     NETWORK *other = utf8_string_to_fsm("c", 0, 0);
     nv = Vector({other, empty, other, empty});
@@ -268,6 +281,7 @@ TEST_F(UnionConcatTest, ConcatenationWithRepeatsAndEmptyOperands) {
       free_network(other);
     }
     free_network(result);
+    EXPECT_EQ(LiveNetworkCells(), live_before) << "copy " << copy;
   }
   // A null or empty vector gives the empty string; one net is itself.
   NetPtr empty_string(concat_fsm(nullptr, 0, 0));
@@ -281,12 +295,13 @@ TEST_F(UnionConcatTest, ConcatenationWithRepeatsAndEmptyOperands) {
 }
 
 // With copy 1 a compacted operand is refused before anything is copied:
-// every network of the caller survives and nothing leaks (the sanitizer
-// build checks the leaks). With copy 0 each network is freed once, a
-// network standing twice included.
+// every network of the caller survives and nothing is left behind. With
+// copy 0 each network is freed once, a network standing twice included
+// (the sanitizer build sees a second free).
 TEST_F(UnionConcatTest, CompactedRefusals) {
   for (bool concat : {false, true}) {
     for (int copy : {1, 0}) {
+      const int64_t live_before = LiveNetworkCells();
       NETWORK *plain = utf8_string_to_fsm("ab", 0, 0);
       NetPtr source(utf8_string_to_fsm("cd", 0, 0));
       NETWORK *compacted = compact_test::Encode(source.get(), 0, false).net;
@@ -308,6 +323,8 @@ TEST_F(UnionConcatTest, CompactedRefusals) {
         free_network(plain);
         free_network(compacted);
       }
+      source.reset();
+      EXPECT_EQ(LiveNetworkCells(), live_before) << (concat ? "concatenation" : "union") << " copy " << copy;
     }
   }
 }
