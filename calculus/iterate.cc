@@ -1,6 +1,7 @@
 #include "calculus/iterate.h"
 
 #include "calculus/conventions.h"
+#include "calculus/optimize.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"
 #include "calculus/union_concat.h"
@@ -26,9 +27,21 @@ bool null_argument(const NETWORK *net, const char *name) {
   return true;
 }
 
-// Claims a new arc out of a state cannot break when it leads to a state
-// that was already reached and able to reach a final state, or that the
-// new arcs leave as they were.
+// A network whose arc lists can take new arcs: one with shared arc lists
+// becomes a plain copy (the shared one freed), an optimized one is
+// un-optimized. net is the operation's own.
+NETWORK *editable(NETWORK *net) {
+  if (net->flags & NET_SHARED_ARC_LISTS) {
+    NETWORK *plain = copy_fsm(net);
+    free_network(net);
+    return plain;
+  }
+  if ((net->flags & NET_OPTIMIZED) || altchain_arcs_p(net)) unoptimize_fsm(net);
+  return net;
+}
+
+// Claims about the order of states and arcs, path counts and sequential
+// sides, which a new arc or a new final state can make false.
 constexpr NET_FLAGS kSortOrIndexClaims = NET_SORTED_STATES | NET_ARCS_SORTED | NET_PATH_INDEXED |
                                          NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED;
 
@@ -58,7 +71,7 @@ NETWORK *one_plus_fsm(NETWORK *net, int copy, int minimize) {
   if (null_argument(net, "one_plus_fsm")) return nullptr;
   vantle::LabelMapScope scope(net);
   if (vantle::compacted_p(net)) return vantle::refuse_compacted(net, copy, "iteration");
-  net = vantle::operand_for(net, copy);
+  net = editable(vantle::operand_for(net, copy));
   const int32_t arcs_before = net->num_arcs;
   const NET_FLAGS kept = net->flags & (NET_PRUNED | NET_EPSILON_FREE);
   STATE *start = net->start;
@@ -144,7 +157,7 @@ NETWORK *substring_fsm(NETWORK *net, int copy, int minimize) {
   if (null_argument(net, "substring_fsm")) return nullptr;
   vantle::LabelMapScope scope(net);
   if (vantle::compacted_p(net)) return vantle::refuse_compacted(net, copy, "substring");
-  net = vantle::operand_for(net, copy);
+  net = editable(vantle::operand_for(net, copy));
   // Every state becomes final: a state that reaches no final state would
   // add strings that are no substrings.
   prune_fsm(net, 0);
