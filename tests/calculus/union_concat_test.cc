@@ -294,6 +294,47 @@ TEST_F(UnionConcatTest, ConcatenationWithRepeatsAndEmptyOperands) {
   free_network(same);
 }
 
+// The operands of a concatenation: the network itself at its last
+// occurrence and copies before it (or copies of all under copy 1), all
+// labels and symbols gathered; nothing when one accepts nothing, the
+// copies made for it freed.
+TEST_F(UnionConcatTest, PrepareConcatOperands) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  for (int copy : {0, 1}) {
+    const int64_t live_before = LiveNetworkCells();
+    NETWORK *first = label_fsm(a);
+    NETWORK *second = label_fsm(Pair(b, c));
+    NV *nv = Vector({first, second, first});
+    ALPH *labels = nullptr, *symbols = nullptr;
+    NV *work = prepare_concat_operands(nv, copy, &labels, &symbols);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->len, 3);
+    EXPECT_NE(work, nv);
+    EXPECT_NE(work->nets[0], first);
+    EXPECT_EQ(work->nets[1] == second, copy == 0);
+    EXPECT_EQ(work->nets[2] == first, copy == 0);
+    EXPECT_EQ(oracle::AlphabetMembers(labels), (std::set<uint32_t>{a, Pair(b, c)}));
+    EXPECT_EQ(oracle::AlphabetMembers(symbols), (std::set<uint32_t>{a, b, c}));
+    free_nv_and_nets(work);
+    if (copy == 1) {
+      free_network(first);
+      free_network(second);
+    }
+    free_nv_only(nv);
+    free_alph(labels);
+    free_alph(symbols);
+
+    NETWORK *empty = null_fsm();
+    NETWORK *twice = label_fsm(a);
+    nv = Vector({twice, empty, twice});
+    EXPECT_EQ(prepare_concat_operands(nv, copy, &labels, &symbols), nullptr);
+    free_network(empty);
+    free_network(twice);
+    free_nv_only(nv);
+    EXPECT_EQ(LiveNetworkCells(), live_before) << "copy " << copy;
+  }
+}
+
 // With copy 1 a compacted operand is refused before anything is copied:
 // every network of the caller survives and nothing is left behind. With
 // copy 0 each network is freed once, a network standing twice included
