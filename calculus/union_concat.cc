@@ -496,10 +496,9 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
     result->num_arcs += net->num_arcs;
     NET_FLAGS flags = (r_flags & kOwnKeep) | (r_flags & kHasFlags) | (r_flags & n_flags & kBothKeep) |
                       ((r_flags | n_flags) & (NET_HAS_ARC_USER_POINTER | NET_VISIT_MARKS_DIRTY));
-    if (deterministic) {
-      flags |= NET_DETERMINISTIC;
-      if ((r_flags & NET_MINIMIZED) && (n_flags & NET_MINIMIZED) && !start_loops) flags |= NET_MINIMIZED;
-    }
+    // Never minimized: two minimal operands can make equivalent states (the
+    // final state of [c+] and that of [a c+] in [c+ [a c+]*]).
+    if (deterministic) flags |= NET_DETERMINISTIC;
     result->flags = flags;
     result->flags2 = r_flags2 & n_flags2 & NET2_UPPER_SIDE_UNBOUNDED;
     if (net->arity > result->arity) result->arity = net->arity;

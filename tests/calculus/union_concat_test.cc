@@ -208,6 +208,24 @@ TEST_F(UnionConcatTest, SplicingShapes) {
                                  universe, 4));
 }
 
+// Two minimal deterministic operands, the second's start state gone, and
+// still the result is not minimal: in [c+ [a c+]*] the final state of c+
+// and that of a c+ are one, and so are the states before their c.
+TEST_F(UnionConcatTest, ConcatenationOfMinimalNetworksClaimsNoMinimality) {
+  const uint32_t a = Sym("a"), c = Sym("c");
+  NETWORK *c_plus = min_fsm(oracle::BuildNetwork(2, {1}, {{0, c, 1}, {1, c, 1}}), 0);
+  NETWORK *a_c_plus_star = min_fsm(oracle::BuildNetwork(3, {0, 2}, {{0, a, 1}, {1, c, 2}, {2, c, 2}, {2, a, 1}}), 0);
+  ASSERT_NE(c_plus->flags & NET_MINIMIZED, 0u);
+  ASSERT_NE(a_c_plus_star->flags & NET_MINIMIZED, 0u);
+  NV *nv = Vector({c_plus, a_c_plus_star});
+  NetPtr result(concat_fsm(nv, 0, 0));
+  free_nv_only(nv);
+  EXPECT_NE(result->flags & NET_DETERMINISTIC, 0u);
+  EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+  EXPECT_EQ(result->num_states, 4);
+  EXPECT_EQ(oracle::ReferenceMinimalSize(result.get()).first, 2);
+}
+
 TEST_F(UnionConcatTest, ResultsHaveNoNameTypeOrDefinedSymbol) {
   for (bool concat : {false, true}) {
     NETWORK *first = utf8_string_to_fsm("ab", 0, 0);
