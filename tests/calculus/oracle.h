@@ -979,7 +979,7 @@ inline Language Shuffle(const Language &a, const Language &b, int n) {
     }
   return Identity(out);
 }
-// The strings of a with any number of strings of inserted put anywhere
+// The strings of a with any number of strings of `inserted` put in anywhere
 // (upper strings), within the bound.
 inline Language Insertion(const Language &a, const Language &inserted, int n) {
   std::set<Word> out = UpperStrings(a), pieces = UpperStrings(inserted);
