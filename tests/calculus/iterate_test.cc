@@ -92,14 +92,17 @@ TEST_F(IterateTest, IterationLaws) {
   std::mt19937 random(23);
   for (const Law &law : laws) {
     for (int trial = 0; trial < 80; trial++) {
-      NETWORK *net = RandomOperand(random, pool, trial % 4 == 3);
+      const bool transducer = trial % 4 == 3;
+      NETWORK *net = RandomOperand(random, pool, transducer);
       const std::vector<uint32_t> universe = oracle::Universe({net}, 2);
-      const Language expected = law.expect(oracle::EnumerateOver(net, universe, kLength), kLength);
+      // Relations grow fast with the length: transducers are read to 3.
+      const int length = transducer ? 3 : kLength;
+      const Language expected = law.expect(oracle::EnumerateOver(net, universe, length), length);
       const std::string before = oracle::Dump(net);
       text_test::warnings_seen.clear();
       NetPtr result(law.apply(net));
       SCOPED_TRACE(testing::Message() << law.name << " trial " << trial << " of " << before);
-      EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, kLength));
+      EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, length));
       EXPECT_TRUE(oracle::ClaimsHold(result.get()));
       if (std::string(law.name).find("taken as") != std::string::npos) {
         EXPECT_EQ(text_test::warnings_seen, std::vector<std::string>{"repeat_fsm: MAX less than MIN"});
