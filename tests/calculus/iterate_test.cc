@@ -12,9 +12,11 @@
 
 #include "calculus/prune.h"
 #include "calculus/primitives.h"
+#include "calculus/union_concat.h"
 #include "core/copy.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
+#include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
 
 namespace {
@@ -183,6 +185,37 @@ TEST_F(IterateTest, SubstringsOfAcyclicNetworks) {
   NetPtr same(substring_fsm(empty_string, 0, 0));
   EXPECT_EQ(same.get(), empty_string);
   EXPECT_EQ(same->num_states, 1);
+}
+
+// A compacted network is refused with the operation's word and comes back
+// untouched (itself under copy 0, a copy under copy 1).
+TEST_F(IterateTest, CompactedNetworksAreRefused) {
+  struct Case {
+    const char *word;
+    NETWORK *(*apply)(NETWORK *net, int copy);
+    bool copies;  // takes a copy argument
+  };
+  const Case cases[] = {
+      {"contains", [](NETWORK *net, int copy) { return contains_fsm(net, copy, 0); }, true},
+      {"substring", [](NETWORK *net, int copy) { return substring_fsm(net, copy, 0); }, true},
+      {"repeat", [](NETWORK *net, int) { return repeat_fsm(net, 1, 2); }, false},
+      {"concatenation", [](NETWORK *net, int) { return concat_label(net, OTHER, 0); }, false},
+  };
+  NetPtr source(utf8_string_to_fsm("ab", 0, 0));
+  for (const Case &each : cases) {
+    for (int copy : {0, 1}) {
+      if (copy == 1 && !each.copies) continue;
+      NETWORK *compacted = compact_test::Encode(source.get(), 0, false).net;
+      text_test::errors_seen.clear();
+      NETWORK *result = each.apply(compacted, copy);
+      EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{std::string("Cannot apply '") + each.word +
+                                                                 "' to a compacted net. Please uncompact first."});
+      EXPECT_EQ(result == compacted, copy == 0) << each.word;
+      EXPECT_NE(result->flags & NET_COMPACTED, 0u);
+      if (result != compacted) free_network(result);
+      free_network(compacted);
+    }
+  }
 }
 
 TEST_F(IterateTest, LabelContainmentNetworks) {
