@@ -409,6 +409,37 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   vantle::LabelMapScope scope(nets->nets[first]);
   if (count == 1) return vantle::operand_for(nets->nets[first], copy);
   if (any_compacted(nets)) return compacted_nv_error(copy == 1 ? nullptr : nets, "concatenation");
+  // Given networks with shared arc lists, which pruning cannot edit in
+  // place, the operation works on plain copies of them (under copy 1 it
+  // works on copies anyway).
+  NV *own = nullptr;
+  if (copy != 1) {
+    bool shared = false;
+    for (int32_t i = 0; i < nets->len && !shared; ++i)
+      shared = nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_SHARED_ARC_LISTS);
+    if (shared) {
+      own = make_nv(nets->len);
+      vantle::OpenMap<NETWORK *, NETWORK *> plain("CONCAT_FSM");
+      for (int32_t i = 0; i < nets->len; ++i) {
+        NETWORK *net = nets->nets[i];
+        // A network met before may be freed already: look it up first.
+        if (NETWORK **made = plain.find(net)) {
+          net = *made;
+        } else if (net != nullptr && (net->flags & NET_SHARED_ARC_LISTS)) {
+          NETWORK *copy_of = copy_fsm(net);
+          plain.insert(net, copy_of);
+          free_network(net);
+          net = copy_of;
+        }
+        own->nets[i] = net;
+      }
+      nets = own;
+    }
+  }
+  struct OwnVector {
+    NV *nv;
+    ~OwnVector() { free_nv_only(nv); }
+  } own_vector{own};
   ALPH *labels = nullptr, *gathered_sigma = nullptr;
   NV *work = prepare_concat_operands(nets, copy, &labels, &gathered_sigma);
   if (work == nullptr) {

@@ -396,27 +396,41 @@ TEST_F(UnionConcatTest, OptimizedOperands) {
   const std::vector<shape_net::StateShape> shape = {
       {false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}, {c, 1}}}};
   for (bool concat : {false, true}) {
-    for (int copy : {0, 1}) {
+    for (int form = 0; form < 4; form++) {
+      const int copy = form % 2;
+      const bool shared = form >= 2;  // arc lists already shared: read as they are
       std::vector<STATE *> states;
       NETWORK *optimized = shape_net::BuildShape(shape, &states);
       optimized->flags |= NET_OPTIMIZED;
+      if (shared) {
+        ASSERT_EQ(SHARE_make_shared_arclists(optimized), optimized);
+      }
       NETWORK *other = label_fsm(d);
+      const Language literal = oracle::Enumerate(optimized, 3);
       text_test::warnings_seen.clear();
-      NV *nv = Vector({optimized, other});
+      NV *nv = Vector({optimized, other, optimized});
+      if (!concat) nv->len = 2;
       NetPtr result(concat ? concat_fsm(nv, copy, 0) : union_fsm(nv, copy, 0));
+      nv->len = 3;
       free_nv_only(nv);
-      ASSERT_FALSE(text_test::warnings_seen.empty());
-      EXPECT_EQ(text_test::warnings_seen[0],
-                concat ? "concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating."
-                       : "union_fsm_aux: Can't compute union of optimized networks. Un-optimizing and then computing "
-                         "union.");
-      const Language expected = concat ? Language{{{a, d}, {a, d}}, {{b, d}, {b, d}}, {{c, d}, {c, d}}}
-                                       : Language{{{a}, {a}}, {{b}, {b}}, {{c}, {c}}, {{d}, {d}}};
-      EXPECT_EQ(oracle::Enumerate(result.get(), 3), expected) << concat << copy << oracle::Dump(result.get());
+      if (!shared) {
+        ASSERT_FALSE(text_test::warnings_seen.empty());
+        EXPECT_EQ(text_test::warnings_seen[0],
+                  concat ? "concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating."
+                         : "union_fsm_aux: Can't compute union of optimized networks. Un-optimizing and then "
+                           "computing union.");
+      }
+      const Language single{{{a}, {a}}, {{b}, {b}}, {{c}, {c}}};
+      const Language expected = concat ? oracle::Concat(oracle::Concat(single, Language{{{d}, {d}}}, 3), single, 3)
+                                       : oracle::Union(single, Language{{{d}, {d}}});
+      EXPECT_EQ(oracle::Enumerate(result.get(), 3), expected) << concat << form << oracle::Dump(result.get());
       EXPECT_TRUE(oracle::ClaimsHold(result.get()));
       if (copy == 1) {
-        EXPECT_NE(optimized->flags & NET_OPTIMIZED, 0u);
-        EXPECT_EQ(altchain_arcs_p(optimized), 1);
+        if (!shared) {
+          EXPECT_NE(optimized->flags & NET_OPTIMIZED, 0u);
+          EXPECT_EQ(altchain_arcs_p(optimized), 1);
+        }
+        EXPECT_EQ(oracle::Enumerate(optimized, 3), literal);
         free_network(optimized);
         free_network(other);
       }
