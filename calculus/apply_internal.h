@@ -1,0 +1,117 @@
+// Private to the apply modules (apply_context.cc, apply_search.cc,
+// apply_cascade.cc): the search's storage owned by a context.
+#ifndef VANTLE_CALCULUS_APPLY_INTERNAL_H
+#define VANTLE_CALCULUS_APPLY_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "calculus/apply.h"
+
+struct COMP_CONF;
+
+namespace vantle_apply {
+
+// One entry of the path stack: a state being expanded, its cursor over
+// candidate steps, and the step that led to it.
+struct Entry {
+  NETWORK *net;            // network of the state
+  uintptr_t state;         // STATE *, or a compacted location
+  const ARC *arc;          // next arc to try (arc lists; reduced label sets: the current arc)
+  const uint32_t *cands;   // candidate labels (range of a vector state, match-table cell)
+  uint32_t label;          // label of the step that led here (EPSILON for the start and returns)
+  int32_t in_pos;          // input position before that step
+  int32_t cand_count;      // candidates
+  int32_t cand_index;      // next candidate
+  uint32_t cpos;           // compacted: byte position of the next arc
+  uint32_t old_slot;       // flag undo: the register slot before the step
+  int32_t attribute;       // flag undo: the slot, -1 when none
+  int32_t insert_ref;      // enter: the insert top before; return: the record left
+  uint8_t consumed;        // the step consumed the input symbol at in_pos
+  uint8_t final;           // the state is final
+  uint8_t phase;           // cursor phase
+  uint8_t kind;            // how the step was taken
+};
+
+// A network entered through an insert flag: where to go on when it ends.
+struct InsertRecord {
+  NETWORK *outer;     // the network that was left
+  uintptr_t dest;     // the state to continue at
+  uint8_t dest_final; // whether it is final
+  int32_t parent;     // the record below, -1 at the bottom
+};
+
+// What the search needs of a network, derived once per network.
+struct NetView {
+  NETWORK *net;
+  int kind;                // 0 arc lists, 1 compacted, 2 arc vectors, 3 reduced label set
+  ALPH *sigma;             // binary form
+  MATCH_TABLE *match;      // kind 3
+  RANGE_MAP *range;        // kind 2
+  COMP_CONF *conf;         // kind 1 (owned by the search)
+};
+
+struct NameText {
+  uint32_t offset;  // in the pool
+  uint32_t length;  // bytes; UINT32_MAX until made
+};
+
+}  // namespace vantle_apply
+
+struct APPLY_SEARCH {
+  vantle_apply::Entry *entries;   // the path stack
+  int32_t entry_count;
+  int32_t entry_capacity;
+  uint32_t *input;                // input symbols read so far (NO_LABEL once the end is read)
+  int32_t input_count;
+  int32_t input_capacity;
+  vantle_apply::InsertRecord *inserts;  // records of entered networks
+  int32_t insert_count;
+  int32_t insert_capacity;
+  int32_t insert_top;             // current record, -1 outside inserts
+  vantle_apply::NetView *views;   // networks met (bound and inserted)
+  int32_t view_count;
+  int32_t view_capacity;
+  int32_t walk_position;          // while walking a path: the input position the step consumed
+  // The network init_apply_net derived its tables from, and what it found.
+  NETWORK *bound;
+  int32_t bound_states;
+  int32_t bound_arcs;
+  uint32_t bound_flags;
+  const ALPH *bound_labels;
+  int32_t bound_label_len;
+  int32_t bound_direction;
+  int32_t bound_obey;
+  int32_t bound_tag_setting;
+  int32_t bound_flags_active;
+  int32_t bound_tag_labels;
+  // Names of symbols in the output encoding, by id.
+  SYMBOL_MAP *name_map;
+  int32_t name_encoding;
+  vantle_apply::NameText *names;
+  uint32_t name_capacity;
+  char *name_pool;
+  size_t name_pool_length;
+  size_t name_pool_capacity;
+};
+
+namespace vantle_apply {
+
+APPLY_SEARCH *make_search();
+void free_search(APPLY_SEARCH *search);
+// Forgets the views (a network may have changed); storage kept.
+void forget_views(APPLY_SEARCH *search);
+// The bytes of a symbol's text (EPSILON "0", OTHER "?").
+const char *symbol_text(APPLY_SEARCH *search, uint32_t id, uint32_t *length);
+// Appends bytes to a thin buffer.
+void append_bytes(STRING_BUFFER *buffer, const char *bytes, size_t length);
+// The source symbol and the sigma records of an OTHER at position p of a
+// sequence.
+// Reports a missing argument: "Unexpected NULL pointer in %s.".
+bool null_argument(const void *pointer, const char *function);
+uint32_t sequence_source(const IO_SEQUENCE *sequence, int32_t p);
+VECTOR *sequence_sigmas(const IO_SEQUENCE *sequence, int32_t p);
+
+}  // namespace vantle_apply
+
+#endif

@@ -1,0 +1,635 @@
+// The search of apply: every path whose input side matches the input, on
+// an explicit stack of entries (see apply.h). One loop serves the four
+// storage forms; each form only supplies the candidate steps of a state:
+//   arc lists and compacted arcs: each arc, decided by its label;
+//   arc vectors: at a vectorized state the EPSILON range (consuming
+//     nothing, flags not acted on) and then the input symbol's range
+//     (consuming it); at a state with an arc list its arcs, insert, apply
+//     and function flags passed over;
+//   reduced label sets: per arc (a class), the class's labels that the
+//     input symbol selects (consuming it), or its members when the input
+//     is an OTHER the table does not know, then its labels filed under
+//     EPSILON.
+#include <cstring>
+
+#include "calculus/apply.h"
+#include "calculus/apply_internal.h"
+#include "calculus/range_map.h"
+#include "core/compact_net.h"
+#include "core/errors.h"
+#include "core/flags.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+#include "core/vector_state.h"
+
+namespace vantle_apply {
+namespace {
+
+// Cursor phases.
+constexpr uint8_t PH_NEW = 0;        // just arrived: read, maybe report
+constexpr uint8_t PH_RETURN = 1;     // a return step is tried first
+constexpr uint8_t PH_ARCS = 2;       // arc lists and compacted arcs
+constexpr uint8_t PH_VEC_EPS = 3;    // vector state: EPSILON range
+constexpr uint8_t PH_VEC_SYM = 4;    // vector state: the symbol's range
+constexpr uint8_t PH_RED_ARC = 5;    // reduced: next class arc
+constexpr uint8_t PH_RED_LIST = 6;   // reduced: labels selected by the symbol
+constexpr uint8_t PH_RED_MEMBERS = 7;  // reduced: members for an unknown OTHER
+constexpr uint8_t PH_RED_EPS = 8;    // reduced: labels under EPSILON
+constexpr uint8_t PH_DONE = 9;
+
+// Kinds of steps.
+constexpr uint8_t K_START = 0;
+constexpr uint8_t K_ARC = 1;
+constexpr uint8_t K_ENTER = 2;
+constexpr uint8_t K_RETURN = 3;
+
+// How a candidate is decided.
+constexpr int M_ARC = 0;      // by its label (flags act)
+constexpr int M_CONSUME = 1;  // consumes the input symbol
+constexpr int M_FREE = 2;     // consumes nothing, no flag action
+constexpr int M_RETURN = 3;   // leaves an inserted network
+
+struct Candidate {
+  uint32_t label;
+  uintptr_t dest;
+  int dest_final;
+  int mode;
+  int no_insert;  // I, T and F flags with a target are passed over
+};
+
+template <typename T>
+void reserve(T *&items, int32_t &capacity, int32_t need, const char *tag) {
+  if (need <= capacity) return;
+  int32_t grown = capacity < 16 ? 16 : capacity;
+  while (grown < need) grown *= 2;
+  items = static_cast<T *>(vantle_realloc(items, sizeof(T) * static_cast<size_t>(grown), tag));
+  capacity = grown;
+}
+
+inline bool epsilon_like(uint32_t s) { return s == EPSILON || s == ALTCHAIN_SYMBOL || s == VECTOR_EPSILON; }
+
+inline const FLAG_DIACR *flag_of(uint32_t s) {
+  if (s >= LABEL_MAP->count) return nullptr;
+  return LABEL_MAP->items[s]->flag;
+}
+
+inline bool is_final(const NETWORK *net, uintptr_t state) {
+  (void)net;
+  return final_state_p(reinterpret_cast<const STATE *>(state)) != 0;
+}
+
+// The run of one search.
+struct Run {
+  APPLY_CONTEXT *ctx;
+  APPLY_SEARCH *s;
+  const uint32_t *in_match;  // label -> input-side symbol, below matched
+  uint32_t matched;
+  int status = APPLY_OK;
+  bool depth_reported = false;
+
+  uint32_t input_side(uint32_t label) const {
+    return label < matched ? in_match[label] : ctx->input_side(label);
+  }
+
+  NetView *view_of(NETWORK *net) {
+    for (int32_t i = 0; i < s->view_count; i++)
+      if (s->views[i].net == net) return &s->views[i];
+    reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
+    NetView &view = s->views[s->view_count++];
+    view = {net, 0, nullptr, nullptr, nullptr, nullptr};
+    const int side = ctx->direction ? LOWER : UPPER;
+    if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
+    label_to_binary(net->sigma);
+    view.sigma = net->sigma;
+    if (net->flags & NET_COMPACTED) {
+      view.kind = 1;
+      view.conf = make_comp_conf(nullptr);
+      init_comp_conf_net(view.conf, net);
+    } else if (net->flags & NET_REDUCED_LABELSET) {
+      view.kind = 3;
+      view.match = net_match_table(net, side);
+    } else if (net->flags & NET_HAS_ARC_VECTORS) {
+      view.kind = 2;
+      view.range = make_range_map(net, side);
+    }
+    return &view;
+  }
+
+  // Makes the network of an entry the context's network.
+  void activate(NETWORK *net) {
+    if (ctx->network == net) return;
+    NetView *view = view_of(net);
+    ctx->network = net;
+    ctx->sigma = view->sigma;
+    ctx->match_table = view->match;
+    ctx->range_map = view->range;
+  }
+
+  // The input symbol at position p, read when needed; NO_LABEL at the end.
+  uint32_t symbol_at(int32_t p) {
+    while (p >= s->input_count) {
+      if (s->input_count > 0 && s->input[s->input_count - 1] == NO_LABEL) return NO_LABEL;
+      uint32_t symbol = NO_LABEL;
+      ctx->input_position = s->input_count;
+      const int got = ctx->input_fn != nullptr ? ctx->input_fn(&symbol, ctx) : APPLY_END_OF_INPUT;
+      if (got == APPLY_INPUT_ERROR) {
+        status = APPLY_INPUT_ERROR;
+        return NO_LABEL;
+      }
+      if (got == APPLY_END_OF_INPUT || symbol == NO_LABEL) {
+        symbol = NO_LABEL;
+        if (ctx->string_input)
+          ctx->string_exhausted = 1;
+        else
+          ctx->end_of_input = 1;
+      }
+      reserve(s->input, s->input_capacity, s->input_count + 1, "APPLY_INPUT");
+      s->input[s->input_count++] = symbol;
+    }
+    return s->input[p];
+  }
+
+  Entry &push_entry() {
+    reserve(s->entries, s->entry_capacity, s->entry_count + 1, "EXTEND_VECTOR");
+    Entry &e = s->entries[s->entry_count++];
+    memset(static_cast<void *>(&e), 0, sizeof e);
+    e.attribute = -1;
+    return e;
+  }
+
+  // Sets the cursor of a state for its first candidate.
+  void start_cursor(Entry &e) {
+    const NetView *view = view_of(e.net);
+    switch (view->kind) {
+      case 1: {
+        e.cpos = static_cast<uint32_t>(e.state);
+        e.phase = enter_compact_state(view->conf, &e.cpos) ? PH_ARCS : PH_DONE;
+        break;
+      }
+      case 2: {
+        const auto *state = reinterpret_cast<STATE *>(e.state);
+        if (state->flags & STATE_VECTORIZED) {
+          e.phase = PH_VEC_EPS;
+          const RANGE *range = range_of_symbol(view->range, EPSILON);
+          e.cands = range != nullptr ? range->labels : nullptr;
+          e.cand_count = range != nullptr ? range->count : 0;
+          e.cand_index = 0;
+        } else {
+          e.arc = state->arcs;
+          e.phase = PH_ARCS;
+        }
+        break;
+      }
+      case 3:
+        e.arc = reinterpret_cast<STATE *>(e.state)->arcs;
+        e.phase = PH_RED_ARC;
+        break;
+      default: {
+        auto *state = reinterpret_cast<STATE *>(e.state);
+        if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
+        e.arc = state->arcs;
+        e.phase = PH_ARCS;
+        break;
+      }
+    }
+  }
+
+  // The destination of a label at a vectorized state, 0 when none.
+  static uintptr_t vector_dest(const NETWORK *net, const STATE *state, uint32_t label) {
+    const ALPH *positions = net->compacted_labels;
+    if (positions == nullptr || label >= static_cast<uint32_t>(positions->len)) return 0;
+    const uint32_t p = positions->items[label];
+    if (p >= static_cast<uint32_t>(net->vectorized_label_count)) return 0;
+    return reinterpret_cast<uintptr_t>(state->vector->destinations[p]);
+  }
+
+  // The next candidate step of the top entry; false when it has none.
+  bool next_candidate(Entry &e, uint32_t b, Candidate &c) {
+    c.no_insert = 0;
+    for (;;) {
+      switch (e.phase) {
+        case PH_RETURN:
+          start_cursor(e);
+          c = {EPSILON, 0, 0, M_RETURN, 0};
+          return true;
+        case PH_ARCS: {
+          const NetView *view = view_of(e.net);
+          if (view->kind == 1) {
+            COMP_CONF *conf = view->conf;
+            if (read_compact_arc(conf, &e.cpos) != 1) {
+              e.phase = PH_DONE;
+              return false;
+            }
+            if (conf->last_arc) e.phase = PH_DONE;
+            c = {compact_arc_label(conf), reinterpret_cast<uintptr_t>(conf->block) + conf->location,
+                 conf->destination_final, M_ARC, 0};
+            return true;
+          }
+          if (e.arc == nullptr) return false;
+          const ARC *arc = e.arc;
+          e.arc = arc->next;
+          c = {arc_label(arc), reinterpret_cast<uintptr_t>(arc->destination),
+               arc->destination != nullptr && final_state_p(arc->destination), M_ARC, view->kind == 2};
+          if (arc->destination == nullptr) continue;
+          return true;
+        }
+        case PH_VEC_EPS:
+        case PH_VEC_SYM: {
+          const auto *state = reinterpret_cast<const STATE *>(e.state);
+          while (e.cand_index < e.cand_count) {
+            const uint32_t label = e.cands[e.cand_index++];
+            const uintptr_t dest = vector_dest(e.net, state, label);
+            if (dest == 0) continue;
+            c = {label, dest, final_state_p(reinterpret_cast<const STATE *>(dest)),
+                 e.phase == PH_VEC_EPS ? M_FREE : M_CONSUME, 0};
+            return true;
+          }
+          if (e.phase == PH_VEC_SYM || b == NO_LABEL) return false;
+          e.phase = PH_VEC_SYM;
+          const NetView *view = view_of(e.net);
+          const uint32_t key = sigma_member(view->sigma, b) ? b : OTHER;
+          const RANGE *range = range_of_symbol(view->range, key);
+          e.cands = range != nullptr ? range->labels : nullptr;
+          e.cand_count = range != nullptr ? range->count : 0;
+          e.cand_index = 0;
+          continue;
+        }
+        case PH_RED_ARC: {
+          if (e.arc == nullptr) return false;
+          const NetView *view = view_of(e.net);
+          const uint32_t cls = arc_label(e.arc);
+          e.cand_count = 0;
+          e.cand_index = 0;
+          e.phase = PH_RED_EPS;
+          if (b != NO_LABEL && view->match != nullptr) {
+            const bool known = sigma_member(view->sigma, b) && b < static_cast<uint32_t>(view->match->symbol_count);
+            int32_t count = 0;
+            const uint32_t *list = match_table_cell(view->match, cls, known ? b : OTHER, &count);
+            if (count > 0 || b != OTHER) {
+              e.cands = list;
+              e.cand_count = count;
+              e.phase = PH_RED_LIST;
+            } else {
+              e.cands = match_table_members(view->match, cls, &count);
+              e.cand_count = count;
+              e.phase = PH_RED_MEMBERS;
+            }
+          }
+          if (e.phase == PH_RED_EPS) prepare_red_eps(e);
+          continue;
+        }
+        case PH_RED_LIST:
+        case PH_RED_MEMBERS: {
+          while (e.cand_index < e.cand_count) {
+            const uint32_t label = e.cands[e.cand_index++];
+            const uint32_t s_in = input_side(label);
+            if (e.phase == PH_RED_MEMBERS) {
+              // Members that consume nothing come again under EPSILON.
+              if (epsilon_like(s_in) || flag_of(s_in) != nullptr) continue;
+              c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
+                   M_ARC, 0};
+              return true;
+            }
+            if (b == OTHER && ctx->previous_sigma != nullptr && sigma_member(ctx->previous_sigma, s_in)) continue;
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
+                 M_CONSUME, 0};
+            return true;
+          }
+          prepare_red_eps(e);
+          continue;
+        }
+        case PH_RED_EPS: {
+          if (e.cand_index < e.cand_count) {
+            const uint32_t label = e.cands[e.cand_index++];
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
+                 M_ARC, 0};
+            return true;
+          }
+          e.arc = e.arc->next;
+          e.phase = PH_RED_ARC;
+          continue;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  void prepare_red_eps(Entry &e) {
+    const NetView *view = view_of(e.net);
+    int32_t count = 0;
+    e.cands = view->match != nullptr ? match_table_cell(view->match, arc_label(e.arc), EPSILON, &count) : nullptr;
+    e.cand_count = count;
+    e.cand_index = 0;
+    e.phase = PH_RED_EPS;
+  }
+
+  // Whether the OTHER at position p admits the arc symbol s (an unknown
+  // symbol passed on by an earlier network of a cascade).
+  bool other_admits(uint32_t s_in, int32_t p) const {
+    if (ctx->previous_sigma == nullptr) return true;
+    const IO_SEQUENCE *seq = ctx->input_seq;
+    if (seq == nullptr) return !sigma_member(ctx->previous_sigma, s_in);
+    if (s_in == sequence_source(seq, p)) return false;
+    const VECTOR *sigmas = sequence_sigmas(seq, p);
+    if (sigmas == nullptr) return !sigma_member(ctx->previous_sigma, s_in);
+    for (int32_t i = 0; i < sigmas->count; i++)
+      if (sigma_member(static_cast<const ALPH *>(sigmas->items[i]), s_in)) return false;
+    return true;
+  }
+
+  // Whether the step is refused by the loop rule: a step that consumes
+  // nothing must not reach a state that the current run of such steps
+  // already reached or began at.
+  bool loops(uintptr_t dest) const {
+    for (int32_t i = s->entry_count - 1; i >= 0; i--) {
+      const Entry &e = s->entries[i];
+      if (e.state == dest) return true;
+      if (e.consumed || e.kind == K_START) break;
+    }
+    return false;
+  }
+
+  void undo_flag(Entry &e) {
+    if (e.attribute < 0) return;
+    ALPH *reg = ctx->flag_register;
+    if (reg != nullptr && e.attribute < reg->len) reg->items[e.attribute] = e.old_slot;
+    e.attribute = -1;
+  }
+
+  // Tries a candidate from the top entry (index top); true when a new
+  // entry was pushed.
+  bool try_step(int32_t top, uint32_t b, const Candidate &c) {
+    Entry &from = s->entries[top];
+    NETWORK *net = from.net;
+    const int32_t pos = from.in_pos + from.consumed;
+    if (c.mode == M_RETURN) {
+      const InsertRecord record = s->inserts[s->insert_top];
+      Entry &e = push_entry();
+      e.net = record.outer;
+      e.state = record.dest;
+      e.final = record.dest_final;
+      e.label = EPSILON;
+      e.in_pos = pos;
+      e.kind = K_RETURN;
+      e.insert_ref = s->insert_top;
+      s->insert_top = record.parent;
+      ctx->insert_depth--;
+      activate(record.outer);
+      return true;
+    }
+    if (c.mode == M_CONSUME) {
+      if (b == NO_LABEL) return false;
+      return push_arc_step(net, c, pos, 1, -1, 0);
+    }
+    if (c.mode == M_FREE) {
+      if (loops(c.dest)) return false;
+      return push_arc_step(net, c, pos, 0, -1, 0);
+    }
+    const uint32_t s_in = input_side(c.label);
+    if (s_in == b && b != NO_LABEL && (!ctx->flags_active || flag_of(s_in) == nullptr))
+      return push_arc_step(net, c, pos, 1, -1, 0);
+    if (epsilon_like(s_in)) {
+      if (loops(c.dest)) return false;
+      return push_arc_step(net, c, pos, 0, -1, 0);
+    }
+    const FLAG_DIACR *flag = flag_of(s_in);
+    if (flag == nullptr) {
+      // A plain symbol (OTHER included): it must match b.
+      if (b == NO_LABEL || flag_of(b) != nullptr) return false;
+      if (s_in == OTHER && b != OTHER && !sigma_member(ctx->sigma, b)) return push_arc_step(net, c, pos, 1, -1, 0);
+      if (b == OTHER && s_in != OTHER && other_admits(s_in, pos)) return push_arc_step(net, c, pos, 1, -1, 0);
+      return false;
+    }
+    const int kind = flag_action_kind(flag);
+    if (kind == FLAG_KIND_ORDINARY) {
+      if (!ctx->flags_active) {
+        if (loops(c.dest)) return false;
+        return push_arc_step(net, c, pos, 0, -1, 0);
+      }
+      ALPH *reg = ctx->flag_register;
+      const int32_t attribute = flag->attribute;
+      const uint32_t old = attribute < reg->len ? reg->items[attribute] : 0;
+      if (!flag_action(reg, flag, nullptr)) {
+        if (attribute < reg->len) reg->items[attribute] = old;
+        return false;
+      }
+      if (loops(c.dest)) {
+        if (attribute < reg->len) reg->items[attribute] = old;
+        return false;
+      }
+      return push_arc_step(net, c, pos, 0, attribute, old);
+    }
+    void *target = nullptr;
+    if (!flag_action(ctx->flag_register, flag, &target)) return false;
+    if (kind == FLAG_KIND_LIST) {
+      // L: b in the list; X: b not the end and not in it. The end mark is
+      // in no list.
+      if (b == NO_LABEL || flag_of(b) != nullptr || !list_flag_match_p(b, s_in)) return false;
+      return push_arc_step(net, c, pos, 1, -1, 0);
+    }
+    if (kind == FLAG_KIND_INSERT && target != nullptr) {
+      if (c.no_insert) return false;
+      auto *inner = static_cast<NETWORK *>(target);
+      if (inner->start == nullptr && !(inner->flags & NET_COMPACTED)) return false;
+      NetView *view = view_of(inner);
+      uintptr_t start;
+      int start_final;
+      if (view->kind == 1) {
+        start = reinterpret_cast<uintptr_t>(view->conf->block) + view->conf->start;
+        start_final = view->conf->start_final;
+      } else {
+        start = reinterpret_cast<uintptr_t>(inner->start);
+        start_final = final_state_p(inner->start);
+      }
+      if (loops(start)) return false;
+      reserve(s->inserts, s->insert_capacity, s->insert_count + 1, "APPLY_INSERTS");
+      s->inserts[s->insert_count++] = {net, c.dest, static_cast<uint8_t>(c.dest_final ? 1 : 0), s->insert_top};
+      Entry &e = push_entry();
+      e.net = inner;
+      e.state = start;
+      e.final = static_cast<uint8_t>(start_final ? 1 : 0);
+      e.label = c.label;
+      e.in_pos = pos;
+      e.kind = K_ENTER;
+      e.insert_ref = s->insert_top;
+      s->insert_top = s->insert_count - 1;
+      ctx->insert_depth++;
+      activate(inner);
+      return true;
+    }
+    if (target != nullptr && c.no_insert) return false;
+    // An apply or function flag (its target runs nowhere here), or an
+    // insert flag without a target: a flag that consumes nothing.
+    if (loops(c.dest)) return false;
+    return push_arc_step(net, c, pos, 0, -1, 0);
+  }
+
+  bool push_arc_step(NETWORK *net, const Candidate &c, int32_t pos, int consumed, int32_t attribute,
+                     uint32_t old) {
+    Entry &e = push_entry();
+    e.net = net;
+    e.state = c.dest;
+    e.final = static_cast<uint8_t>(c.dest_final ? 1 : 0);
+    e.label = c.label;
+    e.in_pos = pos;
+    e.consumed = static_cast<uint8_t>(consumed);
+    e.kind = K_ARC;
+    e.attribute = attribute;
+    e.old_slot = old;
+    return true;
+  }
+
+  // Pops the top entry, undoing its step.
+  void pop() {
+    Entry &e = s->entries[s->entry_count - 1];
+    undo_flag(e);
+    if (e.kind == K_ENTER) {
+      s->insert_top = e.insert_ref;
+      s->insert_count--;
+      ctx->insert_depth--;
+    } else if (e.kind == K_RETURN) {
+      s->insert_top = e.insert_ref;
+      ctx->insert_depth++;
+    }
+    s->entry_count--;
+    if (s->entry_count > 0) activate(s->entries[s->entry_count - 1].net);
+  }
+
+  void report_solution() {
+    ctx->location_path_length = s->entry_count;
+    ctx->solutions++;
+    if (ctx->solution_fn != nullptr) ctx->solution_fn(ctx);
+  }
+
+  int run() {
+    NETWORK *net = ctx->network;
+    s->entry_count = 0;
+    s->input_count = 0;
+    s->insert_count = 0;
+    s->insert_top = -1;
+    ctx->insert_depth = 0;
+    ctx->solutions = 0;
+    ctx->input_position = 0;
+    NetView *view = view_of(net);
+    Entry &start = push_entry();
+    start.net = net;
+    start.kind = K_START;
+    if (view->kind == 1) {
+      start.state = reinterpret_cast<uintptr_t>(view->conf->block) + view->conf->start;
+      start.final = static_cast<uint8_t>(view->conf->start_final ? 1 : 0);
+    } else {
+      if (net->start == nullptr) {
+        s->entry_count = 0;
+        return APPLY_OK;
+      }
+      start.state = reinterpret_cast<uintptr_t>(net->start);
+      start.final = static_cast<uint8_t>(is_final(net, start.state) ? 1 : 0);
+    }
+    const bool vectors = view->kind == 2;
+    while (s->entry_count > 0) {
+      const int32_t top = s->entry_count - 1;
+      Entry &e = s->entries[top];
+      const uint32_t b = symbol_at(e.in_pos + e.consumed);
+      if (status != APPLY_OK) break;
+      if (e.phase == PH_NEW) {
+        if (vectors && s->entry_count > ctx->max_depth && !depth_reported) {
+          depth_reported = true;
+          report_error("Recursion depth in ADVANCE_PATH exceeds maximum, %d", ctx->max_depth);
+        }
+        if (b == NO_LABEL && e.final && ctx->insert_depth == 0) report_solution();
+        if (ctx->insert_depth > 0 && e.final)
+          e.phase = PH_RETURN;
+        else
+          start_cursor(e);
+        continue;
+      }
+      Candidate c;
+      if (!next_candidate(e, b, c)) {
+        pop();
+        continue;
+      }
+      try_step(top, b, c);
+    }
+    if (status != APPLY_OK)
+      while (s->entry_count > 0) pop();
+    activate(net);
+    return status;
+  }
+};
+
+}  // namespace
+
+APPLY_SEARCH *make_search() {
+  auto *search = static_cast<APPLY_SEARCH *>(vantle_calloc(1, sizeof(APPLY_SEARCH), "INITIALIZE_APPLY_CONTEXT"));
+  search->insert_top = -1;
+  return search;
+}
+
+void forget_views(APPLY_SEARCH *search) {
+  for (int32_t i = 0; i < search->view_count; i++) free_comp_conf(search->views[i].conf);
+  search->view_count = 0;
+}
+
+void free_search(APPLY_SEARCH *search) {
+  if (search == nullptr) return;
+  forget_views(search);
+  vantle_free(search->views);
+  vantle_free(search->entries);
+  vantle_free(search->input);
+  vantle_free(search->inserts);
+  vantle_free(search->names);
+  vantle_free(search->name_pool);
+  vantle_free(search);
+}
+
+}  // namespace vantle_apply
+
+using vantle_apply::Entry;
+
+int apply_to_net(APPLY_CONTEXT *context) {
+  if (vantle_apply::null_argument(context, "apply_to_net") || context->network == nullptr) return APPLY_OK;
+  context->input_count++;
+  NETWORK *net = context->network;
+  context->arc_ops.compacted = (net->flags & NET_COMPACTED) != 0;
+  if ((net->flags & NET_COMPACTED) && context->bimachine) {
+    report_error("Unsupported format: can't process this network...");
+    return APPLY_COMPACTED;
+  }
+  if (context->search == nullptr) context->search = vantle_apply::make_search();
+  SYMBOL_MAP *previous_map = LABEL_MAP;
+  if (net->label_map != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
+  update_match_tables();
+  if (context->flag_register == nullptr) {
+    if (net->flag_register == nullptr) net->flag_register = make_flag_register();
+    context->flag_register = net->flag_register;
+  }
+  if (context->input_side == nullptr) context->input_side = context->direction ? lower_id : upper_id;
+  vantle_apply::Run run{context, context->search, context->direction ? LABEL_MAP->lower_match : LABEL_MAP->upper_match,
+                        LABEL_MAP->matched};
+  const int status = run.run();
+  if (context->input_seq != nullptr) reset_io_sequence(context->input_seq);
+  if (LABEL_MAP != previous_map && previous_map != nullptr) set_label_map(previous_map);
+  return status;
+}
+
+void walk_apply_path(APPLY_CONTEXT *context, APPLY_PATH_WRITER writer) {
+  APPLY_SEARCH *s = context->search;
+  if (s == nullptr || writer == nullptr) return;
+  const bool pairs = context->output_side == 2;
+  for (int32_t i = 1; i < s->entry_count; i++) {
+    const Entry &e = s->entries[i];
+    const uint32_t label = e.label;
+    const uint32_t out = context->output_side_of(label);
+    uint32_t in = EPSILON;
+    s->walk_position = e.in_pos;
+    if (e.consumed) {
+      in = e.in_pos < s->input_count ? s->input[e.in_pos] : NO_LABEL;
+    } else {
+      const uint32_t side = context->input_side(label);
+      if (!vantle_apply::epsilon_like(side) && vantle_apply::flag_of(side) != nullptr)
+        in = context->obey_flags && !pairs ? EPSILON : side;
+    }
+    writer(context, out, in, label);
+  }
+}
