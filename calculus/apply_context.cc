@@ -223,6 +223,7 @@ APPLY_CONTEXT *init_apply_context(APPLY_CONTEXT *context, FSM_CONTEXT *context_a
   reset_io_seq_table(context->input_table);
   reset_io_seq_table(context->output_table);
   if (context->search == nullptr) context->search = vantle_apply::make_search();
+  if (context->solution_fn == nullptr) context->solution_fn = output_path_text;
   context->search->entry_count = 0;
   context->search->input_count = 0;
   context->input_side = context->direction ? direction_lower : direction_upper;

@@ -162,7 +162,7 @@ struct Run {
     const NetView *view = view_of(e.net);
     switch (view->kind) {
       case 1: {
-        e.cpos = static_cast<uint32_t>(e.state);
+        e.cpos = static_cast<uint32_t>(e.state - reinterpret_cast<uintptr_t>(view->conf->block));
         e.phase = enter_compact_state(view->conf, &e.cpos) ? PH_ARCS : PH_DONE;
         break;
       }
