@@ -258,6 +258,13 @@ struct Run {
           if (e.arc == nullptr) return false;
           const NetView *view = view_of(e.net);
           const uint32_t cls = arc_label(e.arc);
+          if (cls == EPSILON) {
+            // EPSILON is no label of the table: the arc stands for itself.
+            const ARC *arc = e.arc;
+            e.arc = arc->next;
+            c = {EPSILON, reinterpret_cast<uintptr_t>(arc->destination), final_state_p(arc->destination), M_ARC, 0};
+            return true;
+          }
           e.cand_count = 0;
           e.cand_index = 0;
           e.phase = PH_RED_EPS;
