@@ -291,9 +291,18 @@ int init_apply_net(APPLY_CONTEXT *context) {
   if (!unchanged) {
     vantle_apply::forget_views(s);
     s->bound = nullptr;
-    if (!(net->flags & NET_COMPACTED)) update_has_flags(net);
     const NET_FLAGS side_flags = context->direction ? NET_LOWER_HAS_FLAGS : NET_UPPER_HAS_FLAGS;
-    s->bound_flags_active = context->obey_flags && (net->flags & side_flags) != 0;
+    if (!(net->flags & NET_COMPACTED)) {
+      update_has_flags(net);
+      s->bound_flags_active = context->obey_flags && (net->flags & side_flags) != 0;
+    } else {
+      // A compacted network's labels are its compacted label table.
+      update_match_tables();
+      s->bound_flags_active = 0;
+      const ALPH *labels = net->compacted_labels;
+      for (int32_t i = 0; context->obey_flags && labels != nullptr && i < labels->len; i++)
+        if (flag_symbol_p(context->input_side(labels->items[i]))) s->bound_flags_active = 1;
+    }
     if (net->flags & NET_HAS_ARC_VECTORS) {
       if (make_range_map(net, side) == nullptr) result = 1;
       if (result == 0)

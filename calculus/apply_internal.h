@@ -49,6 +49,7 @@ struct NetView {
   MATCH_TABLE *match;      // kind 3
   RANGE_MAP *range;        // kind 2
   COMP_CONF *conf;         // kind 1 (owned by the search)
+  int structural_flags;    // kind 3: some label has an insert, list or apply flag on the input side
 };
 
 struct NameText {

@@ -35,7 +35,8 @@ constexpr uint8_t PH_RED_ARC = 5;    // reduced: next class arc
 constexpr uint8_t PH_RED_LIST = 6;   // reduced: labels selected by the symbol
 constexpr uint8_t PH_RED_MEMBERS = 7;  // reduced: members for an unknown OTHER
 constexpr uint8_t PH_RED_EPS = 8;    // reduced: labels under EPSILON
-constexpr uint8_t PH_DONE = 9;
+constexpr uint8_t PH_RED_FLAGS = 9;  // reduced: members with insert, list or apply flags
+constexpr uint8_t PH_DONE = 10;
 
 // Kinds of steps.
 constexpr uint8_t K_START = 0;
@@ -96,7 +97,7 @@ struct Run {
       if (s->views[i].net == net) return &s->views[i];
     reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
     NetView &view = s->views[s->view_count++];
-    view = {net, 0, nullptr, nullptr, nullptr, nullptr};
+    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0};
     const int side = ctx->direction ? LOWER : UPPER;
     if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
     label_to_binary(net->sigma);
@@ -108,6 +109,18 @@ struct Run {
     } else if (net->flags & NET_REDUCED_LABELSET) {
       view.kind = 3;
       view.match = net_match_table(net, side);
+      if (view.match != nullptr) {
+        // Whether some full label has an insert, list or apply flag on
+        // the input side (the match table files those under themselves).
+        for (int32_t cls = 0; cls < view.match->count && !view.structural_flags; cls++) {
+          int32_t count = 0;
+          const uint32_t *members = match_table_members(view.match, static_cast<uint32_t>(cls), &count);
+          for (int32_t i = 0; i < count; i++) {
+            const FLAG_DIACR *flag = flag_of(input_side(members[i]));
+            if (flag != nullptr && flag_action_kind(flag) != FLAG_KIND_ORDINARY) view.structural_flags = 1;
+          }
+        }
+      }
     } else if (net->flags & NET_HAS_ARC_VECTORS) {
       view.kind = 2;
       view.range = make_range_map(net, side);
@@ -269,9 +282,15 @@ struct Run {
           e.cand_index = 0;
           e.phase = PH_RED_EPS;
           if (b != NO_LABEL && view->match != nullptr) {
-            const bool known = sigma_member(view->sigma, b) && b < static_cast<uint32_t>(view->match->symbol_count);
+            // A symbol of the sigma selects its own cell (none beyond the
+            // table's symbols: it is on the other side only); any other
+            // symbol selects OTHER's.
             int32_t count = 0;
-            const uint32_t *list = match_table_cell(view->match, cls, known ? b : OTHER, &count);
+            const uint32_t *list = nullptr;
+            if (!sigma_member(view->sigma, b))
+              list = match_table_cell(view->match, cls, OTHER, &count);
+            else if (b < static_cast<uint32_t>(view->match->symbol_count))
+              list = match_table_cell(view->match, cls, b, &count);
             if (count > 0 || b != OTHER) {
               e.cands = list;
               e.cand_count = count;
@@ -310,6 +329,29 @@ struct Run {
             const uint32_t label = e.cands[e.cand_index++];
             c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
                  M_ARC, 0};
+            return true;
+          }
+          if (view_of(e.net)->structural_flags) {
+            // Insert, list and apply flags are filed under themselves: the
+            // class's members that have one on the input side.
+            int32_t count = 0;
+            e.cands = match_table_members(view_of(e.net)->match, arc_label(e.arc), &count);
+            e.cand_count = count;
+            e.cand_index = 0;
+            e.phase = PH_RED_FLAGS;
+            continue;
+          }
+          e.arc = e.arc->next;
+          e.phase = PH_RED_ARC;
+          continue;
+        }
+        case PH_RED_FLAGS: {
+          while (e.cand_index < e.cand_count) {
+            const uint32_t label = e.cands[e.cand_index++];
+            const FLAG_DIACR *flag = flag_of(input_side(label));
+            if (flag == nullptr || flag_action_kind(flag) == FLAG_KIND_ORDINARY) continue;
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination), M_ARC,
+                 0};
             return true;
           }
           e.arc = e.arc->next;
