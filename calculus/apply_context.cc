@@ -330,6 +330,7 @@ int init_apply_net(APPLY_CONTEXT *context) {
       s->bound_tag_setting = context->tag_label_test;
     }
   }
+  s->flat_candidate = result == 0 ? net : nullptr;
   if (result == 0) {
     context->match_table = (net->flags & NET_REDUCED_LABELSET) ? net_match_table(net, side) : nullptr;
     context->range_map = (net->flags & NET_HAS_ARC_VECTORS) ? make_net_range_map(net, side) : nullptr;

@@ -31,6 +31,8 @@ struct Entry {
   uint8_t final;           // the state is final
   uint8_t phase;           // cursor phase
   uint8_t kind;            // how the step was taken
+  uint32_t other;          // copy of the arcs: next of the other arcs
+  uint32_t other_end;      // and their end
 };
 
 // A network entered through an insert flag: where to go on when it ends.
@@ -39,6 +41,30 @@ struct InsertRecord {
   uintptr_t dest;     // the state to continue at
   uint8_t dest_final; // whether it is final
   int32_t parent;     // the record below, -1 at the bottom
+};
+
+// A read-only contiguous copy of a network's arcs, made for the network
+// that is bound while it stays unchanged (its states numbered in list
+// order). Each state is one record of 32-bit words, the arcs that can
+// match a symbol next to the state's own words, so that visiting a state
+// touches one or two cache lines:
+//   [0] the number of ordinary arcs | FLAT_FINAL, [1] the number of other
+//   arcs, [2] the state's number;
+//   the ordinary arcs (input side an ordinary symbol), sorted by (symbol,
+//   list position), three words each: symbol, label, destination record;
+//   when there are other arcs, the list positions of the ordinary ones;
+//   the other arcs (EPSILON and its kin, OTHER, flags) in list order,
+//   three words each: label, destination record, list position.
+// A destination record is the offset of the state's first word. A search
+// at a state with input symbol b merges, by list position, the run of b
+// among the ordinary arcs with the other arcs: the arcs that can match, in
+// list order. For an OTHER passed on by a cascade, every arc in list
+// order comes from the second table (label, destination record), indexed
+// by state number.
+constexpr uint32_t FLAT_FINAL = 0x80000000u;
+struct FlatArc {
+  uint32_t label;  // the arc's label
+  uint32_t dest;   // the destination record
 };
 
 // What the search needs of a network, derived once per network.
@@ -50,6 +76,10 @@ struct NetView {
   RANGE_MAP *range;        // kind 2
   COMP_CONF *conf;         // kind 1 (owned by the search)
   int structural_flags;    // kind 3: some label has an insert, list or apply flag on the input side
+  uint32_t *flat;          // kind 4: the state records (owned by the search)
+  FlatArc *flat_all;       // kind 4: every arc in list order, by state
+  uint32_t *flat_first;    // kind 4: by state number, the first of its arcs in flat_all (one more at the end)
+  uint32_t flat_start;     // kind 4: the start state's record
 };
 
 struct NameText {
@@ -86,6 +116,11 @@ struct APPLY_SEARCH {
   int32_t bound_tag_setting;
   int32_t bound_flags_active;
   int32_t bound_tag_labels;
+  NETWORK *flat_candidate;        // the bound network, once checked unchanged: it may be copied
+  // Kinds of symbols (plain, consuming nothing, flag) by id, for kind_map.
+  SYMBOL_MAP *kind_map;
+  uint8_t *kinds;
+  int32_t kind_capacity;
   // Names of symbols in the output encoding, by id.
   SYMBOL_MAP *name_map;
   int32_t name_encoding;
@@ -102,6 +137,8 @@ APPLY_SEARCH *make_search();
 void free_search(APPLY_SEARCH *search);
 // Forgets the views (a network may have changed); storage kept.
 void forget_views(APPLY_SEARCH *search);
+// Forgets the views of every network but the bound one.
+void keep_bound_view(APPLY_SEARCH *search);
 // The bytes of a symbol's text (EPSILON "0", OTHER "?").
 const char *symbol_text(APPLY_SEARCH *search, uint32_t id, uint32_t *length);
 // Appends bytes to a thin buffer.

@@ -10,7 +10,10 @@
 //     input symbol selects (consuming it), or its members when the input
 //     is an OTHER the table does not know, then its labels filed under
 //     EPSILON.
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "calculus/apply.h"
 #include "calculus/apply_internal.h"
@@ -36,7 +39,9 @@ constexpr uint8_t PH_RED_LIST = 6;   // reduced: labels selected by the symbol
 constexpr uint8_t PH_RED_MEMBERS = 7;  // reduced: members for an unknown OTHER
 constexpr uint8_t PH_RED_EPS = 8;    // reduced: labels under EPSILON
 constexpr uint8_t PH_RED_FLAGS = 9;  // reduced: members with insert, list or apply flags
-constexpr uint8_t PH_DONE = 10;
+constexpr uint8_t PH_FLAT = 10;      // the contiguous copy of the arcs
+constexpr uint8_t PH_FLAT_ALL = 11;  // the copy, every arc in list order
+constexpr uint8_t PH_DONE = 12;
 
 // Kinds of steps.
 constexpr uint8_t K_START = 0;
@@ -69,6 +74,12 @@ void reserve(T *&items, int32_t &capacity, int32_t need, const char *tag) {
 
 inline bool epsilon_like(uint32_t s) { return s == EPSILON || s == ALTCHAIN_SYMBOL || s == VECTOR_EPSILON; }
 
+// Kinds of symbols, cached per id by the search.
+constexpr uint8_t SYM_PLAIN = 0;
+constexpr uint8_t SYM_EPSILON = 1;  // EPSILON, *ALTCHAIN*, **VECTOR_EPSILON**
+constexpr uint8_t SYM_FLAG = 2;
+constexpr uint8_t SYM_UNKNOWN = 0xff;
+
 inline const FLAG_DIACR *flag_of(uint32_t s) {
   if (s >= LABEL_MAP->count) return nullptr;
   return LABEL_MAP->items[s]->flag;
@@ -88,6 +99,23 @@ struct Run {
   int status = APPLY_OK;
   bool depth_reported = false;
 
+  // The kind of a symbol, from the search's cache of the current map.
+  uint8_t kind_of(uint32_t id) {
+    if (s->kind_map != LABEL_MAP) {
+      s->kind_map = LABEL_MAP;
+      if (s->kind_capacity > 0) memset(s->kinds, SYM_UNKNOWN, s->kind_capacity);
+    }
+    if (id >= static_cast<uint32_t>(s->kind_capacity)) {
+      if (id == NO_LABEL) return SYM_PLAIN;
+      const int32_t old = s->kind_capacity;
+      reserve(s->kinds, s->kind_capacity, static_cast<int32_t>(id) + 1, "APPLY_KINDS");
+      memset(s->kinds + old, SYM_UNKNOWN, static_cast<size_t>(s->kind_capacity - old));
+    }
+    uint8_t &kind = s->kinds[id];
+    if (kind == SYM_UNKNOWN) kind = epsilon_like(id) ? SYM_EPSILON : flag_of(id) != nullptr ? SYM_FLAG : SYM_PLAIN;
+    return kind;
+  }
+
   uint32_t input_side(uint32_t label) const {
     return label < matched ? in_match[label] : ctx->input_side(label);
   }
@@ -97,7 +125,7 @@ struct Run {
       if (s->views[i].net == net) return &s->views[i];
     reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
     NetView &view = s->views[s->view_count++];
-    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0};
+    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0};
     const int side = ctx->direction ? LOWER : UPPER;
     if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
     label_to_binary(net->sigma);
@@ -124,8 +152,98 @@ struct Run {
     } else if (net->flags & NET_HAS_ARC_VECTORS) {
       view.kind = 2;
       view.range = make_range_map(net, side);
+    } else if (net == s->flat_candidate && !(net->flags & NET_VIRTUAL) && net->start != nullptr) {
+      make_flat(view);
     }
     return &view;
+  }
+
+  // The contiguous copy of a network's arcs (see FlatArc): states
+  // numbered in list order through a table from state to number (the
+  // client words are left alone). O(states + arcs log arcs).
+  void make_flat(NetView &view) {
+    NETWORK *net = view.net;
+    std::unordered_map<const STATE *, uint32_t> number;
+    uint32_t states = 0;
+    size_t words = 0, arcs = 0;
+    for (const STATE *state = net->states; state != nullptr; state = state->next) {
+      number.emplace(state, states++);
+      uint32_t count = 0, special = 0;
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+        count++;
+        const uint32_t symbol = input_side(arc_label(arc));
+        if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) special++;
+      }
+      words += 3 + 3 * static_cast<size_t>(count) + (special > 0 ? count - special : 0);
+      arcs += count;
+    }
+    if (number.find(net->start) == number.end() || words >= 0x7fffffffu) return;
+    // The record of each state, by number.
+    std::vector<uint32_t> record(states);
+    {
+      size_t at = 0;
+      uint32_t i = 0;
+      for (const STATE *state = net->states; state != nullptr; state = state->next, i++) {
+        record[i] = static_cast<uint32_t>(at);
+        uint32_t count = 0, special = 0;
+        for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+          count++;
+          const uint32_t symbol = input_side(arc_label(arc));
+          if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) special++;
+        }
+        at += 3 + 3 * static_cast<size_t>(count) + (special > 0 ? count - special : 0);
+      }
+    }
+    view.flat = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1), "APPLY_ARC_COPY"));
+    view.flat_all = static_cast<FlatArc *>(vantle_malloc(sizeof(FlatArc) * (arcs + 1), "APPLY_ARC_COPY"));
+    view.flat_first = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
+    struct Plain {
+      uint32_t symbol, label, dest, position;
+    };
+    std::vector<Plain> plain;
+    uint32_t i = 0, a = 0;
+    for (const STATE *state = net->states; state != nullptr; state = state->next, i++) {
+      view.flat_first[i] = a;
+      uint32_t *out = view.flat + record[i];
+      plain.clear();
+      uint32_t position = 0, special = 0;
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+        const auto found = number.find(arc->destination);
+        if (found == number.end()) continue;  // a destination outside the list is never reached
+        const uint32_t label = arc_label(arc), symbol = input_side(label), dest = record[found->second];
+        view.flat_all[a++] = {label, dest};
+        if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER)
+          plain.push_back({symbol, label, dest, position});
+        else
+          special++;
+        position++;
+      }
+      std::sort(plain.begin(), plain.end(), [](const Plain &x, const Plain &y) {
+        return x.symbol != y.symbol ? x.symbol < y.symbol : x.position < y.position;
+      });
+      out[0] = static_cast<uint32_t>(plain.size()) | (final_state_p(state) ? FLAT_FINAL : 0);
+      out[1] = special;
+      out[2] = i;
+      uint32_t *next = out + 3;
+      for (const Plain &arc : plain) {
+        *next++ = arc.symbol;
+        *next++ = arc.label;
+        *next++ = arc.dest;
+      }
+      if (special > 0) {
+        for (const Plain &arc : plain) *next++ = arc.position;
+        for (uint32_t k = view.flat_first[i], p = 0; k < a; k++, p++) {
+          const uint32_t symbol = input_side(view.flat_all[k].label);
+          if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER) continue;
+          *next++ = view.flat_all[k].label;
+          *next++ = view.flat_all[k].dest;
+          *next++ = p;
+        }
+      }
+    }
+    view.flat_first[states] = a;
+    view.flat_start = record[number[net->start]];
+    view.kind = 4;
   }
 
   // Makes the network of an entry the context's network.
@@ -171,7 +289,7 @@ struct Run {
   }
 
   // Sets the cursor of a state for its first candidate.
-  void start_cursor(Entry &e) {
+  void start_cursor(Entry &e, uint32_t b) {
     const NetView *view = view_of(e.net);
     switch (view->kind) {
       case 1: {
@@ -197,6 +315,41 @@ struct Run {
         e.arc = reinterpret_cast<STATE *>(e.state)->arcs;
         e.phase = PH_RED_ARC;
         break;
+      case 4: {
+        const auto *state = reinterpret_cast<const uint32_t *>(e.state);
+        const uint32_t plain = state[0] & ~FLAT_FINAL;
+        if (b == OTHER) {
+          // An OTHER from a cascade may match any ordinary arc: every arc
+          // in list order.
+          e.cpos = view->flat_first[state[2]];
+          e.cand_count = static_cast<int32_t>(view->flat_first[state[2] + 1]);
+          e.other = e.other_end = 0;
+          e.phase = PH_FLAT_ALL;
+          break;
+        }
+        const uint32_t *arcs = state + 3;
+        uint32_t lo = 0, hi = plain;
+        if (b == NO_LABEL) {
+          lo = hi;
+        } else if (plain <= 8) {
+          while (lo < plain && arcs[3 * lo] < b) lo++;
+          hi = lo;
+          while (hi < plain && arcs[3 * hi] == b) hi++;
+        } else {
+          while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (arcs[3 * mid] < b) lo = mid + 1; else hi = mid;
+          }
+          hi = lo;
+          while (hi < plain && arcs[3 * hi] == b) hi++;
+        }
+        e.cpos = lo;
+        e.cand_count = static_cast<int32_t>(hi);
+        e.other = 0;
+        e.other_end = state[1];
+        e.phase = PH_FLAT;
+        break;
+      }
       default: {
         auto *state = reinterpret_cast<STATE *>(e.state);
         if (state->flags & STATE_VIRTUAL) make_virtual_arcs(state, nullptr);
@@ -222,7 +375,7 @@ struct Run {
     for (;;) {
       switch (e.phase) {
         case PH_RETURN:
-          start_cursor(e);
+          start_cursor(e, b);
           c = {EPSILON, 0, 0, M_RETURN, 0};
           return true;
         case PH_ARCS: {
@@ -241,9 +394,34 @@ struct Run {
           if (e.arc == nullptr) return false;
           const ARC *arc = e.arc;
           e.arc = arc->next;
-          c = {arc_label(arc), reinterpret_cast<uintptr_t>(arc->destination),
-               arc->destination != nullptr && final_state_p(arc->destination), M_ARC, view->kind == 2};
+          c = {arc_label(arc), reinterpret_cast<uintptr_t>(arc->destination), -1, M_ARC, view->kind == 2};
           if (arc->destination == nullptr) continue;
+          return true;
+        }
+        case PH_FLAT: {
+          const auto *state = reinterpret_cast<const uint32_t *>(e.state);
+          const uint32_t plain = state[0] & ~FLAT_FINAL;
+          const bool more_plain = e.cpos < static_cast<uint32_t>(e.cand_count);
+          const bool more_other = e.other < e.other_end;
+          if (!more_plain && !more_other) return false;
+          const uint32_t *arcs = state + 3;
+          const uint32_t *positions = arcs + 3 * plain;
+          const uint32_t *others = positions + plain;
+          const uint32_t *base = reinterpret_cast<const uint32_t *>(view_of(e.net)->flat);
+          if (more_plain && (!more_other || positions[e.cpos] < others[3 * e.other + 2])) {
+            const uint32_t *arc = arcs + 3 * e.cpos++;
+            c = {arc[1], reinterpret_cast<uintptr_t>(base + arc[2]), -2, M_ARC, 0};
+          } else {
+            const uint32_t *arc = others + 3 * e.other++;
+            c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
+          }
+          return true;
+        }
+        case PH_FLAT_ALL: {
+          if (e.cpos >= static_cast<uint32_t>(e.cand_count)) return false;
+          const NetView *view = view_of(e.net);
+          const FlatArc &arc = view->flat_all[e.cpos++];
+          c = {arc.label, reinterpret_cast<uintptr_t>(view->flat + arc.dest), -2, M_ARC, 0};
           return true;
         }
         case PH_VEC_EPS:
@@ -253,8 +431,7 @@ struct Run {
             const uint32_t label = e.cands[e.cand_index++];
             const uintptr_t dest = vector_dest(e.net, state, label);
             if (dest == 0) continue;
-            c = {label, dest, final_state_p(reinterpret_cast<const STATE *>(dest)),
-                 e.phase == PH_VEC_EPS ? M_FREE : M_CONSUME, 0};
+            c = {label, dest, -1, e.phase == PH_VEC_EPS ? M_FREE : M_CONSUME, 0};
             return true;
           }
           if (e.phase == PH_VEC_SYM || b == NO_LABEL) return false;
@@ -275,7 +452,7 @@ struct Run {
             // EPSILON is no label of the table: the arc stands for itself.
             const ARC *arc = e.arc;
             e.arc = arc->next;
-            c = {EPSILON, reinterpret_cast<uintptr_t>(arc->destination), final_state_p(arc->destination), M_ARC, 0};
+            c = {EPSILON, reinterpret_cast<uintptr_t>(arc->destination), -1, M_ARC, 0};
             return true;
           }
           e.cand_count = 0;
@@ -312,12 +489,12 @@ struct Run {
             if (e.phase == PH_RED_MEMBERS) {
               // Members that consume nothing come again under EPSILON.
               if (epsilon_like(s_in) || flag_of(s_in) != nullptr) continue;
-              c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
+              c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1,
                    M_ARC, 0};
               return true;
             }
             if (b == OTHER && ctx->previous_sigma != nullptr && sigma_member(ctx->previous_sigma, s_in)) continue;
-            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1,
                  M_CONSUME, 0};
             return true;
           }
@@ -327,7 +504,7 @@ struct Run {
         case PH_RED_EPS: {
           if (e.cand_index < e.cand_count) {
             const uint32_t label = e.cands[e.cand_index++];
-            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination),
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1,
                  M_ARC, 0};
             return true;
           }
@@ -350,7 +527,7 @@ struct Run {
             const uint32_t label = e.cands[e.cand_index++];
             const FLAG_DIACR *flag = flag_of(input_side(label));
             if (flag == nullptr || flag_action_kind(flag) == FLAG_KIND_ORDINARY) continue;
-            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), final_state_p(e.arc->destination), M_ARC,
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_ARC,
                  0};
             return true;
           }
@@ -436,20 +613,22 @@ struct Run {
       return push_arc_step(net, c, pos, 0, -1, 0);
     }
     const uint32_t s_in = input_side(c.label);
-    if (s_in == b && b != NO_LABEL && (!ctx->flags_active || flag_of(s_in) == nullptr))
+    const uint8_t kind_in = kind_of(s_in);
+    if (s_in == b && b != NO_LABEL && (!ctx->flags_active || kind_in != SYM_FLAG))
       return push_arc_step(net, c, pos, 1, -1, 0);
-    if (epsilon_like(s_in)) {
+    if (kind_in == SYM_EPSILON) {
       if (loops(c.dest)) return false;
       return push_arc_step(net, c, pos, 0, -1, 0);
     }
-    const FLAG_DIACR *flag = flag_of(s_in);
-    if (flag == nullptr) {
+    if (kind_in == SYM_PLAIN) {
       // A plain symbol (OTHER included): it must match b.
-      if (b == NO_LABEL || flag_of(b) != nullptr) return false;
+      if (s_in != OTHER && b != OTHER) return false;
+      if (b == NO_LABEL || kind_of(b) == SYM_FLAG) return false;
       if (s_in == OTHER && b != OTHER && !sigma_member(ctx->sigma, b)) return push_arc_step(net, c, pos, 1, -1, 0);
       if (b == OTHER && s_in != OTHER && other_admits(s_in, pos)) return push_arc_step(net, c, pos, 1, -1, 0);
       return false;
     }
+    const FLAG_DIACR *flag = flag_of(s_in);
     const int kind = flag_action_kind(flag);
     if (kind == FLAG_KIND_ORDINARY) {
       if (!ctx->flags_active) {
@@ -474,7 +653,7 @@ struct Run {
     if (kind == FLAG_KIND_LIST) {
       // L: b in the list; X: b not the end and not in it. The end mark is
       // in no list.
-      if (b == NO_LABEL || flag_of(b) != nullptr || !list_flag_match_p(b, s_in)) return false;
+      if (b == NO_LABEL || kind_of(b) == SYM_FLAG || !list_flag_match_p(b, s_in)) return false;
       return push_arc_step(net, c, pos, 1, -1, 0);
     }
     if (kind == FLAG_KIND_INSERT && target != nullptr) {
@@ -487,13 +666,17 @@ struct Run {
       if (view->kind == 1) {
         start = reinterpret_cast<uintptr_t>(view->conf->block) + view->conf->start;
         start_final = view->conf->start_final;
+      } else if (view->kind == 4) {
+        start = reinterpret_cast<uintptr_t>(view->flat + view->flat_start);
+        start_final = (view->flat[view->flat_start] & FLAT_FINAL) != 0;
       } else {
         start = reinterpret_cast<uintptr_t>(inner->start);
         start_final = final_state_p(inner->start);
       }
       if (loops(start)) return false;
       reserve(s->inserts, s->insert_capacity, s->insert_count + 1, "APPLY_INSERTS");
-      s->inserts[s->insert_count++] = {net, c.dest, static_cast<uint8_t>(c.dest_final ? 1 : 0), s->insert_top};
+      const bool dest_final = final_of(c);
+      s->inserts[s->insert_count++] = {net, c.dest, static_cast<uint8_t>(dest_final ? 1 : 0), s->insert_top};
       Entry &e = push_entry();
       e.net = inner;
       e.state = start;
@@ -514,12 +697,20 @@ struct Run {
     return push_arc_step(net, c, pos, 0, -1, 0);
   }
 
+  // Whether a candidate's destination is final: -1 read from the state,
+  // -2 from the copy of the arcs.
+  static bool final_of(const Candidate &c) {
+    if (c.dest_final == -1) return final_state_p(reinterpret_cast<const STATE *>(c.dest)) != 0;
+    if (c.dest_final == -2) return (*reinterpret_cast<const uint32_t *>(c.dest) & FLAT_FINAL) != 0;
+    return c.dest_final != 0;
+  }
+
   bool push_arc_step(NETWORK *net, const Candidate &c, int32_t pos, int consumed, int32_t attribute,
                      uint32_t old) {
     Entry &e = push_entry();
     e.net = net;
     e.state = c.dest;
-    e.final = static_cast<uint8_t>(c.dest_final ? 1 : 0);
+    e.final = static_cast<uint8_t>(final_of(c));
     e.label = c.label;
     e.in_pos = pos;
     e.consumed = static_cast<uint8_t>(consumed);
@@ -553,6 +744,7 @@ struct Run {
 
   int run() {
     NETWORK *net = ctx->network;
+    keep_bound_view(s);
     s->entry_count = 0;
     s->input_count = 0;
     s->insert_count = 0;
@@ -567,6 +759,9 @@ struct Run {
     if (view->kind == 1) {
       start.state = reinterpret_cast<uintptr_t>(view->conf->block) + view->conf->start;
       start.final = static_cast<uint8_t>(view->conf->start_final ? 1 : 0);
+    } else if (view->kind == 4) {
+      start.state = reinterpret_cast<uintptr_t>(view->flat + view->flat_start);
+      start.final = static_cast<uint8_t>((view->flat[view->flat_start] & FLAT_FINAL) != 0);
     } else {
       if (net->start == nullptr) {
         s->entry_count = 0;
@@ -590,7 +785,7 @@ struct Run {
         if (ctx->insert_depth > 0 && e.final)
           e.phase = PH_RETURN;
         else
-          start_cursor(e);
+          start_cursor(e, b);
         continue;
       }
       Candidate c;
@@ -616,8 +811,32 @@ APPLY_SEARCH *make_search() {
 }
 
 void forget_views(APPLY_SEARCH *search) {
-  for (int32_t i = 0; i < search->view_count; i++) free_comp_conf(search->views[i].conf);
+  for (int32_t i = 0; i < search->view_count; i++) {
+    free_comp_conf(search->views[i].conf);
+    vantle_free(search->views[i].flat);
+    vantle_free(search->views[i].flat_all);
+    vantle_free(search->views[i].flat_first);
+  }
   search->view_count = 0;
+}
+
+// Keeps only the view of the bound network: the networks entered through
+// insert flags are looked at afresh by every search (a definition may have
+// changed).
+void keep_bound_view(APPLY_SEARCH *search) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < search->view_count; i++) {
+    NetView &view = search->views[i];
+    if (view.net == search->bound) {
+      search->views[kept++] = view;
+    } else {
+      free_comp_conf(view.conf);
+      vantle_free(view.flat);
+      vantle_free(view.flat_all);
+      vantle_free(view.flat_first);
+    }
+  }
+  search->view_count = kept;
 }
 
 void free_search(APPLY_SEARCH *search) {
@@ -628,6 +847,7 @@ void free_search(APPLY_SEARCH *search) {
   vantle_free(search->input);
   vantle_free(search->inserts);
   vantle_free(search->names);
+  vantle_free(search->kinds);
   vantle_free(search->name_pool);
   vantle_free(search);
 }

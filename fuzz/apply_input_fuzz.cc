@@ -108,11 +108,17 @@ int CheckedReader(uint32_t *symbol, APPLY_CONTEXT *context) {
   return status;
 }
 
+// The text of each solution (an input may hold line ends).
+std::vector<std::string> collected;
+void Collect(APPLY_CONTEXT *context) { collected.emplace_back(context->output_text->thin, context->output_text->length); }
+
 std::vector<std::string> Solutions(APPLY_CONTEXT *context, NETWORK *net, const char *input, bool pairs) {
   init_apply_context(context, nullptr);
   context->output_side = pairs ? 2 : (context->direction ? 0 : 1);
   context->network = net;
   FUZZ_CHECK(init_apply_net(context) == 0);
+  context->output_fn = Collect;
+  collected.clear();
   set_apply_input_string(context, input);
   context->input_fn = CheckedReader;
   const int status = apply_to_net(context);
@@ -121,16 +127,8 @@ std::vector<std::string> Solutions(APPLY_CONTEXT *context, NETWORK *net, const c
   if (reg != nullptr && reg->type == ALPH_BINARY_FORM)
     for (int32_t i = 0; i < reg->len; i++) FUZZ_CHECK(reg->items[i] == 0);
   std::vector<std::string> lines;
-  if (status != APPLY_OK) return lines;
-  std::string line;
-  for (const char *c = context->result_text->thin; *c != 0; c++) {
-    if (*c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line.push_back(*c);
-    }
-  }
+  lines.swap(collected);
+  if (status != APPLY_OK) return {};
   std::sort(lines.begin(), lines.end());
   FUZZ_CHECK(static_cast<int32_t>(lines.size()) == context->solutions);
   return lines;
