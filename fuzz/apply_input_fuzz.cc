@@ -2,7 +2,7 @@
 //
 // Input: a settings byte (bit 0 UTF-8 input, bit 1 apply up, bit 2
 // obey-flags, bit 3 print-space, bit 4 pairs output, bits 5-6 the network,
-// bit 7 a cascade), then the input string.
+// bit 7 a cascade), then the input string (its first 40 bytes).
 //
 // The networks (made once): a transducer with an OTHER arc, an EPSILON
 // cycle and a loop; one with flag diacritics, list flags and an insert
@@ -18,6 +18,7 @@
 // outputs, which the depth-first total counts.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fsm_settings.print_space = (settings >> 3) & 1;
   const bool pairs = (settings >> 4) & 1;
   const int which = ((settings >> 5) & 3) % 3;
-  const std::string rest = in.Rest();
+  // The networks are ambiguous (two ways through many symbols): a longer
+  // input only multiplies the paths.
+  std::string rest = in.Rest();
+  if (rest.size() > 40) rest.resize(40);
   auto text = fuzz::CString(rest);
 
   APPLY_CONTEXT *context = init_apply_context(nullptr, nullptr);
@@ -184,8 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     free_apply_context(depth_context);
   } else {
     const std::vector<std::string> plain = Solutions(context, nets->plain[which], text.get(), pairs);
-    FUZZ_CHECK(Solutions(context, nets->compacted[which], text.get(), pairs) == plain);
-    FUZZ_CHECK(Solutions(context, nets->reduced[which], text.get(), pairs) == plain);
+    const std::vector<std::string> compacted = Solutions(context, nets->compacted[which], text.get(), pairs);
+    const std::vector<std::string> reduced = Solutions(context, nets->reduced[which], text.get(), pairs);
+    if (compacted != plain || reduced != plain) {
+      for (const auto *list : {&plain, &compacted, &reduced}) {
+        fprintf(stderr, "solutions:");
+        for (const std::string &line : *list) fprintf(stderr, " [%s]", line.c_str());
+        fprintf(stderr, "\n");
+      }
+    }
+    FUZZ_CHECK(compacted == plain);
+    FUZZ_CHECK(reduced == plain);
   }
   free_apply_context(context);
   return 0;
