@@ -47,21 +47,28 @@ struct InsertRecord {
 // that is bound while it stays unchanged (its states numbered in list
 // order). Each state is one record of 32-bit words, the arcs that can
 // match a symbol next to the state's own words, so that visiting a state
-// touches one or two cache lines:
-//   [0] the number of ordinary arcs | FLAT_FINAL, [1] the number of other
-//   arcs, [2] the state's number;
-//   the ordinary arcs (input side an ordinary symbol), sorted by (symbol,
-//   list position), three words each: symbol, label, destination record;
-//   when there are other arcs, the list positions of the ordinary ones;
-//   the other arcs (EPSILON and its kin, OTHER, flags) in list order,
-//   three words each: label, destination record, list position.
+// touches one or two cache lines. Records are laid out in the depth-first
+// preorder of a walk from the start state. A record holds:
+//   the number n of ordinary arcs (input side an ordinary symbol) with
+//   the bits FLAT_FINAL, FLAT_SPECIAL (the state has other arcs) and
+//   FLAT_IDENTITY (every ordinary arc's label is its input symbol); the
+//   state's number; with FLAT_SPECIAL the number of other arcs;
+//   the ordinary arcs sorted by (symbol, list position) as three arrays
+//   of n: symbols, destination records, labels (left out with
+//   FLAT_IDENTITY);
+//   with FLAT_SPECIAL the list positions of the ordinary arcs, then the
+//   other arcs (EPSILON and its kin, OTHER, flags) in list order, three
+//   words each: label, destination record, list position.
 // A destination record is the offset of the state's first word. A search
 // at a state with input symbol b merges, by list position, the run of b
 // among the ordinary arcs with the other arcs: the arcs that can match, in
 // list order. For an OTHER passed on by a cascade, every arc in list
-// order comes from the second table (label, destination record), indexed
-// by state number.
+// order comes from a second table (label, destination record), indexed by
+// state number.
 constexpr uint32_t FLAT_FINAL = 0x80000000u;
+constexpr uint32_t FLAT_SPECIAL = 0x40000000u;
+constexpr uint32_t FLAT_IDENTITY = 0x20000000u;
+constexpr uint32_t FLAT_COUNT = 0x00ffffffu;
 struct FlatArc {
   uint32_t label;  // the arc's label
   uint32_t dest;   // the destination record
@@ -75,6 +82,7 @@ struct NetView {
   MATCH_TABLE *match;      // kind 3
   RANGE_MAP *range;        // kind 2
   COMP_CONF *conf;         // kind 1 (owned by the search)
+  int dense;               // kind 2: vectorized states hold dense vectors, which this search cannot read
   int structural_flags;    // kind 3: some label has an insert, list or apply flag on the input side
   uint32_t *flat;          // kind 4: the state records (owned by the search)
   FlatArc *flat_all;       // kind 4: every arc in list order, by state

@@ -125,7 +125,7 @@ struct Run {
       if (s->views[i].net == net) return &s->views[i];
     reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
     NetView &view = s->views[s->view_count++];
-    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0};
+    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0};
     const int side = ctx->direction ? LOWER : UPPER;
     if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
     label_to_binary(net->sigma);
@@ -152,10 +152,27 @@ struct Run {
     } else if (net->flags & NET_HAS_ARC_VECTORS) {
       view.kind = 2;
       view.range = make_range_map(net, side);
+      view.dense = sigma_member(net->sigma, VECTOR_EPSILON);
     } else if (net == s->flat_candidate && !(net->flags & NET_VIRTUAL) && net->start != nullptr) {
       make_flat(view);
     }
     return &view;
+  }
+
+  // The size of a state's record in words (see FlatArc).
+  size_t record_words(const STATE *state) {
+    size_t plain = 0, special = 0;
+    bool identity = true;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc), symbol = input_side(label);
+      if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) {
+        special++;
+      } else {
+        plain++;
+        identity = identity && label == symbol;
+      }
+    }
+    return 2 + (special > 0 ? 1 + plain + 3 * special : 0) + 2 * plain + (identity ? 0 : plain);
   }
 
   // The contiguous copy of a network's arcs (see FlatArc): states
@@ -168,30 +185,50 @@ struct Run {
     size_t words = 0, arcs = 0;
     for (const STATE *state = net->states; state != nullptr; state = state->next) {
       number.emplace(state, states++);
-      uint32_t count = 0, special = 0;
-      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        count++;
-        const uint32_t symbol = input_side(arc_label(arc));
-        if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) special++;
-      }
-      words += 3 + 3 * static_cast<size_t>(count) + (special > 0 ? count - special : 0);
-      arcs += count;
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs++;
+      words += record_words(state);
     }
     if (number.find(net->start) == number.end() || words >= 0x7fffffffu) return;
-    // The record of each state, by number.
+    // The record of each state, by number. Records are laid out in the
+    // depth-first preorder of a walk from the start state (arcs in list
+    // order; states it does not reach last), so that the states of one
+    // path tend to share cache lines and pages.
+    std::vector<const STATE *> by_number(states);
+    {
+      uint32_t i = 0;
+      for (const STATE *state = net->states; state != nullptr; state = state->next) by_number[i++] = state;
+    }
+    std::vector<uint32_t> order;
+    order.reserve(states);
+    {
+      std::vector<uint8_t> seen(states, 0);
+      std::vector<const ARC *> stack;
+      const uint32_t start = number[net->start];
+      seen[start] = 1;
+      order.push_back(start);
+      stack.push_back(net->start->arcs);
+      while (!stack.empty()) {
+        const ARC *arc = stack.back();
+        if (arc == nullptr) {
+          stack.pop_back();
+          continue;
+        }
+        stack.back() = arc->next;
+        const auto found = number.find(arc->destination);
+        if (found == number.end() || seen[found->second]) continue;
+        seen[found->second] = 1;
+        order.push_back(found->second);
+        stack.push_back(arc->destination->arcs);
+      }
+      for (uint32_t k = 0; k < states; k++)
+        if (!seen[k]) order.push_back(k);
+    }
     std::vector<uint32_t> record(states);
     {
       size_t at = 0;
-      uint32_t i = 0;
-      for (const STATE *state = net->states; state != nullptr; state = state->next, i++) {
-        record[i] = static_cast<uint32_t>(at);
-        uint32_t count = 0, special = 0;
-        for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-          count++;
-          const uint32_t symbol = input_side(arc_label(arc));
-          if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) special++;
-        }
-        at += 3 + 3 * static_cast<size_t>(count) + (special > 0 ? count - special : 0);
+      for (uint32_t k : order) {
+        record[k] = static_cast<uint32_t>(at);
+        at += record_words(by_number[k]);
       }
     }
     view.flat = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1), "APPLY_ARC_COPY"));
@@ -221,15 +258,18 @@ struct Run {
       std::sort(plain.begin(), plain.end(), [](const Plain &x, const Plain &y) {
         return x.symbol != y.symbol ? x.symbol < y.symbol : x.position < y.position;
       });
-      out[0] = static_cast<uint32_t>(plain.size()) | (final_state_p(state) ? FLAT_FINAL : 0);
-      out[1] = special;
-      out[2] = i;
-      uint32_t *next = out + 3;
-      for (const Plain &arc : plain) {
-        *next++ = arc.symbol;
-        *next++ = arc.label;
-        *next++ = arc.dest;
-      }
+      bool identity = true;
+      for (const Plain &arc : plain) identity = identity && arc.label == arc.symbol;
+      const auto count = static_cast<uint32_t>(plain.size());
+      out[0] = count | (final_state_p(state) ? FLAT_FINAL : 0) | (special > 0 ? FLAT_SPECIAL : 0) |
+               (identity ? FLAT_IDENTITY : 0);
+      out[1] = i;
+      uint32_t *next = out + 2;
+      if (special > 0) *next++ = special;
+      for (const Plain &arc : plain) *next++ = arc.symbol;
+      for (const Plain &arc : plain) *next++ = arc.dest;
+      if (!identity)
+        for (const Plain &arc : plain) *next++ = arc.label;
       if (special > 0) {
         for (const Plain &arc : plain) *next++ = arc.position;
         for (uint32_t k = view.flat_first[i], p = 0; k < a; k++, p++) {
@@ -299,7 +339,9 @@ struct Run {
       }
       case 2: {
         const auto *state = reinterpret_cast<STATE *>(e.state);
-        if (state->flags & STATE_VECTORIZED) {
+        if ((state->flags & STATE_VECTORIZED) && view->dense) {
+          e.phase = PH_DONE;  // a dense vector has no labels to match
+        } else if (state->flags & STATE_VECTORIZED) {
           e.phase = PH_VEC_EPS;
           const RANGE *range = range_of_symbol(view->range, EPSILON);
           e.cands = range != nullptr ? range->labels : nullptr;
@@ -317,36 +359,36 @@ struct Run {
         break;
       case 4: {
         const auto *state = reinterpret_cast<const uint32_t *>(e.state);
-        const uint32_t plain = state[0] & ~FLAT_FINAL;
+        const uint32_t plain = state[0] & FLAT_COUNT;
         if (b == OTHER) {
           // An OTHER from a cascade may match any ordinary arc: every arc
           // in list order.
-          e.cpos = view->flat_first[state[2]];
-          e.cand_count = static_cast<int32_t>(view->flat_first[state[2] + 1]);
+          e.cpos = view->flat_first[state[1]];
+          e.cand_count = static_cast<int32_t>(view->flat_first[state[1] + 1]);
           e.other = e.other_end = 0;
           e.phase = PH_FLAT_ALL;
           break;
         }
-        const uint32_t *arcs = state + 3;
+        const uint32_t *keys = state + ((state[0] & FLAT_SPECIAL) ? 3 : 2);
         uint32_t lo = 0, hi = plain;
         if (b == NO_LABEL) {
           lo = hi;
         } else if (plain <= 8) {
-          while (lo < plain && arcs[3 * lo] < b) lo++;
+          while (lo < plain && keys[lo] < b) lo++;
           hi = lo;
-          while (hi < plain && arcs[3 * hi] == b) hi++;
+          while (hi < plain && keys[hi] == b) hi++;
         } else {
           while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (arcs[3 * mid] < b) lo = mid + 1; else hi = mid;
+            if (keys[mid] < b) lo = mid + 1; else hi = mid;
           }
           hi = lo;
-          while (hi < plain && arcs[3 * hi] == b) hi++;
+          while (hi < plain && keys[hi] == b) hi++;
         }
         e.cpos = lo;
         e.cand_count = static_cast<int32_t>(hi);
         e.other = 0;
-        e.other_end = state[1];
+        e.other_end = (state[0] & FLAT_SPECIAL) ? state[2] : 0;
         e.phase = PH_FLAT;
         break;
       }
@@ -400,21 +442,25 @@ struct Run {
         }
         case PH_FLAT: {
           const auto *state = reinterpret_cast<const uint32_t *>(e.state);
-          const uint32_t plain = state[0] & ~FLAT_FINAL;
           const bool more_plain = e.cpos < static_cast<uint32_t>(e.cand_count);
           const bool more_other = e.other < e.other_end;
           if (!more_plain && !more_other) return false;
-          const uint32_t *arcs = state + 3;
-          const uint32_t *positions = arcs + 3 * plain;
-          const uint32_t *others = positions + plain;
-          const uint32_t *base = reinterpret_cast<const uint32_t *>(view_of(e.net)->flat);
-          if (more_plain && (!more_other || positions[e.cpos] < others[3 * e.other + 2])) {
-            const uint32_t *arc = arcs + 3 * e.cpos++;
-            c = {arc[1], reinterpret_cast<uintptr_t>(base + arc[2]), -2, M_ARC, 0};
-          } else {
-            const uint32_t *arc = others + 3 * e.other++;
-            c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
+          const uint32_t head = state[0], plain = head & FLAT_COUNT;
+          const uint32_t *keys = state + ((head & FLAT_SPECIAL) ? 3 : 2);
+          const uint32_t *dests = keys + plain;
+          const uint32_t *labels = (head & FLAT_IDENTITY) ? keys : dests + plain;
+          const uint32_t *base = view_of(e.net)->flat;
+          if (more_other) {
+            const uint32_t *positions = labels == keys ? dests + plain : labels + plain;
+            const uint32_t *others = positions + plain;
+            if (!more_plain || others[3 * e.other + 2] < positions[e.cpos]) {
+              const uint32_t *arc = others + 3 * e.other++;
+              c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
+              return true;
+            }
           }
+          const uint32_t k = e.cpos++;
+          c = {labels[k], reinterpret_cast<uintptr_t>(base + dests[k]), -2, M_ARC, 0};
           return true;
         }
         case PH_FLAT_ALL: {

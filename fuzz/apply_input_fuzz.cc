@@ -4,8 +4,8 @@
 // obey-flags, bit 3 print-space, bit 4 pairs output, bits 5-6 the network,
 // bit 7 a cascade), then the input string (its first 40 bytes).
 //
-// The networks (made once): a transducer with an OTHER arc, an EPSILON
-// cycle and a loop; one with flag diacritics, list flags and an insert
+// The networks (made once, each with few ways to read a string): a
+// transducer with an OTHER arc, EPSILON arcs in a cycle and a loop; one with flag diacritics, list flags and an insert
 // flag; one with multicharacter and non-ASCII symbols; and their union of
 // shapes as a cascade. Each is also searched as a compacted network and
 // with a reduced label set.
@@ -76,8 +76,8 @@ Nets *MakeNets() {
   const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c"), x = Sym("x");
   // 0: a:x b | OTHER | c* with an EPSILON cycle and a deletion.
   nets->plain[0] = Build(4, {2, 3},
-                         {{0, Pair(a, x), 1}, {1, b, 2}, {0, OTHER, 2}, {0, c, 3}, {3, c, 3}, {3, EPSILON, 0},
-                          {0, Pair(x, EPSILON), 3}, {2, a, 1}});
+                         {{0, Pair(a, x), 1}, {1, b, 2}, {0, OTHER, 2}, {0, c, 3}, {3, c, 3}, {3, EPSILON, 2},
+                          {0, Pair(x, EPSILON), 3}, {2, a, 1}, {2, EPSILON, 0}});
   // 1: flags, lists and an insert of the definition "AB" = a b.
   ALPH *vowels = make_alph(ALPH_BINARY_FORM, 0);
   sigma_add_to(a, vowels);
@@ -86,8 +86,8 @@ Nets *MakeNets() {
   define_net(Sym("AB"), Build(3, {2}, {{0, a, 1}, {1, b, 2}}), 0);
   nets->plain[1] = Build(5, {4},
                          {{0, Sym("@P.f.v@"), 1}, {1, a, 4}, {0, Sym("@U.f.w@"), 2}, {2, Sym("@R.f.w@"), 3},
-                          {3, b, 4}, {0, Sym("@L.V@"), 4}, {0, Sym("@X.V@"), 4}, {4, Sym("@I.AB@"), 4},
-                          {4, Sym("@D.f@"), 0}, {0, Sym("@C.f@"), 0}});
+                          {3, b, 4}, {0, Sym("@L.V@"), 4}, {0, Sym("@X.V@"), 3}, {4, Sym("@I.AB@"), 4},
+                          {4, Sym("@D.f@"), 1}, {0, Sym("@C.f@"), 0}});
   // 2: multicharacter and wide symbols.
   nets->plain[2] = Build(3, {0, 2},
                          {{0, Sym("+Noun"), 1}, {1, Sym("ab"), 2}, {0, a, 0}, {0, Sym("\xc3\xa9"), 2},
@@ -162,8 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fsm_settings.print_space = (settings >> 3) & 1;
   const bool pairs = (settings >> 4) & 1;
   const int which = ((settings >> 5) & 3) % 3;
-  // The networks are ambiguous (two ways through many symbols): a longer
-  // input only multiplies the paths.
+  // Longer inputs add nothing the networks can tell apart.
   std::string rest = in.Rest();
   if (rest.size() > 40) rest.resize(40);
   auto text = fuzz::CString(rest);
