@@ -139,6 +139,7 @@ int main(int argc, char **argv) {
   APPLY_CONTEXT *context = init_apply_context(nullptr, library);
   context->network = net;
   context->output_fn = count_output;
+  if (getenv("NO_TEXT")) context->solution_fn = [](APPLY_CONTEXT *) {};
   long solutions = 0, rss_1e5 = 0, rss_1e6 = 0;
   const double t0 = bench::now_seconds();
   for (long q = 0; q < count; q++) {

@@ -129,13 +129,14 @@ void text_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t lab
     append_bytes(context->output_text, ">", 1);
     return;
   }
-  if (list_flag_p(out)) {
+  const uint8_t kind = vantle_apply::symbol_kind(context->search, out);
+  if (kind == vantle_apply::SYM_FLAG && list_flag_p(out)) {
     blank(context);
     append_symbol(context, in);
     return;
   }
-  if (out == EPSILON || out == ALTCHAIN_SYMBOL || out == VECTOR_EPSILON) return;
-  if (flag_symbol_p(out) && context->obey_flags && !context->show_flags) return;
+  if (kind == vantle_apply::SYM_EPSILON) return;
+  if (kind == vantle_apply::SYM_FLAG && context->obey_flags && !context->show_flags) return;
   blank(context);
   if (label == OTHER)
     append_symbol(context, in);
@@ -179,8 +180,16 @@ void io_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t label
 
 void default_output(APPLY_CONTEXT *context) { append_output_to_result(context); }
 
-uint32_t direction_upper(uint32_t id) { return upper_id(id); }
-uint32_t direction_lower(uint32_t id) { return lower_id(id); }
+// The sides of a label through the map's side tables (no look at the
+// label itself) when they cover it.
+uint32_t direction_upper(uint32_t id) {
+  const SYMBOL_MAP *map = LABEL_MAP;
+  return id < map->matched ? map->upper_match[id] : upper_id(id);
+}
+uint32_t direction_lower(uint32_t id) {
+  const SYMBOL_MAP *map = LABEL_MAP;
+  return id < map->matched ? map->lower_match[id] : lower_id(id);
+}
 
 bool tag_name(uint32_t id) {
   if (id >= LABEL_MAP->count || LABEL_MAP->items[id]->arity != 1) return false;

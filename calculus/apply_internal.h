@@ -141,6 +141,14 @@ struct APPLY_SEARCH {
 
 namespace vantle_apply {
 
+// Kinds of symbols, cached per id by the search.
+constexpr uint8_t SYM_PLAIN = 0;
+constexpr uint8_t SYM_EPSILON = 1;  // EPSILON, *ALTCHAIN*, **VECTOR_EPSILON**
+constexpr uint8_t SYM_FLAG = 2;
+constexpr uint8_t SYM_UNKNOWN = 0xff;
+// The kind of a symbol of the current map.
+uint8_t symbol_kind(APPLY_SEARCH *search, uint32_t id);
+
 APPLY_SEARCH *make_search();
 void free_search(APPLY_SEARCH *search);
 // Forgets the views (a network may have changed); storage kept.

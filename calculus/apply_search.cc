@@ -74,12 +74,6 @@ void reserve(T *&items, int32_t &capacity, int32_t need, const char *tag) {
 
 inline bool epsilon_like(uint32_t s) { return s == EPSILON || s == ALTCHAIN_SYMBOL || s == VECTOR_EPSILON; }
 
-// Kinds of symbols, cached per id by the search.
-constexpr uint8_t SYM_PLAIN = 0;
-constexpr uint8_t SYM_EPSILON = 1;  // EPSILON, *ALTCHAIN*, **VECTOR_EPSILON**
-constexpr uint8_t SYM_FLAG = 2;
-constexpr uint8_t SYM_UNKNOWN = 0xff;
-
 inline const FLAG_DIACR *flag_of(uint32_t s) {
   if (s >= LABEL_MAP->count) return nullptr;
   return LABEL_MAP->items[s]->flag;
@@ -99,29 +93,15 @@ struct Run {
   int status = APPLY_OK;
   bool depth_reported = false;
 
-  // The kind of a symbol, from the search's cache of the current map.
-  uint8_t kind_of(uint32_t id) {
-    if (s->kind_map != LABEL_MAP) {
-      s->kind_map = LABEL_MAP;
-      if (s->kind_capacity > 0) memset(s->kinds, SYM_UNKNOWN, s->kind_capacity);
-    }
-    if (id >= static_cast<uint32_t>(s->kind_capacity)) {
-      if (id == NO_LABEL) return SYM_PLAIN;
-      const int32_t old = s->kind_capacity;
-      reserve(s->kinds, s->kind_capacity, static_cast<int32_t>(id) + 1, "APPLY_KINDS");
-      memset(s->kinds + old, SYM_UNKNOWN, static_cast<size_t>(s->kind_capacity - old));
-    }
-    uint8_t &kind = s->kinds[id];
-    if (kind == SYM_UNKNOWN) kind = epsilon_like(id) ? SYM_EPSILON : flag_of(id) != nullptr ? SYM_FLAG : SYM_PLAIN;
-    return kind;
-  }
+  uint8_t kind_of(uint32_t id) { return symbol_kind(s, id); }
 
   uint32_t input_side(uint32_t label) const {
     return label < matched ? in_match[label] : ctx->input_side(label);
   }
 
   NetView *view_of(NETWORK *net) {
-    for (int32_t i = 0; i < s->view_count; i++)
+    if (s->view_count > 0 && s->views[0].net == net) return &s->views[0];
+    for (int32_t i = 1; i < s->view_count; i++)
       if (s->views[i].net == net) return &s->views[i];
     reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
     NetView &view = s->views[s->view_count++];
@@ -323,8 +303,13 @@ struct Run {
   Entry &push_entry() {
     reserve(s->entries, s->entry_capacity, s->entry_count + 1, "EXTEND_VECTOR");
     Entry &e = s->entries[s->entry_count++];
-    memset(static_cast<void *>(&e), 0, sizeof e);
+    e.phase = PH_NEW;
+    e.in_pos = 0;
+    e.final = 0;
+    e.consumed = 0;
+    e.kind = K_ARC;
     e.attribute = -1;
+    e.label = EPSILON;
     return e;
   }
 
@@ -370,18 +355,16 @@ struct Run {
           break;
         }
         const uint32_t *keys = state + ((state[0] & FLAT_SPECIAL) ? 3 : 2);
-        uint32_t lo = 0, hi = plain;
-        if (b == NO_LABEL) {
-          lo = hi;
-        } else if (plain <= 8) {
-          while (lo < plain && keys[lo] < b) lo++;
-          hi = lo;
-          while (hi < plain && keys[hi] == b) hi++;
-        } else {
-          while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (keys[mid] < b) lo = mid + 1; else hi = mid;
+        uint32_t lo = plain, hi = plain;
+        if (b != NO_LABEL && plain > 0) {
+          // The first key not below b (a branch-free lower bound).
+          const uint32_t *at = keys;
+          for (uint32_t n = plain; n > 1;) {
+            const uint32_t half = n / 2;
+            at = at[half] < b ? at + half : at;
+            n -= half;
           }
+          lo = static_cast<uint32_t>(at - keys) + (*at < b ? 1 : 0);
           hi = lo;
           while (hi < plain && keys[hi] == b) hi++;
         }
@@ -459,8 +442,9 @@ struct Run {
               return true;
             }
           }
+          // An ordinary arc of the run of b: its input symbol is b.
           const uint32_t k = e.cpos++;
-          c = {labels[k], reinterpret_cast<uintptr_t>(base + dests[k]), -2, M_ARC, 0};
+          c = {labels[k], reinterpret_cast<uintptr_t>(base + dests[k]), -2, M_CONSUME, 0};
           return true;
         }
         case PH_FLAT_ALL: {
@@ -849,6 +833,22 @@ struct Run {
 };
 
 }  // namespace
+
+uint8_t symbol_kind(APPLY_SEARCH *s, uint32_t id) {
+  if (s->kind_map != LABEL_MAP) {
+    s->kind_map = LABEL_MAP;
+    if (s->kind_capacity > 0) memset(s->kinds, SYM_UNKNOWN, static_cast<size_t>(s->kind_capacity));
+  }
+  if (id >= static_cast<uint32_t>(s->kind_capacity)) {
+    if (id == NO_LABEL) return SYM_PLAIN;
+    const int32_t old = s->kind_capacity;
+    reserve(s->kinds, s->kind_capacity, static_cast<int32_t>(id) + 1, "APPLY_KINDS");
+    memset(s->kinds + old, SYM_UNKNOWN, static_cast<size_t>(s->kind_capacity - old));
+  }
+  uint8_t &kind = s->kinds[id];
+  if (kind == SYM_UNKNOWN) kind = epsilon_like(id) ? SYM_EPSILON : flag_of(id) != nullptr ? SYM_FLAG : SYM_PLAIN;
+  return kind;
+}
 
 APPLY_SEARCH *make_search() {
   auto *search = static_cast<APPLY_SEARCH *>(vantle_calloc(1, sizeof(APPLY_SEARCH), "INITIALIZE_APPLY_CONTEXT"));
