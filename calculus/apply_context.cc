@@ -398,6 +398,17 @@ int apply_string_reader(uint32_t *symbol, APPLY_CONTEXT *context) {
     context->bytes_consumed++;
     return APPLY_OK;
   }
+  if (table != nullptr && byte < 128) {
+    // A byte whose node in the table's root has a symbol and no longer
+    // name below it is that symbol.
+    const CH_NODE *node = table->root != nullptr ? table->root->nodes[byte] : nullptr;
+    if (node != nullptr && node->child_count == 0 && node->id != NO_LABEL) {
+      *symbol = node->id;
+      context->cursor = cursor + 1;
+      context->bytes_consumed++;
+      return APPLY_OK;
+    }
+  }
   if (table == nullptr) {
     // No table: one character, interned by its name.
     const char *next = cursor;
@@ -440,7 +451,29 @@ void append_output_to_result(APPLY_CONTEXT *context) {
 
 void output_path_text(APPLY_CONTEXT *context) {
   empty_buffer(context->output_text);
-  walk_apply_path(context, text_writer);
+  APPLY_SEARCH *s = context->search;
+  if (context->output_side != 2 && !context->print_space && s != nullptr) {
+    // Steps whose output is an ordinary symbol with a known name are
+    // written straight from the name cache; the others as text_writer
+    // writes them.
+    uint32_t length = 0;
+    symbol_text(s, EPSILON, &length);  // the cache is for the current map and encoding
+    const SYMBOL_MAP *map = LABEL_MAP;
+    const uint32_t *sides = context->direction ? map->upper_match : map->lower_match;
+    for (int32_t i = 1; i < s->entry_count; i++) {
+      const uint32_t label = s->entries[i].label;
+      const uint32_t out = label < map->matched ? sides[label] : context->output_side_of(label);
+      if (label != OTHER && out != OTHER && out < static_cast<uint32_t>(s->kind_capacity) &&
+          s->kinds[out] == vantle_apply::SYM_PLAIN && out < s->name_capacity &&
+          s->names[out].length != UINT32_MAX) {
+        append_bytes(context->output_text, s->name_pool + s->names[out].offset, s->names[out].length);
+        continue;
+      }
+      text_writer(context, out, vantle_apply::step_input(context, i), label);
+    }
+  } else {
+    walk_apply_path(context, text_writer);
+  }
   append_bytes(context->output_text, context->line_end, strlen(context->line_end));
   if (context->output_fn != nullptr) context->output_fn(context);
 }

@@ -149,6 +149,10 @@ constexpr uint8_t SYM_UNKNOWN = 0xff;
 // The kind of a symbol of the current map.
 uint8_t symbol_kind(APPLY_SEARCH *search, uint32_t id);
 
+// The input symbol that step index of the current path consumed (see
+// walk_apply_path).
+uint32_t step_input(APPLY_CONTEXT *context, int32_t index);
+
 APPLY_SEARCH *make_search();
 void free_search(APPLY_SEARCH *search);
 // Forgets the views (a network may have changed); storage kept.

@@ -170,35 +170,81 @@ struct Run {
     }
     if (number.find(net->start) == number.end() || words >= 0x7fffffffu) return;
     // The record of each state, by number. Records are laid out in the
-    // depth-first preorder of a walk from the start state (arcs in list
-    // order; states it does not reach last), so that the states of one
-    // path tend to share cache lines and pages.
+    // depth-first preorder of a walk from the start state (states it does
+    // not reach last), so that the states of one path tend to share cache
+    // lines and pages. In a network without cycles the walk takes each
+    // state's successors heaviest first (most paths to a final state), so
+    // that the likeliest next state of a lookup tends to follow its
+    // predecessor; otherwise in list order.
     std::vector<const STATE *> by_number(states);
     {
       uint32_t i = 0;
       for (const STATE *state = net->states; state != nullptr; state = state->next) by_number[i++] = state;
     }
+    std::vector<uint32_t> first(states + 1, 0), successor;
+    successor.reserve(arcs);
+    for (uint32_t k = 0; k < states; k++) {
+      first[k] = static_cast<uint32_t>(successor.size());
+      for (const ARC *arc = by_number[k]->arcs; arc != nullptr; arc = arc->next) {
+        const auto found = number.find(arc->destination);
+        if (found != number.end()) successor.push_back(found->second);
+      }
+    }
+    first[states] = static_cast<uint32_t>(successor.size());
+    {
+      // Paths to a final state, by a post-order walk; a cycle leaves the
+      // list order.
+      std::vector<double> paths(states, 0.0);
+      std::vector<uint8_t> color(states, 0);
+      std::vector<std::pair<uint32_t, uint32_t>> stack;
+      bool cyclic = false;
+      for (uint32_t root = 0; root < states && !cyclic; root++) {
+        if (color[root] != 0) continue;
+        color[root] = 1;
+        stack.push_back({root, first[root]});
+        while (!stack.empty() && !cyclic) {
+          auto &[k, next] = stack.back();
+          if (next < first[k + 1]) {
+            const uint32_t to = successor[next++];
+            if (color[to] == 1) cyclic = true;
+            if (color[to] == 0) {
+              color[to] = 1;
+              stack.push_back({to, first[to]});
+            }
+            continue;
+          }
+          double total = final_state_p(by_number[k]) ? 1.0 : 0.0;
+          for (uint32_t j = first[k]; j < first[k + 1]; j++) total += paths[successor[j]];
+          paths[k] = total;
+          color[k] = 2;
+          stack.pop_back();
+        }
+      }
+      if (!cyclic)
+        for (uint32_t k = 0; k < states; k++)
+          std::stable_sort(successor.begin() + first[k], successor.begin() + first[k + 1],
+                           [&paths](uint32_t x, uint32_t y) { return paths[x] > paths[y]; });
+    }
     std::vector<uint32_t> order;
     order.reserve(states);
     {
       std::vector<uint8_t> seen(states, 0);
-      std::vector<const ARC *> stack;
+      std::vector<std::pair<uint32_t, uint32_t>> stack;
       const uint32_t start = number[net->start];
       seen[start] = 1;
       order.push_back(start);
-      stack.push_back(net->start->arcs);
+      stack.push_back({start, first[start]});
       while (!stack.empty()) {
-        const ARC *arc = stack.back();
-        if (arc == nullptr) {
+        auto &[k, next] = stack.back();
+        if (next >= first[k + 1]) {
           stack.pop_back();
           continue;
         }
-        stack.back() = arc->next;
-        const auto found = number.find(arc->destination);
-        if (found == number.end() || seen[found->second]) continue;
-        seen[found->second] = 1;
-        order.push_back(found->second);
-        stack.push_back(arc->destination->arcs);
+        const uint32_t to = successor[next++];
+        if (seen[to]) continue;
+        seen[to] = 1;
+        order.push_back(to);
+        stack.push_back({to, first[to]});
       }
       for (uint32_t k = 0; k < states; k++)
         if (!seen[k]) order.push_back(k);
@@ -278,6 +324,7 @@ struct Run {
 
   // The input symbol at position p, read when needed; NO_LABEL at the end.
   uint32_t symbol_at(int32_t p) {
+    if (p < s->input_count) return s->input[p];
     while (p >= s->input_count) {
       if (s->input_count > 0 && s->input[s->input_count - 1] == NO_LABEL) return NO_LABEL;
       uint32_t symbol = NO_LABEL;
@@ -812,14 +859,35 @@ struct Run {
           report_error("Recursion depth in ADVANCE_PATH exceeds maximum, %d", ctx->max_depth);
         }
         if (b == NO_LABEL && e.final && ctx->insert_depth == 0) report_solution();
-        if (ctx->insert_depth > 0 && e.final)
+        if (ctx->insert_depth > 0 && e.final) {
           e.phase = PH_RETURN;
-        else
-          start_cursor(e, b);
+          continue;
+        }
+        start_cursor(e, b);
+        if (e.phase == PH_FLAT && e.other_end == 0 && e.cpos + 1 == static_cast<uint32_t>(e.cand_count)) {
+          // One arc can be taken, an ordinary one of b: take it at once.
+          const auto *state = reinterpret_cast<const uint32_t *>(e.state);
+          const uint32_t plain = state[0] & FLAT_COUNT;
+          const uint32_t *keys = state + 2;
+          const uint32_t *dests = keys + plain;
+          const uint32_t *labels = (state[0] & FLAT_IDENTITY) ? keys : dests + plain;
+          const uint32_t k = e.cpos++;
+          const uint32_t *dest = view_of(e.net)->flat + dests[k];
+          NETWORK *net_here = e.net;
+          const int32_t pos = e.in_pos + e.consumed;
+          Entry &next = push_entry();
+          next.net = net_here;
+          next.state = reinterpret_cast<uintptr_t>(dest);
+          next.final = static_cast<uint8_t>((*dest & FLAT_FINAL) != 0);
+          next.label = labels[k];
+          next.in_pos = pos;
+          next.consumed = 1;
+        }
         continue;
       }
       Candidate c;
-      if (!next_candidate(e, b, c)) {
+      if ((e.phase == PH_FLAT && e.cpos >= static_cast<uint32_t>(e.cand_count) && e.other >= e.other_end) ||
+          !next_candidate(e, b, c)) {
         pop();
         continue;
       }
@@ -928,23 +996,26 @@ int apply_to_net(APPLY_CONTEXT *context) {
   return status;
 }
 
+namespace vantle_apply {
+
+uint32_t step_input(APPLY_CONTEXT *context, int32_t index) {
+  APPLY_SEARCH *s = context->search;
+  const Entry &e = s->entries[index];
+  s->walk_position = e.in_pos;
+  if (e.consumed) return e.in_pos < s->input_count ? s->input[e.in_pos] : NO_LABEL;
+  const uint32_t side = context->input_side(e.label);
+  if (symbol_kind(s, side) == SYM_FLAG) return context->obey_flags && context->output_side != 2 ? EPSILON : side;
+  return EPSILON;
+}
+
+}  // namespace vantle_apply
+
 void walk_apply_path(APPLY_CONTEXT *context, APPLY_PATH_WRITER writer) {
   APPLY_SEARCH *s = context->search;
   if (s == nullptr || writer == nullptr) return;
-  const bool pairs = context->output_side == 2;
   for (int32_t i = 1; i < s->entry_count; i++) {
-    const Entry &e = s->entries[i];
-    const uint32_t label = e.label;
-    const uint32_t out = context->output_side_of(label);
-    uint32_t in = EPSILON;
-    s->walk_position = e.in_pos;
-    if (e.consumed) {
-      in = e.in_pos < s->input_count ? s->input[e.in_pos] : NO_LABEL;
-    } else {
-      const uint32_t side = context->input_side(label);
-      if (!vantle_apply::epsilon_like(side) && vantle_apply::flag_of(side) != nullptr)
-        in = context->obey_flags && !pairs ? EPSILON : side;
-    }
-    writer(context, out, in, label);
+    const uint32_t label = s->entries[i].label;
+    const uint32_t in = vantle_apply::step_input(context, i);
+    writer(context, context->output_side_of(label), in, label);
   }
 }
