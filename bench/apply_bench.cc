@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
   for (long q = 0; q < count; q++) {
     init_apply_context(context, library);
     init_apply_net(context);
-    set_apply_input_string(context, queries.bytes.data() + queries.offsets[q]);
+    set_apply_input_string(context, getenv("EMPTY_Q") ? "" : queries.bytes.data() + queries.offsets[q]);
     apply_to_net(context);
     solutions += context->solutions;
     if (q + 1 == 100000) rss_1e5 = bench::resident_kib();

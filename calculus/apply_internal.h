@@ -84,7 +84,8 @@ struct NetView {
   COMP_CONF *conf;         // kind 1 (owned by the search)
   int dense;               // kind 2: vectorized states hold dense vectors, which this search cannot read
   int structural_flags;    // kind 3: some label has an insert, list or apply flag on the input side
-  uint32_t *flat;          // kind 4: the state records (owned by the search)
+  uint32_t *flat_block;    // kind 4: the block that holds the records (owned by the search)
+  uint32_t *flat;          // kind 4: the state records, from the block's first cache line
   FlatArc *flat_all;       // kind 4: every arc in list order, by state
   uint32_t *flat_first;    // kind 4: by state number, the first of its arcs in flat_all (one more at the end)
   uint32_t flat_start;     // kind 4: the start state's record

@@ -43,6 +43,9 @@ constexpr uint8_t PH_FLAT = 10;      // the contiguous copy of the arcs
 constexpr uint8_t PH_FLAT_ALL = 11;  // the copy, every arc in list order
 constexpr uint8_t PH_DONE = 12;
 
+// An entry's final mark not read yet from the copy of the arcs.
+constexpr uint8_t FINAL_UNREAD = 2;
+
 // Kinds of steps.
 constexpr uint8_t K_START = 0;
 constexpr uint8_t K_ARC = 1;
@@ -105,7 +108,7 @@ struct Run {
       if (s->views[i].net == net) return &s->views[i];
     reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
     NetView &view = s->views[s->view_count++];
-    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0};
+    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0};
     const int side = ctx->direction ? LOWER : UPPER;
     if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
     label_to_binary(net->sigma);
@@ -251,13 +254,21 @@ struct Run {
     }
     std::vector<uint32_t> record(states);
     {
+      // A record that fits in a cache line (16 words) does not straddle
+      // two: it starts on the next line instead.
       size_t at = 0;
       for (uint32_t k : order) {
+        const size_t size = record_words(by_number[k]);
+        if (size <= 16 && at % 16 + size > 16) at += 16 - at % 16;
         record[k] = static_cast<uint32_t>(at);
-        at += record_words(by_number[k]);
+        at += size;
       }
+      words = at;
+      if (words >= 0x7fffffffu) return;
     }
-    view.flat = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1), "APPLY_ARC_COPY"));
+    // The records start on a cache line.
+    view.flat_block = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1) + 64, "APPLY_ARC_COPY"));
+    view.flat = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(view.flat_block) + 63) & ~uintptr_t{63});
     view.flat_all = static_cast<FlatArc *>(vantle_malloc(sizeof(FlatArc) * (arcs + 1), "APPLY_ARC_COPY"));
     view.flat_first = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
     struct Plain {
@@ -787,7 +798,9 @@ struct Run {
     Entry &e = push_entry();
     e.net = net;
     e.state = c.dest;
-    e.final = static_cast<uint8_t>(final_of(c));
+    // A destination in the copy of the arcs is read when its finality is
+    // needed (at the end of the input, or inside an insert).
+    e.final = c.dest_final == -2 ? FINAL_UNREAD : static_cast<uint8_t>(final_of(c));
     e.label = c.label;
     e.in_pos = pos;
     e.consumed = static_cast<uint8_t>(consumed);
@@ -810,6 +823,15 @@ struct Run {
       ctx->insert_depth++;
     }
     s->entry_count--;
+    // Entries of the copy of the arcs with no candidate left and nothing
+    // to undo (an arc step in the same network) go at once.
+    while (s->entry_count > 0) {
+      const Entry &t = s->entries[s->entry_count - 1];
+      if (t.phase != PH_FLAT || t.kind != K_ARC || t.attribute >= 0 || t.cpos < static_cast<uint32_t>(t.cand_count) ||
+          t.other < t.other_end)
+        break;
+      s->entry_count--;
+    }
     if (s->entry_count > 0) activate(s->entries[s->entry_count - 1].net);
   }
 
@@ -858,8 +880,10 @@ struct Run {
           depth_reported = true;
           report_error("Recursion depth in ADVANCE_PATH exceeds maximum, %d", ctx->max_depth);
         }
-        if (b == NO_LABEL && e.final && ctx->insert_depth == 0) report_solution();
-        if (ctx->insert_depth > 0 && e.final) {
+        if (e.final == FINAL_UNREAD && (b == NO_LABEL || ctx->insert_depth > 0))
+          e.final = static_cast<uint8_t>((*reinterpret_cast<const uint32_t *>(e.state) & FLAT_FINAL) != 0);
+        if (b == NO_LABEL && e.final == 1 && ctx->insert_depth == 0) report_solution();
+        if (ctx->insert_depth > 0 && e.final == 1) {
           e.phase = PH_RETURN;
           continue;
         }
@@ -878,7 +902,8 @@ struct Run {
           Entry &next = push_entry();
           next.net = net_here;
           next.state = reinterpret_cast<uintptr_t>(dest);
-          next.final = static_cast<uint8_t>((*dest & FLAT_FINAL) != 0);
+          next.final = FINAL_UNREAD;
+          __builtin_prefetch(dest);
           next.label = labels[k];
           next.in_pos = pos;
           next.consumed = 1;
@@ -927,7 +952,7 @@ APPLY_SEARCH *make_search() {
 void forget_views(APPLY_SEARCH *search) {
   for (int32_t i = 0; i < search->view_count; i++) {
     free_comp_conf(search->views[i].conf);
-    vantle_free(search->views[i].flat);
+    vantle_free(search->views[i].flat_block);
     vantle_free(search->views[i].flat_all);
     vantle_free(search->views[i].flat_first);
   }
@@ -945,7 +970,7 @@ void keep_bound_view(APPLY_SEARCH *search) {
       search->views[kept++] = view;
     } else {
       free_comp_conf(view.conf);
-      vantle_free(view.flat);
+      vantle_free(view.flat_block);
       vantle_free(view.flat_all);
       vantle_free(view.flat_first);
     }
