@@ -139,13 +139,12 @@ int main(int argc, char **argv) {
   APPLY_CONTEXT *context = init_apply_context(nullptr, library);
   context->network = net;
   context->output_fn = count_output;
-  if (getenv("NO_TEXT")) context->solution_fn = [](APPLY_CONTEXT *) {};
   long solutions = 0, rss_1e5 = 0, rss_1e6 = 0;
   const double t0 = bench::now_seconds();
   for (long q = 0; q < count; q++) {
     init_apply_context(context, library);
     init_apply_net(context);
-    set_apply_input_string(context, getenv("EMPTY_Q") ? "" : queries.bytes.data() + queries.offsets[q]);
+    set_apply_input_string(context, queries.bytes.data() + queries.offsets[q]);
     apply_to_net(context);
     solutions += context->solutions;
     if (q + 1 == 100000) rss_1e5 = bench::resident_kib();

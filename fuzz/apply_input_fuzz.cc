@@ -30,6 +30,7 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "core/parse_table.h"
 #include "core/string_buffer.h"
 #include "formats/definitions.h"
 #include "fuzz/fuzz_support.h"
@@ -77,7 +78,7 @@ Nets *MakeNets() {
   // 0: a:x b | OTHER | c* with an EPSILON cycle and a deletion.
   nets->plain[0] = Build(4, {2, 3},
                          {{0, Pair(a, x), 1}, {1, b, 2}, {0, OTHER, 2}, {0, c, 3}, {3, c, 3}, {3, EPSILON, 2},
-                          {0, Pair(x, EPSILON), 3}, {2, a, 1}, {2, EPSILON, 0}});
+                          {0, Pair(x, EPSILON), 3}, {2, a, 1}, {2, EPSILON, 1}, {1, EPSILON, 2}});
   // 1: flags, lists and an insert of the definition "AB" = a b.
   ALPH *vowels = make_alph(ALPH_BINARY_FORM, 0);
   sigma_add_to(a, vowels);
@@ -152,6 +153,14 @@ std::vector<std::string> Texts(const IO_SEQ_TABLE *table) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Start();
   static Nets *nets = MakeNets();
+  // Parse tables learn the characters they meet: each input starts from
+  // tables made afresh, so that every network reads it the same way.
+  for (NETWORK **group : {nets->plain, nets->compacted, nets->reduced})
+    for (int i = 0; i < 3; i++) {
+      free_parse_table(group[i]->lower_parse_table);
+      free_parse_table(group[i]->upper_parse_table);
+      group[i]->lower_parse_table = group[i]->upper_parse_table = nullptr;
+    }
   fuzz::Input in(data, size);
   const uint8_t settings = in.Byte();
   const int32_t encoding = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
