@@ -13,8 +13,8 @@
 // minimized; the queries are words of the sample, one in ten reversed,
 // applied up, writing each solution's text.
 // The draws and the tag rule are those of bench/apply_queries.h, shared
-// with bench/openfst/apply_openfst.cc. One context serves every query
-// (reset, not rebuilt). Prints, as its last line,
+// with bench/openfst/apply_openfst.cc. One context serves every query:
+// bound to the network once, reset for each input. Prints, as its last line,
 //   mode=M queries=Q words_per_s=W solutions=S rss_1e5_mib=A rss_1e6_mib=B peak_mib=P
 // where words_per_s covers the queries only (load and build excluded),
 // solutions counts every solution found, rss_1e5_mib and rss_1e6_mib are
@@ -141,9 +141,9 @@ int main(int argc, char **argv) {
   context->output_fn = count_output;
   long solutions = 0, rss_1e5 = 0, rss_1e6 = 0;
   const double t0 = bench::now_seconds();
+  init_apply_net(context);  // bound once; each query resets the context
   for (long q = 0; q < count; q++) {
     init_apply_context(context, library);
-    init_apply_net(context);
     set_apply_input_string(context, queries.bytes.data() + queries.offsets[q]);
     apply_to_net(context);
     solutions += context->solutions;

@@ -21,7 +21,12 @@ namespace vantle_apply {
 void append_bytes(STRING_BUFFER *buffer, const char *bytes, size_t length) {
   if (length == 0) return;
   if (buffer->length + length + 1 > buffer->capacity) assure_buffer_space(buffer, length);
-  memcpy(buffer->thin + buffer->length, bytes, length);
+  char *to = buffer->thin + buffer->length;
+  if (length <= 4) {
+    for (size_t i = 0; i < length; i++) to[i] = bytes[i];  // most names are one character
+  } else {
+    memcpy(to, bytes, length);
+  }
   buffer->length += length;
   buffer->thin[buffer->length] = 0;
 }
