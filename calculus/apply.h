@@ -15,8 +15,14 @@
 // context empties it for the next input without allocating: buffers, IO
 // tables and search stacks keep their storage. What init_apply_net derives
 // from the network alone (flag test, match table, range map, the tag-label
-// test, clearing the traversal marks) is derived again only when the
-// network changed (another network, or other counts, flags or alphabets).
+// test, clearing the traversal marks, and a read-only contiguous copy of
+// the arcs of a network in standard storage, which the search reads in
+// place of the arc lists) is derived again only when the network changed:
+// another network, or another start or first state, state or arc count,
+// flag word or label alphabet. A caller that edits arcs in place without
+// changing any of these, or frees a network and binds the context to
+// another made in its cells, binds a null network first (init_apply_net
+// with context->network null), which forgets what was derived.
 // clear_apply_context frees everything the context owns; free_apply_context
 // also frees the record.
 //
@@ -193,7 +199,8 @@ VANTLE_API void clear_apply_context(APPLY_CONTEXT *context);
 VANTLE_API void free_apply_context(APPLY_CONTEXT *context);
 // Binds context->network: match table (reduced label set), flags, range
 // map (arc vectors), tag-label test, sigma. 0, or 1 when the range map
-// cannot be made (reported).
+// cannot be made (reported) or the network is null (which forgets what
+// was derived from the last network).
 VANTLE_API int init_apply_net(APPLY_CONTEXT *context);
 // The string becomes the input (the caller keeps it alive during the
 // search): string reader, parse table, default output callback, position

@@ -290,13 +290,20 @@ void free_apply_context(APPLY_CONTEXT *context) {
 int init_apply_net(APPLY_CONTEXT *context) {
   if (vantle_apply::null_argument(context, "init_apply_net")) return 1;
   NETWORK *net = context->network;
-  if (net == nullptr) return 1;
   if (context->search == nullptr) context->search = vantle_apply::make_search();
   APPLY_SEARCH *s = context->search;
+  if (net == nullptr) {
+    // Binding no network forgets what was derived from the last one.
+    vantle_apply::forget_views(s);
+    s->bound = nullptr;
+    s->flat_candidate = nullptr;
+    return 1;
+  }
   const int side = context->direction ? LOWER : UPPER;
   SYMBOL_MAP *previous_map = LABEL_MAP;
   if (net->label_map != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
-  const bool unchanged = s->bound == net && s->bound_states == net->num_states && s->bound_arcs == net->num_arcs &&
+  const bool unchanged = s->bound == net && s->bound_start == net->start && s->bound_first == net->states &&
+                         s->bound_states == net->num_states && s->bound_arcs == net->num_arcs &&
                          s->bound_flags == net->flags && s->bound_labels == net->labels &&
                          s->bound_label_len == (net->labels != nullptr ? net->labels->len : -1) &&
                          s->bound_direction == context->direction && s->bound_obey == context->obey_flags &&
@@ -334,6 +341,8 @@ int init_apply_net(APPLY_CONTEXT *context) {
     }
     if (result == 0) {
       s->bound = net;
+      s->bound_start = net->start;
+      s->bound_first = net->states;
       s->bound_states = net->num_states;
       s->bound_arcs = net->num_arcs;
       s->bound_flags = net->flags;

@@ -115,6 +115,8 @@ struct APPLY_SEARCH {
   int32_t walk_position;          // while walking a path: the input position the step consumed
   // The network init_apply_net derived its tables from, and what it found.
   NETWORK *bound;
+  STATE *bound_start;             // its start state and first state (the compacted block for a compacted one)
+  STATE *bound_first;
   int32_t bound_states;
   int32_t bound_arcs;
   uint32_t bound_flags;

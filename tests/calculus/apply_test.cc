@@ -326,3 +326,25 @@ TEST_F(ApplyTest, FlagAsInputSymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context bound once follows its network: a new arc is seen at once; a
+// label changed in place is seen after binding no network.
+TEST_F(ApplyTest, ReboundAfterTheNetworkChanges) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  NetPtr net(Path({a}));
+  ContextPtr context = MakeContext(1);
+  EXPECT_EQ(RunApply(context.get(), net.get(), "a"), Lines{"a"});
+  STATE *end = net->start->arcs->destination;
+  add_arc_to_state(net.get(), net->start, b, end);
+  EXPECT_EQ(RunApply(context.get(), net.get(), "b"), Lines{"b"});
+  for (ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == a) set_arc_label(arc, c);
+  context->network = nullptr;
+  EXPECT_EQ(init_apply_net(context.get()), 1);
+  EXPECT_EQ(RunApply(context.get(), net.get(), "c"), Lines{"c"});
+  EXPECT_EQ(RunApply(context.get(), net.get(), "a"), Lines{});
+}
+
+}  // namespace
