@@ -48,14 +48,17 @@ struct InsertRecord {
 // order). Each state is one record of 32-bit words, the arcs that can
 // match a symbol next to the state's own words, so that visiting a state
 // touches one or two cache lines. Records are laid out in the depth-first
-// preorder of a walk from the start state. A record holds:
+// preorder of a walk from the start state (heaviest successors first in a
+// network without cycles), and one that fits in a cache line does not
+// straddle two. A record holds:
 //   the number n of ordinary arcs (input side an ordinary symbol) with
-//   the bits FLAT_FINAL, FLAT_SPECIAL (the state has other arcs) and
-//   FLAT_IDENTITY (every ordinary arc's label is its input symbol); the
-//   state's number; with FLAT_SPECIAL the number of other arcs;
-//   the ordinary arcs sorted by (symbol, list position) as three arrays
-//   of n: symbols, destination records, labels (left out with
-//   FLAT_IDENTITY);
+//   the bits FLAT_FINAL, FLAT_SPECIAL (the state has other arcs),
+//   FLAT_IDENTITY (every ordinary arc's label is its input symbol) and
+//   FLAT_SHORT (every such symbol fits in 16 bits); with FLAT_SPECIAL the
+//   number of other arcs;
+//   the ordinary arcs sorted by (symbol, list position) as arrays of n:
+//   symbols (16-bit with FLAT_SHORT, padded to a word), destination
+//   records, labels (left out with FLAT_IDENTITY);
 //   with FLAT_SPECIAL the list positions of the ordinary arcs, then the
 //   other arcs (EPSILON and its kin, OTHER, flags) in list order, three
 //   words each: label, destination record, list position.
@@ -64,10 +67,11 @@ struct InsertRecord {
 // among the ordinary arcs with the other arcs: the arcs that can match, in
 // list order. For an OTHER passed on by a cascade, every arc in list
 // order comes from a second table (label, destination record), indexed by
-// state number.
+// state number (found from the record's offset).
 constexpr uint32_t FLAT_FINAL = 0x80000000u;
 constexpr uint32_t FLAT_SPECIAL = 0x40000000u;
 constexpr uint32_t FLAT_IDENTITY = 0x20000000u;
+constexpr uint32_t FLAT_SHORT = 0x10000000u;
 constexpr uint32_t FLAT_COUNT = 0x00ffffffu;
 struct FlatArc {
   uint32_t label;  // the arc's label
@@ -88,6 +92,9 @@ struct NetView {
   uint32_t *flat;          // kind 4: the state records, from the block's first cache line
   FlatArc *flat_all;       // kind 4: every arc in list order, by state
   uint32_t *flat_first;    // kind 4: by state number, the first of its arcs in flat_all (one more at the end)
+  uint32_t *flat_offsets;  // kind 4: the records' offsets, ascending ...
+  uint32_t *flat_numbers;  // ... and their states' numbers
+  uint32_t flat_count;     // kind 4: states
   uint32_t flat_start;     // kind 4: the start state's record
 };
 

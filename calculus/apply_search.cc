@@ -87,6 +87,64 @@ inline bool is_final(const NETWORK *net, uintptr_t state) {
   return final_state_p(reinterpret_cast<const STATE *>(state)) != 0;
 }
 
+// A state's record in the copy of the arcs (see FlatArc), decoded.
+struct FlatRecord {
+  uint32_t plain;             // ordinary arcs
+  uint32_t special;           // other arcs
+  const uint16_t *keys16;     // their symbols (FLAT_SHORT), else null
+  const uint32_t *keys32;     // their symbols (not FLAT_SHORT)
+  const uint32_t *dests;      // their destination records
+  const uint32_t *labels;     // their labels; null with FLAT_IDENTITY (the label is the symbol)
+  const uint32_t *positions;  // their list positions (FLAT_SPECIAL)
+  const uint32_t *others;     // the other arcs (FLAT_SPECIAL)
+  uint32_t key(uint32_t k) const { return keys16 != nullptr ? keys16[k] : keys32[k]; }
+  uint32_t label(uint32_t k) const { return labels != nullptr ? labels[k] : key(k); }
+};
+
+inline FlatRecord read_record(const uint32_t *record) {
+  FlatRecord f{};
+  const uint32_t head = record[0];
+  f.plain = head & FLAT_COUNT;
+  const uint32_t *at = record + 1;
+  if (head & FLAT_SPECIAL) f.special = *at++;
+  if (head & FLAT_SHORT) {
+    f.keys16 = reinterpret_cast<const uint16_t *>(at);
+    at += (f.plain + 1) / 2;
+  } else {
+    f.keys32 = at;
+    at += f.plain;
+  }
+  f.dests = at;
+  at += f.plain;
+  if (!(head & FLAT_IDENTITY)) {
+    f.labels = at;
+    at += f.plain;
+  }
+  if (f.special > 0) {
+    f.positions = at;
+    f.others = at + f.plain;
+  }
+  return f;
+}
+
+// The first of n ascending keys not below b (branch-free).
+template <typename K>
+inline uint32_t lower_bound(const K *keys, uint32_t n, uint32_t b) {
+  const K *at = keys;
+  for (uint32_t left = n; left > 1;) {
+    const uint32_t half = left / 2;
+    at = at[half] < b ? at + half : at;
+    left -= half;
+  }
+  return static_cast<uint32_t>(at - keys) + (*at < b ? 1 : 0);
+}
+
+// The state number of a record, by its offset.
+inline uint32_t flat_number(const NetView &view, const uint32_t *record) {
+  const auto offset = static_cast<uint32_t>(record - view.flat);
+  return view.flat_numbers[lower_bound(view.flat_offsets, view.flat_count, offset)];
+}
+
 // The run of one search.
 struct Run {
   APPLY_CONTEXT *ctx;
@@ -108,7 +166,7 @@ struct Run {
       if (s->views[i].net == net) return &s->views[i];
     reserve(s->views, s->view_capacity, s->view_count + 1, "APPLY_VIEWS");
     NetView &view = s->views[s->view_count++];
-    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 0};
+    view = {net, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0};
     const int side = ctx->direction ? LOWER : UPPER;
     if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
     label_to_binary(net->sigma);
@@ -145,7 +203,7 @@ struct Run {
   // The size of a state's record in words (see FlatArc).
   size_t record_words(const STATE *state) {
     size_t plain = 0, special = 0;
-    bool identity = true;
+    bool identity = true, short_keys = true;
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       const uint32_t label = arc_label(arc), symbol = input_side(label);
       if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) {
@@ -153,9 +211,11 @@ struct Run {
       } else {
         plain++;
         identity = identity && label == symbol;
+        short_keys = short_keys && symbol <= 0xffff;
       }
     }
-    return 2 + (special > 0 ? 1 + plain + 3 * special : 0) + 2 * plain + (identity ? 0 : plain);
+    return 1 + (special > 0 ? 1 + plain + 3 * special : 0) + (short_keys ? (plain + 1) / 2 : plain) + plain +
+           (identity ? 0 : plain);
   }
 
   // The contiguous copy of a network's arcs (see FlatArc): states
@@ -295,15 +355,24 @@ struct Run {
       std::sort(plain.begin(), plain.end(), [](const Plain &x, const Plain &y) {
         return x.symbol != y.symbol ? x.symbol < y.symbol : x.position < y.position;
       });
-      bool identity = true;
-      for (const Plain &arc : plain) identity = identity && arc.label == arc.symbol;
+      bool identity = true, short_keys = true;
+      for (const Plain &arc : plain) {
+        identity = identity && arc.label == arc.symbol;
+        short_keys = short_keys && arc.symbol <= 0xffff;
+      }
       const auto count = static_cast<uint32_t>(plain.size());
       out[0] = count | (final_state_p(state) ? FLAT_FINAL : 0) | (special > 0 ? FLAT_SPECIAL : 0) |
-               (identity ? FLAT_IDENTITY : 0);
-      out[1] = i;
-      uint32_t *next = out + 2;
+               (identity ? FLAT_IDENTITY : 0) | (short_keys ? FLAT_SHORT : 0);
+      uint32_t *next = out + 1;
       if (special > 0) *next++ = special;
-      for (const Plain &arc : plain) *next++ = arc.symbol;
+      if (short_keys) {
+        auto *keys = reinterpret_cast<uint16_t *>(next);
+        for (uint32_t k = 0; k < count; k++) keys[k] = static_cast<uint16_t>(plain[k].symbol);
+        if (count % 2 != 0) keys[count] = 0;
+        next += (count + 1) / 2;
+      } else {
+        for (const Plain &arc : plain) *next++ = arc.symbol;
+      }
       for (const Plain &arc : plain) *next++ = arc.dest;
       if (!identity)
         for (const Plain &arc : plain) *next++ = arc.label;
@@ -319,6 +388,14 @@ struct Run {
       }
     }
     view.flat_first[states] = a;
+    // The state numbers of the records, by their offsets (ascending).
+    view.flat_offsets = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
+    view.flat_numbers = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
+    for (uint32_t k = 0; k < states; k++) {
+      view.flat_offsets[k] = record[order[k]];
+      view.flat_numbers[k] = order[k];
+    }
+    view.flat_count = states;
     view.flat_start = record[number[net->start]];
     view.kind = 4;
   }
@@ -402,34 +479,28 @@ struct Run {
         break;
       case 4: {
         const auto *state = reinterpret_cast<const uint32_t *>(e.state);
-        const uint32_t plain = state[0] & FLAT_COUNT;
         if (b == OTHER) {
           // An OTHER from a cascade may match any ordinary arc: every arc
           // in list order.
-          e.cpos = view->flat_first[state[1]];
-          e.cand_count = static_cast<int32_t>(view->flat_first[state[1] + 1]);
+          const uint32_t number = flat_number(*view, state);
+          e.cpos = view->flat_first[number];
+          e.cand_count = static_cast<int32_t>(view->flat_first[number + 1]);
           e.other = e.other_end = 0;
           e.phase = PH_FLAT_ALL;
           break;
         }
-        const uint32_t *keys = state + ((state[0] & FLAT_SPECIAL) ? 3 : 2);
-        uint32_t lo = plain, hi = plain;
-        if (b != NO_LABEL && plain > 0) {
-          // The first key not below b (a branch-free lower bound).
-          const uint32_t *at = keys;
-          for (uint32_t n = plain; n > 1;) {
-            const uint32_t half = n / 2;
-            at = at[half] < b ? at + half : at;
-            n -= half;
-          }
-          lo = static_cast<uint32_t>(at - keys) + (*at < b ? 1 : 0);
+        const FlatRecord record = read_record(state);
+        uint32_t lo = record.plain, hi = record.plain;
+        if (b != NO_LABEL && record.plain > 0) {
+          lo = record.keys16 != nullptr ? (b > 0xffff ? record.plain : lower_bound(record.keys16, record.plain, b))
+                                        : lower_bound(record.keys32, record.plain, b);
           hi = lo;
-          while (hi < plain && keys[hi] == b) hi++;
+          while (hi < record.plain && record.key(hi) == b) hi++;
         }
         e.cpos = lo;
         e.cand_count = static_cast<int32_t>(hi);
         e.other = 0;
-        e.other_end = (state[0] & FLAT_SPECIAL) ? state[2] : 0;
+        e.other_end = record.special;
         e.phase = PH_FLAT;
         break;
       }
@@ -482,27 +553,19 @@ struct Run {
           return true;
         }
         case PH_FLAT: {
-          const auto *state = reinterpret_cast<const uint32_t *>(e.state);
           const bool more_plain = e.cpos < static_cast<uint32_t>(e.cand_count);
           const bool more_other = e.other < e.other_end;
           if (!more_plain && !more_other) return false;
-          const uint32_t head = state[0], plain = head & FLAT_COUNT;
-          const uint32_t *keys = state + ((head & FLAT_SPECIAL) ? 3 : 2);
-          const uint32_t *dests = keys + plain;
-          const uint32_t *labels = (head & FLAT_IDENTITY) ? keys : dests + plain;
+          const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(e.state));
           const uint32_t *base = view_of(e.net)->flat;
-          if (more_other) {
-            const uint32_t *positions = labels == keys ? dests + plain : labels + plain;
-            const uint32_t *others = positions + plain;
-            if (!more_plain || others[3 * e.other + 2] < positions[e.cpos]) {
-              const uint32_t *arc = others + 3 * e.other++;
-              c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
-              return true;
-            }
+          if (more_other && (!more_plain || record.others[3 * e.other + 2] < record.positions[e.cpos])) {
+            const uint32_t *arc = record.others + 3 * e.other++;
+            c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
+            return true;
           }
           // An ordinary arc of the run of b: its input symbol is b.
           const uint32_t k = e.cpos++;
-          c = {labels[k], reinterpret_cast<uintptr_t>(base + dests[k]), -2, M_CONSUME, 0};
+          c = {record.label(k), reinterpret_cast<uintptr_t>(base + record.dests[k]), -2, M_CONSUME, 0};
           return true;
         }
         case PH_FLAT_ALL: {
@@ -890,13 +953,10 @@ struct Run {
         start_cursor(e, b);
         if (e.phase == PH_FLAT && e.other_end == 0 && e.cpos + 1 == static_cast<uint32_t>(e.cand_count)) {
           // One arc can be taken, an ordinary one of b: take it at once.
-          const auto *state = reinterpret_cast<const uint32_t *>(e.state);
-          const uint32_t plain = state[0] & FLAT_COUNT;
-          const uint32_t *keys = state + 2;
-          const uint32_t *dests = keys + plain;
-          const uint32_t *labels = (state[0] & FLAT_IDENTITY) ? keys : dests + plain;
+          const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(e.state));
           const uint32_t k = e.cpos++;
-          const uint32_t *dest = view_of(e.net)->flat + dests[k];
+          const uint32_t *dest = view_of(e.net)->flat + record.dests[k];
+          const uint32_t label = record.label(k);
           NETWORK *net_here = e.net;
           const int32_t pos = e.in_pos + e.consumed;
           Entry &next = push_entry();
@@ -904,7 +964,7 @@ struct Run {
           next.state = reinterpret_cast<uintptr_t>(dest);
           next.final = FINAL_UNREAD;
           __builtin_prefetch(dest);
-          next.label = labels[k];
+          next.label = label;
           next.in_pos = pos;
           next.consumed = 1;
         }
@@ -955,6 +1015,8 @@ void forget_views(APPLY_SEARCH *search) {
     vantle_free(search->views[i].flat_block);
     vantle_free(search->views[i].flat_all);
     vantle_free(search->views[i].flat_first);
+    vantle_free(search->views[i].flat_offsets);
+    vantle_free(search->views[i].flat_numbers);
   }
   search->view_count = 0;
 }
@@ -973,6 +1035,8 @@ void keep_bound_view(APPLY_SEARCH *search) {
       vantle_free(view.flat_block);
       vantle_free(view.flat_all);
       vantle_free(view.flat_first);
+      vantle_free(view.flat_offsets);
+      vantle_free(view.flat_numbers);
     }
   }
   search->view_count = kept;
