@@ -206,10 +206,14 @@ TEST_F(ApplyTest, LongInputInEverySearch) {
   ASSERT_TRUE(reduced->flags & NET_REDUCED_LABELSET);
   compact_test::Encoded encoded = compact_test::Encode(lists.get(), 0, false);
   NetPtr compacted(encoded.net);
+  // A network entered through an insert flag is read from its arc lists
+  // (the bound network from its copy of the arcs).
+  ASSERT_EQ(define_net(Sym("Loop"), BuildNetwork(1, {0}, {{0, a, 0}, {0, b, 0}}), 0), 0);
+  NetPtr inserting(Path({Sym("@I.Loop@")}));
   fsm_settings.max_apply_depth = 2000000;
-  const char *names[] = {"lists", "vectors", "reduced", "compacted"};
+  const char *names[] = {"copy of the arcs", "vectors", "reduced", "compacted", "arc lists"};
   int which = 0;
-  for (NETWORK *net : {lists.get(), vectors.get(), reduced.get(), compacted.get()}) {
+  for (NETWORK *net : {lists.get(), vectors.get(), reduced.get(), compacted.get(), inserting.get()}) {
     SCOPED_TRACE(names[which++]);
     const Lines got = Apply(net, 1, input);
     ASSERT_EQ(got.size(), 1u);
