@@ -406,23 +406,7 @@ int apply_string_reader(uint32_t *symbol, APPLY_CONTEXT *context) {
   PARSE_TABLE *table = context->parse_table;
   // Bytes 5-127 are their own ids; 1-4 are ordinary one-character
   // symbols, interned by their names through the table.
-  if (byte >= 5 && byte < 128 && (table == nullptr || !table->multichar) && LABEL_MAP->ascii_ids) {
-    *symbol = byte;
-    context->cursor = cursor + 1;
-    context->bytes_consumed++;
-    return APPLY_OK;
-  }
-  if (table != nullptr && byte < 128) {
-    // A byte whose node in the table's root has a symbol and no longer
-    // name below it is that symbol.
-    const CH_NODE *node = table->root != nullptr ? table->root->nodes[byte] : nullptr;
-    if (node != nullptr && node->child_count == 0 && node->id != NO_LABEL) {
-      *symbol = node->id;
-      context->cursor = cursor + 1;
-      context->bytes_consumed++;
-      return APPLY_OK;
-    }
-  }
+  if (vantle_apply::read_string_byte(context, symbol)) return APPLY_OK;
   if (table == nullptr) {
     // No table: one character, interned by its name.
     const char *next = cursor;

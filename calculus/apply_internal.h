@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "calculus/apply.h"
+#include "core/label_map.h"
+#include "core/parse_table.h"
 
 struct COMP_CONF;
 
@@ -162,6 +164,29 @@ uint8_t symbol_kind(APPLY_SEARCH *search, uint32_t id);
 // The input symbol that step index of the current path consumed (see
 // walk_apply_path).
 uint32_t step_input(APPLY_CONTEXT *context, int32_t index);
+
+// The next symbol of a string input when it is one byte the reader maps
+// without looking further (see apply_string_reader): true with *symbol
+// set and the cursor moved on; false when the reader must run.
+inline bool read_string_byte(APPLY_CONTEXT *context, uint32_t *symbol) {
+  const auto byte = static_cast<unsigned char>(*context->cursor);
+  if (byte == 0 || byte >= 128) return false;
+  const PARSE_TABLE *table = context->parse_table;
+  uint32_t id = NO_LABEL;
+  if (byte >= 5 && (table == nullptr || !table->multichar) && LABEL_MAP->ascii_ids) {
+    id = byte;
+  } else if (table != nullptr && table->root != nullptr) {
+    const CH_NODE *node = table->root->nodes[byte];
+    if (node == nullptr || node->child_count != 0 || node->id == NO_LABEL) return false;
+    id = node->id;
+  } else {
+    return false;
+  }
+  *symbol = id;
+  context->cursor++;
+  context->bytes_consumed++;
+  return true;
+}
 
 APPLY_SEARCH *make_search();
 void free_search(APPLY_SEARCH *search);

@@ -417,7 +417,9 @@ struct Run {
       if (s->input_count > 0 && s->input[s->input_count - 1] == NO_LABEL) return NO_LABEL;
       uint32_t symbol = NO_LABEL;
       ctx->input_position = s->input_count;
-      const int got = ctx->input_fn != nullptr ? ctx->input_fn(&symbol, ctx) : APPLY_END_OF_INPUT;
+      const int got = ctx->input_fn == apply_string_reader && read_string_byte(ctx, &symbol) ? APPLY_OK
+                      : ctx->input_fn != nullptr                                            ? ctx->input_fn(&symbol, ctx)
+                                                                                            : APPLY_END_OF_INPUT;
       if (got == APPLY_INPUT_ERROR) {
         status = APPLY_INPUT_ERROR;
         return NO_LABEL;
