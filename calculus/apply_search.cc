@@ -953,14 +953,21 @@ struct Run {
           continue;
         }
         start_cursor(e, b);
-        if (e.phase == PH_FLAT && e.other_end == 0 && e.cpos + 1 == static_cast<uint32_t>(e.cand_count)) {
-          // One arc can be taken, an ordinary one of b: take it at once.
-          const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(e.state));
-          const uint32_t k = e.cpos++;
-          const uint32_t *dest = view_of(e.net)->flat + record.dests[k];
+        // While one arc can be taken, an ordinary one of the input symbol,
+        // take it at once and go on from its destination (outside inserted
+        // networks, and short of the end of the input or an OTHER, which
+        // the general loop handles).
+        int32_t at = top;
+        for (;;) {
+          Entry &cur = s->entries[at];
+          if (cur.phase != PH_FLAT || cur.other_end != 0 || cur.cpos + 1 != static_cast<uint32_t>(cur.cand_count))
+            break;
+          const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(cur.state));
+          const uint32_t k = cur.cpos++;
+          const uint32_t *dest = view_of(cur.net)->flat + record.dests[k];
           const uint32_t label = record.label(k);
-          NETWORK *net_here = e.net;
-          const int32_t pos = e.in_pos + e.consumed;
+          NETWORK *net_here = cur.net;
+          const int32_t pos = cur.in_pos + cur.consumed;
           Entry &next = push_entry();
           next.net = net_here;
           next.state = reinterpret_cast<uintptr_t>(dest);
@@ -969,6 +976,11 @@ struct Run {
           next.label = label;
           next.in_pos = pos;
           next.consumed = 1;
+          at = s->entry_count - 1;
+          if (ctx->insert_depth != 0) break;
+          const uint32_t following = symbol_at(pos + 1);
+          if (status != APPLY_OK || following == NO_LABEL || following == OTHER) break;
+          start_cursor(s->entries[at], following);
         }
         continue;
       }
