@@ -43,6 +43,11 @@ struct Editor {
 
 Editor editor = {"", nullptr, 0, 0, 0, 0, false};
 
+// Where keys come from instead of the terminal; null: the terminal.
+int (*key_source)(void) = nullptr;
+
+int next_key() { return key_source != nullptr ? key_source() : platform_read_key(); }
+
 void put_text(const char *text) { fputs(text, stdout); }
 void put_bytes(const char *bytes, int count) {
   if (count > 0) fwrite(bytes, 1, static_cast<size_t>(count), stdout);
@@ -285,7 +290,7 @@ void complete_word() {
 bool edit_line() {
   for (;;) {
     fflush(stdout);
-    int key = platform_read_key();
+    int key = next_key();
     if (key < 0) return false;  // end of input or a hung-up terminal
     switch (key) {
       case kCtrlA:
@@ -358,7 +363,7 @@ bool edit_line() {
 class EditSession {
  public:
   explicit EditSession(const char *prompt) {
-    raw_ = platform_raw_mode_begin() != 0;
+    raw_ = key_source == nullptr && platform_raw_mode_begin() != 0;
     editor.prompt = prompt;
     editor.line = static_cast<char *>(vantle_malloc(kLineBytes, "CONSOLE_LINE"));
     editor.line[0] = '\0';
@@ -418,6 +423,7 @@ namespace vantle {
 
 int read_console_key() {
   fflush(stdout);
+  if (key_source != nullptr) return key_source();
   if (!platform_stdin_is_terminal()) {
     int c = getchar();
     return c == EOF ? -1 : c;
@@ -428,14 +434,17 @@ int read_console_key() {
   return key;
 }
 
+void set_console_key_source(int (*source)(void)) { key_source = source; }
+
 }  // namespace vantle
 
 char *console_readline(const char *prompt) {
   if (prompt == nullptr) prompt = "";
-  if (!platform_stdin_is_terminal()) return read_plain_line(prompt);
+  bool keyed = key_source != nullptr;
+  if (!keyed && !platform_stdin_is_terminal()) return read_plain_line(prompt);
   for (;;) {
     EditSession session(prompt);
-    if (!session.raw()) return read_plain_line(prompt);
+    if (!keyed && !session.raw()) return read_plain_line(prompt);
     put_text(prompt);
     if (!edit_line()) return nullptr;
     putchar('\n');

@@ -177,11 +177,11 @@ int key_of_final(int final) {
 
 // The rest of a control sequence after ESC '[': parameter bytes, then
 // intermediate bytes, then one final byte.
-int read_control_sequence() {
+int decode_control_sequence(int (*next_byte)(void *), void *context) {
   int first_parameter = 0;
   bool in_first = true;
   for (;;) {
-    int byte = read_byte();
+    int byte = next_byte(context);
     if (byte < 0) return -1;
     if (byte >= '0' && byte <= '9') {
       if (in_first && first_parameter < 1000) first_parameter = first_parameter * 10 + (byte - '0');
@@ -204,6 +204,8 @@ int read_control_sequence() {
     }
   }
 }
+
+int read_stdin_byte(void *) { return read_byte(); }
 
 }  // namespace
 
@@ -249,18 +251,20 @@ void platform_raw_mode_end(void) {
   handlers_knocked = 0;
 }
 
-int platform_read_key(void) {
-  int byte = read_byte();
+int platform_decode_key(int (*next_byte)(void *), void *context) {
+  int byte = next_byte(context);
   if (byte < 0) return -1;
   if (byte == 127) return 8;
   if (byte != 27) return byte;
-  int next = read_byte();
+  int next = next_byte(context);
   if (next < 0) return -1;
-  if (next == '[') return read_control_sequence();
+  if (next == '[') return decode_control_sequence(next_byte, context);
   if (next == 'O') {
-    int final = read_byte();
+    int final = next_byte(context);
     if (final < 0) return -1;
     return key_of_final(final);
   }
   return PLATFORM_KEY_IGNORED;  // ESC and one byte: an Alt key
 }
+
+int platform_read_key(void) { return platform_decode_key(read_stdin_byte, nullptr); }

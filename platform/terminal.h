@@ -50,4 +50,9 @@ void platform_raw_mode_end(void);
 // terminal); an interrupted read is retried.
 int platform_read_key(void);
 
+// The key that the bytes from next_byte (-1: no more) begin with, mapped as
+// above; -1 when they end first. platform_read_key decodes standard input
+// with it.
+int platform_decode_key(int (*next_byte)(void *context), void *context);
+
 #endif

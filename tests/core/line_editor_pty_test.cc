@@ -536,6 +536,16 @@ TEST(LineEditorPtyTest, ModesComeBackAfterATerminatingSignal) {
   EXPECT_TRUE(probe.ModesRestored());
 }
 
+TEST(LineEditorPtyTest, ModesComeBackWhenTheProcessExitsInRawMode) {
+  Probe probe;
+  probe.StartPty({"exit-on-tab"});
+  ASSERT_TRUE(probe.Expect("> "));
+  EXPECT_TRUE(probe.Raw());
+  probe.Send("word\t");
+  EXPECT_EQ(ExitOf(probe.Wait()), "exit 4");
+  EXPECT_TRUE(probe.ModesRestored());
+}
+
 TEST(LineEditorPtyTest, RawModeIsTakenAgainAfterAStop) {
   Probe probe;
   probe.StartPty({"count=2"});

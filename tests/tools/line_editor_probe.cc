@@ -6,6 +6,8 @@
 //               (through build_completion_list)
 //   count=N     reads N lines (default: until the editor gives none)
 //   ignore-hup  ignores SIGHUP, so that a hung-up terminal reaches the reader
+//   exit-on-tab the completion hook ends the process with status 4 (while the
+//               editor holds the terminal in raw mode)
 // Every line read is printed as "\n<<line>>\n"; a null line as
 // "\n<<none>>\n". The exit status is 3 when reading stopped at a null line,
 // else 0.
@@ -28,6 +30,8 @@ static char *word_generator(const char *, int state) {
 }
 
 static char **complete_words(const char *word, int, int) { return build_completion_list(word, word_generator); }
+
+static char **exit_at_once(const char *, int, int) { exit(4); }
 
 static bool load_words(const char *path) {
   FILE *file = fopen(path, "rb");
@@ -63,6 +67,8 @@ int main(int argc, char **argv) {
       completion_hook = complete_words;
     } else if (strncmp(arg, "count=", 6) == 0) {
       count = strtol(arg + 6, nullptr, 10);
+    } else if (strcmp(arg, "exit-on-tab") == 0) {
+      completion_hook = exit_at_once;
     } else if (strcmp(arg, "ignore-hup") == 0) {
       signal(SIGHUP, SIG_IGN);
     } else {
