@@ -27,6 +27,8 @@ using vantle::LabelMapScope;
 using vantle::PodArray;
 using vantle::StampedTable;
 
+static_assert(ANY_CASE_SYMBOL - UPCASE_SYMBOL == 6, "the case functions are seven ids in a row");
+
 constexpr FAT_CHAR kCapitalSigma = 0x03A3;
 constexpr FAT_CHAR kSmallSigma = 0x03C3;
 constexpr FAT_CHAR kFinalSigma = 0x03C2;
@@ -582,6 +584,16 @@ int apply_case_function(NETWORK *net, const char *side_name, uint32_t function) 
         return 1;
     }
   }
+  if (function < UPCASE_SYMBOL || function > ANY_CASE_SYMBOL) {
+    FILE *stream = message_stream();
+    if (stream == nullptr) return 1;
+    fputc('\'', stream);
+    print_label(function, stream, 0);
+    fputs("' is an unknown function.", stream);
+    flush_message_stream(deliver_error);
+    return 1;
+  }
+  if (check_net_modifiable(net)) return 1;
   switch (function) {
     case UPCASE_SYMBOL:
     case OPT_UPCASE_SYMBOL:
@@ -595,18 +607,9 @@ int apply_case_function(NETWORK *net, const char *side_name, uint32_t function) 
     case OPT_CAP_SYMBOL:
       capitalize_fsm(net, side, function == OPT_CAP_SYMBOL);
       break;
-    case ANY_CASE_SYMBOL:
+    default:
       any_case_fsm(net, side);
       break;
-    default: {
-      FILE *stream = message_stream();
-      if (stream == nullptr) return 1;
-      fputc('\'', stream);
-      print_label(function, stream, 0);
-      fputs("' is an unknown function.", stream);
-      flush_message_stream(deliver_error);
-      return 1;
-    }
   }
   if (fsm_settings.minimal) min_fsm(net, 0);
   return 0;

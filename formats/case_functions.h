@@ -88,7 +88,8 @@ VANTLE_API NETWORK *capitalize_fsm(NETWORK *net, int side, int optional);
 // of side_name: U or u upper, L or l lower, B or b both; a null name is
 // both. A bad side gives the error "%s is not a valid side.\nOnly U
 // (upper), L (lower), or B (both) are accepted here." with the name, an
-// unknown function the error "'F' is an unknown function.", and 1 with the
+// unknown function the error "'F' is an unknown function.", a network that
+// cannot be changed the error of check_net_modifiable, and 1 with the
 // network untouched. Otherwise the network is changed in place, minimized
 // when `minimal` is on, and the result is 0.
 VANTLE_API int apply_case_function(NETWORK *net, const char *side_name, uint32_t function);

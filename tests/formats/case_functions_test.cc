@@ -14,10 +14,12 @@
 #include "core/context.h"
 #include "core/flags.h"
 #include "calculus/minimize.h"
+#include "calculus/optimize.h"
 #include "core/memory.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 #include "tests/formats/symbol_nets.h"
 
 namespace {
@@ -348,6 +350,15 @@ TEST_F(CaseTest, RefusedSidesAndFunctionsLeaveTheNetworkAlone) {
                              " is not a valid side.\nOnly U (upper), L (lower), or B (both) are accepted here.",
                              "'Explode(' is an unknown function.",
                          }));
+  errors_seen.clear();
+  // State 2 continues the start state's list.
+  const uint32_t a = Sym("a"), b = Sym("b");
+  std::vector<STATE *> made;
+  NetPtr shared(shape_net::BuildShape({{false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}}}}, &made));
+  ASSERT_EQ(SHARE_make_shared_arclists(shared.get()), shared.get());
+  ASSERT_TRUE(shared->flags & NET_SHARED_ARC_LISTS);
+  EXPECT_EQ(apply_case_function(shared.get(), "B", UPCASE_SYMBOL), 1);
+  EXPECT_EQ(errors_seen, std::vector<std::string>{"Cannot do this operation on a network with shared arc_lists."});
 }
 
 // Long words and long networks are walked without recursion.

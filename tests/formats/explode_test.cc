@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/optimize.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/lab_vector.h"
@@ -15,6 +16,7 @@
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
 #include "tests/formats/symbol_nets.h"
 
 namespace {
@@ -170,6 +172,14 @@ TEST_F(ExplodeTest, ImplodeMapRefusesLoopsAndFollowsAltchainArcs) {
   NetPtr chained(implode_map_fsm(
       oracle::BuildNetwork(4, {1, 3}, {{0, x, 1}, {0, ALTCHAIN_SYMBOL, 2}, {2, y, 3}, {3, a, 1}})));
   EXPECT_EQ(Strings(chained.get()), (Set{"x", "y", "ya:[ya]"}));
+  // The same lists shared.
+  std::vector<STATE *> made;
+  NETWORK *shared =
+      shape_net::BuildShape({{false, {{x, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{y, 3}}}, {true, {{a, 1}}}}, &made);
+  ASSERT_EQ(SHARE_make_shared_arclists(shared), shared);
+  ASSERT_TRUE(shared->flags & NET_SHARED_ARC_LISTS);
+  NetPtr from_shared(implode_map_fsm(shared));
+  EXPECT_EQ(Strings(from_shared.get()), (Set{"x", "y", "ya:[ya]"}));
 }
 
 // Paths far longer than any call stack allows recursion for.
