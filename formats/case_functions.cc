@@ -546,6 +546,8 @@ NETWORK *capitalize_fsm(NETWORK *net, int side, int optional) {
     passes[1].side = LOWER;
     pass_count = 2;
   }
+  // The passes number the states in their client words.
+  net->flags &= ~NET_PATH_INDEXED;
   bool changed = false;
   for (int i = 0; i < pass_count; i++) {
     if (separators) changed = split_word_starts(net, passes[i]) || changed;

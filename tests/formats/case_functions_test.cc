@@ -15,6 +15,7 @@
 #include "core/flags.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"
+#include "calculus/path_index.h"
 #include "core/memory.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
@@ -318,6 +319,17 @@ TEST_F(CaseTest, CapPassesOverFlagsTagsAndEpsilonAtWordStarts) {
   EXPECT_EQ(apply_case_function(net.get(), "B", CAP_SYMBOL), 0);
   EXPECT_EQ(Strings(net.get()), (Set{"[@U.f.v@]Ab [<tag>]Cd"}));
   EXPECT_TRUE(oracle::ClaimsHold(net.get()));
+}
+
+// Cap numbers the states in their client words even when it changes
+// nothing: path counts kept there are no longer claimed.
+TEST_F(CaseTest, CapWithdrawsPathCountsItOverwrites) {
+  NetPtr net(min_fsm(Text("12 3"), 0));
+  ASSERT_EQ(index_net(net.get()), PATHS_COUNTED);
+  ASSERT_TRUE(net->flags & NET_PATH_INDEXED);
+  EXPECT_EQ(apply_case_function(net.get(), "B", CAP_SYMBOL), 0);
+  EXPECT_EQ(Strings(net.get()), (Set{"12 3"}));
+  EXPECT_FALSE(net->flags & NET_PATH_INDEXED);
 }
 
 // The user's lists stay defined and keep their alphabets.
