@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/copy.h"
 #include "core/flags.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"
@@ -387,3 +389,102 @@ TEST_F(CaseTest, DeepNetworksAreWalkedWithExplicitStacks) {
 }
 
 }  // namespace
+
+// Laws on small random networks, checked against the test-only evaluator.
+class CaseLawTest : public CaseTest {
+ protected:
+  using Language = oracle::Language;
+  using Variants = std::map<uint32_t, std::vector<uint32_t>>;
+
+  // Every pair of strings made by replacing each symbol by one of its
+  // variants (a symbol without variants stays).
+  static std::set<Word> Spread(const Word &word, const Variants &variants) {
+    std::set<Word> out = {{}};
+    for (uint32_t id : word) {
+      std::set<Word> next;
+      const auto found = variants.find(id);
+      const std::vector<uint32_t> choices = found == variants.end() ? std::vector<uint32_t>{id} : found->second;
+      for (const Word &prefix : out)
+        for (uint32_t choice : choices) {
+          Word longer = prefix;
+          longer.push_back(choice);
+          next.insert(longer);
+        }
+      out.swap(next);
+    }
+    return out;
+  }
+
+  static Language Map(const Language &language, const Variants &upper, const Variants &lower) {
+    Language out;
+    for (const oracle::StringPair &pair : language)
+      for (const Word &u : Spread(pair.upper, upper))
+        for (const Word &l : Spread(pair.lower, lower)) out.insert({u, l});
+    return out;
+  }
+};
+
+TEST_F(CaseLawTest, ConversionsMapEveryStringOfTheRelation) {
+  const uint32_t a = Sym("a"), A = Sym("A"), B = Sym("B"), b = Sym("b"), c = Sym("c"), C = Sym("C");
+  const std::vector<uint32_t> labels = {a, B, c, Sym(" "), Pair(a, B), Pair(B, c)};
+  const Variants up = {{a, {A}}, {c, {C}}}, down = {{B, {b}}}, none = {};
+  const Variants either = {{a, {a, A}}, {B, {b, B}}, {c, {c, C}}};
+  std::mt19937 random(2026);
+  for (int round = 0; round < 100; round++) {
+    NetPtr source(oracle::RandomSizedNetwork(random, labels, {6, 12, 0.1, 0.3}));
+    const Language before = oracle::Enumerate(source.get(), 4);
+    struct Case {
+      uint32_t function;
+      const char *side;
+      Language expected;
+    };
+    const Case cases[] = {
+        {UPCASE_SYMBOL, "B", Map(before, up, up)},
+        {UPCASE_SYMBOL, "U", Map(before, up, none)},
+        {DOWNCASE_SYMBOL, "L", Map(before, none, down)},
+    };
+    for (const Case &k : cases) {
+      NetPtr net(copy_fsm(source.get()));
+      ASSERT_EQ(apply_case_function(net.get(), k.side, k.function), 0);
+      EXPECT_EQ(oracle::Enumerate(net.get(), 4), k.expected) << round << " " << k.side;
+      EXPECT_TRUE(oracle::ClaimsHold(net.get())) << round;
+    }
+    // Languages only: each position keeps or changes its case on its own
+    // (optional forms), or on each side on its own (AnyCase).
+    if (source->arity != 1) continue;
+    Language words;
+    for (const oracle::StringPair &pair : before) words.insert({pair.upper, pair.upper});
+    Language optional, any;
+    for (const oracle::StringPair &pair : words) {
+      for (const Word &w : Spread(pair.upper, {{a, {a, A}}, {c, {c, C}}})) optional.insert({w, w});
+      for (const oracle::StringPair &both : Map({pair}, either, either)) any.insert(both);
+    }
+    NetPtr opt(copy_fsm(source.get()));
+    ASSERT_EQ(apply_case_function(opt.get(), "B", OPT_UPCASE_SYMBOL), 0);
+    EXPECT_EQ(oracle::Enumerate(opt.get(), 4), optional) << round;
+    NetPtr any_case(copy_fsm(source.get()));
+    ASSERT_EQ(apply_case_function(any_case.get(), "B", ANY_CASE_SYMBOL), 0);
+    EXPECT_EQ(oracle::Enumerate(any_case.get(), 4), any) << round;
+    EXPECT_TRUE(oracle::ClaimsHold(any_case.get())) << round;
+  }
+}
+
+// Cap and OptCap change only the case of what is there: lower-cased, the
+// result is the lower-cased operand.
+TEST_F(CaseLawTest, CapChangesOnlyCase) {
+  const std::vector<uint32_t> labels = {Sym("a"), Sym("B"), Sym("c"), Sym(" "), Sym("-"), Sym("."),
+                                        Sym("@U.f.v@")};
+  std::mt19937 random(1215);
+  for (int round = 0; round < 200; round++) {
+    NetPtr source(oracle::RandomSizedNetwork(random, labels, {7, 14, 0.1, 0.3}));
+    NetPtr lowered(copy_fsm(source.get()));
+    ASSERT_EQ(apply_case_function(lowered.get(), "B", DOWNCASE_SYMBOL), 0);
+    for (uint32_t function : {CAP_SYMBOL, OPT_CAP_SYMBOL}) {
+      NetPtr net(copy_fsm(source.get()));
+      ASSERT_EQ(apply_case_function(net.get(), "B", function), 0);
+      EXPECT_TRUE(oracle::ClaimsHold(net.get())) << round;
+      ASSERT_EQ(apply_case_function(net.get(), "B", DOWNCASE_SYMBOL), 0);
+      EXPECT_TRUE(oracle::SameLanguage(net.get(), lowered.get(), 5)) << round << " " << function;
+    }
+  }
+}
