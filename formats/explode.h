@@ -63,7 +63,8 @@ VANTLE_API NETWORK *explode_map_fsm(NETWORK *net);
 // result's start final. *ALTCHAIN* arcs lead on to the rest of a state's
 // arc list. A network with a loop (not claimed loop-free) gives the error
 // "ImplodeMap cannot operate on a circular network" and the empty
-// language. Minimized when `minimal` is on.
+// language; so does a vectorized, compacted or virtual network, with the
+// error of check_net_modifiable. Minimized when `minimal` is on.
 VANTLE_API NETWORK *implode_map_fsm(NETWORK *net);
 
 // The pair of the closing tag "</name>" of the symbol with EPSILON: the
