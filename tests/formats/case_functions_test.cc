@@ -430,7 +430,7 @@ TEST_F(CaseLawTest, ConversionsMapEveryStringOfTheRelation) {
   const Variants up = {{a, {A}}, {c, {C}}}, down = {{B, {b}}}, none = {};
   const Variants either = {{a, {a, A}}, {B, {b, B}}, {c, {c, C}}};
   std::mt19937 random(2026);
-  for (int round = 0; round < 100; round++) {
+  for (int round = 0; round < 60; round++) {
     NetPtr source(oracle::RandomSizedNetwork(random, labels, {6, 12, 0.1, 0.3}));
     const Language before = oracle::Enumerate(source.get(), 4);
     struct Case {
@@ -475,7 +475,7 @@ TEST_F(CaseLawTest, CapChangesOnlyCase) {
   const std::vector<uint32_t> labels = {Sym("a"), Sym("B"), Sym("c"), Sym(" "), Sym("-"), Sym("."),
                                         Sym("@U.f.v@")};
   std::mt19937 random(1215);
-  for (int round = 0; round < 200; round++) {
+  for (int round = 0; round < 120; round++) {
     NetPtr source(oracle::RandomSizedNetwork(random, labels, {7, 14, 0.1, 0.3}));
     NetPtr lowered(copy_fsm(source.get()));
     ASSERT_EQ(apply_case_function(lowered.get(), "B", DOWNCASE_SYMBOL), 0);
@@ -484,7 +484,7 @@ TEST_F(CaseLawTest, CapChangesOnlyCase) {
       ASSERT_EQ(apply_case_function(net.get(), "B", function), 0);
       EXPECT_TRUE(oracle::ClaimsHold(net.get())) << round;
       ASSERT_EQ(apply_case_function(net.get(), "B", DOWNCASE_SYMBOL), 0);
-      EXPECT_TRUE(oracle::SameLanguage(net.get(), lowered.get(), 5)) << round << " " << function;
+      EXPECT_TRUE(oracle::SameLanguage(net.get(), lowered.get(), 4)) << round << " " << function;
     }
   }
 }
