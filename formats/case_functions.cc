@@ -539,6 +539,7 @@ NETWORK *capitalize_fsm(NETWORK *net, int side, int optional) {
   LabelMapScope scope(net);
   const bool separators = sigma_has_separator(net);
   convert_case_fsm(net, CASE_TO_LOWER, side, optional);
+  if (net->start == nullptr) return net;
   CapSide passes[2] = {{side}, {side}};
   int pass_count = 1;
   if (side == BOTH_SIDES && net->arity == 2) {

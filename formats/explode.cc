@@ -67,7 +67,7 @@ void release_argument(NETWORK *net) {
 // The refusal text for an argument, or null when it is one path (whose
 // symbols are then appended to symbols).
 const char *collect_path(NETWORK *net, LAB_VECTOR *symbols) {
-  if (net == nullptr) return "A null fsm is an illegal argument to Explode( and Implode(.";
+  if (net == nullptr || net->start == nullptr) return "A null fsm is an illegal argument to Explode( and Implode(.";
   min_fsm_if_possible(net);
   prune_fsm(net, 0);
   if (!has_final_state(net)) return "A null fsm is an illegal argument to Explode( and Implode(.";
@@ -197,7 +197,10 @@ NETWORK *explode_fsm(NV *arguments) {
 }
 
 NETWORK *explode_map_fsm(NETWORK *net) {
-  if (net == nullptr) return null_fsm();
+  if (net == nullptr || net->start == nullptr) {
+    free_network(net);
+    return null_fsm();
+  }
   LabelMapScope scope(net);
   NETWORK *result = null_fsm();
   STATE *final = nullptr;
@@ -233,7 +236,10 @@ NETWORK *explode_map_fsm(NETWORK *net) {
 }
 
 NETWORK *implode_map_fsm(NETWORK *net) {
-  if (net == nullptr) return null_fsm();
+  if (net == nullptr || net->start == nullptr) {
+    free_network(net);
+    return null_fsm();
+  }
   if (net->flags & (NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL)) {
     check_net_modifiable(net);
     free_network(net);

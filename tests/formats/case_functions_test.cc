@@ -351,6 +351,14 @@ TEST_F(CaseTest, ListDefinitionsSurviveCap) {
   EXPECT_EQ(undefine_symbol(vowel), 0);
 }
 
+TEST_F(CaseTest, NetworksWithoutStatesStayAsTheyAre) {
+  for (uint32_t function = UPCASE_SYMBOL; function <= ANY_CASE_SYMBOL; function++) {
+    NetPtr net(make_network());
+    EXPECT_EQ(apply_case_function(net.get(), "B", function), 0);
+    EXPECT_EQ(net->start, nullptr);
+  }
+}
+
 TEST_F(CaseTest, RefusedSidesAndFunctionsLeaveTheNetworkAlone) {
   NetPtr net(Text("ab"));
   NETWORK *before = net.get();

@@ -145,6 +145,12 @@ TEST_F(ExplodeTest, ExplodeMapPairsSymbolsWithTheirSpelling) {
   EXPECT_EQ(Strings(first.get()), (Set{"[xyz]:xyz"}));
   NetPtr none(explode_map_fsm(Trie({{}})));
   EXPECT_EQ(Strings(none.get()), Set{});
+  // Networks without states give the empty language.
+  NetPtr bare_map(explode_map_fsm(make_network()));
+  NetPtr bare_implode(implode_map_fsm(make_network()));
+  EXPECT_EQ(Strings(bare_map.get()), Set{});
+  EXPECT_EQ(Strings(bare_implode.get()), Set{});
+  EXPECT_EQ(implode_symbol(Args({make_network()})), NO_LABEL);
 }
 
 TEST_F(ExplodeTest, ImplodeMapJoinsEveryPathAndPrefix) {
