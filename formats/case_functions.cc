@@ -265,8 +265,6 @@ class ShortWords {
  public:
   ShortWords(NETWORK *net, const CapSide &cap) : net_(net), cap_(cap) {
     count_ = vantle::number_states(net, &states_);
-    node_of_.resize(static_cast<size_t>(count_) * 6);
-    node_of_.fill(-1);
   }
 
   void run() {
@@ -315,15 +313,13 @@ class ShortWords {
       insert_arc_after(alternative.arc, alternative.label, alternative.copy, net_);
   }
 
-  bool added_states() const { return !nodes_.empty(); }
-
  private:
   struct Node {
     STATE *state;  // the state of the network
-    int32_t letters;
-    int32_t hyphen;
-    int32_t useful;  // -1 not known yet, else 0 or 1
-    STATE *copy;     // made for a useful node
+    int32_t letters;  // letters read from the start of the word, 1 to 3
+    int32_t hyphen;   // 1 when the word follows a hyphen
+    int32_t useful;   // -1 not known yet, else 0 or 1
+    STATE *copy;      // made for a useful node
   };
   struct Edge {
     int32_t from;    // node
@@ -339,14 +335,14 @@ class ShortWords {
   }
 
   int32_t node(STATE *state, int letters, int hyphen, PodArray<int32_t> *fresh) {
-    const size_t key = (static_cast<size_t>(vantle::state_number(state)) * 3 + static_cast<size_t>(letters - 1)) * 2 +
-                       static_cast<size_t>(hyphen);
-    if (node_of_[key] < 0) {
-      node_of_[key] = static_cast<int32_t>(nodes_.size());
-      nodes_.push({state, letters, hyphen, -1, nullptr});
-      fresh->push(node_of_[key]);
-    }
-    return node_of_[key];
+    const uint64_t key = (uint64_t{vantle::state_number(state)} * 3 + static_cast<uint64_t>(letters - 1)) * 2 +
+                         static_cast<uint64_t>(hyphen);
+    if (const int32_t *known = node_of_.find(key)) return *known;
+    const int32_t id = static_cast<int32_t>(nodes_.size());
+    node_of_.insert(key, id);
+    nodes_.push({state, letters, hyphen, -1, nullptr});
+    fresh->push(id);
+    return id;
   }
 
   // The copy for a word that goes on from state with the letters read so
@@ -429,7 +425,7 @@ class ShortWords {
   CapSide cap_;
   PodArray<STATE *> states_{"CAPITALIZE_FSM"};
   uint32_t count_ = 0;
-  PodArray<int32_t> node_of_{"CAPITALIZE_FSM"};  // (state, letters, hyphen) -> node, or -1
+  vantle::OpenMap<uint64_t, int32_t> node_of_{"CAPITALIZE_FSM"};  // (state, letters, hyphen) -> node
   PodArray<Node> nodes_{"CAPITALIZE_FSM"};
 };
 
