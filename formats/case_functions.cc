@@ -43,25 +43,21 @@ FAT_CHAR look_up(const CasePair (&table)[N], FAT_CHAR code) {
   return found != end && found->code == code ? found->mapped : code;
 }
 
-const LABEL *label_of(uint32_t id) {
-  return LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
-}
-
 bool text_symbol_p(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label != nullptr && label->arity == 1 && label->text_symbol && label->name != nullptr &&
          label->name[0] != 0;
 }
 
 bool flag_symbol_p(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label != nullptr && label->flag != nullptr;
 }
 
 bool separator_p(uint32_t id) { return id == '\t' || id == '\n' || id == '\r' || id == ' ' || id == kHyphen; }
 
 bool one_char_symbol_p(uint32_t id, FAT_CHAR code) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] == code &&
          label->name[1] == 0;
 }
@@ -80,7 +76,7 @@ uint32_t pair_of(uint32_t upper, uint32_t lower) {
 // The converted symbol, or the symbol itself.
 uint32_t convert_symbol(uint32_t id, int conversion, int capitalize) {
   if (!text_symbol_p(id)) return id;
-  const FAT_CHAR *name = label_of(id)->name;
+  const FAT_CHAR *name = find_label(id)->name;
   FAT_STRING converted = case_convert_string(name, conversion, capitalize);
   uint32_t result = id;
   if (fat_strcmp(converted, name) != 0) {
@@ -454,7 +450,7 @@ FAT_STRING case_convert_string(const FAT_CHAR *s, int conversion, int capitalize
 }
 
 uint32_t case_convert_label(uint32_t label, int conversion, int side, int capitalize) {
-  const LABEL *record = label_of(label);
+  const LABEL *record = find_label(label);
   if (record == nullptr || record->arity > 2) return label;
   const uint32_t upper = upper_id(label), lower = lower_id(label);
   const uint32_t new_upper = side == LOWER ? upper : convert_symbol(upper, conversion, capitalize);

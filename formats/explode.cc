@@ -18,13 +18,9 @@ namespace {
 using vantle::LabelMapScope;
 using vantle::PodArray;
 
-const LABEL *label_of(uint32_t id) {
-  return LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
-}
-
 // The name of a symbol, or null for an id that is not a symbol.
 const FAT_CHAR *symbol_name(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label != nullptr && label->arity == 1 ? label->name : nullptr;
 }
 
