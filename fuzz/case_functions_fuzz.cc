@@ -29,21 +29,12 @@
 
 namespace {
 
+using fuzz::Symbol;
+using fuzz::Pair;
+
 constexpr int kMaxArcs = 24;
 constexpr int kMaxLength = 4;
 constexpr int kLabelCount = 16;
-
-uint32_t Symbol(const char *name) {
-  uint32_t id = NO_LABEL;
-  FUZZ_CHECK(intern_utf8_symbol(&id, name) == 0);
-  return id;
-}
-
-uint32_t Pair(uint32_t upper, uint32_t lower) {
-  uint32_t id = NO_LABEL;
-  FUZZ_CHECK(intern_label_pair(upper, lower, &id) == 0);
-  return id;
-}
 
 // Letters of both cases, the capital and small sigma, the separators, a
 // full stop, a flag, a tag, multi-character symbols and pairs.
