@@ -319,6 +319,43 @@ TEST_F(ScannerTest, HandOverLeavesTheRestOfTheCommandLine) {
   EXPECT_STREQ(regex_rest_of_buffer(), "rest of line\n");
 }
 
+TEST_F(ScannerTest, AtTheConsoleALineEndInLineModeIsHandedBack) {
+  console_input_level = 1;
+  regex_line_mode = 1;
+  regex_share_command_stream(stdin, 1, 0, 0);
+  regex_fill_buffer("a b\nnext");
+  EXPECT_EQ(Tokens(), (Strings{"263:a", "263:b", "259"}));
+  EXPECT_EQ(regex_stop_char, ' ');
+  EXPECT_STREQ(regex_rest_of_buffer(), " next");
+  // An END line between expressions is handed back the same way.
+  regex_share_command_stream(stdin, 1, 0, 0);
+  regex_fill_buffer("END;\nrest");
+  EXPECT_EQ(regex_lex(), RE_END);
+  EXPECT_STREQ(regex_rest_of_buffer(), " rest");
+}
+
+TEST_F(ScannerTest, SkipAtTheConsoleDropsTheRestOfTheLine) {
+  console_input_level = 1;
+  regex_share_command_stream(stdin, 1, 0, 0);
+  regex_fill_buffer("a b %\n c\nd;");
+  regex_set_mode(RE_TOKENS);
+  EXPECT_EQ(Render(regex_lex()), "263:a");
+  int lines = regex_line_count();
+  EXPECT_EQ(regex_skip_expression(), RE_END);
+  EXPECT_EQ(regex_mode(), RE_BETWEEN);
+  EXPECT_EQ(regex_line_count(), lines + 1);
+  EXPECT_EQ(Tokens(), (Strings{"263:d", "259"}));
+}
+
+TEST_F(ScannerTest, PrintIfInteractiveOnlyAtTheConsole) {
+  testing::internal::CaptureStdout();
+  console_input_level = 0;
+  print_if_interactive("hidden ");
+  console_input_level = 1;
+  print_if_interactive("shown");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "shown");
+}
+
 TEST_F(ScannerTest, ParenthesesAndBracketsAreHandedBackAsBlanks) {
   regex_share_command_stream(stdin, 1, 0, 0);
   regex_fill_buffer("(a) [b];");
@@ -418,6 +455,41 @@ TEST_F(ScannerFileTest, PoppingAFileSourceRestoresPositionLinesAndEncoding) {
   EXPECT_EQ(Tokens(), (Strings{"259", "263:c", "259"}));
   regex_close_source(console, &string_source_);
   EXPECT_EQ(console_input_level, 0);
+}
+
+TEST_F(ScannerFileTest, VerboseSourcesAndTheResetWithoutPrevious) {
+  std::string path = Write("v.re", "v;");
+  fsm_settings.verbose = 1;
+  fsm_settings.interactive = 1;
+  REGEX_SOURCE source{};
+  REGEX_REQUEST request = {path.c_str(), RE_SOURCE_FILE};
+  int saved, detected;
+  testing::internal::CaptureStdout();
+  ASSERT_NE(regex_open_source(&source, &request, &saved, &detected), nullptr);
+  regex_set_mode(RE_BETWEEN);
+  EXPECT_EQ(Tokens(), (Strings{"263:v", "259"}));
+  // Without a previous source the scanner starts again on standard input.
+  EXPECT_EQ(regex_close_source(nullptr, &source), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Opening file " + path + "...\nClosing file " + path + "...\n");
+  EXPECT_EQ(console_input_level, 1);
+  EXPECT_EQ(source.path, nullptr);
+  EXPECT_NE(regex_current_source, nullptr);
+  EXPECT_EQ(regex_current_source->kind, RE_SOURCE_CONSOLE);
+}
+
+TEST_F(ScannerFileTest, ReadableFilesOnly) {
+  std::string empty = Write("empty", "");
+  FILE *file = fopen_readable(empty.c_str());
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  EXPECT_EQ(fopen_readable(dir_.c_str()), nullptr);  // a directory reads nothing
+  EXPECT_EQ(fopen_readable((dir_ + "/missing").c_str()), nullptr);
+  std::string text = Write("text", "abc");
+  file = fopen_readable(text.c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(getc(file), 'a');  // the test read is undone
+  fclose(file);
 }
 
 TEST_F(ScannerFileTest, BinaryAndMissingFilesAreRefused) {
