@@ -166,7 +166,7 @@ typedef struct yy_buffer_state REGEX_BUFFER;
 // source is closed.
 struct REGEX_SOURCE {
   REGEX_BUFFER *buffer;    // the buffer this source reads
-  char *saved_text;        // that buffer's own text area
+  char *saved_text;        // that buffer's own text area when recorded (a buffer that grows moves it)
   int32_t line_count;      // lines completed in this source
   char *path;              // copy of the file name or command (owned); null for console and strings
   FILE *file;              // the stream of a file or pipe source

@@ -23,7 +23,9 @@
 // off; bit 4: a copy buffer; bit 5: the file source reads interactively;
 // bit 6: console level 1 and the hand-over from standard input; bit 7:
 // ISO-8859-1 input), one byte giving the token after which the file is
-// pushed, one byte of line-reader room, then the text.
+// pushed (bit 5: recover from RE_BAD_CHAR as the parser does; bit 6:
+// close the string source without a previous one), one byte of
+// line-reader room, then the text.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -212,8 +214,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (regex_mode() != RE_STOPPED) regex_set_mode(RE_BETWEEN);
     }
   }
-  regex_close_source(console, &string_source);
-  FUZZ_CHECK(console_input_level == 0);
+  if ((push_after & 64) != 0) {
+    // Closed without a previous source: the scanner starts again on the
+    // console.
+    FUZZ_CHECK(regex_close_source(nullptr, &string_source) == 0);
+    FUZZ_CHECK(regex_current_source != nullptr && regex_current_source->kind == RE_SOURCE_CONSOLE);
+    FUZZ_CHECK(console_input_level == (fsm_settings.interactive ? 1 : 0));
+    console_input_level = 0;
+  } else {
+    FUZZ_CHECK(regex_close_source(console, &string_source) == 1);
+    FUZZ_CHECK(console_input_level == 0);
+  }
   FUZZ_CHECK(fsm_context.in_encoding == in_encoding);
   regex_copy_buffer = nullptr;
   release_regex_scanner();
