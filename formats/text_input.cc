@@ -135,11 +135,8 @@ bool read_console_text(FILE *stream) {
     }
     used += strlen(console_text + used);
     if (used > 0 && console_text[used - 1] == '\n') return true;
-    if (used + 1 < console_capacity) {
-      // A short read without a line feed: the input ended (or held a NUL).
-      if (feof(stream) || ferror(stream)) return true;
-      continue;
-    }
+    // A short read without a line feed: the input ended (or held a NUL).
+    if (used + 1 < console_capacity) return true;
     console_capacity *= 2;
     console_text = static_cast<char *>(vantle_realloc(console_text, console_capacity, "PROMPT_AND_READ_LINE"));
   }

@@ -14,7 +14,9 @@
 //   resumes where it stopped (the tokens after the pop are those of a
 //   fresh scan of the rest);
 // - the line reader stores at most size - 1 bytes and reports the
-//   documented statuses; the binary test and the encoding detection
+//   documented statuses; the script-line reader gives pieces without line
+//   feeds and ends; yes/no questions end with an answer when the typed
+//   input runs out; the binary test and the encoding detection
 //   leave the stream where they promise; matching and restoring the
 //   encoding of the stream leaves the input encoding as it was.
 //
@@ -80,6 +82,10 @@ std::vector<int> ScanToEnd(size_t limit) {
   }
 }
 
+// The typed input of the yes/no questions.
+const std::string *typed = nullptr;
+size_t typed_at = 0;
+
 void RunTextReaders(const std::string &bytes, int room) {
   if (bytes.empty()) return;
   FILE *stream = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
@@ -113,6 +119,31 @@ void RunTextReaders(const std::string &bytes, int room) {
   restore_input_encoding(saved, detected, 0);
   FUZZ_CHECK(fsm_context.in_encoding == in_encoding);
   fclose(stream);
+  // The console readers, quietly: script lines come back piece by piece
+  // without their line feeds, and a yes/no question over these bytes as
+  // typed input ends with an answer once the bytes run out.
+  IO_HOOKS saved_hooks = io_hooks;
+  io_hooks.vprintf_hook = nullptr;
+  stream = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "r");
+  if (stream != nullptr) {
+    reset_prompt_reader();
+    size_t lines = 0;
+    for (const char *piece; (piece = prompt_and_read_line(stream, "", 0)) != nullptr;) {
+      FUZZ_CHECK(strchr(piece, '\n') == nullptr);
+      FUZZ_CHECK(++lines <= bytes.size());
+    }
+    reset_prompt_reader();
+    fclose(stream);
+  }
+  typed = &bytes;
+  typed_at = 0;
+  io_hooks.getchar_hook = [] { return typed_at < typed->size() ? static_cast<unsigned char>((*typed)[typed_at++]) : EOF; };
+  for (int question = 0; question < 3; question++) {
+    int answer = ask_yes_no("?", "ynY"[question]);
+    FUZZ_CHECK(answer == 0 || answer == 1);
+  }
+  io_hooks = saved_hooks;
+
   std::string first_line = bytes.substr(0, bytes.find_first_of(std::string("\n\0", 2)));
   int declared = static_cast<int>(first_line.size() % 3);
   parse_coding_declaration(first_line.c_str(), &declared);

@@ -347,6 +347,19 @@ TEST_F(ScannerTest, SkipAtTheConsoleDropsTheRestOfTheLine) {
   EXPECT_EQ(Tokens(), (Strings{"263:d", "259"}));
 }
 
+TEST_F(ScannerTest, FlushRestoredEmptiesTheBufferOrWarns) {
+  regex_share_command_stream(stdin, 1, 0, 0);
+  regex_fill_buffer("a b;");
+  regex_set_mode(RE_TOKENS);
+  EXPECT_EQ(Render(regex_lex()), "263:a");
+  regex_tg_flush_buffer_restored();
+  EXPECT_TRUE(warnings_seen.empty());
+  EXPECT_STREQ(regex_rest_of_buffer(), "");
+  release_regex_scanner();
+  regex_tg_flush_buffer_restored();
+  EXPECT_EQ(warnings_seen, Strings{"Regex flex problem in regex_tg_flush_buffer_restored().\n"});
+}
+
 TEST_F(ScannerTest, PrintIfInteractiveOnlyAtTheConsole) {
   testing::internal::CaptureStdout();
   console_input_level = 0;
