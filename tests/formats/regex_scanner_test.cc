@@ -298,6 +298,23 @@ TEST_F(ScannerTest, AStringSourceWithHandBackAtOffsetZeroScans) {
   }
 }
 
+TEST_F(ScannerTest, CharactersPutBackAtTheStartOfAStringAreRead) {
+  REGEX_SOURCE *previous = Open("ab;", RE_TOKENS);
+  for (char c : std::string("87654321")) regex_unput(c);
+  EXPECT_EQ(Tokens(), (Strings{"263:12345678ab", "259"}));
+  regex_close_source(previous, &string_source_);
+}
+
+TEST_F(ScannerTest, StartInputKeepsTheCurrentBufferAndEntersBetween) {
+  REGEX_SOURCE *previous = Open("a; b;", RE_TOKENS);
+  EXPECT_EQ(Tokens(2), (Strings{"263:a", "259"}));
+  regex_set_mode(RE_STOPPED);
+  regex_start_input(stdin, 1);
+  EXPECT_EQ(regex_mode(), RE_BETWEEN);
+  EXPECT_EQ(Tokens(), (Strings{"263:b", "259"}));
+  regex_close_source(previous, &string_source_);
+}
+
 TEST_F(ScannerTest, HandOverLeavesTheRestOfTheCommandLine) {
   console_input_level = 1;
   regex_single_expression = 1;
