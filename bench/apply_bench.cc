@@ -29,6 +29,7 @@
 #include "bench/apply_queries.h"
 #include "bench/bench_util.h"
 #include "bench/word_list.h"
+#include "bench/word_trie.h"
 #include "calculus/apply.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
@@ -73,28 +74,20 @@ NETWORK *build_analyser(const bench::WordList &list, const std::vector<uint32_t>
       sigma_add_label(tags[k][t], net->sigma);
     }
   net->arity = 2;
-  std::vector<STATE *> path{net->start};
-  std::vector<uint32_t> last, word;
+  bench::TrieGrower grower(net);
+  std::vector<uint32_t> word;
   for (uint32_t index : sample) {
     const auto &entry = list.words()[index];
     const std::vector<uint32_t> codes = bench::code_points(list.text(entry), entry.length);
     word.clear();
     for (uint32_t code : codes) word.push_back(letter(net, code, ids));
-    size_t common = 0;
-    while (common < word.size() && common < last.size() && word[common] == last[common]) common++;
-    path.resize(common + 1);
-    for (size_t i = common; i < word.size(); i++) {
-      STATE *next = make_state(nullptr, net);
-      push_arc(make_arc(word[i], next, net), path.back());
-      path.push_back(next);
-    }
+    STATE *word_end = grower.add(word);
     const uint32_t end = codes.empty() ? 0 : codes.back();
     STATE *middle = make_state(nullptr, net);
     STATE *final = make_state(nullptr, net);
     final->flags |= STATE_FINAL;
-    push_arc(make_arc(tags[0][bench::first_tag(end)], middle, net), path.back());
+    push_arc(make_arc(tags[0][bench::first_tag(end)], middle, net), word_end);
     push_arc(make_arc(tags[1][bench::second_tag(end)], final, net), middle);
-    last.swap(word);
   }
   return min_fsm(net, 0);
 }

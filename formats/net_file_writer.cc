@@ -23,10 +23,13 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "formats/definitions.h"
+#include "formats/internal/progress_bar.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
 
 namespace {
+
+static_assert(NET_FILE_PROGRESS_ARCS == vantle::kProgressArcs, "one threshold for reading and writing");
 
 using vantle::OpenSet;
 using vantle::PodArray;
@@ -41,7 +44,6 @@ class StampedSet {
   vantle::StampedTable<uint8_t> table_{"MAKE_ALPH"};
 };
 
-constexpr int kProgressMarks = 33;
 constexpr uint32_t kStoredDefinitionOnly = 1u << 19;  // stored bit of a network saved only as a definition
 constexpr const char *kDateUnknown = "Date unknown";
 constexpr FAT_CHAR kCopyrightNoticeKey[] = {'C', 'O', 'P', 'Y', 'R', 'I', 'G', 'H', 'T', '-',
@@ -559,15 +561,6 @@ void write_properties(const NETWORK *net, BINARY_OUTPUT *out, int mode) {
   }
 }
 
-void show_progress_bar() {
-  if (io_hooks.fputs_hook == nullptr) return;
-  char bar[2 + kProgressMarks + 16];
-  memset(bar, ' ', 2 + kProgressMarks);
-  strcpy(bar + 2 + kProgressMarks, "100%\r0%");
-  io_hooks.fputs_hook(bar, stderr);
-  fflush(stderr);
-}
-
 // Writes one record. 0 when written, 1 when refused (nothing written), -1
 // after a write error.
 int network_to_stream(FSM_CONTEXT *context, NETWORK *net, BINARY_OUTPUT *out, int mode, bool definition_only) {
@@ -736,20 +729,12 @@ int write_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, long, 
   const PodArray<uint32_t> &index_of = *session->index_of;
   long count = 0;
   int32_t next = 1;
-  context->progress_step = -1;
-  if (context->show_progress && session->arcs >= NET_FILE_PROGRESS_ARCS) {
-    context->progress_step = static_cast<int32_t>(session->arcs / kProgressMarks);
-    show_progress_bar();
-  }
+  const long step = vantle::start_progress_bar(context, context->show_progress, session->arcs);
   StateWalk walk(net);
-  const long step = context->progress_step;
   walk.run(
       [&](uint32_t label, STATE *destination, bool final, bool last) {
         count++;
-        if (step > 0 && count % step == 0 && io_hooks.putc_hook != nullptr) {
-          io_hooks.putc_hook('>', stderr);
-          fflush(stderr);
-        }
+        vantle::progress_tick(step, count);
         put_arc_header_fields(index_of[label], last, final, out);
         // Reached for the first time: unnumbered (a list-walked network)
         // or numbered next by the counting walk.
@@ -763,10 +748,7 @@ int write_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, long, 
       [&](bool has_arcs) {
         if (!has_arcs) put_number(next - 1, out);
       });
-  if (step > 0 && io_hooks.fputs_hook != nullptr) {
-    io_hooks.fputs_hook(context->line_end != nullptr ? context->line_end : "\n", stderr);
-    fflush(stderr);
-  }
+  vantle::end_progress_bar(context);
   *arcs_written = count;
   *states_numbered = next;
   net->flags &= ~NET_PATH_INDEXED;

@@ -81,7 +81,8 @@ struct VECTOR;
 constexpr int NET_FILE_MODE_OFFSET = 0;  // position-offset strings: file type 21
 constexpr int NET_FILE_MODE_PLAIN = 1;   // plain 16-bit strings: file type 19
 
-// Networks with at least this many arcs show a progress bar while written.
+// Networks with at least this many arcs show a progress bar while written
+// (and read).
 constexpr long NET_FILE_PROGRESS_ARCS = 2500;
 
 VANTLE_BEGIN_DECLS

@@ -38,15 +38,11 @@
 
 namespace {
 
+using fuzz::Pair;
+
 uint32_t Sym(const char *name) {
   uint32_t id = NO_LABEL;
   intern_utf8_symbol(&id, name);
-  return id;
-}
-
-uint32_t Pair(uint32_t upper, uint32_t lower) {
-  uint32_t id = NO_LABEL;
-  intern_label_pair(upper, lower, &id);
   return id;
 }
 

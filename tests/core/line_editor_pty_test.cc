@@ -492,8 +492,9 @@ TEST(LineEditorPtyTest, FileNameCompletion) {
   for (int i = 0; i < 100; i++) dir.Write(Numbered("many/f", 100 + i));
   std::string filler(1023 - 1 - (d.size() + 5), 'y');
   Probe probe;
-  probe.StartPty({"count=9"}, {"COLUMNS=80"});
+  probe.StartPty({"count=10"}, {"COLUMNS=80", "HOME=" + d});
   EXPECT_EQ(probe.Line("cat " + d + "/alph\t\r").line, "cat " + d + "/alpha");
+  EXPECT_EQ(probe.Line("cat ~/alph\t\r").line, "cat " + d + "/alpha") << "the home directory expanded";
   Reading r = probe.Line("cat " + d + "/alp\t\r");
   EXPECT_EQ(r.line, "cat " + d + "/alp");
   EXPECT_NE(r.echo.find("\r\nalpha  alpine  \r\n"), std::string::npos) << Probe::Printable(r.echo);
