@@ -3,13 +3,15 @@
 // with a history and, when the first byte is odd, a completion hook whose
 // candidates include case variants, 120 texts and texts of 5,000
 // characters. File names are completed inside a small directory tree made
-// once per process (a name is looked up under it, never elsewhere). Checks
+// once per process and removed at exit (a name is looked up under it, never
+// elsewhere). Checks
 // that every line returned holds at most 1023 characters; the sanitizers
 // check the bounds of every copy.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,11 @@ void touch(const std::string &path) {
   if (f != nullptr) fclose(f);
 }
 
+void remove_sandbox() {
+  std::error_code ignored;
+  std::filesystem::remove_all(sandbox, ignored);
+}
+
 void set_up() {
   if (!sandbox.empty()) return;
   if (freopen("/dev/null", "w", stdout) == nullptr) abort();
@@ -66,6 +73,7 @@ void set_up() {
   path.push_back('\0');
   if (mkdtemp(path.data()) == nullptr) abort();
   sandbox = path.data();
+  atexit(remove_sandbox);
   for (const char *name : {"alpha", "alpine", "Alps", "ALPS2"}) touch(sandbox + "/" + name);
   mkdir((sandbox + "/alto").c_str(), 0700);
   mkdir((sandbox + "/many").c_str(), 0700);
