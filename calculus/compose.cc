@@ -465,6 +465,76 @@ struct Composer {
   }
 };
 
+// Keeps the states of the result from which a final state is reached
+// (every state was made reachable from the start) and marks it pruned: one
+// pass over reversed arcs held in arrays. Client words are left clear.
+void trim_result(NETWORK *net) {
+  PodArray<STATE *> states("compose_fst");
+  const uint32_t count = vantle::number_states(net, &states);
+  PodArray<uint32_t> offsets("compose_fst");
+  offsets.resize_zeroed(count + 1);
+  for (STATE *state : states)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) offsets[vantle::state_number(arc->destination) + 1]++;
+  for (uint32_t i = 0; i < count; ++i) offsets[i + 1] += offsets[i];
+  PodArray<uint32_t> sources("compose_fst"), fill("compose_fst");
+  sources.resize(offsets[count]);
+  fill.resize(count);
+  for (uint32_t i = 0; i < count; ++i) fill[i] = offsets[i];
+  for (uint32_t i = 0; i < count; ++i)
+    for (ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next)
+      sources[fill[vantle::state_number(arc->destination)]++] = i;
+  PodArray<unsigned char> alive("compose_fst");
+  alive.resize_zeroed(count);
+  PodArray<uint32_t> stack("compose_fst");
+  for (uint32_t i = 0; i < count; ++i)
+    if (final_state_p(states[i])) {
+      alive[i] = 1;
+      stack.push(i);
+    }
+  uint32_t live = static_cast<uint32_t>(stack.size());
+  while (stack.size() > 0) {
+    const uint32_t at = stack[stack.size() - 1];
+    stack.resize(stack.size() - 1);
+    for (uint32_t k = offsets[at]; k < offsets[at + 1]; ++k)
+      if (!alive[sources[k]]) {
+        alive[sources[k]] = 1;
+        live++;
+        stack.push(sources[k]);
+      }
+  }
+  if (live < count) {
+    const uint32_t start = vantle::state_number(net->start);
+    STATE *head = nullptr, **link = &head;
+    for (uint32_t i = 0; i < count; ++i) {
+      STATE *state = states[i];
+      if (!alive[i] && i != start) continue;
+      for (ARC **arc_link = &state->arcs; *arc_link != nullptr;) {
+        ARC *arc = *arc_link;
+        if (alive[vantle::state_number(arc->destination)]) {
+          arc_link = &arc->next;
+          continue;
+        }
+        *arc_link = arc->next;
+        free_arc(arc);
+        net->num_arcs -= 1;
+      }
+      *link = state;
+      link = &state->next;
+    }
+    *link = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+      if (!alive[i] && i != start) {
+        free_state_arcs(states[i], net);
+        free_state(states[i]);
+        net->num_states -= 1;
+      }
+    net->states = head;
+    clear_append_cache();
+  }
+  for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
+  net->flags |= NET_PRUNED;
+}
+
 }  // namespace
 
 namespace vantle {
@@ -571,13 +641,18 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
     return null_fsm();
   }
   vantle::LabelMapScope scope(a);
+  // An operand without a final state gives the empty network. Useless
+  // states of the operands are not pruned away first: the pairs they make
+  // are useless in the result too and go with the result's pruning, which
+  // costs one walk instead of three and leaves the operands as they are.
   auto accepts_nothing = [](NETWORK *net) {
-    return net->start == nullptr || (!final_state_p(net->start) && net->start->arcs == nullptr);
+    if (net->start == nullptr) return true;
+    if (net->flags & NET_PRUNED) return !final_state_p(net->start) && net->start->arcs == nullptr;
+    for (STATE *state = net->states; state != nullptr; state = state->next)
+      if (final_state_p(state)) return false;
+    return true;
   };
-  prune_fsm(a, 0);
-  if (accepts_nothing(a)) return null_fsm();
-  prune_fsm(b, 0);
-  if (accepts_nothing(b)) return null_fsm();
+  if (accepts_nothing(a) || accepts_nothing(b)) return null_fsm();
 
   // Insert flags (modes 0 and 1) are to be expanded here by flag
   // elimination, which is not built yet: until then they are matched as
@@ -650,7 +725,7 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   result->flags = flags;
   clear_append_cache();
   update_net_arity(result);
-  prune_fsm(result, 0);
+  trim_result(result);
   return vantle::minimized_if(result, minimize);
 }
 
