@@ -52,9 +52,9 @@ bool list_flag_p(uint32_t id) {
 // In flag mode 1, a flag other than an L or X flag moves alone.
 bool special_flag_p(uint32_t id, int mode) { return mode == 1 && flag_of(id) != nullptr && !list_flag_p(id); }
 
-// Whether symbol w matches the list of L or X flag `flag`; only symbols
-// below the length of the list's alphabet count. A list flag without a
-// list is reported once per flag and matches nothing.
+// Whether symbol w matches the list of L or X flag `flag`: a member for
+// L, any other symbol for X. A list flag without a list is reported once
+// per flag and matches nothing.
 bool list_matches(uint32_t flag_id, uint32_t w, StampedTable<unsigned char> &reported) {
   const FLAG_DIACR *flag = flag_of(flag_id);
   const uint32_t name = static_cast<uint32_t>(flag->value);
@@ -64,8 +64,7 @@ bool list_matches(uint32_t flag_id, uint32_t w, StampedTable<unsigned char> &rep
     if (reported.insert(flag_id, 1)) list_flag_error(flag_id);
     return false;
   }
-  const bool in_range = list->type == ALPH_BINARY_FORM ? w < static_cast<uint32_t>(list->len) : true;
-  if (!in_range) return false;
+  // A symbol beyond the list's alphabet is no member: an X flag matches it.
   const bool member = sigma_member(list, w) != 0;
   return flag->action == FLAG_LIST ? member : !member;
 }

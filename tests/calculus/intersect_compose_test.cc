@@ -22,6 +22,7 @@
 #include "core/heap.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 #include "tests/core/shape_net_util.h"
@@ -32,7 +33,19 @@ using oracle::Language;
 using oracle::NetPtr;
 using shape_net::StateShape;
 
-class IntersectComposeTest : public label_test::LabelTest {};
+class IntersectComposeTest : public label_test::LabelTest {
+ protected:
+  void TearDown() override {
+    // Lists are process-wide: every test leaves none.
+    undefine_all_lists();
+    LabelTest::TearDown();
+  }
+  static void List(const char *name, const std::vector<uint32_t> &members) {
+    ALPH *alph = make_alph(ALPH_BINARY_FORM, 0);
+    for (uint32_t id : members) alph = sigma_add_to(id, alph);
+    EXPECT_EQ(define_list(Sym(name), alph, 1), 0);
+  }
+};
 
 NV *Vector(const std::vector<NETWORK *> &nets) {
   NV *nv = make_nv(static_cast<int32_t>(nets.size()));
@@ -76,15 +89,27 @@ oracle::OtherShape RandomShape(std::mt19937 &random, bool transducer, bool acycl
 // n-ary intersection of random automata is the intersection of their
 // languages in every order of the operands, A & A = A, and intersect_p
 // agrees with the emptiness of the product.
-TEST_F(IntersectComposeTest, IntersectionOfRandomAutomataIsSetIntersection) {
-  const std::vector<uint32_t> pool = oracle::MakeLabels(4);
-  std::mt19937 random(11);
+// A random network; with transducer, an equal-length relation (pairs with
+// OTHER, never with EPSILON).
+NETWORK *RandomIntersectionOperand(std::mt19937 &random, const std::vector<uint32_t> &pool, bool transducer) {
+  for (;;) {
+    oracle::OtherShape how = RandomShape(random, transducer, false);
+    how.shape.epsilon_share = transducer ? 0.0 : how.shape.epsilon_share;
+    NETWORK *net = oracle::RandomOtherNetwork(random, pool, how);
+    if (equal_length_relation_p(net)) return net;
+    free_network(net);
+  }
+}
+
+void CheckIntersectionLaw(bool transducer) {
+  const std::vector<uint32_t> pool = oracle::MakeLabels(transducer ? 3 : 4);
+  std::mt19937 random(transducer ? 13 : 11);
   const int length = 3;
   for (int trial = 0; trial < 300; trial++) {
     const int count = 2 + static_cast<int>(random() % 2);
     std::vector<NETWORK *> nets;
     for (int i = 0; i < count; i++) {
-      NETWORK *net = oracle::RandomOtherNetwork(random, pool, RandomShape(random, false, false));
+      NETWORK *net = RandomIntersectionOperand(random, pool, transducer);
       if (random() % 3 == 0) net = min_fsm(net, 0);
       nets.push_back(net);
     }
@@ -119,6 +144,9 @@ TEST_F(IntersectComposeTest, IntersectionOfRandomAutomataIsSetIntersection) {
     }
   }
 }
+
+TEST_F(IntersectComposeTest, IntersectionOfRandomAutomataIsSetIntersection) { CheckIntersectionLaw(false); }
+TEST_F(IntersectComposeTest, IntersectionOfEqualLengthRelationsIsSetIntersection) { CheckIntersectionLaw(true); }
 
 // Equal-length relations intersect label by label.
 TEST_F(IntersectComposeTest, IntersectionOfEqualLengthRelations) {
@@ -446,6 +474,54 @@ TEST_F(IntersectComposeTest, UserWordsComeFromTheLowerNetwork) {
   ASSERT_NE(result->start->arcs, nullptr);
   ASSERT_TRUE(big_arc_p(result->start->arcs));
   EXPECT_EQ(reinterpret_cast<intptr_t>(arc_user_pointer(result->start->arcs)), 9);
+}
+
+}  // namespace
+
+namespace {
+
+// Flags as special: after B moves alone, A's X-flag arc still matches (the
+// state A is left in keeps its L and X arcs).
+TEST_F(IntersectComposeTest, ExcludeListFlagMatchesAfterAMoveOfBAlone) {
+  const uint32_t a = Sym("a"), c = Sym("c"), m = Sym("m"), q = Sym("q");
+  List("V", {a});
+  const uint32_t x_flag = Sym("@X.V@");
+  for (int mode : {0, 1}) {
+    NetPtr upper(Shape({{false, {{x_flag, 1}, {Pair(q, EPSILON), 1}}}, {true, {}}}));
+    NetPtr lower(Shape({{false, {{Pair(EPSILON, m), 1}}}, {false, {{c, 2}}}, {true, {}}}));
+    NetPtr result(compose_fst(lower.get(), upper.get(), 0, mode));
+    const Language got = oracle::Enumerate(result.get(), 3);
+    EXPECT_TRUE(got.count({{c}, {m, c}})) << mode << " " << oracle::Dump(result.get());
+    EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+  }
+}
+
+// With the fail-token setting on, the walk still ends and the claims hold.
+TEST_F(IntersectComposeTest, FailTokenStepEnds) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  const int32_t saved = fsm_settings.compose_setting;
+  fsm_settings.compose_setting = 1;
+  NetPtr upper(label_fsm(Pair(a, b)));
+  NetPtr lower(Shape({{false, {{b, 1}, {a, 1}}}, {true, {{b, 1}}}}));
+  NetPtr result(compose_fst(lower.get(), upper.get(), 0, 0));
+  fsm_settings.compose_setting = saved;
+  EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+  EXPECT_TRUE(oracle::Enumerate(result.get(), 2).count({{a}, {b}}));
+}
+
+// Intermediate results of a cascade are freed whatever copy says.
+TEST_F(IntersectComposeTest, CascadeFreesIntermediateResults) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  for (int pairwise : {0, 1}) {
+    NetPtr ab(label_fsm(Pair(a, b))), bc(label_fsm(Pair(b, c))), cc(label_fsm(c));
+    const int64_t live = LiveNetworkCells();
+    NV *nv = Vector({ab.get(), bc.get(), cc.get()});
+    NETWORK *result = compose_fsm(nv, 1, 0, 1, pairwise, 0);
+    free_nv_only(nv);
+    EXPECT_EQ(oracle::Enumerate(result, 2), (Language{{{a}, {c}}}));
+    free_network(result);
+    EXPECT_EQ(LiveNetworkCells(), live) << pairwise;
+  }
 }
 
 }  // namespace
