@@ -730,15 +730,30 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
 
 namespace {
 
-// Frees a consumed operand of the cascade when its last use is done.
-void release_use(NETWORK *net) {
-  if (net == nullptr) return;
-  if (net->scratch <= 1) {
-    free_network(net);
-  } else {
-    net->scratch -= 1;
+// The operands a cascade may free, with their remaining uses (a table of
+// the operation's own: the scratch word of a virtual network holds its
+// data). A network stands in it once per slot it fills.
+class Releaser {
+ public:
+  Releaser() : uses_("compose_fsm") {}
+  void own(NETWORK *net) {
+    if (net == nullptr) return;
+    if (int32_t *count = uses_.find(net))
+      *count += 1;
+    else
+      uses_.insert(net, 1);
   }
-}
+  // One use of net is done; its last one frees it. Networks not owned
+  // stay.
+  void release(NETWORK *net) {
+    int32_t *count = net != nullptr ? uses_.find(net) : nullptr;
+    if (count == nullptr || *count <= 0) return;
+    if (--*count == 0) free_network(net);
+  }
+
+ private:
+  OpenMap<NETWORK *, int32_t> uses_;
+};
 
 void clear_client_words(NETWORK *net) {
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
@@ -748,10 +763,7 @@ NETWORK *after_cleanup(NETWORK *net, int cleanup, int minimize) {
   return cleanup == 1 ? cleanup_fst(net, 0, minimize) : net;
 }
 
-}  // namespace
-
-void compose_left_to_right(NV *work, int copy, int minimize, int cleanup, int flag_mode) {
-  if (work == nullptr || work->len == 0) return;
+void left_to_right(NV *work, Releaser &owned, int minimize, int cleanup, int flag_mode) {
   NETWORK *accumulated = work->nets[0];
   clear_client_words(accumulated);
   bool intermediate = false;
@@ -759,12 +771,11 @@ void compose_left_to_right(NV *work, int copy, int minimize, int cleanup, int fl
     NETWORK *next = work->nets[i];
     clear_client_words(next);
     NETWORK *result = compose_fst(next, accumulated, minimize, flag_mode);
-    if (intermediate) {
+    if (intermediate)
       free_network(accumulated);
-    } else if (copy != 1) {
-      release_use(accumulated);
-    }
-    if (copy != 1) release_use(next);
+    else
+      owned.release(accumulated);
+    owned.release(next);
     work->nets[i] = nullptr;
     accumulated = after_cleanup(result, cleanup, minimize);
     intermediate = true;
@@ -772,8 +783,7 @@ void compose_left_to_right(NV *work, int copy, int minimize, int cleanup, int fl
   work->nets[0] = accumulated;
 }
 
-void compose_pairwise(NV *work, int copy, int minimize, int cleanup, int flag_mode) {
-  if (work == nullptr || work->len == 0) return;
+void pairwise_steps(NV *work, Releaser &owned, int minimize, int cleanup, int flag_mode) {
   PodArray<NETWORK *> nets("compose_fsm");
   PodArray<unsigned char> made("compose_fsm");
   for (int32_t i = 0; i < work->len; ++i) {
@@ -792,8 +802,8 @@ void compose_pairwise(NV *work, int copy, int minimize, int cleanup, int flag_mo
       for (size_t k : {i, i + 1}) {
         if (made[k])
           free_network(nets[k]);
-        else if (copy != 1)
-          release_use(nets[k]);
+        else
+          owned.release(nets[k]);
       }
       next.push(after_cleanup(result, cleanup, minimize));
       next_made.push(1);
@@ -807,6 +817,28 @@ void compose_pairwise(NV *work, int copy, int minimize, int cleanup, int flag_mo
   }
   for (int32_t i = 0; i < work->len; ++i) work->nets[i] = nullptr;
   work->nets[0] = nets[0];
+}
+
+// Under copy 0 every network of the vector is the cascade's.
+void own_unless_copy(NV *work, int copy, Releaser &owned) {
+  if (copy == 1) return;
+  for (int32_t i = 0; i < work->len; ++i) owned.own(work->nets[i]);
+}
+
+}  // namespace
+
+void compose_left_to_right(NV *work, int copy, int minimize, int cleanup, int flag_mode) {
+  if (work == nullptr || work->len == 0) return;
+  Releaser owned;
+  own_unless_copy(work, copy, owned);
+  left_to_right(work, owned, minimize, cleanup, flag_mode);
+}
+
+void compose_pairwise(NV *work, int copy, int minimize, int cleanup, int flag_mode) {
+  if (work == nullptr || work->len == 0) return;
+  Releaser owned;
+  own_unless_copy(work, copy, owned);
+  pairwise_steps(work, owned, minimize, cleanup, flag_mode);
 }
 
 NETWORK *compose_fsm(NV *nets, int copy, int minimize, int cleanup, int pairwise, int flag_mode) {
@@ -835,6 +867,7 @@ NETWORK *compose_fsm(NV *nets, int copy, int minimize, int cleanup, int pairwise
     if (plain.find(net) != nullptr) continue;
     if ((net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS)) || altchain_arcs_p(net)) {
       NETWORK *own = copy_fsm(net);
+      clear_client_words(net);
       if ((own->flags & NET_OPTIMIZED) || altchain_arcs_p(own)) unoptimize_fsm(own);
       plain.insert(net, own);
       any_plain = true;
@@ -843,38 +876,22 @@ NETWORK *compose_fsm(NV *nets, int copy, int minimize, int cleanup, int pairwise
     }
   }
   for (size_t i = 0; i < given.size(); ++i) work->nets[i] = *plain.find(given[i]);
-  for (int32_t i = 0; i < work->len; ++i) work->nets[i]->scratch = 0;
-  for (int32_t i = 0; i < work->len; ++i) {
-    epsilon_remove_fsm(work->nets[i], 0);
-    work->nets[i]->scratch += 1;
-  }
-  // A plain copy is the operation's own under copy 1 as well: the cascade
-  // frees it as under copy 0. Under copy 0 the caller's original goes now.
-  int effective_copy = copy;
-  if (any_plain) {
-    if (copy != 1) {
-      OpenSet<NETWORK *> freed("compose_fsm");
-      for (NETWORK *net : given)
-        if (*plain.find(net) != net && freed.insert(net)) free_network(net);
-    } else {
-      // Copies of some operands and the caller's own others: mark the
-      // caller's as used more than the cascade can consume.
-      for (int32_t i = 0; i < work->len; ++i) {
-        NETWORK *net = work->nets[i];
-        bool caller = false;
-        for (NETWORK *g : given) caller = caller || g == net;
-        if (caller) net->scratch = INTPTR_MAX / 2;
-      }
-      effective_copy = 0;
-    }
+  for (int32_t i = 0; i < work->len; ++i) epsilon_remove_fsm(work->nets[i], 0);
+  // The cascade frees the plain copies, and under copy 0 the caller's
+  // networks too (the originals of plain copies go now).
+  Releaser owned;
+  for (size_t i = 0; i < given.size(); ++i)
+    if (work->nets[i] != given[i] || copy != 1) owned.own(work->nets[i]);
+  if (any_plain && copy != 1) {
+    OpenSet<NETWORK *> freed("compose_fsm");
+    for (NETWORK *net : given)
+      if (*plain.find(net) != net && freed.insert(net)) free_network(net);
   }
   if (pairwise)
-    compose_pairwise(work, effective_copy, minimize, cleanup, flag_mode);
+    pairwise_steps(work, owned, minimize, cleanup, flag_mode);
   else
-    compose_left_to_right(work, effective_copy, minimize, cleanup, flag_mode);
+    left_to_right(work, owned, minimize, cleanup, flag_mode);
   NETWORK *result = work->nets[0];
-  if (copy == 1)
-    for (NETWORK *net : given) net->scratch = 0;
   free_nv_only(work);
   update_has_flags(result);
   return result;

@@ -53,8 +53,9 @@ VANTLE_API NETWORK *compose_fsm(NV *nets, int copy, int minimize, int cleanup, i
 // network. The same network as both operands is fine.
 VANTLE_API NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode);
 // The cascade orders over a working vector (slots replaced, the result
-// left in slot 0). Operands' use counts are in their scratch words (set by
-// compose_fsm): under copy 0 a network is freed when its last use is done.
+// left in slot 0). Under copy 0 a network of the vector is freed after its
+// last use (a network standing in two slots once); under copy 1 none is.
+// Intermediate results are always freed.
 VANTLE_API void compose_left_to_right(NV *work, int copy, int minimize, int cleanup, int flag_mode);
 VANTLE_API void compose_pairwise(NV *work, int copy, int minimize, int cleanup, int flag_mode);
 // A clone of A state a in the scratch network (made when *scratch is

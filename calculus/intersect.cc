@@ -345,45 +345,48 @@ NETWORK *intersect_nv(NV *nets, int copy, int minimize) {
     return finish(result);
   }
 
+  // The nets in order of size, each marked when it is an intermediate
+  // result (a table of the operation's own: the scratch word of a virtual
+  // network holds its data).
+  struct Operand {
+    NETWORK *net;
+    bool intermediate;
+  };
+  PodArray<Operand> queue("INTERSECT_FSM");
   for (NETWORK *net : work) {
     epsilon_remove_fsm(net, 0);
-    net->scratch = 0;
+    queue.push(Operand{net, false});
   }
-  std::stable_sort(work.begin(), work.end(),
-                   [](NETWORK *x, NETWORK *y) { return net_size_cmp(&x, &y) < 0; });
-  while (work.size() > 1) {
-    NETWORK *first = work[0], *second = work[1];
-    clear_client_words(first);
-    clear_client_words(second);
-    NETWORK *result = intersect_pair(first, second, minimize);
-    result->scratch = 1;
-    for (NETWORK *used : {first, second}) {
-      if (used->scratch == 1 || copy != 1)
-        free_network(used);
-      else
-        used->scratch = 0;
-    }
+  std::stable_sort(queue.begin(), queue.end(),
+                   [](const Operand &x, const Operand &y) { return net_size_cmp(&x.net, &y.net) < 0; });
+  while (queue.size() > 1) {
+    const Operand first = queue[0], second = queue[1];
+    clear_client_words(first.net);
+    clear_client_words(second.net);
+    NETWORK *result = intersect_pair(first.net, second.net, minimize);
+    for (const Operand &used : {first, second})
+      if (used.intermediate || copy != 1) free_network(used.net);
     // The rest, with the result before the first net that has more arcs,
     // or as many arcs and at least as many states.
-    size_t rest = work.size() - 2, at = rest;
+    const size_t rest = queue.size() - 2;
+    size_t at = rest;
     for (size_t i = 0; i < rest; ++i) {
-      NETWORK *net = work[i + 2];
+      const NETWORK *net = queue[i + 2].net;
       if (net->num_arcs > result->num_arcs ||
           (net->num_arcs == result->num_arcs && net->num_states >= result->num_states)) {
         at = i;
         break;
       }
     }
-    PodArray<NETWORK *> next("INTERSECT_FSM");
+    PodArray<Operand> next("INTERSECT_FSM");
     for (size_t i = 0; i < rest; ++i) {
-      if (i == at) next.push(result);
-      next.push(work[i + 2]);
+      if (i == at) next.push(Operand{result, true});
+      next.push(queue[i + 2]);
     }
-    if (at == rest) next.push(result);
-    work.swap(next);
+    if (at == rest) next.push(Operand{result, true});
+    queue.swap(next);
   }
-  work[0]->scratch = 0;
-  return finish(work[0]);
+  return finish(queue[0].net);
 }
 
 NETWORK *guarded_intersect_nv(NV *nets, int copy, int minimize) {

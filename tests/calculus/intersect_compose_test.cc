@@ -231,8 +231,8 @@ TEST_F(IntersectComposeTest, UnequalLengthWarningOncePerNetwork) {
             "incorrect.");
 }
 
-// Optimized operands are read through their continuations, by intersect_p
-// and by the product, and the caller's network stays as it was.
+// Optimized operands are read through their continuations, by intersect_p,
+// the product and composition, and the caller's network stays as it was.
 TEST_F(IntersectComposeTest, OptimizedOperandsOfIntersection) {
   const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
   for (bool shared : {false, true}) {
@@ -247,6 +247,9 @@ TEST_F(IntersectComposeTest, OptimizedOperandsOfIntersection) {
     EXPECT_EQ(intersect_p(just_c.get(), optimized.get()), 1) << shared;
     NetPtr result(intersect_pair(optimized.get(), just_c.get(), 1));
     EXPECT_EQ(oracle::Enumerate(result.get(), 3), (Language{{{c}, {c}}}));
+    result.reset(Compose2(optimized.get(), just_c.get(), 0));
+    EXPECT_EQ(oracle::Enumerate(result.get(), 3), (Language{{{c}, {c}}}));
+    EXPECT_TRUE(oracle::ClaimsHold(result.get()));
     EXPECT_EQ(oracle::Enumerate(optimized.get(), 3), literal);
     for (STATE *state = optimized->states; state != nullptr; state = state->next)
       EXPECT_EQ(state->client, nullptr);
