@@ -534,6 +534,17 @@ void trim_result(NETWORK *net) {
   net->flags |= NET_PRUNED;
 }
 
+// HOOK (flag elimination): in flag modes 0 and 1 every insert flag (action
+// I) of the network's labels is to be expanded by flag elimination
+// (eliminate_flag_attribute_with_inserted, repeated until none is left,
+// naming the network in its messages). That module is not built yet: until
+// it is, this does nothing and insert flags are matched as ordinary
+// symbols.
+void eliminate_insert_flags(NETWORK *net, const char *name) {
+  (void)net;
+  (void)name;
+}
+
 }  // namespace
 
 namespace vantle {
@@ -653,11 +664,10 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   };
   if (accepts_nothing(a) || accepts_nothing(b)) return null_fsm();
 
-  // Insert flags (modes 0 and 1) are to be expanded here by flag
-  // elimination, which is not built yet: until then they are matched as
-  // ordinary symbols.
-  // TODO(flag-elimination): eliminate_flag_attribute_with_inserted on A's
-  // labels ("upper network"), then on B's ("lower_network").
+  if (flag_mode != 2) {
+    eliminate_insert_flags(a, "upper network");
+    eliminate_insert_flags(b, "lower_network");
+  }
 
   Composer c;
   c.a = a;

@@ -238,7 +238,7 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   }
   free_state_manager(manager);
   std::sort(labels.begin(), labels.end());
-  result->labels = labels_to_alph(labels.data(), static_cast<int32_t>(labels.size()));
+  result->labels = binary_to_label(labels_to_alph(labels.data(), static_cast<int32_t>(labels.size())));
   NET_FLAGS flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE;
   if (deterministic) flags |= NET_DETERMINISTIC;
   if ((a_flags | b_flags) & NET_LOOP_FREE) flags |= NET_LOOP_FREE;
