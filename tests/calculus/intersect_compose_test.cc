@@ -131,6 +131,7 @@ void CheckIntersectionLaw(bool transducer) {
       free_nv_only(nv);
       EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, length)) << "order " << order;
       EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+      EXPECT_EQ(result->labels->type, ALPH_LABEL_FORM);
     }
     // A & A = A, and intersect_p of a network with itself tells whether it
     // accepts a string.
@@ -299,6 +300,7 @@ TEST_F(IntersectComposeTest, CompositionOfRandomTransducersIsRelationalCompositi
     NetPtr direct(compose_fst(b, a, 0, 2));
     EXPECT_TRUE(oracle::RelationIs(direct.get(), expected, universe, length));
     EXPECT_TRUE(oracle::ClaimsHold(direct.get()));
+    EXPECT_EQ(direct->labels->type, ALPH_LABEL_FORM);
     // Inversion.
     NETWORK *ai = invert_fsm(a, 1), *bi = invert_fsm(b, 1);
     NetPtr inverted(Compose2(bi, ai, 0));
