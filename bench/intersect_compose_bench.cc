@@ -249,7 +249,7 @@ int write_compose(const char *list, const std::string &dir) {
   symbols.note(caret, "^");
   std::vector<uint32_t> tags;
   for (int i = 0; i < 10; i++) {
-    char buffer[8];
+    char buffer[16];
     snprintf(buffer, sizeof buffer, "T%d", i);
     const std::string name(buffer);
     tags.push_back(symbol(name));
