@@ -207,6 +207,57 @@ struct Composer {
   StampedTable<unsigned char> labels_here{"compose_fst"};
   bool state_deterministic = true;
 
+  // States of B with many arcs get an index of their arcs by the stacks
+  // they match (and a list of their arcs that move alone), made on first
+  // use: a pair then costs the arcs of a, not those of b.
+  static constexpr int32_t kIndexedArcs = 12;
+  struct BIndex {
+    int32_t first;  // position in b_offsets of the run of stack 0 (one more entry ends the last run)
+    Span alone;     // B-alone arcs in b_arc_pool
+  };
+  OpenMap<STATE *, int32_t> b_index_of{"compose_fst"};  // B state -> index in b_indexes, -1 none
+  PodArray<BIndex> b_indexes{"compose_fst"};
+  PodArray<int32_t> b_offsets{"compose_fst"};
+  PodArray<ARC *> b_arc_pool{"compose_fst"};
+
+  const BIndex *b_index(STATE *state) {
+    if (const int32_t *found = b_index_of.find(state))
+      return *found >= 0 ? &b_indexes[static_cast<size_t>(*found)] : nullptr;
+    int32_t arcs = 0;
+    for_each_arc(state, [&](ARC *) { arcs++; });
+    if (arcs < kIndexedArcs || stack_symbol.size() == 0) {
+      b_index_of.insert(state, -1);
+      return nullptr;
+    }
+    const size_t stacks = stack_symbol.size();
+    PodArray<int32_t> counts("compose_fst");
+    counts.resize_zeroed(stacks + 1);
+    for_each_arc(state, [&](ARC *arc) {
+      if (const Span *span = lower_map.find(arc_label(arc)))
+        for (int32_t i = 0; i < span->count; ++i) counts[static_cast<size_t>(lower_pool[static_cast<size_t>(span->offset + i)]) + 1]++;
+    });
+    const int32_t base = static_cast<int32_t>(b_arc_pool.size());
+    for (size_t i = 0; i < stacks; ++i) counts[i + 1] += counts[i];
+    const size_t first_offset = b_offsets.size();
+    for (size_t i = 0; i <= stacks; ++i) b_offsets.push(base + counts[i]);
+    b_arc_pool.resize(static_cast<size_t>(base + counts[stacks]));
+    PodArray<int32_t> fill("compose_fst");
+    for (size_t i = 0; i < stacks; ++i) fill.push(base + counts[i]);
+    Span alone{static_cast<int32_t>(b_arc_pool.size()), 0};
+    for_each_arc(state, [&](ARC *arc) {
+      if (const Span *span = lower_map.find(arc_label(arc))) {
+        for (int32_t i = 0; i < span->count; ++i)
+          b_arc_pool[static_cast<size_t>(fill[static_cast<size_t>(lower_pool[static_cast<size_t>(span->offset + i)])]++)] = arc;
+        return;
+      }
+      b_arc_pool.push(arc);
+      alone.count++;
+    });
+    b_indexes.push(BIndex{static_cast<int32_t>(first_offset), alone});
+    b_index_of.insert(state, static_cast<int32_t>(b_indexes.size() - 1));
+    return &b_indexes[b_indexes.size() - 1];
+  }
+
   Span push_labels(const PodArray<uint32_t> &labels) {
     Span span{static_cast<int32_t>(label_pool.size()), static_cast<int32_t>(labels.size())};
     for (uint32_t id : labels) label_pool.push(id);
@@ -372,20 +423,16 @@ struct Composer {
     });
 
     // Matched moves and B alone.
-    for_each_arc(in_b, [&](ARC *arc) {
+    auto match = [&](ARC *arc, int32_t stack) {
       const uint32_t y = arc_label(arc);
-      if (const Span *span = lower_map.find(y)) {
-        for (int32_t i = 0; i < span->count; ++i) {
-          const int32_t stack = lower_pool[static_cast<size_t>(span->offset + i)];
-          for (int32_t e = stack_head[static_cast<size_t>(stack)]; e >= 0; e = entries[static_cast<size_t>(e)].next) {
-            ARC *a_arc = entries[static_cast<size_t>(e)].arc;
-            STATE *to = pair_state(a_arc->destination, arc->destination, manager, 1);
-            const ARC *carrier = source == 2 ? arc : (source == 1 ? a_arc : nullptr);
-            add_arcs(x, matched_labels(y, arc_label(a_arc)), to, carrier);
-          }
-        }
-        return;
+      for (int32_t e = stack_head[static_cast<size_t>(stack)]; e >= 0; e = entries[static_cast<size_t>(e)].next) {
+        ARC *a_arc = entries[static_cast<size_t>(e)].arc;
+        STATE *to = pair_state(a_arc->destination, arc->destination, manager, 1);
+        const ARC *carrier = source == 2 ? arc : (source == 1 ? a_arc : nullptr);
+        add_arcs(x, matched_labels(y, arc_label(a_arc)), to, carrier);
       }
+    };
+    auto move_b_alone = [&](ARC *arc) {
       if (!stacked && !final_state_p(in_a)) return;
       STATE *from_a = in_a;
       if (stacked && alone)
@@ -393,8 +440,26 @@ struct Composer {
       else if (!stacked)
         from_a = clone_without_arcs(in_a);
       STATE *to = pair_state(from_a, arc->destination, manager, 1);
-      add_arcs(x, b_alone_labels(y), to, source == 2 ? arc : nullptr);
-    });
+      add_arcs(x, b_alone_labels(arc_label(arc)), to, source == 2 ? arc : nullptr);
+    };
+    if (const BIndex *found = b_index(in_b)) {
+      // A state of B with many arcs: only the stacks filled here are read.
+      const BIndex index = *found;
+      for (int32_t stack : touched) {
+        const size_t at = static_cast<size_t>(index.first + stack);
+        for (int32_t k = b_offsets[at]; k < b_offsets[at + 1]; ++k) match(b_arc_pool[static_cast<size_t>(k)], stack);
+      }
+      for (int32_t k = index.alone.offset; k < index.alone.offset + index.alone.count; ++k)
+        move_b_alone(b_arc_pool[static_cast<size_t>(k)]);
+    } else {
+      for_each_arc(in_b, [&](ARC *arc) {
+        if (const Span *span = lower_map.find(arc_label(arc))) {
+          for (int32_t i = 0; i < span->count; ++i) match(arc, lower_pool[static_cast<size_t>(span->offset + i)]);
+          return;
+        }
+        move_b_alone(arc);
+      });
+    }
 
     for (int32_t stack : touched) stack_head[static_cast<size_t>(stack)] = -1;
     touched.clear();

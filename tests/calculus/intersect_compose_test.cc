@@ -288,7 +288,14 @@ TEST_F(IntersectComposeTest, CompositionOfRandomTransducersIsRelationalCompositi
   const int length = 4;
   for (int trial = 0; trial < 400; trial++) {
     NETWORK *a = oracle::RandomOtherNetwork(random, pool, RandomShape(random, true, true));
-    NETWORK *b = oracle::RandomOtherNetwork(random, pool, RandomShape(random, true, true));
+    oracle::OtherShape lower_shape = RandomShape(random, true, true);
+    if (trial % 4 == 0) {
+      // States with many arcs, which the walk reads through an index.
+      lower_shape.shape.states = 2 + static_cast<int>(random() % 2);
+      lower_shape.shape.arcs = 40;
+      lower_shape.sigma_size = 3;
+    }
+    NETWORK *b = oracle::RandomOtherNetwork(random, pool, lower_shape);
     const std::vector<uint32_t> universe = oracle::Universe({a, b}, 2);
     const Language expected =
         oracle::Compose(oracle::EnumerateOver(a, universe, length), oracle::EnumerateOver(b, universe, length));
