@@ -938,9 +938,23 @@ NETWORK *compose_fsm(NV *nets, int copy, int minimize, int cleanup, int pairwise
   NV *work = make_nv(static_cast<int32_t>(given.size()));
   OpenMap<NETWORK *, NETWORK *> plain("compose_fsm");
   bool any_plain = false;
+  // One pass over each operand's arcs tells whether it has EPSILON or
+  // *ALTCHAIN* arcs.
+  OpenSet<NETWORK *> has_epsilon("compose_fsm");
   for (NETWORK *net : given) {
     if (plain.find(net) != nullptr) continue;
-    if ((net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS)) || altchain_arcs_p(net)) {
+    bool epsilon = false, altchain = false;
+    if (!(net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL)))
+      for (STATE *state = net->states; state != nullptr && !altchain; state = state->next)
+        for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+          const uint32_t label = arc_label(arc);
+          epsilon |= label == EPSILON;
+          altchain |= label == ALTCHAIN_SYMBOL;
+        }
+    else
+      epsilon = altchain = true;
+    if (epsilon) has_epsilon.insert(net);
+    if ((net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS)) || altchain) {
       NETWORK *own = copy_fsm(net);
       clear_client_words(net);
       if ((own->flags & NET_OPTIMIZED) || altchain_arcs_p(own)) unoptimize_fsm(own);
@@ -951,7 +965,8 @@ NETWORK *compose_fsm(NV *nets, int copy, int minimize, int cleanup, int pairwise
     }
   }
   for (size_t i = 0; i < given.size(); ++i) work->nets[i] = *plain.find(given[i]);
-  for (int32_t i = 0; i < work->len; ++i) epsilon_remove_fsm(work->nets[i], 0);
+  for (size_t i = 0; i < given.size(); ++i)
+    if (work->nets[i] != given[i] || has_epsilon.contains(given[i])) epsilon_remove_fsm(work->nets[i], 0);
   // The cascade frees the plain copies, and under copy 0 the caller's
   // networks too (the originals of plain copies go now).
   Releaser owned;

@@ -86,6 +86,19 @@ void clear_client_words(NETWORK *net) {
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
 }
 
+// Removes EPSILON arcs (epsilon_remove_fsm) when the network has one: a
+// network without is only scanned, and its claims stay as they are.
+void remove_epsilons(NETWORK *net) {
+  if (net->flags & NET_EPSILON_FREE) return;
+  if (!(net->flags & (NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL))) {
+    bool found = false;
+    for (STATE *state = net->states; state != nullptr && !found; state = state->next)
+      for (ARC *arc = state->arcs; arc != nullptr && !found; arc = arc->next) found = arc_label(arc) == EPSILON;
+    if (!found) return;
+  }
+  epsilon_remove_fsm(net, 0);
+}
+
 // An operand ready for a product, EPSILON-free: the network itself, or
 // for an optimized network or one with shared arc lists a plain copy left
 // in *own (the operation's), so that its arcs are read as the strings they
@@ -98,7 +111,7 @@ NETWORK *prepare_operand(NETWORK *net, NETWORK **own) {
     if (((*own)->flags & NET_OPTIMIZED) || altchain_arcs_p(*own)) unoptimize_fsm(*own);
     net = *own;
   }
-  epsilon_remove_fsm(net, 0);
+  remove_epsilons(net);
   return net;
 }
 
@@ -183,8 +196,8 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   a = prepare_operand(a, &own_a.net);
   b = prepare_operand(b, &own_b.net);
   harmonize_sigmas(a, b);
-  epsilon_remove_fsm(a, 0);
-  epsilon_remove_fsm(b, 0);
+  remove_epsilons(a);
+  remove_epsilons(b);
 
   NETWORK *result = make_network();
   ALPH *joint = sigma_union(sigma(a), sigma(b));
@@ -267,8 +280,8 @@ int intersect_p(NETWORK *a, NETWORK *b) {
   } else {
     right = prepare_operand(right, &own_right.net);
     harmonize_sigmas(left, right);
-    epsilon_remove_fsm(left, 0);
-    epsilon_remove_fsm(right, 0);
+    remove_epsilons(left);
+    remove_epsilons(right);
   }
   STATE_MANAGER *manager = make_state_manager(left, right, nullptr);
   mark_pair_visited(right->start, left->start, manager);
@@ -335,7 +348,7 @@ NETWORK *intersect_nv(NV *nets, int copy, int minimize) {
       if (net->flags & NET_EPSILON_FREE)
         clear_client_words(net);
       else
-        epsilon_remove_fsm(net, 0);
+        remove_epsilons(net);
     }
     NETWORK *result = intersect_pair(first, second, minimize);
     if (copy != 1) {
@@ -354,7 +367,7 @@ NETWORK *intersect_nv(NV *nets, int copy, int minimize) {
   };
   PodArray<Operand> queue("INTERSECT_FSM");
   for (NETWORK *net : work) {
-    epsilon_remove_fsm(net, 0);
+    remove_epsilons(net);
     queue.push(Operand{net, false});
   }
   std::stable_sort(queue.begin(), queue.end(),
