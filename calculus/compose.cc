@@ -196,9 +196,6 @@ struct Composer {
   OpenMap<STATE *, STATE *> arcless_clone{"compose_fst"};
   OpenSet<STATE *> arcless{"compose_fst"};
 
-  // The result's labels.
-  StampedTable<unsigned char> used{"compose_fst"};
-  PodArray<uint32_t> used_list{"compose_fst"};
   StampedTable<unsigned char> list_reported{"compose_fst"};
 
   bool deterministic = true;
@@ -372,7 +369,6 @@ struct Composer {
       } else {
         push_arc(make_arc(label, to, result), from);
       }
-      if (used.insert(label, 1)) used_list.push(label);
     }
   }
 
@@ -479,7 +475,6 @@ struct Composer {
     uint32_t symbol = NO_LABEL;
     intern_utf8_symbol(&symbol, "FAIL_TOKEN");
     const uint32_t token = pair_of(symbol, EPSILON);
-    if (used.insert(token, 1)) used_list.push(token);
     STATE *t = make_state(nullptr, result);
     VECTOR *current = manager->agenda1;
     bool any = false;
@@ -487,7 +482,6 @@ struct Composer {
       STATE *y = static_cast<STATE *>(current->items[i]);
       for_each_arc(last_b, [&](ARC *arc) {
         push_arc(make_arc(arc_label(arc), t, result), y);
-        if (used.insert(arc_label(arc), 1)) used_list.push(arc_label(arc));
         STATE *restart = pair_state(a->start, arc->destination, manager, 1);
         restart->flags |= STATE_FINAL;
         ARC *out = nullptr;
@@ -773,16 +767,21 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   free_state_manager(c.manager);
   free_network(c.scratch);
 
-  std::sort(c.used_list.begin(), c.used_list.end());
-  result->labels = labels_to_alph(c.used_list.data(), static_cast<int32_t>(c.used_list.size()));
-  binary_to_label(result->labels);
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, result->labels);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma_add_label(id, result->sigma);
+  trim_result(result);
+
+  // The result's labels are those on its arcs.
+  StampedTable<unsigned char> seen("compose_fst");
+  PodArray<uint32_t> labels("compose_fst");
+  for (STATE *state = result->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (seen.insert(arc_label(arc), 1)) labels.push(arc_label(arc));
+  std::sort(labels.begin(), labels.end());
+  result->labels = binary_to_label(labels_to_alph(labels.data(), static_cast<int32_t>(labels.size())));
+  for (uint32_t id : labels) sigma_add_label(id, result->sigma);
   if (flag_mode != 2) {
     // L and X flags of A that no result label keeps leave the sigma.
     StampedTable<unsigned char> sides("compose_fst");
-    for (uint32_t id : c.used_list) {
+    for (uint32_t id : labels) {
       sides.set(upper_id(id), 1);
       sides.set(lower_id(id), 1);
     }
@@ -791,7 +790,7 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
     for (uint32_t id; (id = next_alph_item(&flags_it)) != NO_LABEL;)
       if (list_flag_p(id) && !sides.contains(id)) sigma_remove_from(result->sigma, id);
   }
-  NET_FLAGS flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA);
+  NET_FLAGS flags = NET_IN_USE | NET_PRUNED | (result->flags & NET_PAIR_SIGMA);
   if (c.deterministic && c.epsilon_free) flags |= NET_DETERMINISTIC;
   if (c.epsilon_free) flags |= NET_EPSILON_FREE;
   if (both & NET_LOOP_FREE) flags |= NET_LOOP_FREE;
@@ -799,7 +798,6 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   result->flags = flags;
   clear_append_cache();
   update_net_arity(result);
-  trim_result(result);
   return vantle::minimized_if(result, minimize);
 }
 

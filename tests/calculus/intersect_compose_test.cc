@@ -376,6 +376,14 @@ TEST_F(IntersectComposeTest, CompositionEdgeCases) {
   EXPECT_EQ(result->num_states, 3);
   EXPECT_EQ(result->num_arcs, 2);
   EXPECT_EQ(oracle::Enumerate(result.get(), 2), (Language{{{a}, {b}}}));
+  // [a:b c] .o. [b] meets on a:b and dies: no state, arc or label is left.
+  NetPtr ab_c(Shape({{false, {{Pair(a, b), 1}}}, {false, {{c, 2}}}, {true, {}}}));
+  NetPtr just_b(label_fsm(b));
+  result.reset(Compose2(ab_c.get(), just_b.get(), 0));
+  EXPECT_EQ(result->num_states, 1);
+  EXPECT_EQ(result->num_arcs, 0);
+  EXPECT_EQ(result->labels->len, 0);
+  EXPECT_TRUE(oracle::ClaimsHold(result.get()));
   // [?] .o. [a:b] is a:b.
   NetPtr any(label_fsm(OTHER));
   result.reset(Compose2(any.get(), ab.get()));
