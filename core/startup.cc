@@ -55,5 +55,6 @@ FSM_CONTEXT *initialize_vantle(void) {
   }
   install_file_format_readers();
   install_file_format_writers();
+  install_file_name_expander();
   return context;
 }

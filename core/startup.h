@@ -7,7 +7,8 @@
 // (current), the "Names" table of property names, the Function table,
 // records the earliest acceptable file date, creates the parse-table heaps,
 // and installs the default file-format hooks: the refusing entries in every
-// slot but reader slot 2, which gets the standard arcs-and-states reader. The heaps, maps and tables
+// slot but reader slot 2, which gets the standard arcs-and-states reader,
+// and makes expand_file_name the line editor's file-name expander. The heaps, maps and tables
 // are made once per process: a second call only refills the context and
 // reinstalls the default hooks.
 #ifndef VANTLE_CORE_STARTUP_H
@@ -40,6 +41,10 @@ VANTLE_API void install_file_format_readers(void);
 // Installs the standard arc writer in writer slot 2 of file_format_hooks.
 // Provided by the binary network file writer of the compilers' layer.
 VANTLE_API void install_file_format_writers(void);
+// Makes expand_file_name ("~/" to the home directory) the line editor's
+// file_name_expander (line_editor.h). Provided by the text-input module of
+// the compilers' layer.
+VANTLE_API void install_file_name_expander(void);
 
 VANTLE_END_DECLS
 

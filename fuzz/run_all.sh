@@ -26,7 +26,9 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 scratch_root=${SCRATCH_DIR:-$build/fuzz-scratch}
-targets=$(sed -n 's/^set(FUZZ_TARGETS \(.*\))$/\1/p' "$root/fuzz/CMakeLists.txt")
+# The names of the list, written on one line or one a line.
+targets=$(awk '/^set\(FUZZ_TARGETS/ { on = 1 } on { print } on && /\)/ { exit }' "$root/fuzz/CMakeLists.txt" |
+  sed -e 's/^set(FUZZ_TARGETS//' -e 's/)$//' | tr -s ' \n' '  ')
 if [[ -z $targets ]]; then
   echo "no FUZZ_TARGETS in fuzz/CMakeLists.txt" >&2
   exit 2
@@ -39,6 +41,7 @@ max_len() {
     network_laws) echo 160 ;;      # two networks of at most 24 arcs
     flag_names) echo 96 ;;
     regex_scanner) echo 4096 ;;    # past the 1023 bytes of a symbol's first buffer
+    line_editor) echo 2100 ;;      # twice past the line's 1023 characters
     *) echo 512 ;;
   esac
 }
