@@ -10,10 +10,12 @@
 // --write OUT saves the minimal network as a binary network file (written
 // by the test encoder, in the Standard format).
 //
-// Prints, as its last line,
-//   states=N arcs=M build_s=S min_s=0 peak_mib=P
+// Then writes the network back as a word list (network_to_text, to
+// /dev/null). Prints, as its last line,
+//   states=N arcs=M build_s=S min_s=0 peak_mib=P written=W write_s=S
 // where build_s covers reading, sorting and building (minimisation is part
-// of building) and peak_mib is the peak resident memory (VmHWM).
+// of building), peak_mib is the peak resident memory (VmHWM) after the
+// build, and written the words written back (the coding line aside).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "core/network.h"
 #include "core/startup.h"
 #include "formats/seqs_to_net.h"
+#include "formats/text_net.h"
 #include "tests/formats/net_file_encoder.h"
 
 namespace {
@@ -99,9 +102,16 @@ int main(int argc, char **argv) {
   fclose(source.file);
   free(source.line);
   const double build_s = now_seconds() - t0;
-  printf("%ld words read\n", source.words);
-  printf("states=%d arcs=%d build_s=%.3f min_s=0 peak_mib=%.1f\n", net->num_states, net->num_arcs, build_s,
-         peak_kib() / 1024.0);
+  const double peak_mib = peak_kib() / 1024.0;
+  // Writing the network back: every distinct word once, in linear time.
+  FILE *sink = fopen("/dev/null", "w");
+  const double t1 = now_seconds();
+  const long written = sink != nullptr ? network_to_text(net, sink, print_fsm_path, text_line_to_file) : -1;
+  const double write_s = now_seconds() - t1;
+  if (sink != nullptr) fclose(sink);
+  printf("%ld words read, %ld words written back in %.3f s\n", source.words, written, write_s);
+  printf("states=%d arcs=%d build_s=%.3f min_s=0 peak_mib=%.1f written=%ld write_s=%.3f\n", net->num_states,
+         net->num_arcs, build_s, peak_mib, written, write_s);
   if (write_path != nullptr) {
     const std::string bytes = net_file_test::EncodeNetworks({net}, 21);
     FILE *out = fopen(write_path, "wb");
