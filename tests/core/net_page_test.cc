@@ -124,6 +124,15 @@ TEST_F(NetPageTest, LabelTallies) {
   arc_label_tally_to_page(net.get(), two.get());
   EXPECT_EQ(Text(two.get()), "1. a 3    2. b 1\n3. c 1\n");
 
+  // Pairs split into their symbols; symbols over the words of a side.
+  NetPtr pairs(BuildNetwork(3, {2}, {{0, Pair(a, b), 1}, {1, a, 2}, {0, c, 2}}));
+  PagePtr symbols(make_page(NO_RIGHT_MARGIN, 0));
+  arc_symbol_tally_to_page(pairs.get(), symbols.get());
+  EXPECT_EQ(Text(symbols.get()), "1. a 2    2. b 1    3. c 1\n");
+  PagePtr lower(make_page(NO_RIGHT_MARGIN, 0));
+  word_label_tally_to_page(LOWER, pairs.get(), lower.get());
+  EXPECT_EQ(Text(lower.get()), "1. a 1    2. b 1    3. c 1\n");
+
   // A margin far below the entry width: one entry a line and the warning.
   const uint32_t wide = Sym("+Verb+Past+Participle");
   NetPtr wide_net(BuildNetwork(2, {1}, {{0, wide, 1}, {0, a, 1}}));
