@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/alph.h"
 #include "core/context.h"
@@ -135,6 +136,9 @@ class DawgBuilder {
   // Freezes the rest of the path; the network is then complete.
   void finish() { freeze_down_to(0); }
 
+  // The last sequence added.
+  const uint32_t *last() const { return last_.data(); }
+  size_t last_length() const { return last_.size(); }
   // Labels used on the arcs, by id (1 for a member).
   PodArray<unsigned char> &labels() { return labels_; }
   uint64_t words() const { return words_; }
@@ -142,11 +146,14 @@ class DawgBuilder {
   uint64_t word_bytes() const { return word_bytes_; }
 
  private:
+  // The hash of a state's finality and arcs. Destinations enter by their
+  // addresses: the hash only speeds the look-up, whose answer (an equal
+  // state or none) does not depend on it.
   static uint64_t signature_hash(const STATE *state) {
     uint64_t h = final_state_p(state) ? 0x51ed27 : 0x2545f4;
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      h = hash_mix64(h ^ ((static_cast<uint64_t>(arc_label(arc)) << 32) |
-                          static_cast<uint32_t>(arc->destination->client_number)));
+      h = hash_mix64(h ^ (static_cast<uint64_t>(arc_label(arc)) << 40) ^
+                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(arc->destination)));
     return h;
   }
   static bool same_signature(const STATE *a, const STATE *b) {
@@ -180,38 +187,40 @@ class DawgBuilder {
 
   STATE *find_or_register(STATE *state) {
     const uint64_t h = signature_hash(state);
-    size_t mask = slots_.size() - 1;
+    const size_t mask = slots_.size() - 1;
     size_t at = static_cast<size_t>(h) & mask;
-    while (slots_[at] != nullptr) {
-      if (same_signature(slots_[at], state)) return slots_[at];
-      at = (at + 1) & mask;
-    }
-    state->client_number = static_cast<intptr_t>(registered_);
+    for (; slots_[at].state != nullptr; at = (at + 1) & mask)
+      if (slots_[at].hash == h && same_signature(slots_[at].state, state)) return slots_[at].state;
     state->next = net_->states;
     net_->states = state;
     net_->num_states++;
-    slots_[at] = state;
+    slots_[at] = {state, h};
     if (2 * ++registered_ > slots_.size()) grow();
     return state;
   }
 
   void grow() {
-    PodArray<STATE *> old(kTag);
+    PodArray<Slot> old(kTag);
     old.swap(slots_);
     slots_.resize_zeroed(old.size() * 2);
     const size_t mask = slots_.size() - 1;
-    for (STATE *state : old) {
-      if (state == nullptr) continue;
-      size_t at = static_cast<size_t>(signature_hash(state)) & mask;
-      while (slots_[at] != nullptr) at = (at + 1) & mask;
-      slots_[at] = state;
+    for (const Slot &slot : old) {
+      if (slot.state == nullptr) continue;
+      size_t at = static_cast<size_t>(slot.hash) & mask;
+      while (slots_[at].state != nullptr) at = (at + 1) & mask;
+      slots_[at] = slot;
     }
   }
+
+  struct Slot {
+    STATE *state;   // a frozen state, null for an empty slot
+    uint64_t hash;  // its signature's hash
+  };
 
   NETWORK *net_;
   PodArray<STATE *> path_;         // states of the last sequence, start first
   PodArray<uint32_t> last_;        // labels of the last sequence
-  PodArray<STATE *> slots_;        // the register: open addressing by signature
+  PodArray<Slot> slots_;           // the register: open addressing by signature
   PodArray<unsigned char> labels_; // label id -> 1 when on an arc
   size_t registered_ = 0;
   uint64_t words_ = 0;
@@ -273,48 +282,75 @@ int compare_words(const uint32_t *a, size_t an, const uint32_t *b, size_t bn) {
   return an < bn ? -1 : an > bn ? 1 : 0;
 }
 
-// The stored sequences of one round and the network of the rounds before.
+// While the sequences come in order they go straight into a live builder
+// (a sorted input is never stored); from the first one out of order on,
+// sequences are stored, and each round merges them (sorted) with the words
+// built so far into a new network.
 class SeqsBuilder {
  public:
   SeqsBuilder() : bytes_(kTag), offsets_(kTag), ids_(kTag) {}
   ~SeqsBuilder() {
     if (built_ != nullptr) free_network(built_);
+    if (live_) free_network(live_net_);
   }
 
-  // Stores a sequence; false when it holds an id outside the map.
-  bool store(const uint32_t *sequence) {
-    const size_t start = bytes_.size();
+  // Takes a sequence; false when it holds an id outside the map.
+  bool add(const uint32_t *sequence) {
+    ids_.clear();
     for (const uint32_t *id = sequence; *id != NO_LABEL; id++) {
       if (*id == EPSILON) continue;
       if (LABEL_MAP == nullptr || *id >= LABEL_MAP->count) {
         report_error("binary_labels_add_to: Unexpected label: %d", static_cast<int>(*id));
-        bytes_.resize(start);
         return false;
       }
-      encode_id(*id, bytes_);
+      ids_.push(*id);
     }
+    if (streaming_) {
+      if (!live_) {
+        live_net_ = fresh_network();
+        live_.emplace(live_net_);
+      }
+      if (live_->words() == 0 || compare_words(live_->last(), live_->last_length(), ids_.data(), ids_.size()) <= 0) {
+        live_->add(ids_.data(), ids_.size());
+        return true;
+      }
+      // Storing from here on: the live network is merged once, at the
+      // first round, however many sequences come out of order.
+      streaming_ = false;
+    }
+    const size_t start = bytes_.size();
+    for (uint32_t id : ids_) encode_id(id, bytes_);
     bytes_.push(0);
     if (sorted_ && !offsets_.empty() &&
         strcmp(reinterpret_cast<const char *>(bytes_.data() + offsets_.back()),
                reinterpret_cast<const char *>(bytes_.data() + start)) > 0)
       sorted_ = false;
     offsets_.push(static_cast<uint32_t>(start));
-    stored_++;
     return true;
   }
   bool round_due() const {
-    size_t limit = round_limit_setting;
-    if (built_words_bytes_ > limit) limit = static_cast<size_t>(built_words_bytes_);
+    if (bytes_.empty()) return false;
+    uint64_t limit = round_limit_setting;
+    const uint64_t built = built_words_bytes_ + (live_ ? live_->word_bytes() : 0);
+    if (built > limit) limit = built;
     if (limit > kMaxRoundBytes) limit = kMaxRoundBytes;
     return bytes_.size() >= limit;
   }
-  uint64_t stored() const { return stored_; }
 
-  // Builds the network of everything stored so far and of the rounds before.
+  // Builds the network of everything taken so far.
   void round() {
+    streaming_ = false;
+    if (live_) {
+      live_->finish();
+      set_labels(live_net_, live_->labels());
+      built_words_bytes_ = live_->word_bytes();
+      live_.reset();
+      built_ = live_net_;
+      live_net_ = nullptr;
+    }
+    if (offsets_.empty()) return;
     if (!sorted_) sort_strings(offsets_.data(), offsets_.size(), bytes_.data());
-    NETWORK *net = make_bare_network();
-    net->start = make_state(nullptr, net);
+    NETWORK *net = fresh_network();
     DawgBuilder builder(net);
     size_t next = 0;
     auto decode = [this](size_t index) {
@@ -360,6 +396,11 @@ class SeqsBuilder {
   }
 
  private:
+  static NETWORK *fresh_network() {
+    NETWORK *net = make_bare_network();
+    net->start = make_state(nullptr, net);
+    return net;
+  }
   static void set_labels(NETWORK *net, PodArray<unsigned char> &used) {
     ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
     for (size_t id = 0; id < used.size(); id++)
@@ -370,10 +411,12 @@ class SeqsBuilder {
 
   PodArray<unsigned char> bytes_;  // the stored sequences, each ended by 0
   PodArray<uint32_t> offsets_;     // where each starts in bytes_
-  PodArray<uint32_t> ids_;         // one sequence decoded
+  PodArray<uint32_t> ids_;         // one sequence, EPSILON left out
   bool sorted_ = true;             // offsets_ are in order as stored
-  uint64_t stored_ = 0;
-  NETWORK *built_ = nullptr;       // the network of the rounds so far
+  bool streaming_ = true;          // every sequence so far came in order
+  std::optional<DawgBuilder> live_;  // builds the sequences taken in order
+  NETWORK *live_net_ = nullptr;      // the live builder's network
+  NETWORK *built_ = nullptr;         // the network of the rounds so far
   uint64_t built_words_bytes_ = 0;
 };
 
@@ -395,7 +438,7 @@ NETWORK *seqs_to_net(SEQ_SOURCE next, void *data) {
   uint64_t words = 0;
   bool any = false;
   for (const uint32_t *sequence; next != nullptr && (sequence = next(data)) != nullptr;) {
-    if (!builder.store(sequence)) continue;
+    if (!builder.add(sequence)) continue;
     any = true;
     words++;
     if (verbose && words % 100 == 0) {

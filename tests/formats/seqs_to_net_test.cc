@@ -140,6 +140,17 @@ TEST_F(SeqsToNetTest, SameNetworkWhateverOrderAndRounds) {
     EXPECT_TRUE(oracle::ClaimsHold(first.get()));
     EXPECT_TRUE(ArcsDescending(first.get()));
     EXPECT_EQ(oracle::Enumerate(first.get(), 6), LanguageOf(seqs));
+    // Sorted (all built as they come), then sorted with one out of order
+    // at the end (built, then merged with the one stored).
+    std::vector<Seq> sorted = seqs;
+    std::sort(sorted.begin(), sorted.end());
+    for (int variant = 0; variant < 2; variant++) {
+      if (variant == 1) std::rotate(sorted.begin(), sorted.begin() + 1, sorted.end());
+      NetPtr in_order(Build(sorted));
+      EXPECT_EQ(in_order->num_states, first->num_states) << variant;
+      EXPECT_EQ(in_order->num_arcs, first->num_arcs) << variant;
+      EXPECT_EQ(oracle::Enumerate(in_order.get(), 6), LanguageOf(seqs));
+    }
     for (size_t limit : {size_t{1}, size_t{5}, size_t{40}}) {
       vantle::set_seqs_round_limit(limit);
       std::shuffle(seqs.begin(), seqs.end(), random);
