@@ -37,7 +37,8 @@ VANTLE_BEGIN_DECLS
 // index_net gives it, and flags are not obeyed or its sigma holds none;
 // by random walks otherwise. A start state without arcs: the warning
 // "Network is empty."; a vectorized network: the error "Cannot print
-// random words from a vectorized net."; either way nothing more. The
+// random words from a vectorized net." (a compacted one: "Cannot print
+// random words from a compacted net."); either way nothing more. The
 // network's label map is current meanwhile. separator (null: none) goes
 // between the symbols of a word.
 VANTLE_API void make_random_words(NETWORK *net, const char *separator, int obey_flags, int n, int side,

@@ -212,10 +212,10 @@ PAGE *label_tally_to_page(PAGE *page, const ALPH *alph, const LABEL_STATS *tally
 
 namespace {
 
-PAGE *tally_to_page(NETWORK *net, PAGE *page, LABEL_STATS *tally, const ALPH *alph) {
+// Prints a tally made by a hook and frees it.
+PAGE *tally_to_page(PAGE *page, LABEL_STATS *tally, const ALPH *alph) {
   label_tally_to_page(page, alph, tally);
   if (tally != nullptr && calculus_hooks.free_label_stats != nullptr) calculus_hooks.free_label_stats(tally);
-  (void)net;
   return page;
 }
 
@@ -225,7 +225,7 @@ PAGE *arc_label_tally_to_page(NETWORK *net, PAGE *page) {
   page = page_or_new(page);
   if (net == nullptr || calculus_hooks.make_label_stats == nullptr) return page;
   vantle::LabelMapScope scope(net);
-  return tally_to_page(net, page, calculus_hooks.make_label_stats(net, 0), net->labels);
+  return tally_to_page(page, calculus_hooks.make_label_stats(net, 0), net->labels);
 }
 
 PAGE *arc_symbol_tally_to_page(NETWORK *net, PAGE *page) {
@@ -233,7 +233,7 @@ PAGE *arc_symbol_tally_to_page(NETWORK *net, PAGE *page) {
   if (net == nullptr || calculus_hooks.make_label_stats == nullptr) return page;
   vantle::LabelMapScope scope(net);
   LABEL_STATS *tally = calculus_hooks.make_label_stats(net, 1);
-  return tally_to_page(net, page, tally, sigma(net));
+  return tally_to_page(page, tally, sigma(net));
 }
 
 PAGE *word_label_tally_to_page(int side, NETWORK *net, PAGE *page) {
@@ -241,7 +241,7 @@ PAGE *word_label_tally_to_page(int side, NETWORK *net, PAGE *page) {
   if (net == nullptr || calculus_hooks.make_word_label_stats == nullptr) return page;
   vantle::LabelMapScope scope(net);
   LABEL_STATS *tally = calculus_hooks.make_word_label_stats(side, net);
-  return tally_to_page(net, page, tally, side == BOTH_SIDES ? net->labels : sigma(net));
+  return tally_to_page(page, tally, side == BOTH_SIDES ? net->labels : sigma(net));
 }
 
 PAGE *arc_tally_to_page(NETWORK *net, PAGE *page) {
