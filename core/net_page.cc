@@ -110,7 +110,11 @@ void arc_to_page(PAGE *page, ARC *arc, int separated, int last) {
 
 void state_to_page(PAGE *page, STATE *state, int width, ARC_ITERATOR *iterator) {
   if (page == nullptr || state == nullptr) return;
-  indent_page(page);
+  // A new page line already holds the indentation; a fresh page does not.
+  if (page->column == 0 && page->indent > 0) {
+    indent_page(page);
+    page->column = page->indent;
+  }
   const int32_t start = page->column;
   const int final = final_state_p(state);
   state_name_to_page(page, state->client_number, final, 1);

@@ -84,6 +84,13 @@ TEST_F(NetPageTest, ArcsWrapAtTheMarginUnderTheFirstArc) {
       << listing;
 }
 
+TEST_F(NetPageTest, IndentedListing) {
+  NetPtr net(BuildNetwork(2, {1}, {{0, a, 1}}));
+  PagePtr page(make_page(72, 2));
+  states_to_page(net.get(), page.get());
+  EXPECT_EQ(Text(page.get()), "  s0: a -> fs1.\n  fs1: (no arcs)\n  ");
+}
+
 TEST_F(NetPageTest, NetworkAndSizeLines) {
   NetPtr net(BuildNetwork(2, {1}, {{0, a, 1}}));
   add_networkname_prop("small", net.get());
