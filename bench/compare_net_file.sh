@@ -4,8 +4,8 @@
 #
 #   bench/compare_net_file.sh BUILD_BENCH_DIR
 #
-# BUILD_BENCH_DIR holds wordlist_min_bench and net_file_load_bench (the
-# bench directory of a build tree). Installs what is missing (wpolish,
+# BUILD_BENCH_DIR holds wordlist_min_bench, net_file_load_bench and
+# net_file_save_bench (the bench directory of a build tree). Installs what is missing (wpolish,
 # OpenFst, GNU time; see bench_packages.sh) and compiles the OpenFst
 # programs of bench/openfst into BUILD_BENCH_DIR/openfst. Then:
 #   1. writes the minimal network of the Polish word list twice, ours with
@@ -16,7 +16,10 @@
 #      default 5, at least 3) and prints every run's figures and, from each
 #      side's median, our load time, peak memory and file size over
 #      OpenFst's;
-#   3. loads our files of the first 1/8, 1/4, 1/2 and all of the word list
+#   3. saves each file again (ours with net_file_save_bench, theirs in
+#      vector format with net_file_save_openfst), interleaved the same way,
+#      and prints the save time, peak memory and file size over OpenFst's;
+#   4. loads our files of the first 1/8, 1/4, 1/2 and all of the word list
 #      (best of three each) and prints the load time per byte, which stays
 #      level when the load is linear in the file.
 set -euo pipefail
@@ -34,42 +37,14 @@ skip() {
 }
 
 source "$here/bench_packages.sh"
+source "$here/compare_common.sh"
 install_packages wpolish libfst-dev libfst-tools time || skip "packages missing"
 polish=/usr/share/dict/polish
 [[ -r $polish ]] || skip "$polish is missing"
 
-mkdir -p "$dir/openfst"
-for program in wordlist_min_openfst net_file_load_openfst; do
-  if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ]]; then
-    echo "== g++ -O2 $program"
-    g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
-  fi
-done
+build_openfst net_file_load_openfst net_file_save_openfst
 
-data=$dir/net_file_data
-mkdir -p "$data"
-ours_file=$data/polish.vnt
-theirs_file=$data/polish.ofst
-if [[ ! -s $ours_file || $dir/wordlist_min_bench -nt $ours_file ]]; then
-  echo "== writing $ours_file"
-  "$dir/wordlist_min_bench" "$polish" --write "$ours_file" | tail -n 1
-fi
-if [[ ! -s $theirs_file || $dir/openfst/wordlist_min_openfst -nt $theirs_file ]]; then
-  echo "== writing $theirs_file (OpenFst minimises the whole trie: this takes a while)"
-  "$dir/openfst/wordlist_min_openfst" "$polish" "$theirs_file" | tail -n 1
-fi
-
-field() {  # field NAME LINE
-  sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
-}
-
-median() {  # the median of the numbers given
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
-}
+polish_networks
 
 echo "== loading the minimal network of $polish ($pairs pairs, interleaved)"
 our_load=() our_peak=() their_load=() their_peak=()
@@ -98,6 +73,37 @@ tb=$(field file_bytes "$their_line")
 echo "   load time ours/theirs = $ol s / $tl s = $(ratio "$ol" "$tl") (goal <= 0.5)"
 echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
 echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+
+echo "== saving the minimal network of $polish again ($pairs pairs, interleaved)"
+our_save=() our_peak=() their_save=() their_peak=()
+for ((run = 1; run <= pairs; run++)); do
+  our_line=$("$dir/net_file_save_bench" "$ours_file" "$data/resaved.vnt" | tail -n 1)
+  echo "   ours   #$run: $our_line"
+  their_line=$("$dir/openfst/net_file_save_openfst" "$theirs_file" "$data/resaved.ofst" | tail -n 1)
+  echo "   theirs #$run: $their_line"
+  our_save+=("$(field save_s "$our_line")")
+  our_peak+=("$(field peak_mib "$our_line")")
+  their_save+=("$(field save_s "$their_line")")
+  their_peak+=("$(field peak_mib "$their_line")")
+done
+# The records (everything after the header texts, whose date differs).
+records() {
+  local length
+  length=$(od -An -tu1 -j11 -N2 "$1" | awk '{ print $1 * 256 + $2 }')
+  tail -c +$((length + 1)) "$1"
+}
+cmp -s <(records "$ours_file") <(records "$data/resaved.vnt") && same=yes || same=NO
+echo "   records saved again byte for byte: $same"
+os=$(median "${our_save[@]}")
+ts=$(median "${their_save[@]}")
+op=$(median "${our_peak[@]}")
+tp=$(median "${their_peak[@]}")
+ob=$(field file_bytes "$our_line")
+tb=$(field file_bytes "$their_line")
+echo "   save time ours/theirs = $os s / $ts s = $(ratio "$os" "$ts") (goal <= 1.0, aim 0.5)"
+echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
+echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+rm -f "$data/resaved.vnt" "$data/resaved.ofst"
 
 echo "== linearity: our load time per byte on prefixes of the word list"
 lines=$(wc -l <"$polish")

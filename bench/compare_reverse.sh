@@ -33,42 +33,14 @@ skip() {
 }
 
 source "$here/bench_packages.sh"
+source "$here/compare_common.sh"
 install_packages wpolish libfst-dev libfst-tools time || skip "packages missing"
 polish=/usr/share/dict/polish
 [[ -r $polish ]] || skip "$polish is missing"
 
-mkdir -p "$dir/openfst"
-for program in wordlist_min_openfst reverse_openfst; do
-  if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ]]; then
-    echo "== g++ -O2 $program"
-    g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
-  fi
-done
+build_openfst reverse_openfst
 
-data=$dir/net_file_data
-mkdir -p "$data"
-ours_file=$data/polish.vnt
-theirs_file=$data/polish.ofst
-if [[ ! -s $ours_file || $dir/wordlist_min_bench -nt $ours_file ]]; then
-  echo "== writing $ours_file"
-  "$dir/wordlist_min_bench" "$polish" --write "$ours_file" | tail -n 1
-fi
-if [[ ! -s $theirs_file || $dir/openfst/wordlist_min_openfst -nt $theirs_file ]]; then
-  echo "== writing $theirs_file (OpenFst minimises the whole trie: this takes a while)"
-  "$dir/openfst/wordlist_min_openfst" "$polish" "$theirs_file" | tail -n 1
-fi
-
-field() {  # field NAME LINE
-  sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
-}
-
-median() {  # the median of the numbers given
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
-}
+polish_networks
 
 echo "== 1. reversing the minimal network of $polish, minimized ($pairs pairs, interleaved)"
 echo "   ours:   $dir/reverse_bench min $ours_file"

@@ -18,6 +18,7 @@
 
 #include "bench/bench_util.h"
 #include "bench/word_list.h"
+#include "bench/word_trie.h"
 #include "calculus/minimize.h"
 #include "calculus/path_index.h"
 #include "core/alph.h"
@@ -66,37 +67,7 @@ int main(int argc, char **argv) {
   bench::WordList list;
   if (!list.read(argv[1])) return 1;
 
-  // The trie, word by word in byte order: only the path of the last word
-  // is shared with the next.
-  NETWORK *net = null_fsm();
-  std::vector<uint32_t> symbol;  // code point -> label id
-  std::vector<STATE *> path{net->start};
-  std::vector<uint32_t> last, word;
-  for (const auto &entry : list.words()) {
-    word.clear();
-    const unsigned char *text = list.text(entry);
-    for (const unsigned char *end = text + entry.length; text < end;) {
-      const uint32_t code = bench::decode_utf8(text, end);
-      if (code >= symbol.size()) symbol.resize(code + 1, NO_LABEL);
-      if (symbol[code] == NO_LABEL) {
-        FAT_CHAR name[2] = {static_cast<FAT_CHAR>(code), 0};
-        intern_symbol_in_map(name, LABEL_MAP, &symbol[code]);
-        sigma_add_to(symbol[code], net->labels);
-        sigma_add_label(symbol[code], net->sigma);
-      }
-      word.push_back(symbol[code]);
-    }
-    size_t common = 0;
-    while (common < word.size() && common < last.size() && word[common] == last[common]) common++;
-    path.resize(common + 1);
-    for (size_t i = common; i < word.size(); i++) {
-      STATE *next = make_state(nullptr, net);
-      push_arc(make_arc(word[i], next, net), path.back());
-      path.push_back(next);
-    }
-    path.back()->flags |= STATE_FINAL;
-    last.swap(word);
-  }
+  NETWORK *net = bench::word_trie(list, list.words().size());
   const double build_s = now_seconds() - t0;
   const int trie_states = net->num_states;
   const Count trie = count_paths(net);

@@ -17,13 +17,39 @@
 
 namespace bench {
 
+// Grows a trie word by word: each word shares the path of the previous one
+// up to their common prefix, so words taken in sorted order build it in
+// one pass. add() gives the state where the word ends (not made final).
+class TrieGrower {
+ public:
+  explicit TrieGrower(NETWORK *net) : net_(net), path_{net->start} {}
+
+  STATE *add(const std::vector<uint32_t> &word) {
+    size_t common = 0;
+    while (common < word.size() && common < last_.size() && word[common] == last_[common]) common++;
+    path_.resize(common + 1);
+    for (size_t i = common; i < word.size(); i++) {
+      STATE *next = make_state(nullptr, net_);
+      push_arc(make_arc(word[i], next, net_), path_.back());
+      path_.push_back(next);
+    }
+    last_ = word;
+    return path_.back();
+  }
+
+ private:
+  NETWORK *net_;
+  std::vector<STATE *> path_;  // the states along the last word
+  std::vector<uint32_t> last_;
+};
+
 // The trie of the first `count` words of the list (all of them when count
 // exceeds the list), owned by the caller.
 inline NETWORK *word_trie(const WordList &list, size_t count) {
   NETWORK *net = null_fsm();
+  TrieGrower grower(net);
   std::vector<uint32_t> symbol;  // code point -> label id
-  std::vector<STATE *> path{net->start};
-  std::vector<uint32_t> last, word;
+  std::vector<uint32_t> word;
   const auto &words = list.words();
   if (count > words.size()) count = words.size();
   for (size_t w = 0; w < count; w++) {
@@ -40,16 +66,7 @@ inline NETWORK *word_trie(const WordList &list, size_t count) {
       }
       word.push_back(symbol[code]);
     }
-    size_t common = 0;
-    while (common < word.size() && common < last.size() && word[common] == last[common]) common++;
-    path.resize(common + 1);
-    for (size_t i = common; i < word.size(); i++) {
-      STATE *next = make_state(nullptr, net);
-      push_arc(make_arc(word[i], next, net), path.back());
-      path.push_back(next);
-    }
-    path.back()->flags |= STATE_FINAL;
-    last.swap(word);
+    grower.add(word)->flags |= STATE_FINAL;
   }
   return net;
 }

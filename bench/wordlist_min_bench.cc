@@ -7,8 +7,8 @@
 // minimal network of its words through the library's word-list builder
 // (seqs_to_net), which sorts the words and minimises while it reads.
 // --round BYTES sets the builder's round limit (more rounds, same result).
-// --write OUT saves the minimal network as a binary network file (written
-// by the test encoder, in the Standard format).
+// --write OUT saves the minimal network as a binary network file (in the
+// Standard format, through save_networks_to_file).
 //
 // Then writes the network back as a word list (network_to_text, to
 // /dev/null). Prints, as its last line,
@@ -30,9 +30,11 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
+#include "core/context.h"
+#include "core/net_vector.h"
+#include "formats/net_file_writer.h"
 #include "formats/seqs_to_net.h"
 #include "formats/text_net.h"
-#include "tests/formats/net_file_encoder.h"
 
 namespace {
 
@@ -113,13 +115,15 @@ int main(int argc, char **argv) {
   printf("states=%d arcs=%d build_s=%.3f min_s=0 peak_mib=%.1f written=%ld write_s=%.3f\n", net->num_states,
          net->num_arcs, build_s, peak_mib, written, write_s);
   if (write_path != nullptr) {
-    const std::string bytes = net_file_test::EncodeNetworks({net}, 21);
-    FILE *out = fopen(write_path, "wb");
-    if (out == nullptr || fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || fclose(out) != 0) {
-      perror(write_path);
+    NV *nv = net_to_nv(net);
+    fsm_context.show_progress = 0;
+    const int failed = save_networks_to_file(write_path, 0, nv, nullptr, NET_FILE_MODE_OFFSET);
+    free_nv_only(nv);
+    if (failed) {
+      fprintf(stderr, "%s: not written\n", write_path);
       return 1;
     }
-    fprintf(stderr, "wrote %s: %zu bytes\n", write_path, bytes.size());
+    fprintf(stderr, "wrote %s: %u bytes\n", write_path, fsm_context.current_header.file_length);
   }
   free_network(net);
   return 0;

@@ -16,16 +16,11 @@ namespace {
 
 using vantle::StampedTable;
 
-const LABEL *label_of(uint32_t id) {
-  if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
-  return LABEL_MAP->items[id];
-}
-
 bool standard_state(const STATE *state) { return (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) == 0; }
 
 // The sides of a pair label, or NO_LABEL for a single symbol.
 bool pair_sides(uint32_t id, uint32_t *upper, uint32_t *lower) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label == nullptr || label->arity != 2) return false;
   *upper = label->tuple->ids[0];
   *lower = label->tuple->ids[1];
@@ -116,7 +111,7 @@ void compact_sigma(NETWORK *net) {
   bool any = false;
   for (int32_t i = 0; i < other_class->len; i++) {
     const uint32_t id = other_class->items[i];
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain ||
         pair_side.contains(id))
       continue;

@@ -27,11 +27,6 @@ constexpr uint32_t kNone = 0xffffffffu;
 
 bool standard_state(const STATE *state) { return (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) == 0; }
 
-const LABEL *label_of(uint32_t id) {
-  if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
-  return LABEL_MAP->items[id];
-}
-
 // ---------------------------------------------------------------------
 // Partition of the elements 0 ... n-1. A class is a range of `elements`;
 // marking moves an element to the front part of its class, and split()
@@ -300,7 +295,7 @@ bool read_classes(const ALPH *full, const SEQUENCE *numbers, KeptClasses *kept) 
   for (int32_t i = 0; i < count; i++) {
     const uint32_t id = listed->items[i];
     const intptr_t number = numbers->items.numbers[i];
-    if (number < 1 || number > count || label_of(id) == nullptr || !seen.insert(id, 1)) {
+    if (number < 1 || number > count || find_label(id) == nullptr || !seen.insert(id, 1)) {
       report_error("restore_label_set: Bad class number in EQV_VECTOR: %d", static_cast<int>(number));
       free_alph(listed);
       return false;
@@ -572,7 +567,7 @@ NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
   for (size_t i = 0; i < others.size(); i++) {
     sigma_add_to(others[i], net->labels);
     sigma_add_label(others[i], net->sigma);
-    const LABEL *label = label_of(others[i]);
+    const LABEL *label = find_label(others[i]);
     if (label != nullptr && label->arity > net->arity) net->arity = label->arity;
   }
   remove_kept_props(net);

@@ -19,13 +19,8 @@ namespace {
 using vantle::PodArray;
 using vantle::StampedTable;
 
-const LABEL *label_of(uint32_t id) {
-  if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
-  return LABEL_MAP->items[id];
-}
-
 int arity_of(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label == nullptr ? 1 : label->arity;
 }
 
@@ -125,7 +120,7 @@ class Replacements {
       touched = true;
       for (uint32_t id : substitutes_) pool_.push(id);
     } else if (!label_mode_) {
-      const LABEL *record = label_of(label);
+      const LABEL *record = find_label(label);
       if (record != nullptr && record->arity > 1) {
         for (int i = 0; i < record->arity && !touched; i++) touched = record->tuple->ids[i] == symbol_;
         if (touched) tuple_replacements(record, symbol_, substitutes_, distinct_, &pool_);
@@ -263,7 +258,7 @@ void held_symbols(const ALPH *labels, StampedTable<uint8_t> *held) {
   ALPH_ITERATOR it;
   start_alph_iterator(&it, labels);
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     if (label != nullptr && label->arity > 1) {
       for (int i = 0; i < label->arity; i++) held->set(label->tuple->ids[i], 1);
     } else {
@@ -277,7 +272,7 @@ void held_symbols(const ALPH *labels, StampedTable<uint8_t> *held) {
 void drop_unheld_symbols(NETWORK *net, uint32_t label) {
   StampedTable<uint8_t> held("SYMSUBST");
   held_symbols(net->labels, &held);
-  const LABEL *record = label_of(label);
+  const LABEL *record = find_label(label);
   if (record != nullptr && record->arity > 1) {
     for (int i = 0; i < record->arity; i++)
       if (!held.contains(record->tuple->ids[i])) sigma_remove_from(net->sigma, record->tuple->ids[i]);
@@ -337,7 +332,7 @@ void relabel_symbols(NETWORK *net, const PodArray<uint32_t> &substitutes, uint32
   }
   withdraw_claims(net, introduced_epsilon, overlap, rewrite);
   if (!introduced_epsilon && symbol == EPSILON) net->flags |= NET_EPSILON_FREE;
-  const LABEL *record = label_of(symbol);
+  const LABEL *record = find_label(symbol);
   if (record != nullptr && record->flag != nullptr) {
     free_alph(net->flag_register);
     net->flag_register = nullptr;
@@ -446,7 +441,7 @@ int symbol_in_pair_labels_p(uint32_t symbol, const ALPH *alphabet) {
   ALPH_ITERATOR it;
   start_alph_iterator(&it, alphabet);
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     if (label == nullptr || label->arity < 2) continue;
     for (int i = 0; i < label->arity; i++)
       if (label->tuple->ids[i] == symbol) return 1;

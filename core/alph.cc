@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/toolkit.h"
+#include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
@@ -111,13 +112,8 @@ void for_each_member(const ALPH *alph, Visit visit) {
   }
 }
 
-const LABEL *label_of(uint32_t id) {
-  if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
-  return LABEL_MAP->items[id];
-}
-
 int label_arity(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label == nullptr ? 1 : label->arity;
 }
 
@@ -451,7 +447,7 @@ ALPH *sigma_add_to(uint32_t id, ALPH *alph) {
 
 void sigma_add_label(uint32_t id, ALPH *alph) {
   if (alph == nullptr) return;
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (PAIR_SIGMA || label == nullptr || label->arity <= 1) {
     sigma_add_to(id, alph);
     return;
@@ -691,14 +687,14 @@ int sigma_has_wide_chars_p(NETWORK *net) {
   ALPH *all = label_to_binary(sigma(net));
   bool wide = false;
   auto symbol_wide = [](uint32_t id) {
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     if (label == nullptr || label->arity != 1 || label->name == nullptr) return false;
     for (const FAT_CHAR *c = label->name; *c != 0; c++)
       if (*c > 0xFFFF) return true;
     return false;
   };
   for_each_member(all, [&wide, &symbol_wide](uint32_t id) {
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     if (label != nullptr && label->arity > 1) {
       for (int i = 0; i < label->arity; i++) wide = wide || symbol_wide(label->tuple->ids[i]);
     } else {

@@ -61,12 +61,11 @@ constexpr FSM_SETTINGS kDefaultSettings = {
     .reserved_32 = 0,
 };
 
-int default_putc(int byte, FILE *stream) { return putc(byte, stream); }
 int default_getc(FILE *stream) { return getc(stream); }
 int default_getchar(void) { return getchar(); }
 
 constexpr IO_HOOKS kDefaultIoHooks = {
-    vfprintf, vprintf, fputs, default_putc, fgets, fgetc, default_getc, default_getchar,
+    vfprintf, vprintf, fputs, fputc, fgets, fgetc, default_getc, default_getchar,
 };
 
 }  // namespace

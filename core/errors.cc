@@ -19,7 +19,18 @@ char message_area[kMessageSize];
 char *message_store = nullptr;
 size_t message_store_size = 0;
 
+// The output file to remove before the library ends the process.
+const char *pending_output_file = nullptr;
+
+void remove_pending_output_file() {
+  if (pending_output_file == nullptr) return;
+  remove(pending_output_file);
+  pending_output_file = nullptr;
+}
+
 }  // namespace
+
+void set_pending_output_file(const char *path) { pending_output_file = path; }
 
 int deliver_error(const char *text) {
   FSM_SETTINGS &settings = fsm_settings;
@@ -32,6 +43,7 @@ int deliver_error(const char *text) {
   }
   if (settings.quit_on_fail && !settings.interactive) {
     fflush(stdout);
+    remove_pending_output_file();
     exit(1);
   }
   return 0;
@@ -65,6 +77,7 @@ void report_warning(const char *format, ...) {
 void not_enough_memory(const char *tag) {
   report_error("Out of memory: %s", tag);
   fflush(stdout);
+  remove_pending_output_file();
   exit(1);
 }
 
@@ -77,6 +90,7 @@ void prog_error(const char *function_name, const char *format, ...) {
   fputs("\n\n  ---- Please report ----\n\n", stderr);
   fflush(stderr);
   fflush(stdout);
+  remove_pending_output_file();
   exit(1);
 }
 

@@ -45,6 +45,13 @@ VANTLE_API int deliver_warning(const char *text);
 // installed) and ends the process with status 1, whatever the settings.
 [[noreturn]] VANTLE_API void not_enough_memory(const char *tag);
 
+// Names an output file being written that must not outlive a failed
+// write: when the library ends the process (out of memory, an error under
+// quit-on-fail, a programming error) it removes that file first. The text
+// stays the caller's and must live until the name is replaced or cleared
+// with null.
+VANTLE_API void set_pending_output_file(const char *path);
+
 // Reports a state that a correct program never reaches, on standard error,
 // and ends the process with status 1.
 [[noreturn]] VANTLE_API void prog_error(const char *function_name, const char *format, ...)

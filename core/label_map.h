@@ -264,4 +264,10 @@ VANTLE_END_DECLS
 // The label of an id of the current map (no range check).
 inline LABEL *id_to_label(uint32_t id) { return LABEL_MAP->items[id]; }
 
+// The label of an id of the current map, or null when there is no map or
+// the id is not in it.
+inline LABEL *find_label(uint32_t id) {
+  return LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
+}
+
 #endif

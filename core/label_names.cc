@@ -6,6 +6,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/work_stack.h"
+#include "core/label_map.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ namespace {
 constexpr char kSpecialChars[] = " 0\n?%\t\r\v\b\f";
 
 inline bool utf8_output() { return fsm_context.out_encoding == CHAR_ENC_UTF_8; }
-
-inline const LABEL *label_of(uint32_t id) {
-  const SYMBOL_MAP *map = LABEL_MAP;
-  return map != nullptr && id < map->count ? map->items[id] : nullptr;
-}
 
 inline bool epsilon_like_p(uint32_t id) {
   return id == EPSILON || id == ALTCHAIN_SYMBOL || id == VECTOR_EPSILON;
@@ -30,7 +26,7 @@ template <typename Visit>
 void for_each_member(const LABEL *tuple, Visit visit) {
   bool nested = false;
   for (uint32_t i = 0; i < tuple->arity; i++) {
-    const LABEL *member = label_of(tuple->tuple->ids[i]);
+    const LABEL *member = find_label(tuple->tuple->ids[i]);
     nested |= member != nullptr && member->arity > 1;
   }
   if (!nested) {
@@ -49,7 +45,7 @@ void for_each_member(const LABEL *tuple, Visit visit) {
     if (frame.next == frame.tuple->arity) continue;
     const uint32_t id = frame.tuple->tuple->ids[frame.next++];
     stack.push(frame);
-    const LABEL *member = label_of(id);
+    const LABEL *member = find_label(id);
     if (member != nullptr && member->arity > 1)
       stack.push({member, 0});
     else
@@ -125,7 +121,7 @@ int symbol_width(uint32_t id, const LABEL *label, int quote_mode, int detailed) 
 int print_label(uint32_t id, FILE *stream, int escape) {
   if (stream == nullptr) stream = stdout;
   if (id == EPSILON || id == OTHER) return print_symbol(id, nullptr, stream, escape);
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label == nullptr) return 0;
   if (label->arity > 1) {
     int width = 0;
@@ -134,7 +130,7 @@ int print_label(uint32_t id, FILE *stream, int escape) {
         fsm_fprintf(stream, ":");
         width++;
       }
-      const LABEL *symbol = label_of(member);
+      const LABEL *symbol = find_label(member);
       if (symbol != nullptr || member == EPSILON || member == OTHER)
         width += print_symbol(member, symbol, stream, escape);
     });
@@ -213,7 +209,7 @@ int copy_symbol_name(char *buffer, uint32_t id, size_t size, int escape, int eps
     return 1;
   }
   if (id == BOUNDARY_SYMBOL) return copy_boundary_name(buffer, size);
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label == nullptr) {
     terminate(buffer, size);
     return 0;
@@ -226,7 +222,7 @@ int copy_symbol_name(char *buffer, uint32_t id, size_t size, int escape, int eps
 int copy_label_name(uint32_t id, int side, char *buffer, size_t size, int epsilon_flag, int escape,
                     int brackets) {
   if (buffer == nullptr) return -1;
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label == nullptr || label->arity == 1) return copy_symbol_name(buffer, id, size, escape, epsilon_flag);
   if (side == UPPER || side == LOWER) {
     return copy_symbol_name(buffer, label->tuple->ids[side], size, escape, epsilon_flag);
@@ -250,7 +246,7 @@ int copy_label_name(uint32_t id, int side, char *buffer, size_t size, int epsilo
       }
       buffer[written++] = ':';
     }
-    const LABEL *symbol = label_of(member);
+    const LABEL *symbol = find_label(member);
     int n = symbol != nullptr && symbol->arity > 1 ? -1
                                                    : copy_symbol_name(buffer + written, member, size - written,
                                                                       escape, 1);
@@ -273,7 +269,7 @@ int copy_label_name(uint32_t id, int side, char *buffer, size_t size, int epsilo
 // Widths.
 
 int label_name_width(uint32_t id, int quote_mode, int detailed) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label != nullptr && label->arity > 1) return label_width(label, quote_mode, detailed);
   return symbol_width(id, label, quote_mode, detailed);
 }
@@ -283,7 +279,7 @@ int label_width(const LABEL *label, int quote_mode, int detailed) {
   if (label->arity == 1) return symbol_width(label->id, label, quote_mode, detailed);
   int width = 0;
   for_each_member(label, [&](uint32_t member, uint32_t position) {
-    width += symbol_width(member, label_of(member), quote_mode, detailed) + (position > 0 ? 1 : 0);
+    width += symbol_width(member, find_label(member), quote_mode, detailed) + (position > 0 ? 1 : 0);
   });
   return width;
 }
@@ -329,7 +325,7 @@ size_t append_label_to_buffer(uint32_t id, STRING_BUFFER *buffer) {
   // is UTF-8).
   size_t width = 0, room = 0;
   auto measure = [&](uint32_t symbol) {
-    const LABEL *label = label_of(symbol);
+    const LABEL *label = find_label(symbol);
     if (epsilon_like_p(symbol) || symbol == OTHER) {
       width += 1;
       room += 1;
@@ -342,7 +338,7 @@ size_t append_label_to_buffer(uint32_t id, STRING_BUFFER *buffer) {
       room += utf8;
     }
   };
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label != nullptr && label->arity > 1) {
     for_each_member(label, [&](uint32_t member, uint32_t position) {
       measure(member);

@@ -18,16 +18,11 @@ constexpr FAT_CHAR kOtherName[] = {'O', 'T', 'H', 'E', 'R', 0};
 
 bool other_name_p(const FAT_CHAR *name) { return fat_strcmp(name, kOtherName) == 0; }
 
-const LABEL *label_of(uint32_t id) {
-  if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
-  return LABEL_MAP->items[id];
-}
-
 // The name a kept value gives a symbol: "OTHER" for OTHER, else a copy of
 // the symbol's own name (never the name itself: the label map owns that).
 FAT_STRING kept_name(uint32_t id) {
   if (id == OTHER) return copy_fat_string(kOtherName);
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label == nullptr || label->arity != 1 || label->name == nullptr) return nullptr;
   return copy_fat_string(label->name);
 }
@@ -62,7 +57,7 @@ SEQUENCE *sigma_objects(const ALPH *alph, int32_t count) {
   int32_t filled = 0;
   for (int32_t i = 0; i < alph->len; i++) {
     const uint32_t id = alph->items[i];
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     if (label == nullptr) continue;
     if (label->arity > 1) {
       objects->items.objects[filled++] = sigma_pair_object(label);
@@ -101,7 +96,7 @@ OBJECT *record_sigma(ALPH *alph) {
   int32_t count = 0;
   bool pairs = false;
   for (int32_t i = 0; i < alph->len; i++) {
-    const LABEL *label = label_of(alph->items[i]);
+    const LABEL *label = find_label(alph->items[i]);
     if (label == nullptr) continue;
     count++;
     pairs = pairs || label->arity > 1;

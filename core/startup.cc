@@ -54,5 +54,6 @@ FSM_CONTEXT *initialize_vantle(void) {
     file_format_hooks.writers[slot] = refuse_network_writer;
   }
   install_file_format_readers();
+  install_file_format_writers();
   return context;
 }

@@ -37,6 +37,9 @@ VANTLE_API void init_function_table(void);
 // file_format_hooks. Provided by the binary network file reader of the
 // compilers' layer.
 VANTLE_API void install_file_format_readers(void);
+// Installs the standard arc writer in writer slot 2 of file_format_hooks.
+// Provided by the binary network file writer of the compilers' layer.
+VANTLE_API void install_file_format_writers(void);
 
 VANTLE_END_DECLS
 

@@ -602,7 +602,12 @@ void init_binary_output(BINARY_OUTPUT *out, FILE *file) {
 
 void put_byte(int byte, BINARY_OUTPUT *out) {
   if (out->failed) return;
-  if (io_hooks.putc_hook == nullptr || io_hooks.putc_hook(byte & 0xff, out->file) == EOF) {
+  int written;
+  if (io_hooks.putc_hook == fputc)
+    written = putc_unlocked(byte & 0xff, out->file);  // the stream's buffer directly
+  else
+    written = io_hooks.putc_hook != nullptr ? io_hooks.putc_hook(byte & 0xff, out->file) : EOF;
+  if (written == EOF) {
     fail_write(out);
     return;
   }

@@ -166,7 +166,8 @@ VANTLE_API BYTE_BLOCK *get_byte_block(BINARY_INPUT *in);
 // Output.
 // Readies out for file; count and position 0.
 VANTLE_API void init_binary_output(BINARY_OUTPUT *out, FILE *file);
-// One byte through the byte slot of io_hooks (putc_hook).
+// One byte through the byte slot of io_hooks (putc_hook; while that slot
+// holds the runtime's fputc, into the stream's buffer directly).
 VANTLE_API void put_byte(int byte, BINARY_OUTPUT *out);
 // A 4-byte big-endian number.
 VANTLE_API void put_long(uint32_t value, BINARY_OUTPUT *out);

@@ -68,6 +68,7 @@ void number_line_out(FILE *stream, const char *label, uint64_t number, const cha
 void set_file_clock(int64_t seconds) { fixed_clock = seconds; }
 
 int file_clock_now(int64_t *now) {
+  if (fixed_clock == FILE_CLOCK_FAILS) return -1;
   if (fixed_clock >= 0) {
     *now = fixed_clock;
     return 0;

@@ -40,8 +40,13 @@ constexpr int FILE_PROBE_UNKNOWN_TYPE = 10;
 
 VANTLE_BEGIN_DECLS
 
-// The clock of the date checks: seconds at or above 0 fix "now" there; a
-// negative value returns to the system clock.
+// set_file_clock's value for a clock that cannot be read.
+constexpr int64_t FILE_CLOCK_FAILS = -2;
+
+// The clock of the date checks and of the writer: seconds at or above 0
+// fix "now" there; FILE_CLOCK_FAILS makes every reading fail (a test of
+// what a broken clock does); any other negative value returns to the
+// system clock.
 VANTLE_API void set_file_clock(int64_t seconds);
 // "Now" in seconds since 1970: 0, or -1 when the clock cannot be read.
 VANTLE_API int file_clock_now(int64_t *now);

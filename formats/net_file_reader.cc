@@ -14,6 +14,7 @@
 #include "formats/definitions.h"
 #include "formats/include_path.h"
 #include "formats/internal/binary_input.h"
+#include "formats/internal/progress_bar.h"
 #include "formats/net_file_header.h"
 #include "formats/twol.h"
 
@@ -27,8 +28,6 @@ using vantle::StampedTable;
 // reader calls through the hook table with only the file in hand.
 BINARY_INPUT *record_input = nullptr;
 
-constexpr long kProgressArcs = 2500;  // fewest arcs that show a progress bar
-constexpr int kProgressMarks = 33;
 
 bool standard_type(int type) {
   return type == NET_FILE_VERY_OLD_STANDARD || type == NET_FILE_OLD_STANDARD || type == NET_FILE_OLD_COMPACTED ||
@@ -322,15 +321,6 @@ void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
   net->flags &= ~NET_ARCS_SORTED;
 }
 
-void show_progress_bar() {
-  if (io_hooks.fputs_hook == nullptr) return;
-  char bar[2 + kProgressMarks + 16];
-  memset(bar, ' ', 2 + kProgressMarks);
-  strcpy(bar + 2 + kProgressMarks, "100%\r0%");
-  io_hooks.fputs_hook(bar, stderr);
-  fflush(stderr);
-}
-
 // Reads the arc section into net. Each state's deterministic mark is found
 // as its arcs arrive: with at most 64 labels each state on the path keeps
 // a bit set of its labels; with more, a log keyed by label records, for
@@ -376,12 +366,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
     PodArray<PathFrame> path("States to read");
     const bool small_labels = label_count <= 64;
     path.push({start, nullptr, 0, 0, 0, 0});
-    context->progress_step = -1;
-    if (context->show_progress && fsm_settings.verbose && arc_count >= kProgressArcs) {
-      context->progress_step = static_cast<int32_t>(arc_count / kProgressMarks);
-      show_progress_bar();
-    }
-    const long step = context->progress_step;
+    const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
     // Makes the arc, appends it to the state's list and notes whether the
     // state still has each label once and no EPSILON.
     auto add_arc = [&](PathFrame &top, uint32_t label, uint32_t c, STATE *destination) {
@@ -434,10 +419,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
       const uint32_t c = canonical[header.label_index];
       if (header.last) path.back().done = 1;
       arcs_read++;
-      if (step > 0 && arcs_read % step == 0 && io_hooks.putc_hook != nullptr) {
-        io_hooks.putc_hook('>', stderr);
-        fflush(stderr);
-      }
+      vantle::progress_tick(step, arcs_read);
       const int byte = vantle::binary_input_byte(in);
       if (in->failed != NET_FILE_OK) {
         ok = false;
@@ -509,10 +491,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
         break;
       }
     }
-    if (context->progress_step > 0 && io_hooks.fputs_hook != nullptr) {
-      io_hooks.fputs_hook(context->line_end != nullptr ? context->line_end : "\n", stderr);
-      fflush(stderr);
-    }
+    vantle::end_progress_bar(context);
   }
   if (in->failed != NET_FILE_OK) ok = false;
   last->next = nullptr;

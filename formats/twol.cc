@@ -22,13 +22,8 @@ namespace {
 using vantle::PodArray;
 using vantle::StampedTable;
 
-const LABEL *label_of(uint32_t id) {
-  if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
-  return LABEL_MAP->items[id];
-}
-
 int label_arity(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   return label == nullptr ? 1 : label->arity;
 }
 
@@ -98,7 +93,7 @@ uint32_t twol_side_id(const FAT_CHAR *name) {
 }
 
 uint32_t convert_twol_label(uint32_t id) {
-  const LABEL *label = label_of(id);
+  const LABEL *label = find_label(id);
   if (label == nullptr || label->arity != 1 || label->name == nullptr) return id;
   const FAT_CHAR *name = label->name;
   const size_t length = fat_length(name);
@@ -147,7 +142,7 @@ void convert_twol_sigma(NETWORK *net) {
   for (int32_t id = 0; id < all->len; id++)
     if (all->items[id] != 0 && label_arity(static_cast<uint32_t>(id)) > 1) pairs.push(static_cast<uint32_t>(id));
   for (uint32_t id : pairs) {
-    const LABEL *label = label_of(id);
+    const LABEL *label = find_label(id);
     sigma_remove_from(all, id);
     for (int i = 0; i < label->arity; i++) sigma_add_to(label->tuple->ids[i], all);
   }

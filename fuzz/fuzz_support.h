@@ -17,6 +17,7 @@
 
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/label_map.h"
 #include "core/startup.h"
 
 namespace fuzz {
@@ -128,6 +129,20 @@ inline std::string Capture(const std::function<void(FILE *)> &write) {
   std::string out(text, length);
   free(text);
   return out;
+}
+
+// The id of a symbol named by UTF-8 text, and of a pair, interned in the
+// current label map.
+inline uint32_t Symbol(const char *name) {
+  uint32_t id = NO_LABEL;
+  FUZZ_CHECK(intern_utf8_symbol(&id, name) == 0);
+  return id;
+}
+
+inline uint32_t Pair(uint32_t upper, uint32_t lower) {
+  uint32_t id = NO_LABEL;
+  FUZZ_CHECK(intern_label_pair(upper, lower, &id) == 0);
+  return id;
 }
 
 }  // namespace fuzz

@@ -9,8 +9,8 @@
 //   arc label but EPSILON exactly once, it is neither virtual nor
 //   compacted, and the claims deterministic, epsilon_free and loop_free
 //   and the states' deterministic marks hold;
-// - written back (with the test encoder) and loaded again, a network has
-//   the same arcs, final states and claims;
+// - written back (networks_to_stream, which prunes it first) and loaded
+//   again, a network has the same arcs, final states and claims;
 // - a copy and the header printout can be made, and the two-level
 //   conversion that the loader runs next leaves consistent networks.
 #include <cstdint>
@@ -31,7 +31,7 @@
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/formats/net_file_encoder.h"
+#include "tests/formats/net_file_layout.h"
 
 namespace {
 
@@ -75,6 +75,40 @@ Shape ShapeOf(const NETWORK *net) {
       FUZZ_CHECK(found != shape.number.end());
       shape.arcs.emplace_back(i, arc_label(a), found->second);
     }
+  return shape;
+}
+
+// The states numbered as a file's arc section numbers them: depth first
+// from the start state, in arc order.
+Shape DepthFirstShape(const NETWORK *net) {
+  Shape shape;
+  auto reach = [&shape](const STATE *s) {
+    if (!shape.number.emplace(s, shape.states.size()).second) return false;
+    shape.states.push_back(s);
+    shape.finals.push_back(final_state_p(s) != 0);
+    return true;
+  };
+  reach(net->start);
+  std::vector<const ARC *> stack;
+  if (net->start->arcs != nullptr) stack.push_back(net->start->arcs);
+  std::vector<size_t> from;
+  if (!stack.empty()) from.push_back(0);
+  while (!stack.empty()) {
+    const ARC *arc = stack.back();
+    const size_t source = from.back();
+    if (arc->next == nullptr) {
+      stack.pop_back();
+      from.pop_back();
+    } else {
+      stack.back() = arc->next;
+    }
+    const bool fresh = reach(arc->destination);
+    shape.arcs.emplace_back(source, arc_label(arc), shape.number.at(arc->destination));
+    if (fresh && arc->destination->arcs != nullptr) {
+      stack.push_back(arc->destination->arcs);
+      from.push_back(shape.number.at(arc->destination));
+    }
+  }
   return shape;
 }
 
@@ -166,19 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CheckNetwork(net);
     nets.push_back(net);
   }
-  // Written back and read again: the same networks.
-  fuzz::Start();
-  set_file_clock(1704067200);
-  NvPtr again = Load(net_file_test::EncodeNetworks(nets, 21, 4));
-  // (A property of the wrong shape, such as a bad "DEFINED_LISTS", is
-  // kept and reported again.)
-  FUZZ_CHECK(again != nullptr && again->len == nv->len);
-  for (int32_t i = 0; i < nv->len; i++) {
-    const Shape before = ShapeOf(nv->nets[i]), after = ShapeOf(again->nets[i]);
-    FUZZ_CHECK(before.arcs == after.arcs);
-    FUZZ_CHECK(before.finals == after.finals);
-    FUZZ_CHECK((nv->nets[i]->flags & kCompared) == (again->nets[i]->flags & kCompared));
-  }
   NETWORK *copy = copy_fsm(nv->nets[0]);
   FUZZ_CHECK(copy != nullptr);
   free_network(copy);
@@ -186,6 +207,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   convert_twol_nets(nv.get());
   for (int32_t i = 0; i < nv->len; i++) CheckNetwork(nv->nets[i]);
   fuzz::Capture([](FILE *stream) { print_header(stream, &fsm_context.current_header); });
+  // Written back and read again: the same networks.
+  nets.clear();
+  for (int32_t i = 0; i < nv->len; i++) nets.push_back(nv->nets[i]);
+  fuzz::Start();
+  set_file_clock(1704067200);
+  const std::string written = net_file_test::SaveToBytes(nets);
+  NvPtr again = Load(written);
+  // (A property of the wrong shape, such as a bad "DEFINED_LISTS", is
+  // kept and reported again.)
+  FUZZ_CHECK(again != nullptr && again->len == nv->len);
+  for (int32_t i = 0; i < nv->len; i++) {
+    // The writer pruned the network in place: compare with that.
+    const Shape before = DepthFirstShape(nv->nets[i]), after = DepthFirstShape(again->nets[i]);
+    FUZZ_CHECK(before.arcs == after.arcs);
+    FUZZ_CHECK(before.finals == after.finals);
+    FUZZ_CHECK((nv->nets[i]->flags & kCompared) == (again->nets[i]->flags & kCompared));
+  }
+  // Writing what was read gives the same bytes again.
+  std::vector<NETWORK *> reread;
+  for (int32_t i = 0; i < again->len; i++) reread.push_back(again->nets[i]);
+  FUZZ_CHECK(net_file_test::SaveToBytes(reread) == written);
   set_file_clock(-1);
   return 0;
 }

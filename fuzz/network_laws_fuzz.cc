@@ -48,6 +48,9 @@
 
 namespace {
 
+using fuzz::Symbol;
+using fuzz::Pair;
+
 constexpr int kMaxStates = 8;
 constexpr int kMaxArcs = 24;
 constexpr int kMaxLength = 3;
@@ -58,18 +61,6 @@ struct LabelTable {
   uint32_t id[kLabelCount];
   bool law[kLabelCount];  // neither OTHER nor a flag diacritic on either side
 };
-
-uint32_t Symbol(const char *name) {
-  uint32_t id = NO_LABEL;
-  FUZZ_CHECK(intern_utf8_symbol(&id, name) == 0);
-  return id;
-}
-
-uint32_t Pair(uint32_t upper, uint32_t lower) {
-  uint32_t id = NO_LABEL;
-  FUZZ_CHECK(intern_label_pair(upper, lower, &id) == 0);
-  return id;
-}
 
 const LabelTable &Labels() {
   static LabelTable table = [] {

@@ -21,6 +21,17 @@
 // walks paths instead and lets no state occur more than that many times on
 // a path (useful to sample a big network; the result then depends on the
 // network's shape, not only on its language).
+//
+// Networks with different sigmas are compared by reading OTHER over a
+// universe (EnumerateOver, RelationIs): the operands' symbols plus a few
+// fresh ones. The operations on finite relations (Union, Concat, Power,
+// Star, Intersection, Difference, Complement, Compose, CrossProduct,
+// Shuffle, Insertion, SubstituteSymbol, Substrings) give what the calculus
+// must give, within a length bound where they can lengthen strings.
+// RandomOtherNetwork makes small networks with OTHER, pairs, EPSILON and a
+// sigma of their own, acyclic on request (where a length bound cannot
+// decide a law, such as substrings or composition through longer middle
+// strings, read an acyclic network to its full length).
 #ifndef VANTLE_TESTS_CALCULUS_ORACLE_H
 #define VANTLE_TESTS_CALCULUS_ORACLE_H
 
@@ -694,6 +705,400 @@ inline int CountArcs(const NETWORK *net) {
   for (const STATE *state = net->states; state != nullptr; state = state->next)
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs++;
   return arcs;
+}
+
+// The states and arcs of a network as text ("0* a:1 b:2 | 1 ..."), states
+// numbered in list order, the start marked with ">" and finals with "*":
+// for failure messages.
+inline std::string Dump(const NETWORK *net) {
+  if (net == nullptr) return "(null)";
+  StateIndex index(net);
+  std::ostringstream out;
+  for (size_t i = 0; i < index.states.size(); i++) {
+    const STATE *state = index.states[i];
+    out << (i ? " | " : "") << (state == net->start ? ">" : "") << i << (final_state_p(state) ? "*" : "");
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      out << " ";
+      if (upper_id(label) == label && lower_id(label) == label)
+        out << label;
+      else
+        out << upper_id(label) << ":" << lower_id(label);
+      out << ">" << index.number.at(arc->destination);
+    }
+  }
+  out << " sigma{";
+  for (uint32_t id : AlphabetMembers(net->sigma)) out << " " << id;
+  out << " }";
+  return out.str();
+}
+
+// ---------------------------------------------------------------------
+// OTHER read over a universe.
+//
+// OTHER on an arc stands for any symbol outside its network's sigma. To
+// compare networks with different sigmas, their relations are read over a
+// finite universe (the operands' symbols plus a few fresh ones that no
+// operand knows): ? for each universe symbol outside the network's sigma,
+// ?:x and x:? likewise on their OTHER side, and ?:? for every u:v with u
+// and v outside the sigma and u different from v.
+
+// One step of a path: the symbols it adds to each side (EPSILON: none).
+struct Step {
+  uint32_t upper;
+  uint32_t lower;
+};
+
+// The plain symbols of a network's sigma (pairs, EPSILON and OTHER left
+// out).
+inline std::set<uint32_t> PlainSigma(const NETWORK *net) {
+  std::set<uint32_t> out;
+  for (uint32_t id : AlphabetMembers(net->sigma))
+    if (id != EPSILON && id != OTHER && upper_id(id) == id && lower_id(id) == id) out.insert(id);
+  return out;
+}
+
+// The symbols of the sigmas of the networks plus `fresh` new symbols
+// ("fresh0", "fresh1", ...) interned in the current map, ascending.
+inline std::vector<uint32_t> Universe(const std::vector<const NETWORK *> &nets, int fresh = 3) {
+  std::set<uint32_t> symbols;
+  for (const NETWORK *net : nets)
+    for (uint32_t id : PlainSigma(net)) symbols.insert(id);
+  for (int i = 0; i < fresh; i++) {
+    uint32_t id = NO_LABEL;
+    EXPECT_EQ(intern_utf8_symbol(&id, ("fresh" + std::to_string(i)).c_str()), 0);
+    symbols.insert(id);
+  }
+  return {symbols.begin(), symbols.end()};
+}
+
+// The steps a label stands for in a network whose plain sigma is own.
+inline std::vector<Step> StepsOf(uint32_t label, const std::set<uint32_t> &own, const std::vector<uint32_t> &universe) {
+  std::vector<uint32_t> outside;
+  for (uint32_t id : universe)
+    if (!own.count(id)) outside.push_back(id);
+  const uint32_t up = upper_id(label), down = lower_id(label);
+  std::vector<Step> steps;
+  if (up == label && down == label) {
+    if (label == OTHER) {
+      for (uint32_t u : outside) steps.push_back({u, u});
+    } else {
+      steps.push_back({label, label});
+    }
+    return steps;
+  }
+  const std::vector<uint32_t> ups = up == OTHER ? outside : std::vector<uint32_t>{up};
+  const std::vector<uint32_t> downs = down == OTHER ? outside : std::vector<uint32_t>{down};
+  for (uint32_t u : ups)
+    for (uint32_t d : downs)
+      if (!(up == OTHER && down == OTHER && u == d)) steps.push_back({u, d});
+  return steps;
+}
+
+// Every pair of the network's relation over the universe whose sides have
+// at most max_length symbols (exact: a search over configurations).
+inline Language EnumerateOver(const NETWORK *net, const std::vector<uint32_t> &universe, int max_length) {
+  Language result;
+  if (net == nullptr || net->start == nullptr) return result;
+  const std::set<uint32_t> own = PlainSigma(net);
+  std::map<uint32_t, std::vector<Step>> steps;
+  const size_t bound = static_cast<size_t>(max_length);
+  using Configuration = std::tuple<const STATE *, Word, Word>;
+  std::set<Configuration> seen;
+  std::vector<Configuration> agenda;
+  agenda.emplace_back(net->start, Word{}, Word{});
+  seen.insert(agenda.back());
+  while (!agenda.empty()) {
+    auto [state, upper, lower] = agenda.back();
+    agenda.pop_back();
+    if (final_state_p(state)) result.insert({upper, lower});
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      auto found = steps.find(label);
+      if (found == steps.end()) found = steps.emplace(label, StepsOf(label, own, universe)).first;
+      for (const Step &step : found->second) {
+        Word next_upper = upper, next_lower = lower;
+        if (step.upper != EPSILON) next_upper.push_back(step.upper);
+        if (step.lower != EPSILON) next_lower.push_back(step.lower);
+        if (next_upper.size() > bound || next_lower.size() > bound) continue;
+        Configuration next{arc->destination, std::move(next_upper), std::move(next_lower)};
+        if (seen.insert(next).second) agenda.push_back(std::move(next));
+      }
+    }
+  }
+  return result;
+}
+
+// Success when the network's relation over the universe, up to max_length,
+// is `expected`; otherwise the first few pairs that differ.
+inline ::testing::AssertionResult RelationIs(const NETWORK *net, const Language &expected,
+                                             const std::vector<uint32_t> &universe, int max_length) {
+  if (net == nullptr) return ::testing::AssertionFailure() << "no network";
+  const Language got = EnumerateOver(net, universe, max_length);
+  if (got == expected) return ::testing::AssertionSuccess() << got.size() << " pairs";
+  std::vector<StringPair> extra, missing;
+  std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+  auto failure = ::testing::AssertionFailure();
+  failure << got.size() << " pairs, expected " << expected.size() << " up to length " << max_length << ";";
+  for (size_t i = 0; i < extra.size() && i < 5; i++) failure << " extra: " << Describe(extra[i]) << ";";
+  for (size_t i = 0; i < missing.size() && i < 5; i++) failure << " missing: " << Describe(missing[i]) << ";";
+  failure << " network: " << Dump(net);
+  return failure;
+}
+
+// ---------------------------------------------------------------------
+// Operations on finite relations. A length bound n keeps the pairs whose
+// two sides have at most n symbols; the operations that cannot lengthen a
+// string take none.
+
+inline bool Within(const StringPair &pair, size_t n) { return pair.upper.size() <= n && pair.lower.size() <= n; }
+
+// Identity pairs of the strings.
+inline Language Identity(const std::set<Word> &strings) {
+  Language out;
+  for (const Word &word : strings) out.insert({word, word});
+  return out;
+}
+// The upper strings of a relation.
+inline std::set<Word> UpperStrings(const Language &relation) {
+  std::set<Word> out;
+  for (const StringPair &pair : relation) out.insert(pair.upper);
+  return out;
+}
+inline std::set<Word> LowerStrings(const Language &relation) {
+  std::set<Word> out;
+  for (const StringPair &pair : relation) out.insert(pair.lower);
+  return out;
+}
+
+inline Language Union(const Language &a, const Language &b) {
+  Language out = a;
+  out.insert(b.begin(), b.end());
+  return out;
+}
+inline Language Intersection(const Language &a, const Language &b) {
+  Language out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+  return out;
+}
+inline Language Difference(const Language &a, const Language &b) {
+  Language out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+  return out;
+}
+inline Language Concat(const Language &a, const Language &b, int n) {
+  Language out;
+  for (const StringPair &x : a)
+    for (const StringPair &y : b) {
+      StringPair joined = x;
+      joined.upper.insert(joined.upper.end(), y.upper.begin(), y.upper.end());
+      joined.lower.insert(joined.lower.end(), y.lower.begin(), y.lower.end());
+      if (Within(joined, static_cast<size_t>(n))) out.insert(std::move(joined));
+    }
+  return out;
+}
+// The empty string (as a relation: the pair of two empty strings).
+inline Language EmptyString() { return Language{StringPair{}}; }
+// a^k.
+inline Language Power(const Language &a, int k, int n) {
+  Language out = EmptyString();
+  for (int i = 0; i < k; i++) out = Concat(out, a, n);
+  return out;
+}
+// The union of a^k for k from 0 while new pairs come within the bound: a*.
+inline Language Star(const Language &a, int n) {
+  Language out = EmptyString(), power = EmptyString();
+  for (;;) {
+    power = Concat(power, a, n);
+    const size_t before = out.size();
+    out.insert(power.begin(), power.end());
+    if (out.size() == before) return out;
+  }
+}
+// Every string over the universe of at most n symbols, as identity pairs:
+// ?* within the bound.
+inline Language AllStrings(const std::vector<uint32_t> &universe, int n) {
+  std::set<Word> strings{Word{}}, layer{Word{}};
+  for (int i = 0; i < n; i++) {
+    std::set<Word> next;
+    for (const Word &word : layer)
+      for (uint32_t symbol : universe) {
+        Word longer = word;
+        longer.push_back(symbol);
+        next.insert(longer);
+      }
+    strings.insert(next.begin(), next.end());
+    layer = std::move(next);
+  }
+  return Identity(strings);
+}
+// The complement of a language within the universe and the bound.
+inline Language Complement(const Language &a, const std::vector<uint32_t> &universe, int n) {
+  return Difference(AllStrings(universe, n), a);
+}
+// Relational composition: (x, z) for (x, y) in a and (y, z) in b. Exact
+// only when both relations are complete for the middle strings used.
+inline Language Compose(const Language &a, const Language &b) {
+  std::map<Word, std::vector<Word>> by_upper;
+  for (const StringPair &pair : b) by_upper[pair.upper].push_back(pair.lower);
+  Language out;
+  for (const StringPair &pair : a) {
+    auto found = by_upper.find(pair.lower);
+    if (found == by_upper.end()) continue;
+    for (const Word &lower : found->second) out.insert({pair.upper, lower});
+  }
+  return out;
+}
+// Crossproduct of two languages: every upper string of a with every lower
+// string of b.
+inline Language CrossProduct(const Language &a, const Language &b) {
+  Language out;
+  for (const Word &upper : UpperStrings(a))
+    for (const Word &lower : LowerStrings(b)) out.insert({upper, lower});
+  return out;
+}
+// The interleavings of the strings of two languages (upper strings), within
+// the bound.
+inline Language Shuffle(const Language &a, const Language &b, int n) {
+  std::set<Word> out;
+  for (const Word &x : UpperStrings(a))
+    for (const Word &y : UpperStrings(b)) {
+      if (x.size() + y.size() > static_cast<size_t>(n)) continue;
+      // Each interleaving is a choice of the positions that take x.
+      const size_t total = x.size() + y.size();
+      std::vector<bool> from_x(total, false);
+      std::fill(from_x.begin(), from_x.begin() + static_cast<long>(x.size()), true);
+      std::sort(from_x.begin(), from_x.end());
+      do {
+        Word word;
+        size_t i = 0, j = 0;
+        for (bool take_x : from_x) word.push_back(take_x ? x[i++] : y[j++]);
+        out.insert(word);
+      } while (std::next_permutation(from_x.begin(), from_x.end()));
+    }
+  return Identity(out);
+}
+// The strings of a with any number of strings of `inserted` put in anywhere
+// (upper strings), within the bound.
+inline Language Insertion(const Language &a, const Language &inserted, int n) {
+  std::set<Word> out = UpperStrings(a), pieces = UpperStrings(inserted);
+  std::vector<Word> agenda(out.begin(), out.end());
+  while (!agenda.empty()) {
+    const Word word = agenda.back();
+    agenda.pop_back();
+    for (const Word &piece : pieces) {
+      if (piece.empty() || word.size() + piece.size() > static_cast<size_t>(n)) continue;
+      for (size_t at = 0; at <= word.size(); at++) {
+        Word longer(word.begin(), word.begin() + static_cast<long>(at));
+        longer.insert(longer.end(), piece.begin(), piece.end());
+        longer.insert(longer.end(), word.begin() + static_cast<long>(at), word.end());
+        if (out.insert(longer).second) agenda.push_back(longer);
+      }
+    }
+  }
+  return Identity(out);
+}
+// Every occurrence of symbol in each side replaced by each of the
+// replacements in turn (languages: the identity pairs of the new strings).
+inline Language SubstituteSymbol(const Language &a, uint32_t symbol, const std::vector<uint32_t> &replacements) {
+  std::set<Word> out;
+  for (const Word &word : UpperStrings(a)) {
+    std::vector<Word> partial{Word{}};
+    for (uint32_t s : word) {
+      std::vector<Word> next;
+      for (const Word &prefix : partial) {
+        if (s != symbol) {
+          next.push_back(prefix);
+          next.back().push_back(s);
+          continue;
+        }
+        for (uint32_t r : replacements) {
+          next.push_back(prefix);
+          if (r != EPSILON) next.back().push_back(r);
+        }
+      }
+      partial = std::move(next);
+    }
+    out.insert(partial.begin(), partial.end());
+  }
+  return Identity(out);
+}
+// Every substring of every upper string, as identity pairs.
+inline Language Substrings(const Language &a) {
+  std::set<Word> out;
+  for (const Word &word : UpperStrings(a))
+    for (size_t from = 0; from <= word.size(); from++)
+      for (size_t to = from; to <= word.size(); to++)
+        out.insert(Word(word.begin() + static_cast<long>(from), word.begin() + static_cast<long>(to)));
+  return Identity(out);
+}
+
+// ---------------------------------------------------------------------
+// Random networks with OTHER, pairs, EPSILON and sigmas of their own.
+
+struct OtherShape {
+  RandomShape shape;       // states, arcs, EPSILON and final shares
+  int sigma_size = 2;      // symbols of the pool the network knows
+  double other_share = 0.25;  // chance that a label has OTHER (on a side)
+  bool transducer = false;    // pairs among the labels
+  bool acyclic = false;       // arcs only lead to later-made states
+  int unused_symbols = 1;     // symbols of the pool put in the sigma though no arc has them
+};
+
+// A random network over a random subset of the pool (its sigma, maybe with
+// symbols no arc has) and OTHER; with transducer, pairs of those symbols,
+// OTHER and EPSILON too (?:x, x:?, ?:?, x:0, 0:x, x:y). Made with
+// null_fsm, add_state_to_net and add_arc_to_state. The caller owns it.
+inline NETWORK *RandomOtherNetwork(std::mt19937 &random, const std::vector<uint32_t> &pool, const OtherShape &how) {
+  std::vector<uint32_t> own = pool;
+  std::shuffle(own.begin(), own.end(), random);
+  own.resize(std::min(own.size(), static_cast<size_t>(std::max(how.sigma_size, 1))));
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  std::uniform_int_distribution<size_t> pick_own(0, own.size() - 1);
+  auto pick_label = [&]() -> uint32_t {
+    if (chance(random) < how.shape.epsilon_share) return EPSILON;
+    const bool other = chance(random) < how.other_share;
+    if (!how.transducer || chance(random) < 0.4) return other ? OTHER : own[pick_own(random)];
+    // A pair: upper and lower from the symbols, OTHER and EPSILON.
+    auto side = [&]() -> uint32_t {
+      const double roll = chance(random);
+      if (roll < how.other_share) return OTHER;
+      if (roll < how.other_share + 0.15) return EPSILON;
+      return own[pick_own(random)];
+    };
+    for (int tries = 0; tries < 8; tries++) {
+      const uint32_t up = side(), down = side();
+      if (up == EPSILON && down == EPSILON) continue;
+      if (up == down && up != OTHER) continue;
+      uint32_t id = NO_LABEL;
+      EXPECT_EQ(intern_label_pair(up, down, &id), 0);
+      return id;
+    }
+    return own[pick_own(random)];
+  };
+  NETWORK *net = null_fsm();
+  std::vector<STATE *> states{net->start};
+  for (int i = 1; i < how.shape.states; i++) states.push_back(add_state_to_net(net));
+  for (STATE *state : states)
+    if (chance(random) < how.shape.final_share) state->flags |= STATE_FINAL;
+  if (how.acyclic && states.size() > 1 && chance(random) < 0.5) states.back()->flags |= STATE_FINAL;
+  std::uniform_int_distribution<size_t> pick_state(0, states.size() - 1);
+  for (int i = 0; i < how.shape.arcs; i++) {
+    size_t from = pick_state(random), to = pick_state(random);
+    if (how.acyclic) {
+      if (from == to) continue;
+      if (from > to) std::swap(from, to);
+    }
+    const uint32_t label = pick_label();
+    bool present = label == EPSILON && from == to;
+    for (const ARC *arc = states[from]->arcs; arc != nullptr && !present; arc = arc->next)
+      present = arc_label(arc) == label && arc->destination == states[to];
+    if (!present) add_arc_to_state(net, states[from], label, states[to]);
+  }
+  for (int i = 0; i < how.unused_symbols && i < static_cast<int>(own.size()); i++)
+    sigma_add_to(own[pick_own(random)], net->sigma);
+  return net;
 }
 
 }  // namespace oracle

@@ -21,6 +21,7 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "tests/core/label_test_util.h"
+#include "tests/formats/symbol_nets.h"
 
 namespace {
 
@@ -28,35 +29,11 @@ using label_test::LabelTest;
 using text_test::errors_seen;
 using text_test::warnings_seen;
 
-using Word = std::vector<uint32_t>;
-
-struct NetFree {
-  void operator()(NETWORK *net) const { free_network(net); }
-};
-using NetPtr = std::unique_ptr<NETWORK, NetFree>;
+using symbol_nets::NetPtr;
+using symbol_nets::Word;
 
 // The network of a finite set of words (a trie), labels and sigma filled.
-NETWORK *Words(const std::vector<Word> &words) {
-  NETWORK *net = make_bare_network();
-  net->start = make_state(nullptr, net);
-  for (const Word &word : words) {
-    STATE *state = net->start;
-    for (uint32_t label : word) {
-      STATE *next = nullptr;
-      for (ARC *arc = state->arcs; arc != nullptr && next == nullptr; arc = arc->next)
-        if (arc_label(arc) == label) next = arc->destination;
-      if (next == nullptr) {
-        next = make_state(nullptr, net);
-        append_arc_to_state(make_arc(label, next, net), state, net);
-        sigma_add_to(label, net->labels);
-        sigma_add_label(label, net->sigma);
-      }
-      state = next;
-    }
-    state->flags |= STATE_FINAL;
-  }
-  return net;
-}
+NETWORK *Words(const std::vector<Word> &words) { return symbol_nets::Trie(words); }
 
 // A network of numbered states: arcs (from, label, to) and final states.
 NETWORK *Shape(int states, const std::vector<std::array<uint32_t, 3>> &arcs, const std::vector<int> &finals) {

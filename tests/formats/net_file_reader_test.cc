@@ -1,5 +1,5 @@
-// Loading binary network files: hand-assembled records, round trips of
-// networks through the test encoder, and damaged files of every kind.
+// Loading binary network files: hand-assembled records and damaged files
+// of every kind (round trips through the writer are in the writer's tests).
 #include "formats/net_file_reader.h"
 
 #include <gtest/gtest.h>
@@ -246,30 +246,6 @@ TEST_F(NetFileReaderTest, VeryOldFilesKeepTheirOwnLabelRules) {
   EXPECT_EQ(get_prop_value(saved->nets[0], SAVED_SIGMA), nullptr);
 }
 
-TEST_F(NetFileReaderTest, OldAndNewStringFormsLoadTheSameNetworks) {
-  std::mt19937 random(11);
-  const std::vector<uint32_t> labels = {Sym("a"), Sym(U'\u00E9'), Sym("long name"), Pair(Sym("x"), Sym("y")), OTHER};
-  std::vector<NETWORK *> nets;
-  for (int i = 0; i < 5; i++) nets.push_back(oracle::RandomSizedNetwork(random, labels, {7, 14, 0.1, 0.3}));
-  add_string_prop(nets[0], thin_to_prop_name("NOTE"), copy_fat_string(text_test::Fat(U"n\u00F6te").data()));
-  NvPtr old_form = Load(EncodeNetworks(nets, 19));
-  NvPtr new_form = Load(EncodeNetworks(nets, 21));
-  ASSERT_NE(old_form, nullptr);
-  ASSERT_NE(new_form, nullptr);
-  ASSERT_EQ(old_form->len, 5);
-  ASSERT_EQ(new_form->len, 5);
-  for (int i = 0; i < 5; i++) {
-    EXPECT_EQ(Arcs(old_form->nets[i]), Arcs(new_form->nets[i])) << i;
-    EXPECT_EQ(Listed(old_form->nets[i]->labels), Listed(new_form->nets[i]->labels)) << i;
-    EXPECT_EQ(old_form->nets[i]->flags, new_form->nets[i]->flags) << i;
-    EXPECT_TRUE(SameLanguage(nets[i], new_form->nets[i], 5)) << i;
-  }
-  const OBJECT *note = get_prop_value(old_form->nets[0], text_test::Fat(U"NOTE").data());
-  ASSERT_NE(note, nullptr);
-  EXPECT_EQ(text_test::U32(note->value.string), U"n\u00F6te");
-  for (NETWORK *net : nets) free_network(net);
-}
-
 TEST_F(NetFileReaderTest, SavedDefinitionsAreDefinedAndLeftOut) {
   RecordSpec saved = Chain(2);
   saved.stored_flags = 1u << 19;  // saved only because another network needs it
@@ -353,7 +329,7 @@ TEST_F(NetFileReaderTest, FileCutAnywhereIsAnErrorAndFreesEverything) {
   std::vector<NETWORK *> nets;
   for (int i = 0; i < 3; i++) nets.push_back(oracle::RandomNetwork(random, labels, {5, 9, 0.1, 0.4}));
   add_string_prop(nets[1], thin_to_prop_name("NOTE"), copy_fat_string(text_test::Fat(U"three nets").data()));
-  const std::string bytes = EncodeNetworks(nets, 21);
+  const std::string bytes = SaveToBytes(nets);
   for (NETWORK *net : nets) free_network(net);
   const int64_t live = LiveCells();
   for (size_t cut = 0; cut < bytes.size(); cut++) {
@@ -689,22 +665,6 @@ TEST_F(NetFileReaderTest, ArcReaderCalledOnItsOwnLeavesTheByteAfterTheSection) {
   EXPECT_EQ(count, 10 + 3 + 1);  // three headers and the last destination
   EXPECT_EQ(fgetc(file.get()), 50);
   free_network(net);
-}
-
-TEST_F(NetFileReaderTest, RoundTripOfRandomNetworks) {
-  std::mt19937 random(7);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(4, 3, true);
-  for (int round = 0; round < 60; round++) {
-    NetPtr net(oracle::RandomSizedNetwork(random, labels, {8, 16, 0.1, 0.3}));
-    for (int type : {19, 21}) {
-      NvPtr nv = Load(EncodeNetworks({net.get()}, type));
-      ASSERT_NE(nv, nullptr) << "round " << round;
-      ASSERT_EQ(nv->len, 1);
-      EXPECT_TRUE(SameLanguage(net.get(), nv->nets[0], 5)) << "round " << round << " type " << type;
-      EXPECT_TRUE(ClaimsHold(nv->nets[0])) << "round " << round;
-    }
-  }
-  EXPECT_TRUE(text_test::errors_seen.empty());
 }
 
 }  // namespace

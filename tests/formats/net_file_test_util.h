@@ -18,7 +18,7 @@
 #include "formats/net_file_header.h"
 #include "formats/net_file_reader.h"
 #include "tests/core/label_test_util.h"
-#include "tests/formats/net_file_encoder.h"
+#include "tests/formats/net_file_layout.h"
 
 namespace net_file_test {
 

@@ -1,19 +1,17 @@
-// Test support: binary network files written byte by byte from the layout,
-// through the library's item writers (net_file.h).
+// Test support: binary network files assembled byte by byte from the
+// layout, through the library's item writers (net_file.h), for the records
+// that the writer never makes (damaged ones, old file types, hand-picked
+// labels and flags) and for fixtures written out by hand.
 //
-//   RecordSpec / EncodeRecord   one net record assembled by hand: counts,
-//                               flag word, properties, atoms, label
-//                               components and the arc section as listed;
+//   RecordSpec / EncodeRecord   one net record: counts, flag word,
+//                               properties, atoms, label components and
+//                               the arc section as listed;
 //   FileSpec / EncodeFile       a header, the location table and records;
-//   EncodeNetworks              whole files from networks: states numbered
-//                               depth first from the start state as the
-//                               arc section requires, labels in the order
-//                               of first use, atoms from the labels and the
-//                               sigma.
-// Everything returns the bytes as a std::string. Used by the tests, the
-// fuzz seeds and the load benchmark; it has no test framework in it.
-#ifndef VANTLE_TESTS_FORMATS_NET_FILE_ENCODER_H
-#define VANTLE_TESTS_FORMATS_NET_FILE_ENCODER_H
+//   SaveToBytes                 a file of whole networks, from the writer
+//                               (networks_to_stream).
+// Everything returns the bytes as a std::string. No test framework in here.
+#ifndef VANTLE_TESTS_FORMATS_NET_FILE_LAYOUT_H
+#define VANTLE_TESTS_FORMATS_NET_FILE_LAYOUT_H
 
 #include <cstdint>
 #include <cstdio>
@@ -21,14 +19,15 @@
 #include <ctime>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/label_map.h"
+#include "core/net_vector.h"
 #include "core/network.h"
 #include "core/props.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
+#include "formats/net_file_writer.h"
 
 namespace net_file_test {
 
@@ -211,121 +210,28 @@ inline std::string EncodeFile(const FileSpec &spec) {
   return bytes;
 }
 
-// ---------------------------------------------------------------------------
-// Whole networks.
-
-// The record of a network: states numbered depth first from the start
-// state, labels in the order the walk first meets them.
-inline std::string EncodeNetwork(NETWORK *net, int file_type = 21) {
-  struct Frame {
-    STATE *state;
-    ARC *next;
-  };
-  // First walk: numbering and label order.
-  std::unordered_map<const STATE *, int32_t> number;
-  std::unordered_map<uint32_t, uint32_t> label_index;
-  std::vector<uint32_t> labels;
-  int32_t arcs = 0;
-  auto walk = [&](const std::function<void(ARC *, bool descend)> &visit) {
-    number.clear();
-    number[net->start] = 0;
-    std::vector<Frame> stack;
-    if (net->start->arcs != nullptr) stack.push_back({net->start, net->start->arcs});
-    while (!stack.empty()) {
-      Frame &top = stack.back();
-      ARC *arc = top.next;
-      if (arc == nullptr) {
-        stack.pop_back();
-        continue;
-      }
-      top.next = arc->next;
-      STATE *destination = arc->destination;
-      const bool fresh = number.find(destination) == number.end();
-      if (fresh) {
-        const int32_t n = static_cast<int32_t>(number.size());
-        number[destination] = n;
-      }
-      const bool descend = fresh && destination->arcs != nullptr;
-      visit(arc, descend);
-      if (descend) stack.push_back({destination, destination->arcs});
-    }
-  };
-  walk([&](ARC *arc, bool) {
-    arcs++;
-    const uint32_t id = arc_label(arc);
-    if (label_index.emplace(id, static_cast<uint32_t>(labels.size())).second) labels.push_back(id);
-  });
-  // Atoms: the symbols of the labels in that order, then the rest of the
-  // sigma.
-  std::unordered_map<uint32_t, int32_t> atom;
-  std::vector<uint32_t> atoms;
-  bool other = false;
-  auto add_atom = [&](uint32_t id) {
-    if (id == EPSILON || id == OTHER) {
-      other = other || id == OTHER;
-      return;
-    }
-    if (atom.emplace(id, static_cast<int32_t>(atoms.size()) + 2).second) atoms.push_back(id);
-  };
-  auto atom_of = [&](uint32_t id) -> int32_t { return id == EPSILON ? 0 : id == OTHER ? 1 : atom.at(id); };
-  for (uint32_t id : labels) {
-    const LABEL *label = LABEL_MAP->items[id];
-    if (label->arity == 1) {
-      add_atom(id);
-    } else {
-      add_atom(label->tuple->ids[0]);
-      add_atom(label->tuple->ids[1]);
-    }
+// The bytes networks_to_stream writes for the networks (n of them, 0: all)
+// in the mode; *result gets its result when given.
+inline std::string SaveToBytes(const std::vector<NETWORK *> &nets, int mode = NET_FILE_MODE_OFFSET, int n = 0,
+                               int *result = nullptr) {
+  NV *nv = make_nv(static_cast<int32_t>(nets.size()));
+  for (size_t i = 0; i < nets.size(); i++) nv->nets[i] = nets[i];
+  FILE *file = tmpfile();
+  if (file == nullptr) abort();
+  const int rc = networks_to_stream(n, nv, file, nullptr, mode);
+  if (result != nullptr) *result = rc;
+  free_nv_only(nv);
+  std::string bytes;
+  fflush(file);
+  fseek(file, 0, SEEK_END);
+  const long size = ftell(file);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    fseek(file, 0, SEEK_SET);
+    if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) abort();
   }
-  if (net->sigma != nullptr && net->sigma->type == ALPH_BINARY_FORM)
-    for (int32_t id = 0; id < net->sigma->len; id++)
-      if (net->sigma->items[id]) add_atom(static_cast<uint32_t>(id));
-  RecordSpec spec;
-  spec.states = 0;
-  spec.arcs = arcs;
-  spec.stored_flags = net_flags_to_stored(net);
-  for (PROP *prop = net->props; prop != nullptr; prop = prop->next) {
-    const OBJECT *value = prop->value;
-    spec.props.push_back({std::u32string(prop->key, prop->key + fat_length(prop->key)),
-                          [value](BINARY_OUTPUT *out, int m) { write_object(value, out, m); }});
-  }
-  for (uint32_t id : atoms) {
-    const FAT_CHAR *name = LABEL_MAP->items[id]->name;
-    spec.atoms.emplace_back(name, name + fat_length(name));
-  }
-  spec.arity = net->arity;
-  for (uint32_t id : labels) {
-    const LABEL *label = LABEL_MAP->items[id];
-    if (net->arity == 1) {
-      spec.labels.push_back({atom_of(id)});
-    } else if (label->arity == 1) {
-      spec.labels.push_back({atom_of(id), atom_of(id)});
-    } else {
-      const uint32_t upper = label->tuple->ids[0], lower = label->tuple->ids[1];
-      if (upper == OTHER && lower == OTHER)
-        spec.labels.push_back({-1, -1});
-      else if (upper == lower)
-        spec.labels.push_back({atom_of(upper), -1});
-      else
-        spec.labels.push_back({atom_of(upper), atom_of(lower)});
-    }
-  }
-  (void)other;
-  walk([&](ARC *arc, bool descend) {
-    const STATE *destination = arc->destination;
-    spec.arc_section.push_back({label_index.at(arc_label(arc)), arc->next == nullptr, final_state_p(destination) != 0,
-                                descend ? kDescend : number.at(destination)});
-  });
-  spec.states = static_cast<int32_t>(number.size());
-  return EncodeRecord(spec, file_type);
-}
-
-inline std::string EncodeNetworks(const std::vector<NETWORK *> &nets, int file_type = 21, int char_size_byte = 0) {
-  FileSpec file;
-  file.file_type = file_type;
-  file.char_size_byte = char_size_byte;
-  for (NETWORK *net : nets) file.records.push_back(EncodeNetwork(net, file_type));
-  return EncodeFile(file);
+  fclose(file);
+  return bytes;
 }
 
 }  // namespace net_file_test

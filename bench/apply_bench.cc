@@ -1,0 +1,157 @@
+// Apply: words looked up through a network, the way an analyser runs.
+//
+//   apply_bench acceptor WORDLIST NETFILE [QUERIES]
+//   apply_bench analyser WORDLIST [QUERIES]
+//
+// acceptor: NETFILE holds the minimal network of the whole WORDLIST
+// (wordlist_min_bench WORDLIST --write NETFILE); the queries (1,000,000 by
+// default) are words of the list, one in ten reversed (mostly misses),
+// applied up.
+// analyser: a seeded sample of 100,000 distinct words of WORDLIST, each
+// word's identity path followed by two tags on the upper side only
+// (tag:EPSILON, picked from the word's last letter), is built and
+// minimized; the queries are words of the sample, one in ten reversed,
+// applied up, writing each solution's text.
+// The draws and the tag rule are those of bench/apply_queries.h, shared
+// with bench/openfst/apply_openfst.cc. One context serves every query:
+// bound to the network once, reset for each input. Prints, as its last line,
+//   mode=M queries=Q words_per_s=W solutions=S rss_1e5_mib=A rss_1e6_mib=B peak_mib=P
+// where words_per_s covers the queries only (load and build excluded),
+// solutions counts every solution found, rss_1e5_mib and rss_1e6_mib are
+// the resident memory after 10^5 and 10^6 queries (0 when fewer run), and
+// peak_mib the process's peak (VmHWM).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/apply_queries.h"
+#include "bench/bench_util.h"
+#include "bench/word_list.h"
+#include "bench/word_trie.h"
+#include "calculus/apply.h"
+#include "calculus/minimize.h"
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/label_map.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/startup.h"
+#include "core/string_buffer.h"
+#include "formats/net_file_reader.h"
+
+namespace {
+
+long output_bytes = 0;  // bytes of solution text written
+
+void count_output(APPLY_CONTEXT *context) { output_bytes += static_cast<long>(context->output_text->length); }
+
+uint32_t letter(NETWORK *net, uint32_t code, std::vector<uint32_t> &ids) {
+  if (code >= ids.size()) ids.resize(code + 1, NO_LABEL);
+  if (ids[code] == NO_LABEL) {
+    FAT_CHAR name[2] = {static_cast<FAT_CHAR>(code), 0};
+    intern_symbol_in_map(name, LABEL_MAP, &ids[code]);
+    sigma_add_to(ids[code], net->labels);
+    sigma_add_label(ids[code], net->sigma);
+  }
+  return ids[code];
+}
+
+// The analyser of the sample: a trie of the words (in list order, so only
+// the path of the last word can still grow) with two tag arcs after each
+// word, minimized.
+NETWORK *build_analyser(const bench::WordList &list, const std::vector<uint32_t> &sample) {
+  NETWORK *net = null_fsm();
+  std::vector<uint32_t> ids;
+  uint32_t tags[2][3];
+  for (int k = 0; k < 2; k++)
+    for (int t = 0; t < (k == 0 ? 3 : 2); t++) {
+      uint32_t tag = NO_LABEL;
+      intern_utf8_symbol(&tag, k == 0 ? bench::kFirstTags[t] : bench::kSecondTags[t]);
+      intern_label_pair(tag, EPSILON, &tags[k][t]);
+      sigma_add_to(tags[k][t], net->labels);
+      sigma_add_label(tags[k][t], net->sigma);
+    }
+  net->arity = 2;
+  bench::TrieGrower grower(net);
+  std::vector<uint32_t> word;
+  for (uint32_t index : sample) {
+    const auto &entry = list.words()[index];
+    const std::vector<uint32_t> codes = bench::code_points(list.text(entry), entry.length);
+    word.clear();
+    for (uint32_t code : codes) word.push_back(letter(net, code, ids));
+    STATE *word_end = grower.add(word);
+    const uint32_t end = codes.empty() ? 0 : codes.back();
+    STATE *middle = make_state(nullptr, net);
+    STATE *final = make_state(nullptr, net);
+    final->flags |= STATE_FINAL;
+    push_arc(make_arc(tags[0][bench::first_tag(end)], middle, net), word_end);
+    push_arc(make_arc(tags[1][bench::second_tag(end)], final, net), middle);
+  }
+  return min_fsm(net, 0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3 || (strcmp(argv[1], "acceptor") != 0 && strcmp(argv[1], "analyser") != 0)) {
+    fprintf(stderr, "usage: %s acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]\n", argv[0]);
+    return 2;
+  }
+  const bool acceptor = strcmp(argv[1], "acceptor") == 0;
+  if (acceptor && argc < 4) {
+    fprintf(stderr, "%s: acceptor needs NETFILE\n", argv[0]);
+    return 2;
+  }
+  const int count_arg = acceptor ? 4 : 3;
+  const long count = argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000;
+  FSM_CONTEXT *library = initialize_vantle();
+  fsm_settings.verbose = 0;
+  fsm_context.in_encoding = CHAR_ENC_UTF_8;
+  fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  bench::WordList list;
+  if (!list.read(argv[2])) return 1;
+  NETWORK *net = nullptr;
+  NV *loaded = nullptr;
+  std::vector<uint32_t> pool;
+  if (acceptor) {
+    loaded = networks_from_file(library, argv[3]);
+    if (loaded == nullptr || loaded->len < 1) {
+      fprintf(stderr, "%s: not loaded\n", argv[3]);
+      return 1;
+    }
+    net = loaded->nets[0];
+    pool = bench::distinct_words(list);
+  } else {
+    pool = bench::sample_words(list, 100000);
+    net = build_analyser(list, pool);
+  }
+  const bench::Queries queries = bench::make_queries(list, pool, static_cast<size_t>(count));
+
+  APPLY_CONTEXT *context = init_apply_context(nullptr, library);
+  context->network = net;
+  context->output_fn = count_output;
+  long solutions = 0, rss_1e5 = 0, rss_1e6 = 0;
+  const double t0 = bench::now_seconds();
+  init_apply_net(context);  // bound once; each query resets the context
+  for (long q = 0; q < count; q++) {
+    init_apply_context(context, library);
+    set_apply_input_string(context, queries.bytes.data() + queries.offsets[q]);
+    apply_to_net(context);
+    solutions += context->solutions;
+    if (q + 1 == 100000) rss_1e5 = bench::resident_kib();
+    if (q + 1 == 1000000) rss_1e6 = bench::resident_kib();
+  }
+  const double seconds = bench::now_seconds() - t0;
+  printf("%s: %d states, %d arcs; %ld bytes of output\n", argv[1], net->num_states, net->num_arcs, output_bytes);
+  printf("mode=%s queries=%ld words_per_s=%.0f solutions=%ld rss_1e5_mib=%.2f rss_1e6_mib=%.2f peak_mib=%.1f\n",
+         argv[1], count, seconds > 0 ? count / seconds : 0.0, solutions, rss_1e5 / 1024.0, rss_1e6 / 1024.0,
+         bench::peak_kib() / 1024.0);
+  free_apply_context(context);
+  if (loaded != nullptr)
+    free_nv_and_nets(loaded);
+  else
+    free_network(net);
+  return 0;
+}

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Compares looking words up with apply against OpenFst walking the same
+# networks.
+#
+#   bench/compare_apply.sh BUILD_BENCH_DIR
+#
+# BUILD_BENCH_DIR holds wordlist_min_bench and apply_bench (the bench
+# directory of a build tree). Installs what is missing (wpolish, OpenFst;
+# see bench_packages.sh) and compiles the OpenFst programs of bench/openfst
+# into BUILD_BENCH_DIR/openfst. Then:
+#   1. writes the minimal network of the Polish word list twice, ours with
+#      wordlist_min_bench --write and OpenFst's with wordlist_min_openfst
+#      (kept in BUILD_BENCH_DIR/net_file_data, remade only when a program
+#      is newer; compare_net_file.sh shares them);
+#   2. runs, for the acceptor (that network) and the analyser (a sample of
+#      100,000 words with two tags each, built by each program), ours and
+#      theirs in turn (APPLY_PAIRS pairs, default 3, at least 3) on the
+#      same 1,000,000 queries, and prints every run's figures, whether the
+#      solutions agree, and from each side's median our words per second
+#      over OpenFst's, the peak memory of both, and our resident memory
+#      after 10^6 queries less that after 10^5.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+dir=${1:?usage: compare_apply.sh BUILD_BENCH_DIR}
+dir=$(cd "$dir" && pwd)
+pairs=${APPLY_PAIRS:-3}
+((pairs >= 3)) || pairs=3
+queries=${APPLY_QUERIES:-1000000}
+
+skip() {
+  echo "compare_apply: skipped: $*" >&2
+  exit 0
+}
+
+source "$here/bench_packages.sh"
+source "$here/compare_common.sh"
+install_packages wpolish libfst-dev libfst-tools || skip "packages missing"
+polish=/usr/share/dict/polish
+[[ -r $polish ]] || skip "$polish is missing"
+
+build_openfst apply_openfst
+
+polish_networks
+
+compare() {  # compare MODE OURS_ARGS... -- THEIRS_ARGS...
+  local mode=$1
+  shift
+  local ours=() theirs=()
+  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
+  shift
+  theirs=("$@")
+  echo "== $mode: $queries queries (pairs interleaved: ours, theirs)"
+  echo "   ours:   apply_bench $mode ${ours[*]}"
+  echo "   theirs: apply_openfst $mode ${theirs[*]}"
+  local our_rate=() their_rate=() our_peak=() their_peak=() our_line="" their_line=""
+  for ((run = 1; run <= pairs; run++)); do
+    our_line=$("$dir/apply_bench" "$mode" "${ours[@]}" | tail -n 1)
+    echo "   ours   #$run: $our_line"
+    their_line=$("$dir/openfst/apply_openfst" "$mode" "${theirs[@]}" | tail -n 1)
+    echo "   theirs #$run: $their_line"
+    our_rate+=("$(field words_per_s "$our_line")")
+    their_rate+=("$(field words_per_s "$their_line")")
+    our_peak+=("$(field peak_mib "$our_line")")
+    their_peak+=("$(field peak_mib "$their_line")")
+  done
+  local agree=yes
+  [[ $(field solutions "$our_line") == "$(field solutions "$their_line")" ]] || agree=NO
+  echo "   same solutions: $agree ($(field solutions "$our_line"))"
+  local orate trate
+  orate=$(median "${our_rate[@]}")
+  trate=$(median "${their_rate[@]}")
+  echo "   words per second ours/theirs = $orate / $trate = $(ratio "$orate" "$trate") (goal >= 2)"
+  echo "   peak memory ours, theirs = $(median "${our_peak[@]}") MiB, $(median "${their_peak[@]}") MiB"
+  echo "   our resident memory after 10^6 queries less after 10^5 =" \
+       "$(awk -v a="$(field rss_1e6_mib "$our_line")" -v b="$(field rss_1e5_mib "$our_line")" \
+            'BEGIN { printf "%.2f", a - b }') MiB (goal <= 1)"
+}
+
+compare acceptor "$polish" "$ours_file" "$queries" -- "$polish" "$theirs_file" "$queries"
+compare analyser "$polish" "$queries" -- "$polish" "$queries"

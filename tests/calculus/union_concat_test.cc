@@ -1,0 +1,497 @@
+// Union, concatenation and the appending of a label: laws on random
+// networks against the evaluator (OTHER read over a universe), the shapes
+// the splicing must give, and the refusals that must leave the caller's
+// networks alone.
+#include "calculus/union_concat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "calculus/minimize.h"
+#include "calculus/optimize.h"
+#include "calculus/predicates.h"
+#include "calculus/primitives.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/heap.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/props.h"
+#include "tests/calculus/oracle.h"
+#include "tests/core/compact_encoder.h"
+#include "tests/core/label_test_util.h"
+#include "tests/core/shape_net_util.h"
+
+namespace {
+
+using oracle::Language;
+using oracle::NetPtr;
+
+class UnionConcatTest : public label_test::LabelTest {};
+
+NV *Vector(const std::vector<NETWORK *> &nets) {
+  NV *nv = make_nv(static_cast<int32_t>(nets.size()));
+  for (size_t i = 0; i < nets.size(); i++) nv->nets[i] = nets[i];
+  return nv;
+}
+
+std::vector<NETWORK *> Distinct(const std::vector<NETWORK *> &nets) {
+  std::vector<NETWORK *> out;
+  for (NETWORK *net : nets)
+    if (net != nullptr && std::find(out.begin(), out.end(), net) == out.end()) out.push_back(net);
+  return out;
+}
+
+// What copy 1 must leave as it was.
+using Snapshot = std::tuple<int32_t, int32_t, NET_FLAGS, Language>;
+// (The start_final mark is a cache of the arc iterator, which copying sets.)
+Snapshot Take(const NETWORK *net) {
+  return {net->num_states, net->num_arcs, net->flags & ~NET_START_FINAL, oracle::Enumerate(net, 3)};
+}
+
+// Operands for an n-ary law: random networks with OTHER and sigmas of
+// their own, sometimes one that accepts nothing, sometimes a network twice.
+std::vector<NETWORK *> RandomOperands(std::mt19937 &random, const std::vector<uint32_t> &pool, bool transducer) {
+  oracle::OtherShape how;
+  how.shape.states = 1 + static_cast<int>(random() % 4);
+  how.shape.arcs = static_cast<int>(random() % 7);
+  how.sigma_size = 1 + static_cast<int>(random() % 3);
+  how.transducer = transducer;
+  const int count = 1 + static_cast<int>(random() % 4);
+  std::vector<NETWORK *> nets;
+  for (int i = 0; i < count; i++) {
+    const int roll = static_cast<int>(random() % 10);
+    if (roll == 0) {
+      nets.push_back(null_fsm());
+    } else if (roll == 1 && !nets.empty()) {
+      nets.push_back(nets[random() % nets.size()]);
+    } else {
+      how.shape.states = 1 + static_cast<int>(random() % 4);
+      how.shape.arcs = static_cast<int>(random() % 7);
+      NETWORK *net = oracle::RandomOtherNetwork(random, pool, how);
+      // Minimal operands: their claims meet in the splicing.
+      if (random() % 3 == 0) net = min_fsm(net, 0);
+      nets.push_back(net);
+    }
+  }
+  return nets;
+}
+
+enum class Operation { kUnion, kConcat };
+
+// The n-ary law of union or concatenation over random operands, copy 0
+// and 1, minimize 0 and 1: the relation over the universe, the claims, and
+// under copy 1 operands left as they were.
+void CheckLaw(Operation operation, bool transducer) {
+  const std::vector<uint32_t> pool = oracle::MakeLabels(transducer ? 3 : 4);
+  std::mt19937 random(transducer ? 17 : 7);
+  const int length = 3;
+  for (int trial = 0; trial < 300; trial++) {
+    std::vector<NETWORK *> nets = RandomOperands(random, pool, transducer);
+    const std::vector<NETWORK *> distinct = Distinct(nets);
+    std::vector<const NETWORK *> seen(distinct.begin(), distinct.end());
+    const std::vector<uint32_t> universe = oracle::Universe(seen, transducer ? 2 : 3);
+    Language expected = operation == Operation::kUnion ? Language{} : oracle::EmptyString();
+    for (NETWORK *net : nets) {
+      const Language own = oracle::EnumerateOver(net, universe, length);
+      expected = operation == Operation::kUnion ? oracle::Union(expected, own) : oracle::Concat(expected, own, length);
+    }
+    const int copy = static_cast<int>(random() % 2), minimize = static_cast<int>(random() % 2);
+    std::vector<Snapshot> before;
+    std::string dumps;
+    for (NETWORK *net : distinct) before.push_back(Take(net));
+    for (NETWORK *net : distinct) EXPECT_TRUE(oracle::ClaimsHold(net)) << oracle::Dump(net);
+    for (NETWORK *net : nets) dumps += "\n  " + oracle::Dump(net);
+    NV *nv = Vector(nets);
+    NETWORK *result = operation == Operation::kUnion ? union_fsm(nv, copy, minimize) : concat_fsm(nv, copy, minimize);
+    free_nv_only(nv);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " copy " << copy << " minimize " << minimize << " nets "
+                                    << dumps);
+    EXPECT_TRUE(oracle::RelationIs(result, expected, universe, length));
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    EXPECT_EQ(result->props, nullptr);
+    if (copy == 1) {
+      for (size_t i = 0; i < distinct.size(); i++) {
+        EXPECT_EQ(Take(distinct[i]), before[i]) << "operand " << i << " changed";
+        free_network(distinct[i]);
+      }
+    }
+    free_network(result);
+  }
+}
+
+TEST_F(UnionConcatTest, UnionOfRandomAutomataIsTheUnionOfTheirLanguages) { CheckLaw(Operation::kUnion, false); }
+TEST_F(UnionConcatTest, UnionOfRandomTransducersIsTheUnionOfTheirRelations) { CheckLaw(Operation::kUnion, true); }
+TEST_F(UnionConcatTest, ConcatenationOfRandomAutomataConcatenatesTheirLanguages) {
+  CheckLaw(Operation::kConcat, false);
+}
+TEST_F(UnionConcatTest, ConcatenationOfRandomTransducersConcatenatesTheirRelations) {
+  CheckLaw(Operation::kConcat, true);
+}
+
+TEST_F(UnionConcatTest, UnionFsmAuxUnitesTwoAndCopiesTheSecondUnderCopyOne) {
+  const std::vector<uint32_t> pool = oracle::MakeLabels(3);
+  std::mt19937 random(5);
+  oracle::OtherShape how;
+  for (int trial = 0; trial < 100; trial++) {
+    NETWORK *a = oracle::RandomOtherNetwork(random, pool, how);
+    NETWORK *b = oracle::RandomOtherNetwork(random, pool, how);
+    const std::vector<uint32_t> universe = oracle::Universe({a, b});
+    const Language expected = oracle::Union(oracle::EnumerateOver(a, universe, 4), oracle::EnumerateOver(b, universe, 4));
+    const Snapshot b_before = Take(b);
+    NetPtr result(union_fsm_aux(a, b, 1));
+    EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, 4)) << trial;
+    EXPECT_TRUE(oracle::ClaimsHold(result.get())) << trial;
+    if (result.get() != b) {
+      EXPECT_EQ(Take(b), b_before);
+      free_network(b);
+    }
+  }
+}
+
+// The splicing of string networks: start states that nothing enters go,
+// two minimal networks over disjoint labels share their final sink.
+TEST_F(UnionConcatTest, SplicingShapes) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  struct Case {
+    const char *name;
+    std::vector<const char *> texts;
+    bool concat;
+    bool minimize_operands;
+    int states;
+  };
+  const Case cases[] = {
+      // 1 new start + a's 2 + b's 1: the two sinks are one.
+      {"disjoint minimal union", {"ab", "cd"}, false, true, 4},
+      // Overlapping labels: no sharing.
+      {"overlapping minimal union", {"ab", "ba"}, false, true, 5},
+      // Not minimized: no sharing either.
+      {"plain union", {"ab", "cd"}, false, false, 5},
+      {"[a b]: the second start goes", {"a", "b"}, true, false, 3},
+  };
+  for (const Case &c : cases) {
+    std::vector<NETWORK *> nets;
+    for (const char *text : c.texts) {
+      NETWORK *net = utf8_string_to_fsm(text, 0, 0);
+      if (c.minimize_operands) {
+        net = min_fsm(net, 0);
+      } else {
+        NETWORK *plain = oracle::Rebuild(net);  // claims only what the builders keep
+        free_network(net);
+        net = plain;
+      }
+      nets.push_back(net);
+    }
+    NV *nv = Vector(nets);
+    NetPtr result(c.concat ? concat_fsm(nv, 0, 0) : union_fsm(nv, 0, 0));
+    free_nv_only(nv);
+    EXPECT_EQ(result->num_states, c.states) << c.name;
+    EXPECT_TRUE(oracle::ClaimsHold(result.get())) << c.name;
+  }
+  // [b a*]: the loop leads back into the second start, which stays.
+  NETWORK *a_star = null_fsm();
+  a_star->start->flags |= STATE_FINAL;
+  add_arc_to_state(a_star, a_star->start, a, a_star->start);
+  NV *nv = Vector({label_fsm(b), a_star});
+  NetPtr kept(concat_fsm(nv, 0, 0));
+  free_nv_only(nv);
+  EXPECT_EQ(kept->num_states, 3);
+  const std::vector<uint32_t> universe = oracle::Universe({kept.get()}, 1);
+  EXPECT_TRUE(oracle::RelationIs(kept.get(), oracle::Concat(Language{{{b}, {b}}}, oracle::Star(Language{{{a}, {a}}}, 4), 4),
+                                 universe, 4));
+}
+
+// Two minimal deterministic operands, the second's start state gone, and
+// still the result is not minimal: in [c+ [a c+]*] the final state of c+
+// and that of a c+ are one, and so are the states before their c.
+TEST_F(UnionConcatTest, ConcatenationOfMinimalNetworksClaimsNoMinimality) {
+  const uint32_t a = Sym("a"), c = Sym("c");
+  NETWORK *c_plus = min_fsm(oracle::BuildNetwork(2, {1}, {{0, c, 1}, {1, c, 1}}), 0);
+  NETWORK *a_c_plus_star = min_fsm(oracle::BuildNetwork(3, {0, 2}, {{0, a, 1}, {1, c, 2}, {2, c, 2}, {2, a, 1}}), 0);
+  ASSERT_NE(c_plus->flags & NET_MINIMIZED, 0u);
+  ASSERT_NE(a_c_plus_star->flags & NET_MINIMIZED, 0u);
+  NV *nv = Vector({c_plus, a_c_plus_star});
+  NetPtr result(concat_fsm(nv, 0, 0));
+  free_nv_only(nv);
+  EXPECT_NE(result->flags & NET_DETERMINISTIC, 0u);
+  EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+  EXPECT_EQ(result->num_states, 4);
+  EXPECT_EQ(oracle::ReferenceMinimalSize(result.get()).first, 2);
+}
+
+TEST_F(UnionConcatTest, ResultsHaveNoNameTypeOrDefinedSymbol) {
+  for (bool concat : {false, true}) {
+    NETWORK *first = utf8_string_to_fsm("ab", 0, 0);
+    NETWORK *second = utf8_string_to_fsm("c", 0, 0);
+    add_networkname_prop("first", first);
+    add_string_prop(first, TYPE, utf8_thin_to_fat("lexicon"));
+    first->defined_symbol = Sym("x");
+    NV *nv = Vector({first, second});
+    NetPtr result(concat ? concat_fsm(nv, 0, 0) : union_fsm(nv, 0, 0));
+    free_nv_only(nv);
+    EXPECT_EQ(get_prop_value(result.get(), NETWORKNAME), nullptr);
+    EXPECT_EQ(get_prop_value(result.get(), TYPE), nullptr);
+    EXPECT_EQ(result->defined_symbol, NO_LABEL);
+  }
+}
+
+// [a | ?] accepts a and every other symbol; the same net twice is itself.
+TEST_F(UnionConcatTest, UnionWidensOtherAndDropsRepeats) {
+  const uint32_t a = Sym("a");
+  NETWORK *any = utf8_string_to_fsm("?", 0, 0);
+  NV *nv = Vector({label_fsm(a), any});
+  NetPtr result(union_fsm(nv, 0, 0));
+  free_nv_only(nv);
+  const std::vector<uint32_t> universe = oracle::Universe({result.get()}, 2);
+  Language expected;
+  for (uint32_t u : universe) expected.insert({{u}, {u}});
+  EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, 3));
+
+  NETWORK *twice = utf8_string_to_fsm("ab", 0, 0);
+  nv = Vector({twice, twice});
+  NetPtr same(union_fsm(nv, 0, 0));
+  free_nv_only(nv);
+  EXPECT_TRUE(oracle::SameLanguage(same.get(), NetPtr(utf8_string_to_fsm("ab", 0, 0)).get(), 4));
+}
+
+// Cells of networks, states and arcs handed out and not freed: networks
+// live in cell heaps, where the leak checker cannot see a lost one.
+int64_t LiveNetworkCells() {
+  int64_t live = 0;
+  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
+    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
+      if (std::string(heap->name) == name) live += heap->live;
+  return live;
+}
+
+// [A A] from one net twice works on a copy for the first occurrence; an
+// operand that accepts nothing is the result under copy 0 (the other
+// networks freed once each, itself never) and a new empty network under
+// copy 1.
+TEST_F(UnionConcatTest, ConcatenationWithRepeatsAndEmptyOperands) {
+  NETWORK *ab = utf8_string_to_fsm("ab", 0, 0);
+  NV *nv = Vector({ab, ab});
+  NetPtr twice(concat_fsm(nv, 0, 0));
+  free_nv_only(nv);
+  EXPECT_TRUE(oracle::SameLanguage(twice.get(), NetPtr(utf8_string_to_fsm("abab", 0, 0)).get(), 6));
+
+  for (int copy : {0, 1}) {
+    const int64_t live_before = LiveNetworkCells();
+    NETWORK *empty = null_fsm();
+    NETWORK *other = utf8_string_to_fsm("c", 0, 0);
+    nv = Vector({other, empty, other, empty});
+    NETWORK *result = concat_fsm(nv, copy, 0);
+    free_nv_only(nv);
+    EXPECT_TRUE(null_fsm_p(result));
+    if (copy == 0) {
+      EXPECT_EQ(result, empty);
+    } else {
+      EXPECT_NE(result, empty);
+      EXPECT_TRUE(oracle::ClaimsHold(other));
+      free_network(empty);
+      free_network(other);
+    }
+    free_network(result);
+    EXPECT_EQ(LiveNetworkCells(), live_before) << "copy " << copy;
+  }
+  // A null or empty vector gives the empty string; one net is itself.
+  NetPtr empty_string(concat_fsm(nullptr, 0, 0));
+  EXPECT_TRUE(final_state_p(empty_string->start));
+  NETWORK *single = label_fsm(Sym("a"));
+  nv = Vector({single});
+  NETWORK *same = concat_fsm(nv, 0, 0);
+  free_nv_only(nv);
+  EXPECT_EQ(same, single);
+  free_network(same);
+}
+
+// The operands of a concatenation: the network itself at its last
+// occurrence and copies before it (or copies of all under copy 1), all
+// labels and symbols gathered; nothing when one accepts nothing, the
+// copies made for it freed.
+TEST_F(UnionConcatTest, PrepareConcatOperands) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  for (int copy : {0, 1}) {
+    const int64_t live_before = LiveNetworkCells();
+    NETWORK *first = label_fsm(a);
+    NETWORK *second = label_fsm(Pair(b, c));
+    NV *nv = Vector({first, second, first});
+    ALPH *labels = nullptr, *symbols = nullptr;
+    NV *work = prepare_concat_operands(nv, copy, &labels, &symbols);
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->len, 3);
+    EXPECT_NE(work, nv);
+    EXPECT_NE(work->nets[0], first);
+    EXPECT_EQ(work->nets[1] == second, copy == 0);
+    EXPECT_EQ(work->nets[2] == first, copy == 0);
+    EXPECT_EQ(oracle::AlphabetMembers(labels), (std::set<uint32_t>{a, Pair(b, c)}));
+    EXPECT_EQ(oracle::AlphabetMembers(symbols), (std::set<uint32_t>{a, b, c}));
+    free_nv_and_nets(work);
+    if (copy == 1) {
+      free_network(first);
+      free_network(second);
+    }
+    free_nv_only(nv);
+    free_alph(labels);
+    free_alph(symbols);
+
+    NETWORK *empty = null_fsm();
+    NETWORK *twice = label_fsm(a);
+    nv = Vector({twice, empty, twice});
+    EXPECT_EQ(prepare_concat_operands(nv, copy, &labels, &symbols), nullptr);
+    free_network(empty);
+    free_network(twice);
+    free_nv_only(nv);
+    EXPECT_EQ(LiveNetworkCells(), live_before) << "copy " << copy;
+  }
+}
+
+// With copy 1 a compacted operand is refused before anything is copied:
+// every network of the caller survives and nothing is left behind. With
+// copy 0 each network is freed once, a network standing twice included
+// (the sanitizer build sees a second free).
+TEST_F(UnionConcatTest, CompactedRefusals) {
+  for (bool concat : {false, true}) {
+    for (int copy : {1, 0}) {
+      const int64_t live_before = LiveNetworkCells();
+      NETWORK *plain = utf8_string_to_fsm("ab", 0, 0);
+      NetPtr source(utf8_string_to_fsm("cd", 0, 0));
+      NETWORK *compacted = compact_test::Encode(source.get(), 0, false).net;
+      ASSERT_NE(compacted, nullptr);
+      text_test::errors_seen.clear();
+      NV *nv = Vector({plain, compacted, plain});
+      NETWORK *result = concat ? concat_fsm(nv, copy, 0) : union_fsm(nv, copy, 0);
+      free_nv_only(nv);
+      ASSERT_EQ(text_test::errors_seen.size(), 1u);
+      EXPECT_EQ(text_test::errors_seen[0], std::string("Cannot apply '") + (concat ? "concatenation" : "union") +
+                                               "' to a compacted net. Please uncompact first.");
+      EXPECT_TRUE(null_fsm_p(result));
+      free_network(result);
+      if (copy == 1) {
+        EXPECT_TRUE(oracle::SameLanguage(plain, NetPtr(utf8_string_to_fsm("ab", 0, 0)).get(), 3));
+        EXPECT_TRUE(oracle::ClaimsHold(plain));
+        EXPECT_EQ(plain->num_states, 3);
+        EXPECT_NE(compacted->flags & NET_COMPACTED, 0u);
+        free_network(plain);
+        free_network(compacted);
+      }
+      source.reset();
+      EXPECT_EQ(LiveNetworkCells(), live_before) << (concat ? "concatenation" : "union") << " copy " << copy;
+    }
+  }
+}
+
+// Optimized operands (arc lists continued through *ALTCHAIN* arcs) are
+// read as the strings they stand for, after a warning; under copy 1 the
+// caller's optimized network stays as it was.
+TEST_F(UnionConcatTest, OptimizedOperands) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c"), d = Sym("d");
+  const std::vector<shape_net::StateShape> shape = {
+      {false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}, {c, 1}}}};
+  for (bool concat : {false, true}) {
+    for (int form = 0; form < 4; form++) {
+      const int copy = form % 2;
+      const bool shared = form >= 2;  // arc lists already shared: read as they are
+      std::vector<STATE *> states;
+      NETWORK *optimized = shape_net::BuildShape(shape, &states);
+      optimized->flags |= NET_OPTIMIZED;
+      if (shared) {
+        ASSERT_EQ(SHARE_make_shared_arclists(optimized), optimized);
+      }
+      NETWORK *other = label_fsm(d);
+      const Language literal = oracle::Enumerate(optimized, 3);
+      text_test::warnings_seen.clear();
+      NV *nv = Vector({optimized, other, optimized});
+      if (!concat) nv->len = 2;
+      NetPtr result(concat ? concat_fsm(nv, copy, 0) : union_fsm(nv, copy, 0));
+      nv->len = 3;
+      free_nv_only(nv);
+      if (!shared) {
+        ASSERT_FALSE(text_test::warnings_seen.empty());
+        EXPECT_EQ(text_test::warnings_seen[0],
+                  concat ? "concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating."
+                         : "union_fsm_aux: Can't compute union of optimized networks. Un-optimizing and then "
+                           "computing union.");
+      }
+      const Language single{{{a}, {a}}, {{b}, {b}}, {{c}, {c}}};
+      const Language expected = concat ? oracle::Concat(oracle::Concat(single, Language{{{d}, {d}}}, 3), single, 3)
+                                       : oracle::Union(single, Language{{{d}, {d}}});
+      EXPECT_EQ(oracle::Enumerate(result.get(), 3), expected) << concat << form << oracle::Dump(result.get());
+      EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+      if (copy == 1) {
+        if (!shared) {
+          EXPECT_NE(optimized->flags & NET_OPTIMIZED, 0u);
+          EXPECT_EQ(altchain_arcs_p(optimized), 1);
+        }
+        EXPECT_EQ(oracle::Enumerate(optimized, 3), literal);
+        free_network(optimized);
+        free_network(other);
+      }
+    }
+  }
+}
+
+// concat_label: the label, a pair, ? and the OTHER pairs, read over the
+// universe: each appends exactly the pairs its label stands for.
+TEST_F(UnionConcatTest, ConcatLabelAppendsWhatTheLabelStandsFor) {
+  const std::vector<uint32_t> pool = oracle::MakeLabels(3);
+  const uint32_t a = pool[0], z = Sym("z");
+  std::mt19937 random(11);
+  oracle::OtherShape how;
+  how.transducer = true;
+  for (int trial = 0; trial < 120; trial++) {
+    const uint32_t labels[] = {a, z, OTHER, Pair(a, z), Pair(OTHER, a), Pair(z, OTHER), Pair(OTHER, OTHER),
+                               Pair(EPSILON, OTHER)};
+    const uint32_t label = labels[trial % 8];
+    how.transducer = trial % 3 != 0;
+    NETWORK *net = oracle::RandomOtherNetwork(random, pool, how);
+    std::vector<uint32_t> universe = oracle::Universe({net}, 2);
+    for (uint32_t symbol : {a, z})
+      if (std::find(universe.begin(), universe.end(), symbol) == universe.end()) universe.push_back(symbol);
+    std::sort(universe.begin(), universe.end());
+    const Language before = oracle::EnumerateOver(net, universe, 3);
+    // What the label stands for: every symbol of the universe for OTHER
+    // (a net's sigma does not matter once it is appended).
+    Language step;
+    const uint32_t up = upper_id(label), down = lower_id(label);
+    auto side = [&](uint32_t symbol) {
+      return symbol == OTHER ? universe : (symbol == EPSILON ? std::vector<uint32_t>{EPSILON}
+                                                               : std::vector<uint32_t>{symbol});
+    };
+    for (uint32_t u : side(up))
+      for (uint32_t d : side(down)) {
+        if (label == OTHER && u != d) continue;
+        oracle::StringPair pair;
+        if (u != EPSILON) pair.upper.push_back(u);
+        if (d != EPSILON) pair.lower.push_back(d);
+        step.insert(pair);
+      }
+    const Language expected = before.empty() ? before : oracle::Concat(before, step, 3);
+    NetPtr result(concat_label(net, label, trial % 2));
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " label " << label);
+    EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, 3));
+    EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+  }
+}
+
+// ? appended to a, whose sigma is {a}: the new arcs are ? and a.
+TEST_F(UnionConcatTest, OtherAppendedToAKnownSymbolGetsBothArcs) {
+  const uint32_t a = Sym("a");
+  NetPtr net(concat_label(label_fsm(a), OTHER, 0));
+  std::set<uint32_t> last_arcs;
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    if (state != net->start && state->arcs != nullptr)
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) last_arcs.insert(arc_label(arc));
+  EXPECT_EQ(last_arcs, (std::set<uint32_t>{OTHER, a}));
+  EXPECT_EQ(net->num_states, 3);
+  EXPECT_TRUE(oracle::ClaimsHold(net.get()));
+}
+
+}  // namespace
