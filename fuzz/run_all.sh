@@ -26,7 +26,8 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
 scratch_root=${SCRATCH_DIR:-$build/fuzz-scratch}
-targets=$(sed -n 's/^set(FUZZ_TARGETS \(.*\))$/\1/p' "$root/fuzz/CMakeLists.txt")
+# The list may stand on one line or on several, up to its closing parenthesis.
+targets=$(sed -n '/^set(FUZZ_TARGETS/,/)/p' "$root/fuzz/CMakeLists.txt" | sed 's/set(FUZZ_TARGETS//; s/)//' | xargs)
 if [[ -z $targets ]]; then
   echo "no FUZZ_TARGETS in fuzz/CMakeLists.txt" >&2
   exit 2
@@ -38,6 +39,7 @@ max_len() {
     quoted_literal) echo 1100 ;;   # past the reader's 1023-byte limit
     network_laws) echo 160 ;;      # two networks of at most 24 arcs
     flag_names) echo 96 ;;
+    word_list_reader | spaced_text_reader) echo 10100 ;;  # past the readers' 10,000-byte lines
     *) echo 512 ;;
   esac
 }
