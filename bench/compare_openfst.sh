@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Compares the minimisation and path-count benchmarks with their OpenFst
-# counterparts, and the word-list builder with MARISA's.
+# Compares the minimisation, path-count, composition and intersection
+# benchmarks with their OpenFst counterparts, and the word-list builder with
+# MARISA's.
 #
 #   bench/compare_openfst.sh BUILD_BENCH_DIR
 #
-# BUILD_BENCH_DIR holds wordlist_min_bench, random_det_min_bench and
-# path_index_bench (the bench directory of a build tree). Installs what is missing (with apt-get,
-# as root or through sudo): the word lists wamerican-insane and wpolish,
-# OpenFst (libfst-dev, libfst-tools), MARISA (marisa) and GNU time. Compiles the two OpenFst
+# BUILD_BENCH_DIR holds wordlist_min_bench, random_det_min_bench,
+# path_index_bench and intersect_compose_bench (the bench directory of a
+# build tree). Installs what is missing (with apt-get, as root or through
+# sudo): the word lists wamerican-insane, wbritish-insane and wpolish,
+# OpenFst (libfst-dev, libfst-tools), MARISA (marisa) and GNU time. Compiles the OpenFst
 # programs of bench/openfst with g++ -O2 into BUILD_BENCH_DIR/openfst, then
 # runs ours and theirs interleaved (ours, theirs, ours, theirs) on the same
 # inputs, measuring wall time and peak resident memory with /usr/bin/time -v,
 # and prints each run's figures, whether the results agree, and our time
-# and peak memory over theirs (each side's better run of two).
+# and peak memory over theirs (each side's better run of two). The machines
+# of composition and intersection are built once by intersect_compose_bench
+# and written in OpenFst's text form; each side reads them in its own
+# process.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -28,17 +33,18 @@ skip() {
 
 # Packages.
 source "$here/bench_packages.sh"
-install_packages wamerican-insane wpolish libfst-dev libfst-tools time || skip "packages missing"
+install_packages wamerican-insane wbritish-insane wpolish libfst-dev libfst-tools time || skip "packages missing"
 
 english=/usr/share/dict/american-english-insane
+british=/usr/share/dict/british-english-insane
 polish=/usr/share/dict/polish
-for list in "$english" "$polish"; do
+for list in "$english" "$british" "$polish"; do
   [[ -r $list ]] || skip "$list is missing"
 done
 
 # The OpenFst programs.
 mkdir -p "$dir/openfst"
-for program in wordlist_min_openfst random_det_min_openfst path_index_openfst; do
+for program in wordlist_min_openfst random_det_min_openfst path_index_openfst compose_openfst; do
   if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ||
         $here/random_nets.h -nt $dir/openfst/$program || $here/word_list.h -nt $dir/openfst/$program ]]; then
     echo "== g++ -O2 $program"
@@ -199,3 +205,55 @@ compare_paths() {
 }
 
 compare_paths "path counts: $polish" "$dir/path_index_bench" "$polish" -- "$dir/openfst/path_index_openfst" "$polish"
+
+# compare_op NAME OP STEP_FIELD SIZE_FIELDS DIR: composition or intersection
+# of the machines in DIR (written once by intersect_compose_bench), ours and
+# theirs interleaved; each side's own timer of the operation (best of the
+# runs; theirs without the arc sorting, which it reports as sort_s) and of
+# the minimization after it, and the process's peak memory.
+compare_op() {
+  local name=$1 op=$2 step=$3 sizes=$4 data=$5
+  echo "== $name"
+  local line our_line="" their_line="" our_step=() their_step=() our_min=() their_min=() our_rss=() their_rss=()
+  for ((run = 1; run <= runs; run++)); do
+    line=$(measure "$dir/intersect_compose_bench" "$op" "$data")
+    echo "   ours   #$run: $line"
+    our_line=$line
+    our_step+=("$(field "$step" "$line")")
+    our_min+=("$(field min_s "$line")")
+    our_rss+=("$(field rss_mib "$line")")
+    line=$(measure "$dir/openfst/compose_openfst" "$op" "$data")
+    echo "   theirs #$run: $line"
+    their_line=$line
+    their_step+=("$(field "$step" "$line")")
+    their_min+=("$(field min_s "$line")")
+    their_rss+=("$(field rss_mib "$line")")
+  done
+  local agree=yes field_name
+  for field_name in $sizes; do
+    [[ $(field "$field_name" "$our_line") == "$(field "$field_name" "$their_line")" ]] || agree=NO
+  done
+  echo "   same result ($sizes): $agree"
+  local os ts om tm orss trss
+  os=$(min_of "${our_step[@]}")
+  ts=$(min_of "${their_step[@]}")
+  om=$(min_of "${our_min[@]}")
+  tm=$(min_of "${their_min[@]}")
+  orss=$(min_of "${our_rss[@]}")
+  trss=$(min_of "${their_rss[@]}")
+  echo "   $op ours/theirs = $os s / $ts s = $(ratio "$os" "$ts"); minimization ours/theirs = $om s / $tm s =" \
+       "$(ratio "$om" "$tm"); peak memory ours/theirs = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for list in "$english" "$polish"; do
+  mkdir -p "$work/$(basename "$list")"
+  "$dir/intersect_compose_bench" write-compose "$list" "$work/$(basename "$list")" >/dev/null
+  compare_op "composition [L, R]: $list" compose compose_s "compose_states compose_arcs min_states min_arcs" \
+    "$work/$(basename "$list")"
+done
+mkdir -p "$work/intersect"
+"$dir/intersect_compose_bench" write-intersect "$english" "$british" "$work/intersect" >/dev/null
+compare_op "intersection: $english & $british" intersect intersect_s "pruned_states pruned_arcs min_states min_arcs" \
+  "$work/intersect"

@@ -26,26 +26,13 @@
 #include "calculus/minimize.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/label_map_scope.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/parse_table.h"
 
 namespace vantle {
-
-// Makes a network's label map current for the life of the object.
-class LabelMapScope {
- public:
-  explicit LabelMapScope(const NETWORK *net) : previous_(LABEL_MAP) {
-    if (net != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
-  }
-  ~LabelMapScope() { LABEL_MAP = previous_; }
-  LabelMapScope(const LabelMapScope &) = delete;
-  LabelMapScope &operator=(const LabelMapScope &) = delete;
-
- private:
-  SYMBOL_MAP *previous_;  // current when the scope began
-};
 
 // The network an operation works on: a copy under copy 1, else net.
 inline NETWORK *operand_for(NETWORK *net, int copy) { return copy == 1 && net != nullptr ? copy_fsm(net) : net; }

@@ -39,6 +39,7 @@ max_len() {
     quoted_literal) echo 1100 ;;   # past the reader's 1023-byte limit
     network_laws) echo 160 ;;      # two networks of at most 24 arcs
     flag_names) echo 96 ;;
+    regex_scanner) echo 4096 ;;    # past the 1023 bytes of a symbol's first buffer
     word_list_reader | spaced_text_reader) echo 10100 ;;  # past the readers' 10,000-byte lines
     *) echo 512 ;;
   esac

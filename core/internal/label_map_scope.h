@@ -8,26 +8,22 @@
 
 namespace vantle {
 
-// Either switch goes through set_label_map, which warns "Cannot set label
-// map to a non-existing label map." for a map that is not in the list of
-// maps; the Default map is then current. A network without a map (or no
-// network) leaves the current map as it is.
+// The switch goes through set_label_map: a network without a map makes
+// the Default map current; a map that is no longer in the list of maps
+// leaves the current map as it is, with set_label_map's warning "Cannot
+// set label map to a non-existing label map.". No network: nothing
+// changes. The map that was current comes back on every return.
 class LabelMapScope {
  public:
   explicit LabelMapScope(const NETWORK *net) : previous_(LABEL_MAP) {
-    if (net != nullptr && net->label_map != nullptr) switch_to(net->label_map);
+    if (net != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
   }
-  ~LabelMapScope() {
-    if (LABEL_MAP != previous_) switch_to(previous_);
-  }
+  ~LabelMapScope() { LABEL_MAP = previous_; }
   LabelMapScope(const LabelMapScope &) = delete;
   LabelMapScope &operator=(const LabelMapScope &) = delete;
 
  private:
-  static void switch_to(SYMBOL_MAP *map) {
-    if (map != LABEL_MAP && set_label_map(map) != 0) LABEL_MAP = DEFAULT_MAP;
-  }
-  SYMBOL_MAP *previous_;
+  SYMBOL_MAP *previous_;  // current when the scope began
 };
 
 }  // namespace vantle
