@@ -10,6 +10,16 @@
 //                next character literal ("%0", "%?", "%%", "% ", "%!",
 //                "%#").
 //
+// The readers turn a file into the minimal network of its words or paths
+// (seqs_to_net). When the file begins with '#' or '!' its first line is a
+// header: its coding declaration sets the input encoding for the read
+// (match_input_encoding), which is restored at the end, and the line is
+// dropped. Lines are read with get_text_line into a 10,000-byte buffer;
+// binary data or a longer line stops the reading with the warning
+// "Reading stopped at line %lld: binary data." or "Reading stopped at line
+// %lld: the line is longer than 9999 bytes.", the words before it kept.
+// Characters become symbols through a code-point table, interned once.
+//
 // The writers walk every path of a loop-free network depth first, in
 // arc-list order (a word before its extensions), and hand each finished
 // line to a line writer; a path of any length is written whole. The
@@ -19,6 +29,7 @@
 #define VANTLE_FORMATS_TEXT_NET_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/network.h"
@@ -31,7 +42,37 @@ typedef void (*TEXT_PATH_PRINTER)(int utf8);
 // Takes one finished line (without its line end) and the destination.
 typedef void (*TEXT_LINE_WRITER)(const char *line, size_t length, void *destination);
 
+// What a reader tells its caller about the file.
+struct TEXT_FILE_INFO {
+  int64_t lines;  // lines read, the header line included
+};
+
 VANTLE_BEGIN_DECLS
+
+// Reads a word list from an open file. ISO-8859-1 input: every byte one
+// symbol (intern_latin1_byte). UTF-8 input: every character one symbol by
+// its code point; a byte that starts no valid character stands alone,
+// 0x80-0x9F through Windows-1252, any other as the Latin-1 character of
+// its value. An empty line is the empty word when it is the file's first
+// line and is skipped anywhere else; a line "END;" ends the input in both
+// encodings, a line beginning with Control-D (byte 4) in ISO-8859-1 only
+// (elsewhere 1 to 4 are ordinary symbols; a NUL byte ends the word). Stores
+// the lines read in *info (when given). Returns the network (never null:
+// an empty list, or one of a header only, gives the empty-language
+// network).
+VANTLE_API NETWORK *word_file_to_fsm(FILE *file, TEXT_FILE_INFO *info);
+// Reads spaced text from an open file. A line splits into tokens at blanks
+// and tabs; a token beginning with an unescaped '!' or '#' ends the line;
+// '%' makes the next character part of the token and is dropped (a '%' at
+// the end of a line is itself); the unescaped tokens "0" and "?" are
+// EPSILON and OTHER; any other token names a symbol (decoded as a word-list
+// line is), interned when new. A path: the first line that gives tokens
+// (empty lines, comment lines and lines without tokens skipped) is its
+// upper side; when the next line is neither empty nor missing it is the
+// lower side, and the i-th symbols of both sides form the i-th label
+// (intern_label_pair: a:a is a), the shorter side padded with EPSILON at
+// the end. Stores the lines read in *info (when given).
+VANTLE_API NETWORK *network_from_text_file(FILE *file, TEXT_FILE_INFO *info);
 
 // Writes every path of net to destination through the path printer
 // (print_fsm_path or print_spaced_path) and the line writer. The network
