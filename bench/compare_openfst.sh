@@ -127,15 +127,16 @@ compare "word list: $english" "states arcs" \
 compare "word list: $polish" "states arcs" \
   "$dir/wordlist_min_bench" "$polish" -- "$dir/openfst/wordlist_min_openfst" "$polish"
 # MARISA (Debian package marisa), the succinct trie that people pick for
-# plain dictionaries: marisa-build and ours on the same sorted list, run
-# interleaved; our time and peak memory over theirs.
+# plain dictionaries: marisa-build and ours (building only, no word list
+# written back) on the same sorted list, run interleaved; our time and peak
+# memory over theirs.
 compare_marisa() {  # compare_marisa LIST
   local list=$1 sorted line our_wall=() our_rss=() their_wall=() their_rss=()
   sorted=$(mktemp)
   LC_ALL=C sort -u "$list" >"$sorted"
   echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words)"
   for ((run = 1; run <= runs; run++)); do
-    line=$(measure "$dir/wordlist_min_bench" "$sorted")
+    line=$(measure "$dir/wordlist_min_bench" "$sorted" --build-only)
     echo "   ours   #$run: $line"
     our_wall+=("$(field wall_s "$line")")
     our_rss+=("$(field rss_mib "$line")")

@@ -1,12 +1,15 @@
 // Minimal network of a word list, built the way users build it.
 //
-//   wordlist_min_bench FILE [--round BYTES] [--write OUT]
+//   wordlist_min_bench FILE [--round BYTES] [--build-only] [--write OUT]
 //
-// Reads FILE (one word a line, UTF-8; default
+// Reads FILE (one word a line; default
 // /usr/share/dict/american-english-insane, skipped when missing) into the
-// minimal network of its words through the library's word-list builder
-// (seqs_to_net), which sorts the words and minimises while it reads.
+// minimal network of its words the way users read a word list: opened by
+// fopen_text_file and read by word_file_to_fsm, whose builder (seqs_to_net)
+// sorts the words and minimises while it reads.
 // --round BYTES sets the builder's round limit (more rounds, same result).
+// --build-only leaves out the writing back (written=0), for comparisons
+// with builders that write no word list.
 // --write OUT saves the minimal network as a binary network file (in the
 // Standard format, through save_networks_to_file).
 //
@@ -20,64 +23,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include <unistd.h>
 
 #include "bench/bench_util.h"
-#include "bench/word_list.h"
 #include "core/context.h"
-#include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "core/context.h"
 #include "core/net_vector.h"
 #include "formats/net_file_writer.h"
 #include "formats/seqs_to_net.h"
+#include "formats/text_input.h"
 #include "formats/text_net.h"
-
-namespace {
 
 using bench::now_seconds;
 using bench::peak_kib;
-
-// Lines of a file as label sequences: every UTF-8 character one symbol,
-// interned through a code-point table; empty lines are skipped.
-struct LineSource {
-  FILE *file;
-  char *line = nullptr;
-  size_t capacity = 0;
-  std::vector<uint32_t> symbol;  // code point -> label id, NO_LABEL until interned
-  std::vector<uint32_t> sequence;
-  long words = 0;
-
-  static const uint32_t *next(void *data) {
-    LineSource *source = static_cast<LineSource *>(data);
-    ssize_t length;
-    while ((length = getline(&source->line, &source->capacity, source->file)) >= 0) {
-      while (length > 0 && (source->line[length - 1] == '\n' || source->line[length - 1] == '\r')) length--;
-      if (length == 0) continue;
-      source->sequence.clear();
-      const unsigned char *at = reinterpret_cast<const unsigned char *>(source->line);
-      for (const unsigned char *end = at + length; at < end;) source->sequence.push_back(source->label_of(bench::decode_utf8(at, end)));
-      source->sequence.push_back(NO_LABEL);
-      source->words++;
-      return source->sequence.data();
-    }
-    return nullptr;
-  }
-
-  uint32_t label_of(uint32_t code) {
-    if (code >= symbol.size()) symbol.resize(code + 1, NO_LABEL);
-    if (symbol[code] == NO_LABEL) {
-      FAT_CHAR name[2] = {static_cast<FAT_CHAR>(code), 0};
-      intern_symbol_in_map(name, LABEL_MAP, &symbol[code]);
-    }
-    return symbol[code];
-  }
-};
-
-}  // namespace
 
 int main(int argc, char **argv) {
   const char *path = argc > 1 ? argv[1] : "/usr/share/dict/american-english-insane";
@@ -87,31 +47,30 @@ int main(int argc, char **argv) {
     return 0;
   }
   const char *write_path = nullptr;
+  bool write_back = true;
   for (int i = 2; i < argc; i++) {
     if (strcmp(argv[i], "--round") == 0 && i + 1 < argc) vantle::set_seqs_round_limit(strtoull(argv[++i], nullptr, 10));
+    else if (strcmp(argv[i], "--build-only") == 0) write_back = false;
     else if (strcmp(argv[i], "--write") == 0 && i + 1 < argc) write_path = argv[++i];
   }
   initialize_vantle();
   fsm_settings.verbose = 0;
   const double t0 = now_seconds();
-  LineSource source;
-  source.file = fopen(path, "r");
-  if (source.file == nullptr) {
-    perror(path);
-    return 1;
-  }
-  NETWORK *net = seqs_to_net(LineSource::next, &source);
-  fclose(source.file);
-  free(source.line);
+  int saved = 0, detected = 0;
+  FILE *file = fopen_text_file(path, &saved, &detected);
+  if (file == nullptr) return 1;
+  TEXT_FILE_INFO info{0};
+  NETWORK *net = word_file_to_fsm(file, &info);
+  fclose_text_file(file, path, saved, detected);
   const double build_s = now_seconds() - t0;
   const double peak_mib = peak_kib() / 1024.0;
   // Writing the network back: every distinct word once, in linear time.
-  FILE *sink = fopen("/dev/null", "w");
+  FILE *sink = write_back ? fopen("/dev/null", "w") : nullptr;
   const double t1 = now_seconds();
-  const long written = sink != nullptr ? network_to_text(net, sink, print_fsm_path, text_line_to_file) : -1;
+  const long written = sink != nullptr ? network_to_text(net, sink, print_fsm_path, text_line_to_file) : 0;
   const double write_s = now_seconds() - t1;
   if (sink != nullptr) fclose(sink);
-  printf("%ld words read, %ld words written back in %.3f s\n", source.words, written, write_s);
+  printf("%lld lines read, %ld words written back in %.3f s\n", static_cast<long long>(info.lines), written, write_s);
   printf("states=%d arcs=%d build_s=%.3f min_s=0 peak_mib=%.1f written=%ld write_s=%.3f\n", net->num_states,
          net->num_arcs, build_s, peak_mib, written, write_s);
   if (write_path != nullptr) {
