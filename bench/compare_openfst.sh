@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares the minimisation, path-count, composition and intersection
-# benchmarks with their OpenFst counterparts.
+# benchmarks with their OpenFst counterparts, and the word-list builder with
+# MARISA's.
 #
 #   bench/compare_openfst.sh BUILD_BENCH_DIR
 #
@@ -8,7 +9,7 @@
 # path_index_bench and intersect_compose_bench (the bench directory of a
 # build tree). Installs what is missing (with apt-get, as root or through
 # sudo): the word lists wamerican-insane, wbritish-insane and wpolish,
-# OpenFst (libfst-dev, libfst-tools) and GNU time. Compiles the OpenFst
+# OpenFst (libfst-dev, libfst-tools), MARISA (marisa) and GNU time. Compiles the OpenFst
 # programs of bench/openfst with g++ -O2 into BUILD_BENCH_DIR/openfst, then
 # runs ours and theirs interleaved (ours, theirs, ours, theirs) on the same
 # inputs, measuring wall time and peak resident memory with /usr/bin/time -v,
@@ -125,6 +126,40 @@ compare "word list: $english" "states arcs" \
   "$dir/wordlist_min_bench" "$english" -- "$dir/openfst/wordlist_min_openfst" "$english"
 compare "word list: $polish" "states arcs" \
   "$dir/wordlist_min_bench" "$polish" -- "$dir/openfst/wordlist_min_openfst" "$polish"
+# MARISA (Debian package marisa), the succinct trie that people pick for
+# plain dictionaries: marisa-build and ours (building only, no word list
+# written back) on the same sorted list, run interleaved; our time and peak
+# memory over theirs.
+compare_marisa() {  # compare_marisa LIST
+  local list=$1 sorted line our_wall=() our_rss=() their_wall=() their_rss=()
+  sorted=$(mktemp)
+  LC_ALL=C sort -u "$list" >"$sorted"
+  echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words)"
+  for ((run = 1; run <= runs; run++)); do
+    line=$(measure "$dir/wordlist_min_bench" "$sorted" --build-only)
+    echo "   ours   #$run: $line"
+    our_wall+=("$(field wall_s "$line")")
+    our_rss+=("$(field rss_mib "$line")")
+    line=$(measure marisa-build -o /dev/null "$sorted")
+    echo "   marisa #$run: $line"
+    their_wall+=("$(field wall_s "$line")")
+    their_rss+=("$(field rss_mib "$line")")
+  done
+  rm -f "$sorted"
+  local ow tw orss trss
+  ow=$(min_of "${our_wall[@]}")
+  tw=$(min_of "${their_wall[@]}")
+  orss=$(min_of "${our_rss[@]}")
+  trss=$(min_of "${their_rss[@]}")
+  echo "   time ours/marisa = $ow s / $tw s = $(ratio "$ow" "$tw");" \
+       "peak memory ours/marisa = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+}
+if install_packages marisa && command -v marisa-build >/dev/null; then
+  compare_marisa "$english"
+  compare_marisa "$polish"
+else
+  echo "== word list against MARISA: skipped (the Debian package marisa cannot be installed)"
+fi
 compare "random non-deterministic networks (bench/random_nets.h)" "det_states det_arcs min_states min_arcs" \
   "$dir/random_det_min_bench" -- "$dir/openfst/random_det_min_openfst"
 

@@ -2,7 +2,6 @@
 
 #include "calculus/range_map.h"
 #include "core/apply_tables.h"
-#include "core/calculus_hooks.h"
 #include "core/errors.h"
 #include "core/internal/toolkit.h"
 #include "core/network.h"
@@ -126,4 +125,3 @@ int index_net(NETWORK *net) {
   return result;
 }
 
-void install_calculus_hooks(void) { calculus_hooks.index_net = index_net; }

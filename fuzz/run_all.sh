@@ -42,6 +42,7 @@ max_len() {
     flag_names) echo 96 ;;
     regex_scanner) echo 4096 ;;    # past the 1023 bytes of a symbol's first buffer
     line_editor) echo 2100 ;;      # twice past the line's 1023 characters
+    word_list_reader | spaced_text_reader) echo 10100 ;;  # past the readers' 10,000-byte lines
     *) echo 512 ;;
   esac
 }
