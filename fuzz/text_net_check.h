@@ -1,16 +1,19 @@
-// The checks that the word-list and spaced-text reader targets share: the
-// network a reader returns is the minimal deterministic network it claims
-// to be.
+// What the word-list and spaced-text reader targets share: the check that
+// the network a reader returns is the minimal deterministic network it
+// claims to be, and the run of a reader on the fuzzer's bytes.
 #ifndef VANTLE_FUZZ_TEXT_NET_CHECK_H
 #define VANTLE_FUZZ_TEXT_NET_CHECK_H
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "core/context.h"
 #include "core/network.h"
+#include "formats/text_net.h"
 #include "fuzz/fuzz_support.h"
 
 namespace fuzz {
@@ -63,6 +66,31 @@ inline void CheckMinimalNetwork(const NETWORK *net) {
   for (size_t i = 0; i < states.size(); i++)
     if (states[i] != net->start) FUZZ_CHECK(incoming[i] > 0);
   FUZZ_CHECK(net->flags & NET_MINIMIZED);
+}
+
+// Runs a text reader on the fuzzer's bytes: the first byte picks the input
+// encoding (bit 0: ISO-8859-1, else UTF-8) and recode-cp1252 (bit 1), the
+// rest is the file. The reader must give the minimal network of what it
+// read, count its lines and leave the input encoding as it was.
+inline int RunTextReader(const uint8_t *data, size_t size, NETWORK *(*reader)(FILE *, TEXT_FILE_INFO *)) {
+  Start();
+  if (size == 0) return 0;
+  Input in(data, size);
+  const uint8_t mode = in.Byte();
+  const int encoding = (mode & 1) ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_char_encoding(encoding, &fsm_context);
+  fsm_settings.recode_cp1252 = (mode >> 1) & 1;
+  const auto bytes = ExactBytes(in.Rest());
+  FILE *file = fmemopen(bytes.get(), size - 1, "r");
+  if (file == nullptr) return 0;
+  TEXT_FILE_INFO info{-1};
+  NETWORK *net = reader(file, &info);
+  fclose(file);
+  FUZZ_CHECK(info.lines >= 0);
+  FUZZ_CHECK(fsm_context.in_encoding == encoding);
+  CheckMinimalNetwork(net);
+  free_network(net);
+  return 0;
 }
 
 }  // namespace fuzz
