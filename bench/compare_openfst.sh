@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compares the minimisation, path-count, composition and intersection
+# Compares the minimisation, path-count, composition, intersection and subtraction
 # benchmarks with their OpenFst counterparts.
 #
 #   bench/compare_openfst.sh BUILD_BENCH_DIR
@@ -223,3 +223,4 @@ mkdir -p "$work/intersect"
 "$dir/intersect_compose_bench" write-intersect "$english" "$british" "$work/intersect" >/dev/null
 compare_op "intersection: $english & $british" intersect intersect_s "pruned_states pruned_arcs min_states min_arcs" \
   "$work/intersect"
+compare_op "subtraction: $english - $british" subtract subtract_s "min_states min_arcs" "$work/intersect"

@@ -82,6 +82,47 @@ NETWORK *eliminate_operand_flags(NETWORK *net, const char *name) {
   return net;
 }
 
+// True when a final state is reached from the start state; a walk that
+// stops at the first one it finds, so a network with a short word costs
+// next to nothing.
+bool accepts_something(NETWORK *net) {
+  if (net->start == nullptr) return false;
+  vantle::OpenSet<STATE *> seen("MINUS_FSM");
+  PodArray<STATE *> stack("MINUS_FSM");
+  seen.insert(net->start);
+  stack.push(net->start);
+  while (stack.size() > 0) {
+    STATE *state = stack.back();
+    stack.pop();
+    if (final_state_p(state)) return true;
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (seen.insert(arc->destination)) stack.push(arc->destination);
+  }
+  return false;
+}
+
+// True when the empty string may be in the language: the start state is
+// final or has an EPSILON arc.
+bool may_accept_empty_string(const NETWORK *net) {
+  if (net->start == nullptr) return false;
+  if (final_state_p(net->start)) return true;
+  for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == EPSILON) return true;
+  return false;
+}
+
+// True when no state has an EPSILON arc or two arcs with one label: such a
+// network needs no determinisation, whatever it claims.
+bool deterministic_arcs_p(NETWORK *net) {
+  StampedTable<unsigned char> seen("MINUS_FSM");
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    seen.clear();
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON || !seen.insert(arc_label(arc), 1)) return false;
+  }
+  return true;
+}
+
 void unoptimize_operand(NETWORK *net, const char *message) {
   if (!(net->flags & NET_OPTIMIZED) && !altchain_arcs_p(net)) return;
   if (fsm_settings.verbose) fputs(message, stderr);
@@ -249,9 +290,9 @@ NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize)
     return complement_fsm_aux(copy_b ? 1 : 0, b, minimize);
   }
   NETWORK *shortcut = nullptr;
-  if (null_fsm_p(b)) {
+  if (!accepts_something(b)) {
     shortcut = vantle::operand_for(a, copy_a);
-  } else if (empty_string_fsm_p(b) && !(a->start != nullptr && [&] {
+  } else if (may_accept_empty_string(b) && empty_string_fsm_p(b) && !(a->start != nullptr && [&] {
                for (ARC *arc = a->start->arcs; arc != nullptr; arc = arc->next)
                  if (arc_label(arc) == EPSILON) return true;
                return false;
@@ -283,11 +324,11 @@ NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize)
   if (work_a->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) work_a = eliminate_operand_flags(work_a, "N1");
   if (b->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) b = eliminate_operand_flags(b, "N2");
 
-  determinize_fsm(b, 0);
+  if (!(b->flags & NET_DETERMINISTIC) && !deterministic_arcs_p(b)) determinize_fsm(b, 0);
   if (!(work_a->flags & NET_EPSILON_FREE) && has_epsilon_arcs(work_a)) epsilon_remove_fsm(work_a, 0);
   harmonize_sigmas(work_a, b);
   if (!(work_a->flags & NET_EPSILON_FREE) && has_epsilon_arcs(work_a)) epsilon_remove_fsm(work_a, 0);
-  if (has_epsilon_arcs(b)) determinize_fsm(b, 0);
+  if (!deterministic_arcs_p(b)) determinize_fsm(b, 0);
 
   const bool take_over = !copy_a;
   NETWORK *result = subtract_walk(work_a, b, take_over ? 0 : 1);
