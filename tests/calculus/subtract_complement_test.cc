@@ -336,6 +336,16 @@ TEST_F(SubtractTest, CompletionAndComplementExamples) {
   EXPECT_TRUE(start_has_b);
   EXPECT_TRUE(oracle::ClaimsHold(completed.get()));
   free_network(nondeterministic);
+  // A closed sigma is completed over its symbols only, without OTHER.
+  NETWORK *closed = Text("ab");
+  closed->flags |= NET_CLOSED_SIGMA;
+  NetPtr closed_complete(complete_net(closed, 0));
+  EXPECT_TRUE(oracle::ClaimsHold(closed_complete.get()));
+  for (STATE *state = closed_complete->states; state != nullptr; state = state->next) {
+    std::set<uint32_t> present;
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) present.insert(arc_label(arc));
+    EXPECT_EQ(present, (std::set<uint32_t>{a, b}));
+  }
   // Relations.
   uint32_t ab;
   intern_label_pair(a, b, &ab);
