@@ -101,7 +101,8 @@ void CheckMinusLaw(bool transducer) {
                                             << minimize << " -> " << oracle::Dump(result);
     EXPECT_TRUE(oracle::RelationIs(result, oracle::Difference(la, lb), universe, length)) << "trial " << trial;
     if (copy_a) {
-      EXPECT_TRUE(oracle::RelationIs(a, la, universe, length)) << "trial " << trial;
+      EXPECT_EQ(oracle::Dump(a), before.substr(0, before.find(" MINUS "))) << "trial " << trial;
+      EXPECT_TRUE(oracle::ClaimsHold(a)) << "trial " << trial;
       free_network(a);
     }
     if (copy_b) {
