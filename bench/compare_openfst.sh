@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Compares the minimisation, path-count, composition and intersection
-# benchmarks with their OpenFst counterparts, and the word-list builder with
-# MARISA's.
+# Compares the minimisation, path-count, composition, intersection and
+# subtraction benchmarks with their OpenFst counterparts, and the word-list
+# builder with MARISA's.
 #
 #   bench/compare_openfst.sh BUILD_BENCH_DIR
 #
@@ -258,3 +258,4 @@ mkdir -p "$work/intersect"
 "$dir/intersect_compose_bench" write-intersect "$english" "$british" "$work/intersect" >/dev/null
 compare_op "intersection: $english & $british" intersect intersect_s "pruned_states pruned_arcs min_states min_arcs" \
   "$work/intersect"
+compare_op "subtraction: $english - $british" subtract subtract_s "min_states min_arcs" "$work/intersect"

@@ -16,6 +16,10 @@
 //   intersect_compose_bench intersect DIR
 //     Reads A and B, intersect_pair (minimize 0), prune_fsm, min_fsm. Last line:
 //       pruned_states=N pruned_arcs=M intersect_s=S min_states=N min_arcs=M min_s=S peak_mib=P
+//   intersect_compose_bench subtract DIR
+//     Reads A and B, minus_fsm (A - B, minimize 0; the result is pruned),
+//     then min_fsm. Last line:
+//       pruned_states=N pruned_arcs=M subtract_s=S min_states=N min_arcs=M min_s=S peak_mib=P
 //
 // bench/compare_openfst.sh runs these against bench/openfst/compose_openfst.cc.
 #include <cstdio>
@@ -31,6 +35,7 @@
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
 #include "calculus/prune.h"
+#include "calculus/subtract.h"
 #include "core/alph.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
@@ -396,6 +401,22 @@ int run_intersect(const std::string &dir) {
   return 0;
 }
 
+int run_subtract(const std::string &dir) {
+  const auto ids = read_symbols(dir + "/syms.txt");
+  NETWORK *a = read_net(dir + "/A.txt", ids);
+  NETWORK *b = read_net(dir + "/B.txt", ids);
+  const double t0 = now_seconds();
+  NETWORK *result = minus_fsm(a, b, 0, 0, 0);
+  const double t1 = now_seconds();
+  const int states = result->num_states, arcs = result->num_arcs;
+  result = min_fsm(result, 0);
+  const double t2 = now_seconds();
+  printf("pruned_states=%d pruned_arcs=%d subtract_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f\n",
+         states, arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1, bench::peak_kib() / 1024.0);
+  free_network(result);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -404,7 +425,9 @@ int main(int argc, char **argv) {
   if (argc >= 3 && strcmp(argv[1], "compose") == 0) return run_compose(argv[2]);
   if (argc >= 5 && strcmp(argv[1], "write-intersect") == 0) return write_intersect(argv[2], argv[3], argv[4]);
   if (argc >= 3 && strcmp(argv[1], "intersect") == 0) return run_intersect(argv[2]);
-  fprintf(stderr, "usage: %s write-compose LIST DIR | compose DIR | write-intersect LIST1 LIST2 DIR | intersect DIR\n",
+  if (argc >= 3 && strcmp(argv[1], "subtract") == 0) return run_subtract(argv[2]);
+  fprintf(stderr, "usage: %s write-compose LIST DIR | compose DIR | write-intersect LIST1 LIST2 DIR | intersect DIR | "
+          "subtract DIR\n",
           argv[0]);
   return 2;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calculus/compact.h"
+#include "calculus/compose_internal.h"
 #include "calculus/conventions.h"
 #include "calculus/optimize.h"
 #include "calculus/primitives.h"
@@ -17,13 +18,6 @@
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
-
-namespace vantle {
-// The result labels of B label y met by A label x, with S_A and S_B of the
-// composition.
-void compose_labels(uint32_t y, uint32_t x, const PodArray<uint32_t> &s_a, const PodArray<uint32_t> &s_b,
-                    PodArray<uint32_t> &out);
-}  // namespace vantle
 
 namespace {
 
@@ -641,11 +635,16 @@ void compose_labels(uint32_t y, uint32_t x, const PodArray<uint32_t> &s_a, const
   const bool x_single = u == x && l == x, y_single = v == y && m == y;
   const bool x_any_pair = u == OTHER && l == OTHER && !x_single, y_any_pair = v == OTHER && m == OTHER && !y_single;
   const bool identity = (x_any_pair && y_single) || (y_any_pair && x_single);
+  pair_product_labels(u, l, v, m, identity, s_a, s_b, out);
+}
+
+void pair_product_labels(uint32_t u, uint32_t l, uint32_t v, uint32_t m, bool identity,
+                         const PodArray<uint32_t> &s_a, const PodArray<uint32_t> &s_b, PodArray<uint32_t> &out) {
   out.push(pair_of(u, m));
   if (u != OTHER && m == OTHER) {
     for (uint32_t s : s_a) {
       if (identity && s == u) continue;
-      if (v == OTHER && !y_other && s == l) continue;
+      if (v == OTHER && s == l) continue;
       out.push(pair_of(u, s));
     }
   } else if (u == OTHER && m == OTHER) {
@@ -663,7 +662,7 @@ void compose_labels(uint32_t y, uint32_t x, const PodArray<uint32_t> &s_a, const
   } else if (u == OTHER && m != OTHER) {
     for (uint32_t s : s_b) {
       if (identity && s == m) continue;
-      if (l == OTHER && !x_other && s == v) continue;
+      if (l == OTHER && s == v) continue;
       out.push(pair_of(s, m));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "calculus/crossproduct.h"
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/label_map.h"
@@ -41,8 +42,23 @@ NETWORK *defined_nets_product(uint32_t symbol) {
   NETWORK *lower_net = definition_copy(lower);
   const int upper_refused = relation_definition_check(symbol, upper_net, upper);
   const int lower_refused = relation_definition_check(symbol, lower_net, lower);
-  if (upper_refused || lower_refused) flush_message_stream(deliver_error);
-  free_network(upper_net);
-  free_network(lower_net);
-  return nullptr;
+  if (upper_refused || lower_refused) {
+    flush_message_stream(deliver_error);
+    free_network(upper_net);
+    free_network(lower_net);
+    return nullptr;
+  }
+  if (upper_net == nullptr && lower_net == nullptr) return nullptr;
+  if (upper_net == nullptr) upper_net = label_fsm(upper);
+  if (lower_net == nullptr) lower_net = label_fsm(lower);
+  return defined_sides_product(lower_net, upper_net);
+}
+
+NETWORK *defined_sides_product(NETWORK *lower, NETWORK *upper) {
+  if (lower != nullptr && upper != nullptr && lower->arity == 1 && upper->arity == 1)
+    return crossproduct_fsm(upper, lower, 0, 1);
+  report_error("Cannot compile the product because one of the component networks\n    is a transducer");
+  free_network(lower);
+  if (upper != lower) free_network(upper);
+  return null_fsm();
 }

@@ -23,10 +23,16 @@ VANTLE_BEGIN_DECLS
 // none. For a pair u:l: null when neither side is defined; when a side's
 // definition is a relation, "\n Cannot use the definition of 'S' in 'u:l'
 // because it denotes a relation." for each such side, delivered as one
-// error, and null. A pair with a side defined as a language is not
-// compiled here yet (the crossproduct of its sides is missing): null. An
+// error, and null. Otherwise the crossproduct of the sides
+// (defined_sides_product), an undefined side standing for its symbol. An
 // id outside the current map: null.
 VANTLE_API NETWORK *defined_nets_product(uint32_t symbol);
+
+// upper:lower, the crossproduct of two languages (both consumed, the
+// result minimized). When either is a transducer (or missing): the error
+// "Cannot compile the product because one of the component networks\n
+// is a transducer", both freed, and the empty network.
+VANTLE_API NETWORK *defined_sides_product(NETWORK *lower, NETWORK *upper);
 
 // 0 when definition is null or a language. For a relation, writes "\n
 // Cannot use the definition of '" side "' in '" upper ":" lower "' because

@@ -8,6 +8,9 @@
 //   intersect DIR: ArcSort, Intersect (A, B) (connected), then Determinize
 //     and Minimize; last line
 //       pruned_states=N pruned_arcs=M intersect_s=S sort_s=S min_states=N min_arcs=M min_s=S peak_mib=P
+//   subtract DIR: ArcSort, Difference (A, B) (connected), then Determinize
+//     and Minimize; last line
+//       pruned_states=N pruned_arcs=M subtract_s=S sort_s=S min_states=N min_arcs=M min_s=S peak_mib=P
 // Built by bench/compare_openfst.sh only.
 #include <fst/fstlib.h>
 
@@ -72,11 +75,11 @@ void minimize(StdVectorFst *net) {
 
 int main(int argc, char **argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: %s compose|intersect DIR\n", argv[0]);
+    fprintf(stderr, "usage: %s compose|intersect|subtract DIR\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1], dir = argv[2];
-  const bool compose = mode == "compose";
+  const bool compose = mode == "compose", subtract = mode == "subtract";
   StdVectorFst first, second;
   if (!read_text(dir + (compose ? "/L.txt" : "/A.txt"), &first) ||
       !read_text(dir + (compose ? "/R.txt" : "/B.txt"), &second))
@@ -88,6 +91,8 @@ int main(int argc, char **argv) {
   StdVectorFst result;
   if (compose)
     fst::Compose(first, second, &result);
+  else if (subtract)
+    fst::Difference(first, second, &result);
   else
     fst::Intersect(first, second, &result);
   const double t2 = bench::now_seconds();
@@ -97,7 +102,7 @@ int main(int argc, char **argv) {
   const double t3 = bench::now_seconds();
   printf("%s_states=%ld %s_arcs=%zu %s_s=%.3f sort_s=%.3f min_states=%d min_arcs=%zu min_s=%.3f peak_mib=%.1f\n",
          compose ? "compose" : "pruned", states, compose ? "compose" : "pruned", arcs,
-         compose ? "compose" : "intersect", t2 - t1, t1 - t0, result.NumStates(), count_arcs(result), t3 - t2,
+         compose ? "compose" : subtract ? "subtract" : "intersect", t2 - t1, t1 - t0, result.NumStates(), count_arcs(result), t3 - t2,
          bench::peak_kib() / 1024.0);
   return 0;
 }

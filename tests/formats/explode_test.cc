@@ -267,4 +267,30 @@ TEST_F(ExplodeTest, DefinedPairs) {
   EXPECT_EQ(Name(upper_id(arc_label(tag->start->arcs))), "[</t>]");
 }
 
+// A pair whose sides are defined as languages stands for their
+// crossproduct, an undefined side for its symbol; a transducer side
+// cannot take part in the product.
+TEST_F(ExplodeTest, DefinedPairsAreCrossproducts) {
+  const uint32_t u = Sym("u"), l = Sym("l"), x = Sym("x"), y = Sym("y"), z = Sym("z");
+  ASSERT_EQ(define_net(u, Text("xy"), 0), 0);
+  ASSERT_EQ(define_net(l, Text("z"), 0), 0);
+  NetPtr both(defined_nets_product(Pair(u, l)));
+  ASSERT_NE(both.get(), nullptr);
+  EXPECT_EQ(oracle::Enumerate(both.get(), 3), (oracle::Language{{{x, y}, {z}}}));
+  NetPtr upper_only(defined_nets_product(Pair(u, Sym("k"))));
+  EXPECT_EQ(oracle::Enumerate(upper_only.get(), 3), (oracle::Language{{{x, y}, {Sym("k")}}}));
+  NetPtr lower_only(defined_nets_product(Pair(Sym("k"), l)));
+  EXPECT_EQ(oracle::Enumerate(lower_only.get(), 3), (oracle::Language{{{Sym("k")}, {z}}}));
+  // EndTag of a closing tag defined as a language: the language paired
+  // with the empty string.
+  ASSERT_EQ(define_net(Sym("</t>"), Text("xy"), 0), 0);
+  NetPtr tag(end_tag_fsm(Sym("t")));
+  EXPECT_EQ(oracle::Enumerate(tag.get(), 3), (oracle::Language{{{x, y}, {}}}));
+  EXPECT_TRUE(errors_seen.empty());
+  NetPtr refused(defined_sides_product(Text("z"), Trie({{Pair(x, y)}})));
+  EXPECT_EQ(refused->num_arcs, 0);
+  EXPECT_EQ(errors_seen, (std::vector<std::string>{
+                             "Cannot compile the product because one of the component networks\n    is a transducer"}));
+}
+
 }  // namespace

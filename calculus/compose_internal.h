@@ -1,0 +1,27 @@
+// The label rules composition shares with the other product constructions
+// (crossproduct). Internal to the library: nothing here is exported.
+#ifndef VANTLE_CALCULUS_COMPOSE_INTERNAL_H
+#define VANTLE_CALCULUS_COMPOSE_INTERNAL_H
+
+#include <cstdint>
+
+#include "core/internal/toolkit.h"
+
+namespace vantle {
+
+// The result labels of B label y met by A label x, with S_A (the symbols
+// only A knows, which B's OTHER stands for) and S_B (those only B knows).
+void compose_labels(uint32_t y, uint32_t x, const PodArray<uint32_t> &s_a, const PodArray<uint32_t> &s_b,
+                    PodArray<uint32_t> &out);
+
+// The general rule of compose_labels for a meeting of the upper symbol u
+// and lower symbol l of A's label with the upper symbol v and lower symbol
+// m of B's label: the pair u:m, and the pairs its OTHERs stand for over
+// S_A and S_B. With identity set (one side is ?:? meeting a single
+// symbol), the identity pair that ?:? excludes is left out.
+void pair_product_labels(uint32_t u, uint32_t l, uint32_t v, uint32_t m, bool identity,
+                         const PodArray<uint32_t> &s_a, const PodArray<uint32_t> &s_b, PodArray<uint32_t> &out);
+
+}  // namespace vantle
+
+#endif  // VANTLE_CALCULUS_COMPOSE_INTERNAL_H
