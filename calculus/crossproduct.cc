@@ -91,14 +91,8 @@ NETWORK *cross_walk(NETWORK *a, NETWORK *b) {
     const CrossLabels::Span span = labels.get(x, y);
     for (int32_t i = 0; i < span.count; ++i) push_arc(make_arc(labels.at(span.offset + i), to, result), from);
   };
-  VECTOR *agenda = manager->agenda2;
-  while (agenda->count > 0) {
-    STATE *state = static_cast<STATE *>(agenda->items[--agenda->count]);
-    agenda->items[agenda->count] = nullptr;
-    auto *pair = static_cast<STATE_PAIR *>(state->client);
-    state->client = nullptr;
-    STATE *in_a = pair->first, *in_b = pair->second;
-    free_cell(manager->pair_heap, pair);
+  STATE *in_a = nullptr, *in_b = nullptr;
+  while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
     const bool a_final = final_state_p(in_a), b_final = final_state_p(in_b);
     if (!(a_final && b_final)) state->flags &= ~STATE_FINAL;
     const bool det = (in_a->flags & STATE_DETERMINISTIC) && (in_b->flags & STATE_DETERMINISTIC);
@@ -135,14 +129,8 @@ NETWORK *shuffle_pair(NETWORK *q, NETWORK *p, const ALPH *labels, const ALPH *si
   result->start = pair_state(q->start, p->start, manager, 1);
   StampedTable<unsigned char> q_labels("SHUFFLE_FSM");
   bool deterministic = true;
-  VECTOR *agenda = manager->agenda2;
-  while (agenda->count > 0) {
-    STATE *state = static_cast<STATE *>(agenda->items[--agenda->count]);
-    agenda->items[agenda->count] = nullptr;
-    auto *pair = static_cast<STATE_PAIR *>(state->client);
-    state->client = nullptr;
-    STATE *in_q = pair->first, *in_p = pair->second;
-    free_cell(manager->pair_heap, pair);
+  STATE *in_q = nullptr, *in_p = nullptr;
+  while (STATE *state = pop_pair_state(manager, &in_q, &in_p)) {
     if (!(final_state_p(in_q) && final_state_p(in_p))) state->flags &= ~STATE_FINAL;
     bool det = (in_q->flags & STATE_DETERMINISTIC) && (in_p->flags & STATE_DETERMINISTIC);
     q_labels.clear();

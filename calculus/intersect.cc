@@ -214,14 +214,8 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   StampedTable<unsigned char> used_labels("INTERSECT_FSM");
   PodArray<uint32_t> labels("INTERSECT_FSM");
   bool deterministic = true;
-  VECTOR *agenda = manager->agenda2;
-  while (agenda->count > 0) {
-    STATE *state = static_cast<STATE *>(agenda->items[--agenda->count]);
-    agenda->items[agenda->count] = nullptr;
-    auto *pair = static_cast<STATE_PAIR *>(state->client);
-    state->client = nullptr;
-    STATE *in_a = pair->first, *in_b = pair->second;
-    free_cell(manager->pair_heap, pair);
+  STATE *in_a = nullptr, *in_b = nullptr;
+  while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
     if (!(final_state_p(in_a) && final_state_p(in_b))) state->flags &= ~STATE_FINAL;
     if (in_a->arcs == nullptr || in_b->arcs == nullptr) continue;
     STATE *indexed = b_indexed ? in_b : in_a, *scanned = b_indexed ? in_a : in_b;

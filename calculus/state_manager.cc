@@ -169,14 +169,8 @@ NETWORK *merge_fsm(NETWORK *a, NETWORK *b) {
     sigma_add_to(label, result->labels);
     sigma_add_label(label, result->sigma);
   };
-  VECTOR *agenda = manager->agenda2;
-  while (agenda->count > 0) {
-    STATE *state = static_cast<STATE *>(agenda->items[--agenda->count]);
-    agenda->items[agenda->count] = nullptr;
-    auto *pair = static_cast<STATE_PAIR *>(state->client);
-    state->client = nullptr;
-    STATE *in_a = pair->first, *in_b = pair->second;
-    free_cell(manager->pair_heap, pair);
+  STATE *in_a = nullptr, *in_b = nullptr;
+  while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
     if (!(final_state_p(in_a) && final_state_p(in_b))) state->flags &= ~STATE_FINAL;
     for (ARC *arc = in_a->arcs; arc != nullptr; arc = arc->next) {
       const uint32_t label = arc_label(arc);

@@ -68,4 +68,20 @@ VANTLE_API NETWORK *merge_fsm(NETWORK *a, NETWORK *b);
 
 VANTLE_END_DECLS
 
+// Takes the last result state off agenda 2 and gives the pair it stands
+// for in first and second; the pair record goes back to the manager's heap
+// and the state's client word is cleared. Null when the agenda is empty.
+inline STATE *pop_pair_state(STATE_MANAGER *manager, STATE **first, STATE **second) {
+  VECTOR *agenda = manager->agenda2;
+  if (agenda->count == 0) return nullptr;
+  STATE *state = static_cast<STATE *>(agenda->items[--agenda->count]);
+  agenda->items[agenda->count] = nullptr;
+  auto *pair = static_cast<STATE_PAIR *>(state->client);
+  state->client = nullptr;
+  *first = pair->first;
+  *second = pair->second;
+  free_cell(manager->pair_heap, pair);
+  return state;
+}
+
 #endif  // VANTLE_CALCULUS_STATE_MANAGER_H

@@ -171,14 +171,8 @@ NETWORK *subtract_walk(NETWORK *a, NETWORK *b, int copy_a) {
     mark_reachable(destination, stack);
     return destination;
   };
-  VECTOR *agenda = manager->agenda2;
-  while (agenda->count > 0) {
-    STATE *state = static_cast<STATE *>(agenda->items[--agenda->count]);
-    agenda->items[agenda->count] = nullptr;
-    auto *pair = static_cast<STATE_PAIR *>(state->client);
-    state->client = nullptr;
-    STATE *in_a = pair->first, *in_b = pair->second;
-    free_cell(manager->pair_heap, pair);
+  STATE *in_a = nullptr, *in_b = nullptr;
+  while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
     const bool b_final = in_b != nullptr && final_state_p(in_b);
     if (!final_state_p(in_a) || b_final) state->flags &= ~STATE_FINAL;
     state->flags = (state->flags & ~STATE_DETERMINISTIC) | (in_a->flags & STATE_DETERMINISTIC);
