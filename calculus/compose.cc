@@ -71,20 +71,6 @@ uint32_t pair_of(uint32_t upper, uint32_t lower) {
 
 void *user_word(const ARC *arc) { return big_arc_p(arc) ? arc_user_pointer(arc) : nullptr; }
 
-// Calls visit(arc) for every arc of the state, *ALTCHAIN* continuations
-// read as part of its list.
-template <typename Visit>
-void for_each_arc(const STATE *state, Visit visit) {
-  for (ARC *arc = state->arcs; arc != nullptr;) {
-    if (arc_label(arc) == ALTCHAIN_SYMBOL) {
-      arc = arc->destination->arcs;
-      continue;
-    }
-    visit(arc);
-    arc = arc->next;
-  }
-}
-
 // The symbols of `from` (binary sigma) that `other` lacks, ascending,
 // built-ins left out.
 void symbols_missing(const ALPH *from, const ALPH *other, PodArray<uint32_t> &out,
@@ -215,7 +201,7 @@ struct Composer {
     if (const int32_t *found = b_index_of.find(state))
       return *found >= 0 ? &b_indexes[static_cast<size_t>(*found)] : nullptr;
     int32_t arcs = 0;
-    for_each_arc(state, [&](ARC *) { arcs++; });
+    vantle::for_each_chained_arc(state, [&](ARC *) { arcs++; });
     if (arcs < kIndexedArcs || stack_symbol.size() == 0) {
       b_index_of.insert(state, -1);
       return nullptr;
@@ -223,7 +209,7 @@ struct Composer {
     const size_t stacks = stack_symbol.size();
     PodArray<int32_t> counts("compose_fst");
     counts.resize_zeroed(stacks + 1);
-    for_each_arc(state, [&](ARC *arc) {
+    vantle::for_each_chained_arc(state, [&](ARC *arc) {
       if (const Span *span = lower_map.find(arc_label(arc)))
         for (int32_t i = 0; i < span->count; ++i) counts[static_cast<size_t>(lower_pool[static_cast<size_t>(span->offset + i)]) + 1]++;
     });
@@ -235,7 +221,7 @@ struct Composer {
     PodArray<int32_t> fill("compose_fst");
     for (size_t i = 0; i < stacks; ++i) fill.push(base + counts[i]);
     Span alone{static_cast<int32_t>(b_arc_pool.size()), 0};
-    for_each_arc(state, [&](ARC *arc) {
+    vantle::for_each_chained_arc(state, [&](ARC *arc) {
       if (const Span *span = lower_map.find(arc_label(arc))) {
         for (int32_t i = 0; i < span->count; ++i)
           b_arc_pool[static_cast<size_t>(fill[static_cast<size_t>(lower_pool[static_cast<size_t>(span->offset + i)])]++)] = arc;
@@ -396,7 +382,7 @@ struct Composer {
 
     // A alone; the other arcs of a go on their stacks.
     bool stacked = false, alone = false;
-    for_each_arc(in_a, [&](ARC *arc) {
+    vantle::for_each_chained_arc(in_a, [&](ARC *arc) {
       const uint32_t label = arc_label(arc);
       const int32_t *stack = label_stack.find(label);
       if (stack != nullptr && *stack >= 0) {
@@ -442,7 +428,7 @@ struct Composer {
       for (int32_t k = index.alone.offset; k < index.alone.offset + index.alone.count; ++k)
         move_b_alone(b_arc_pool[static_cast<size_t>(k)]);
     } else {
-      for_each_arc(in_b, [&](ARC *arc) {
+      vantle::for_each_chained_arc(in_b, [&](ARC *arc) {
         if (const Span *span = lower_map.find(arc_label(arc))) {
           for (int32_t i = 0; i < span->count; ++i) match(arc, lower_pool[static_cast<size_t>(span->offset + i)]);
           return;
@@ -474,7 +460,7 @@ struct Composer {
     bool any = false;
     for (int32_t i = 0; i < current->count; ++i) {
       STATE *y = static_cast<STATE *>(current->items[i]);
-      for_each_arc(last_b, [&](ARC *arc) {
+      vantle::for_each_chained_arc(last_b, [&](ARC *arc) {
         push_arc(make_arc(arc_label(arc), t, result), y);
         STATE *restart = pair_state(a->start, arc->destination, manager, 1);
         restart->flags |= STATE_FINAL;
@@ -681,7 +667,7 @@ STATE *make_compose_state(STATE *a, NETWORK **scratch, int no_arcs, int flag_mod
   clone->flags &= ~STATE_FINAL;
   if (final_state_p(a)) clone->flags |= STATE_FINAL;
   if (no_arcs) return clone;
-  for_each_arc(a, [&](ARC *arc) {
+  vantle::for_each_chained_arc(a, [&](ARC *arc) {
     const uint32_t lower = lower_id(arc_label(arc));
     if (lower == EPSILON || special_flag_p(lower, flag_mode)) return;
     push_arc(copy_arc(arc, net), clone);

@@ -34,6 +34,21 @@
 
 namespace vantle {
 
+// Calls visit(arc) for every arc of the state in list order, the arcs
+// behind an *ALTCHAIN* arc (an optimized network's shared tail) read as
+// part of the list.
+template <typename Visit>
+void for_each_chained_arc(const STATE *state, Visit visit) {
+  for (ARC *arc = state->arcs; arc != nullptr;) {
+    if (arc_label(arc) == ALTCHAIN_SYMBOL) {
+      arc = arc->destination->arcs;
+      continue;
+    }
+    visit(arc);
+    arc = arc->next;
+  }
+}
+
 // The network an operation works on: a copy under copy 1, else net.
 inline NETWORK *operand_for(NETWORK *net, int copy) { return copy == 1 && net != nullptr ? copy_fsm(net) : net; }
 

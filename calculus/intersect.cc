@@ -65,19 +65,6 @@ class ArcIndex {
   PodArray<Link> links_;
 };
 
-// Calls visit(arc) for every arc of the state, following *ALTCHAIN*.
-template <typename Visit>
-void for_each_arc(const STATE *state, Visit visit) {
-  for (ARC *arc = state->arcs; arc != nullptr;) {
-    if (arc_label(arc) == ALTCHAIN_SYMBOL) {
-      arc = arc->destination->arcs;
-      continue;
-    }
-    visit(arc);
-    arc = arc->next;
-  }
-}
-
 float arcs_per_state(const NETWORK *net) {
   return net->num_states > 0 ? static_cast<float>(net->num_arcs) / static_cast<float>(net->num_states) : 0.0f;
 }
@@ -223,7 +210,7 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
     seen.clear();
     index.enter(indexed);
     bool state_deterministic = true;
-    for_each_arc(scanned, [&](ARC *arc) {
+    vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
       const uint32_t label = arc_label(arc);
       int32_t link = index.first(label);
       if (link < 0) return;
@@ -295,7 +282,7 @@ int intersect_p(NETWORK *a, NETWORK *b) {
     STATE *indexed = left_scanned ? r : l, *scanned = left_scanned ? l : r;
     index.clear();
     index.enter(indexed);
-    for_each_arc(scanned, [&](ARC *arc) {
+    vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
       for (int32_t link = index.first(arc_label(arc)); link >= 0; link = index.next(link)) {
         STATE *there = index.destination(link);
         if (left_scanned)
