@@ -3,6 +3,7 @@
 #include "calculus/complement.h"
 #include "calculus/compose.h"
 #include "calculus/conventions.h"
+#include "calculus/ignore.h"
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/subtract.h"
@@ -49,6 +50,21 @@ NETWORK *guarded_concat_copy(NETWORK *tail, NETWORK *head, int copy_tail) {
 NETWORK *guarded_contains(NETWORK *a) {
   if (compacted_p(a)) return refuse_compacted(a, 0, "contains");
   return contains_fsm(a, 0, 0);
+}
+
+NETWORK *guarded_ignore(NETWORK *a, NETWORK *b) {
+  if (either_compacted(a, b)) return refuse_compacted(a, b, 0, "ignore");
+  return ignore_fsm(a, b, 0, 0, 0);
+}
+
+NETWORK *guarded_ignore_net(NETWORK *a, NETWORK *b, int copy, int keep) {
+  if (compacted_p(a)) {
+    if (copy != 1) free_network(a);
+    if (keep == 0 && b != a) free_network(b);
+    vantle::report_compacted("ignore_net");
+    return null_fsm();
+  }
+  return ignore_fsm(a, b, copy, keep, fsm_settings.minimal != 0 ? 1 : 0);
 }
 
 NETWORK *guarded_intersect(NETWORK *a, NETWORK *b) {
