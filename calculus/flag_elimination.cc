@@ -1,4 +1,5 @@
 #include "calculus/flag_elimination.h"
+#include "calculus/flag_elimination_internal.h"
 
 #include <algorithm>
 #include <set>
@@ -395,14 +396,23 @@ NETWORK *eliminate_flag_attribute_with_inserted(NETWORK *net, int32_t attribute,
   return result;
 }
 
-NETWORK *eliminate_flags(NETWORK *net, int copy, int minimize, int lists_only) {
-  if (net == nullptr) return nullptr;
-  if (vantle::compacted_p(net)) {
-    report_compacted_flags();
-    return net;
+namespace vantle {
+
+bool has_insert_flags(NETWORK *net) {
+  if (net == nullptr || compacted_p(net) || net->labels == nullptr) return false;
+  LabelMapScope scope(net);
+  ALPH_ITERATOR items;
+  start_alph_iterator(&items, net->labels);
+  for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items)) {
+    const FLAG_DIACR *up = flag_of_symbol(upper_id(id)), *down = flag_of_symbol(lower_id(id));
+    if ((up != nullptr && up->action == FLAG_INSERT) || (down != nullptr && down->action == FLAG_INSERT)) return true;
   }
-  net = vantle::operand_for(net, copy);
-  vantle::LabelMapScope scope(net);
+  return false;
+}
+
+NETWORK *eliminate_insert_flag_passes(NETWORK *net) {
+  if (net == nullptr || compacted_p(net)) return net;
+  LabelMapScope scope(net);
   // Insert flags, pass after pass, until a pass leaves the same insert
   // flags as a pass before it (undefined or recursive ones stay).
   std::set<std::vector<uint32_t>> seen;
@@ -420,6 +430,20 @@ NETWORK *eliminate_flags(NETWORK *net, int copy, int minimize, int lists_only) {
       if (flag != nullptr) net = eliminate_flag_attribute_with_inserted(net, flag->attribute, 1);
     }
   }
+  return net;
+}
+
+}  // namespace vantle
+
+NETWORK *eliminate_flags(NETWORK *net, int copy, int minimize, int lists_only) {
+  if (net == nullptr) return nullptr;
+  if (vantle::compacted_p(net)) {
+    report_compacted_flags();
+    return net;
+  }
+  net = vantle::operand_for(net, copy);
+  vantle::LabelMapScope scope(net);
+  net = vantle::eliminate_insert_flag_passes(net);
   ALPH *others = make_alph(ALPH_BINARY_FORM, 0);
   collect_flag_symbols(net, nullptr, others, lists_only, 0);
   std::vector<uint32_t> ids;

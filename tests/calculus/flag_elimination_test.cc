@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "calculus/compose.h"
 #include "calculus/iterate.h"
+#include "calculus/subtract.h"
 #include "calculus/primitives.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
@@ -227,6 +229,44 @@ TEST_F(FlagEliminationTest, TwoSidedFlagsGetArcsOfTheirOwn) {
   const Language expected{{Word{a, flag}, Word{flag}}, {Word{flag}, Word{Sym("b"), flag}}};
   // 0:b then @P.F.V@ spells b before the flag on the lower side.
   EXPECT_EQ(found, expected);
+}
+
+// Composition expands insert flags first (flag modes 0 and 1, on copies:
+// the operands stay the caller's); subtraction eliminates insert and list
+// flags of its operands, and frees the copies it makes of kept ones.
+TEST_F(FlagEliminationTest, CompositionAndSubtractionEliminateInsertFlags) {
+  defined_[Sym("sub")] = utf8_string_to_fsm("ab", 0, 0);
+  auto with_insert = [&] {
+    NETWORK *net = null_fsm();
+    STATE *middle = add_state_to_net(net), *last = add_state_to_net(net);
+    last->flags |= STATE_FINAL;
+    add_arc_to_state(net, net->start, Sym("x"), middle);
+    add_arc_to_state(net, middle, Sym("@I.sub@"), last);
+    update_has_flags(net);
+    return net;
+  };
+  NetPtr xab(utf8_string_to_fsm("xab", 0, 0));
+  for (int mode = 0; mode < 3; mode++) {
+    NetPtr upper(with_insert());
+    NetPtr lower(copy_fsm(xab.get()));
+    NetPtr composed(compose_fst(lower.get(), upper.get(), 1, mode));
+    EXPECT_TRUE(oracle::ClaimsHold(composed.get()));
+    // Mode 2 matches @I.sub@ as a symbol, which xab does not have.
+    EXPECT_EQ(oracle::Enumerate(composed.get(), 4).size(), mode == 2 ? 0u : 1u) << mode;
+    EXPECT_EQ(oracle::Enumerate(upper.get(), 4).size(), 1u);
+  }
+  for (int copy = 0; copy < 4; copy++) {
+    const int copy_a = copy & 1, copy_b = copy >> 1;
+    NETWORK *a = utf8_string_to_fsm("xab", 0, 0);
+    NETWORK *b = with_insert();
+    NetPtr result(minus_fsm(a, b, copy_a, copy_b, 1));
+    EXPECT_TRUE(oracle::Enumerate(result.get(), 4).empty()) << copy;
+    if (copy_a) free_network(a);
+    if (copy_b) {
+      EXPECT_TRUE(flag_attribute_occurs_in_p(b, FlagOf(Sym("@I.sub@"))->attribute));
+      free_network(b);
+    }
+  }
 }
 
 }  // namespace
