@@ -1,31 +1,27 @@
 #include "calculus/flag_elimination.h"
-#include "calculus/flag_elimination_internal.h"
 
 #include <algorithm>
 #include <set>
 #include <vector>
 
-#include "calculus/complement.h"
 #include "calculus/compose.h"
 #include "calculus/conventions.h"
+#include "calculus/flag_elimination_internal.h"
 #include "calculus/intersect.h"
-#include "calculus/iterate.h"
 #include "calculus/predicates.h"
-#include "calculus/primitives.h"
 #include "calculus/prune.h"
 #include "calculus/splice.h"
-#include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/containers.h"
 #include "core/context.h"
 #include "core/copy.h"
-#include "core/errors.h"
-#include "core/label_names.h"
-#include "core/net_vector.h"
 #include "core/definition_hooks.h"
+#include "core/errors.h"
 #include "core/flags.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
+#include "core/label_names.h"
+#include "core/net_vector.h"
 #include "core/network.h"
 
 namespace {
