@@ -178,6 +178,35 @@ TEST_F(SpliceTest, EveryArcOfTheSymbolInAnAutomatonIsReplaced) {
   EXPECT_FALSE(sigma_member(result->sigma, a));
 }
 
+// The empty string for a in [c a a], the states listed so that the arc
+// that follows is scanned after its source: a copy of the second a arc
+// must not land ahead of the scan and keep an a.
+TEST_F(SpliceTest, CopiedArcsDoNotSlipPastTheScan) {
+  const uint32_t a = Sym("a");
+  for (int minimize = 0; minimize < 2; minimize++) {
+    NETWORK *t = null_fsm();
+    STATE *z = add_state_to_net(t), *y = add_state_to_net(t), *x = add_state_to_net(t);
+    z->flags |= STATE_FINAL;
+    add_arc_to_state(t, t->start, Sym("c"), x);
+    add_arc_to_state(t, x, a, y);
+    add_arc_to_state(t, y, a, z);
+    NetPtr result(substitute_net_for_symbol(a, label_fsm(EPSILON), t, 0, minimize, 0));
+    EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+    EXPECT_TRUE(oracle::SameLanguage(result.get(), NetPtr(Text("c")).get(), 4));
+    // The same with B = [x | 0]: a final start with arcs.
+    NETWORK *u = null_fsm();
+    STATE *w = add_state_to_net(u), *v = add_state_to_net(u);
+    w->flags |= STATE_FINAL;
+    add_arc_to_state(u, u->start, a, v);
+    add_arc_to_state(u, v, a, w);
+    // u: start -a-> v -a-> w, v listed before the start.
+    NetPtr other(substitute_net_for_symbol(a, Union(label_fsm(EPSILON), Text("x")), u, 0, minimize, 0));
+    EXPECT_TRUE(oracle::ClaimsHold(other.get()));
+    NetPtr expected(Union(Union(label_fsm(EPSILON), Text("x")), Text("xx")));
+    EXPECT_TRUE(oracle::SameLanguage(other.get(), expected.get(), 4));
+  }
+}
+
 TEST_F(SpliceTest, SpliceAsALoopRepeatsTheNetwork) {
   // x spliced as a loop at every state of [a]: a with any number of x
   // anywhere.
