@@ -352,7 +352,8 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
       }
       if (replaced == id) continue;
       set_arc_label(arc, replaced);
-      if (replaced == EPSILON) state->flags &= ~STATE_DETERMINISTIC;
+      // The new label may repeat another of the state's.
+      state->flags &= ~STATE_DETERMINISTIC;
       changed = true;
     }
   }

@@ -72,10 +72,11 @@ Language Surviving(const NETWORK *net, int32_t attribute) {
   Language out;
   struct Frame {
     const STATE *state;
-    Word word;
+    Word word;   // upper side
+    Word lower;  // lower side
     std::vector<const FLAG_DIACR *> flags;
   };
-  std::vector<Frame> stack{{net->start, {}, {}}};
+  std::vector<Frame> stack{{net->start, {}, {}, {}}};
   while (!stack.empty()) {
     Frame frame = std::move(stack.back());
     stack.pop_back();
@@ -84,15 +85,23 @@ Language Surviving(const NETWORK *net, int32_t attribute) {
       bool ok = true;
       for (const FLAG_DIACR *flag : frame.flags) ok = ok && flag_action(reg, flag, nullptr) == 1;
       free_alph(reg);
-      if (ok) out.insert({frame.word, frame.word});
+      if (ok) out.insert({frame.word, frame.lower});
     }
     for (const ARC *arc = frame.state->arcs; arc != nullptr; arc = arc->next) {
       Frame next = frame;
       next.state = arc->destination;
       const uint32_t id = arc_label(arc);
-      const FLAG_DIACR *flag = id == EPSILON ? nullptr : FlagOf(id);
-      if (flag != nullptr && (attribute == 0 || flag->attribute == attribute)) next.flags.push_back(flag);
-      else if (id != EPSILON) next.word.push_back(id);
+      // A flag on either side of a pair counts as a flag of the path.
+      for (int side = 0; side < 2; side++) {
+        const uint32_t symbol = side == 0 ? upper_id(id) : lower_id(id);
+        if (side == 1 && symbol == upper_id(id) && upper_id(id) == lower_id(id)) {
+          if (next.word.size() > frame.word.size()) next.lower.push_back(symbol);
+          continue;
+        }
+        const FLAG_DIACR *flag = symbol == EPSILON ? nullptr : FlagOf(symbol);
+        if (flag != nullptr && (attribute == 0 || flag->attribute == attribute)) next.flags.push_back(flag);
+        else if (symbol != EPSILON) (side == 0 ? next.word : next.lower).push_back(symbol);
+      }
       stack.push_back(std::move(next));
     }
   }
@@ -135,6 +144,25 @@ TEST_F(FlagEliminationTest, ResultHoldsExactlyThePathsWhoseFlagsSucceed) {
     NetPtr owned(result);
     ASSERT_TRUE(oracle::ClaimsHold(result)) << "round " << round;
     EXPECT_EQ(oracle::Enumerate(result, 10), expected) << "round " << round;
+  }
+}
+
+// Flags on one side of pairs, the upper or the lower: the checks run on
+// that side, and the flags leave it.
+TEST_F(FlagEliminationTest, FlagsOnOneSideOfPairs) {
+  const uint32_t x = Sym("x"), y = Sym("y");
+  const std::vector<const char *> names{"@U.CAP.A@", "@U.CAP.B@", "@R.CAP@", "@C.CAP@", "@P.CAP.A@"};
+  std::mt19937 random(2143);
+  for (int round = 0; round < 200; round++) {
+    const bool upper = round % 2 == 0;
+    std::vector<uint32_t> labels{x, y, Pair(x, y)};
+    for (const char *name : names) labels.push_back(upper ? Pair(Sym(name), x) : Pair(y, Sym(name)));
+    NetPtr net(RandomAcyclic(random, labels));
+    update_has_flags(net.get());
+    const Language expected = Surviving(net.get(), 0);
+    NetPtr result(eliminate_flags(net.release(), 0, round % 4 < 2, 0));
+    ASSERT_TRUE(oracle::ClaimsHold(result.get())) << "round " << round;
+    EXPECT_EQ(oracle::Enumerate(result.get(), 10), expected) << "round " << round;
   }
 }
 
