@@ -9,7 +9,8 @@
 //       words=N arcs=A substitute_s=S peak_mib=P
 //     with the arcs of the network before the substitution, the
 //     substitution's wall time and the process's peak resident memory
-//     during it (above what was resident before it).
+//     during it (above what was resident before it), and the time of the
+//     pruning that ends it, measured alone on a copy of the result.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,10 @@
 #include "bench/word_trie.h"
 #include "calculus/minimize.h"
 #include "calculus/primitives.h"
+#include "calculus/prune.h"
 #include "calculus/splice.h"
 #include "core/context.h"
+#include "core/copy.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -48,7 +51,16 @@ int main(int argc, char **argv) {
     net = substitute_net_for_symbol(a, inserted, net, 0, 0, 0);
     const double seconds = bench::now_seconds() - t0;
     const long peak = reset ? bench::peak_kib() - before : bench::peak_kib();
-    printf("words=%zu arcs=%d substitute_s=%.4f peak_mib=%.1f\n", count, arcs, seconds, peak / 1024.0);
+    // The pruning that ends the substitution, alone, on a network of the
+    // result's size.
+    NETWORK *again = copy_fsm(net);
+    again->flags &= ~NET_PRUNED;
+    const double t1 = bench::now_seconds();
+    again = prune_fsm(again, 0);
+    const double prune_seconds = bench::now_seconds() - t1;
+    free_network(again);
+    printf("words=%zu arcs=%d substitute_s=%.4f peak_mib=%.1f prune_s=%.4f\n", count, arcs, seconds, peak / 1024.0,
+           prune_seconds);
     free_network(net);
   }
   return 0;
