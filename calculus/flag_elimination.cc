@@ -10,6 +10,7 @@
 #include "calculus/intersect.h"
 #include "calculus/predicates.h"
 #include "calculus/prune.h"
+#include "calculus/sigma_other.h"
 #include "calculus/splice.h"
 #include "core/alph.h"
 #include "core/containers.h"
@@ -308,6 +309,11 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
     } else if (list->flag->action == FLAG_LIST) {
       net = substitute_net_for_symbol(list->id, alph_to_fsm(target->list), net, 0, minimize, 1);
     } else {
+      // The list's members join the sigma (OTHER expanded to them first),
+      // so that the OTHER of the replacement cannot stand for them.
+      net = expand_other(net, target->list, 0);
+      if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
+      net->sigma = sigma_add_alph(target->list, net->sigma);
       ALPH *others = make_alph(ALPH_LABEL_FORM, 0);
       ALPH_ITERATOR items;
       start_alph_iterator(&items, net->sigma);

@@ -24,6 +24,7 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 
@@ -294,6 +295,33 @@ TEST_F(FlagEliminationTest, CompositionAndSubtractionEliminateInsertFlags) {
       EXPECT_TRUE(flag_attribute_occurs_in_p(b, FlagOf(Sym("@I.sub@"))->attribute));
       free_network(b);
     }
+  }
+}
+
+// L and X flags: replaced by the symbols their list holds, or does not
+// (OTHER then never stands for a member of the list).
+TEST_F(FlagEliminationTest, ListFlagsBecomeTheirSymbols) {
+  const uint32_t a = Sym("a"), e = Sym("e"), x = Sym("x"), vowel = Sym("vowel");
+  ALPH *members = make_alph(ALPH_LABEL_FORM, 0);
+  sigma_add_to(a, members);
+  sigma_add_to(e, members);
+  ASSERT_EQ(define_list(vowel, members, 1), 0);
+  for (const char *flag : {"@L.vowel@", "@X.vowel@"}) {
+    NETWORK *net = null_fsm();
+    STATE *end = add_state_to_net(net);
+    end->flags |= STATE_FINAL;
+    add_arc_to_state(net, net->start, Sym(flag), end);
+    add_arc_to_state(net, net->start, x, end);
+    update_has_flags(net);
+    NetPtr result(eliminate_flags(net, 0, 1, 1));
+    EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+    const Language found = oracle::EnumerateOver(result.get(), {a, e, x, Sym("z")}, 1);
+    const bool list = flag[1] == 'L';
+    auto one = [](uint32_t id) { return StringPair{Word{id}, Word{id}}; };
+    EXPECT_EQ(found.count(one(a)), list ? 1u : 0u) << flag;
+    EXPECT_EQ(found.count(one(e)), list ? 1u : 0u) << flag;
+    EXPECT_EQ(found.count(one(x)), 1u) << flag;
+    EXPECT_EQ(found.count(one(Sym("z"))), list ? 0u : 1u) << flag;
   }
 }
 
