@@ -6,6 +6,7 @@
 #include "calculus/compact.h"
 #include "calculus/compose_internal.h"
 #include "calculus/conventions.h"
+#include "calculus/flag_elimination_internal.h"
 #include "calculus/optimize.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"
@@ -573,16 +574,6 @@ void trim_result(NETWORK *net) {
   net->flags |= NET_PRUNED;
 }
 
-// HOOK (flag elimination): in flag modes 0 and 1 every insert flag (action
-// I) of the network's labels is to be expanded by flag elimination
-// (eliminate_flag_attribute_with_inserted, repeated until none is left,
-// naming the network in its messages). That module is not built yet: until
-// it is, this does nothing and insert flags are matched as ordinary
-// symbols.
-void eliminate_insert_flags(NETWORK *net, const char *name) {
-  (void)net;
-  (void)name;
-}
 
 }  // namespace
 
@@ -708,9 +699,21 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   };
   if (accepts_nothing(a) || accepts_nothing(b)) return null_fsm();
 
+  // In flag modes 0 and 1 insert flags are expanded first, on copies: the
+  // operands stay the caller's.
+  struct Expanded {
+    NETWORK *a = nullptr, *b = nullptr;
+    ~Expanded() {
+      free_network(a);
+      if (b != a) free_network(b);
+    }
+  } expanded;
   if (flag_mode != 2) {
-    eliminate_insert_flags(a, "upper network");
-    eliminate_insert_flags(b, "lower_network");
+    const bool same = a == b;
+    if (vantle::has_insert_flags(a)) a = expanded.a = vantle::eliminate_insert_flag_passes(copy_fsm(a));
+    if (same) {
+      if (expanded.a != nullptr) b = expanded.a;
+    } else if (vantle::has_insert_flags(b)) b = expanded.b = vantle::eliminate_insert_flag_passes(copy_fsm(b));
   }
 
   Composer c;

@@ -7,6 +7,7 @@
 #include "calculus/compose.h"
 #include "calculus/conventions.h"
 #include "calculus/determinize.h"
+#include "calculus/flag_elimination.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"
@@ -72,14 +73,11 @@ void drop_empty_string(NETWORK *net) {
   net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
 }
 
-// HOOK (flag elimination): an operand with flag diacritics is to have them
-// eliminated first (eliminate_flags with the operand's copy argument, its
-// minimized bit and 1, verbose message "Eliminating any I and L flags from
-// N1 ...\n" or "... N2 ...\n"). That module is not built yet: until it is,
-// this does nothing and flags are subtracted as ordinary symbols.
+// Insert and list flags of an operand are eliminated before subtracting
+// (the network is consumed; go on with the one returned).
 NETWORK *eliminate_operand_flags(NETWORK *net, const char *name) {
-  (void)name;
-  return net;
+  verbose_message(fsm_settings.verbose, "Eliminating any I and L flags from %s ...\n", name);
+  return eliminate_flags(net, 0, (net->flags & NET_MINIMIZED) != 0 ? 1 : 0, 1);
 }
 
 // True when a final state is reached from the start state; a walk that
@@ -315,8 +313,15 @@ NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize)
   if (work_a != a) own_a.net = work_a;
   unoptimize_operand(work_a, "Can't subtract from an optimized network.\n    Un-optimizing ...\n");
   unoptimize_operand(b, "Can't subtract an optimized network.\n    Un-optimizing ...\n");
-  if (work_a->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) work_a = eliminate_operand_flags(work_a, "N1");
-  if (b->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) b = eliminate_operand_flags(b, "N2");
+  if (work_a->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) {
+    work_a = eliminate_operand_flags(work_a, "N1");
+    if (own_a.net != nullptr) own_a.net = work_a;
+  }
+  Owned own_b;  // the copy of a kept B that elimination works on
+  if (b->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) {
+    b = eliminate_operand_flags(copy_b ? copy_fsm(b) : b, "N2");
+    if (copy_b) own_b.net = b;
+  }
 
   if (!(b->flags & NET_DETERMINISTIC) && !deterministic_arcs_p(b)) determinize_fsm(b, 0);
   if (!(work_a->flags & NET_EPSILON_FREE) && has_epsilon_arcs(work_a)) epsilon_remove_fsm(work_a, 0);

@@ -28,7 +28,9 @@ VANTLE_BEGIN_DECLS
 // empty network, only the operands given away freed. Different label maps
 // whose sigmas reach past the built-ins: the conflict is reported, B freed
 // unless copy_b, and A (a copy under copy_a) returned. A - ?* for a
-// language A is the empty network with empty labels and sigma.
+// language A is the empty network with empty labels and sigma. An operand
+// with flag diacritics has its insert and list flags eliminated first (a
+// kept B on a copy, freed before the return).
 VANTLE_API NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize);
 // The paths of A whose side string (side 0 upper, 1 lower) is not a side
 // string of B. A is consumed; B is freed unless keep_b. Another side: the
