@@ -25,6 +25,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
+#include "tests/calculus/live_cells.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ NETWORK *Union(NETWORK *a, NETWORK *b) {
   NETWORK *slots[2] = {a, b};
   NV nv{2, slots};
   return union_fsm(&nv, 0, 0);
-}
-
-int64_t LiveNetworkCells() {
-  int64_t live = 0;
-  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
-    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
-      if (std::string(heap->name) == name) live += heap->live;
-  return live;
 }
 
 // Every string (identity pair) of a with x standing between its symbols:

@@ -26,6 +26,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 #include "tests/core/shape_net_util.h"
+#include "tests/calculus/live_cells.h"
 
 namespace {
 
@@ -56,14 +57,6 @@ NV *Vector(const std::vector<NETWORK *> &nets) {
 NETWORK *Shape(const std::vector<StateShape> &shape) {
   std::vector<STATE *> states;
   return shape_net::BuildShape(shape, &states);
-}
-
-int64_t LiveNetworkCells() {
-  int64_t live = 0;
-  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
-    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
-      if (std::string(heap->name) == name) live += heap->live;
-  return live;
 }
 
 NETWORK *Compose2(NETWORK *a, NETWORK *b, int minimize = 1) {

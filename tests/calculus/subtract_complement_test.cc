@@ -29,6 +29,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
+#include "tests/calculus/live_cells.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ NV *Vector(const std::vector<NETWORK *> &nets) {
   NV *nv = make_nv(static_cast<int32_t>(nets.size()));
   for (size_t i = 0; i < nets.size(); i++) nv->nets[i] = nets[i];
   return nv;
-}
-
-int64_t LiveNetworkCells() {
-  int64_t live = 0;
-  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
-    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
-      if (std::string(heap->name) == name) live += heap->live;
-  return live;
 }
 
 NETWORK *Text(const char *text) { return utf8_string_to_fsm(text, 0, 0); }

@@ -28,6 +28,7 @@
 #include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
 #include "tests/core/shape_net_util.h"
+#include "tests/calculus/live_cells.h"
 
 namespace {
 
@@ -259,16 +260,6 @@ TEST_F(UnionConcatTest, UnionWidensOtherAndDropsRepeats) {
   NetPtr same(union_fsm(nv, 0, 0));
   free_nv_only(nv);
   EXPECT_TRUE(oracle::SameLanguage(same.get(), NetPtr(utf8_string_to_fsm("ab", 0, 0)).get(), 4));
-}
-
-// Cells of networks, states and arcs handed out and not freed: networks
-// live in cell heaps, where the leak checker cannot see a lost one.
-int64_t LiveNetworkCells() {
-  int64_t live = 0;
-  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
-    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
-      if (std::string(heap->name) == name) live += heap->live;
-  return live;
 }
 
 // [A A] from one net twice works on a copy for the first occurrence; an
