@@ -110,23 +110,7 @@ Language Surviving(const NETWORK *net, int32_t attribute) {
 }
 
 NETWORK *RandomAcyclic(std::mt19937 &random, const std::vector<uint32_t> &labels) {
-  NETWORK *net = null_fsm();
-  std::vector<STATE *> states{net->start};
-  const int count = 2 + static_cast<int>(random() % 5);
-  for (int i = 1; i < count; i++) states.push_back(add_state_to_net(net));
-  for (int i = 1; i < count; i++)
-    if (random() % 3 == 0 || i == count - 1) states[i]->flags |= STATE_FINAL;
-  const int arcs = 2 + static_cast<int>(random() % 9);
-  for (int i = 0; i < arcs; i++) {
-    const size_t from = random() % (count - 1);
-    const size_t to = from + 1 + random() % (count - 1 - from);
-    const uint32_t label = labels[random() % labels.size()];
-    bool present = false;
-    for (const ARC *arc = states[from]->arcs; arc != nullptr; arc = arc->next)
-      present |= arc_label(arc) == label && arc->destination == states[to];
-    if (!present) add_arc_to_state(net, states[from], label, states[to]);
-  }
-  return net;
+  return oracle::RandomForwardNetwork(random, labels, 5, 2, 9);
 }
 
 TEST_F(FlagEliminationTest, ResultHoldsExactlyThePathsWhoseFlagsSucceed) {

@@ -596,6 +596,32 @@ inline NETWORK *RandomNetwork(std::mt19937 &random, const std::vector<uint32_t> 
   return net;
 }
 
+// A random acyclic network over the labels: 2 + random() % state_range
+// states (the last final, others final one time in three) and
+// min_arcs + random() % arc_range arcs, each only to a later state, so
+// that two arcs with one label at a state and several paths into a state
+// both come up. The caller owns the result.
+inline NETWORK *RandomForwardNetwork(std::mt19937 &random, const std::vector<uint32_t> &labels, int state_range,
+                                     int min_arcs, int arc_range) {
+  NETWORK *net = null_fsm();
+  std::vector<STATE *> states{net->start};
+  const int count = 2 + static_cast<int>(random() % state_range);
+  for (int i = 1; i < count; i++) states.push_back(add_state_to_net(net));
+  for (int i = 1; i < count; i++)
+    if (random() % 3 == 0 || i == count - 1) states[i]->flags |= STATE_FINAL;
+  const int arcs = min_arcs + static_cast<int>(random() % arc_range);
+  for (int i = 0; i < arcs; i++) {
+    const size_t from = random() % (count - 1);
+    const size_t to = from + 1 + random() % (count - 1 - from);
+    const uint32_t label = labels[random() % labels.size()];
+    bool present = false;
+    for (const ARC *arc = states[from]->arcs; arc != nullptr; arc = arc->next)
+      present |= arc_label(arc) == label && arc->destination == states[to];
+    if (!present) add_arc_to_state(net, states[from], label, states[to]);
+  }
+  return net;
+}
+
 // A random network of at most limits.states states (at least 1) and at most
 // limits.arcs arcs, the sizes drawn first.
 inline NETWORK *RandomSizedNetwork(std::mt19937 &random, const std::vector<uint32_t> &labels,

@@ -13,6 +13,7 @@
 #include "core/context.h"
 #include "formats/scanner_fatal.h"
 #include "tests/core/text_test_util.h"
+#include "tests/formats/temp_dir.h"
 
 namespace {
 
@@ -430,25 +431,9 @@ TEST_F(ScannerTest, LongSymbolsFunctionNamesAndBracesAreKeptWhole) {
 // A file in a fresh directory.
 class ScannerFileTest : public ScannerTest {
  protected:
-  void SetUp() override {
-    ScannerTest::SetUp();
-    char pattern[] = "/tmp/regex_scanner_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-    ScannerTest::TearDown();
-  }
-  std::string Write(const std::string &name, const std::string &bytes) {
-    std::string path = dir_ + "/" + name;
-    FILE *file = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-    return path;
-  }
-  std::string dir_;
+  std::string Write(const std::string &name, const std::string &bytes) { return temp_.Write(name, bytes); }
+  TempDir temp_{"regex_scanner_test"};
+  const std::string &dir_ = temp_.path();
 };
 
 TEST_F(ScannerFileTest, PoppingAFileSourceRestoresPositionLinesAndEncoding) {

@@ -15,6 +15,7 @@
 #include "core/context.h"
 #include "core/memory.h"
 #include "tests/core/text_test_util.h"
+#include "tests/formats/temp_dir.h"
 
 namespace {
 
@@ -35,23 +36,10 @@ class TextFileTest : public text_test::TextTest {
   void SetUp() override {
     TextTest::SetUp();
     fsm_settings.quit_on_fail = 0;
-    char pattern[] = "/tmp/text_input_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
   }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(command.c_str()), 0);
-    TextTest::TearDown();
-  }
-  std::string Write(const std::string &name, const std::string &bytes) {
-    std::string path = dir_ + "/" + name;
-    FILE *file = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-    return path;
-  }
-  std::string dir_;
+  std::string Write(const std::string &name, const std::string &bytes) { return temp_.Write(name, bytes); }
+  TempDir temp_{"text_input_test"};
+  const std::string &dir_ = temp_.path();
 };
 
 struct Line {
