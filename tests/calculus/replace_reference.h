@@ -50,7 +50,9 @@
 //     taken, as in obligatory replacement).
 //   - Restriction "=>": a string is accepted when every occurrence of a
 //     string of the center (empty strings included) stands in one of the
-//     contexts, both sides read in the string.
+//     contexts, both sides read in the string. "<=": when every string
+//     that stands between the two sides of a context is a center string
+//     ("a <= b _ c" rejects bxc, and bc too). "<=>": both.
 // Matched operands must not hold the empty string (checked: throws
 // std::invalid_argument).
 #ifndef VANTLE_TESTS_CALCULUS_REPLACE_REFERENCE_H
@@ -510,6 +512,18 @@ inline bool Restricts(const Restriction &restriction, const String &s) {
           break;
         }
       if (!placed) return false;
+    }
+  return true;
+}
+
+// "<=": every string that stands between the left and the right side of
+// one of the contexts (empty strings included) is a center string.
+inline bool Surrounds(const Restriction &restriction, const String &s) {
+  for (size_t b = 0; b <= s.size(); b++)
+    for (size_t e = b; e <= s.size(); e++) {
+      if (restriction.center.count(detail::Slice(s, b, e)) != 0) continue;
+      for (const Context &context : restriction.contexts)
+        if (LeftHolds(context.left, s, b) && RightHolds(context.right, s, e)) return false;
     }
   return true;
 }

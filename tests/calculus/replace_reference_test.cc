@@ -119,6 +119,20 @@ TEST(ReplaceReference, RestrictionPlacesEveryOccurrence) {
   }
 }
 
+TEST(ReplaceReference, SurroundedStringsMustBeCenterStrings) {
+  const Restriction a_in_bc{Set({"a"}), {Ctx(Set({"b"}), Set({"c"}))}};
+  struct Case {
+    std::string input;
+    bool accepted;
+  };
+  const std::vector<Case> cases{{"bac", true}, {"xyz", true}, {"bat", true}, {"bxc", false},
+                                {"bc", false}, {"bacc", false}, {"cab", true}};
+  for (const Case &c : cases) EXPECT_EQ(Surrounds(a_in_bc, Chars(c.input)), c.accepted) << c.input;
+  const Restriction at_start{Set({"a", ""}), {Ctx(StringSet{Words(".#.")}, kAny)}};
+  EXPECT_TRUE(Surrounds(at_start, Chars("")));
+  EXPECT_FALSE(Surrounds(at_start, Chars("ab")));
+}
+
 TEST(ReplaceReference, LanguageHelpersCountTheirStrings) {
   EXPECT_EQ(AllStrings({"a", "b"}, 3).size(), 15u);
   EXPECT_EQ(Spelled(Repeat(Set({"a", "bb"}), 2, 4)),
