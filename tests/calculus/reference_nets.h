@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,27 @@ inline Symbol NameOf(uint32_t id) {
 }
 
 // The network of a finite language (a trie; the empty set gives the
-// empty language).
+// empty language). "?" is any symbol, as in a regular expression: OTHER
+// or any other symbol that the language names.
 inline NETWORK *NetOf(const StringSet &language) {
+  std::set<uint32_t> named;
+  for (const String &s : language)
+    for (const Symbol &symbol : s)
+      if (symbol != "?" && symbol != replace_reference::kBoundary) named.insert(IdOf(symbol));
+  named.insert(OTHER);
   std::vector<oracle::Word> words;
   for (const String &s : language) {
-    oracle::Word word;
-    for (const Symbol &symbol : s) word.push_back(IdOf(symbol));
-    words.push_back(word);
+    std::vector<oracle::Word> partial{oracle::Word{}};
+    for (const Symbol &symbol : s) {
+      std::vector<oracle::Word> next;
+      for (const oracle::Word &word : partial)
+        for (uint32_t id : symbol == "?" ? named : std::set<uint32_t>{IdOf(symbol)}) {
+          next.push_back(word);
+          next.back().push_back(id);
+        }
+      partial = std::move(next);
+    }
+    words.insert(words.end(), partial.begin(), partial.end());
   }
   return symbol_nets::Trie(words);
 }
