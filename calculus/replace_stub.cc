@@ -9,40 +9,6 @@ struct RE2N_VAR_STACK {
   char **names;
 };
 
-namespace {
-USER_FUNCTION_CALLER user_function_caller = nullptr;
-}
-
-NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {
-  free_repl_struct(record);
-  return null_fsm();
-}
-NETWORK *simple_replace(NV *, NV *, int, uint32_t) { return null_fsm(); }
-NETWORK *two_way_replace(int, NV *, NV *, uint32_t) { return null_fsm(); }
-NETWORK *directed_replace(NV *, NV *, int, int, int, uint32_t) { return null_fsm(); }
-NETWORK *replace_everywhere(NETWORK *a, NETWORK *b) {
-  free_network(a);
-  free_network(b);
-  return null_fsm();
-}
-NETWORK *restrict_to_context(NETWORK *left, NETWORK *center, NETWORK *right) {
-  free_network(left);
-  free_network(center);
-  free_network(right);
-  return null_fsm();
-}
-NETWORK *boundary_to_start(NETWORK *net) { return net; }
-NETWORK *boundary_to_final(NETWORK *net) { return net; }
-void make_aux_symbols(uint32_t *, const char *, NV *) {}
-void harmonize_other_in_nv(NV *) {}
-NETWORK *insert_clause_pair(NETWORK *, NETWORK *, uint32_t, uint32_t, uint32_t) { return null_fsm(); }
-NETWORK *marked_pair(uint32_t, NETWORK *, uint32_t, NETWORK *, uint32_t) { return null_fsm(); }
-NETWORK *apply_marker_function(NETWORK *net, uint32_t) { return net; }
-USER_FUNCTION_CALLER set_user_function_caller(USER_FUNCTION_CALLER caller) {
-  USER_FUNCTION_CALLER old = user_function_caller;
-  user_function_caller = caller;
-  return old;
-}
 NETWORK *parallel_replace(REPL_STRUCT *record) {
   free_repl_struct(record);
   return null_fsm();
