@@ -82,6 +82,39 @@ inline std::set<String> StringsOf(const NETWORK *net, const std::vector<Symbol> 
   return out;
 }
 
+// Whether the language network accepts the string: a walk over sets of
+// states, EPSILON arcs followed, OTHER read as any symbol outside the
+// network's sigma. Much faster than enumerating the language when only a
+// list of inputs matters.
+inline bool Accepts(const NETWORK *net, const String &s) {
+  if (net == nullptr || net->start == nullptr) return false;
+  const std::set<uint32_t> own = oracle::PlainSigma(net);
+  auto closure = [](std::set<const STATE *> states) {
+    std::vector<const STATE *> agenda(states.begin(), states.end());
+    while (!agenda.empty()) {
+      const STATE *state = agenda.back();
+      agenda.pop_back();
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == EPSILON && states.insert(arc->destination).second) agenda.push_back(arc->destination);
+    }
+    return states;
+  };
+  std::set<const STATE *> current = closure({net->start});
+  for (const Symbol &symbol : s) {
+    const uint32_t id = IdOf(symbol);
+    const uint32_t read = own.count(id) != 0 ? id : OTHER;
+    std::set<const STATE *> next;
+    for (const STATE *state : current)
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == read) next.insert(arc->destination);
+    current = closure(std::move(next));
+    if (current.empty()) return false;
+  }
+  for (const STATE *state : current)
+    if (final_state_p(state)) return true;
+  return false;
+}
+
 }  // namespace reference_nets
 
 #endif  // VANTLE_TESTS_CALCULUS_REFERENCE_NETS_H
