@@ -69,6 +69,7 @@ struct Compiler {
   int32_t n = 0;
   bool directed = false, left_to_right = true, longest = true;
   int optional = 0;
+  bool lower_contexts = false;  // some context is read on the lower side
   bool single_used = false, multi_used = false;
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
@@ -273,7 +274,9 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
     free_network(eps);
     NETWORK *cleaned = ignore_list(copy_fsm(u), e_ids, 1, 0);
     NETWORK *pair = cross(u, copy_fsm(ll));
-    if (optional) {
+    // Brackets may come between the written symbols wherever a context is
+    // read on the lower side: a context can end inside the written string.
+    if (optional || lower_contexts) {
       NETWORK *b = var("brackets");
       NETWORK *with_brackets = ignore_list(ll, sigma_ids(b), 1, 1);
       free_network(b);
@@ -419,6 +422,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     c.slot(kRight, i) = c.prepare_context(c.slot(kRight, i), false);
   }
   const int32_t direction = record->direction;
+  c.lower_contexts = direction != 0;
   if (direction < 0 || direction > 3) {
     report_warning("Error in parallel replacement: %s.", "wrong context direction");
     return null_fsm();
