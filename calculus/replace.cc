@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "calculus/analysis.h"
 #include "calculus/compact.h"
 #include "calculus/crossproduct.h"
 #include "calculus/iterate.h"
@@ -32,6 +33,12 @@ constinit USER_FUNCTION_CALLER user_function_caller = nullptr;
 
 constexpr const char *kTransducerOperand =
     "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
+
+bool any_compacted(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
+  return false;
+}
 
 bool any_transducer(const NV *nets) {
   for (int32_t i = 0; i < nets->len; i++)
@@ -104,6 +111,13 @@ USER_FUNCTION_CALLER set_user_function_caller(USER_FUNCTION_CALLER caller) {
   USER_FUNCTION_CALLER old = user_function_caller;
   user_function_caller = caller;
   return old;
+}
+
+NETWORK *vantle::replace::pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
+  if (marker_function == 0) return cross(copy_fsm(upper), copy_fsm(lower));
+  NETWORK *marked = apply_marker_function(copy_fsm(upper), marker_function);
+  if (is_transducer(marked)) return marked;
+  return cross(copy_fsm(upper), marked);
 }
 
 NETWORK *apply_marker_function(NETWORK *net, uint32_t function) {
@@ -277,8 +291,7 @@ NETWORK *insert_clause_pair(NETWORK *upper, NETWORK *clause, uint32_t left_label
   }
   NETWORK *x = cross(sym(left_label), prefix);
   NETWORK *z = cross(sym(right_label), suffix);
-  NETWORK *middle = copy_fsm(upper);
-  if (marker_function != 0) middle = cross(middle, apply_marker_function(copy_fsm(upper), marker_function));
+  NETWORK *middle = marker_function != 0 ? pair_relation(upper, nullptr, marker_function) : copy_fsm(upper);
   return cat({x, middle, z});
 }
 
@@ -291,9 +304,8 @@ NETWORK *marked_pair(uint32_t left_label, NETWORK *upper, uint32_t right_label, 
   }
   if (in_sigma(lower, insert_marker_id()))
     return insert_clause_pair(upper, lower, left_label, right_label, marker_function);
-  NETWORK *l = copy_fsm(lower);
-  if (marker_function != 0) l = apply_marker_function(copy_fsm(upper), marker_function);
-  return cat({sym(pair_id(left_label, EPSILON)), cross(copy_fsm(upper), l), sym(pair_id(right_label, EPSILON))});
+  return cat({sym(pair_id(left_label, EPSILON)), pair_relation(upper, lower, marker_function),
+              sym(pair_id(right_label, EPSILON))});
 }
 
 NETWORK *simple_replace(NV *upper, NV *lower, int optional, uint32_t marker_function) {
@@ -329,6 +341,11 @@ NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_fun
 
 NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {
   NV *nets = record->nets;
+  if (any_compacted(nets)) {
+    NETWORK *empty = compacted_nv_error(nets, "replace");
+    free_repl_struct(record);
+    return empty;
+  }
   if (any_transducer(nets)) {
     report_warning("Error in parallel replacement: %s.", kTransducerOperand);
     free_repl_struct(record);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/analysis.h"
 #include "calculus/compact.h"
 #include "calculus/complement.h"
 #include "calculus/crossproduct.h"
@@ -35,6 +36,12 @@ constexpr const char *kTransducerOperand =
     "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
 
 enum Vectors { kUpper = 0, kLower = 1, kLeft = 2, kRight = 3, kLbr = 4, kRbr = 5 };
+
+bool any_compacted(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
+  return false;
+}
 
 bool any_transducer(const NV *nets) {
   for (int32_t i = 0; i < nets->len; i++)
@@ -245,49 +252,47 @@ NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
 }
 
 NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
-  NETWORK *l = lower;
-  if (marker_function != 0) l = apply_marker_function(copy_fsm(upper), marker_function);
   const uint32_t marker = insert_marker_id();
   NETWORK *e = var("eps+brs");
   const std::vector<uint32_t> e_ids = sigma_ids(e);
   free_network(e);
-  NETWORK *result;
-  if (in_sigma(l, marker)) {
+  if (in_sigma(lower, marker)) {
     NETWORK *chunks[2];
     for (int side = 0; side < 2; side++) {
-      NETWORK *chunk = ignore_list(insert_chunk(l, side == 0), e_ids, 0, 2);
+      NETWORK *chunk = ignore_list(insert_chunk(lower, side == 0), e_ids, 0, 2);
       NETWORK *edge = side == 0 ? cat({var("eps+brs"), any_string()}) : cat({any_string(), var("eps+brs")});
       chunk = minus(chunk, edge);
       if (in_sigma(chunk, OTHER)) report_warning("Chunk markers must not contain OTHER.");
       chunks[side] = cross(empty_string(), chunk);
     }
-    NETWORK *middle = ignore_list(copy_fsm(upper), e_ids, 1, 2);
-    result = cat({chunks[0], middle, chunks[1]});
-  } else {
-    NETWORK *eps = markers();
-    NETWORK *u = copy_fsm(upper);
-    NETWORK *ll = copy_fsm(l);
-    for (uint32_t id : sigma_ids(eps)) {
-      sigma_add(u, id);
-      sigma_add(ll, id);
-    }
-    free_network(eps);
-    NETWORK *cleaned = ignore_list(copy_fsm(u), e_ids, 1, 0);
-    NETWORK *pair = cross(u, copy_fsm(ll));
-    // Brackets may come between the written symbols wherever a context is
-    // read on the lower side: a context can end inside the written string.
-    if (optional || lower_contexts) {
-      NETWORK *b = var("brackets");
-      NETWORK *with_brackets = ignore_list(ll, sigma_ids(b), 1, 1);
-      free_network(b);
-      result = compose({cleaned, pair, with_brackets}, 1, 0, 1);
-    } else {
-      free_network(ll);
-      result = compose({cleaned, pair}, 1, 0, 1);
-    }
+    NETWORK *middle = marker_function != 0 ? pair_relation(upper, nullptr, marker_function) : copy_fsm(upper);
+    middle = ignore_list(middle, e_ids, 1, 2);
+    return cat({chunks[0], middle, chunks[1]});
   }
-  if (l != lower) free_network(l);
-  return result;
+  NETWORK *eps = markers();
+  NETWORK *u = copy_fsm(upper);
+  NETWORK *ll = copy_fsm(lower);
+  for (uint32_t id : sigma_ids(eps)) {
+    sigma_add(u, id);
+    sigma_add(ll, id);
+  }
+  free_network(eps);
+  NETWORK *pair = pair_relation(u, ll, marker_function);
+  if (marker_function != 0) {
+    free_network(ll);
+    ll = lower_fsm(copy_fsm(pair), 0, 1);
+  }
+  NETWORK *cleaned = ignore_list(u, e_ids, 1, 0);
+  // Brackets may come between the written symbols wherever a context is
+  // read on the lower side: a context can end inside the written string.
+  if (optional || lower_contexts) {
+    NETWORK *b = var("brackets");
+    NETWORK *with_brackets = ignore_list(ll, sigma_ids(b), 1, 1);
+    free_network(b);
+    return compose({cleaned, pair, with_brackets}, 1, 0, 1);
+  }
+  free_network(ll);
+  return compose({cleaned, pair}, 1, 0, 1);
 }
 
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
@@ -329,6 +334,7 @@ NVV *repl_struct_to_nvv(REPL_STRUCT *record, int upward, uint32_t **left_ids, ui
 }
 
 NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
+  if (any_compacted(record->nets)) return compacted_nv_error(nullptr, "replace");
   Compiler c;
   c.v = RE2N_create_var_stack();
   c.vectors = repl_struct_to_nvv(record, upward, &c.left_ids, &c.right_ids);
@@ -501,6 +507,11 @@ NETWORK *two_way_contextual_replace(REPL_STRUCT *record) {
 }
 
 NETWORK *parallel_replace(REPL_STRUCT *record) {
+  if (any_compacted(record->nets)) {
+    NETWORK *empty = compacted_nv_error(record->nets, "replace");
+    free_repl_struct(record);
+    return empty;
+  }
   if (any_transducer(record->nets)) {
     report_warning("Error in parallel replacement: %s.", kTransducerOperand);
     free_repl_struct(record);

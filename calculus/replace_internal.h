@@ -46,6 +46,11 @@ NETWORK *syms(const uint32_t *ids, int32_t count);
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize = 1);
 NETWORK *reverse(NETWORK *net);
 
+// The relation of a rule pair: U .x. L, or with a marker function U to
+// the function of U (a function that already gives a relation, as the case
+// functions do, gives it as it is). U and L stay the caller's.
+NETWORK *pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function);
+
 // 1 when the language holds the empty string.
 bool accepts_empty(const NETWORK *net);
 bool is_transducer(const NETWORK *net);

@@ -133,12 +133,12 @@ inline std::set<std::string> Outputs(const NETWORK *net, const std::vector<uint3
     for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it)) known.insert(id);
   }
   const size_t bound = 3 * input.size() + 12;
-  using Config = std::tuple<const STATE *, size_t, std::string>;
+  using Config = std::tuple<const STATE *, size_t, std::string, size_t>;  // state, input read, output, its symbols
   std::set<Config> seen;
-  std::vector<Config> agenda{{net->start, 0, ""}};
+  std::vector<Config> agenda{{net->start, 0, "", 0}};
   seen.insert(agenda.back());
   while (!agenda.empty()) {
-    auto [state, pos, text] = agenda.back();
+    auto [state, pos, text, count] = agenda.back();
     agenda.pop_back();
     if (pos == input.size() && final_state_p(state)) out.insert(text);
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
@@ -156,13 +156,15 @@ inline std::set<std::string> Outputs(const NETWORK *net, const std::vector<uint3
         }
       }
       std::string emitted = text;
+      size_t emitted_count = count;
       if (down != EPSILON) {
+        emitted_count++;
         if (label == OTHER && seen_symbol != NO_LABEL) emitted += Name(seen_symbol);
         else if (down == OTHER) emitted += "?";
         else emitted += Name(down);
       }
-      if (emitted.size() > bound) continue;
-      Config config{arc->destination, next, emitted};
+      if (emitted_count > bound) continue;
+      Config config{arc->destination, next, emitted, emitted_count};
       if (seen.insert(config).second) agenda.push_back(std::move(config));
     }
   }
