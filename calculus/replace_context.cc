@@ -80,8 +80,13 @@ struct Compiler {
   bool single_used = false, multi_used = false;
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
+  NETWORK *order = nullptr;  // the brackets of one position in one order
+  uint32_t applied = NO_LABEL;   // marks the written side of each application
+  std::vector<NETWORK *> checks;  // per bracket pair: no unreplaced bracketed upper
 
   ~Compiler() {
+    free_network(order);
+    for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
     free_nvv_and_nets(vectors);
     vantle_free(left_ids);
@@ -103,6 +108,7 @@ struct Compiler {
     return out;
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
+  NETWORK *bracket_order();
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
   NETWORK *context_constraint(bool left);
@@ -111,6 +117,22 @@ struct Compiler {
   NETWORK *insert_chunk(NETWORK *clause, bool left);
   NETWORK *markers() const;
 };
+
+// Brackets that stand side by side stand in one order: every right
+// bracket before every left one (no left bracket may be followed directly
+// by a right one anyway), each kind in the order of the rules:
+// ~$[B_j [B_1 | ... | B_j-1]] over that sequence. The constraints on
+// brackets do not depend on their order within such a run, so this keeps
+// one of the equivalent bracketings, and the context constraints no longer
+// hold every order of every rule's brackets.
+NETWORK *Compiler::bracket_order() {
+  std::vector<uint32_t> sequence = distinct(right_ids);
+  for (uint32_t id : distinct(left_ids)) sequence.push_back(id);
+  NETWORK *disorder = null_fsm();
+  for (size_t j = 1; j < sequence.size(); j++)
+    disorder = union_fsm_aux(disorder, cat({sym(sequence[j]), syms(sequence.data(), static_cast<int32_t>(j))}), 0);
+  return without(min_fsm(disorder, 0));
+}
 
 // The epsilon markers in use as a network (the empty language for none).
 NETWORK *Compiler::markers() const {
@@ -190,11 +212,10 @@ NETWORK *Compiler::aux_constraints() {
   NETWORK *second = without(cat({var("<all|<AP"), var(">all|>AP")}));
   NETWORK *third =
       cat({sym(str_begin), without(alt({sym(str_begin), sym(str_end)})), sym(str_end)});
-  return meet({first, second, third});
+  return meet({first, second, third, copy_fsm(order)});
 }
 
 NETWORK *Compiler::context_constraint(bool left) {
-  NETWORK *result = nullptr;
   const uint32_t *ids = left ? left_ids : right_ids;
   std::vector<uint32_t> done;
   const std::vector<uint32_t> e_ids = [&] {
@@ -203,6 +224,8 @@ NETWORK *Compiler::context_constraint(bool left) {
     free_network(e);
     return out;
   }();
+  // Built on reversed strings for the right side, reversed at the end.
+  NETWORK *result = left ? copy_fsm(order) : reverse(copy_fsm(order));
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     bool seen = false;
@@ -232,9 +255,8 @@ NETWORK *Compiler::context_constraint(bool left) {
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
     NETWORK *rule = meet({t1, t2});
-    result = result == nullptr ? rule : meet({result, rule});
+    result = meet({result, rule});
   }
-  if (result == nullptr) result = any_string();
   return left ? result : reverse(result);
 }
 
@@ -295,18 +317,31 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
   return compose({cleaned, pair}, 1, 0, 1);
 }
 
+// The bracketed replacement. An obligatory rule without direction marks
+// each application on its written side with the applied mark (before and
+// after the written string); the check that no bracketed upper is left
+// unreplaced is then made one bracket pair at a time by the checks, on the
+// written side, where a bracketed upper cannot reach across an
+// application. A union of all the uppers checked at once would track every
+// subset of the left brackets that may stand at one position.
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
+  const bool marked = !optional && !directed;
+  uint32_t mark = NO_LABEL;
+  if (marked) intern_label_pair(EPSILON, applied, &mark);
   NETWORK *q = null_fsm();
   for (int32_t i = 0; i < n; i++) {
-    NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))),
-                      bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function),
+    NETWORK *pair = bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function);
+    if (marked) pair = cat({sym(mark), pair, sym(mark)});
+    NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))), pair,
                       star(minus(var(">all|>AP"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
     q = union_fsm_aux(q, p, 0);
   }
   q = min_fsm(q, 0);
   if (directed) q = cat({sym(ap_left), q, sym(ap_right)});
-  NETWORK *filler = optional ? any_string() : directed ? var("NoApBrUpper") : var("NoBrUpper");
-  return cat({star(cat({copy_fsm(filler), q})), filler});
+  NETWORK *filler = optional || marked ? any_string() : var("NoApBrUpper");
+  // Left unminimized: determinizing [?* Q] would track which of the left
+  // brackets at one position began the application.
+  return cat({zero_plus_fsm(cat({copy_fsm(filler), q}, 0), 0, 0), filler}, 0);
 }
 
 }  // namespace
@@ -399,6 +434,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     c.save(">all|>AP", c.var(">all"));
   }
   c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
+  c.order = c.bracket_order();
   // The sides.
   const uint32_t marker = insert_marker_id();
   for (int32_t i = 0; i < n; i++) {
@@ -441,15 +477,27 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     free_network(net);
   }
   NETWORK *br_upper = null_fsm();
+  const bool marked = !c.optional && !c.directed;
+  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
+  const std::vector<uint32_t> pairs = c.distinct(c.left_ids);
+  if (marked) c.checks.assign(pairs.size(), nullptr);
   for (int32_t i = 0; i < n; i++) {
     NETWORK *body = ignore_list(copy_fsm(c.slot(kUpper, i)), inner, 1, 2);
     NETWORK *rule = cat({copy_fsm(c.slot(kLbr, i)), star(minus(c.var("<all"), copy_fsm(c.slot(kLbr, i)))), body,
                          star(minus(c.var(">all"), copy_fsm(c.slot(kRbr, i)))), copy_fsm(c.slot(kRbr, i))});
+    if (marked) {
+      size_t g = 0;
+      while (pairs[g] != c.left_ids[i]) g++;
+      NETWORK *pattern = copy_fsm(rule);
+      sigma_add(pattern, c.applied);
+      c.checks[g] = c.checks[g] == nullptr ? pattern : union_fsm_aux(c.checks[g], pattern, 0);
+    }
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);
-  c.save("NoBrUpper", without(copy_fsm(br_upper)));
+  for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
   if (c.directed) {
+    c.save("NoBrUpper", without(copy_fsm(br_upper)));
     NETWORK *ap = cat({sym(c.ap_left), copy_fsm(br_upper), sym(c.ap_right)});
     c.save("NoApBrUpper", without(copy_fsm(ap)));
     c.save("ApBrUpper", ap);
@@ -464,17 +512,33 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   NETWORK *rp = c.bracketed_replace(record->marker_function);
   NETWORK *e = c.directed ? compose({ins, constraints, directed_constraints(c.v, c.left_to_right, c.longest)}, 1, 1, 1)
                           : compose({ins, constraints}, 1, 1, 1);
-  NETWORK *m = nullptr;
+  // The cascade E .o. M .o. DELETE, where M reads the contexts and
+  // replaces in the order of the direction. Composed from the left: the
+  // bracketings that E allows keep every intermediate small, where M alone
+  // would hold every order of every rule's brackets.
+  // The applied mark is known to E, so that E's OTHER does not stand for it.
+  if (c.applied != NO_LABEL) sigma_add(e, c.applied);
+  NV *cascade = make_nv(0);
+  nv_push_back(cascade, e);
+  auto replace_stage = [&] {
+    nv_push_back(cascade, rp);
+    if (c.checks.empty()) return;
+    for (NETWORK *&check : c.checks) nv_push_back(cascade, check);
+    c.checks.clear();
+    nv_push_back(cascade, replace_everywhere(sym(c.applied), empty_string()));
+  };
   switch (direction) {
-    case 0: m = compose({meet({lc, rc}), rp}, 1, 1, 1); break;
-    case 1: m = compose({rc, rp, lc}, 1, 1, 1); break;
-    case 2: m = compose({lc, rp, rc}, 1, 1, 1); break;
-    default: m = compose({rp, lc, rc}, 1, 1, 1); break;
+    case 0: nv_push_back(cascade, meet({lc, rc})), replace_stage(); break;
+    case 1: nv_push_back(cascade, rc), replace_stage(), nv_push_back(cascade, lc); break;
+    case 2: nv_push_back(cascade, lc), replace_stage(), nv_push_back(cascade, rc); break;
+    default: replace_stage(), nv_push_back(cascade, lc), nv_push_back(cascade, rc); break;
   }
-  NETWORK *result = compose({e, m, del}, 1, 1, 1);
+  nv_push_back(cascade, del);
+  NETWORK *result = compose_vector(cascade, 1, 1, 0);
   if (upward) result = invert_fsm(result, 0);
   NETWORK *all_aux = c.var("all_aux");
   for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);
+  if (c.applied != NO_LABEL) sigma_drop(result, c.applied);
   free_network(all_aux);
   compact_sigma(result);
   return result;

@@ -217,6 +217,7 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
           break;
         }
       }
+      EXPECT_EQ(replace_test::AuxInSigma(net), "") << "seed " << seed << ": " << Describe(rule);
       free_network(net);
       compared += same;
     }
