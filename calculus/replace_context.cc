@@ -83,9 +83,11 @@ struct Compiler {
   NETWORK *order = nullptr;  // the brackets of one position in one order
   uint32_t applied = NO_LABEL;   // marks the written side of each application
   std::vector<NETWORK *> checks;  // per bracket pair: no unreplaced bracketed upper
+  NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
 
   ~Compiler() {
     free_network(order);
+    free_network(domain);
     for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
     free_nvv_and_nets(vectors);
@@ -109,6 +111,7 @@ struct Compiler {
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
   NETWORK *bracket_order();
+  NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
   NETWORK *context_constraint(bool left);
@@ -132,6 +135,61 @@ NETWORK *Compiler::bracket_order() {
   for (size_t j = 1; j < sequence.size(); j++)
     disorder = union_fsm_aux(disorder, cat({sym(sequence[j]), syms(sequence.data(), static_cast<int32_t>(j))}), 0);
   return without(min_fsm(disorder, 0));
+}
+
+// The brackets of one kind that may stand in one run at one position, as
+// the context constraints lc and rc (null: not read on the upper side)
+// allow: two brackets that no string of lc (rc) puts in one run never
+// stand together in a string of the cascade. The domain is the bracket
+// order with those pairs kept apart; the patterns over runs of brackets
+// are determinized within it, where alone they would track every subset
+// of the brackets of a run.
+NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
+  NETWORK *apart = null_fsm();
+  for (int side = 0; side < 2; side++) {
+    NETWORK *constraint = side == 0 ? lc : rc;
+    if (constraint == nullptr) continue;
+    const std::vector<uint32_t> kind = distinct(side == 0 ? left_ids : right_ids);
+    auto member = [&](uint32_t id) {
+      for (uint32_t k : kind)
+        if (k == id) return true;
+      return false;
+    };
+    // together[i] holds the brackets that may follow bracket i in a run.
+    std::vector<std::vector<bool>> together(kind.size(), std::vector<bool>(kind.size(), false));
+    auto rank = [&](uint32_t id) {
+      size_t r = 0;
+      while (kind[r] != id) r++;
+      return r;
+    };
+    for (STATE *state = constraint->states; state != nullptr; state = state->next) {
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+        if (!member(arc_label(arc))) continue;
+        const size_t first = rank(arc_label(arc));
+        std::vector<STATE *> agenda{arc->destination}, seen{arc->destination};
+        while (!agenda.empty()) {
+          STATE *at = agenda.back();
+          agenda.pop_back();
+          for (ARC *next = at->arcs; next != nullptr; next = next->next) {
+            if (!member(arc_label(next))) continue;
+            together[first][rank(arc_label(next))] = true;
+            bool known = false;
+            for (STATE *s : seen) known = known || s == next->destination;
+            if (known) continue;
+            seen.push_back(next->destination);
+            agenda.push_back(next->destination);
+          }
+        }
+      }
+    }
+    NETWORK *run = syms(kind.data(), static_cast<int32_t>(kind.size()));
+    for (size_t i = 0; i < kind.size(); i++)
+      for (size_t j = 0; j < kind.size(); j++)
+        if (i != j && !together[i][j])
+          apart = union_fsm_aux(apart, cat({sym(kind[i]), star(copy_fsm(run)), sym(kind[j])}), 0);
+    free_network(run);
+  }
+  return meet({copy_fsm(order), without(min_fsm(apart, 0))});
 }
 
 // The epsilon markers in use as a network (the empty language for none).
@@ -469,6 +527,13 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     report_warning("Error in parallel replacement: %s.", "wrong context direction");
     return null_fsm();
   }
+  NETWORK *lc = c.context_constraint(true);
+  NETWORK *rc = c.context_constraint(false);
+  if (c.directed) {
+    c.domain = c.bracket_domain(direction == 0 || direction == 2 ? lc : nullptr,
+                                direction == 0 || direction == 1 ? rc : nullptr);
+    c.save("domain", copy_fsm(c.domain));
+  }
   // The bracketed uppers.
   std::vector<uint32_t> inner;
   for (const char *name : {"<all|>all", "epsilons"}) {
@@ -497,9 +562,8 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   br_upper = min_fsm(br_upper, 0);
   for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
   if (c.directed) {
-    c.save("NoBrUpper", without(copy_fsm(br_upper)));
     NETWORK *ap = cat({sym(c.ap_left), copy_fsm(br_upper), sym(c.ap_right)});
-    c.save("NoApBrUpper", without(copy_fsm(ap)));
+    c.save("NoApBrUpper", without_within(c.domain, copy_fsm(ap)));
     c.save("ApBrUpper", ap);
   }
   c.save("BrUpper", br_upper);
@@ -507,8 +571,6 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
   NETWORK *ins = invert_fsm(del, 1);
   NETWORK *constraints = c.aux_constraints();
-  NETWORK *lc = c.context_constraint(true);
-  NETWORK *rc = c.context_constraint(false);
   NETWORK *rp = c.bracketed_replace(record->marker_function);
   NETWORK *e = c.directed ? compose({ins, constraints, directed_constraints(c.v, c.left_to_right, c.longest)}, 1, 1, 1)
                           : compose({ins, constraints}, 1, 1, 1);
