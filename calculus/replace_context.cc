@@ -140,10 +140,10 @@ NETWORK *Compiler::bracket_order() {
 // The brackets of one kind that may stand in one run at one position, as
 // the context constraints lc and rc (null: not read on the upper side)
 // allow: two brackets that no string of lc (rc) puts in one run never
-// stand together in a string of the cascade. The domain is the bracket
-// order with those pairs kept apart; the patterns over runs of brackets
-// are determinized within it, where alone they would track every subset
-// of the brackets of a run.
+// stand side by side in a string of the cascade. The domain is the
+// bracket order with those pairs kept apart; the patterns over runs of
+// brackets are determinized within it, where alone they would track every
+// subset of the brackets of a run.
 NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
   NETWORK *apart = null_fsm();
   for (int side = 0; side < 2; side++) {
@@ -182,12 +182,13 @@ NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
         }
       }
     }
-    NETWORK *run = syms(kind.data(), static_cast<int32_t>(kind.size()));
-    for (size_t i = 0; i < kind.size(); i++)
+    for (size_t i = 0; i < kind.size(); i++) {
+      std::vector<uint32_t> never;
       for (size_t j = 0; j < kind.size(); j++)
-        if (i != j && !together[i][j])
-          apart = union_fsm_aux(apart, cat({sym(kind[i]), star(copy_fsm(run)), sym(kind[j])}), 0);
-    free_network(run);
+        if (i != j && !together[i][j]) never.push_back(kind[j]);
+      if (!never.empty())
+        apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), static_cast<int32_t>(never.size()))}), 0);
+    }
   }
   return meet({copy_fsm(order), without(min_fsm(apart, 0))});
 }

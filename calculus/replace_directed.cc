@@ -113,24 +113,35 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   intern_label_pair(EPSILON, anchor, &insert_anchor);
   const uint32_t anchor_ids[1] = {insert_anchor};
   NETWORK *ins = ignore_ids(any_string(), anchor_ids, 1, 0, 2);
-  NETWORK *b = complement_within(
-      domain, cat({any_string(), var("@"),
-                   complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
-                  0));
   NETWORK *c = complement_within(
       domain,
       cat({complement_within(domain, cat({any_string(), var("@"), star(var("<all"))}, 0)), copy_fsm(x1), any_string()},
           0));
   NETWORK *e = without(cat({var("<all"), var("@")}));
-  NETWORK *n2 = compose({ins, meet({b, c, e})}, 1, 1, 1);
+  // B is taken within C and E: anchors stand where an upper begins.
+  NETWORK *within = meet({copy_fsm(domain), c, e});
+  NETWORK *b = complement_within(
+      within, cat({any_string(), var("@"),
+                   complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
+                  0));
+  free_network(within);
+  c = nullptr;
+  e = nullptr;
+  NETWORK *n2 = compose({ins, b}, 1, 1, 1);
   // Anchors that start an application become its opening bracket.
   NETWORK *n3 = cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
                      var("~$@")});
   NETWORK *d = replace_everywhere(var("@"), empty_string());
+  // The strings that reach the last two constraints: their complements are
+  // taken within these, where application brackets stand only around
+  // bracketed uppers.
+  NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
+  NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), domain});
+  domain = nullptr;
   NETWORK *n5, *n6;
   if (longest) {
     NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
-    n5 = without_within(domain, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
+    n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
                                                  contains_label_fsm(ap_right)));
     auto run = [&](NETWORK *l, NETWORK *r) {
       return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
@@ -141,7 +152,7 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
     n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
   } else {
     NETWORK *br_ups = ignoring(cut_after_finals(min_fsm(var("BrUp"), 0)), var("<AP|>AP"), 1);
-    n5 = without_within(domain, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
+    n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
                                      meet({contains(var("real_symbol")), without(var("<AP"))}), var(">AP")},
                                     0));
     NETWORK *k = cat({var("epsilons"), star(var(">all")), var(">AP"), var("<AP"), star(var("<all")),
@@ -151,8 +162,8 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
     NETWORK *not_k = without(k);
     n6 = cat({star(cat({copy_fsm(not_k), m})), not_k});
   }
-  free_network(domain);
-  NETWORK *result = compose({n1, n2, n3, d, n5, n6}, 1, 1, 1);
+  free_network(reach);
+  NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
   if (!left_to_right) result = reverse_fsm(result, 0, 1);
   sigma_drop(result, anchor);
   RE2N_free_var_stack(v);
