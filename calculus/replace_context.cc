@@ -534,6 +534,12 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     c.domain = c.bracket_domain(direction == 0 || direction == 2 ? lc : nullptr,
                                 direction == 0 || direction == 1 ? rc : nullptr);
     c.save("domain", copy_fsm(c.domain));
+    // Whole strings also meet the constraints on markers and edges and the
+    // contexts read on the upper side.
+    NETWORK *valid = meet({copy_fsm(c.domain), c.aux_constraints()});
+    if (direction == 0 || direction == 2) valid = meet({valid, copy_fsm(lc)});
+    if (direction == 0 || direction == 1) valid = meet({valid, copy_fsm(rc)});
+    c.save("valid", valid);
   }
   // The bracketed uppers.
   std::vector<uint32_t> inner;

@@ -92,9 +92,11 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   if (left_to_right) {
     RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
     RE2N_save_var(v, "domain", RE2N_get_var(compiler, "domain"));
+    RE2N_save_var(v, "valid", RE2N_get_var(compiler, "valid"));
   } else {
     RE2N_save_var(v, "BrUp", reverse(RE2N_get_var(compiler, "BrUpper")));
     RE2N_save_var(v, "domain", reverse(RE2N_get_var(compiler, "domain")));
+    RE2N_save_var(v, "valid", reverse(RE2N_get_var(compiler, "valid")));
   }
   RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
   RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
@@ -102,10 +104,18 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
   auto var = [v](const char *name) { return RE2N_get_var(v, name); };
   NETWORK *domain = var("domain");
+  // Anchors and application brackets pass through the valid bracketings.
+  NETWORK *valid = var("valid");
 
   NETWORK *ap_net = var(">AP");
   const uint32_t ap_right = ids_of(ap_net).empty() ? NO_LABEL : ids_of(ap_net)[0];
   free_network(ap_net);
+  {
+    NETWORK *passing = alt({var("@"), var("<AP|>AP")});
+    const std::vector<uint32_t> ids = ids_of(passing);
+    free_network(passing);
+    valid = ignore_ids(valid, ids.data(), static_cast<int32_t>(ids.size()), 0, 2);
+  }
   NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
   NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
   // Anchors anywhere, then only where an upper begins.
@@ -114,12 +124,12 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   const uint32_t anchor_ids[1] = {insert_anchor};
   NETWORK *ins = ignore_ids(any_string(), anchor_ids, 1, 0, 2);
   NETWORK *c = complement_within(
-      domain,
+      valid,
       cat({complement_within(domain, cat({any_string(), var("@"), star(var("<all"))}, 0)), copy_fsm(x1), any_string()},
           0));
   NETWORK *e = without(cat({var("<all"), var("@")}));
   // B is taken within C and E: anchors stand where an upper begins.
-  NETWORK *within = meet({copy_fsm(domain), c, e});
+  NETWORK *within = meet({copy_fsm(valid), c, e});
   NETWORK *b = complement_within(
       within, cat({any_string(), var("@"),
                    complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
@@ -136,8 +146,8 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // taken within these, where application brackets stand only around
   // bracketed uppers.
   NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
-  NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), domain});
-  domain = nullptr;
+  NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
+  free_network(domain);
   NETWORK *n5, *n6;
   if (longest) {
     NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
