@@ -18,13 +18,13 @@
 // the empty network.
 //
 // Costs: the contextual compiler gives each distinct pair of contexts a
-// bracket pair. Brackets at one position are kept in one order and an
-// obligatory rule checks its applications one bracket pair at a time, so
-// parallel rules grow polynomially with their number (40 rules with
-// distinct contexts compile in under two seconds). The directed
-// constraints still determinize patterns over every subset of the left
-// brackets that may stand at one position: directed rules with many
-// distinct contexts grow exponentially (8 take a minute).
+// bracket pair. Brackets at one position are kept in one order, an
+// obligatory rule checks its applications one bracket pair at a time, and
+// the directed constraints take their complements within the bracketings
+// the contexts allow, so no step determinizes a pattern over every subset
+// of the brackets of one position. Growth with the number of rules with
+// distinct contexts is polynomial but steep (roughly the fourth power:
+// 20 rules compile in well under a second, 40 in a few seconds).
 //
 // Nothing recurses over states. Running out of memory ends the process
 // ("MAKE_NV", "MAKE_ALPH", "RE2N_create_var_stack", "RE2N_save_var").
