@@ -169,6 +169,34 @@ TEST_F(ReplacePartsTest, MarkerFunctions) {
   EXPECT_EQ(set_user_function_caller(old), Reversing);
 }
 
+// A dotted empty upper ([..], which the parser marks) matches once at each
+// position: [..] -> x inserts one x between symbols, not any number.
+TEST_F(ReplacePartsTest, DottedEmptyUpperAppliesOncePerPosition) {
+  auto dotted = [] {
+    NETWORK *net = label_fsm(EPSILON);
+    net->flags |= NET_DOT_BRACKETED;
+    return net;
+  };
+  struct Case {
+    std::function<NETWORK *()> compile;
+    std::vector<std::pair<std::string, Set>> down;
+  };
+  const std::vector<Case> cases = {
+      {[&] { return parallel_replace_no_context(make_repl_item(dotted(), Str("x"), 0)); },
+       {{"", {"x"}}, {"ab", {"xaxbx"}}}},
+      {[&] { return parallel_replace_no_context(make_repl_item(dotted(), Str("x"), 10)); },
+       {{"a", {"a", "ax", "xa", "xax"}}}},
+      {[&] { return parallel_replace(WithContexts(make_repl_item(dotted(), Str("x"), 0), {{Str("a"), nullptr}}, 0)); },
+       {{"", {""}}, {"ab", {"axb"}}, {"aa", {"axax"}}}},
+  };
+  for (const Case &c : cases) {
+    NETWORK *net = c.compile();
+    for (const auto &[input, outputs] : c.down) EXPECT_EQ(Outputs(net, input), outputs) << input;
+    EXPECT_EQ(AuxInSigma(net), "");
+    free_network(net);
+  }
+}
+
 TEST_F(ReplacePartsTest, TwelveRulesKeepTheirOwnContexts) {
   REPL_STRUCT *record = nullptr;
   for (int i = 0; i < 12; i++) {
