@@ -194,7 +194,11 @@ std::string Spelled(const ref::String &s) {
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings({"a", "b", "c", "z"}, 5);
   const int family = GetParam();
+#ifdef VANTLE_SANITIZED
+  const int kRulesPerFamily = 100;  // the instrumented suite runs slower
+#else
   const int kRulesPerFamily = 400;
+#endif
   int compared = 0;
   {
     for (int n = 0; n < kRulesPerFamily; n++) {
