@@ -284,7 +284,7 @@ NETWORK *Compiler::context_constraint(bool left) {
     return out;
   }();
   // Built on reversed strings for the right side, reversed at the end.
-  NETWORK *result = left ? copy_fsm(order) : reverse(copy_fsm(order));
+  std::vector<NETWORK *> parts{left ? copy_fsm(order) : reverse(copy_fsm(order))};
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     bool seen = false;
@@ -314,9 +314,17 @@ NETWORK *Compiler::context_constraint(bool left) {
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
     NETWORK *rule = meet({t1, t2});
-    result = meet({result, rule});
+    parts.push_back(rule);
   }
-  return left ? result : reverse(result);
+  // Intersected pairwise, neighbours first: each network takes part in
+  // about log n products instead of one product per rule.
+  while (parts.size() > 1) {
+    std::vector<NETWORK *> next;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(meet({parts[i], parts[i + 1]}));
+    if (parts.size() % 2 == 1) next.push_back(parts.back());
+    parts.swap(next);
+  }
+  return left ? parts[0] : reverse(parts[0]);
 }
 
 NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
