@@ -22,9 +22,12 @@
 // obligatory rule checks its applications one bracket pair at a time, and
 // the directed constraints take their complements within the bracketings
 // the contexts allow, so no step determinizes a pattern over every subset
-// of the brackets of one position. Growth with the number of rules with
-// distinct contexts is polynomial but steep (roughly the fourth power:
-// 20 rules compile in well under a second, 40 in a few seconds).
+// of the brackets of one position, and the rules' context constraints are
+// intersected pairwise. Growth with the number of rules with distinct
+// contexts is polynomial (40 such rules: well under a second for "->",
+// about two seconds for "@->"). Quadratic in the rules: the search for
+// rules with equal contexts and the disjoint uppers of directed rules
+// without contexts.
 //
 // Nothing recurses over states. Running out of memory ends the process
 // ("MAKE_NV", "MAKE_ALPH", "RE2N_create_var_stack", "RE2N_save_var").
