@@ -161,7 +161,8 @@ class RuleMaker {
         break;
       }
       case 3: {  // the four directions, single-symbol uppers
-        rule.arrow = Pick(2) ? 0 : 10;
+        static const int arrows[] = {0, 10, 3, 4, 5, 6, 13};
+        rule.arrow = arrows[Pick(7)];
         rule.direction = Pick(4);
         rule.pairs.push_back({ref::StringSet{Word(1)}, ref::StringSet{Word(2)}});
         rule.contexts.push_back({Side(true, false), Side(false, false)});
@@ -190,7 +191,8 @@ std::string Spelled(const ref::String &s) {
 
 // Families: 0 parallel without contexts (several pairs, optional and
 // leftward too), 1 directed without contexts (leftward too), 2 parallel with "||" contexts and string
-// edges, 3 the four context directions, 4 directed with "||" contexts.
+// edges, 3 the four context directions (parallel and directed), 4 directed
+// with "||" contexts.
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings({"a", "b", "c", "z"}, 5);
   const int family = GetParam();
