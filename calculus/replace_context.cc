@@ -127,13 +127,27 @@ struct Compiler {
 // ~$[B_j [B_1 | ... | B_j-1]] over that sequence. The constraints on
 // brackets do not depend on their order within such a run, so this keeps
 // one of the equivalent bracketings, and the context constraints no longer
-// hold every order of every rule's brackets.
+// hold every order of every rule's brackets. Directed rules need the
+// bracket of an application first in its run of left brackets (last in
+// its run of right ones, right to left): there the first left bracket of
+// a run and the last right one may be any, the others keep the order.
 NETWORK *Compiler::bracket_order() {
-  std::vector<uint32_t> sequence = distinct(right_ids);
-  for (uint32_t id : distinct(left_ids)) sequence.push_back(id);
+  const std::vector<uint32_t> rights = distinct(right_ids), lefts = distinct(left_ids);
   NETWORK *disorder = null_fsm();
-  for (size_t j = 1; j < sequence.size(); j++)
-    disorder = union_fsm_aux(disorder, cat({sym(sequence[j]), syms(sequence.data(), static_cast<int32_t>(j))}), 0);
+  // A left bracket directly before a right one.
+  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
+                                          syms(rights.data(), static_cast<int32_t>(rights.size()))}),
+                           0);
+  for (int kind = 0; kind < 2; kind++) {
+    const std::vector<uint32_t> &ids = kind == 0 ? rights : lefts;
+    const int32_t count = static_cast<int32_t>(ids.size());
+    for (int32_t j = 1; j < count; j++) {
+      NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), j)});
+      if (directed && kind == 1) pair = cat({syms(ids.data(), count), pair});
+      if (directed && kind == 0) pair = cat({pair, syms(ids.data(), count)});
+      disorder = union_fsm_aux(disorder, pair, 0);
+    }
+  }
   return without(min_fsm(disorder, 0));
 }
 

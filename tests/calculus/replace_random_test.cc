@@ -169,10 +169,11 @@ class RuleMaker {
         break;
       }
       default: {  // directed with "||" contexts
-        static const int arrows[] = {3, 4, 5, 6};
-        rule.arrow = arrows[Pick(4)];
+        static const int arrows[] = {3, 4, 5, 6, 13, 14, 15, 16};
+        rule.arrow = arrows[Pick(8)];
         rule.pairs.push_back({Uppers(1, 2, &taken), ref::StringSet{Word(2)}});
-        rule.contexts.push_back({Side(true, false), Side(false, false)});
+        const int contexts = 1 + Pick(2);
+        for (int i = 0; i < contexts; i++) rule.contexts.push_back({Side(true, true), Side(false, true)});
         break;
       }
     }
@@ -192,7 +193,7 @@ std::string Spelled(const ref::String &s) {
 // Families: 0 parallel without contexts (several pairs, optional and
 // leftward too), 1 directed without contexts (leftward too), 2 parallel with "||" contexts and string
 // edges, 3 the four context directions (parallel and directed), 4 directed
-// with "||" contexts.
+// (optional too) with one or two "||" contexts and string edges.
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings({"a", "b", "c", "z"}, 5);
   const int family = GetParam();
