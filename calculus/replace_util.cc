@@ -15,6 +15,7 @@
 #include "calculus/union_concat.h"
 #include "core/context.h"
 #include "core/label_map.h"
+#include "formats/compound_operators.h"
 
 namespace vantle::replace {
 namespace {
@@ -79,7 +80,7 @@ NETWORK *cross(NETWORK *a, NETWORK *b) { return crossproduct_fsm(a, b, 0, 1); }
 NETWORK *sym(uint32_t id) { return label_fsm(id); }
 NETWORK *empty_string() { return label_fsm(EPSILON); }
 NETWORK *any_string() { return sigma_star_fsm(); }
-NETWORK *any_but(NETWORK *net) { return minus_fsm(label_fsm(OTHER), net, 0, 0, 1); }
+NETWORK *any_but(NETWORK *net) { return min_fsm(term_complement(net), 0); }
 
 NETWORK *syms(const uint32_t *ids, int32_t count) {
   NV *nv = make_nv(count);
