@@ -39,6 +39,9 @@
 //     ties it to the edge of the string; ".#." elsewhere never matches.
 //     "||" reads both contexts in the input, "//" the left one in the
 //     output, "\\" the right one in the output, "\/" both in the output.
+//     A context read in the output matters only around matches and
+//     strings of the gaps: where it holds strictly inside a written
+//     string, it asks nothing ("a -> b c // _" writes bc for every a).
 //   - Directed replacement: leftmost (or, for "->@" ">@" and their
 //     mirrors, rightmost) first: scanning from that end, at each position
 //     a match in context starts (ends), the longest ("@->", "->@") or
