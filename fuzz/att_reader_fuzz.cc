@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   NETWORK *net = network_from_ATT_file(Open(text_stream, text), arity, Open(upper, labels),
                                        arity == 2 ? Open(lower, labels) : nullptr,
                                        (options & 2) ? Open(name_stream, names) : nullptr);
-  FUZZ_CHECK((net == nullptr) == (fuzz::errors_seen > 0));
+  // Null only after an error (a symbol that looks like an ill-formed flag
+  // is reported and read all the same).
+  FUZZ_CHECK(net != nullptr || fuzz::errors_seen > 0);
   if (net == nullptr) return 0;
   CheckShape(net);
 

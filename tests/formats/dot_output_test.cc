@@ -168,6 +168,28 @@ TEST_F(DotTest, DepthsOfDenseAndCyclicNetworks) {
                                    "2 -> 1 [label=\"a\",fontsize=\"12\"];\n2 -> 2 [label=\"a\",fontsize=\"12\"];\n}\n");
 }
 
+// Graphviz, when installed, renders what we write without a message.
+TEST_F(DotTest, GraphvizRendersWithoutMessages) {
+  if (system("command -v dot >/dev/null 2>&1") != 0) GTEST_SKIP() << "Graphviz's dot is not installed";
+  TempDir dir("dot_render");
+  const uint32_t a = Sym("a");
+  NetPtr named(ordered_net::Build(3, {2}, {{0, Sym("\"q\""), 1}, {0, Sym("x\\"), 1}, {1, Sym("\xc3\xa9\xe4\xb8\x80"), 2},
+                                         {1, Pair(a, EPSILON), 2}, {2, a, 0}}));
+  add_networkname_prop("n \"1\" \\ \xc3\xa9 */", named.get());
+  for (int encoding : {CHAR_ENC_UTF_8, CHAR_ENC_ISO_8859_1}) {
+    SCOPED_TRACE(encoding);
+    SetEncoding(encoding);
+    const std::string path = dir.Write("net.dot", Dot(named.get()));
+    FILE *pipe = popen(("dot -Tsvg '" + path + "' -o /dev/null 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string messages;
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) messages.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(messages, "");
+  }
+}
+
 // The display road: a stand-in "dotty" records its arguments.
 class DotDisplayTest : public DotTest {
  protected:
