@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,6 +316,44 @@ TEST_F(DotDisplayTest, BigNetworkIsNotShownWithoutATerminal) {
   }
   io_hooks = saved;
   EXPECT_FALSE(read_a_key);
+}
+
+TEST_F(DotDisplayTest, BigNetworkAsksOnATerminal) {
+  InstallViewer();
+  int master = -1, terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  static std::string prompts;
+  prompts.clear();
+  const IO_HOOKS saved = io_hooks;
+  io_hooks.vprintf_hook = [](const char *format, va_list args) {
+    char text[256];
+    const int n = vsnprintf(text, sizeof text, format, args);
+    prompts += text;
+    return n;
+  };
+  io_hooks.getchar_hook = [] { return static_cast<int>('\n'); };
+  const int saved_input = dup(0);
+  dup2(terminal, 0);
+  const uint32_t a = Sym("a");
+  std::vector<size_t> runs;
+  for (int states : {500, 501}) {
+    std::vector<oracle::ArcDef> arcs;
+    for (int i = 0; i + 1 < states; i++) arcs.push_back({i, a, i + 1});
+    NetPtr net(oracle::BuildNetwork(states, {states - 1}, arcs));
+    write_dot(stdout, net.get(), 1, 0);
+    runs.push_back(Runs().size());
+    if (states == 500) {
+      EXPECT_EQ(prompts, "");
+    }
+  }
+  dup2(saved_input, 0);
+  close(saved_input);
+  close(terminal);
+  close(master);
+  io_hooks = saved;
+  // The big one asked and took the default answer, no.
+  EXPECT_EQ(prompts, "** Shall DOT display this big net? (y/n) [n]: ");
+  EXPECT_EQ(runs, (std::vector<size_t>{1, 1}));
 }
 
 }  // namespace
