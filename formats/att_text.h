@@ -25,9 +25,11 @@
 // whatever their length. From a label map only the first line numbered 0 is
 // used: its name is EPSILON's name in the text. The state-name map gives
 // names to state numbers; without it a state field is a base-10 number from
-// 0 to 2147483647. Numbers that do not parse, overflow or are negative are
-// refused with the line's error. States are found through a hash map, so
-// memory stays proportional to the input whatever numbers it names. A
+// 0 to 2147483647. A state number that does not parse, overflows or is
+// negative is refused with the error of its line or field (a label map's
+// number may be any 32-bit number but -1). States are found through a hash
+// map, so memory stays proportional to the input whatever numbers it
+// names. A
 // symbol field is EPSILON's name, "**OTHER**", or escaped text as written
 // above (\uXXXX takes exactly four hexadecimal digits; a high surrogate
 // followed by an escaped low surrogate is one character; a backslash before
