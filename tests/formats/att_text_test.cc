@@ -179,7 +179,7 @@ TEST_F(AttTest, ReaderEdgeCasesAndRefusals) {
       {"line longer than 500 bytes", "0\t1\t" + long_name + "\n1\n", 1, map, "", "", "", {{{q}, {q}}}},
       {"label map line longer than 200 bytes", "0\t1\t" + long_name + "\n1\n", 1, long_name + "\t0\n", "", "", "",
        {{{}, {}}}},
-      {"state names", "start\tend\ta\nend\n", 1, map, "", "end 7\nstart 2\n\n", "", {{{a}, {a}}}},
+      {"state names", "start\tend\ta\nend\n", 1, map, "", "end 2147483647\nstart 2\n\nstart 3\n", "", {{{a}, {a}}}},
       {"far state number sizes nothing", "0\t2147483647\ta\n2147483647\n", 1, map, "", "", "", {{{a}, {a}}}},
       {"weight on a final line", "0\t1\ta\n1\t0.5\n", 1, map, "", "",
        "State in AT&T-format text file at line 2 seems to have a weight attached; weights are not supported in "
