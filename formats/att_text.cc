@@ -50,8 +50,10 @@ void ascending_ids(const ALPH *alph, vantle::PodArray<uint32_t> &ids) {
   std::sort(ids.begin(), ids.end());
 }
 
-// The states in breadth-first order from the start state, arcs in list
-// order, then those the start state does not reach, in list order.
+// The states the start state reaches, in breadth-first order, arcs in list
+// order. The others are not written: they add nothing to the language, and
+// when the start state has no line of its own a reader would take the
+// first of them for the start state.
 void breadth_first_order(NETWORK *net, vantle::PodArray<STATE *> &order,
                          vantle::OpenMap<uintptr_t, int32_t> &number) {
   auto visit = [&](STATE *state) {
@@ -60,7 +62,6 @@ void breadth_first_order(NETWORK *net, vantle::PodArray<STATE *> &order,
   if (net->start != nullptr) visit(net->start);
   for (size_t i = 0; i < order.size(); i++)
     for (ARC *arc = order[i]->arcs; arc != nullptr; arc = arc->next) visit(arc->destination);
-  for (STATE *state = net->states; state != nullptr; state = state->next) visit(state);
 }
 
 void write_att_state(FILE *stream, int mode, STATE *state, vantle::OpenMap<uintptr_t, int32_t> &number) {
@@ -172,6 +173,53 @@ int32_t escaped_code_at(const char *p) {
     code = code * 16 + digit;
   }
   return code;
+}
+
+// The code points of an escaped symbol text (see att_unescape_string).
+void unescape(const char *text, vantle::PodArray<FAT_CHAR> &out) {
+  const size_t length = strlen(text);
+  out.reserve(length + 1);
+  const bool utf8 = fsm_context.in_encoding == CHAR_ENC_UTF_8;
+  const unsigned char *end = reinterpret_cast<const unsigned char *>(text) + length;
+  const char *p = text;
+  while (*p != '\0') {
+    if (*p == '\\') {
+      const char next = p[1];
+      static constexpr char kLetters[] = "\\_nrtv";
+      static constexpr FAT_CHAR kCodes[] = {'\\', ' ', '\n', '\r', '\t', '\v'};
+      const char *simple = next != '\0' ? strchr(kLetters, next) : nullptr;
+      if (simple != nullptr) {
+        out.push(kCodes[simple - kLetters]);
+        p += 2;
+        continue;
+      }
+      int32_t code = escaped_code_at(p);
+      if (code >= 0) {
+        p += 6;
+        if (code >= 0xd800 && code <= 0xdbff) {
+          const int32_t low = escaped_code_at(p);
+          if (low >= 0xdc00 && low <= 0xdfff) {
+            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+            p += 6;
+          }
+        }
+        out.push(static_cast<FAT_CHAR>(code));
+        continue;
+      }
+      out.push('\\');
+      p++;
+      continue;
+    }
+    const unsigned char *cursor = reinterpret_cast<const unsigned char *>(p);
+    FAT_CHAR code;
+    if (utf8 && *cursor >= 0x80 && utf8_decode_char(&cursor, end, &code, 0) == UTF8_OK) {
+      out.push(code);
+      p = reinterpret_cast<const char *>(cursor);
+      continue;
+    }
+    out.push(static_cast<unsigned char>(*p));
+    p++;
+  }
 }
 
 // Reads the EPSILON name of a label map into *name (null when no line is
@@ -306,13 +354,20 @@ STATE *att_state_by_name(AttReader &reader, const char *text) {
   return state;
 }
 
-uint32_t att_label_id(const char *epsilon_name, const char *text) {
+uint32_t att_label_id(const AttReader &reader, const char *epsilon_name, const char *text) {
   if (epsilon_name != nullptr && strcmp(text, epsilon_name) == 0) return EPSILON;
   if (strcmp(text, kOtherName) == 0) return OTHER;
-  FAT_STRING name = att_unescape_string(text);
+  vantle::PodArray<FAT_CHAR> name{kTag};
+  unescape(text, name);
+  // A name cannot hold "\u0000": it would end there and lose the rest.
+  for (FAT_CHAR code : name)
+    if (code == 0) {
+      report_error("Parse error in AT&T-format text file, line %d.", reader.line);
+      return NO_LABEL;
+    }
+  name.push(0);
   uint32_t id = NO_LABEL;
-  if (intern_symbol(&id, name) != 0) id = NO_LABEL;
-  vantle_free(name);
+  if (intern_symbol(&id, name.data()) != 0) id = NO_LABEL;
   return id;
 }
 
@@ -366,10 +421,10 @@ int read_att_line(AttReader &reader, char *line, size_t length) {
   if (from == nullptr) return -1;
   STATE *to = att_state_by_name(reader, fields[1]);
   if (to == nullptr) return -1;
-  uint32_t label = att_label_id(reader.epsilon_upper, fields[2]);
+  uint32_t label = att_label_id(reader, reader.epsilon_upper, fields[2]);
   if (label == NO_LABEL) return -1;
   if (count == 4) {
-    const uint32_t lower = att_label_id(reader.epsilon_lower, fields[3]);
+    const uint32_t lower = att_label_id(reader, reader.epsilon_lower, fields[3]);
     if (lower == NO_LABEL) return -1;
     label = label_pair_id(label, lower);
     if (label == NO_LABEL) return -1;
@@ -473,50 +528,8 @@ char *read_att_epsilon_name(FILE *stream) {
 }
 
 FAT_STRING att_unescape_string(const char *text) {
-  const size_t length = strlen(text);
   vantle::PodArray<FAT_CHAR> out{kTag};
-  out.reserve(length + 1);
-  const bool utf8 = fsm_context.in_encoding == CHAR_ENC_UTF_8;
-  const unsigned char *end = reinterpret_cast<const unsigned char *>(text) + length;
-  const char *p = text;
-  while (*p != '\0') {
-    if (*p == '\\') {
-      const char next = p[1];
-      static constexpr char kLetters[] = "\\_nrtv";
-      static constexpr FAT_CHAR kCodes[] = {'\\', ' ', '\n', '\r', '\t', '\v'};
-      const char *simple = next != '\0' ? strchr(kLetters, next) : nullptr;
-      if (simple != nullptr) {
-        out.push(kCodes[simple - kLetters]);
-        p += 2;
-        continue;
-      }
-      int32_t code = escaped_code_at(p);
-      if (code >= 0) {
-        p += 6;
-        if (code >= 0xd800 && code <= 0xdbff) {
-          const int32_t low = escaped_code_at(p);
-          if (low >= 0xdc00 && low <= 0xdfff) {
-            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
-            p += 6;
-          }
-        }
-        out.push(static_cast<FAT_CHAR>(code));
-        continue;
-      }
-      out.push('\\');
-      p++;
-      continue;
-    }
-    const unsigned char *cursor = reinterpret_cast<const unsigned char *>(p);
-    FAT_CHAR code;
-    if (utf8 && *cursor >= 0x80 && utf8_decode_char(&cursor, end, &code, 0) == UTF8_OK) {
-      out.push(code);
-      p = reinterpret_cast<const char *>(cursor);
-      continue;
-    }
-    out.push(static_cast<unsigned char>(*p));
-    p++;
-  }
+  unescape(text, out);
   out.push(0);
   FAT_STRING result = static_cast<FAT_STRING>(vantle_malloc(out.size() * sizeof(FAT_CHAR), kTag));
   memcpy(result, out.data(), out.size() * sizeof(FAT_CHAR));

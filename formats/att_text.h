@@ -7,9 +7,11 @@
 //   "src\tdst\tupper\tlower\n" an arc of a transducer (mode 2; a label that
 //                              is one symbol writes it on both sides)
 //   "state\n"                  a final state
-// The states are numbered breadth first from the start state (0), arcs in
-// list order; states that the start state does not reach follow in list
-// order. Each state's arc lines come before its final line. A symbol file
+// The states the start state reaches are numbered breadth first from it
+// (0), arcs in list order, and written in that order; the others add
+// nothing to the language and are left out (a start state without arcs
+// that is not final gives an empty text). Each state's arc lines come
+// before its final line. A symbol file
 // gives every symbol a number: "**EPSILON**\t0", "**OTHER**\t1", then the
 // symbols of the alphabet in ascending id order, numbered from 2.
 //
@@ -33,8 +35,9 @@
 // symbol field is EPSILON's name, "**OTHER**", or escaped text as written
 // above (\uXXXX takes exactly four hexadecimal digits; a high surrogate
 // followed by an escaped low surrogate is one character; a backslash before
-// anything else stays a backslash); the text's own characters are read in
-// the input encoding. A repeated arc is added once. Every error is reported
+// anything else stays a backslash; "\u0000", which no name can hold, is
+// refused with the line's parse error); the text's own characters are read
+// in the input encoding. A repeated arc is added once. Every error is reported
 // (report_error) and gives null; nothing the input holds ends the process.
 // The caller's streams are never closed.
 #ifndef VANTLE_FORMATS_ATT_TEXT_H
@@ -78,7 +81,7 @@ VANTLE_API char *read_att_epsilon_name(FILE *stream);
 // The code points of an escaped symbol text, a new fat string
 // (vantle_free). UTF-8 bytes are decoded when the input encoding is UTF-8
 // (a byte that starts no valid sequence stands for itself); otherwise every
-// byte is one character.
+// byte is one character. "\u0000" gives code 0, which ends the result.
 VANTLE_API FAT_STRING att_unescape_string(const char *text);
 
 VANTLE_END_DECLS

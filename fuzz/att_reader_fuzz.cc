@@ -4,13 +4,17 @@
 // fuzzed too (bit 3; else the maps the writer makes). The rest is the text,
 // then, after a line "==", the label map, then, after another, the state
 // names. A network read must hold together (its counts, its start state),
-// write back, read again with the same counts, and print as dot; the
+// write back, read again with the counts of its part that the start state
+// reaches, and print as dot; the
 // reader must never end the process or read past its buffers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/context.h"
 #include "core/flags.h"
@@ -39,6 +43,23 @@ std::string Cut(std::string &rest) {
   std::string head = rest.substr(0, at);
   rest = at == std::string::npos ? "" : rest.substr(at + 4);
   return head;
+}
+
+// The states the start state reaches and their arcs: what the writer
+// writes.
+std::pair<int, int> Reachable(const NETWORK *net) {
+  std::set<const STATE *> seen{net->start};
+  std::vector<const STATE *> agenda{net->start};
+  int arcs = 0;
+  while (!agenda.empty()) {
+    const STATE *state = agenda.back();
+    agenda.pop_back();
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      arcs++;
+      if (seen.insert(arc->destination).second) agenda.push_back(arc->destination);
+    }
+  }
+  return {static_cast<int>(seen.size()), arcs};
 }
 
 void CheckShape(const NETWORK *net) {
@@ -97,8 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                           two ? Open(l, back_lower) : nullptr, nullptr);
     FUZZ_CHECK(back != nullptr);
     CheckShape(back);
-    FUZZ_CHECK(back->num_states == net->num_states);
-    FUZZ_CHECK(back->num_arcs == net->num_arcs);
+    FUZZ_CHECK(std::make_pair(back->num_states, back->num_arcs) == Reachable(net));
     free_network(back);
   }
   fuzz::Capture([net](FILE *stream) { network_to_dot(stream, net); });

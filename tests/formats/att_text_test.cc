@@ -109,6 +109,21 @@ TEST_F(AttTest, WritesStatesBreadthFirstWithSymbolFiles) {
   EXPECT_EQ(two.lower, std::string(kMap) + "b\t2\nc\t3\n");
 }
 
+TEST_F(AttTest, WritesOnlyWhatTheStartStateReaches) {
+  const uint32_t a = Sym("a");
+  // State 2 is not reachable and is left out. A start state with no line of
+  // its own gives an empty text: any line written would make its state the
+  // start state of the network read back.
+  NetPtr net(ordered_net::Build(3, {1, 2}, {{0, a, 1}, {2, a, 1}}));
+  EXPECT_EQ(Write(net.get(), false).text, "0\t1\ta\n1\n");
+  NetPtr stuck(ordered_net::Build(3, {2}, {{1, a, 2}}));
+  const Written written = Write(stuck.get(), false);
+  EXPECT_EQ(written.text, "");
+  NetPtr back(Read(written.text, 1, written.upper));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(oracle::Enumerate(back.get(), 4).empty());
+}
+
 TEST_F(AttTest, EscapesRoundTrip) {
   struct Case {
     const char *utf8;     // the symbol's name
@@ -195,6 +210,8 @@ TEST_F(AttTest, ReaderEdgeCasesAndRefusals) {
        {}},
       {"one-sided arc with two labels", "0 1 a b 1\n", 1, map, "", "",
        "File is supposed to be a one-sided machine, but found arc with two labels at line 1.", {}},
+      {"symbol holding U+0000", "0\t1\ta\\u0000b\n", 1, map, "", "", "Parse error in AT&T-format text file, line 1.",
+       {}},
       {"six fields", "0 1 a b 1 2\n", 2, map, map, "", "Parse error in AT&T-format text file, line 1.", {}},
       {"state number not a number", "0\tx\ta\n", 1, map, "", "",
        "Invalid state number in AT&T-format text file: \"x\". If you meant this to be interpreted as a state "
