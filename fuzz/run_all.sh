@@ -43,6 +43,7 @@ max_len() {
     regex_scanner) echo 4096 ;;    # past the 1023 bytes of a symbol's first buffer
     line_editor) echo 2100 ;;      # twice past the line's 1023 characters
     word_list_reader | spaced_text_reader) echo 10100 ;;  # past the readers' 10,000-byte lines
+    att_reader) echo 2048 ;;       # past the 500-byte lines of the text and the maps
     *) echo 512 ;;
   esac
 }
@@ -50,7 +51,7 @@ max_len() {
 # Further options per target.
 extra_args() {
   case $1 in
-    network_file) echo "-malloc_limit_mb=128" ;;  # memory in proportion to the file, never a count's worth
+    network_file | att_reader) echo "-malloc_limit_mb=128" ;;  # memory in proportion to the file, never a count's worth
     *) ;;
   esac
 }

@@ -14,12 +14,17 @@ const char *platform_temp_dir() {
 }
 
 FILE *platform_temp_file(const char *prefix, const char *mode, char *path, size_t path_size) {
+  return platform_temp_file_with_suffix(prefix, "", mode, path, path_size);
+}
+
+FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, const char *mode, char *path,
+                                     size_t path_size) {
   const char *dir = platform_temp_dir();
   size_t dir_len = strlen(dir);
   const char *sep = (dir_len > 0 && dir[dir_len - 1] == '/') ? "" : "/";
-  int n = snprintf(path, path_size, "%s%s%sXXXXXX", dir, sep, prefix);
+  int n = snprintf(path, path_size, "%s%s%sXXXXXX%s", dir, sep, prefix, suffix);
   if (n < 0 || static_cast<size_t>(n) >= path_size) return nullptr;
-  int fd = mkstemp(path);
+  int fd = mkstemps(path, static_cast<int>(strlen(suffix)));
   if (fd < 0) return nullptr;
   FILE *stream = fdopen(fd, mode);
   if (stream == nullptr) {

@@ -24,6 +24,11 @@ const char *platform_temp_dir();
 // terminated) and returns the stream; the caller closes and removes it.
 // Returns nullptr when the file cannot be made or the path does not fit.
 FILE *platform_temp_file(const char *prefix, const char *mode, char *path, size_t path_size);
+// The same with a fixed suffix after the unique part ("kelvo_XXXXXX.dot").
+// A path needs strlen(platform_temp_dir()) + strlen(prefix) +
+// strlen(suffix) + 8 bytes at most.
+FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, const char *mode, char *path,
+                                     size_t path_size);
 
 // 1 when the stream is attached to a terminal, else 0.
 int platform_is_terminal(FILE *stream);
