@@ -1,0 +1,25 @@
+# The generated readers of the property-list and prolog texts. Each
+# scanner and parser is generated into the build tree and compiled as C++
+# with the generator's own code exempt from -Werror. The prolog reader is
+# generated twice from one scanner and one grammar: the pre-pass (prefix
+# preprolog_) and the main pass (prefix prolog_) differ only in their
+# actions, chosen by PROLOG_PREPASS.
+find_package(BISON 3.0 REQUIRED)
+
+set(VANTLE_GENERATED_OPTIONS "-Wno-error;-Wno-unused-function;-Wno-sign-compare;-Wno-unused-parameter;-Wno-unused-but-set-variable")
+
+flex_target(propio_scanner ${CMAKE_CURRENT_SOURCE_DIR}/propio_scanner.l
+            ${CMAKE_CURRENT_BINARY_DIR}/propio_scanner.cc)
+bison_target(propio_parser ${CMAKE_CURRENT_SOURCE_DIR}/propio_parser.y
+             ${CMAKE_CURRENT_BINARY_DIR}/propio_parser.cc
+             DEFINES_FILE ${CMAKE_CURRENT_BINARY_DIR}/propio_parser.h)
+add_flex_bison_dependency(propio_scanner propio_parser)
+
+set(VANTLE_TEXT_FORMAT_SOURCES ${FLEX_propio_scanner_OUTPUTS} ${BISON_propio_parser_OUTPUTS})
+
+add_custom_target(text_format_sources DEPENDS ${VANTLE_TEXT_FORMAT_SOURCES})
+add_dependencies(vantlew_objects text_format_sources)
+set_source_files_properties(${VANTLE_TEXT_FORMAT_SOURCES} DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES
+  COMPILE_OPTIONS "${VANTLE_GENERATED_OPTIONS}")
+target_include_directories(vantlew_objects PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+target_sources(vantlew_objects PRIVATE ${VANTLE_TEXT_FORMAT_SOURCES})
