@@ -23,3 +23,25 @@ set_source_files_properties(${VANTLE_TEXT_FORMAT_SOURCES} DIRECTORY ${PROJECT_SO
   COMPILE_OPTIONS "${VANTLE_GENERATED_OPTIONS}")
 target_include_directories(vantlew_objects PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_sources(vantlew_objects PRIVATE ${VANTLE_TEXT_FORMAT_SOURCES})
+
+# The prolog reader: one scanner and one grammar, each generated for the
+# pre-pass and for the main pass.
+foreach(pass prolog preprolog)
+  flex_target(${pass}_scanner ${CMAKE_CURRENT_SOURCE_DIR}/prolog_scanner.l
+              ${CMAKE_CURRENT_BINARY_DIR}/${pass}_scanner.cc COMPILE_FLAGS "-P${pass}_")
+  bison_target(${pass}_parser ${CMAKE_CURRENT_SOURCE_DIR}/prolog_parser.y
+               ${CMAKE_CURRENT_BINARY_DIR}/${pass}_parser.cc
+               DEFINES_FILE ${CMAKE_CURRENT_BINARY_DIR}/${pass}_parser.h
+               COMPILE_FLAGS "-Dapi.prefix={${pass}_}")
+  add_flex_bison_dependency(${pass}_scanner ${pass}_parser)
+  set(sources ${FLEX_${pass}_scanner_OUTPUTS} ${BISON_${pass}_parser_OUTPUTS})
+  add_custom_target(${pass}_sources DEPENDS ${sources})
+  add_dependencies(vantlew_objects ${pass}_sources)
+  set(options "${VANTLE_GENERATED_OPTIONS}")
+  if(pass STREQUAL "preprolog")
+    list(APPEND options "-DPROLOG_PREPASS")
+  endif()
+  set_source_files_properties(${sources} DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "${options}")
+  target_sources(vantlew_objects PRIVATE ${sources})
+endforeach()
+target_sources(vantlew_objects PRIVATE prolog_reader.cc prolog_writer.cc)
