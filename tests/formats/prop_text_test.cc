@@ -137,7 +137,8 @@ OBJECT *IntArray(int32_t type, std::vector<int> numbers) {
   return object;
 }
 
-// ( 1 2a -3 b ): an integer and symbols that begin like integers.
+// ( 1 2a -3 "" ): an integer, symbols that begin like integers, the empty
+// symbol.
 OBJECT *MixedList() {
   OBJECT *object = make_object(OBJECT_LIST);
   SEQUENCE *sequence = make_sequence(4, SEQUENCE_OF_OBJECTS);
@@ -145,7 +146,7 @@ OBJECT *MixedList() {
   sequence->items.objects[0]->value.integer = 1;
   sequence->items.objects[1] = Symbol("2a");
   sequence->items.objects[2] = Symbol("-3");
-  sequence->items.objects[3] = Symbol("b");
+  sequence->items.objects[3] = Symbol("");
   object->value.sequence = sequence;
   return object;
 }
@@ -172,7 +173,7 @@ TEST_F(PropTextTest, ObjectsPrintInTheirForms) {
       {IntArray(OBJECT_ARRAY, {1, 2}), "< 1 2 >"},
       {IntArray(OBJECT_LIST, {1, 2}), "( 1 2 )"},
       {IntArray(OBJECT_LIST, {}), "(  )"},
-      {MixedList(), "( 1 %2a %-3 b )"},
+      {MixedList(), "( 1 %2a %-3 :\n )"},
       {prop_test::StringObject(utf8_thin_to_fat("q\"p%c:d 'e\r\n")), "\"q%\"p%%c:d 'e%\r%\n\""},
       {prop_test::StringObject(utf8_thin_to_fat("\xC3\xA9")), "\"\xC3\xA9\""},
       {character, "'%''"},
@@ -326,7 +327,7 @@ class Generator {
       case OBJECT_STRING: object->value.string = Text(0); break;
       default:
         object->value.symbol = static_cast<IO_SYMBOL *>(vantle_malloc(sizeof(IO_SYMBOL), "test"));
-        object->value.symbol->name = Text(1);
+        object->value.symbol->name = Text(Below(4) == 0 ? 0 : 1);
         break;
     }
     return object;
