@@ -48,8 +48,8 @@ bool is_digit(FAT_CHAR code) { return code >= '0' && code <= '9'; }
 // A name that would begin an integer (or is empty) gets a leading colon,
 // which the reader drops. Inside brackets the colon could join the item
 // before it into a property name ("1 :2" reads as the name "1 "), so there
-// the first character is escaped instead, and an empty name is followed
-// by a line end.
+// the first character is escaped instead, and an empty name stands alone
+// on a line.
 void put_symbol(std::string &out, const FAT_CHAR *name, bool in_sequence = false) {
   const bool empty = name == nullptr || name[0] == 0;
   const bool numeric = !empty && (is_digit(name[0]) || ((name[0] == '+' || name[0] == '-') && is_digit(name[1])));
@@ -59,11 +59,15 @@ void put_symbol(std::string &out, const FAT_CHAR *name, bool in_sequence = false
     put_text(out, name + 1, kWordEnders);
     return;
   }
+  if (empty && in_sequence) {
+    // A colon is the empty symbol only before a line end (before a blank
+    // it is an error), and after a line end, so that it cannot end a
+    // property name with the item before it.
+    out.append("\n:\n");
+    return;
+  }
   if (empty || numeric) out.push_back(':');
   put_text(out, name, kWordEnders);
-  // A colon is the empty symbol only before a line end (or a closing
-  // bracket); before a blank it is an error.
-  if (empty && in_sequence) out.push_back('\n');
 }
 
 void put_number(std::string &out, long long number) {

@@ -61,7 +61,8 @@ VANTLE_API void print_object(const OBJECT *object, FILE *stream);
 VANTLE_API void print_sequence(const SEQUENCE *sequence, FILE *stream);
 // A symbol's name: ":" first when the name is empty or begins with a digit
 // or a sign and a digit (inside a sequence that first character is escaped
-// with "%" instead); characters that end a word escaped with "%".
+// with "%" instead, and the empty name stands alone on a line); characters
+// that end a word escaped with "%".
 VANTLE_API void print_symbol_object(FILE *stream, const FAT_CHAR *name);
 // Two upper-case hex digits a byte.
 VANTLE_API void print_byte_block(const BYTE_BLOCK *block, FILE *stream);

@@ -9,7 +9,9 @@
 // the symbols named 0, ? and % are written "%0", "%?" and "%%"; others with
 // backslash escapes. NAME is the network's NETWORKNAME (lower case, blanks
 // as '_', characters that would end the name escaped with "%"), else
-// net_ and the network's position in what is written, in hexadecimal.
+// net_ and the network's position in what is written, in hexadecimal; the
+// default name is also used for a NETWORKNAME of 79 bytes or more, one of
+// the default form, and one that an earlier network of the text has.
 // Everything the writer writes, the reader gives back.
 #ifndef VANTLE_FORMATS_PROLOG_H
 #define VANTLE_FORMATS_PROLOG_H

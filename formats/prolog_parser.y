@@ -64,8 +64,11 @@ bool number_of(char *text, int32_t *number) {
 
 %%
 
+/* A text without clauses gives no network and no error. */
 file:
-    clauses
+    %empty
+  | T_END                 { YYACCEPT; }
+  | clauses
   | clauses T_END         { YYACCEPT; }
   ;
 

@@ -103,8 +103,11 @@ bool name_ender(unsigned char byte) {
   return byte < 0x20 || byte == 0x7f || strchr(" \t(),:.\"!%", byte) != nullptr;
 }
 
-// The NETWORKNAME in the reader's name form, or the default name.
-std::string net_name(NETWORK *net, size_t position) {
+// The NETWORKNAME in the reader's name form, or the default name: when
+// there is none, when it is too long, when it has the default form itself
+// (the reader would drop it) or when an earlier network of the same text
+// has it (names are lower-cased, so two may meet).
+std::string net_name(NETWORK *net, size_t position, std::vector<std::string> *taken) {
   const OBJECT *value = get_prop_value(net, NETWORKNAME);
   if (value != nullptr && value->type == OBJECT_STRING && value->value.string != nullptr &&
       value->value.string[0] != 0) {
@@ -115,7 +118,11 @@ std::string net_name(NETWORK *net, size_t position) {
       if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
       put_code(bytes, code);
     }
-    if (bytes.size() < kMaxNameBytes) {
+    bool usable = bytes.size() < kMaxNameBytes && !is_default_net_name(bytes.c_str()) &&
+                  bytes.find('\0') == std::string::npos;
+    for (size_t i = 0; usable && taken != nullptr && i < taken->size(); i++) usable = (*taken)[i] != bytes;
+    if (usable) {
+      if (taken != nullptr) taken->push_back(bytes);
       std::string name;
       static const char *const kKeywords[] = {"network", "start", "arc", "final", "symbol"};
       bool escape_first = bytes[0] == '#' || bytes.rfind("END;", 0) == 0;
@@ -149,9 +156,9 @@ void number_states(NETWORK *net, int sorted) {
   reorder_states(net, state_number_cmp);
 }
 
-void write_network(NETWORK *net, FILE *stream, int sorted, size_t position) {
+void write_network(NETWORK *net, FILE *stream, int sorted, size_t position, std::vector<std::string> *taken) {
   if (net == nullptr || stream == nullptr || (net->flags & NET_COMPACTED) != 0) return;
-  const std::string name = net_name(net, position);
+  const std::string name = net_name(net, position, taken);
   vantle::LabelMapScope scope(net);
   number_states(net, sorted);
   std::string out = "network(" + name + ").\n";
@@ -198,16 +205,18 @@ void networks_to_prolog(NV *nv, FILE *stream, int sorted) {
   if (nv == nullptr || stream == nullptr) return;
   if (!(stream == stdout && fsm_settings.interactive))
     fprintf(stream, "# -*- coding: %s -*-\n", fsm_context.out_encoding == CHAR_ENC_UTF_8 ? "utf-8" : "iso-8859-1");
+  std::vector<std::string> taken;
   for (int32_t i = 0; i < nv->len; i++) {
     if (i > 0) fputc('\n', stream);
-    write_network(nv->nets[i], stream, sorted, static_cast<size_t>(i));
+    write_network(nv->nets[i], stream, sorted, static_cast<size_t>(i), &taken);
   }
 }
 
-void network_to_prolog(NETWORK *net, FILE *stream, int sorted) { write_network(net, stream, sorted, 0); }
+void network_to_prolog(NETWORK *net, FILE *stream, int sorted) { write_network(net, stream, sorted, 0, nullptr); }
 
 int is_default_net_name(const char *name) {
-  if (name == nullptr || strncmp(name, "net_", 4) != 0 || name[4] == 0) return 0;
+  if (name == nullptr || name[0] != 'n' || name[1] != 'e' || name[2] != 't' || name[3] != '_' || name[4] == 0)
+    return 0;
   for (const char *c = name + 4; *c != 0; c++)
     if (!hex_digit(static_cast<unsigned char>(*c))) return 0;
   return 1;

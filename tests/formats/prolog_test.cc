@@ -111,6 +111,19 @@ TEST_F(PrologTest, WriterText) {
             "final(net_1, 1).\n");
 }
 
+TEST_F(PrologTest, NamesThatWouldNotReadBackGetTheDefault) {
+  const char *names[] = {"Abc", "abc", "net_5", "keep", nullptr, "arc"};
+  NvPtr nv(make_nv(0));
+  for (const char *name : names) {
+    NETWORK *net = null_fsm();
+    if (name != nullptr) add_networkname_prop(name, net);
+    nv_push_back(nv.get(), net);
+  }
+  EXPECT_EQ(Write(nv.get(), 0),
+            "# -*- coding: utf-8 -*-\nnetwork(abc).\n\nnetwork(net_1).\n\nnetwork(net_2).\n\n"
+            "network(keep).\n\nnetwork(net_4).\n\nnetwork(%arc).\n");
+}
+
 TEST_F(PrologTest, WriteThenReadIsEquivalent) {
   std::mt19937 random(7);
   for (int sorted : {0, 1}) {

@@ -173,7 +173,7 @@ TEST_F(PropTextTest, ObjectsPrintInTheirForms) {
       {IntArray(OBJECT_ARRAY, {1, 2}), "< 1 2 >"},
       {IntArray(OBJECT_LIST, {1, 2}), "( 1 2 )"},
       {IntArray(OBJECT_LIST, {}), "(  )"},
-      {MixedList(), "( 1 %2a %-3 :\n )"},
+      {MixedList(), "( 1 %2a %-3 \n:\n )"},
       {prop_test::StringObject(utf8_thin_to_fat("q\"p%c:d 'e\r\n")), "\"q%\"p%%c:d 'e%\r%\n\""},
       {prop_test::StringObject(utf8_thin_to_fat("\xC3\xA9")), "\"\xC3\xA9\""},
       {character, "'%''"},
