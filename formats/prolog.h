@@ -32,7 +32,8 @@ VANTLE_BEGIN_DECLS
 // renumbered and their state lists sorted by number; nothing else changes.
 VANTLE_API void networks_to_prolog(NV *nv, FILE *stream, int sorted);
 // The clauses of one network (named net_0 when it has no usable name),
-// written under its own label map.
+// written under its own label map. A compacted, vectorized or virtual
+// network is refused with an error and nothing is written for it.
 VANTLE_API void network_to_prolog(NETWORK *net, FILE *stream, int sorted);
 
 // Reads prolog clauses from the stream's position to "END;" or the end of

@@ -6,6 +6,7 @@
 #include "core/alph.h"
 #include "core/char_print.h"
 #include "core/context.h"
+#include "core/errors.h"
 #include "core/internal/label_map_scope.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
@@ -157,7 +158,11 @@ void number_states(NETWORK *net, int sorted) {
 }
 
 void write_network(NETWORK *net, FILE *stream, int sorted, size_t position, std::vector<std::string> *taken) {
-  if (net == nullptr || stream == nullptr || (net->flags & NET_COMPACTED) != 0) return;
+  if (net == nullptr || stream == nullptr) return;
+  if ((net->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS | NET_VIRTUAL)) != 0) {
+    report_error("network_to_prolog: cannot write a compacted, vectorized or virtual network.");
+    return;
+  }
   const std::string name = net_name(net, position, taken);
   vantle::LabelMapScope scope(net);
   number_states(net, sorted);
