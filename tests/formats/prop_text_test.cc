@@ -279,6 +279,12 @@ TEST_F(PropTextTest, LongValuesAndDeepNestingReadBack) {
   NetPtr back = Read(text);
   EXPECT_EQ(DescribeAll(back.get()), DescribeAll(net.get()));
 
+  // The older package form, long on both sides.
+  printed.clear();
+  NetPtr package = Read("P: " + std::string(40000, 'p') + ":" + std::string(40000, 's') + "\n");
+  EXPECT_EQ(DescribeAll(package.get()), "P=y'" + std::string(40000, 's') + "';");
+  EXPECT_EQ(printed.rfind("WARNING: Package no more supported at :sss", 0), 0u);
+
   // Nesting past the parser's stack gives up on that line only.
   printed.clear();
   NetPtr deep = Read("D: " + std::string(20000, '(') + "\nB: 1\n");
