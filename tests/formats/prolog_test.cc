@@ -226,6 +226,15 @@ TEST_F(PrologTest, StreamIsLeftAfterEnd) {
   EXPECT_EQ(Rest(in), "\nrest of it\n");
   fclose(in);
 
+  // A second read goes on where the first stopped.
+  FILE *two = FileOf("final(a, 0).\nEND;\nfinal(b, 0).\nfinal(c, 0).\nEND; tail");
+  NvPtr first(networks_from_prolog_file(two, nullptr));
+  NvPtr second(networks_from_prolog_file(two, nullptr));
+  EXPECT_EQ(first->len, 1);
+  EXPECT_EQ(second->len, 2);
+  EXPECT_EQ(Rest(two), " tail");
+  fclose(two);
+
   // Without "END;" the file is read to its end.
   nv = Read("final(b, 0).\n", &rest);
   EXPECT_EQ(rest, "");
