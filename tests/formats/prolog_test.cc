@@ -235,6 +235,14 @@ TEST_F(PrologTest, StreamIsLeftAfterEnd) {
   EXPECT_EQ(Rest(two), " tail");
   fclose(two);
 
+  // A stream that cannot be read is reported and gives no network.
+  FILE *unreadable = fopen("/dev/null", "w");
+  NvPtr none(networks_from_prolog_file(unreadable, nullptr));
+  fclose(unreadable);
+  EXPECT_EQ(none->len, 0);
+  ASSERT_FALSE(text_test::errors_seen.empty());
+  EXPECT_EQ(text_test::errors_seen[0], "networks_from_prolog_file: reading the input failed.");
+
   // Without "END;" the file is read to its end.
   nv = Read("final(b, 0).\n", &rest);
   EXPECT_EQ(rest, "");

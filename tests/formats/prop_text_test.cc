@@ -264,6 +264,12 @@ TEST_F(PropTextTest, ReadingStopsAfterEndAndOnNullArguments) {
   FILE *file = FileOf("A: 1\n");
   EXPECT_EQ(read_net_properties(file, nullptr), 1);
   fclose(file);
+  // A stream that cannot be read is reported and ends the list.
+  FILE *unreadable = fopen("/dev/null", "w");
+  EXPECT_EQ(read_net_properties(unreadable, net.get()), 0);
+  fclose(unreadable);
+  ASSERT_EQ(text_test::errors_seen.size(), 1u);
+  EXPECT_EQ(text_test::errors_seen[0], "read_net_properties: reading the input failed.");
 }
 
 TEST_F(PropTextTest, LongValuesAndDeepNestingReadBack) {
