@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "core/context.h"
 #include "core/errors.h"
@@ -229,6 +230,13 @@ void write_out(FILE *stream, const std::string &text) {
 
 void free_object_record(OBJECT *object) { vantle_free(object); }
 
+std::u32string key_text(const FAT_CHAR *key) {
+  std::u32string text;
+  if (key != nullptr)
+    for (; *key != 0; key++) text.push_back(static_cast<char32_t>(*key));
+  return text;
+}
+
 }  // namespace
 
 int print_net_properties(NETWORK *net, FILE *stream) {
@@ -287,12 +295,30 @@ int read_net_properties(FILE *stream, NETWORK *net) {
     report_error("read_net_properties: no property-list reader is installed.");
     return 1;
   }
+  // A key the list does not hold yet is appended at the tail directly, as
+  // add_prop would append it, so that reading n properties costs O(n)
+  // rather than a walk of the list for each.
+  std::unordered_set<std::u32string> keys;
+  PROP **tail = &net->props;
+  for (; *tail != nullptr; tail = &(*tail)->next) keys.insert(key_text((*tail)->key));
   hooks.open_input(stream);
   for (int done = 0; done == 0;) {
     FAT_STRING key = nullptr;
     OBJECT *value = nullptr;
     if (hooks.next_property(&key, &value, &done) != 0) fsm_printf("Aborting\n");
     if (key != nullptr && value != nullptr) {
+      if (keys.insert(key_text(key)).second) {
+        FAT_STRING interned = find_interned_name(key);
+        if (interned != nullptr && interned != key) {
+          free_name_string(key);
+          key = interned;
+        }
+        auto *node = static_cast<PROP *>(vantle_malloc(sizeof(PROP), "ADD_PROP"));
+        *node = {key, value, nullptr};
+        *tail = node;
+        tail = &node->next;
+        continue;
+      }
       const PROP *node = add_prop(key, net, value);
       if (node == nullptr || node->key != key) free_name_string(key);
     } else {

@@ -231,6 +231,7 @@ TEST_F(PropTextTest, ReaderFormsAndWarnings) {
       {"L: ( ( 1 ) < 'x' > )\n", "L=({-1}[({0}[i1]) <{1}[c120]>]);", ""},
       {"L: ( ( 1 ) ( \"s\" ) )\n", "L=({5}[({0}[i1]) ({2}[s\"s\"])]);", ""},
       {"A: 1\nEND;\nB: 2\n", "A=i1;", ""},
+      {"A: 1\nB: 2\nA: 3\n", "A=i3;B=i2;", ""},
       {"A: -2147483648 # comment\nB: +7\n", "A=i-2147483648;B=i7;", ""},
       {"A: 2147483648\nB: 1\n", "B=i1;", "WARNING: Integer out of range at 2147483648 on line 1\n"},
       {"A: 99999999999999999999999\n", "", "WARNING: Integer out of range at 99999999999999999999999 on line 1\n"},
@@ -260,6 +261,11 @@ TEST_F(PropTextTest, ReaderFormsAndWarnings) {
 TEST_F(PropTextTest, ReadingStopsAfterEndAndOnNullArguments) {
   NetPtr net = Read("A: 1\nEND;\nB: 2\n");
   EXPECT_EQ(DescribeAll(net.get()), "A=i1;");
+  // A key the network has already gets the value read.
+  FILE *again = FileOf("C: 3\nA: 2\n");
+  EXPECT_EQ(read_net_properties(again, net.get()), 0);
+  fclose(again);
+  EXPECT_EQ(DescribeAll(net.get()), "A=i2;C=i3;");
   EXPECT_EQ(read_net_properties(nullptr, net.get()), 1);
   FILE *file = FileOf("A: 1\n");
   EXPECT_EQ(read_net_properties(file, nullptr), 1);
