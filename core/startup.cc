@@ -7,6 +7,7 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/parse_table.h"
+#include "core/prop_text.h"
 #include "core/props.h"
 
 time_t earliest_file_date = 0;
@@ -32,6 +33,7 @@ void init_fsm_memory(void) {
   // definitions module.
   install_definition_hooks();
   install_calculus_hooks();
+  install_property_reader_hooks();
   init_network_heaps();
   if (DEFAULT_MAP == nullptr) {
     if (ATTRIBUTE_MAP == nullptr) init_flag_maps();

@@ -1,0 +1,228 @@
+// Writing networks as prolog clauses.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alph.h"
+#include "core/char_print.h"
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/internal/label_map_scope.h"
+#include "core/label_map.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/order.h"
+#include "core/props.h"
+#include "formats/prolog.h"
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 79;
+
+// A code point in the output encoding.
+void put_code(std::string &out, FAT_CHAR code) {
+  if (fsm_context.out_encoding == CHAR_ENC_UTF_8) {
+    unsigned char bytes[8];
+    if (utf8_encode_char(code, bytes, bytes + sizeof bytes) == UTF8_OK) out.append(reinterpret_cast<char *>(bytes));
+    return;
+  }
+  out.push_back(static_cast<char>(code <= 255 ? code : unicode_to_cp1252(code)));
+}
+
+bool hex_digit(FAT_CHAR code) {
+  return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
+}
+
+// A symbol inside double quotes: backslash escapes for the quote, the
+// backslash, "%" and control characters (a hex escape followed by a hex
+// digit escapes that digit too, since the reader takes every hex digit).
+void put_quoted_symbol(std::string &out, uint32_t id) {
+  out.push_back('"');
+  if (id == EPSILON) {
+    out.append("0\"");
+    return;
+  }
+  if (id == OTHER) {
+    out.append("?\"");
+    return;
+  }
+  const LABEL *label = id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
+  const FAT_CHAR *name = label != nullptr && label->arity == 1 ? label->name : nullptr;
+  if (name == nullptr) {
+    out.push_back('"');
+    return;
+  }
+  if (name[0] != 0 && name[1] == 0 && (name[0] == '0' || name[0] == '?' || name[0] == '%')) {
+    out.push_back('%');
+    out.push_back(static_cast<char>(name[0]));
+    out.push_back('"');
+    return;
+  }
+  bool after_hex_escape = false;
+  for (const FAT_CHAR *c = name; *c != 0; c++) {
+    const FAT_CHAR code = *c;
+    const char *letter = nullptr;
+    switch (code) {
+      case '\b': letter = "\\b"; break;
+      case '\t': letter = "\\t"; break;
+      case '\n': letter = "\\n"; break;
+      case '\v': letter = "\\v"; break;
+      case '\r': letter = "\\r"; break;
+      case '"': letter = "\\\""; break;
+      case '\\': letter = "\\\\"; break;
+      case '%': letter = "\\%"; break;
+      default: break;
+    }
+    if (letter != nullptr) {
+      out.append(letter);
+      after_hex_escape = false;
+    } else if (code < 0x20 || code == 0x7f || (after_hex_escape && hex_digit(code))) {
+      char hex[16];
+      snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(code));
+      out.append(hex);
+      after_hex_escape = true;
+    } else {
+      put_code(out, code);
+      after_hex_escape = false;
+    }
+  }
+  out.push_back('"');
+}
+
+void put_label(std::string &out, uint32_t id) {
+  const LABEL *label = id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
+  if (label != nullptr && label->arity == 2) {
+    put_quoted_symbol(out, label->tuple->ids[0]);
+    out.push_back(':');
+    put_quoted_symbol(out, label->tuple->ids[1]);
+    return;
+  }
+  put_quoted_symbol(out, id);
+}
+
+bool name_ender(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7f || strchr(" \t(),:.\"!%", byte) != nullptr;
+}
+
+// The NETWORKNAME in the reader's name form, or the default name: when
+// there is none, when it is too long, when it has the default form itself
+// (the reader would drop it) or when an earlier network of the same text
+// has it (names are lower-cased, so two may meet).
+std::string net_name(NETWORK *net, size_t position, std::vector<std::string> *taken) {
+  const OBJECT *value = get_prop_value(net, NETWORKNAME);
+  if (value != nullptr && value->type == OBJECT_STRING && value->value.string != nullptr &&
+      value->value.string[0] != 0) {
+    std::string bytes;
+    for (const FAT_CHAR *c = value->value.string; *c != 0; c++) {
+      FAT_CHAR code = *c;
+      if (code == ' ' || code == '\t') code = '_';
+      if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+      put_code(bytes, code);
+    }
+    bool usable = bytes.size() < kMaxNameBytes && !is_default_net_name(bytes.c_str()) &&
+                  bytes.find('\0') == std::string::npos;
+    for (size_t i = 0; usable && taken != nullptr && i < taken->size(); i++) usable = (*taken)[i] != bytes;
+    if (usable) {
+      if (taken != nullptr) taken->push_back(bytes);
+      std::string name;
+      static const char *const kKeywords[] = {"network", "start", "arc", "final", "symbol"};
+      bool escape_first = bytes[0] == '#' || bytes.rfind("END;", 0) == 0;
+      for (const char *keyword : kKeywords) escape_first = escape_first || bytes == keyword;
+      for (size_t i = 0; i < bytes.size(); i++) {
+        if (name_ender(static_cast<unsigned char>(bytes[i])) || (i == 0 && escape_first)) name.push_back('%');
+        name.push_back(bytes[i]);
+      }
+      return name;
+    }
+  }
+  char name[32];
+  snprintf(name, sizeof name, "net_%zx", position);
+  return name;
+}
+
+// Numbers the states (start state 0) and sorts the list by number. States
+// that the numbering does not reach get the numbers after the others.
+void number_states(NETWORK *net, int sorted) {
+  if (sorted) {
+    reorder_arcs(net, arc_label_cmp);
+    top_sort_net(net);
+  } else {
+    number_states_depth_first(net);
+  }
+  intptr_t next = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    if (state->client_number >= next) next = state->client_number + 1;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    if (state->client_number == 0 && state != net->start) state->client_number = next++;
+  reorder_states(net, state_number_cmp);
+}
+
+void write_network(NETWORK *net, FILE *stream, int sorted, size_t position, std::vector<std::string> *taken) {
+  if (net == nullptr || stream == nullptr) return;
+  if ((net->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS | NET_VIRTUAL)) != 0) {
+    report_error("network_to_prolog: cannot write a compacted, vectorized or virtual network.");
+    return;
+  }
+  const std::string name = net_name(net, position, taken);
+  vantle::LabelMapScope scope(net);
+  number_states(net, sorted);
+  std::string out = "network(" + name + ").\n";
+
+  // Symbols of the sigma that no arc label carries.
+  std::vector<bool> on_arcs;
+  auto mark = [&on_arcs](uint32_t id) {
+    if (id >= on_arcs.size()) on_arcs.resize(id + 1, false);
+    on_arcs[id] = true;
+  };
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t id = arc_label(arc);
+      mark(id);
+      mark(upper_id(id));
+      mark(lower_id(id));
+    }
+  if (net->sigma != nullptr) {
+    ALPH_ITERATOR iterator;
+    start_alph_iterator(&iterator, net->sigma);
+    for (uint32_t id; (id = next_alph_item(&iterator)) != NO_LABEL;) {
+      if (id < on_arcs.size() && on_arcs[id]) continue;
+      out += "symbol(" + name + ", ";
+      put_label(out, id);
+      out += ").\n";
+    }
+  }
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    const std::string source = std::to_string(state->client_number);
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      out += "arc(" + name + ", " + source + ", " + std::to_string(arc->destination->client_number) + ", ";
+      put_label(out, arc_label(arc));
+      out += ").\n";
+    }
+  }
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    if (final_state_p(state)) out += "final(" + name + ", " + std::to_string(state->client_number) + ").\n";
+  fwrite(out.data(), 1, out.size(), stream);
+}
+
+}  // namespace
+
+void networks_to_prolog(NV *nv, FILE *stream, int sorted) {
+  if (nv == nullptr || stream == nullptr) return;
+  if (!(stream == stdout && fsm_settings.interactive))
+    fprintf(stream, "# -*- coding: %s -*-\n", fsm_context.out_encoding == CHAR_ENC_UTF_8 ? "utf-8" : "iso-8859-1");
+  std::vector<std::string> taken;
+  for (int32_t i = 0; i < nv->len; i++) {
+    if (i > 0) fputc('\n', stream);
+    write_network(nv->nets[i], stream, sorted, static_cast<size_t>(i), &taken);
+  }
+}
+
+void network_to_prolog(NETWORK *net, FILE *stream, int sorted) { write_network(net, stream, sorted, 0, nullptr); }
+
+int is_default_net_name(const char *name) {
+  if (name == nullptr || name[0] != 'n' || name[1] != 'e' || name[2] != 't' || name[3] != '_' || name[4] == 0)
+    return 0;
+  for (const char *c = name + 4; *c != 0; c++)
+    if (!hex_digit(static_cast<unsigned char>(*c))) return 0;
+  return 1;
+}
