@@ -83,6 +83,12 @@ TEST_F(CompoundOperatorsTest, OperatorsAcceptExactlyTheirStrings) {
        {{"abc", "axbc", "abxxc", "axbxc"}, {"xabc", "abcx", "ab", "axyc"}}},
       {"abc ./. [x y]", [] { return internal_ignore(Text("abc"), Text("xy")); }, {{"axybc", "abxyxyc"}, {"axbc", "xyabc", "axyxyc"}}},
       {"a ./. x", [] { return internal_ignore(Text("a"), Text("x")); }, {{"a"}, {"xa", "ax", "x"}}},
+      // A looping A: insertion only between two of its symbols, never after
+      // the last one even where a longer string of A goes on.
+      {"a+ ./. b*", [] { return internal_ignore(one_plus_fsm(Text("a"), 0, 0), zero_plus_fsm(Text("b"), 0, 0)); },
+       {{"a", "aa", "aaa", "aba", "abba", "ababa"}, {"ab", "aab", "ba", "abab", "b", ""}}},
+      {"[a | a b]+ ./. x", [] { return internal_ignore(one_plus_fsm(Union({Text("a"), Text("ab")}), 0, 0), Text("x")); },
+       {{"axb", "abxa", "axa", "abxab"}, {"abx", "xa", "ax", "abax"}}},
       {"a^>0", [] { return repeat_more_than(Text("a"), 0); }, {{"a", "aa", "aaaa"}, {"", "b"}}},
       {"[a b]^>2", [] { return repeat_more_than(Text("ab"), 2); }, {{"ababab", "abababab"}, {"abab", "ab", "ababa"}}},
       {"\\[a | b]", [] { return term_complement(Union({Text("a"), Text("b")})); }, {{"c", "z"}, {"a", "b", "", "cc"}}},
