@@ -232,6 +232,7 @@ NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
     free_network(b);
     for (uint32_t id : {str_begin, str_end}) sigma_add(side, id);
     if (marker != NO_LABEL) sigma_add(side, marker);
+    if (applied != NO_LABEL) sigma_add(side, applied);
   }
   NETWORK *stripped = minus_fsm(side, empty_string(), 0, 0, 1);
   if (marker == NO_LABEL) return stripped;
@@ -264,6 +265,7 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
     NETWORK *e = var("eps+brs");
     for (uint32_t id : sigma_ids(e)) sigma_add(result, id);
     free_network(e);
+    if (applied != NO_LABEL) sigma_add(result, applied);
   }
   return result;
 }
@@ -516,6 +518,12 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   }
   c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
   c.order = c.bracket_order();
+  // An obligatory rule without direction marks its applications. Every
+  // auxiliary symbol exists before the sides and contexts are prepared, so
+  // that one holding OTHER learns them all and its OTHER ("a -> ?") never
+  // stands for one.
+  const bool marked = !c.optional && !c.directed;
+  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
   // The sides.
   const uint32_t marker = insert_marker_id();
   for (int32_t i = 0; i < n; i++) {
@@ -571,8 +579,6 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     free_network(net);
   }
   NETWORK *br_upper = null_fsm();
-  const bool marked = !c.optional && !c.directed;
-  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
   const std::vector<uint32_t> pairs = c.distinct(c.left_ids);
   if (marked) c.checks.assign(pairs.size(), nullptr);
   for (int32_t i = 0; i < n; i++) {
