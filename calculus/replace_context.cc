@@ -361,6 +361,13 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
   NETWORK *e = var("eps+brs");
   const std::vector<uint32_t> e_ids = sigma_ids(e);
   free_network(e);
+  // Inside a matched string stand the rules' brackets and epsilon markers,
+  // never an application bracket: ignoring those would let one pair read
+  // two adjacent applications ("<AP a >AP <AP a >AP") as a single longer
+  // match.
+  std::vector<uint32_t> inside;
+  for (uint32_t id : e_ids)
+    if (id != ap_left && id != ap_right) inside.push_back(id);
   if (in_sigma(lower, marker)) {
     NETWORK *chunks[2];
     for (int side = 0; side < 2; side++) {
@@ -371,7 +378,7 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
       chunks[side] = cross(empty_string(), chunk);
     }
     NETWORK *middle = marker_function != 0 ? pair_relation(upper, nullptr, marker_function) : copy_fsm(upper);
-    middle = ignore_list(middle, e_ids, 1, 2);
+    middle = ignore_list(middle, inside, 1, 2);
     return cat({chunks[0], middle, chunks[1]});
   }
   NETWORK *eps = markers();
@@ -387,7 +394,7 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
     free_network(ll);
     ll = lower_fsm(copy_fsm(pair), 0, 1);
   }
-  NETWORK *cleaned = ignore_list(u, e_ids, 1, 0);
+  NETWORK *cleaned = ignore_list(u, inside, 1, 0);
   // Brackets may come between the written symbols wherever a context is
   // read on the lower side: a context can end inside the written string.
   if (optional || lower_contexts) {
