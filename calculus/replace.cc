@@ -406,11 +406,14 @@ NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, 
     free_network(u);
     return sigma_star_fsm();
   }
-  if (in_sigma(u, OTHER)) {
-    for (uint32_t id : {k, lb, rb}) {
-      sigma_add(u, id);
-      for (int32_t i = 0; i < n; i++)
-        if (lower->nets[i] != nullptr) sigma_add(lower->nets[i], id);
+  // The marker and brackets are known to every operand, so that an OTHER
+  // on either side of a pair ("a @-> ?") never stands for one of them when
+  // the steps below are composed.
+  for (uint32_t id : {k, lb, rb}) {
+    sigma_add(u, id);
+    for (int32_t i = 0; i < n; i++) {
+      sigma_add(upper->nets[i], id);
+      if (lower->nets[i] != nullptr) sigma_add(lower->nets[i], id);
     }
   }
   const bool has_empty = accepts_empty(u);

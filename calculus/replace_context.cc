@@ -232,6 +232,7 @@ NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
     free_network(b);
     for (uint32_t id : {str_begin, str_end}) sigma_add(side, id);
     if (marker != NO_LABEL) sigma_add(side, marker);
+    if (applied != NO_LABEL) sigma_add(side, applied);
   }
   NETWORK *stripped = minus_fsm(side, empty_string(), 0, 0, 1);
   if (marker == NO_LABEL) return stripped;
@@ -264,6 +265,7 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
     NETWORK *e = var("eps+brs");
     for (uint32_t id : sigma_ids(e)) sigma_add(result, id);
     free_network(e);
+    if (applied != NO_LABEL) sigma_add(result, applied);
   }
   return result;
 }
@@ -359,6 +361,13 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
   NETWORK *e = var("eps+brs");
   const std::vector<uint32_t> e_ids = sigma_ids(e);
   free_network(e);
+  // Inside a matched string stand the rules' brackets and epsilon markers,
+  // never an application bracket: ignoring those would let one pair read
+  // two adjacent applications ("<AP a >AP <AP a >AP") as a single longer
+  // match.
+  std::vector<uint32_t> inside;
+  for (uint32_t id : e_ids)
+    if (id != ap_left && id != ap_right) inside.push_back(id);
   if (in_sigma(lower, marker)) {
     NETWORK *chunks[2];
     for (int side = 0; side < 2; side++) {
@@ -369,7 +378,7 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
       chunks[side] = cross(empty_string(), chunk);
     }
     NETWORK *middle = marker_function != 0 ? pair_relation(upper, nullptr, marker_function) : copy_fsm(upper);
-    middle = ignore_list(middle, e_ids, 1, 2);
+    middle = ignore_list(middle, inside, 1, 2);
     return cat({chunks[0], middle, chunks[1]});
   }
   NETWORK *eps = markers();
@@ -385,7 +394,7 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
     free_network(ll);
     ll = lower_fsm(copy_fsm(pair), 0, 1);
   }
-  NETWORK *cleaned = ignore_list(u, e_ids, 1, 0);
+  NETWORK *cleaned = ignore_list(u, inside, 1, 0);
   // Brackets may come between the written symbols wherever a context is
   // read on the lower side: a context can end inside the written string.
   if (optional || lower_contexts) {
@@ -516,6 +525,12 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   }
   c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
   c.order = c.bracket_order();
+  // An obligatory rule without direction marks its applications. Every
+  // auxiliary symbol exists before the sides and contexts are prepared, so
+  // that one holding OTHER learns them all and its OTHER ("a -> ?") never
+  // stands for one.
+  const bool marked = !c.optional && !c.directed;
+  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
   // The sides.
   const uint32_t marker = insert_marker_id();
   for (int32_t i = 0; i < n; i++) {
@@ -571,8 +586,6 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     free_network(net);
   }
   NETWORK *br_upper = null_fsm();
-  const bool marked = !c.optional && !c.directed;
-  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
   const std::vector<uint32_t> pairs = c.distinct(c.left_ids);
   if (marked) c.checks.assign(pairs.size(), nullptr);
   for (int32_t i = 0; i < n; i++) {

@@ -141,6 +141,9 @@ void splice_core(NETWORK *t, STATE *source, STATE *destination, NETWORK *b, uint
     for (STATE *state = b->states; state != nullptr; state = state->next) {
       if (!final_state_p(state) || state->arcs == nullptr || (state == start && !start_loops)) continue;
       if (destination_carries) {
+        // The EPSILON arc leads on to the destination, which alone decides
+        // whether a path may end there.
+        state->flags &= ~STATE_FINAL;
         push_epsilon(b, state, destination);
         epsilon_added = true;
         continue;

@@ -160,6 +160,10 @@ NETWORK *merge_fsm(NETWORK *a, NETWORK *b) {
   const int32_t sigma_length = std::max(alph_length(sigma(a)), alph_length(sigma(b))) + 1;
   result->labels = make_alph(ALPH_BINARY_FORM, labels_length);
   result->sigma = make_alph(ALPH_BINARY_FORM, sigma_length);
+  // The result keeps the template's (harmonized) sigma: a symbol known to
+  // either operand stays outside what OTHER covers even when no arc of the
+  // result carries it.
+  result->sigma = sigma_add_alph(sigma(a), result->sigma);
   result->start = pair_state(a->start, b->start, manager, 1);
 
   // Labels of the template that have matched a member of their list.

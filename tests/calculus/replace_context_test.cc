@@ -96,6 +96,17 @@ TEST_F(ReplaceContextTest, RulesWithContexts) {
        {{"caa", {"cxa"}}}},
       {"a+ ->@ x || _ d", [] { return Rule({{Plus(Str("a")), Str("x")}}, 4, {{nullptr, Str("d")}}); },
        {{"aad", {"xd"}}}},
+      // Several pairs, one matched string a prefix (suffix) of another: the
+      // shortest match in context wins.
+      {"a @> x, a a @> y || _ a",
+       [] { return Rule({{Str("a"), Str("x")}, {Str("aa"), Str("y")}}, 5, {{nullptr, Str("a")}}); },
+       {{"aaa", {"xxa"}}, {"aa", {"xa"}}}},
+      {"a >@ x, a a >@ y || _ a",
+       [] { return Rule({{Str("a"), Str("x")}, {Str("aa"), Str("y")}}, 6, {{nullptr, Str("a")}}); },
+       {{"aaa", {"xxa"}}, {"aab", {"xab"}}}},
+      {"a a @> y, a @> x || b _",
+       [] { return Rule({{Str("aa"), Str("y")}, {Str("a"), Str("x")}}, 5, {{Str("b"), nullptr}}); },
+       {{"baa", {"bxa"}}}},
       {"b <- a || c _", [] { return Rule({{Str("b"), Str("a")}}, 1, {{Str("c"), nullptr}}); },
        {{"cb", {"ca", "cb"}}, {"b", {"b"}}}},
       {"a <-> b || c _ d", [] { return Rule({{Str("a"), Str("b")}}, 2, {{Str("c"), Str("d")}}); },

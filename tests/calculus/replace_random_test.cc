@@ -168,6 +168,18 @@ class RuleMaker {
         rule.contexts.push_back({Side(true, false), Side(false, false)});
         break;
       }
+      case 5: {  // directed, two pairs (one upper may be a prefix or suffix of the other), "||" contexts
+        static const int arrows[] = {3, 4, 5, 6, 13, 14, 15, 16};
+        rule.arrow = arrows[Pick(8)];
+        const ref::String first = Word(2);
+        ref::String second = Word(2);
+        while (second == first) second = Word(2);
+        rule.pairs.push_back({ref::StringSet{first}, ref::StringSet{Word(2)}});
+        rule.pairs.push_back({ref::StringSet{second}, ref::StringSet{Word(2)}});
+        const int contexts = 1 + Pick(2);
+        for (int i = 0; i < contexts; i++) rule.contexts.push_back({Side(true, true), Side(false, true)});
+        break;
+      }
       default: {  // directed with "||" contexts
         static const int arrows[] = {3, 4, 5, 6, 13, 14, 15, 16};
         rule.arrow = arrows[Pick(8)];
@@ -193,7 +205,8 @@ std::string Spelled(const ref::String &s) {
 // Families: 0 parallel without contexts (several pairs, optional and
 // leftward too), 1 directed without contexts (leftward too), 2 parallel with "||" contexts and string
 // edges, 3 the four context directions (parallel and directed), 4 directed
-// (optional too) with one or two "||" contexts and string edges.
+// (optional too) with one or two "||" contexts and string edges, 5 the
+// same with two pairs whose uppers may overlap.
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings({"a", "b", "c", "z"}, 5);
   const int family = GetParam();
@@ -238,6 +251,6 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   EXPECT_GT(compared, kRulesPerFamily * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 6));
 
 }  // namespace

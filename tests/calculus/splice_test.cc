@@ -82,6 +82,7 @@ TEST_F(SpliceTest, SubstitutionReplacesEveryOccurrenceOfTheSymbol) {
       [] { return zero_plus_fsm(Text("xy"), 0, 0); },
       [] { return concat_label(zero_plus_fsm(Text("x"), 0, 0), Sym("y"), 0); },
       [] { return Union(Text("aa"), Text("x")); },  // B holds the symbol itself
+      [] { return one_plus_fsm(Text("x"), 0, 0); },  // a final state of B with arcs
   };
   std::mt19937 random(20);
   for (int round = 0; round < 300; round++) {
@@ -132,6 +133,25 @@ TEST_F(SpliceTest, SubstitutionCases) {
       {"0 for a in [a a]", [] { return Text("aa"); }, a, [] { return label_fsm(EPSILON); },
        [] { return label_fsm(EPSILON); }},
       {"[a a] for a in [a]", [] { return Text("a"); }, a, [] { return Text("aa"); }, [] { return Text("aa"); }},
+      // B's final state has arcs and the destination has an arc of the
+      // symbol (its source listed first, so scanned first): that state
+      // reaches the destination but does not end a path.
+      {"x+ for a in [c a a]",
+       [&] {
+         NETWORK *t = null_fsm();
+         STATE *last = add_state_to_net(t), *middle = add_state_to_net(t), *first = add_state_to_net(t);
+         last->flags |= STATE_FINAL;
+         add_arc_to_state(t, t->start, Sym("c"), first);
+         add_arc_to_state(t, first, a, middle);
+         add_arc_to_state(t, middle, a, last);
+         return t;
+       },
+       a, [] { return one_plus_fsm(Text("x"), 0, 0); },
+       [] {
+         NETWORK *slots[2] = {Text("cx"), one_plus_fsm(Text("x"), 0, 0)};
+         NV nv{2, slots};
+         return concat_fsm(&nv, 0, 0);
+       }},
   };
   for (const Case &c : cases) {
     for (int minimize = 0; minimize < 2; minimize++) {

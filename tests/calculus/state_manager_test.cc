@@ -135,6 +135,16 @@ TEST_F(MergeTest, DefinedTwoStateLanguagesBecomeLists) {
   free_network(remove_net_definition(v));
 }
 
+// The result keeps the template's sigma: a symbol the template only knows
+// of stays outside its OTHER even when no arc of the result carries it.
+TEST_F(MergeTest, ResultKeepsTheTemplateSigma) {
+  const uint32_t a = Sym("a"), z = Sym("z");
+  NETWORK *not_a = label_fsm(OTHER);
+  not_a->sigma = sigma_add_to(a, sigma(not_a));
+  NetPtr merged(merge_fsm(not_a, utf8_string_to_fsm("", 0, 0)));
+  EXPECT_TRUE(oracle::RelationIs(merged.get(), Language{{{z}, {z}}}, {a, z}, 2));
+}
+
 TEST_F(MergeTest, TransducersAreRefused) {
   NETWORK *pair = label_fsm(Pair(Sym("a"), Sym("b")));
   text_test::errors_seen.clear();

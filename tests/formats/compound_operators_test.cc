@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/copy.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "formats/definitions.h"
@@ -83,6 +86,12 @@ TEST_F(CompoundOperatorsTest, OperatorsAcceptExactlyTheirStrings) {
        {{"abc", "axbc", "abxxc", "axbxc"}, {"xabc", "abcx", "ab", "axyc"}}},
       {"abc ./. [x y]", [] { return internal_ignore(Text("abc"), Text("xy")); }, {{"axybc", "abxyxyc"}, {"axbc", "xyabc", "axyxyc"}}},
       {"a ./. x", [] { return internal_ignore(Text("a"), Text("x")); }, {{"a"}, {"xa", "ax", "x"}}},
+      // A looping A: insertion only between two of its symbols, never after
+      // the last one even where a longer string of A goes on.
+      {"a+ ./. b*", [] { return internal_ignore(one_plus_fsm(Text("a"), 0, 0), zero_plus_fsm(Text("b"), 0, 0)); },
+       {{"a", "aa", "aaa", "aba", "abba", "ababa"}, {"ab", "aab", "ba", "abab", "b", ""}}},
+      {"[a | a b]+ ./. x", [] { return internal_ignore(one_plus_fsm(Union({Text("a"), Text("ab")}), 0, 0), Text("x")); },
+       {{"axb", "abxa", "axa", "abxab"}, {"abx", "xa", "ax", "abax"}}},
       {"a^>0", [] { return repeat_more_than(Text("a"), 0); }, {{"a", "aa", "aaaa"}, {"", "b"}}},
       {"[a b]^>2", [] { return repeat_more_than(Text("ab"), 2); }, {{"ababab", "abababab"}, {"abab", "ab", "ababa"}}},
       {"\\[a | b]", [] { return term_complement(Union({Text("a"), Text("b")})); }, {{"c", "z"}, {"a", "b", "", "cc"}}},
@@ -98,6 +107,58 @@ TEST_F(CompoundOperatorsTest, OperatorsAcceptExactlyTheirStrings) {
   }
   EXPECT_TRUE(warnings_seen.empty());
   EXPECT_TRUE(errors_seen.empty());
+}
+
+// A ./. B on random (often cyclic) A: exactly the strings of A with any
+// number of strings of B at each position that has a symbol of the
+// A-string on both sides.
+TEST_F(CompoundOperatorsTest, InternalIgnoreInsertsOnlyBetweenSymbols) {
+  constexpr int kBound = 6;
+  const uint32_t a = Sym("a"), b = Sym("b");
+  const std::vector<std::function<NETWORK *()>> inserts{
+      [] { return Text("x"); },
+      [] { return Union({Text("x"), Text("xy")}); },
+      [] { return zero_plus_fsm(Text("x"), 0, 0); },
+  };
+  std::mt19937 random(7);
+  for (int round = 0; round < 120; round++) {
+    NetPtr a_net(oracle::RandomNetwork(random, {a, b}, oracle::RandomShape{4, 7, 0.1, 0.4}));
+    const size_t which = static_cast<size_t>(round) % inserts.size();
+    NetPtr b_net(inserts[which]());
+    const std::set<oracle::Word> pieces = oracle::UpperStrings(oracle::Enumerate(b_net.get(), kBound));
+    std::set<oracle::Word> expected;
+    for (const oracle::Word &word : oracle::UpperStrings(oracle::Enumerate(a_net.get(), kBound))) {
+      // (symbols of the word used, string so far)
+      std::vector<std::pair<size_t, oracle::Word>> agenda{{0, {}}};
+      while (!agenda.empty()) {
+        auto [used, built] = agenda.back();
+        agenda.pop_back();
+        if (used == word.size()) {
+          expected.insert(built);
+          continue;
+        }
+        built.push_back(word[used]);
+        agenda.push_back({used + 1, built});
+        if (used + 1 == word.size()) continue;
+        // Strings of B after this symbol, before the next one.
+        std::vector<oracle::Word> gaps{built};
+        while (!gaps.empty()) {
+          oracle::Word gap = gaps.back();
+          gaps.pop_back();
+          for (const oracle::Word &piece : pieces) {
+            if (piece.empty() || gap.size() + piece.size() + word.size() - used - 1 > kBound) continue;
+            oracle::Word longer = gap;
+            longer.insert(longer.end(), piece.begin(), piece.end());
+            agenda.push_back({used + 1, longer});
+            gaps.push_back(longer);
+          }
+        }
+      }
+    }
+    NetPtr result(internal_ignore(copy_fsm(a_net.get()), b_net.release()));
+    EXPECT_EQ(oracle::UpperStrings(oracle::Enumerate(result.get(), kBound)), expected)
+        << "round " << round << " insert " << which << " A " << oracle::Dump(a_net.get());
+  }
 }
 
 TEST_F(CompoundOperatorsTest, EmptyResultsAndTheirWarnings) {
