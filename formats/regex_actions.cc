@@ -33,6 +33,7 @@
 #include "core/memory.h"
 #include "core/props.h"
 #include "formats/case_functions.h"
+#include "formats/compound_operators.h"
 #include "formats/defined_nets.h"
 #include "formats/definitions.h"
 #include "formats/explode.h"
@@ -108,26 +109,6 @@ NETWORK *complement_net(NETWORK *net, int minimize) {
   }
   complement_error();
   free_in_own_map(net);
-  return empty_language();
-}
-
-NETWORK *term_complement(NETWORK *net) {
-  if (net->arity == 1 || PAIR_SIGMA != 0) {
-    bool relation = net->arity != 1;
-    NETWORK *result = minus_fsm(label_fsm(OTHER), net, 0, 0, 0);
-    if (relation && result != nullptr) compact_sigma(result);
-    return result;
-  }
-  FILE *stream = message_stream();
-  if (stream != nullptr) {
-    fputs("The term complement operator \\ is defined only for ", stream);
-    fputs("regular languages:\n", stream);
-    fputs("\\A denotes the language [? - A]. You must use the ", stream);
-    fputs("expression\n", stream);
-    fputs("[?:? - A] instead of \\A if A represents a relation.", stream);
-    flush_message_stream(deliver_warning);
-  }
-  free_network(net);
   return empty_language();
 }
 
@@ -422,16 +403,7 @@ ALPH *regex_new_symbol_list() { return make_alph(ALPH_BINARY_FORM, static_cast<i
 
 ALPH *regex_add_to_symbol_list(ALPH *list, uint32_t symbol) {
   if (symbol == NO_LABEL) return list;
-  if (get_net_definition(symbol) != nullptr) {
-    FILE *stream = message_stream();
-    if (stream != nullptr) {
-      fputs("***Illegal use of '", stream);
-      print_label(symbol, stream, 1);
-      fputs("' as an ordinary label.", stream);
-      flush_message_stream(deliver_warning);
-    }
-    return list;
-  }
+  if (!ordinary_label_check(symbol)) return list;
   if (symbol == EPSILON) {
     if (list->len <= 0) list = adjust_alph_size(list, 1);
     list->items[EPSILON] = 1;

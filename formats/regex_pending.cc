@@ -20,32 +20,10 @@ NETWORK *missing(const char *what) {
 
 }  // namespace
 
-NETWORK *contains_exactly_one(NETWORK *net) {
-  free_network(net);
-  return missing("$.");
-}
 
-NETWORK *internal_ignore(NETWORK *a, NETWORK *b) {
-  free_network(a);
-  free_network(b);
-  return missing("./.");
-}
 
-NETWORK *repeat_more_than(NETWORK *net, int) {
-  free_network(net);
-  return missing("^>");
-}
 
-ALPH *character_range_alph(ALPH *, const FAT_CHAR *) {
-  report_error("Character ranges are not available in this build.");
-  return nullptr;
-}
 
-NETWORK *substitute_symbol_operator(ALPH *list, uint32_t, NETWORK *net) {
-  free_alph(list);
-  free_network(net);
-  return missing("Substitution");
-}
 
 NETWORK *restrict_fsm(int, NV *contexts, NETWORK *net) {
   free_nv_and_nets(contexts);

@@ -1,8 +1,7 @@
 // Operations of the regular-expression language whose modules are not in
-// this tree yet: the compound operators, restriction and the replacement
-// compiler. Each one reports that it is missing and yields the empty
-// network (consuming its operands), so that expressions around it still
-// compile. The dispatch points below are replaced by the real modules
+// this tree yet: restriction and the replacement compiler. Each one
+// reports that it is missing and yields the empty network (consuming its
+// operands), so that expressions around it still compile. The dispatch points below are replaced by the real modules
 // when they are merged.
 #ifndef VANTLE_FORMATS_INTERNAL_REGEX_PENDING_H
 #define VANTLE_FORMATS_INTERNAL_REGEX_PENDING_H
@@ -16,11 +15,6 @@
 
 struct REPL_STRUCT;
 
-NETWORK *contains_exactly_one(NETWORK *net);
-NETWORK *internal_ignore(NETWORK *a, NETWORK *b);
-NETWORK *repeat_more_than(NETWORK *net, int n);
-ALPH *character_range_alph(ALPH *alph, const FAT_CHAR *range);
-NETWORK *substitute_symbol_operator(ALPH *list, uint32_t symbol, NETWORK *net);
 NETWORK *restrict_fsm(int type, NV *contexts, NETWORK *net);
 
 // The replacement records and their compilers.
