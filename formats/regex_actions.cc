@@ -10,7 +10,6 @@
 #include "calculus/compose.h"
 #include "calculus/complement.h"
 #include "calculus/conventions.h"
-#include "calculus/analysis.h"
 #include "calculus/crossproduct.h"
 #include "calculus/guarded.h"
 #include "calculus/ignore.h"
@@ -273,8 +272,6 @@ NETWORK *regex_binary(int token, NETWORK *a, NETWORK *b) {
     case RE_INTERSECT: {
       if (refuse_compacted_pair(a, b, "intersection")) return empty_language();
       Pair pair(a, b);
-      NETWORK *refused = compacted_nv_error(pair.nv, "intersection");
-      if (refused != nullptr) return refused;
       return intersect_nv(pair.nv, 0, 1);
     }
     case RE_UPPER_MERGE: return merge_fsm(a, b);
@@ -501,12 +498,13 @@ NETWORK *regex_sigma_net(NETWORK *net, int labels) {
 
 NETWORK *regex_file_net(int kind, char *name, FAT_CHAR *quoted) {
   FILE *file = regex_in;
-  int nested_errors = 0;
-  NETWORK *net = included_file_to_net_counted(quoted != nullptr ? static_cast<const void *>(quoted) : name, kind,
-                                      quoted != nullptr, &nested_errors);
+  NETWORK *net = included_file_to_net(quoted != nullptr ? static_cast<const void *>(quoted) : name, kind,
+                                      quoted != nullptr);
   vantle_free(name);
   vantle_free(quoted);
-  if (kind == RE_FILE_KIND_REGEX) regex_start_input(file, nested_errors == 0);
+  // The file's own errors were reported and gave the empty network: the
+  // enclosing expression goes on in every case.
+  if (kind == RE_FILE_KIND_REGEX) regex_start_input(file, 1);
   return net;
 }
 

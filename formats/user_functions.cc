@@ -146,7 +146,7 @@ int define_function(char *body, uint32_t function, LAB_VECTOR *parameters) {
     paragraphs = true;
   }
   if (paragraphs) flush_message_stream(deliver_error);
-  if (parameters == nullptr) parameters = make_lab_vector(0);
+  if (parameters == nullptr) parameters = make_lab_vector(1);
   set_function_def(function, parameters, body);
   if (fsm_settings.verbose) {
     fsm_printf("defined ");

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Grouping{"a b | c d", "[a b] | [c d]", "a [b | c] d"},
                       Grouping{"a - b | c", "[a - b] | c", "a - [b | c]"},
                       Grouping{"a | b - a", "[a | b] - a", "a | [b - a]"},
-                      Grouping{"a & b | a", "[a & b] | a", "a & [b | a]"},
+                      Grouping{"a & b | b", "[a & b] | b", "a & [b | b]"},
                       Grouping{"a <> b | c", "a <> [b | c]", "[a <> b] | c"},
                       Grouping{"a:x .P. a:y | a:z", "[a:x .P. a:y] | a:z", "a:x .P. [a:y | a:z]"},
                       Grouping{"a .<m. b | c", "[a .<m. b] | c", "a .<m. [b | c]"},
@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Grouping{"~a*", "~[a*]", "[~a]*"},
                       Grouping{"a*.r b", "[[a*].r] b", "[a* b].r"},
                       Grouping{"a / b c", "[a / b] c", "a / [b c]"},
+                      Grouping{"a b ./. x", "a [b ./. x]", "[a b] ./. x"},
                       Grouping{"a / b*", "a / [b*]", "[a / b]*"},
                       Grouping{"~a / b", "[~a] / b", "~[a / b]"},
                       Grouping{"a / b / c", "[a / b] / c", "a / [b / c]"},
@@ -104,7 +105,8 @@ TEST_P(ConstructTest, Builds) {
   ASSERT_NE(net, nullptr) << c.text;
   EXPECT_EQ(Strings(net.get(), 5), c.strings) << c.text;
   if (c.message != nullptr) EXPECT_TRUE(Reported(c.message)) << c.text;
-  else EXPECT_TRUE(text_test::errors_seen.empty() && warnings_seen.empty()) << c.text;
+  else EXPECT_TRUE(text_test::errors_seen.empty() && warnings_seen.empty())
+      << c.text << ": " << (text_test::errors_seen.empty() ? warnings_seen.front() : text_test::errors_seen.front());
 }
 
 const char *const kComplementError =
@@ -138,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Construct{"Sigma(a b:c)", {"a", "b", "c"}, nullptr},
                       Construct{"Labels(a b:c)", {"a", "b:c"}, nullptr},
                       Construct{"Lit(a) b", {"ab"}, nullptr},
-                      Construct{"DownCase(A B)", {"ab"}, nullptr}));
+                      Construct{"DownCase(A B)", {"ab"}, nullptr},
+                      Construct{"$.a & [a | a a | b a]", {"a", "ba"}, nullptr},
+                      Construct{"$?a & [a | a a | b]", {"a", "b"}, nullptr},
+                      Construct{"[[a b] ./. x] & [a b | a x b | x a b | a b x]", {"ab", "axb"}, nullptr},
+                      Construct{"a^>1 & a^<5", {"aa", "aaa", "aaaa"}, nullptr},
+                      Construct{"\"a-c\"", {"a", "b", "c"}, nullptr},
+                      Construct{"`[a b, b, c d]", {"ac", "ad"}, nullptr},
+                      Construct{"\\a & [a | b]", {"b"}, nullptr}));
 
 class RegexParserTest : public RegexTest {};
 
