@@ -197,6 +197,19 @@ TEST_F(RegexParserTest, TooManyErrorsStopTheScanner) {
   CloseString();
 }
 
+TEST_F(RegexParserTest, StoppedParseDropsTheBlockOnlyInCommandLineMode) {
+  fsm_settings.max_regex_errors = 0;
+  for (int command_line : {0, 1}) {
+    regex_command_line_mode = command_line;
+    fsm_settings.regex_error_count = 0;
+    OpenString("a:b:c; x;\ny;\n");
+    EXPECT_EQ(regex_parse(), 0);
+    EXPECT_EQ(regex_input_ended, command_line) << command_line;
+    CloseString();
+  }
+  regex_command_line_mode = 0;
+}
+
 TEST_F(RegexParserTest, FileErrorsNameTokenLineAndPath) {
   TempDir dir("regex_parser");
   const std::string path = dir.Write("f", "a b\n  c\n d ] e;\nx;\n");
