@@ -16,6 +16,8 @@
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
+#include "calculus/replace.h"
+#include "calculus/restrict.h"
 #include "calculus/reverse.h"
 #include "calculus/primitives.h"
 #include "calculus/state_manager.h"
@@ -37,10 +39,10 @@
 #include "formats/definitions.h"
 #include "formats/explode.h"
 #include "formats/internal/regex_actions.h"
-#include "formats/internal/regex_pending.h"
 #include "formats/regex_input.h"
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
+#include "formats/repl_struct.h"
 #include "formats/user_functions.h"
 
 // The scanner's current stream (the generated scanner's own global).
@@ -335,15 +337,14 @@ NETWORK *regex_substitute(ALPH *list, uint32_t symbol, NETWORK *net) {
 }
 
 NETWORK *regex_re2n_var(char *number) {
-  int32_t index = -1;
-  if (!read_count(number, &index)) index = -1;
-  NETWORK *net = re2n_variable(index);
-  if (net == nullptr) {
-    report_error("'.RE2N_VAR. %s' names no network of the current variable stack.", number);
-    net = empty_language();
-  }
+  // The variable stack keeps its networks by name only: no stack can be
+  // read by number, so every number is reported.
+  if (re2n_current_stack == nullptr)
+    report_error("'.RE2N_VAR. %s': there is no current variable stack.", number);
+  else
+    report_error("'.RE2N_VAR. %s': the current variable stack has no network of that number.", number);
   vantle_free(number);
-  return net;
+  return empty_language();
 }
 
 NETWORK *regex_repeat(NETWORK *net, int32_t min, int32_t max) { return repeat_fsm(min_fsm(net, 0), min, max); }
@@ -512,7 +513,14 @@ NETWORK *regex_file_net(int kind, char *name, FAT_CHAR *quoted) {
 // Replacement rules.
 
 NETWORK *regex_replace(REPL_STRUCT *rules, int with_contexts) {
-  NETWORK *net = replace_rules(rules, marker_function, with_contexts);
+  rules->marker_function = marker_function;
+  NETWORK *net;
+  if (rules->nets == nullptr || rules->nets->len == 0) {
+    free_repl_struct(rules);
+    net = empty_language();
+  } else {
+    net = with_contexts ? parallel_replace(rules) : parallel_replace_no_context(rules);
+  }
   if (marker_function_pending) {
     regex_unput(';');
     marker_function_pending = 0;
@@ -521,17 +529,15 @@ NETWORK *regex_replace(REPL_STRUCT *rules, int with_contexts) {
   return net != nullptr ? net : empty_language();
 }
 
-REPL_STRUCT *regex_merge_repl(REPL_STRUCT *a, REPL_STRUCT *b) { return merge_replacement_records(a, b); }
+REPL_STRUCT *regex_merge_repl(REPL_STRUCT *a, REPL_STRUCT *b) { return merge_repl_structs(a, b); }
 
 REPL_STRUCT *regex_add_contexts(REPL_STRUCT *rules, NV *contexts, int direction) {
-  return add_replacement_contexts(rules, contexts, direction);
+  return add_repl_contexts(rules, contexts, direction, 0);
 }
 
-REPL_STRUCT *regex_repl_item(NETWORK *left, NETWORK *right, int arrow) {
-  return make_replacement_item(left, right, arrow);
-}
+REPL_STRUCT *regex_repl_item(NETWORK *left, NETWORK *right, int arrow) { return make_repl_item(left, right, arrow); }
 
-void regex_free_repl(REPL_STRUCT *rules) { free_replacement_record(rules); }
+void regex_free_repl(REPL_STRUCT *rules) { free_repl_struct(rules); }
 
 NETWORK *regex_dot_bracketed(NETWORK *net, int dotted) {
   if (dotted) net->flags |= NET_DOT_BRACKETED;
@@ -542,7 +548,7 @@ NETWORK *regex_dot_bracketed(NETWORK *net, int dotted) {
 NETWORK *regex_insert_clause(NETWORK *prefix, NETWORK *suffix) { return make_insert_clause(prefix, suffix); }
 
 NETWORK *regex_marker_net() {
-  const uint32_t marker = regex_insert_marker();
+  const uint32_t marker = insert_marker_id();
   NETWORK *before = regex_empty_string();
   NETWORK *after = regex_empty_string();
   sigma_add_to(marker, before->sigma);

@@ -234,3 +234,12 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
   regex_leave_nesting();
   return result;
 }
+
+NETWORK *call_marker_user_function(NV *arguments, uint32_t function) {
+  NV *own = make_nv(0);
+  for (int32_t i = 0; arguments != nullptr && i < arguments->len; i++) {
+    nv_push_back(own, arguments->nets[i]);
+    arguments->nets[i] = nullptr;
+  }
+  return call_user_function(own, function);
+}

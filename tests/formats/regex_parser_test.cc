@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/context.h"
+#include "core/memory.h"
 #include "core/props.h"
 #include "formats/definitions.h"
 #include "formats/regex_input.h"
 #include "formats/regex_scanner.h"
+#include "formats/user_functions.h"
 #include "tests/core/label_test_util.h"
 #include "tests/formats/regex_test_util.h"
 #include "tests/formats/symbol_nets.h"
@@ -65,7 +69,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Grouping{"~a / b", "[~a] / b", "~[a / b]"},
                       Grouping{"a / b / c", "[a / b] / c", "a / [b / c]"},
                       Grouping{"a .x. b .o. b:c", "[a .x. b] .o. b:c", "a .x. [b .o. b:c]"},
-                      Grouping{"a^2^3", "[a^2]^3", "a^5"}));
+                      Grouping{"a^2^3", "[a^2]^3", "a^5"},
+                      Grouping{"a => b _ c | d", "a => b _ [c | d]", "[a => b _ c] | d"},
+                      Grouping{"a | b => c _ d", "[a | b] => c _ d", "a | [b => c _ d]"},
+                      Grouping{"a -> b | c", "a -> [b | c]", "[a -> b] | c"},
+                      Grouping{"a -> b || c _ d | e", "a -> b || c _ [d | e]", "[a -> b || c _ d] | e"},
+                      Grouping{"a -> b .o. b -> c", "[a -> b] .o. [b -> c]", "a -> c"},
+                      Grouping{"a -> b , c -> d", "[a -> b] .o. [c -> d]", "a -> b"},
+                      Grouping{"a -> b , c -> d || e _", "[a -> b || e _] .o. [c -> d || e _]", "a -> b || e _"},
+                      Grouping{"a -> b || e _ ,, c -> d || _ e", "[a -> b || e _] .o. [c -> d || _ e]",
+                               "a -> b || e _"}));
 
 // Each of these is a syntax error: the statement yields nothing, and the
 // statement after it on the same line still compiles.
@@ -158,6 +171,38 @@ TEST_F(RegexParserTest, DefinitionsAndLiterals) {
   EXPECT_EQ(Strings(Compile("Lit(X)").get()), (Set{"X"}));
   EXPECT_EQ(Strings(Compile("X:c").get()), (Set{"ab:c"}));
   EXPECT_EQ(undefine_symbol(x), 0);
+}
+
+TEST_F(RegexParserTest, MarkerFunctionsHandBackTheSemicolon) {
+  const uint32_t f = Sym("Twice(");
+  LAB_VECTOR *parameters = make_lab_vector(1);
+  append_to_lab_vector(parameters, Sym("x"));
+  ASSERT_EQ(define_function(vantle_strdup("x x", "test"), f, parameters), 0);
+  struct Case {
+    const char *text;
+    Set strings;
+  };
+  for (const Case &c : {Case{"a -> UpCase(...)", {"a:A"}}, Case{"a -> Twice(...)", {"a:aa"}}, Case{"a -> b", {"a:b"}}}) {
+    OpenString(std::string(c.text) + "; b;\n");
+    ASSERT_EQ(regex_parse(), 1) << c.text;
+    NetPtr rule(regex_result);
+    regex_result = nullptr;
+    ASSERT_NE(rule, nullptr) << c.text;
+    const Set got = Strings(rule.get(), 2);
+    EXPECT_TRUE(std::includes(got.begin(), got.end(), c.strings.begin(), c.strings.end())) << c.text;
+    const bool marker = strchr(c.text, '(') != nullptr;
+    if (marker) {
+      // The ";" put back reads as an empty statement.
+      ASSERT_EQ(regex_parse(), 1) << c.text;
+      EXPECT_EQ(Strings(regex_result), (Set{""})) << c.text;
+    }
+    ASSERT_EQ(regex_parse(), 1) << c.text;
+    EXPECT_EQ(Strings(regex_result), (Set{"b"})) << c.text;
+    EXPECT_EQ(marker_function, 0u);
+    EXPECT_EQ(marker_function_pending, 0);
+    CloseString();
+  }
+  free_function_def(get_function_def(f));
 }
 
 TEST_F(RegexParserTest, TwoStatementsOnALineTakeTwoCalls) {
