@@ -184,15 +184,19 @@ TEST_F(RegexParserTest, MarkerFunctionsHandBackTheSemicolon) {
     const char *text;
     Set strings;
   };
-  for (const Case &c : {Case{"a -> UpCase(...)", {"a:A"}}, Case{"a -> Twice(...)", {"a:aa"}}, Case{"a -> b", {"a:b"}}}) {
+  for (const Case &c : {Case{"a -> UpCase(...)", {"a:A"}}, Case{"a -> Twice(...)", {"a:aa"}},
+                        Case{"a -> Nope(...)", {}}, Case{"a -> b", {"a:b"}}}) {
+    text_test::errors_seen.clear();
     OpenString(std::string(c.text) + "; b;\n");
     ASSERT_EQ(regex_parse(), 1) << c.text;
     NetPtr rule(regex_result);
     regex_result = nullptr;
     ASSERT_NE(rule, nullptr) << c.text;
     const Set got = Strings(rule.get(), 2);
-    EXPECT_TRUE(std::includes(got.begin(), got.end(), c.strings.begin(), c.strings.end())) << c.text;
+    EXPECT_TRUE(std::includes(got.begin(), got.end(), c.strings.begin(), c.strings.end()))
+        << c.text;
     const bool marker = strchr(c.text, '(') != nullptr;
+    EXPECT_EQ(Reported("'Nope(' is an undefined function symbol."), strstr(c.text, "Nope") != nullptr);
     if (marker) {
       // The ";" put back reads as an empty statement.
       ASSERT_EQ(regex_parse(), 1) << c.text;
