@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct Grouping {
   const char *same;
   const char *different;
 };
+
+void PrintTo(const Grouping &c, std::ostream *out) { *out << c.text; }
 
 class PrecedenceTest : public RegexTest, public ::testing::WithParamInterface<Grouping> {};
 
@@ -111,6 +114,8 @@ struct Construct {
   Set strings;
   const char *message;  // an error or warning that must be reported, or null
 };
+
+void PrintTo(const Construct &c, std::ostream *out) { *out << c.text; }
 
 class ConstructTest : public RegexTest, public ::testing::WithParamInterface<Construct> {};
 
