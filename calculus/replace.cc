@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
@@ -326,16 +327,15 @@ NETWORK *simple_replace(NV *upper, NV *lower, int optional, uint32_t marker_func
 
 NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_function) {
   const int32_t n = upper->len;
-  uint32_t *ids = new uint32_t[n > 0 ? n : 1];
+  std::vector<uint32_t> ids(n > 0 ? n : 1);
   NV *aux = make_nv(n);
-  make_aux_symbols(ids, "*UPR-AUX", aux);
+  make_aux_symbols(ids.data(), "*UPR-AUX", aux);
   NETWORK *none = without(union_of_copies(aux));
   NETWORK *down = simple_replace(upper, aux, optional, marker_function);
   NETWORK *up = invert_fsm(simple_replace(lower, aux, optional, marker_function), 0);
   free_nv_and_nets(aux);
   NETWORK *result = compose({copy_fsm(none), down, up, none}, 1, 1, 1);
   for (int32_t i = 0; i < n; i++) sigma_drop(result, ids[i]);
-  delete[] ids;
   return result;
 }
 

@@ -13,6 +13,22 @@
 // language or a product of languages; composition treats flag diacritics
 // as ordinary symbols.
 //
+// A record holding a compacted network is refused with the error "Cannot
+// apply 'replace' to a compacted net. Please uncompact first." and gives
+// the empty network.
+//
+// Costs: the contextual compiler gives each distinct pair of contexts a
+// bracket pair. Brackets at one position are kept in one order, an
+// obligatory rule checks its applications one bracket pair at a time, and
+// the directed constraints take their complements within the bracketings
+// the contexts allow, so no step determinizes a pattern over every subset
+// of the brackets of one position, and the rules' context constraints are
+// intersected pairwise. Growth with the number of rules with distinct
+// contexts is polynomial (40 such rules: well under a second for "->",
+// about two seconds for "@->"). Quadratic in the rules: the search for
+// rules with equal contexts and the disjoint uppers of directed rules
+// without contexts.
+//
 // Nothing recurses over states. Running out of memory ends the process
 // ("MAKE_NV", "MAKE_ALPH", "RE2N_create_var_stack", "RE2N_save_var").
 #ifndef VANTLE_CALCULUS_REPLACE_H
@@ -31,7 +47,8 @@ struct RE2N_VAR_STACK;
 
 // A user function applied by name to a vector of argument networks (the
 // vector stays the caller's, its networks are consumed); the result is a
-// new network, or null when the function cannot be applied.
+// new network, or null when the function cannot be applied. The parser
+// installs one with set_user_function_caller.
 typedef NETWORK *(*USER_FUNCTION_CALLER)(NV *arguments, uint32_t function);
 
 VANTLE_BEGIN_DECLS
@@ -93,8 +110,8 @@ VANTLE_API NETWORK *marked_pair(uint32_t left_label, NETWORK *upper, uint32_t ri
                                 uint32_t marker_function);
 // The network mapped through the marker function: one of the seven case
 // functions on its lower side, else the user function installed with
-// set_user_function_caller (none installed, or it fails: the network as
-// it was). Consumes net.
+// set_user_function_caller (none installed: the network as it was; the
+// caller gives null: the empty network). Consumes net.
 VANTLE_API NETWORK *apply_marker_function(NETWORK *net, uint32_t function);
 // Installs the caller of user functions (null: none); returns the old one.
 VANTLE_API USER_FUNCTION_CALLER set_user_function_caller(USER_FUNCTION_CALLER caller);

@@ -80,8 +80,15 @@ struct Compiler {
   bool single_used = false, multi_used = false;
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
+  NETWORK *order = nullptr;  // the brackets of one position in one order
+  uint32_t applied = NO_LABEL;   // marks the written side of each application
+  std::vector<NETWORK *> checks;  // per bracket pair: no unreplaced bracketed upper
+  NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
 
   ~Compiler() {
+    free_network(order);
+    free_network(domain);
+    for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
     free_nvv_and_nets(vectors);
     vantle_free(left_ids);
@@ -103,6 +110,8 @@ struct Compiler {
     return out;
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
+  NETWORK *bracket_order();
+  NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
   NETWORK *context_constraint(bool left);
@@ -111,6 +120,92 @@ struct Compiler {
   NETWORK *insert_chunk(NETWORK *clause, bool left);
   NETWORK *markers() const;
 };
+
+// Brackets that stand side by side stand in one order: every right
+// bracket before every left one (no left bracket may be followed directly
+// by a right one anyway), each kind in the order of the rules:
+// ~$[B_j [B_1 | ... | B_j-1]] over that sequence. The constraints on
+// brackets do not depend on their order within such a run, so this keeps
+// one of the equivalent bracketings, and the context constraints no longer
+// hold every order of every rule's brackets. Directed rules need the
+// bracket of an application first in its run of left brackets (last in
+// its run of right ones, right to left): there the first left bracket of
+// a run and the last right one may be any, the others keep the order.
+NETWORK *Compiler::bracket_order() {
+  const std::vector<uint32_t> rights = distinct(right_ids), lefts = distinct(left_ids);
+  NETWORK *disorder = null_fsm();
+  // A left bracket directly before a right one.
+  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
+                                          syms(rights.data(), static_cast<int32_t>(rights.size()))}),
+                           0);
+  for (int kind = 0; kind < 2; kind++) {
+    const std::vector<uint32_t> &ids = kind == 0 ? rights : lefts;
+    const int32_t count = static_cast<int32_t>(ids.size());
+    for (int32_t j = 1; j < count; j++) {
+      NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), j)});
+      if (directed && kind == 1) pair = cat({syms(ids.data(), count), pair});
+      if (directed && kind == 0) pair = cat({pair, syms(ids.data(), count)});
+      disorder = union_fsm_aux(disorder, pair, 0);
+    }
+  }
+  return without(min_fsm(disorder, 0));
+}
+
+// The brackets of one kind that may stand in one run at one position, as
+// the context constraints lc and rc (null: not read on the upper side)
+// allow: two brackets that no string of lc (rc) puts in one run never
+// stand side by side in a string of the cascade. The domain is the
+// bracket order with those pairs kept apart; the patterns over runs of
+// brackets are determinized within it, where alone they would track every
+// subset of the brackets of a run.
+NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
+  NETWORK *apart = null_fsm();
+  for (int side = 0; side < 2; side++) {
+    NETWORK *constraint = side == 0 ? lc : rc;
+    if (constraint == nullptr) continue;
+    const std::vector<uint32_t> kind = distinct(side == 0 ? left_ids : right_ids);
+    auto member = [&](uint32_t id) {
+      for (uint32_t k : kind)
+        if (k == id) return true;
+      return false;
+    };
+    // together[i] holds the brackets that may follow bracket i in a run.
+    std::vector<std::vector<bool>> together(kind.size(), std::vector<bool>(kind.size(), false));
+    auto rank = [&](uint32_t id) {
+      size_t r = 0;
+      while (kind[r] != id) r++;
+      return r;
+    };
+    for (STATE *state = constraint->states; state != nullptr; state = state->next) {
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+        if (!member(arc_label(arc))) continue;
+        const size_t first = rank(arc_label(arc));
+        std::vector<STATE *> agenda{arc->destination}, seen{arc->destination};
+        while (!agenda.empty()) {
+          STATE *at = agenda.back();
+          agenda.pop_back();
+          for (ARC *next = at->arcs; next != nullptr; next = next->next) {
+            if (!member(arc_label(next))) continue;
+            together[first][rank(arc_label(next))] = true;
+            bool known = false;
+            for (STATE *s : seen) known = known || s == next->destination;
+            if (known) continue;
+            seen.push_back(next->destination);
+            agenda.push_back(next->destination);
+          }
+        }
+      }
+    }
+    for (size_t i = 0; i < kind.size(); i++) {
+      std::vector<uint32_t> never;
+      for (size_t j = 0; j < kind.size(); j++)
+        if (i != j && !together[i][j]) never.push_back(kind[j]);
+      if (!never.empty())
+        apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), static_cast<int32_t>(never.size()))}), 0);
+    }
+  }
+  return meet({copy_fsm(order), without(min_fsm(apart, 0))});
+}
 
 // The epsilon markers in use as a network (the empty language for none).
 NETWORK *Compiler::markers() const {
@@ -190,11 +285,10 @@ NETWORK *Compiler::aux_constraints() {
   NETWORK *second = without(cat({var("<all|<AP"), var(">all|>AP")}));
   NETWORK *third =
       cat({sym(str_begin), without(alt({sym(str_begin), sym(str_end)})), sym(str_end)});
-  return meet({first, second, third});
+  return meet({first, second, third, copy_fsm(order)});
 }
 
 NETWORK *Compiler::context_constraint(bool left) {
-  NETWORK *result = nullptr;
   const uint32_t *ids = left ? left_ids : right_ids;
   std::vector<uint32_t> done;
   const std::vector<uint32_t> e_ids = [&] {
@@ -203,6 +297,8 @@ NETWORK *Compiler::context_constraint(bool left) {
     free_network(e);
     return out;
   }();
+  // Built on reversed strings for the right side, reversed at the end.
+  std::vector<NETWORK *> parts{left ? copy_fsm(order) : reverse(copy_fsm(order))};
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     bool seen = false;
@@ -232,10 +328,17 @@ NETWORK *Compiler::context_constraint(bool left) {
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
     NETWORK *rule = meet({t1, t2});
-    result = result == nullptr ? rule : meet({result, rule});
+    parts.push_back(rule);
   }
-  if (result == nullptr) result = any_string();
-  return left ? result : reverse(result);
+  // Intersected pairwise, neighbours first: each network takes part in
+  // about log n products instead of one product per rule.
+  while (parts.size() > 1) {
+    std::vector<NETWORK *> next;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(meet({parts[i], parts[i + 1]}));
+    if (parts.size() % 2 == 1) next.push_back(parts.back());
+    parts.swap(next);
+  }
+  return left ? parts[0] : reverse(parts[0]);
 }
 
 NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
@@ -295,18 +398,31 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
   return compose({cleaned, pair}, 1, 0, 1);
 }
 
+// The bracketed replacement. An obligatory rule without direction marks
+// each application on its written side with the applied mark (before and
+// after the written string); the check that no bracketed upper is left
+// unreplaced is then made one bracket pair at a time by the checks, on the
+// written side, where a bracketed upper cannot reach across an
+// application. A union of all the uppers checked at once would track every
+// subset of the left brackets that may stand at one position.
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
+  const bool marked = !optional && !directed;
+  uint32_t mark = NO_LABEL;
+  if (marked) intern_label_pair(EPSILON, applied, &mark);
   NETWORK *q = null_fsm();
   for (int32_t i = 0; i < n; i++) {
-    NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))),
-                      bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function),
+    NETWORK *pair = bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function);
+    if (marked) pair = cat({sym(mark), pair, sym(mark)});
+    NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))), pair,
                       star(minus(var(">all|>AP"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
     q = union_fsm_aux(q, p, 0);
   }
   q = min_fsm(q, 0);
   if (directed) q = cat({sym(ap_left), q, sym(ap_right)});
-  NETWORK *filler = optional ? any_string() : directed ? var("NoApBrUpper") : var("NoBrUpper");
-  return cat({star(cat({copy_fsm(filler), q})), filler});
+  NETWORK *filler = optional || marked ? any_string() : var("NoApBrUpper");
+  // Left unminimized: determinizing [?* Q] would track which of the left
+  // brackets at one position began the application.
+  return cat({zero_plus_fsm(cat({copy_fsm(filler), q}, 0), 0, 0), filler}, 0);
 }
 
 }  // namespace
@@ -399,6 +515,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     c.save(">all|>AP", c.var(">all"));
   }
   c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
+  c.order = c.bracket_order();
   // The sides.
   const uint32_t marker = insert_marker_id();
   for (int32_t i = 0; i < n; i++) {
@@ -433,6 +550,19 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     report_warning("Error in parallel replacement: %s.", "wrong context direction");
     return null_fsm();
   }
+  NETWORK *lc = c.context_constraint(true);
+  NETWORK *rc = c.context_constraint(false);
+  if (c.directed) {
+    c.domain = c.bracket_domain(direction == 0 || direction == 2 ? lc : nullptr,
+                                direction == 0 || direction == 1 ? rc : nullptr);
+    c.save("domain", copy_fsm(c.domain));
+    // Whole strings also meet the constraints on markers and edges and the
+    // contexts read on the upper side.
+    NETWORK *valid = meet({copy_fsm(c.domain), c.aux_constraints()});
+    if (direction == 0 || direction == 2) valid = meet({valid, copy_fsm(lc)});
+    if (direction == 0 || direction == 1) valid = meet({valid, copy_fsm(rc)});
+    c.save("valid", valid);
+  }
   // The bracketed uppers.
   std::vector<uint32_t> inner;
   for (const char *name : {"<all|>all", "epsilons"}) {
@@ -441,17 +571,28 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     free_network(net);
   }
   NETWORK *br_upper = null_fsm();
+  const bool marked = !c.optional && !c.directed;
+  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
+  const std::vector<uint32_t> pairs = c.distinct(c.left_ids);
+  if (marked) c.checks.assign(pairs.size(), nullptr);
   for (int32_t i = 0; i < n; i++) {
     NETWORK *body = ignore_list(copy_fsm(c.slot(kUpper, i)), inner, 1, 2);
     NETWORK *rule = cat({copy_fsm(c.slot(kLbr, i)), star(minus(c.var("<all"), copy_fsm(c.slot(kLbr, i)))), body,
                          star(minus(c.var(">all"), copy_fsm(c.slot(kRbr, i)))), copy_fsm(c.slot(kRbr, i))});
+    if (marked) {
+      size_t g = 0;
+      while (pairs[g] != c.left_ids[i]) g++;
+      NETWORK *pattern = copy_fsm(rule);
+      sigma_add(pattern, c.applied);
+      c.checks[g] = c.checks[g] == nullptr ? pattern : union_fsm_aux(c.checks[g], pattern, 0);
+    }
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);
-  c.save("NoBrUpper", without(copy_fsm(br_upper)));
+  for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
   if (c.directed) {
     NETWORK *ap = cat({sym(c.ap_left), copy_fsm(br_upper), sym(c.ap_right)});
-    c.save("NoApBrUpper", without(copy_fsm(ap)));
+    c.save("NoApBrUpper", without_within(c.domain, copy_fsm(ap)));
     c.save("ApBrUpper", ap);
   }
   c.save("BrUpper", br_upper);
@@ -459,22 +600,36 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
   NETWORK *ins = invert_fsm(del, 1);
   NETWORK *constraints = c.aux_constraints();
-  NETWORK *lc = c.context_constraint(true);
-  NETWORK *rc = c.context_constraint(false);
   NETWORK *rp = c.bracketed_replace(record->marker_function);
   NETWORK *e = c.directed ? compose({ins, constraints, directed_constraints(c.v, c.left_to_right, c.longest)}, 1, 1, 1)
                           : compose({ins, constraints}, 1, 1, 1);
-  NETWORK *m = nullptr;
+  // The cascade E .o. M .o. DELETE, where M reads the contexts and
+  // replaces in the order of the direction. Composed from the left: the
+  // bracketings that E allows keep every intermediate small, where M alone
+  // would hold every order of every rule's brackets.
+  // The applied mark is known to E, so that E's OTHER does not stand for it.
+  if (c.applied != NO_LABEL) sigma_add(e, c.applied);
+  NV *cascade = make_nv(0);
+  nv_push_back(cascade, e);
+  auto replace_stage = [&] {
+    nv_push_back(cascade, rp);
+    if (c.checks.empty()) return;
+    for (NETWORK *&check : c.checks) nv_push_back(cascade, check);
+    c.checks.clear();
+    nv_push_back(cascade, replace_everywhere(sym(c.applied), empty_string()));
+  };
   switch (direction) {
-    case 0: m = compose({meet({lc, rc}), rp}, 1, 1, 1); break;
-    case 1: m = compose({rc, rp, lc}, 1, 1, 1); break;
-    case 2: m = compose({lc, rp, rc}, 1, 1, 1); break;
-    default: m = compose({rp, lc, rc}, 1, 1, 1); break;
+    case 0: nv_push_back(cascade, meet({lc, rc})), replace_stage(); break;
+    case 1: nv_push_back(cascade, rc), replace_stage(), nv_push_back(cascade, lc); break;
+    case 2: nv_push_back(cascade, lc), replace_stage(), nv_push_back(cascade, rc); break;
+    default: replace_stage(), nv_push_back(cascade, lc), nv_push_back(cascade, rc); break;
   }
-  NETWORK *result = compose({e, m, del}, 1, 1, 1);
+  nv_push_back(cascade, del);
+  NETWORK *result = compose_vector(cascade, 1, 1, 0);
   if (upward) result = invert_fsm(result, 0);
   NETWORK *all_aux = c.var("all_aux");
   for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);
+  if (c.applied != NO_LABEL) sigma_drop(result, c.applied);
   free_network(all_aux);
   compact_sigma(result);
   return result;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "calculus/ignore.h"
+#include "calculus/intersect.h"
+#include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/replace.h"
 #include "calculus/replace_internal.h"
@@ -48,6 +50,17 @@ NETWORK *product(NETWORK *x, NETWORK *y) {
   return cross(x, y);
 }
 
+// a & b without minimization: the product of two possibly
+// nondeterministic networks.
+NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
+  NV *nets = make_nv(2);
+  nets->nets[0] = a;
+  nets->nets[1] = b;
+  NETWORK *result = intersect_nv(nets, 0, 0);
+  free_nv_only(nets);
+  return result;
+}
+
 // The final states of net lose their arcs.
 NETWORK *cut_after_finals(NETWORK *net) {
   bool removed = false;
@@ -74,19 +87,35 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
     RE2N_save_var(v, name, RE2N_get_var(compiler, name));
   RE2N_save_var(v, "~$@", without(sym(anchor)));
+  // The domain: the bracketings the compiler allows (see the compiler); the
+  // complements below are taken within it.
   if (left_to_right) {
     RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
-    RE2N_save_var(v, "~$BrUp", RE2N_get_var(compiler, "NoBrUpper"));
+    RE2N_save_var(v, "domain", RE2N_get_var(compiler, "domain"));
+    RE2N_save_var(v, "valid", RE2N_get_var(compiler, "valid"));
   } else {
     RE2N_save_var(v, "BrUp", reverse(RE2N_get_var(compiler, "BrUpper")));
-    RE2N_save_var(v, "~$BrUp", reverse(RE2N_get_var(compiler, "NoBrUpper")));
+    RE2N_save_var(v, "domain", reverse(RE2N_get_var(compiler, "domain")));
+    RE2N_save_var(v, "valid", reverse(RE2N_get_var(compiler, "valid")));
   }
   RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
   RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
   RE2N_save_var(v, "<all", RE2N_get_var(compiler, left_to_right ? "<all" : ">all"));
   RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
   auto var = [v](const char *name) { return RE2N_get_var(v, name); };
+  NETWORK *domain = var("domain");
+  // Anchors and application brackets pass through the valid bracketings.
+  NETWORK *valid = var("valid");
 
+  NETWORK *ap_net = var(">AP");
+  const uint32_t ap_right = ids_of(ap_net).empty() ? NO_LABEL : ids_of(ap_net)[0];
+  free_network(ap_net);
+  {
+    NETWORK *passing = alt({var("@"), var("<AP|>AP")});
+    const std::vector<uint32_t> ids = ids_of(passing);
+    free_network(passing);
+    valid = ignore_ids(valid, ids.data(), static_cast<int32_t>(ids.size()), 0, 2);
+  }
   NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
   NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
   // Anchors anywhere, then only where an upper begins.
@@ -94,18 +123,36 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   intern_label_pair(EPSILON, anchor, &insert_anchor);
   const uint32_t anchor_ids[1] = {insert_anchor};
   NETWORK *ins = ignore_ids(any_string(), anchor_ids, 1, 0, 2);
-  NETWORK *b = negate(cat({any_string(), var("@"), negate(cat({star(var("<all")), copy_fsm(x1), any_string()}))}));
-  NETWORK *c = negate(cat({negate(cat({any_string(), var("@"), star(var("<all"))})), copy_fsm(x1), any_string()}));
+  NETWORK *c = complement_within(
+      valid,
+      cat({complement_within(domain, cat({any_string(), var("@"), star(var("<all"))}, 0)), copy_fsm(x1), any_string()},
+          0));
   NETWORK *e = without(cat({var("<all"), var("@")}));
-  NETWORK *n2 = compose({ins, meet({b, c, e})}, 1, 1, 1);
+  // B is taken within C and E: anchors stand where an upper begins.
+  NETWORK *within = meet({copy_fsm(valid), c, e});
+  NETWORK *b = complement_within(
+      within, cat({any_string(), var("@"),
+                   complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
+                  0));
+  free_network(within);
+  c = nullptr;
+  e = nullptr;
+  NETWORK *n2 = compose({ins, b}, 1, 1, 1);
   // Anchors that start an application become its opening bracket.
   NETWORK *n3 = cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
                      var("~$@")});
   NETWORK *d = replace_everywhere(var("@"), empty_string());
+  // The strings that reach the last two constraints: their complements are
+  // taken within these, where application brackets stand only around
+  // bracketed uppers.
+  NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
+  NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
+  free_network(domain);
   NETWORK *n5, *n6;
   if (longest) {
     NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
-    n5 = without(meet({cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}), contains(var(">AP"))}));
+    n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
+                                                 contains_label_fsm(ap_right)));
     auto run = [&](NETWORK *l, NETWORK *r) {
       return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
     };
@@ -115,8 +162,9 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
     n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
   } else {
     NETWORK *br_ups = ignoring(cut_after_finals(min_fsm(var("BrUp"), 0)), var("<AP|>AP"), 1);
-    n5 = without(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
-                      meet({contains(var("real_symbol")), without(var("<AP"))}), var(">AP")}));
+    n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
+                                     meet({contains(var("real_symbol")), without(var("<AP"))}), var(">AP")},
+                                    0));
     NETWORK *k = cat({var("epsilons"), star(var(">all")), var(">AP"), var("<AP"), star(var("<all")),
                       var("real_symbol")});
     NETWORK *m = cat({var("epsilons"), star(var(">all")), var(">AP"), product(var("<AP"), empty_string()),
@@ -124,7 +172,8 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
     NETWORK *not_k = without(k);
     n6 = cat({star(cat({copy_fsm(not_k), m})), not_k});
   }
-  NETWORK *result = compose({n1, n2, n3, d, n5, n6}, 1, 1, 1);
+  free_network(reach);
+  NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
   if (!left_to_right) result = reverse_fsm(result, 0, 1);
   sigma_drop(result, anchor);
   RE2N_free_var_stack(v);

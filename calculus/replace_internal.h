@@ -51,6 +51,15 @@ NETWORK *reverse(NETWORK *net);
 // functions do, gives it as it is). U and L stay the caller's.
 NETWORK *pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function);
 
+// The strings of the domain that contain no string of the pattern
+// (without_within) or that are not strings of the pattern
+// (complement_within). The pattern may be nondeterministic: only the part
+// of its subset construction that the domain reaches is made, where ~$P
+// alone would determinize all of it. The domain is kept, the pattern
+// consumed.
+NETWORK *without_within(NETWORK *domain, NETWORK *pattern);
+NETWORK *complement_within(NETWORK *domain, NETWORK *pattern);
+
 // 1 when the language holds the empty string.
 bool accepts_empty(const NETWORK *net);
 bool is_transducer(const NETWORK *net);

@@ -14,6 +14,7 @@
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
 #include "core/context.h"
+#include "core/copy.h"
 #include "core/label_map.h"
 #include "formats/compound_operators.h"
 
@@ -99,6 +100,15 @@ NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int intern
 }
 
 NETWORK *reverse(NETWORK *net) { return reverse_fsm(net, 0, 1); }
+
+NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
+  NETWORK *found = meet({copy_fsm(domain), pattern});
+  return minus_fsm(copy_fsm(domain), found, 0, 0, 1);
+}
+
+NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
+  return complement_within(domain, cat({any_string(), pattern, any_string()}, 0));
+}
 
 bool accepts_empty(const NETWORK *net) {
   if (net == nullptr || net->start == nullptr || (net->flags & NET_COMPACTED)) return false;

@@ -13,7 +13,9 @@
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
 #include "calculus/reverse.h"
+#include "core/context.h"
 #include "core/label_map.h"
+#include "formats/definitions.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
 #include "tests/calculus/replace_test_util.h"
@@ -75,6 +77,28 @@ TEST_F(ReplacePartsTest, AuxiliaryNamesAreDistinctAndPadded) {
     }
     free_nv_and_nets(nets);
   }
+}
+
+// A name of the run that has a network definition or is a list gives that
+// network.
+TEST_F(ReplacePartsTest, AuxiliaryNamesWithDefinitions) {
+  fsm_settings.verbose = 0;
+  ASSERT_EQ(define_net(Sym("*DEF-2*"), Str("pq"), 0), 0);
+  ALPH *list = make_alph(ALPH_LABEL_FORM, 2);
+  list->items[0] = Sym("u");
+  list->items[1] = Sym("v");
+  ASSERT_EQ(define_list(Sym("*DEF-3*"), list, 1), 0);
+  std::vector<uint32_t> ids(3);
+  NV *nets = make_nv(3);
+  make_aux_symbols(ids.data(), "*DEF-", nets);
+  EXPECT_EQ(Outputs(nets->nets[0], std::vector<uint32_t>{ids[0]}), Set{"*DEF-1*"});
+  EXPECT_EQ(Outputs(nets->nets[1], "pq"), Set{"pq"});
+  EXPECT_EQ(Outputs(nets->nets[2], "u"), Set{"u"});
+  EXPECT_EQ(Outputs(nets->nets[2], "v"), Set{"v"});
+  EXPECT_EQ(nets->nets[2]->defined_symbol, ids[2]);
+  free_nv_and_nets(nets);
+  free_network(remove_net_definition(Sym("*DEF-2*")));
+  EXPECT_EQ(undefine_symbol(Sym("*DEF-3*")), 0);
 }
 
 TEST_F(ReplacePartsTest, VariableStackCopiesAndRefusesTwice) {
@@ -167,6 +191,34 @@ TEST_F(ReplacePartsTest, MarkerFunctions) {
   EXPECT_EQ(Outputs(net, "cab"), Set{"cxABy"});
   free_network(net);
   EXPECT_EQ(set_user_function_caller(old), Reversing);
+}
+
+// A dotted empty upper ([..], which the parser marks) matches once at each
+// position: [..] -> x inserts one x between symbols, not any number.
+TEST_F(ReplacePartsTest, DottedEmptyUpperAppliesOncePerPosition) {
+  auto dotted = [] {
+    NETWORK *net = label_fsm(EPSILON);
+    net->flags |= NET_DOT_BRACKETED;
+    return net;
+  };
+  struct Case {
+    std::function<NETWORK *()> compile;
+    std::vector<std::pair<std::string, Set>> down;
+  };
+  const std::vector<Case> cases = {
+      {[&] { return parallel_replace_no_context(make_repl_item(dotted(), Str("x"), 0)); },
+       {{"", {"x"}}, {"ab", {"xaxbx"}}}},
+      {[&] { return parallel_replace_no_context(make_repl_item(dotted(), Str("x"), 10)); },
+       {{"a", {"a", "ax", "xa", "xax"}}}},
+      {[&] { return parallel_replace(WithContexts(make_repl_item(dotted(), Str("x"), 0), {{Str("a"), nullptr}}, 0)); },
+       {{"", {""}}, {"ab", {"axb"}}, {"aa", {"axax"}}}},
+  };
+  for (const Case &c : cases) {
+    NETWORK *net = c.compile();
+    for (const auto &[input, outputs] : c.down) EXPECT_EQ(Outputs(net, input), outputs) << input;
+    EXPECT_EQ(AuxInSigma(net), "");
+    free_network(net);
+  }
 }
 
 TEST_F(ReplacePartsTest, TwelveRulesKeepTheirOwnContexts) {

@@ -127,7 +127,8 @@ class RuleMaker {
     std::set<ref::String> taken;
     switch (family) {
       case 0: {  // parallel, several pairs, no contexts
-        rule.arrow = Pick(2) ? 0 : 10;
+        static const int arrows[] = {0, 10, 1, 11};
+        rule.arrow = arrows[Pick(4)];
         const int pairs = 1 + Pick(2);
         for (int i = 0; i < pairs; i++) {
           ref::StringSet upper = Uppers(1 + Pick(2), 2, &taken);
@@ -137,12 +138,14 @@ class RuleMaker {
         break;
       }
       case 1: {  // directed without contexts
-        static const int arrows[] = {3, 4, 5, 6, 13, 14, 15, 16};
-        rule.arrow = arrows[Pick(8)];
-        ref::StringSet upper;
+        static const int arrows[] = {3, 4, 5, 6, 13, 14, 15, 16, 7, 8, 9, -1, 17, -11};
+        rule.arrow = arrows[Pick(14)];
+        ref::StringSet matched;
         const int count = 1 + Pick(2);
-        for (int i = 0; i < count; i++) upper.insert(Word(2));
-        rule.pairs.push_back({upper, ref::StringSet{Word(2)}});
+        for (int i = 0; i < count; i++) matched.insert(Word(2));
+        const bool leftward = rule.arrow == -1 || rule.arrow == -11 || rule.arrow % 10 >= 7;
+        if (leftward) rule.pairs.push_back({ref::StringSet{Word(2)}, matched});
+        else rule.pairs.push_back({matched, ref::StringSet{Word(2)}});
         break;
       }
       case 2: {  // parallel with "||" contexts, string edges included
@@ -158,17 +161,19 @@ class RuleMaker {
         break;
       }
       case 3: {  // the four directions, single-symbol uppers
-        rule.arrow = Pick(2) ? 0 : 10;
+        static const int arrows[] = {0, 10, 3, 4, 5, 6, 13};
+        rule.arrow = arrows[Pick(7)];
         rule.direction = Pick(4);
         rule.pairs.push_back({ref::StringSet{Word(1)}, ref::StringSet{Word(2)}});
         rule.contexts.push_back({Side(true, false), Side(false, false)});
         break;
       }
       default: {  // directed with "||" contexts
-        static const int arrows[] = {3, 4, 5, 6};
-        rule.arrow = arrows[Pick(4)];
+        static const int arrows[] = {3, 4, 5, 6, 13, 14, 15, 16};
+        rule.arrow = arrows[Pick(8)];
         rule.pairs.push_back({Uppers(1, 2, &taken), ref::StringSet{Word(2)}});
-        rule.contexts.push_back({Side(true, false), Side(false, false)});
+        const int contexts = 1 + Pick(2);
+        for (int i = 0; i < contexts; i++) rule.contexts.push_back({Side(true, true), Side(false, true)});
         break;
       }
     }
@@ -185,13 +190,18 @@ std::string Spelled(const ref::String &s) {
   return out;
 }
 
-// Families: 0 parallel without contexts (several pairs, optional too), 1
-// directed without contexts, 2 parallel with "||" contexts and string
-// edges, 3 the four context directions, 4 directed with "||" contexts.
+// Families: 0 parallel without contexts (several pairs, optional and
+// leftward too), 1 directed without contexts (leftward too), 2 parallel with "||" contexts and string
+// edges, 3 the four context directions (parallel and directed), 4 directed
+// (optional too) with one or two "||" contexts and string edges.
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings({"a", "b", "c", "z"}, 5);
   const int family = GetParam();
+#ifdef VANTLE_SANITIZED
+  const int kRulesPerFamily = 100;  // the instrumented suite runs slower
+#else
   const int kRulesPerFamily = 400;
+#endif
   int compared = 0;
   {
     for (int n = 0; n < kRulesPerFamily; n++) {
@@ -199,7 +209,10 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
       RuleMaker maker(seed);
       const ref::Rule rule = maker.Make(family);
       if (rule.pairs.empty()) continue;
+      // A leftward rule matches on its lower side: applied upward.
+      const int plain = rule.arrow == -11 ? -1 : rule.arrow % 10;
       NETWORK *net = Compile(rule);
+      if (plain == 1 || plain >= 7 || plain == -1) net = invert_fsm(net, 0);
       bool same = true;
       for (const ref::String &input : inputs) {
         std::set<std::string> expected;
@@ -217,6 +230,7 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
           break;
         }
       }
+      EXPECT_EQ(replace_test::AuxInSigma(net), "") << "seed " << seed << ": " << Describe(rule);
       free_network(net);
       compared += same;
     }

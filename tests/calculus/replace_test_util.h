@@ -174,17 +174,24 @@ inline std::set<std::string> Outputs(const NETWORK *net, const std::string &inpu
   return Outputs(net, Symbols(input));
 }
 
-// 1 when the sigma of the network holds a symbol whose name is one of the
-// compilers' auxiliary names.
+// The first of the compilers' auxiliary symbols found in the network's
+// sigma or on a side of an arc label; "" when there is none.
 inline std::string AuxInSigma(const NETWORK *net) {
-  if (net == nullptr || net->sigma == nullptr) return "";
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, net->sigma);
-  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it)) {
+  if (net == nullptr) return "";
+  auto auxiliary = [](uint32_t id) {
     const std::string name = Name(id);
-    if (name.size() > 2 && name[0] == '*' && name.back() == '*') return name;
-    if (name.find("ANCRE") != std::string::npos || name.find("*RST-OK*") != std::string::npos) return name;
+    return (name.size() > 2 && name[0] == '*' && name.back() == '*') || name.find("ANCRE") != std::string::npos;
+  };
+  if (net->sigma != nullptr) {
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, net->sigma);
+    for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
+      if (auxiliary(id)) return Name(id);
   }
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      for (uint32_t id : {upper_id(arc_label(arc)), lower_id(arc_label(arc))})
+        if (auxiliary(id)) return Name(id);
   return "";
 }
 
