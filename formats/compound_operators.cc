@@ -75,7 +75,9 @@ NETWORK *substitute_symbol_operator(ALPH *list, uint32_t symbol, NETWORK *a) {
   if (list == nullptr) list = make_alph(ALPH_LABEL_FORM, 0);
   list = binary_to_label(list);
   NETWORK *result = a;
-  if (ordinary_label_check(symbol)) {
+  if (compacted_p(a))
+    report_compacted("substitute");
+  else if (ordinary_label_check(symbol)) {
     result = substitute_symbol(a, list, symbol, 0, 0, 1);
     if (result != nullptr) compact_sigma(result);
   }
@@ -135,6 +137,11 @@ NETWORK *term_complement_symbol(uint32_t symbol) {
 
 NETWORK *contains_exactly_one(NETWORK *a) {
   if (a == nullptr) return null_fsm();
+  if (compacted_p(a)) {
+    report_compacted("contains");
+    free_network(a);
+    return null_fsm();
+  }
   min_fsm_if_possible(a);
   if (a->start != nullptr && final_state_p(a->start)) {
     free_network(a);
@@ -147,17 +154,8 @@ NETWORK *contains_exactly_one(NETWORK *a) {
   x = guarded_intersect(later, x);
   // Y: strings of A with a proper prefix in A.
   NETWORK *y = guarded_intersect(guarded_concat(copy_of(a), sigma_plus_fsm()), copy_of(a));
-  NETWORK *twice = guarded_union(x, y);
-  if (compacted_p(twice))
-    report_compacted("contains");
-  else
-    twice = contains_fsm(twice, 0, 0);
-  NETWORK *once = a;
-  if (compacted_p(a))
-    report_compacted("contains");
-  else
-    once = contains_fsm(a, 0, 0);
-  return guarded_minus(once, twice);
+  NETWORK *twice = contains_fsm(guarded_union(x, y), 0, 0);
+  return guarded_minus(contains_fsm(a, 0, 0), twice);
 }
 
 NETWORK *internal_ignore(NETWORK *a, NETWORK *b) {
@@ -181,6 +179,10 @@ NETWORK *internal_ignore(NETWORK *a, NETWORK *b) {
 
 NETWORK *repeat_more_than(NETWORK *a, int n) {
   if (a == nullptr) return null_fsm();
+  if (compacted_p(a)) {
+    report_compacted("repeat");
+    return a;
+  }
   a = min_fsm(a, 0);
   if (n == INT_MAX || n < 0) {
     NETWORK *empty_string = nullptr;
@@ -190,10 +192,6 @@ NETWORK *repeat_more_than(NETWORK *a, int n) {
     }
     free_network(a);
     return empty_string;
-  }
-  if (compacted_p(a)) {
-    report_compacted("repeat");
-    return a;
   }
   const int32_t count = n + 1;
   NV *nets = make_nv(count);

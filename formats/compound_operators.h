@@ -27,7 +27,8 @@ VANTLE_API int ordinary_label_check(uint32_t symbol);
 // `[A, S, L]: every arc with the symbol S becomes arcs with each symbol of
 // the list L (an empty or null list removes the paths through S), sigma
 // compacted. When S has a network definition (ordinary_label_check fails)
-// A comes back unchanged. The list is freed in every case.
+// A comes back unchanged; so does a compacted A, after the refusal with
+// "substitute". The list is freed in every case.
 VANTLE_API NETWORK *substitute_symbol_operator(ALPH *list, uint32_t symbol, NETWORK *a);
 
 // Delivers the warning that the term complement is defined only for
@@ -36,7 +37,8 @@ VANTLE_API void term_complement_message(void);
 
 // \A: every single symbol that A does not accept. A must be a language, or
 // PAIR_SIGMA nonzero (then the result's sigma is compacted); otherwise the
-// term complement warning, A freed and the empty network.
+// term complement warning, A freed and the empty network. A compacted A:
+// the refusal with "minus", A freed, the empty network.
 VANTLE_API NETWORK *term_complement(NETWORK *a);
 
 // The term complement of one symbol: of a defined symbol, the term
@@ -47,7 +49,8 @@ VANTLE_API NETWORK *term_complement_symbol(uint32_t symbol);
 
 // $.A: the strings that contain exactly one substring in A (counted by
 // start and end position). A that accepts the empty string gives the
-// empty network.
+// empty network; a compacted A the refusal with "contains", A freed and
+// the empty network.
 VANTLE_API NETWORK *contains_exactly_one(NETWORK *a);
 
 // A ./. B: A with any number of strings of B inserted at the positions

@@ -39,6 +39,9 @@
 //     ties it to the edge of the string; ".#." elsewhere never matches.
 //     "||" reads both contexts in the input, "//" the left one in the
 //     output, "\\" the right one in the output, "\/" both in the output.
+//     A context read in the output matters only around matches and
+//     strings of the gaps: where it holds strictly inside a written
+//     string, it asks nothing ("a -> b c // _" writes bc for every a).
 //   - Directed replacement: leftmost (or, for "->@" ">@" and their
 //     mirrors, rightmost) first: scanning from that end, at each position
 //     a match in context starts (ends), the longest ("@->", "->@") or
@@ -60,6 +63,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -266,9 +270,9 @@ struct Quad {
 };
 
 struct Segment {
-  size_t begin, end;    // span in the input
+  size_t begin, end;          // span in the input
   size_t out_begin, out_end;  // span in the output
-  size_t quad;
+  std::vector<size_t> quads;  // the quads that match the span and write its output
 };
 
 inline String Slice(const String &s, size_t begin, size_t end) {
@@ -354,17 +358,19 @@ class Rewriter {
       copy.position = p + 1;
       agenda.push_back(std::move(copy));
       for (size_t e = p + 1; e <= x.size(); e++) {
+        // One branch per output piece, with every quad that can give it.
         const String piece = Slice(x, p, e);
-        for (size_t q = 0; q < quads_.size(); q++) {
-          if (quads_[q].matched->count(piece) == 0) continue;
-          for (const String &written : *quads_[q].written) {
-            Partial next = partial;
-            const size_t out_begin = next.output.size();
-            next.output.insert(next.output.end(), written.begin(), written.end());
-            next.segments.push_back(Segment{p, e, out_begin, next.output.size(), q});
-            next.position = e;
-            agenda.push_back(std::move(next));
-          }
+        std::map<String, std::vector<size_t>> writers;
+        for (size_t q = 0; q < quads_.size(); q++)
+          if (quads_[q].matched->count(piece) != 0)
+            for (const String &written : *quads_[q].written) writers[written].push_back(q);
+        for (auto &[written, quads] : writers) {
+          Partial next = partial;
+          const size_t out_begin = next.output.size();
+          next.output.insert(next.output.end(), written.begin(), written.end());
+          next.segments.push_back(Segment{p, e, out_begin, next.output.size(), quads});
+          next.position = e;
+          agenda.push_back(std::move(next));
         }
       }
     }
@@ -373,7 +379,9 @@ class Rewriter {
 
   bool Valid(const String &x, const String &y, const std::vector<Segment> &segments) const {
     for (const Segment &segment : segments)
-      if (!InContext(segment.quad, x, y, segment.begin, segment.end, segment.out_begin, segment.out_end))
+      if (std::none_of(segment.quads.begin(), segment.quads.end(), [&](size_t q) {
+            return InContext(q, x, y, segment.begin, segment.end, segment.out_begin, segment.out_end);
+          }))
         return false;
     if (shape_.optional) return true;
     // A gap begins at gap_begin in the input and at out_offset in the

@@ -71,6 +71,8 @@ TEST(ReplaceReference, RewritesAsTheArrowsMean) {
       {"a -> b \\/ b _ b", {{{a, b}}, 0, 3, {Ctx(b, b)}}, "baab", {"baab", "bbbb"}},
       {"a @-> b // b _", {{{a, b}}, 3, 1, {Ctx(b, kAny)}}, "baa", {"bbb"}},
       {"a (->) b // b _", {{{a, b}}, 10, 1, {Ctx(b, kAny)}}, "baa", {"baa", "bba", "bbb"}},
+      {"a -> b b // b _: the context inside bb asks nothing", {{{a, Set({"bb"})}}, 0, 1, {Ctx(b, kAny)}}, "bab",
+       {"bbbb"}},
       {"a <- b matches b", {{{a, b}}, 1, 0, {}}, "bab", {"aaa"}},
       {"x @<- a+", {{{x, APlus()}}, 7, 0, {}}, "aab", {"xb"}},
       {"x <@ a+", {{{x, APlus()}}, -1, 0, {}}, "aab", {"xxb"}},

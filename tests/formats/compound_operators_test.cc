@@ -20,6 +20,7 @@
 #include "formats/definitions.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
+#include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
 #include "tests/formats/symbol_nets.h"
 
@@ -124,6 +125,45 @@ TEST_F(CompoundOperatorsTest, EmptyResultsAndTheirWarnings) {
     }
     EXPECT_EQ(LiveNetworkCells(), live) << c.what;
     EXPECT_EQ(warnings_seen, c.warnings) << c.what;
+  }
+}
+
+TEST_F(CompoundOperatorsTest, CompactedOperandsAreRefusedWithTheirWord) {
+  const uint32_t x = Sym("x");
+  auto compacted = [] {
+    NETWORK *plain = Text("ab");
+    NETWORK *out = compact_test::Encode(plain, 0, false).net;
+    free_network(plain);
+    return out;
+  };
+  struct Case {
+    const char *word;
+    std::function<NETWORK *(NETWORK *)> apply;
+    bool gives_operand_back;
+  };
+  const std::vector<Case> cases{
+      {"repeat", [](NETWORK *c) { return repeat_more_than(c, 2); }, true},
+      {"substitute", [x](NETWORK *c) { return substitute_symbol_operator(nullptr, x, c); }, true},
+      {"contains", [](NETWORK *c) { return contains_exactly_one(c); }, false},
+      {"ignore", [](NETWORK *c) { return internal_ignore(c, Text("x")); }, false},
+      {"ignore", [](NETWORK *c) { return internal_ignore(Text("x"), c); }, false},
+      {"minus", [](NETWORK *c) { return term_complement(c); }, false},
+  };
+  for (const Case &c : cases) {
+    errors_seen.clear();
+    const int64_t live = LiveNetworkCells();
+    NETWORK *operand = compacted();
+    NETWORK *result = c.apply(operand);
+    // A freed operand's cell may come back as the result: compare flags.
+    EXPECT_EQ((result->flags & NET_COMPACTED) != 0, c.gives_operand_back) << c.word;
+    if (!c.gives_operand_back) {
+      EXPECT_TRUE(AcceptsNothing(result)) << c.word;
+    }
+    free_network(result);
+    EXPECT_EQ(LiveNetworkCells(), live) << c.word;
+    EXPECT_EQ(errors_seen, (std::vector<std::string>{std::string("Cannot apply '") + c.word +
+                                                     "' to a compacted net. Please uncompact first."}))
+        << c.word;
   }
 }
 
