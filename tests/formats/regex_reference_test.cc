@@ -1,0 +1,202 @@
+// The reference of the regular-expression language: its printer and its
+// evaluator on hand-made trees, and the properties of its random trees
+// that the comparison with the compiler relies on.
+#include "tests/formats/regex_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/core/label_test_util.h"
+
+namespace {
+
+using namespace regex_reference;
+
+class RegexReferenceTest : public label_test::LabelTest {
+ protected:
+  void SetUp() override {
+    LabelTest::SetUp();
+    for (const char *name : kNames) ids_.push_back(Sym(name));
+  }
+  // The universe of an expression: what it names and the never-named z.
+  std::vector<uint32_t> UniverseOf(const Expr &e) const {
+    std::vector<uint32_t> universe;
+    for (int index : NamedSymbols(e)) universe.push_back(ids_[index]);
+    universe.push_back(ids_[kNamed]);
+    return universe;
+  }
+  // "ab:b" is the pair (ab, b); "ab" the pair (ab, ab).
+  Language Pairs(const std::vector<std::string> &texts) const {
+    Language out;
+    auto word = [&](const std::string &letters) {
+      Word w;
+      for (char c : letters) w.push_back(ids_[c == 'z' ? kNamed : c - 'a']);
+      return w;
+    };
+    for (const std::string &text : texts) {
+      const size_t colon = text.find(':');
+      if (colon == std::string::npos) {
+        out.insert({word(text), word(text)});
+      } else {
+        out.insert({word(text.substr(0, colon)), word(text.substr(colon + 1))});
+      }
+    }
+    return out;
+  }
+  std::vector<uint32_t> ids_;
+};
+
+struct HandCase {
+  std::function<int(Expr &)> build;
+  const char *minimal;               // printed with as few brackets as binding allows
+  int bound;                         // 0: the relation is not checked
+  std::vector<std::string> relation; // "upper:lower" or "identity"
+};
+
+TEST_F(RegexReferenceTest, HandTreesPrintAndEvaluate) {
+  auto a = [](Expr &e) { return regex_reference::Sym(e, 'a'); };
+  auto b = [](Expr &e) { return regex_reference::Sym(e, 'b'); };
+  auto c = [](Expr &e) { return regex_reference::Sym(e, 'c'); };
+  auto pair = [](Expr &e, char x, char y) { return Bin(e, Op::kPair, regex_reference::Sym(e, x), regex_reference::Sym(e, y)); };
+  const HandCase cases[] = {
+      {[&](Expr &e) { return Bin(e, Op::kUnion, a(e), Bin(e, Op::kConcat, b(e), c(e))); }, "a | b c", 3, {"a", "bc"}},
+      {[&](Expr &e) { return Bin(e, Op::kConcat, Bin(e, Op::kUnion, a(e), b(e)), c(e)); }, "[ a | b ] c", 3,
+       {"ac", "bc"}},
+      {[&](Expr &e) { return Bin(e, Op::kUnion, Bin(e, Op::kMinus, a(e), b(e)), c(e)); }, "a - b | c", 2, {"a", "c"}},
+      {[&](Expr &e) { return Bin(e, Op::kMinus, a(e), Bin(e, Op::kUnion, a(e), c(e))); }, "a - [ a | c ]", 2, {}},
+      {[&](Expr &e) { return Bin(e, Op::kShuffle, a(e), Bin(e, Op::kUnion, b(e), c(e))); }, "a <> b | c", 3,
+       {"ab", "ba", "ac", "ca"}},
+      {[&](Expr &e) { return Bin(e, Op::kUnion, Bin(e, Op::kShuffle, a(e), b(e)), c(e)); }, "[ a <> b ] | c", 0, {}},
+      {[&](Expr &e) { return Un(e, Op::kStar, pair(e, 'a', 'b')); }, "a : b *", 2, {"", "a:b", "aa:bb"}},
+      {[&](Expr &e) { return Un(e, Op::kComplement, Un(e, Op::kStar, a(e))); }, "~ a *", 1, {"z"}},
+      {[&](Expr &e) { return Un(e, Op::kStar, Un(e, Op::kComplement, a(e))); }, "[ ~ a ] *", 0, {}},
+      {[&](Expr &e) { return Un(e, Op::kStar, Un(e, Op::kTermComplement, a(e))); }, "\\ a *", 2, {"", "z", "zz"}},
+      {[&](Expr &e) { return Un(e, Op::kTermComplement, Un(e, Op::kComplement, a(e))); }, "\\ [ ~ a ]", 2, {"a"}},
+      {[&](Expr &e) { return Un(e, Op::kComplement, Un(e, Op::kTermComplement, a(e))); }, "~ \\ a", 0, {}},
+      {[&](Expr &e) { return Bin(e, Op::kConcat, Bin(e, Op::kIgnore, a(e), b(e)), c(e)); }, "a / b c", 3,
+       {"ac", "bac", "abc"}},
+      {[&](Expr &e) { return Bin(e, Op::kIgnore, Bin(e, Op::kIgnore, a(e), b(e)), c(e)); }, "a / b / c", 0, {}},
+      {[&](Expr &e) { return Bin(e, Op::kIgnore, a(e), Bin(e, Op::kIgnore, b(e), c(e))); }, "a / [ b / c ]", 0, {}},
+      {[&](Expr &e) { return Bin(e, Op::kIgnoreInside, Bin(e, Op::kIgnoreInside, a(e), b(e)), c(e)); },
+       "[ a ./. b ] ./. c", 0, {}},
+      {[&](Expr &e) { return Bin(e, Op::kIgnoreInside, Leaf(e, Op::kBraces, "ab"), c(e)); }, "{ab} ./. c", 4,
+       {"ab", "acb", "accb"}},
+      {[&](Expr &e) {
+         return Bin(e, Op::kCompose, Bin(e, Op::kCompose, pair(e, 'a', 'b'), pair(e, 'b', 'c')), pair(e, 'c', 'a'));
+       },
+       "a : b .o. b : c .o. c : a", 2, {"a:a"}},
+      {[&](Expr &e) { return Bin(e, Op::kCompose, a(e), Bin(e, Op::kCompose, b(e), c(e))); }, "a .o. [ b .o. c ]", 0,
+       {}},
+      {[&](Expr &e) { return Bin(e, Op::kCompose, Bin(e, Op::kCrossProduct, a(e), b(e)), c(e)); }, "a .x. b .o. c", 0,
+       {}},
+      {[&](Expr &e) { return Bin(e, Op::kCrossProduct, Bin(e, Op::kCrossProduct, a(e), b(e)), c(e)); },
+       "[ a .x. b ] .x. c", 0, {}},
+      {[&](Expr &e) { return Bin(e, Op::kCrossProduct, Bin(e, Op::kConcat, a(e), b(e)), c(e)); }, "a b .x. c", 3,
+       {"ab:c"}},
+      {[&](Expr &e) { return Un(e, Op::kUpper, Bin(e, Op::kPair, Leaf(e, Op::kBraces, "ab"), c(e))); },
+       "{ab} : c .1", 3, {"ab"}},
+      {[&](Expr &e) { return Un(e, Op::kContainsOnce, a(e)); }, "$. a", 2, {"a", "az", "za"}},
+      {[&](Expr &e) { return Un(e, Op::kContainsOne, a(e)); }, "$? a", 2, {"", "z", "zz", "a", "az", "za"}},
+      {[&](Expr &e) { return Un(e, Op::kContainsOnce, Un(e, Op::kOptional, a(e))); }, "$. ( a )", 2, {}},
+      {[&](Expr &e) { return Un(e, Op::kContains, Bin(e, Op::kConcat, a(e), b(e))); }, "$ [ a b ]", 2, {"ab"}},
+      {[&](Expr &e) { return Bin(e, Op::kPrecedes, a(e), b(e)); }, "a < b", 2,
+       {"", "a", "b", "z", "aa", "ab", "az", "bb", "bz", "za", "zb", "zz"}},
+      {[&](Expr &e) { return Bin(e, Op::kFollows, a(e), b(e)); }, "a > b", 2,
+       {"", "a", "b", "z", "aa", "ba", "az", "bb", "bz", "za", "zb", "zz"}},
+      {[&](Expr &e) { return Un(e, Op::kPowerLess, a(e), 0); }, "a ^< 0", 3, {}},
+      {[&](Expr &e) { return Un(e, Op::kPowerMore, a(e), 1); }, "a ^> 1", 3, {"aa", "aaa"}},
+      {[&](Expr &e) { return Un(e, Op::kPowerRange, a(e), 1, 2); }, "a ^{ 1 , 2 }", 4, {"a", "aa"}},
+      {[&](Expr &e) { return Un(e, Op::kPower, Un(e, Op::kPower, a(e), 2), 1); }, "a ^ 2 ^ 1", 4, {"aa"}},
+      {[&](Expr &e) {
+         return Bin(e, Op::kUpperPriority, pair(e, 'a', 'b'), Bin(e, Op::kUnion, pair(e, 'a', 'c'), pair(e, 'b', 'c')));
+       },
+       "a : b .P. [ a : c | b : c ]", 2, {"a:b", "b:c"}},
+      {[&](Expr &e) {
+         return Bin(e, Op::kLowerPriority, pair(e, 'a', 'b'), Bin(e, Op::kUnion, pair(e, 'c', 'b'), pair(e, 'b', 'c')));
+       },
+       "a : b .p. [ c : b | b : c ]", 2, {"a:b", "b:c"}},
+      {[&](Expr &e) { return Bin(e, Op::kUpperMinus, Bin(e, Op::kUnion, pair(e, 'a', 'b'), pair(e, 'c', 'b')), a(e)); },
+       "a : b | c : b .-u. a", 2, {"c:b"}},
+      {[&](Expr &e) { return Bin(e, Op::kLowerMinus, Bin(e, Op::kUnion, pair(e, 'a', 'b'), pair(e, 'c', 'a')), a(e)); },
+       "a : b | c : a .-l. a", 2, {"a:b"}},
+      {[&](Expr &e) { return Bin(e, Op::kLenientCompose, Bin(e, Op::kUnion, a(e), b(e)), pair(e, 'a', 'c')); },
+       "a | b .O. a : c", 2, {"a:c", "b"}},
+      {[&](Expr &e) { return Un(e, Op::kInvert, Bin(e, Op::kConcat, pair(e, 'a', 'b'), c(e))); }, "[ a : b c ] .i", 2,
+       {"bc:ac"}},
+      {[&](Expr &e) { return Un(e, Op::kReverse, Bin(e, Op::kConcat, pair(e, 'a', 'b'), c(e))); }, "[ a : b c ] .r", 2,
+       {"ca:cb"}},
+      {[&](Expr &e) { return Un(e, Op::kOptional, Bin(e, Op::kConcat, a(e), b(e))); }, "( a b )", 2, {"", "ab"}},
+      {[&](Expr &e) { return Bin(e, Op::kMergeUp, a(e), Un(e, Op::kStar, b(e))); }, "a .<m. b *", 2, {"a"}},
+      {[&](Expr &e) { return Bin(e, Op::kMergeDown, a(e), b(e)); }, "a .m>. b", 2, {}},
+      {[&](Expr &e) { return Bin(e, Op::kPair, Leaf(e, Op::kAny), Leaf(e, Op::kEpsilon)); }, "? : 0", 2, {"z:"}},
+      {[&](Expr &e) { return Bin(e, Op::kCrossProduct, Leaf(e, Op::kAny), Un(e, Op::kOptional, a(e))); },
+       "? .x. ( a )", 1, {"a:a", "a:", "z:a", "z:"}},
+      {[&](Expr &e) { return Bin(e, Op::kIntersect, Un(e, Op::kStar, a(e)), Un(e, Op::kPlus, Leaf(e, Op::kAny))); },
+       "a * & ? +", 2, {"a", "aa"}},
+      {[&](Expr &e) { return Bin(e, Op::kConcat, regex_reference::Sym(e, 'a', true), Leaf(e, Op::kEmptyBrackets)); }, "\"a\" [ ]", 2,
+       {"a"}},
+  };
+  for (const HandCase &hand : cases) {
+    Expr e;
+    e.root = hand.build(e);
+    const std::string printed = Plain(Tokens(e, false));
+    EXPECT_EQ(printed, hand.minimal);
+    if (hand.bound == 0) continue;
+    const auto relation = Evaluate(e, ids_, UniverseOf(e), hand.bound);
+    ASSERT_TRUE(relation.has_value()) << printed;
+    EXPECT_EQ(*relation, Pairs(hand.relation)) << printed;
+  }
+  // Every compound operand in brackets.
+  Expr e;
+  e.root = Bin(e, Op::kUnion, a(e), Un(e, Op::kStar, Bin(e, Op::kConcat, b(e), c(e))));
+  EXPECT_EQ(Plain(Tokens(e, true)), "[ a | [ [ b c ] * ] ]");
+}
+
+// Blanks may only be left out where the scanner still sees the same
+// tokens.
+TEST_F(RegexReferenceTest, TokensJoinOnlyWhereTheScannerAgrees) {
+  struct Case {
+    const char *before, *after;
+    bool joinable;
+  };
+  const Case cases[] = {
+      {"a", "b", false},   {"a", "(", false},   {"0", "?", false},   {"[", ".1", false}, {".P.", "]", false},
+      {"\\", "\\", false}, {"\\", "/", false},   {"|", "|", false},   {"-", ">", false},  {"\"\"", "\"a\"", false},
+      {"<", ">", false},   {"$", "?", false},   {"$", ".", false},   {"a", ".i", true},  {"]", "*", true},
+      {"[", "a", true},    {"a", "]", true},    {"~", "[", true},    {"?", "*", true},   {"^", "{", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Joinable(c.before, c.after), c.joinable) << c.before << " " << c.after;
+}
+
+// The random trees reach every operator, and their relations within the
+// bound do not change when the evaluation is allowed longer strings: the
+// drawing rules make the bound exact.
+TEST_F(RegexReferenceTest, RandomTreesCoverEveryOperatorAndKeepTheBoundExact) {
+  std::set<Op> seen;
+  int checked = 0;
+  for (uint32_t seed = 1; seed <= 3000; seed++) {
+    std::mt19937 random(seed);
+    const Expr e = RandomExpr(random);
+    for (const Node &node : e.nodes) seen.insert(node.op);
+    if (seed % 6 != 0) continue;
+    const std::vector<uint32_t> universe = UniverseOf(e);
+    const auto at4 = Evaluate(e, ids_, universe, 4);
+    const auto at5 = Evaluate(e, ids_, universe, 5, Limits{20000, 1000000});
+    if (!at4 || !at5) continue;
+    Language within;
+    for (const StringPair &pair : *at5)
+      if (oracle::Within(pair, 4)) within.insert(pair);
+    ASSERT_EQ(*at4, within) << "seed " << seed << ": " << Plain(Tokens(e, false));
+    checked++;
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(Op::kCount));
+  EXPECT_GT(checked, 300);
+}
+
+}  // namespace
