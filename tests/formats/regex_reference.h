@@ -395,10 +395,11 @@ inline Language ContainsOnce(const Language &a, const std::vector<uint32_t> &uni
   return out;
 }
 
-// The strings of a with any number of strings of b put in at each inner
-// position (between two symbols, never before the first or after the
-// last), within the bound.
-inline Language InsertInside(const Language &a, const Language &b, int bound) {
+// The strings of a with any number of strings of b put in at each
+// position of the string of a (not inside a string put in): with
+// `inner`, only between two symbols, never before the first or after the
+// last. Within the bound.
+inline Language InsertBetween(const Language &a, const Language &b, int bound, bool inner) {
   std::set<Word> pieces;
   for (const Word &w : Uppers(b))
     if (!w.empty()) pieces.insert(w);
@@ -412,15 +413,15 @@ inline Language InsertInside(const Language &a, const Language &b, int bound) {
     while (!agenda.empty()) {
       auto [text, used] = agenda.back();
       agenda.pop_back();
-      if (used == source.size()) {
-        out.insert(text);
-        continue;
+      if (used == source.size()) out.insert(text);
+      if (used < source.size()) {
+        Word next = text;
+        next.push_back(source[used]);
+        if (next.size() + (source.size() - used - 1) <= static_cast<size_t>(bound) &&
+            seen.insert({next, used + 1}).second)
+          agenda.push_back({next, used + 1});
       }
-      Word next = text;
-      next.push_back(source[used]);
-      if (next.size() + (source.size() - used - 1) > static_cast<size_t>(bound)) continue;
-      if (seen.insert({next, used + 1}).second) agenda.push_back({next, used + 1});
-      if (used == 0 || used == source.size()) continue;
+      if (inner && (used == 0 || used == source.size())) continue;
       for (const Word &piece : pieces) {
         Word longer = text;
         longer.insert(longer.end(), piece.begin(), piece.end());
@@ -570,10 +571,10 @@ inline std::optional<Language> Evaluate(const Expr &e, const std::vector<uint32_
                           ContainsOnce(*a, universe, bound));
         break;
       case Op::kIgnoreInside:
-        r = InsertInside(*a, *b, bound);
+        r = InsertBetween(*a, *b, bound, true);
         break;
       case Op::kIgnore:
-        r = oracle::Insertion(*a, *b, bound);
+        r = InsertBetween(*a, *b, bound, false);
         break;
       case Op::kConcat:
         r = oracle::Concat(*a, *b, bound);
@@ -654,6 +655,7 @@ inline Need Swapped(Need need) {
 struct GeneratorShape {
   int max_depth = 4;
   int names = 3;  // symbols drawn from kNames[0 .. names-1]
+  std::set<Op> excluded;  // operators never drawn
 };
 
 // A random tree; every operator of the table can appear.
@@ -702,6 +704,9 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
                                        {Op::kLowerMinus, 1},    {Op::kUpperPriority, 1}, {Op::kLowerPriority, 1},
                                        {Op::kCompose, 4},       {Op::kLenientCompose, 1}});
     }
+    std::erase_if(choices, [&](const std::pair<Op, int> &choice) {
+      return shape.excluded.count(choice.first) > 0 && choice.first != Op::kSymbol;
+    });
     int total = 0;
     for (auto &[op, weight] : choices) total += weight;
     int roll = std::uniform_int_distribution<int>(0, total - 1)(random);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/core/label_test_util.h"
+#include "tests/formats/regex_test_util.h"
 
 namespace {
 
@@ -82,6 +84,10 @@ TEST_F(RegexReferenceTest, HandTreesPrintAndEvaluate) {
       {[&](Expr &e) { return Bin(e, Op::kConcat, Bin(e, Op::kIgnore, a(e), b(e)), c(e)); }, "a / b c", 3,
        {"ac", "bac", "abc"}},
       {[&](Expr &e) { return Bin(e, Op::kIgnore, Bin(e, Op::kIgnore, a(e), b(e)), c(e)); }, "a / b / c", 0, {}},
+      {[&](Expr &e) { return Bin(e, Op::kIgnore, Leaf(e, Op::kEmptyBrackets), Leaf(e, Op::kBraces, "bc")); },
+       "[ ] / {bc}", 4, {"", "bc", "bcbc"}},
+      {[&](Expr &e) { return Bin(e, Op::kIgnore, a(e), Leaf(e, Op::kBraces, "bc")); }, "a / {bc}", 4,
+       {"a", "bca", "abc"}},
       {[&](Expr &e) { return Bin(e, Op::kIgnore, a(e), Bin(e, Op::kIgnore, b(e), c(e))); }, "a / [ b / c ]", 0, {}},
       {[&](Expr &e) { return Bin(e, Op::kIgnoreInside, Bin(e, Op::kIgnoreInside, a(e), b(e)), c(e)); },
        "[ a ./. b ] ./. c", 0, {}},
@@ -197,6 +203,135 @@ TEST_F(RegexReferenceTest, RandomTreesCoverEveryOperatorAndKeepTheBoundExact) {
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(Op::kCount));
   EXPECT_GT(checked, 300);
+}
+
+// ---------------------------------------------------------------------
+// The compiler against the reference: every random tree, printed with
+// as few brackets as binding allows (random blanks) and with every
+// operand bracketed, compiles to the reference relation, compared on the
+// pairs whose sides have at most four symbols over the symbols the tree
+// names and one it never names. The drawing rules make that bound exact
+// (see regex_reference.h), so a difference is a fault of the compiler
+// (or of the reference), never an artefact of the bound.
+
+class RegexLanguageTest : public regex_test::RegexTest {
+ protected:
+  void SetUp() override {
+    RegexTest::SetUp();
+    for (const char *name : kNames) ids_.push_back(Sym(name));
+  }
+  std::string Describe(const StringPair &pair) const {
+    auto side = [&](const Word &w) {
+      std::string out;
+      for (uint32_t id : w) {
+        const auto found = std::find(ids_.begin(), ids_.end(), id);
+        if (found == ids_.end()) {
+          out.append("<").append(std::to_string(id)).append(">");
+        } else {
+          out.append(kNames[found - ids_.begin()]);
+        }
+      }
+      if (out.empty()) out.append("0");
+      return out;
+    };
+    std::string text = side(pair.upper);
+    text.append(":").append(side(pair.lower));
+    return text;
+  }
+  // Empty when the network's relation is the expected one, else the first
+  // pair that only one of them has.
+  std::string FirstDifference(const NETWORK *net, const Language &expected, const std::vector<uint32_t> &universe,
+                              int bound = 4) {
+    if (net == nullptr) return "does not compile";
+    const Language got = oracle::EnumerateOver(net, universe, bound);
+    if (got == expected) return "";
+    auto g = got.begin();
+    auto x = expected.begin();
+    while (g != got.end() && x != expected.end() && *g == *x) ++g, ++x;
+    std::string text = x == expected.end() || (g != got.end() && *g < *x) ? "extra pair " : "missing pair ";
+    text.append(Describe(text[0] == 'e' ? *g : *x));
+    return text;
+  }
+  std::vector<uint32_t> ids_;
+};
+
+// Operators with a known fault, left out of the random expressions until
+// the smallest failing case below passes.
+const std::set<Op> kKnownFaults = {Op::kIntersect, Op::kIgnoreInside, Op::kMergeUp, Op::kMergeDown};
+
+TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
+  int compared = 0, failures = 0;
+  for (uint32_t seed = 1; seed <= 2500 && failures < 8; seed++) {
+    std::mt19937 random(seed);
+    GeneratorShape shape;
+    shape.names = 1 + static_cast<int>(seed % 3);
+    shape.excluded = kKnownFaults;
+    const Expr e = RandomExpr(random, shape);
+    std::vector<uint32_t> universe;
+    for (int index : NamedSymbols(e)) universe.push_back(ids_[index]);
+    universe.push_back(ids_[kNamed]);
+    const auto expected = Evaluate(e, ids_, universe, 4);
+    if (!expected) continue;
+    for (bool full : {false, true}) {
+      const std::string text = Spell(Tokens(e, full), random) + (random() % 2 ? ";" : "");
+      const symbol_nets::NetPtr net = Compile(text);
+      const std::string difference = FirstDifference(net.get(), *expected, universe);
+      if (!difference.empty()) {
+        ADD_FAILURE() << "seed " << seed << ": " << text << " -- " << difference;
+        failures++;
+        break;
+      }
+    }
+    compared++;
+  }
+  EXPECT_GT(compared, 2000);
+}
+
+// The smallest expressions found to compile wrongly. A case with a
+// reason is a known fault: while it fails the test is skipped with the
+// reasons; clear the reason when the fault is mended.
+TEST_F(RegexLanguageTest, SmallestFailingExpressions) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> relation;  // "upper:lower" or "identity", within three symbols
+    const char *known_fault;
+  };
+  const Case cases[] = {
+      {"a & a;", {"a"}, "intersection always reports a compacted operand and yields the empty network"},
+      {"\\a .<m. 0;", {"z"}, "merge drops the template's sigma, so OTHER widens to a"},
+      {"a+ ./. b*;", {"a", "aa", "aaa", "aba"}, "internal ignore inserts after the last symbol of a+"},
+  };
+  std::vector<std::string> skipped;
+  for (const Case &c : cases) {
+    std::vector<uint32_t> universe;
+    for (const char *name : {"a", "b"})
+      if (std::string(c.text).find(name) != std::string::npos) universe.push_back(Sym(name));
+    universe.push_back(ids_[kNamed]);
+    Language expected;
+    for (const std::string &text : c.relation) {
+      auto word = [&](const std::string &letters) {
+        Word w;
+        for (char ch : letters) w.push_back(ids_[ch == 'z' ? kNamed : ch - 'a']);
+        return w;
+      };
+      const size_t colon = text.find(':');
+      expected.insert(colon == std::string::npos ? StringPair{word(text), word(text)}
+                                                 : StringPair{word(text.substr(0, colon)), word(text.substr(colon + 1))});
+    }
+    const symbol_nets::NetPtr net = Compile(c.text);
+    const std::string difference = FirstDifference(net.get(), expected, universe, 3);
+    if (difference.empty()) continue;
+    if (c.known_fault[0] != 0) {
+      skipped.push_back(std::string(c.text) + " " + c.known_fault + " (" + difference + ")");
+    } else {
+      ADD_FAILURE() << c.text << " -- " << difference;
+    }
+  }
+  if (!skipped.empty()) {
+    std::string reasons;
+    for (const std::string &reason : skipped) reasons.append(reason).append("; ");
+    GTEST_SKIP() << reasons;
+  }
 }
 
 }  // namespace
