@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_reference.h"
 
 namespace regex_reference {
 
@@ -93,6 +94,9 @@ enum class Op {
   kCrossProduct,    // A .x. B
   kCompose,         // A .o. B
   kLenientCompose,  // A .O. B
+  kBoundary,        // .#. (first of a left context, last of a right one)
+  kRestrict,        // A => L _ R, ... (also <= and <=>)
+  kReplace,         // A -> B , ... || L _ R , ... ,, ...
   kCount            // number of operators
 };
 
@@ -116,12 +120,15 @@ inline const OpInfo &Info(Op op) {
       {"&", 9, Shape::kLeft},     {"-", 9, Shape::kLeft},     {".-u.", 9, Shape::kLeft},  {".-l.", 9, Shape::kLeft},
       {".P.", 9, Shape::kLeft},   {".p.", 9, Shape::kLeft},   {"<>", 10, Shape::kLeft},   {"<", 12, Shape::kNone},
       {">", 12, Shape::kNone},    {".x.", 12, Shape::kNone},  {".o.", 13, Shape::kLeft},  {".O.", 13, Shape::kLeft},
+      {".#.", 0, Shape::kAtom},   {"=>", 11, Shape::kNone},   {"->", 12, Shape::kNone},
   };
   static_assert(sizeof(table) / sizeof(table[0]) == static_cast<size_t>(Op::kCount));
   return table[static_cast<int>(op)];
 }
 
-inline bool Binary(Op op) { return Info(op).shape == Shape::kLeft || Info(op).shape == Shape::kNone; }
+inline bool Binary(Op op) {
+  return (Info(op).shape == Shape::kLeft || Info(op).shape == Shape::kNone) && op != Op::kRestrict && op != Op::kReplace;
+}
 inline bool Unary(Op op) {
   return Info(op).shape == Shape::kPrefix || Info(op).shape == Shape::kPostfix || op == Op::kOptional;
 }
@@ -136,7 +143,14 @@ struct Node {
   int symbol = 0;             // kSymbol: index into kNames
   bool quoted = false;        // kSymbol, kEpsilon: written "a" or ""
   std::string braces;         // kBraces: the names, one letter each
-  int m = 0, n = 0;           // counts of the repetitions
+  int m = 0, n = 0;           // counts of the repetitions; kReplace: arrow code and direction; kRestrict: type
+  // kReplace: for each rule joined by ",,", its number of pairs and of
+  // contexts; kRestrict: the number of contexts.
+  std::vector<int> counts;
+  // kReplace: for each rule its pairs (left, right operand) then its
+  // contexts (left, right side); kRestrict: the contexts (the restricted
+  // expression is `left`). -1 for a missing context side.
+  std::vector<int> kids;
 };
 
 struct Expr {
@@ -178,6 +192,48 @@ inline int Bin(Expr &e, Op op, int left, int right) {
   return e.Add(node);
 }
 
+// A replacement: rules of (pairs, contexts) sharing one arrow and one
+// direction; contexts are (left, right) with -1 for a missing side.
+inline int Rules(Expr &e, int arrow, int direction,
+                 const std::vector<std::pair<std::vector<std::pair<int, int>>, std::vector<std::pair<int, int>>>> &rules) {
+  Node node;
+  node.op = Op::kReplace;
+  node.m = arrow;
+  node.n = direction;
+  for (const auto &[pairs, contexts] : rules) {
+    node.counts.push_back(static_cast<int>(pairs.size()));
+    node.counts.push_back(static_cast<int>(contexts.size()));
+    for (auto [x, y] : pairs) node.kids.insert(node.kids.end(), {x, y});
+    for (auto [l, r] : contexts) node.kids.insert(node.kids.end(), {l, r});
+  }
+  return e.Add(node);
+}
+inline int Restrict(Expr &e, int type, int center, const std::vector<std::pair<int, int>> &contexts) {
+  Node node;
+  node.op = Op::kRestrict;
+  node.m = type;
+  node.left = center;
+  node.counts.push_back(static_cast<int>(contexts.size()));
+  for (auto [l, r] : contexts) node.kids.insert(node.kids.end(), {l, r});
+  return e.Add(node);
+}
+
+inline const char *ArrowText(int code) {
+  static const char *const plain[] = {"->", "<-", "<->", "@->", "->@", "@>", ">@", "@<-", "<-@", "@<"};
+  static const char *const optional[] = {"(->)", "(<-)", "(<->)", "(@->)", "(->@)", "(@>)", "(>@)", "(@<-)", "(<-@)", "(@<)"};
+  if (code == -1) return "<@";
+  if (code == -11) return "(<@)";
+  return code >= 10 ? optional[code - 10] : plain[code];
+}
+inline const char *DirectionText(int code) {
+  static const char *const texts[] = {"||", "//", "\\\\", "\\/"};
+  return texts[code];
+}
+inline const char *RestrictionText(int type) {
+  static const char *const texts[] = {"=>", "<=", "<=>"};
+  return texts[type];
+}
+
 // Nodes in an order that puts every operand before its operator.
 inline std::vector<int> PostOrder(const Expr &e) {
   std::vector<int> order;
@@ -191,6 +247,8 @@ inline std::vector<int> PostOrder(const Expr &e) {
     }
     stack.push_back({index, true});
     const Node &node = e.nodes[index];
+    for (auto it = node.kids.rbegin(); it != node.kids.rend(); ++it)
+      if (*it >= 0) stack.push_back({*it, false});
     if (node.right >= 0) stack.push_back({node.right, false});
     if (node.left >= 0) stack.push_back({node.left, false});
   }
@@ -217,6 +275,10 @@ inline std::set<int> NamedSymbols(const Expr &e) {
 inline bool NeedsBrackets(Op parent, Op child, int side) {
   const int p = Info(parent).level, c = Info(child).level;
   if (c == 0) return false;
+  // A restriction's contexts reach as far as they can: bracketed as an
+  // operand of anything. The operands of a rule or a restriction are
+  // expressions without rules or restrictions.
+  if (child == Op::kRestrict || parent == Op::kRestrict || parent == Op::kReplace) return c >= 11;
   switch (Info(parent).shape) {
     case Shape::kPrefix:
     case Shape::kPostfix:
@@ -274,6 +336,47 @@ inline std::vector<std::string> Tokens(const Expr &e, bool full) {
       case Op::kBraces:
         parts.push_back(text("{" + node.braces + "}"));
         break;
+      case Op::kBoundary:
+        parts.push_back(text(".#."));
+        break;
+      case Op::kRestrict:
+      case Op::kReplace: {
+        // Rules: pairs joined by ",", then the direction and the contexts
+        // joined by ","; rules joined by ",,". A restriction: the center,
+        // the arrow and the contexts.
+        auto contexts = [&](size_t at, int count) {
+          for (int k = 0; k < count; k++) {
+            if (k > 0) parts.push_back(text(","));
+            const int left = node.kids[at + 2 * k], right = node.kids[at + 2 * k + 1];
+            if (left >= 0) parts.push_back(operand(left, 0));
+            parts.push_back(text("_"));
+            if (right >= 0) parts.push_back(operand(right, 1));
+          }
+        };
+        if (node.op == Op::kRestrict) {
+          parts.push_back(operand(node.left, 0));
+          parts.push_back(text(RestrictionText(node.m)));
+          contexts(0, node.counts[0]);
+          break;
+        }
+        size_t at = 0;
+        for (size_t g = 0; g + 1 < node.counts.size(); g += 2) {
+          if (g > 0) parts.push_back(text(",,"));
+          for (int k = 0; k < node.counts[g]; k++) {
+            if (k > 0) parts.push_back(text(","));
+            parts.push_back(operand(node.kids[at], 0));
+            parts.push_back(text(ArrowText(node.m)));
+            parts.push_back(operand(node.kids[at + 1], 1));
+            at += 2;
+          }
+          if (node.counts[g + 1] > 0) {
+            parts.push_back(text(DirectionText(node.n)));
+            contexts(at, node.counts[g + 1]);
+            at += 2 * static_cast<size_t>(node.counts[g + 1]);
+          }
+        }
+        break;
+      }
       case Op::kOptional:
         parts.push_back(text("("));
         parts.push_back(Item{node.left, full && Info(e.nodes[node.left].op).level > 0, ""});
@@ -477,6 +580,61 @@ inline Language SideMinus(const Language &from, const Language &against, int sid
   return out;
 }
 
+// A rule or restriction over the symbols of the universe, read by the
+// string-level reference of replacement and restriction (which names
+// symbols by text).
+struct RuleReader {
+  std::map<uint32_t, std::string> name;  // id -> text
+  std::map<std::string, uint32_t> id;    // text -> id
+  RuleReader(const std::vector<uint32_t> &ids) {
+    for (size_t i = 0; i < ids.size(); i++) name[ids[i]] = kNames[i], id[kNames[i]] = ids[i];
+    name[BOUNDARY_SYMBOL] = replace_reference::kBoundary;
+    id[replace_reference::kBoundary] = BOUNDARY_SYMBOL;
+  }
+  replace_reference::String Text(const Word &w) const {
+    replace_reference::String out;
+    for (uint32_t symbol : w) out.push_back(name.at(symbol));
+    return out;
+  }
+  Word Ids(const replace_reference::String &s) const {
+    Word out;
+    for (const std::string &symbol : s) out.push_back(id.at(symbol));
+    return out;
+  }
+  replace_reference::StringSet Strings(const Language &language) const {
+    replace_reference::StringSet out;
+    for (const Word &w : oracle::UpperStrings(language)) out.insert(Text(w));
+    return out;
+  }
+  // A context side without the strings that cannot change whether it
+  // holds: a left context string that ends with another one of the side
+  // (anchored or not, the shorter one unanchored) holds only where that
+  // one holds; likewise a right context string that begins with another.
+  std::optional<replace_reference::StringSet> Side(const std::map<int, Language> &value, int index, bool left) const {
+    if (index < 0) return std::nullopt;
+    const replace_reference::StringSet all = Strings(value.at(index));
+    replace_reference::StringSet kept;
+    for (const replace_reference::String &s : all) {
+      bool redundant = false;
+      for (size_t cut = 1; cut <= s.size() && !redundant; cut++) {
+        const replace_reference::String shorter = left ? replace_reference::String(s.begin() + static_cast<long>(cut), s.end())
+                                                       : replace_reference::String(s.begin(), s.end() - static_cast<long>(cut));
+        const bool anchored = !shorter.empty() && (left ? shorter.front() : shorter.back()) == replace_reference::kBoundary;
+        redundant = !anchored && all.count(shorter) > 0;
+      }
+      if (!redundant) kept.insert(s);
+    }
+    return kept;
+  }
+  std::vector<replace_reference::Context> Contexts(const std::map<int, Language> &value, const std::vector<int> &kids,
+                                                   size_t at, int count) const {
+    std::vector<replace_reference::Context> out;
+    for (int k = 0; k < count; k++)
+      out.push_back({Side(value, kids[at + 2 * k], true), Side(value, kids[at + 2 * k + 1], false)});
+    return out;
+  }
+};
+
 struct Limits {
   size_t max_pairs = 6000;      // a larger intermediate relation rejects the tree
   size_t max_products = 400000; // pairs of pairs tried by a concatenation
@@ -490,6 +648,9 @@ inline std::optional<Language> Evaluate(const Expr &e, const std::vector<uint32_
                                         const std::vector<uint32_t> &universe, int bound, Limits limits = {}) {
   std::map<int, Language> value;
   const size_t n = static_cast<size_t>(bound);
+  const RuleReader reader(ids);
+  std::vector<replace_reference::String> inputs;
+  for (const StringPair &p : oracle::AllStrings(universe, bound)) inputs.push_back(reader.Text(p.upper));
   for (int index : PostOrder(e)) {
     const Node &node = e.nodes[index];
     const Language *a = node.left >= 0 ? &value.at(node.left) : nullptr;
@@ -623,12 +784,61 @@ inline std::optional<Language> Evaluate(const Expr &e, const std::vector<uint32_
         r = oracle::Union(composed, SideMinus(*a, composed, 0));
         break;
       }
+      case Op::kBoundary:
+        r.insert({Word{BOUNDARY_SYMBOL}, Word{BOUNDARY_SYMBOL}});
+        break;
+      case Op::kRestrict: {
+        replace_reference::Restriction restriction{reader.Strings(*a), reader.Contexts(value, node.kids, 0, node.counts[0])};
+        for (const replace_reference::String &input : inputs) {
+          const bool keep = (node.m != 1 || replace_reference::Surrounds(restriction, input)) &&
+                            (node.m == 1 || replace_reference::Restricts(restriction, input)) &&
+                            (node.m != 2 || replace_reference::Surrounds(restriction, input));
+          if (keep) r.insert({reader.Ids(input), reader.Ids(input)});
+        }
+        break;
+      }
+      case Op::kReplace: {
+        // Each rule joined by ",," is one set of quadruples of the same
+        // parallel replacement.
+        replace_reference::Rule rule;
+        rule.arrow = node.m;
+        rule.direction = node.n;
+        size_t at = 0;
+        std::vector<replace_reference::Rule> parts;
+        for (size_t g = 0; g + 1 < node.counts.size(); g += 2) {
+          replace_reference::Rule part;
+          for (int k = 0; k < node.counts[g]; k++, at += 2)
+            part.pairs.push_back({reader.Strings(value.at(node.kids[at])), reader.Strings(value.at(node.kids[at + 1]))});
+          part.contexts = reader.Contexts(value, node.kids, at, node.counts[g + 1]);
+          at += 2 * static_cast<size_t>(node.counts[g + 1]);
+          parts.push_back(std::move(part));
+        }
+        if (parts.size() == 1) {
+          rule.pairs = parts[0].pairs;
+          rule.contexts = parts[0].contexts;
+        } else {
+          return std::nullopt;  // rules with contexts of their own: not read by the string-level reference
+        }
+        for (const auto &[matched, written] : rule.pairs)
+          if (written.size() > 12 || matched.size() > 40) return std::nullopt;  // too many ways to rewrite
+        try {
+          for (const auto &[upper, lower] : replace_reference::Relation(rule, inputs)) {
+            StringPair pair{reader.Ids(upper), reader.Ids(lower)};
+            if (oracle::Within(pair, n)) r.insert(std::move(pair));
+          }
+        } catch (const std::invalid_argument &) {
+          return std::nullopt;
+        }
+        break;
+      }
       case Op::kCount:
         break;
     }
     if (r.size() > limits.max_pairs) return std::nullopt;
     if (node.left >= 0) value.erase(node.left);
     if (node.right >= 0) value.erase(node.right);
+    for (int kid : node.kids)
+      if (kid >= 0) value.erase(kid);
     value[index] = std::move(r);
   }
   return value.at(e.root);
@@ -641,7 +851,7 @@ inline std::optional<Language> Evaluate(const Expr &e, const std::vector<uint32_
 // longer than its upper string (kLe), the reverse (kGe), both (kEq); a
 // language (arity 1 by construction); a language of one-symbol strings;
 // of one-symbol strings or the empty string.
-enum class Need { kAny, kLe, kGe, kEq, kLanguage, kOneSymbol, kOneOrNone };
+enum class Need { kAny, kLe, kGe, kEq, kLanguage, kOneSymbol, kOneOrNone, kNonEmpty, kFew };
 
 inline Need Both(Need a, Need b) {
   if (a == Need::kAny) return b;
@@ -688,6 +898,13 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
       if (!leaf) choices.insert(choices.end(), {{Op::kTermComplement, 2}, {Op::kUnion, 1}});
       if (p.need == Need::kOneOrNone) choices.insert(choices.end(), {{Op::kEpsilon, 2}});
       if (p.need == Need::kOneOrNone && !leaf) choices.insert(choices.end(), {{Op::kOptional, 1}});
+    } else if (p.need == Need::kFew) {
+      // A few short strings: what a rule writes.
+      choices = {{Op::kSymbol, 6}, {Op::kAny, 1}, {Op::kBraces, 2}, {Op::kEpsilon, 1}};
+      if (!leaf) choices.insert(choices.end(), {{Op::kUnion, 2}, {Op::kOptional, 1}});
+    } else if (p.need == Need::kNonEmpty) {
+      choices = {{Op::kSymbol, 6}, {Op::kAny, 1}, {Op::kBraces, 2}};
+      if (!leaf) choices.insert(choices.end(), {{Op::kUnion, 1}, {Op::kConcat, 1}, {Op::kPlus, 1}});
     } else if (leaf) {
       choices = {{Op::kSymbol, 10}, {Op::kAny, 2}, {Op::kEpsilon, 1}, {Op::kEmptyBrackets, 1}, {Op::kBraces, 2}};
       if (!language) choices.push_back({Op::kPair, 4});
@@ -698,7 +915,8 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
                  {Op::kUnion, 6},     {Op::kTermComplement, 2}, {Op::kComplement, 2}, {Op::kContains, 2},
                  {Op::kContainsOne, 1}, {Op::kContainsOnce, 1}, {Op::kIgnoreInside, 1}, {Op::kIgnore, 2},
                  {Op::kMergeUp, 1},   {Op::kMergeDown, 1},    {Op::kIntersect, 3},    {Op::kMinus, 3},
-                 {Op::kShuffle, 1},   {Op::kPrecedes, 1},     {Op::kFollows, 1}};
+                 {Op::kShuffle, 1},   {Op::kPrecedes, 1},     {Op::kFollows, 1},   {Op::kRestrict, 2}};
+      if (p.need == Need::kAny) choices.push_back({Op::kReplace, 5});
       if (!language)
         choices.insert(choices.end(), {{Op::kPair, 4},          {Op::kCrossProduct, 2}, {Op::kUpperMinus, 1},
                                        {Op::kLowerMinus, 1},    {Op::kUpperPriority, 1}, {Op::kLowerPriority, 1},
@@ -732,6 +950,7 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
           return {Need::kLanguage, Need::kLanguage};
         case Op::kOptional:
           if (need == Need::kOneOrNone) return {Need::kOneSymbol, Need::kAny};
+          if (need == Need::kFew) return {Need::kFew, Need::kAny};
           return {need, Need::kAny};
         case Op::kStar:
         case Op::kPlus:
@@ -739,8 +958,10 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
         case Op::kPowerLess:
         case Op::kPowerMore:
         case Op::kPowerRange:
-        case Op::kReverse:
         case Op::kConcat:
+          if (need == Need::kNonEmpty) return {need, Need::kLanguage};
+          return {need, need};
+        case Op::kReverse:
         case Op::kUnion:
           return {need, need};
         case Op::kInvert:
@@ -794,7 +1015,69 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
         break;
     }
     e.nodes[p.node] = node;
-    if (Unary(op) || Binary(op)) {
+    if (op == Op::kReplace || op == Op::kRestrict) {
+      // Operands and context sides, made in print order; the stack takes
+      // them in reverse.
+      std::vector<std::pair<int, Need>> made;
+      auto operand = [&](Need need) {
+        const int index = e.Add(Node{});
+        made.push_back({index, need});
+        return index;
+      };
+      auto side = [&](bool left) {
+        if (chance(random) < 0.25) return -1;
+        if (chance(random) < 0.2) {
+          // .#. at the outer end of the context, alone or with more.
+          Node edge;
+          edge.op = Op::kBoundary;
+          if (chance(random) < 0.4) return e.Add(edge);
+          const int boundary = e.Add(edge);
+          const int rest = operand(Need::kLanguage);
+          Node joined;
+          joined.op = Op::kConcat;
+          joined.left = left ? boundary : rest;
+          joined.right = left ? rest : boundary;
+          return e.Add(joined);
+        }
+        return operand(Need::kLanguage);
+      };
+      if (op == Op::kRestrict) {
+        const int type = std::uniform_int_distribution<int>(0, 2)(random);
+        const int center = operand(Need::kLanguage);
+        const int contexts = std::uniform_int_distribution<int>(1, 2)(random);
+        e.nodes[p.node].m = type;
+        e.nodes[p.node].left = center;
+        e.nodes[p.node].counts = {contexts};
+        for (int k = 0; k < 2 * contexts; k++) {
+          const int kid = side(k % 2 == 0);
+          e.nodes[p.node].kids.push_back(kid);
+        }
+      } else {
+        static const int kArrows[] = {0, 1, 3, 4, 5, 6, 7, 8, 9, -1, 10, 11, 13, 14, 15, 16, 17, 18, 19, -11};
+        const int arrow = kArrows[std::uniform_int_distribution<int>(0, 19)(random)];
+        const int plain = arrow == -11 ? -1 : arrow >= 10 ? arrow - 10 : arrow;
+        const bool leftward = plain == 1 || plain >= 7 || plain == -1;
+        const bool directed = plain >= 3 || plain == -1;
+        const int contexts = std::uniform_int_distribution<int>(0, 2)(random);
+        const int direction = contexts > 0 ? std::uniform_int_distribution<int>(0, 3)(random) : 0;
+        // A directed rule with contexts on the output side matches single
+        // symbols (what the string-level reference covers).
+        const Need matched = directed && contexts > 0 && direction != 0 ? Need::kOneSymbol : Need::kNonEmpty;
+        const int pairs = std::uniform_int_distribution<int>(1, 2)(random);
+        std::vector<int> kids;
+        for (int k = 0; k < pairs; k++) {
+          kids.push_back(operand(leftward ? Need::kFew : matched));
+          kids.push_back(operand(leftward ? matched : Need::kFew));
+        }
+        for (int k = 0; k < 2 * contexts; k++) kids.push_back(side(k % 2 == 0));
+        Node &rule = e.nodes[p.node];
+        rule.m = arrow;
+        rule.n = direction;
+        rule.counts = {pairs, contexts};
+        rule.kids = kids;
+      }
+      for (auto it = made.rbegin(); it != made.rend(); ++it) stack.push_back({it->first, it->second, depth});
+    } else if (Unary(op) || Binary(op)) {
       auto [left_need, right_need] = operand_needs();
       // Operands are made in order; the stack takes the right one first
       // so that the left one is expanded first.

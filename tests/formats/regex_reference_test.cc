@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -48,6 +49,23 @@ class RegexReferenceTest : public label_test::LabelTest {
       } else {
         out.insert({word(text.substr(0, colon)), word(text.substr(colon + 1))});
       }
+    }
+    return out;
+  }
+  // "ab:b a" style text of a relation.
+  std::string Show(const Language &relation) const {
+    std::string out;
+    auto side = [&](const Word &w) {
+      std::string text;
+      for (uint32_t id : w) {
+        const auto found = std::find(ids_.begin(), ids_.end(), id);
+        text.append(found == ids_.end() ? "#" : kNames[found - ids_.begin()]);
+      }
+      return text;
+    };
+    for (const StringPair &pair : relation) {
+      out.append(out.empty() ? "" : " ").append(side(pair.upper));
+      if (pair.upper != pair.lower) out.append(":").append(side(pair.lower));
     }
     return out;
   }
@@ -147,6 +165,25 @@ TEST_F(RegexReferenceTest, HandTreesPrintAndEvaluate) {
        "a * & ? +", 2, {"a", "aa"}},
       {[&](Expr &e) { return Bin(e, Op::kConcat, regex_reference::Sym(e, 'a', true), Leaf(e, Op::kEmptyBrackets)); }, "\"a\" [ ]", 2,
        {"a"}},
+      {[&](Expr &e) { return Rules(e, 0, 0, {{{{a(e), b(e)}}, {{c(e), -1}}}}); }, "a -> b || c _", 2,
+       {"",   "a",  "aa", "ab", "ac", "az", "b",  "ba", "bb", "bc", "bz",
+        "c",  "ca:cb", "cb", "cc", "cz", "z", "za", "zb", "zc", "zz"}},
+      {[&](Expr &e) { return Rules(e, 1, 0, {{{{a(e), b(e)}, {b(e), a(e)}}, {}}}); }, "a <- b , b <- a", 1,
+       {"", "a:b", "b:a", "z"}},
+      {[&](Expr &e) {
+         return Bin(e, Op::kCompose, Rules(e, 0, 0, {{{{a(e), b(e)}}, {}}}), Rules(e, 0, 0, {{{{b(e), c(e)}}, {}}}));
+       },
+       "a -> b .o. b -> c", 1, {"", "a:c", "b:c", "c", "z"}},
+      {[&](Expr &e) {
+         return Rules(e, 3, 0, {{{{Un(e, Op::kPlus, a(e)), b(e)}}, {{-1, Bin(e, Op::kUnion, c(e), Leaf(e, Op::kBoundary))}}}});
+       },
+       "a + @-> b || _ c | .#.", 2,
+       {"", "a:b", "aa:b", "ab", "ac:bc", "az", "b", "ba:bb", "bb", "bc", "bz", "c", "ca:cb", "cb", "cc", "cz", "z",
+        "za:zb", "zb", "zc", "zz"}},
+      {[&](Expr &e) { return Restrict(e, 0, a(e), {{b(e), -1}}); }, "a => b _", 2, {"", "b", "ba", "bb", "bz", "z", "zb", "zz"}},
+      {[&](Expr &e) { return Restrict(e, 1, a(e), {{b(e), -1}}); }, "a <= b _", 2, {"", "a", "aa", "az", "z", "za", "zz"}},
+      {[&](Expr &e) { return Bin(e, Op::kUnion, Restrict(e, 2, a(e), {{b(e), c(e)}}), c(e)); }, "[ a <=> b _ c ] | c", 0,
+       {}},
   };
   for (const HandCase &hand : cases) {
     Expr e;
@@ -156,7 +193,7 @@ TEST_F(RegexReferenceTest, HandTreesPrintAndEvaluate) {
     if (hand.bound == 0) continue;
     const auto relation = Evaluate(e, ids_, UniverseOf(e), hand.bound);
     ASSERT_TRUE(relation.has_value()) << printed;
-    EXPECT_EQ(*relation, Pairs(hand.relation)) << printed;
+    EXPECT_EQ(Show(*relation), Show(Pairs(hand.relation))) << printed;
   }
   // Every compound operand in brackets.
   Expr e;
@@ -188,7 +225,9 @@ TEST_F(RegexReferenceTest, RandomTreesCoverEveryOperatorAndKeepTheBoundExact) {
   int checked = 0;
   for (uint32_t seed = 1; seed <= 3000; seed++) {
     std::mt19937 random(seed);
-    const Expr e = RandomExpr(random);
+    GeneratorShape shape;
+    shape.names = seed % 6 == 0 ? 1 + static_cast<int>(seed / 6 % 2) : 3;  // small universes where bound 5 is read
+    const Expr e = RandomExpr(random, shape);
     for (const Node &node : e.nodes) seen.insert(node.op);
     if (seed % 6 != 0) continue;
     const std::vector<uint32_t> universe = UniverseOf(e);
@@ -260,12 +299,25 @@ class RegexLanguageTest : public regex_test::RegexTest {
 const std::set<Op> kKnownFaults = {Op::kIntersect, Op::kIgnoreInside, Op::kMergeUp, Op::kMergeDown};
 
 TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
+  // Rules and restrictions join once this build compiles them.
+  std::set<Op> excluded = kKnownFaults;
+  const std::vector<uint32_t> ab{ids_[0], ids_[1], ids_[kNamed]};
+  const symbol_nets::NetPtr rule = Compile("a -> b;"), restriction = Compile("a => b _;");
+  if (rule == nullptr || oracle::EnumerateOver(rule.get(), ab, 1).count({{ids_[0]}, {ids_[1]}}) == 0) {
+    excluded.insert(Op::kReplace);
+    std::cout << "rules are left out: this build does not compile them\n";
+  }
+  if (restriction == nullptr || oracle::EnumerateOver(restriction.get(), ab, 1).count({{ids_[1]}, {ids_[1]}}) == 0) {
+    excluded.insert(Op::kRestrict);
+    std::cout << "restrictions are left out: this build does not compile them\n";
+  }
+  text_test::errors_seen.clear();
   int compared = 0, failures = 0;
   for (uint32_t seed = 1; seed <= 2500 && failures < 8; seed++) {
     std::mt19937 random(seed);
     GeneratorShape shape;
     shape.names = 1 + static_cast<int>(seed % 3);
-    shape.excluded = kKnownFaults;
+    shape.excluded = excluded;
     const Expr e = RandomExpr(random, shape);
     std::vector<uint32_t> universe;
     for (int index : NamedSymbols(e)) universe.push_back(ids_[index]);
