@@ -866,6 +866,7 @@ struct GeneratorShape {
   int max_depth = 4;
   int names = 3;  // symbols drawn from kNames[0 .. names-1]
   std::set<Op> excluded;  // operators never drawn
+  int restriction_contexts = 2;  // at most this many contexts in a restriction
 };
 
 // A random tree; every operator of the table can appear.
@@ -1044,7 +1045,7 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
       if (op == Op::kRestrict) {
         const int type = std::uniform_int_distribution<int>(0, 2)(random);
         const int center = operand(Need::kLanguage);
-        const int contexts = std::uniform_int_distribution<int>(1, 2)(random);
+        const int contexts = std::uniform_int_distribution<int>(1, std::max(1, shape.restriction_contexts))(random);
         e.nodes[p.node].m = type;
         e.nodes[p.node].left = center;
         e.nodes[p.node].counts = {contexts};

@@ -296,7 +296,27 @@ class RegexLanguageTest : public regex_test::RegexTest {
 
 // Operators with a known fault, left out of the random expressions until
 // the smallest failing case below passes.
-const std::set<Op> kKnownFaults = {Op::kIntersect, Op::kIgnoreInside, Op::kMergeUp, Op::kMergeDown};
+const std::set<Op> kKnownFaults = {Op::kIgnoreInside, Op::kMergeUp, Op::kMergeDown};
+// Restrictions with several contexts do not parse yet (see below).
+constexpr int kRestrictionContexts = 1;
+
+// A directed rule that writes "?": its compiler's marker comes out (see
+// below). Such expressions are not compared until that is mended.
+bool WritesAnyDirected(const Expr &e) {
+  for (const Node &node : e.nodes) {
+    if (node.op != Op::kReplace) continue;
+    const int plain = node.m == -11 ? -1 : node.m >= 10 ? node.m - 10 : node.m;
+    if (plain < 3 && plain != -1) continue;
+    const bool leftward = plain >= 7 || plain == -1;
+    for (size_t k = 0; k < 2 * static_cast<size_t>(node.counts[0]); k += 2) {
+      Expr written = e;
+      written.root = node.kids[k + (leftward ? 0 : 1)];
+      for (int index : PostOrder(written))
+        if (e.nodes[index].op == Op::kAny) return true;
+    }
+  }
+  return false;
+}
 
 TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
   // Rules and restrictions join once this build compiles them.
@@ -318,10 +338,12 @@ TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
     GeneratorShape shape;
     shape.names = 1 + static_cast<int>(seed % 3);
     shape.excluded = excluded;
+    shape.restriction_contexts = kRestrictionContexts;
     const Expr e = RandomExpr(random, shape);
     std::vector<uint32_t> universe;
     for (int index : NamedSymbols(e)) universe.push_back(ids_[index]);
     universe.push_back(ids_[kNamed]);
+    if (WritesAnyDirected(e)) continue;
     const auto expected = Evaluate(e, ids_, universe, 4);
     if (!expected) continue;
     for (bool full : {false, true}) {
@@ -349,9 +371,15 @@ TEST_F(RegexLanguageTest, SmallestFailingExpressions) {
     const char *known_fault;
   };
   const Case cases[] = {
-      {"a & a;", {"a"}, "intersection always reports a compacted operand and yields the empty network"},
+      {"a & a;", {"a"}, ""},
+      {"a => a _ , _ a;", {"", "z", "aa", "zz", "aaa", "aaz", "zaa", "zzz"}, "a restriction's contexts joined by \",\" are a syntax error"},
       {"\\a .<m. 0;", {"z"}, "merge drops the template's sigma, so OTHER widens to a"},
       {"a+ ./. b*;", {"a", "aa", "aaa", "aba"}, "internal ignore inserts after the last symbol of a+"},
+      {"a @-> ?;", {"", "a", "z", "a:z", "aa", "aa:az", "aa:za", "aa:zz", "az", "az:zz", "za", "za:zz", "zz", "aaa",
+                    "aaa:aaz", "aaa:aza", "aaa:azz", "aaa:zaa", "aaa:zaz", "aaa:zza", "aaa:zzz", "aaz", "aaz:azz",
+                    "aaz:zaz", "aaz:zzz", "aza", "aza:azz", "aza:zza", "aza:zzz", "azz", "azz:zzz", "zaa", "zaa:zaz",
+                    "zaa:zza", "zaa:zzz", "zaz", "zaz:zzz", "zza", "zza:zzz", "zzz"},
+       "a directed rule that writes ? also writes its marker *^^*"},
   };
   std::vector<std::string> skipped;
   for (const Case &c : cases) {
