@@ -87,9 +87,13 @@ echo "== rules: n = 5, 10, 20, 40"
 "$dir/regex_rules_bench" | awk '
   /^kind=/ {
     print "   " $0
+    delete v
     for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
-    if (v["kind"] == kind && prev_s > 0) printf "      growth: seconds x%.2f, states x%.2f\n", v["seconds"] / prev_s, (prev_states > 0 ? v["states"] / prev_states : 0)
-    kind = v["kind"]; prev_s = v["seconds"]; prev_states = v["states"]
+    if (!("seconds" in v)) { kind = ""; next }
+    if (v["kind"] == kind && prev_s > 0)
+      printf "      growth: seconds x%.2f, states x%.2f, peak x%.2f\n", v["seconds"] / prev_s,
+        (prev_states > 0 ? v["states"] / prev_states : 0), (prev_peak > 0 ? v["peak_mib"] / prev_peak : 0)
+    kind = v["kind"]; prev_s = v["seconds"]; prev_states = v["states"]; prev_peak = v["peak_mib"]
     next
   }
   { print "   " $0 }'

@@ -9,15 +9,23 @@
 //   pairs       a1 -> b1 , a2 -> b2 , ... (one rule of n pairs)
 //   composed    a1 -> b1 || l1 _ r1 .o. a2 -> b2 || l2 _ r2 .o. ...
 //   directed    a1 b1+ @-> r1 || l1 _ r1 ,, a2 b2+ @-> r2 || l2 _ r2 ,, ...
+// Each compilation runs in a child process limited to REGEX_RULES_MIB of
+// address space (default 3072) and REGEX_RULES_SECONDS of time (default
+// 60), so that a blow-up is reported instead of taking the machine.
 // Prints one line per kind and n:
 //   kind=K n=N states=S arcs=A seconds=T peak_mib=P
-// where peak_mib is the peak resident memory of that compilation (the
-// peak is set back before each one where the system allows), and states
-// -1 when the expression did not compile.
+// where peak_mib is the peak resident memory of the child, states -1 when
+// the expression did not compile, and "stopped=REASON" in place of the
+// figures when the child ran out of its time or memory.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/bench_util.h"
 #include "core/context.h"
@@ -57,22 +65,42 @@ int main(int argc, char **argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; i++) sizes.push_back(atoi(argv[i]));
   if (sizes.empty()) sizes = {5, 10, 20, 40};
-  initialize_vantle();
-  fsm_settings.minimal = 1;
-  fsm_settings.verbose = 0;
-  init_regex_scanner(stdin);
+  const long mib = getenv("REGEX_RULES_MIB") != nullptr ? atol(getenv("REGEX_RULES_MIB")) : 3072;
+  const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
   for (const char *kind : {"contextual", "pairs", "composed", "directed"}) {
     for (int n : sizes) {
-      const std::string text = Expression(kind, n);
-      bench::reset_peak();
-      const double t0 = bench::now_seconds();
-      NETWORK *net = compile_regex_string(text.c_str());
-      const double t1 = bench::now_seconds();
-      printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f peak_mib=%.1f\n", kind, n,
-             net != nullptr ? static_cast<long>(net->num_states) : -1L,
-             net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, bench::peak_kib() / 1024.0);
       fflush(stdout);
-      if (net != nullptr) free_network(net);
+      const pid_t child = fork();
+      if (child < 0) {
+        perror("fork");
+        return 1;
+      }
+      if (child == 0) {
+        const rlim_t bytes = static_cast<rlim_t>(mib) << 20;
+        const struct rlimit space = {bytes, bytes};
+        setrlimit(RLIMIT_AS, &space);
+        alarm(static_cast<unsigned>(seconds));
+        initialize_vantle();
+        fsm_settings.minimal = 1;
+        fsm_settings.verbose = 0;
+        init_regex_scanner(stdin);
+        const std::string text = Expression(kind, n);
+        const double t0 = bench::now_seconds();
+        NETWORK *net = compile_regex_string(text.c_str());
+        const double t1 = bench::now_seconds();
+        printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f peak_mib=%.1f\n", kind, n,
+               net != nullptr ? static_cast<long>(net->num_states) : -1L,
+               net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, bench::peak_kib() / 1024.0);
+        fflush(stdout);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        printf("kind=%s n=%d stopped=time_over_%lds\n", kind, n, seconds);
+      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        printf("kind=%s n=%d stopped=memory_over_%ldMiB_or_failure\n", kind, n, mib);
+      }
     }
   }
   return 0;
