@@ -156,7 +156,11 @@ int define_function(char *body, uint32_t function, LAB_VECTOR *parameters) {
   return 0;
 }
 
-NETWORK *call_user_function(NV *arguments, uint32_t function) {
+namespace {
+
+// The record of a call of function with given arguments, or null after
+// the error of an undefined function or a wrong number of arguments.
+FUNCTION_RECORD *callable_record(uint32_t function, int32_t given) {
   FUNCTION_RECORD *record = function != NO_LABEL ? get_function_def(function) : nullptr;
   FILE *stream = message_stream();
   if (record == nullptr || !record->defined) {
@@ -164,16 +168,24 @@ NETWORK *call_user_function(NV *arguments, uint32_t function) {
     if (function != NO_LABEL) print_label(function, stream, 0);
     fputs("' is an undefined function symbol.", stream);
     flush_message_stream(deliver_error);
-    free_nv_and_nets(arguments);
-    return null_fsm();
+    return nullptr;
   }
-  const int32_t given = arguments != nullptr ? arguments->len : 0;
   const int32_t wanted = record->parameters != nullptr ? record->parameters->length : 0;
   if (given != wanted) {
     fputs("Function '", stream);
     print_function_head(stream, function, record->parameters);
     fprintf(stream, "' called with too %s arguments.", given > wanted ? "many" : "few");
     flush_message_stream(deliver_error);
+    return nullptr;
+  }
+  return record;
+}
+
+}  // namespace
+
+NETWORK *call_user_function(NV *arguments, uint32_t function) {
+  FUNCTION_RECORD *record = callable_record(function, arguments != nullptr ? arguments->len : 0);
+  if (record == nullptr) {
     free_nv_and_nets(arguments);
     return null_fsm();
   }
@@ -241,5 +253,13 @@ NETWORK *call_marker_user_function(NV *arguments, uint32_t function) {
     nv_push_back(own, arguments->nets[i]);
     arguments->nets[i] = nullptr;
   }
-  return call_user_function(own, function);
+  FUNCTION_RECORD *record = callable_record(function, own->len);
+  if (record == nullptr) {
+    // The match is left as it was.
+    NETWORK *net = own->len == 1 ? own->nets[0] : null_fsm();
+    if (own->len == 1) own->nets[0] = nullptr;
+    free_nv_and_nets(own);
+    return net;
+  }
+  return expand_function_call(own, record);
 }

@@ -53,8 +53,9 @@ VANTLE_API NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record)
 
 // The marker function of a replacement applied to the network in the
 // vector's one slot (the network consumed and its slot emptied, the vector
-// the caller's): the call of the user function, or null when it does not
-// compile. The start-up installs it as the replacement compiler's caller
+// the caller's): the call of the user function, or null when its body
+// does not compile. An undefined function or one that takes another
+// number of arguments is reported and gives the network as it was. The start-up installs it as the replacement compiler's caller
 // of user functions.
 VANTLE_API NETWORK *call_marker_user_function(NV *arguments, uint32_t function);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct Grouping {
   const char *same;
   const char *different;
 };
+
+void PrintTo(const Grouping &c, std::ostream *out) { *out << c.text; }
 
 class PrecedenceTest : public RegexTest, public ::testing::WithParamInterface<Grouping> {};
 
@@ -112,6 +115,8 @@ struct Construct {
   const char *message;  // an error or warning that must be reported, or null
 };
 
+void PrintTo(const Construct &c, std::ostream *out) { *out << c.text; }
+
 class ConstructTest : public RegexTest, public ::testing::WithParamInterface<Construct> {};
 
 TEST_P(ConstructTest, Builds) {
@@ -184,15 +189,19 @@ TEST_F(RegexParserTest, MarkerFunctionsHandBackTheSemicolon) {
     const char *text;
     Set strings;
   };
-  for (const Case &c : {Case{"a -> UpCase(...)", {"a:A"}}, Case{"a -> Twice(...)", {"a:aa"}}, Case{"a -> b", {"a:b"}}}) {
+  for (const Case &c : {Case{"a -> UpCase(...)", {"a:A"}}, Case{"a -> Twice(...)", {"a:aa"}},
+                        Case{"a -> Nope(...)", {}}, Case{"a -> b", {"a:b"}}}) {
+    text_test::errors_seen.clear();
     OpenString(std::string(c.text) + "; b;\n");
     ASSERT_EQ(regex_parse(), 1) << c.text;
     NetPtr rule(regex_result);
     regex_result = nullptr;
     ASSERT_NE(rule, nullptr) << c.text;
     const Set got = Strings(rule.get(), 2);
-    EXPECT_TRUE(std::includes(got.begin(), got.end(), c.strings.begin(), c.strings.end())) << c.text;
+    EXPECT_TRUE(std::includes(got.begin(), got.end(), c.strings.begin(), c.strings.end()))
+        << c.text;
     const bool marker = strchr(c.text, '(') != nullptr;
+    EXPECT_EQ(Reported("'Nope(' is an undefined function symbol."), strstr(c.text, "Nope") != nullptr);
     if (marker) {
       // The ";" put back reads as an empty statement.
       ASSERT_EQ(regex_parse(), 1) << c.text;
