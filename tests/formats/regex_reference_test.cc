@@ -21,6 +21,20 @@ namespace {
 
 using namespace regex_reference;
 
+// Fewer random expressions under the sanitizers, which run ten times
+// slower; the same seeds come first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kScale = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint32_t kScale = 5;
+#else
+constexpr uint32_t kScale = 1;
+#endif
+#else
+constexpr uint32_t kScale = 1;
+#endif
+
 class RegexReferenceTest : public label_test::LabelTest {
  protected:
   void SetUp() override {
@@ -229,7 +243,7 @@ TEST_F(RegexReferenceTest, RandomTreesCoverEveryOperatorAndKeepTheBoundExact) {
     shape.names = seed % 6 == 0 ? 1 + static_cast<int>(seed / 6 % 2) : 3;  // small universes where bound 5 is read
     const Expr e = RandomExpr(random, shape);
     for (const Node &node : e.nodes) seen.insert(node.op);
-    if (seed % 6 != 0) continue;
+    if (seed % 6 != 0 || seed > 3000 / kScale) continue;
     const std::vector<uint32_t> universe = UniverseOf(e);
     const auto at4 = Evaluate(e, ids_, universe, 4);
     const auto at5 = Evaluate(e, ids_, universe, 5, Limits{20000, 1000000});
@@ -241,7 +255,7 @@ TEST_F(RegexReferenceTest, RandomTreesCoverEveryOperatorAndKeepTheBoundExact) {
     checked++;
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(Op::kCount));
-  EXPECT_GT(checked, 300);
+  EXPECT_GT(checked, 300 / static_cast<int>(kScale));
 }
 
 // ---------------------------------------------------------------------
@@ -333,7 +347,7 @@ TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
   }
   text_test::errors_seen.clear();
   int compared = 0, failures = 0;
-  for (uint32_t seed = 1; seed <= 2500 && failures < 8; seed++) {
+  for (uint32_t seed = 1; seed <= 2500 / kScale && failures < 8; seed++) {
     std::mt19937 random(seed);
     GeneratorShape shape;
     shape.names = 1 + static_cast<int>(seed % 3);
@@ -358,7 +372,7 @@ TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
     }
     compared++;
   }
-  EXPECT_GT(compared, 2000);
+  EXPECT_GT(compared, 2000 / static_cast<int>(kScale));
 }
 
 // The smallest expressions found to compile wrongly. A case with a
