@@ -12,6 +12,7 @@
 
 #include "core/label_map.h"
 #include "core/network.h"
+#include "tests/calculus/label_paths.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
@@ -21,22 +22,8 @@ namespace {
 
 class MulticharTagsTest : public label_test::LabelTest {
  protected:
-  // A token is a symbol name, or "upper:lower" with "0" for EPSILON.
-  static uint32_t Token(const std::string &token) {
-    const size_t colon = token.find(':', 1);
-    if (token.size() < 3 || colon == std::string::npos || colon + 1 == token.size()) return Side(token);
-    return Pair(Side(token.substr(0, colon)), Side(token.substr(colon + 1)));
-  }
-  static uint32_t Side(const std::string &name) { return name == "0" ? EPSILON : Sym(name.c_str()); }
-  static NETWORK *Paths(const std::vector<std::vector<std::string>> &paths) {
-    std::vector<symbol_nets::Word> words;
-    for (const auto &path : paths) {
-      symbol_nets::Word word;
-      for (const std::string &token : path) word.push_back(Token(token));
-      words.push_back(word);
-    }
-    return symbol_nets::Trie(words);
-  }
+  static uint32_t Token(const std::string &token) { return label_paths::Token(token); }
+  static NETWORK *Paths(const std::vector<std::vector<std::string>> &paths) { return label_paths::Paths(paths); }
 };
 
 struct RewriteCase {

@@ -1,0 +1,214 @@
+// Compile-replace: segments ^[ ... ^] compiled in place on either side,
+// the texts with and without retokenizing, failed segments (bad text,
+// transducers, loops) counted and reported, open segments at final
+// states, pieces merged into shared prefixes, and the extracting variant
+// against the direct one.
+#include "calculus/compile_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/network.h"
+#include "tests/calculus/label_paths.h"
+#include "tests/calculus/live_cells.h"
+#include "tests/calculus/oracle.h"
+#include "tests/formats/regex_test_util.h"
+#include "tests/formats/symbol_nets.h"
+
+namespace {
+
+using label_paths::Arc;
+using label_paths::Graph;
+using label_paths::Paths;
+
+class CompileReplaceTest : public regex_test::RegexTest {
+ protected:
+  // Retokenizing and extracting compile replacement rules.
+  static bool RulesCompile() {
+    NETWORK *rule = compile_regex_string("a -> b || c _ ;");
+    const bool ok = rule != nullptr && text_test::errors_seen.empty();
+    free_network(rule);
+    text_test::errors_seen.clear();
+    text_test::warnings_seen.clear();
+    return ok;
+  }
+};
+
+struct SegmentCase {
+  const char *what;
+  int side;
+  int retokenize;
+  std::vector<std::vector<std::string>> paths;
+  std::set<std::string> expected;  // symbol_nets::Strings of the result, up to 4 symbols a side
+  std::vector<std::string> errors = {};
+  std::vector<std::string> warnings = {};
+};
+
+TEST_F(CompileReplaceTest, SegmentsCompileInPlace) {
+  const SegmentCase cases[] = {
+      {"a star over one surface symbol", 0, 1,
+       {{"^[:0", "a:x", "*:0", "^]:0"}},
+       {":x", "a:x", "aa:x", "aaa:x", "aaaa:x"}},
+      {"the lower side, paired with the upper string", 1, 1,
+       {{"0:^[", "x:a", "0:*", "0:^]"}},
+       {"x:", "x:a", "x:aa", "x:aaa", "x:aaaa"}},
+      {"retokenize off: the names separated by blanks", 0, 0,
+       {{"^[:0", "ab:0", "c:0", "^]:0"}},
+       {"[ab]c:"}},
+      {"retokenize on: the names run together", 0, 1,
+       {{"^[:0", "ab:0", "c:0", "^]:0"}},
+       {"[abc]:"}},
+      {"text outside the segment is copied", 0, 0,
+       {{"p", "^[:0", "a:0", "|:0", "b:0", "^]:0", "q"}},
+       {"paq:pq", "pbq:pq"}},
+      {"markers keep their other sides", 0, 0,
+       {{"^[:l", "a:0", "^]:r"}},
+       {"a:lr"}},
+      {"an empty segment is the empty string", 0, 0,
+       {{"x", "^[:0", "^]:0"}},
+       {"x"}},
+      {"flags of the chosen side follow the piece", 0, 0,
+       {{"^[:0", "a:0", "@U.f.v@:0", "^]:0"}},
+       {"a[@U.f.v@]:"}},
+      {"a text that does not compile loses its path", 0, 0,
+       {{"^[:0", "(:0", "^]:0"}, {"b"}},
+       {"b"},
+       {"Cannot compile: (\n"}},
+      {"a transducer cannot be crossed", 0, 0,
+       {{"^[:0", "a:0", ".x.:0", "b:0", "^]:0"}, {"^[:0", "c:0", "^]:0"}},
+       {"c:"},
+       {"The regular expression compiles into a transducer.\nIt cannot be used in a crossproduct operation.\n"}},
+      {"a second opening marker is part of the text", 0, 0,
+       {{"^[:0", "a:0", "^[:0", "b:0", "^]:0"}},
+       {},
+       {"Cannot compile: a ^[ b\n"},
+       {"Nested ^[ ignored.\n"}},
+      {"a final state inside a segment gets the open segment", 0, 0,
+       {{"^[:0", "a:0"}, {"^[:0", "a:0", "b:0", "^]:0"}},
+       {"ab:", "[^[]a:", "[^[]ab[^]]:"}},
+      {"pieces sharing a start merge along equal labels", 0, 0,
+       {{"^[:l", "a:0", "^]:0", "x"}, {"^[:l", "a:0", "b:0", "^]:0", "y"}, {"^[:l", "c:0", "*:0", "^]:0"}},
+       {"ax:lx", "aby:ly", ":l", "c:l", "cc:l", "ccc:l", "cccc:l"}},
+  };
+  for (const SegmentCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    text_test::errors_seen.clear();
+    text_test::warnings_seen.clear();
+    const int64_t live = LiveNetworkCells();
+    testing::internal::CaptureStdout();
+    NETWORK *result = compile_and_replace_self(Paths(c.paths), c.side, 0, c.retokenize);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // A nested marker shows the path so far and its length.
+    EXPECT_EQ(out.find("\nDepth: 2\n") != std::string::npos, !c.warnings.empty()) << out;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(symbol_nets::Strings(result, 4), c.expected);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    testing::internal::CaptureStdout();
+    NETWORK *minimal = compile_and_replace_self(Paths(c.paths), c.side, 1, c.retokenize);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(oracle::SameLanguage(result, minimal, 4));
+    EXPECT_TRUE(oracle::ClaimsHold(minimal));
+    free_network(minimal);
+    free_network(result);
+    EXPECT_EQ(LiveNetworkCells(), live);
+    // Each of the two calls reports once.
+    std::vector<std::string> errors, warnings;
+    for (const std::string &e : c.errors) errors.insert(errors.end(), 2, e);
+    for (const std::string &w : c.warnings) warnings.insert(warnings.end(), 2, w);
+    EXPECT_EQ(text_test::errors_seen, errors);
+    std::vector<std::string> own_warnings;  // the parser's own warnings left out
+    for (const std::string &w : text_test::warnings_seen)
+      if (w.rfind("Nested", 0) == 0) own_warnings.push_back(w);
+    EXPECT_EQ(own_warnings, warnings);
+  }
+}
+
+TEST_F(CompileReplaceTest, LoopInsideASegmentEndsAsAnError) {
+  // ^[ a* b ^] x with the loop inside the segment, and a good path beside it.
+  const int64_t live = LiveNetworkCells();
+  NETWORK *net = Graph(6,
+                       {{0, "^[:0", 1}, {1, "a:0", 1}, {1, "b:0", 2}, {2, "^]:0", 3}, {3, "x", 4},
+                        {0, "y", 5}},
+                       {4, 5});
+  fsm_settings.verbose = 1;
+  testing::internal::CaptureStdout();
+  NETWORK *result = compile_and_replace_self(net, 0, 1, 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(symbol_nets::Strings(result, 3), (std::set<std::string>{"bx:x", "y"}));
+  EXPECT_NE(out.find("\n2 regular expressions compiled. 1 error\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("    No result.\n"), std::string::npos) << out;
+  EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"Cannot compile a looping path: a\n"});
+  free_network(result);
+  EXPECT_EQ(LiveNetworkCells(), live);
+}
+
+TEST_F(CompileReplaceTest, WithoutMarkersTheInputComesBack) {
+  for (int minimize : {0, 1}) {
+    text_test::errors_seen.clear();
+    NETWORK *net = Paths({{"a", "b"}, {"a", "c"}});
+    NETWORK *result = compile_and_replace_self(net, 0, minimize, 1);
+    EXPECT_EQ(result, net);
+    EXPECT_EQ(symbol_nets::Strings(result), (std::set<std::string>{"ab", "ac"}));
+    EXPECT_EQ((result->flags & NET_MINIMIZED) != 0, minimize == 1);
+    EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"No occurrences of '^[' and '^]'."});
+    free_network(result);
+  }
+}
+
+TEST_F(CompileReplaceTest, RetokenizedMarkersAreFound) {
+  if (!RulesCompile()) GTEST_SKIP() << "replacement rules do not compile in this build";
+  // The characters ^ [ and ^ ] stand for the markers.
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    const char *x = side == 0 ? "0:x" : "x:0";
+    auto mark = [&](const char *c) { return std::string(side == 0 ? "" : "0:") + c + (side == 0 ? ":0" : ""); };
+    NETWORK *net = Paths({{mark("^"), mark("["), mark("a"), x, mark("*"), mark("^"), mark("]")}});
+    NETWORK *result = compile_and_replace_self(net, side, 1, 1);
+    const std::set<std::string> expected = side == 0 ? std::set<std::string>{":x", "a:x", "aa:x"}
+                                                     : std::set<std::string>{"x:", "x:a", "x:aa"};
+    EXPECT_EQ(symbol_nets::Strings(result, 2), expected);
+    EXPECT_TRUE(text_test::errors_seen.empty());
+    free_network(result);
+  }
+}
+
+// Random networks whose paths hold at most one segment each: the
+// extracting variant gives the relation of the direct one.
+TEST_F(CompileReplaceTest, ExtractingAgreesWithTheDirectWalk) {
+  if (!RulesCompile()) GTEST_SKIP() << "replacement rules do not compile in this build";
+  std::mt19937 random(7);
+  const std::vector<std::string> texts[] = {{"a"}, {"a", "*"}, {"a", "|", "b"}, {"b", "+"}, {"(", "a", ")"}, {}};
+  const char *outside[] = {"x", "y", "x:y", "0:x"};
+  for (int round = 0; round < 30; round++) {
+    SCOPED_TRACE(round);
+    const int side = round % 2;
+    std::vector<std::vector<std::string>> paths;
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; i++) {
+      std::vector<std::string> path;
+      auto plain = [&]() { path.push_back(outside[random() % 4]); };
+      auto text = [&](const std::string &symbol) { path.push_back(side == 0 ? symbol + ":0" : "0:" + symbol); };
+      if (random() % 2) plain();
+      if (random() % 4 != 0) {
+        text("^[");
+        for (const std::string &symbol : texts[random() % 6]) text(symbol);
+        if (random() % 2) path.push_back(side == 0 ? "0:z" : "z:0");
+        text("^]");
+      }
+      if (random() % 2) plain();
+      paths.push_back(path);
+    }
+    NETWORK *direct = compile_and_replace_self(Paths(paths), side, 1, 0);
+    NETWORK *extracted = extract_compile_replace(side, Paths(paths), 1, 0);
+    EXPECT_TRUE(oracle::SameLanguage(direct, extracted, 4));
+    free_network(direct);
+    free_network(extracted);
+  }
+}
+
+}  // namespace
