@@ -85,8 +85,5 @@ VANTLE_END_DECLS
 // reached. Every true is matched by regex_leave_nesting.
 bool regex_enter_nesting();
 void regex_leave_nesting();
-// included_file_to_net that also gives the syntax errors counted inside an
-// "@re" file (0 for the other kinds).
-NETWORK *included_file_to_net_counted(const void *name, int kind, int quoted, int *nested_errors);
 
 #endif
