@@ -26,18 +26,7 @@ using label_paths::Arc;
 using label_paths::Graph;
 using label_paths::Paths;
 
-class CompileReplaceTest : public regex_test::RegexTest {
- protected:
-  // Retokenizing and extracting compile replacement rules.
-  static bool RulesCompile() {
-    NETWORK *rule = compile_regex_string("a -> b || c _ ;");
-    const bool ok = rule != nullptr && text_test::errors_seen.empty();
-    free_network(rule);
-    text_test::errors_seen.clear();
-    text_test::warnings_seen.clear();
-    return ok;
-  }
-};
+class CompileReplaceTest : public regex_test::RegexTest {};
 
 struct SegmentCase {
   const char *what;
@@ -161,7 +150,6 @@ TEST_F(CompileReplaceTest, WithoutMarkersTheInputComesBack) {
 }
 
 TEST_F(CompileReplaceTest, RetokenizedMarkersAreFound) {
-  if (!RulesCompile()) GTEST_SKIP() << "replacement rules do not compile in this build";
   // The characters ^ [ and ^ ] stand for the markers.
   for (int side : {0, 1}) {
     SCOPED_TRACE(side);
@@ -180,10 +168,10 @@ TEST_F(CompileReplaceTest, RetokenizedMarkersAreFound) {
 // Random networks whose paths hold at most one segment each: the
 // extracting variant gives the relation of the direct one.
 TEST_F(CompileReplaceTest, ExtractingAgreesWithTheDirectWalk) {
-  if (!RulesCompile()) GTEST_SKIP() << "replacement rules do not compile in this build";
   std::mt19937 random(7);
   const std::vector<std::string> texts[] = {{"a"}, {"a", "*"}, {"a", "|", "b"}, {"b", "+"}, {"(", "a", ")"}, {}};
   const char *outside[] = {"x", "y", "x:y", "0:x"};
+  int compiled = 0;
   for (int round = 0; round < 30; round++) {
     SCOPED_TRACE(round);
     const int side = round % 2;
@@ -206,9 +194,11 @@ TEST_F(CompileReplaceTest, ExtractingAgreesWithTheDirectWalk) {
     NETWORK *direct = compile_and_replace_self(Paths(paths), side, 1, 0);
     NETWORK *extracted = extract_compile_replace(side, Paths(paths), 1, 0);
     EXPECT_TRUE(oracle::SameLanguage(direct, extracted, 4));
+    compiled += !oracle::Enumerate(direct, 4).empty();
     free_network(direct);
     free_network(extracted);
   }
+  EXPECT_GT(compiled, 20);
 }
 
 }  // namespace
