@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/minimize.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "tests/calculus/label_paths.h"
@@ -162,6 +163,76 @@ TEST_F(CompileReplaceTest, RetokenizedMarkersAreFound) {
     EXPECT_EQ(symbol_nets::Strings(result, 2), expected);
     EXPECT_TRUE(text_test::errors_seen.empty());
     free_network(result);
+  }
+}
+
+// Random word sets with up to two segments a word, minimized so that paths
+// share states inside and outside the segments: the result holds, word by
+// word, the text outside the segments with each segment's piece between.
+TEST_F(CompileReplaceTest, PiecesStandBetweenTheCopiedText) {
+  constexpr int kBound = 5;
+  std::mt19937 random(11);
+  const std::vector<std::string> texts[] = {{"a"}, {"a", "*"}, {"a", "|", "b"}, {"b", "+"}, {"(", "a", ")"}, {}};
+  const char *outside[] = {"x", "y", "x:y", "0:x", "y:0"};
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(round);
+    const int side = round % 2;
+    auto one_sided = [&](const std::string &symbol, bool chosen) {
+      return (side == 0) == chosen ? symbol + ":0" : "0:" + symbol;
+    };
+    std::vector<std::vector<std::string>> paths;
+    oracle::Language expected;
+    for (int i = 1 + static_cast<int>(random() % 5); i > 0; i--) {
+      std::vector<std::string> path;
+      oracle::Language so_far = oracle::EmptyString();
+      auto append = [&](const oracle::Language &piece) { so_far = oracle::Concat(so_far, piece, kBound); };
+      auto pair_of = [](const std::string &token) {
+        const uint32_t label = label_paths::Token(token);
+        oracle::StringPair pair;
+        if (upper_id(label) != EPSILON) pair.upper.push_back(upper_id(label));
+        if (lower_id(label) != EPSILON) pair.lower.push_back(lower_id(label));
+        return oracle::Language{pair};
+      };
+      for (int part = 0; part < 5; part++) {
+        if (part % 2 == 0) {
+          if (random() % 2) {
+            path.push_back(outside[random() % 5]);
+            append(pair_of(path.back()));
+          }
+          continue;
+        }
+        if (random() % 3 == 0) continue;
+        const std::string open_other = random() % 2 ? "m" : "0", close_other = random() % 2 ? "n" : "0";
+        path.push_back(side == 0 ? "^[:" + open_other : open_other + ":^[");
+        std::string text;
+        for (const std::string &symbol : texts[random() % 6]) {
+          path.push_back(one_sided(symbol, true));
+          text += (text.empty() ? "" : " ") + symbol;
+        }
+        oracle::Word other;
+        if (random() % 2) {
+          path.push_back(one_sided("z", false));
+          other.push_back(label_paths::Side("z"));
+        }
+        path.push_back(side == 0 ? "^]:" + close_other : close_other + ":^]");
+        NETWORK *compiled = text.empty() ? label_fsm(EPSILON) : compile_regex_string(text.c_str());
+        ASSERT_NE(compiled, nullptr) << text;
+        const oracle::Language language = oracle::Enumerate(compiled, kBound);
+        free_network(compiled);
+        const oracle::Language string{oracle::StringPair{other, other}};
+        if (open_other != "0") append(pair_of(one_sided(open_other, false)));
+        append(side == 0 ? oracle::CrossProduct(language, string) : oracle::CrossProduct(string, language));
+        if (close_other != "0") append(pair_of(one_sided(close_other, false)));
+      }
+      paths.push_back(path);
+      expected = oracle::Union(expected, so_far);
+    }
+    for (int minimize : {0, 1}) {
+      NETWORK *result = compile_and_replace_self(min_fsm(Paths(paths), 0), side, minimize, 0);
+      EXPECT_EQ(oracle::Enumerate(result, kBound), expected);
+      EXPECT_TRUE(oracle::ClaimsHold(result));
+      free_network(result);
+    }
   }
 }
 
