@@ -158,6 +158,9 @@ class CompileReplace {
   NETWORK *compile_segment(ARC *closing);
   void fail_segment(const char *format);
   void splice_piece(NETWORK *piece, STATE *start_image, STATE *end_image);
+  int32_t keep_sigma(const ALPH *sigma);
+  void record_other_arc(ARC *arc, STATE *source, int32_t sigma_index);
+  void widen_other();
 
   NETWORK *input_;
   NETWORK *result_ = nullptr;
@@ -174,7 +177,74 @@ class CompileReplace {
   PodArray<uint32_t> flags_{kTag};
   PodArray<uint32_t> other_side_{kTag};
   PodArray<STATE *> merge_stack_{kTag};
+  // Arcs with OTHER on a side, each with the sigma (an index into
+  // other_sigmas_, which owns copies) that its OTHER was read against.
+  struct OtherArc {
+    ARC *arc;
+    STATE *source;
+    int32_t sigma_index;
+  };
+  PodArray<OtherArc> other_arcs_{kTag};
+  PodArray<ALPH *> other_sigmas_{kTag};
+  int32_t input_sigma_index_ = -1;
 };
+
+bool other_label_p(uint32_t label) { return upper_id(label) == OTHER || lower_id(label) == OTHER; }
+
+int32_t CompileReplace::keep_sigma(const ALPH *sigma) {
+  other_sigmas_.push(copy_alphabet(sigma));
+  return static_cast<int32_t>(other_sigmas_.size()) - 1;
+}
+
+void CompileReplace::record_other_arc(ARC *arc, STATE *source, int32_t sigma_index) {
+  if (sigma_index >= 0 && other_label_p(arc_label(arc))) other_arcs_.push({arc, source, sigma_index});
+}
+
+// OTHER on an arc was read against the sigma of the network the arc came
+// from (the input, or one piece); in the result it must also stand for
+// the symbols that only the rest of the result knows. Each such arc gains
+// parallel arcs with those symbols in OTHER's place (never the same symbol
+// on both sides of OTHER:OTHER).
+void CompileReplace::widen_other() {
+  PodArray<uint32_t> fresh(kTag);
+  for (size_t index = 0; index < other_sigmas_.size(); index++) {
+    const ALPH *own = other_sigmas_[index];
+    fresh.clear();
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, result_->sigma);
+    for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it)) {
+      const LABEL *label = find_label(id);
+      if (id == OTHER || id == EPSILON || label == nullptr || label->plain != 1 || sigma_member(own, id)) continue;
+      fresh.push(id);
+    }
+    if (fresh.empty()) continue;
+    for (const OtherArc &record : other_arcs_) {
+      if (record.sigma_index != static_cast<int32_t>(index)) continue;
+      const uint32_t label = arc_label(record.arc);
+      const uint32_t upper = upper_id(label), lower = lower_id(label);
+      STATE *to = record.arc->destination;
+      auto add = [&](uint32_t u, uint32_t l) {
+        uint32_t id = NO_LABEL;
+        if (intern_label_pair(u, l, &id) == 0) append_arc_to_state(make_arc(id, to, result_), record.source, result_);
+      };
+      for (uint32_t x : fresh) {
+        if (upper == OTHER && lower == OTHER && find_label(label)->arity == 2) {
+          add(x, OTHER);
+          add(OTHER, x);
+          for (uint32_t z : fresh)
+            if (z != x) add(x, z);
+        } else if (upper == OTHER && lower == OTHER) {
+          add(x, x);
+        } else if (upper == OTHER) {
+          add(x, lower);
+        } else {
+          add(upper, x);
+        }
+      }
+    }
+  }
+  for (ALPH *own : other_sigmas_) free_alph(own);
+}
 
 // Visit mark 2 on every input state that two or more arcs reach (the start
 // state counts as reached once more); the client words are cleared.
@@ -213,12 +283,15 @@ STATE *CompileReplace::image_and_schedule(STATE *state) {
 }
 
 void CompileReplace::copy_arc(STATE *from_image, uint32_t label, STATE *to_image) {
-  append_arc_to_state(make_arc(label, to_image, result_), from_image, result_);
+  ARC *arc = make_arc(label, to_image, result_);
+  append_arc_to_state(arc, from_image, result_);
   sigma_add_label(label, result_->sigma);
+  record_other_arc(arc, from_image, input_sigma_index_);
 }
 
 NETWORK *CompileReplace::run() {
   mark_shared_states();
+  if (sigma_member(input_->sigma, OTHER)) input_sigma_index_ = keep_sigma(input_->sigma);
   result_ = null_fsm();
   result_->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE);
   // null_fsm's start state stands for the image of the input's start.
@@ -227,6 +300,7 @@ NETWORK *CompileReplace::run() {
   set_state_visit_mark(start, state_visit_mark(input_->start));
   input_->start->client = start;
   recursive_compile_replace(input_->start);
+  widen_other();
   clear_visit_marks(input_);
   clear_visit_marks(result_);
   clear_append_cache();
@@ -429,6 +503,7 @@ NETWORK *CompileReplace::compile_segment(ARC *closing) {
 // into start_image, its final states lead into end_image.
 void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end_image) {
   result_->sigma = sigma_union_in_place(result_->sigma, piece->sigma);
+  const int32_t sigma_index = sigma_member(piece->sigma, OTHER) ? keep_sigma(piece->sigma) : -1;
   set_state_visit_mark(end_image, kShared);
   // Arcs into final states lead to the end image instead (a final state
   // with arcs keeps its arc and gets a copy); then nothing is final.
@@ -450,6 +525,7 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
   const bool start_final = final_state_p(piece_start);
   for (STATE *state = piece->states; state != nullptr; state = state->next) {
     state->flags &= ~(STATE_FINAL | STATE_DETERMINISTIC);
+    state->flags |= STATE_MARK_B;  // a state of the piece
     state->client_number = 0;
   }
   for (STATE *state = piece->states; state != nullptr; state = state->next)
@@ -480,7 +556,9 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
       arc->next = nullptr;
       STATE *to = arc->destination;
       STATE *into = nullptr;
-      if (to != end_image && state_visit_mark(to) != kShared) {
+      // OTHER keeps the sigma it was read against, so arcs with OTHER are
+      // never merged with the result's.
+      if (to != end_image && state_visit_mark(to) != kShared && !other_label_p(arc_label(arc))) {
         const uint32_t label = arc_label(arc);
         for (ARC *there = target->arcs; there != nullptr && into == nullptr; there = there->next)
           if (arc_label(there) == label && state_visit_mark(there->destination) != kShared) into = there->destination;
@@ -492,6 +570,7 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
         result_->num_arcs -= 1;
       } else {
         append_arc_to_state(arc, target, result_);
+        if (!(target->flags & STATE_MARK_B)) record_other_arc(arc, target, sigma_index);
       }
     }
   }
@@ -505,6 +584,8 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
     if (state->arcs == nullptr) {
       free_state(state);
     } else {
+      state->flags &= ~STATE_MARK_B;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) record_other_arc(arc, state, sigma_index);
       state->client = nullptr;
       state->next = result_->states;
       result_->states = state;
