@@ -43,6 +43,9 @@ TEST_F(MulticharTagsTest, GathersMovesAndProjectsTags) {
       {"a tag moves behind the surface symbols after it",
        {{"c", "+Noun:0", "0:s"}},
        {"cs[+Noun]:cs"}},
+      {"a flag behind the tag ends up before it",
+       {{"a", "+N:0", "@U.f.v@"}},
+       {"a[@U.f.v@][+N]:a[@U.f.v@]"}},
       {"a flag paired with a surface symbol follows it",
        {{"a", "@U.f.v@:x", "+N:0"}},
        {"ax[@U.f.v@][+N]:ax[@U.f.v@]"}},
@@ -72,16 +75,7 @@ TEST_F(MulticharTagsTest, GathersMovesAndProjectsTags) {
 
 TEST_F(MulticharTagsTest, LoopsBeforeTheTagsAreKept) {
   // (a)* +N:0 | (a)* +V:0 with the loop on the start state.
-  NETWORK *net = make_bare_network();
-  STATE *start = make_state(nullptr, net), *end = make_state(nullptr, net);
-  net->start = start;
-  end->flags |= STATE_FINAL;
-  for (uint32_t label : {Sym("a"), Token("+N:0"), Token("+V:0")}) {
-    append_arc_to_state(make_arc(label, label == Sym("a") ? start : end, net), start, net);
-    net->labels = sigma_add_to(label, net->labels);
-    sigma_add_label(label, net->sigma);
-  }
-  update_net_arity(net);
+  NETWORK *net = label_paths::Graph(2, {{0, "a", 0}, {0, "+N:0", 1}, {0, "+V:0", 1}}, {1});
   NETWORK *result = rewrite_multichar_arcs(net);
   EXPECT_EQ(symbol_nets::Strings(result, 4), (std::set<std::string>{"[+N][+V]:", "a[+N][+V]:a",
                                                                      "aa[+N][+V]:aa"}));
