@@ -206,8 +206,22 @@ void CompileReplace::record_other_arc(ARC *arc, STATE *source, int32_t sigma_ind
 // parallel arcs with those symbols in OTHER's place (never the same symbol
 // on both sides of OTHER:OTHER).
 void CompileReplace::widen_other() {
+  // The recorded arcs grouped by their sigma (a counting sort).
+  PodArray<size_t> first(kTag);
+  first.resize_zeroed(other_sigmas_.size() + 1);
+  for (const OtherArc &record : other_arcs_) first[record.sigma_index + 1]++;
+  for (size_t index = 0; index < other_sigmas_.size(); index++) first[index + 1] += first[index];
+  PodArray<OtherArc> grouped(kTag);
+  grouped.resize(other_arcs_.size());
+  {
+    PodArray<size_t> next(kTag);
+    next.resize(other_sigmas_.size());
+    for (size_t index = 0; index < other_sigmas_.size(); index++) next[index] = first[index];
+    for (const OtherArc &record : other_arcs_) grouped[next[record.sigma_index]++] = record;
+  }
   PodArray<uint32_t> fresh(kTag);
   for (size_t index = 0; index < other_sigmas_.size(); index++) {
+    if (first[index] == first[index + 1]) continue;
     const ALPH *own = other_sigmas_[index];
     fresh.clear();
     ALPH_ITERATOR it;
@@ -218,8 +232,8 @@ void CompileReplace::widen_other() {
       fresh.push(id);
     }
     if (fresh.empty()) continue;
-    for (const OtherArc &record : other_arcs_) {
-      if (record.sigma_index != static_cast<int32_t>(index)) continue;
+    for (size_t i = first[index]; i < first[index + 1]; i++) {
+      const OtherArc &record = grouped[i];
       const uint32_t label = arc_label(record.arc);
       const uint32_t upper = upper_id(label), lower = lower_id(label);
       STATE *to = record.arc->destination;

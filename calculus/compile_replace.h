@@ -27,6 +27,10 @@
 // still closes it. A "^[" inside a segment is reported ("Nested ^[
 // ignored.") and read as an ordinary symbol of the text.
 //
+// OTHER keeps its meaning: an arc with OTHER on a side, copied from the
+// input or from a piece, also gets parallel arcs for the symbols that only
+// the rest of the result knows (such arcs are never merged).
+//
 // A segment fails when its text does not compile, when it compiles into
 // a transducer, or when the crossproduct accepts nothing; it is counted,
 // its message goes into the message stream, and the result lacks its
