@@ -140,6 +140,26 @@ TEST_F(CompileReplaceTest, LoopInsideASegmentEndsAsAnError) {
   EXPECT_EQ(LiveNetworkCells(), live);
 }
 
+TEST_F(CompileReplaceTest, VerboseSummaries) {
+  struct Summary {
+    std::vector<std::vector<std::string>> paths;
+    int minimize;
+    const char *out;
+  } cases[] = {
+      {{{"^[:0", "a:0", "^]:0"}}, 1, "Minimizing ...\n1 regular expression compiled successfully. No errors.\n"},
+      {{{"^[:0", "a:0", "^]:0"}, {"b", "^[:0", "(:0", "^]:0"}, {"c", "^[:0", "a:0", ".x.:0", "b:0", "^]:0"}},
+       0,
+       "*** Input # 2: a .x. b    No result.\n*** Input # 3: (    No result.\n"
+       "\n3 regular expressions compiled. 2 errors\n"},
+  };
+  fsm_settings.verbose = 1;
+  for (const Summary &c : cases) {
+    testing::internal::CaptureStdout();
+    free_network(compile_and_replace_self(Paths(c.paths), 0, c.minimize, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+  }
+}
+
 TEST_F(CompileReplaceTest, WithoutMarkersTheInputComesBack) {
   for (int minimize : {0, 1}) {
     text_test::errors_seen.clear();
