@@ -86,6 +86,7 @@ NETWORK *compile_regex_string(const char *text) {
   const int saved_line_mode = regex_line_mode;
   const int saved_verbose = fsm_settings.verbose;
   const int saved_errors = fsm_settings.regex_error_count;
+  const int saved_mode = regex_mode();
   regex_single_expression = 0;
   regex_line_mode = 0;
   fsm_settings.verbose = 0;
@@ -98,6 +99,7 @@ NETWORK *compile_regex_string(const char *text) {
   int saved_encoding = 0, detected_encoding = 0;
   REGEX_SOURCE *previous = regex_open_source(&source, &request, &saved_encoding, &detected_encoding);
   const int saved_hand_back = regex_hand_back;
+  const int saved_warn = regex_warn_missing_semicolon;
   regex_hand_back = 0;
   regex_warn_missing_semicolon = 0;
   fsm_settings.regex_error_count = 0;
@@ -114,7 +116,9 @@ NETWORK *compile_regex_string(const char *text) {
   regex_hand_back = saved_hand_back;
   fsm_settings.verbose = saved_verbose;
   fsm_settings.regex_error_count = saved_errors;
-  regex_warn_missing_semicolon = 1;
+  regex_warn_missing_semicolon = saved_warn;
+  // An expression being read further out goes on where it was.
+  regex_set_mode(saved_mode);
   vantle_free(copy);
   return result;
 }

@@ -1,6 +1,8 @@
 #include "formats/regex_input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -178,6 +180,22 @@ TEST_F(RegexInputTest, TextFileOperators) {
   errors_seen.clear();
   EXPECT_EQ(Strings(At("@lx", words, " | z").get()), (Set{"z"}));
   EXPECT_FALSE(errors_seen.empty());
+}
+
+TEST_F(RegexInputTest, HyphenReadsStandardInput) {
+  const std::string words = File("stdin", "xy\nz\n");
+  fflush(stdin);
+  const int saved = dup(0);
+  const int replacement = open(words.c_str(), O_RDONLY);
+  ASSERT_GE(replacement, 0);
+  ASSERT_EQ(dup2(replacement, 0), 0);
+  close(replacement);
+  clearerr(stdin);
+  NetPtr net = Compile("@txt \"-\"");
+  dup2(saved, 0);
+  close(saved);
+  clearerr(stdin);
+  EXPECT_EQ(Strings(net.get()), (Set{"xy", "z"}));
 }
 
 TEST_F(RegexInputTest, UnopenedFileIsCheckedBeforeASourceIsPushed) {

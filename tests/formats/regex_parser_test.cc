@@ -1,6 +1,7 @@
 #include "formats/regex_parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -269,9 +270,17 @@ TEST_F(RegexParserTest, FileErrorsNameTokenLineAndPath) {
 TEST_F(RegexParserTest, NamedNetsGetTheirSource) {
   fsm_settings.name_nets = 1;
   TempDir dir("regex_parser");
-  const std::string path = dir.Write("f", "a b;\n\nc\n;\n");
-  FILE *file = fopen(path.c_str(), "r");
+  // A path well past a thousand bytes is kept whole.
+  std::string folder = dir.path();
+  for (int i = 0; i < 5; i++) {
+    folder += "/" + std::string(240, static_cast<char>('p' + i));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  }
+  const std::string path = folder + "/f";
+  FILE *file = fopen(path.c_str(), "w+");
   ASSERT_NE(file, nullptr);
+  fputs("a b;\n\nc\n;\n", file);
+  rewind(file);
   NV *nets = parse_regex_file(file, path.c_str());
   fclose(file);
   ASSERT_NE(nets, nullptr);

@@ -20,6 +20,7 @@ namespace {
 using symbol_nets::NetPtr;
 using symbol_nets::Strings;
 using text_test::errors_seen;
+using text_test::warnings_seen;
 
 using Set = std::set<std::string>;
 
@@ -119,7 +120,12 @@ TEST_F(UserFunctionsTest, BodiesThatFailAtTheCallGiveTheEmptyNetwork) {
   // A body naming a file is not compiled when defined: its syntax error
   // shows at the call.
   ASSERT_EQ(Define("Late", {"x"}, "x : : @re \"nowhere\""), 0);
-  EXPECT_EQ(Strings(Compile("Late(a) | z").get()), (Set{"z"}));
+  ASSERT_EQ(Define("Unfinished", {"x"}, "x | @re \"nowhere\" |"), 0);
+  for (const char *text : {"Late(a) | z", "Unfinished(a) | z"}) {
+    warnings_seen.clear();
+    EXPECT_EQ(Strings(Compile(text).get()), (Set{"z"})) << text;
+    EXPECT_FALSE(warnings_seen.empty()) << text;
+  }
   // A function that calls itself stops at the nesting limit.
   ASSERT_EQ(Define("Self", {"x"}, "x | Self(x a)"), 0);
   errors_seen.clear();
