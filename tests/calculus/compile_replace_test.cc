@@ -27,7 +27,21 @@ using label_paths::Arc;
 using label_paths::Graph;
 using label_paths::Paths;
 
-class CompileReplaceTest : public regex_test::RegexTest {};
+class CompileReplaceTest : public regex_test::RegexTest {
+ protected:
+  // The two relations agree over the symbols of both sigmas and one more,
+  // up to 4 symbols a side. The markers are left out: a network keeps them
+  // in its sigma only where they survive on arcs, so OTHER may or may not
+  // stand for them.
+  static testing::AssertionResult SameRelation(const NETWORK *a, const NETWORK *b) {
+    std::set<uint32_t> symbols = oracle::AlphabetMembers(a->sigma);
+    for (uint32_t id : oracle::AlphabetMembers(b->sigma)) symbols.insert(id);
+    for (uint32_t id : {OTHER, label_paths::Side("^["), label_paths::Side("^]")}) symbols.erase(id);
+    symbols.insert(label_paths::Side("fresh"));
+    const std::vector<uint32_t> universe(symbols.begin(), symbols.end());
+    return oracle::RelationIs(b, oracle::EnumerateOver(a, universe, 4), universe, 4);
+  }
+};
 
 struct SegmentCase {
   const char *what;
@@ -107,8 +121,6 @@ TEST_F(CompileReplaceTest, SegmentsCompileInPlace) {
     EXPECT_TRUE(oracle::SameLanguage(result, minimal, 4));
     EXPECT_TRUE(oracle::ClaimsHold(minimal));
     free_network(minimal);
-    free_network(result);
-    EXPECT_EQ(LiveNetworkCells(), live);
     // Each of the two calls reports once.
     std::vector<std::string> errors, warnings;
     for (const std::string &e : c.errors) errors.insert(errors.end(), 2, e);
@@ -118,16 +130,25 @@ TEST_F(CompileReplaceTest, SegmentsCompileInPlace) {
     for (const std::string &w : text_test::warnings_seen)
       if (w.rfind("Nested", 0) == 0) own_warnings.push_back(w);
     EXPECT_EQ(own_warnings, warnings);
+    // The extracting variant agrees, OTHER read over both sigmas.
+    testing::internal::CaptureStdout();
+    NETWORK *extracted = extract_compile_replace(c.side, Paths(c.paths), 1, c.retokenize);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(SameRelation(result, extracted));
+    free_network(extracted);
+    free_network(result);
+    EXPECT_EQ(LiveNetworkCells(), live);
   }
 }
 
 TEST_F(CompileReplaceTest, LoopInsideASegmentEndsAsAnError) {
   // ^[ a* b ^] x with the loop inside the segment, and a good path beside it.
   const int64_t live = LiveNetworkCells();
-  NETWORK *net = Graph(6,
-                       {{0, "^[:0", 1}, {1, "a:0", 1}, {1, "b:0", 2}, {2, "^]:0", 3}, {3, "x", 4},
-                        {0, "y", 5}},
-                       {4, 5});
+  auto looping = [] {
+    return Graph(6, {{0, "^[:0", 1}, {1, "a:0", 1}, {1, "b:0", 2}, {2, "^]:0", 3}, {3, "x", 4}, {0, "y", 5}},
+                 {4, 5});
+  };
+  NETWORK *net = looping();
   fsm_settings.verbose = 1;
   testing::internal::CaptureStdout();
   NETWORK *result = compile_and_replace_self(net, 0, 1, 0);
@@ -136,6 +157,10 @@ TEST_F(CompileReplaceTest, LoopInsideASegmentEndsAsAnError) {
   EXPECT_NE(out.find("\n2 regular expressions compiled. 1 error\n"), std::string::npos) << out;
   EXPECT_NE(out.find("    No result.\n"), std::string::npos) << out;
   EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"Cannot compile a looping path: a\n"});
+  fsm_settings.verbose = 0;
+  NETWORK *extracted = extract_compile_replace(0, looping(), 1, 0);
+  EXPECT_TRUE(SameRelation(result, extracted));
+  free_network(extracted);
   free_network(result);
   EXPECT_EQ(LiveNetworkCells(), live);
 }
@@ -287,7 +312,7 @@ TEST_F(CompileReplaceTest, ExtractingAgreesWithTheDirectWalk) {
     }
     NETWORK *direct = compile_and_replace_self(Paths(paths), side, 1, 0);
     NETWORK *extracted = extract_compile_replace(side, Paths(paths), 1, 0);
-    EXPECT_TRUE(oracle::SameLanguage(direct, extracted, 4));
+    EXPECT_TRUE(SameRelation(direct, extracted));
     compiled += !oracle::Enumerate(direct, 4).empty();
     free_network(direct);
     free_network(extracted);
