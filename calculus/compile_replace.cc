@@ -75,6 +75,7 @@ bool flag_symbol_p(uint32_t id) {
 }
 
 bool markers_occur_p(NETWORK *net, int side, const Markers &markers) {
+  if (net->labels == nullptr || net->start == nullptr) return false;
   bool open = false, close = false;
   ALPH_ITERATOR it;
   start_alph_iterator(&it, net->labels);
@@ -92,7 +93,7 @@ bool has_final_state_p(const NETWORK *net) {
   return false;
 }
 
-void report_no_markers(const Markers &) { report_error("No occurrences of '%s' and '%s'.", "^[", "^]"); }
+void report_no_markers() { report_error("No occurrences of '%s' and '%s'.", "^[", "^]"); }
 
 // The network of one string of labels.
 NETWORK *string_fsm(const PodArray<uint32_t> &labels) {
@@ -639,7 +640,7 @@ NETWORK *compile_and_replace_self(NETWORK *net, int side, int minimize, int reto
   const Markers markers = intern_markers();
   if (!markers_occur_p(net, side, markers) && retokenize) net = retokenize_markers(net, side);
   if (!markers_occur_p(net, side, markers)) {
-    report_no_markers(markers);
+    report_no_markers();
     return vantle::minimized_if(net, minimize);
   }
   const bool side_flags = has_flag_diacritics_side_p(net, side) != 0;
@@ -690,7 +691,7 @@ NETWORK *extract_compile_replace(int side, NETWORK *net, int minimize, int retok
   const Markers markers = intern_markers();
   if (!markers_occur_p(net, side, markers) && retokenize) net = retokenize_markers(net, side);
   if (!markers_occur_p(net, side, markers)) {
-    report_no_markers(markers);
+    report_no_markers();
     return net;
   }
   if (fsm_settings.verbose) fsm_printf(" *** Extracting regular expression substrings...\n");
