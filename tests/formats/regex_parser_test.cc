@@ -16,6 +16,7 @@
 #include "formats/regex_input.h"
 #include "formats/regex_scanner.h"
 #include "formats/user_functions.h"
+#include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
 #include "tests/formats/regex_test_util.h"
 #include "tests/formats/symbol_nets.h"
@@ -204,6 +205,27 @@ TEST_F(RegexParserTest, MarkerFunctionsHandBackTheSemicolon) {
     CloseString();
   }
   free_function_def(get_function_def(f));
+}
+
+TEST_F(RegexParserTest, CompactedOperandsAreRefusedWithTheOperatorsWord) {
+  fsm_settings.minimal = 0;
+  NetPtr source = Compile("c d");
+  const uint32_t c = Sym("C");
+  ASSERT_EQ(define_net(c, compact_test::Encode(source.get(), 0, false).net, 0), 0);
+  struct Case {
+    const char *text, *word;
+  };
+  for (const Case &k : {Case{"C*", "zero-plus"}, Case{"C+", "one-plus"}, Case{"$C", "contains"},
+                        Case{"~C", "complementation"}, Case{"C.1", "upper-side net"}, Case{"C.2", "lower-side net"},
+                        Case{"C | a", "union"}, Case{"C - a", "minus"}, Case{"a .P. C", "priority union"},
+                        Case{"C & a", "intersection"}, Case{"a / C", "ignore"}, Case{"a C", "concatenation"},
+                        Case{"C .O. a", "lenient composition"}}) {
+    text_test::errors_seen.clear();
+    NetPtr net = Compile(k.text);
+    EXPECT_TRUE(Reported(std::string("Cannot apply '") + k.word + "' to a compacted net. Please uncompact first."))
+        << k.text << ": " << (text_test::errors_seen.empty() ? "" : text_test::errors_seen[0]);
+  }
+  EXPECT_EQ(undefine_symbol(c), 0);
 }
 
 TEST_F(RegexParserTest, TwoStatementsOnALineTakeTwoCalls) {
