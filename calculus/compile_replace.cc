@@ -131,7 +131,9 @@ void append_name(PodArray<char> &text, uint32_t id) {
 class CompileReplace {
  public:
   CompileReplace(NETWORK *input, int side, int retokenize, const Markers &markers, bool side_flags)
-      : input_(input), side_(side), retokenize_(retokenize), markers_(markers), side_flags_(side_flags) {}
+      : input_(input), side_(side), retokenize_(retokenize), markers_(markers), side_flags_(side_flags) {
+    text_.reserve(80);  // doubled when a text needs more
+  }
 
   // Copies the input into a new result, compiling the segments.
   NETWORK *run();
