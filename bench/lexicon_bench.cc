@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -141,9 +142,24 @@ int64_t write_lexicon(const Lexicon &lexicon, size_t step, const char *path) {
   return entries;
 }
 
+// Runs the step in a child process, so that every step starts from the
+// same heap (cell heaps keep what a step freed for the next one).
 template <class Step>
 Figures measure(Step &&step) {
+  int channel[2];
   Figures figures;
+  if (pipe(channel) != 0) return figures;
+  fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return figures;
+  if (child > 0) {
+    close(channel[1]);
+    if (read(channel[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = Figures{};
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return figures;
+  }
+  close(channel[0]);
   bench::reset_peak();
   const long base = bench::resident_kib();
   const double start = bench::now_seconds();
@@ -153,9 +169,9 @@ Figures measure(Step &&step) {
   if (net != nullptr) {
     figures.states = net->num_states;
     figures.arcs = net->num_arcs;
-    free_network(net);
   }
-  return figures;
+  if (write(channel[1], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) _exit(1);
+  _exit(0);
 }
 
 Figures compile_lexicon(const char *path) {
@@ -196,6 +212,7 @@ int main(int argc, char **argv) {
   const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
   init_fsm_context();
   fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  fsm_settings.verbose = 0;
   bench::WordList list;
   if (!list.read(list_path)) {
     printf("skipped: %s cannot be read\n", list_path);

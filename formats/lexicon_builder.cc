@@ -257,6 +257,13 @@ void fold_entries(ClassRecord &record) {
   if (record.built && (old->start->arcs != nullptr || final_state_p(old->start))) net = unite(old, net);
   else free_network(old);
   net->props = props;
+  // A sigma without OTHER says nothing that the labels do not; it is made
+  // again from them when needed, and many small classes need not keep one
+  // sized by the highest label id.
+  if (net->sigma != nullptr && !sigma_member(net->sigma, OTHER)) {
+    free_alph(net->sigma);
+    net->sigma = nullptr;
+  }
   record.net = net;
   label_at(record.label)->class_net = net;
   record.built = true;
@@ -397,13 +404,13 @@ NETWORK *build_lexicon() {
   LABEL *root_label = label_at(root->label);
   root_label->class_net = nullptr;
   root_label->type = LABEL_ORDINARY;
-  // Merge every other class's states into the root.
+  // Merge every other class's states into the root (label_check below
+  // gathers the labels from the arcs).
   STATE *tail = result->states;
   while (tail != nullptr && tail->next != nullptr) tail = tail->next;
   for (ClassRecord &record : state.classes) {
     NETWORK *net = live_net(record);
     if (net == nullptr) continue;
-    result->labels = label_alph_union(net->labels, result->labels);
     result->num_states += net->num_states;
     result->num_arcs += net->num_arcs;
     if (net->arity > result->arity) result->arity = net->arity;
