@@ -39,6 +39,7 @@
 #include "formats/lexicon.h"
 #include "formats/lexicon_builder.h"
 #include "formats/lexicon_scanner.h"
+#include "formats/regex_input.h"
 #include "formats/seqs_to_net.h"
 
 namespace {
@@ -731,10 +732,7 @@ void lexicon_syntax_error(const char *message) {
 }
 
 // Expression texts of entries and definitions.
-static NETWORK *compile_expression(const char *text) {
-  (void)text;
-  return nullptr;
-}
+static NETWORK *compile_expression(const char *text) { return compile_regex_string(text); }
 
 }  // namespace vantle
 
