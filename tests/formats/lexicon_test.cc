@@ -11,14 +11,18 @@
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/fat_string.h"
+#include "core/lab_vector.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
 #include "core/traversal.h"
 #include "formats/definitions.h"
 #include "formats/lexicon.h"
+#include "formats/regex_input.h"
+#include "formats/user_functions.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/formats/temp_dir.h"
 
 namespace {
 
@@ -154,13 +158,11 @@ TEST_F(LexiconTest, SyntaxErrorsReportLineAndText) {
       {"LEXICON Root\n<0> # ;\n", "\nline 2: syntax error at 'Root'\n"},
       {"LEXICON Root\na # ;\nEND ;\n", ""},
       {"! only a comment\n\nMulticharSymbols x\nLEXICON Root\na # ;\n", "\nline 3: syntax error at 'MulticharSymbols'\n"},
-      {"Definitions\nEND = a ;\nLEXICON Root\nb # ;\n", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.source);
     errors_seen.clear();
     Outcome outcome = Compile(c.source);
-    if (c.line == nullptr) continue;  // needs the expression compiler; see below
     if (*c.line == '\0') {
       EXPECT_EQ(outcome.out, "");
       EXPECT_TRUE(errors_seen.empty());
@@ -284,6 +286,138 @@ TEST_F(LexiconTest, ProgressLinesWhenVerbose) {
   fsm_settings.verbose = 1;
   Outcome outcome = Compile("LEXICON Root\na N ;\nb N ;\nLEXICON N\nx # ;\n");
   EXPECT_EQ(outcome.out, "Root... 2, N... 1\nBuilding lexicon...Minimizing...Done!\n");
+}
+
+// Expression entries and definitions, with what the scanner takes as an
+// expression's or a definition's text.
+TEST_F(LexiconTest, ExpressionEntriesAndDefinitions) {
+  struct Case {
+    const char *source;
+    std::set<std::string> paths;
+  };
+  const Case cases[] = {
+      {"LEXICON Root\n<a|b c> # ;\n", {"a", "b c"}},
+      {"LEXICON Root\n<a:b> # ;\n", {"a:b"}},
+      {"LEXICON Root\n< x %> y > # ;\n", {"x > y"}},
+      {"LEXICON Root\n<\"x>y\"> # ;\n", {"x>y"}},
+      {"LEXICON Root\n<a\n|\nb> # ;\nc # ;\n", {"a", "b", "c"}},
+      {"LEXICON Root\n<a> N ;\nb N ;\nLEXICON N\n<x|y> # ;\n", {"a x", "a y", "b x", "b y"}},
+      {"Definitions\nV = a | e ;\nC = b %; c\n| d ;\nLEXICON Root\n<V C> # ;\n", {"a b ; c", "a d", "e b ; c", "e d"}},
+      {"Definitions\nEND = a ;\nLexicon Root\n<END> # ;\n", {"a"}},
+      {"LEXICON Root\n<?> A ;\nLEXICON A\nx # ;\n", {"? x", "x x"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    errors_seen.clear();
+    Outcome outcome = Compile(c.source);
+    ASSERT_NE(outcome.net, nullptr);
+    std::set<std::string> paths = Paths(outcome.net.get());
+    std::set<std::string> shown;
+    for (const std::string &path : paths) {
+      std::string text;
+      for (size_t at = 0; at < path.size();) {
+        if (path.compare(at, 9, "**OTHER**") == 0) {
+          text.push_back('?');
+          at += 9;
+        } else {
+          text.push_back(path[at++]);
+        }
+      }
+      shown.insert(text);
+    }
+    EXPECT_EQ(shown, c.paths);
+    EXPECT_TRUE(errors_seen.empty()) << errors_seen[0];
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// Many expression entries in one class are united in balanced order; the
+// result is their union whatever their count.
+TEST_F(LexiconTest, ManyExpressionEntriesUnite) {
+  std::string source = "LEXICON Root\n";
+  std::set<std::string> expected;
+  for (int i = 0; i < 37; i++) {
+    char pair[8];
+    snprintf(pair, sizeof pair, "%c %c", 'a' + i % 26, 'a' + i / 26);
+    source.append("<").append(pair).append("> # ;\n");
+    expected.insert(pair);
+  }
+  Outcome outcome = Compile(source);
+  EXPECT_EQ(Paths(outcome.net.get()), expected);
+}
+
+// A failed expression is reported with its line and stands as a symbol;
+// the parse goes on, so a later syntax error is counted too.
+TEST_F(LexiconTest, FailedExpressionsAreCountedAndTheParseGoesOn) {
+  struct Case {
+    const char *source;
+    const char *out;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"LEXICON Root\n<a |> # ;\nb # ;\n", "\nline 2: Regular expression error: 'a |'\n",
+       "Compilation aborted because of 1 parse error."},
+      {"LEXICON Root\n<a |> # ;\n<[> # ;\nLEXICON\n",
+       "\nline 2: Regular expression error: 'a |'\n\nline 3: Regular expression error: '['\n"
+       "\nline 5: syntax error at '#'\n",
+       "Compilation aborted because of 3 parse errors."},
+      {"Definitions\nX = \"a;b\" ;\nLEXICON Root\na # ;\n",
+       "\nline 2: Regular expression error: ' \"a'\n\"\nline 2: syntax error at 'b'\n",
+       "Compilation aborted because of 2 parse errors."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    errors_seen.clear();
+    Outcome outcome = Compile(c.source);
+    EXPECT_EQ(outcome.out, c.out);
+    ASSERT_FALSE(errors_seen.empty());
+    EXPECT_EQ(errors_seen.back(), c.error);
+    EXPECT_TRUE(Paths(outcome.net.get()).empty());
+  }
+}
+
+// The file's definitions live in a table of its own: they are gone after
+// the compilation, and the caller's definitions are back unchanged.
+TEST_F(LexiconTest, DefinitionsOfTheFileArePrivate) {
+  const uint32_t v = Sym("V"), outer = Sym("Outer");
+  NETWORK *outer_net = label_fsm(Sym("z"));
+  ASSERT_EQ(define_net(outer, outer_net, 0), 0);
+  Outcome outcome = Compile("Definitions\nV = a ;\nOuter = b ;\nLEXICON Root\n<V Outer> # ;\n");
+  EXPECT_EQ(Paths(outcome.net.get()), std::set<std::string>{"a b"});
+  EXPECT_EQ(get_net_definition(v), nullptr);
+  EXPECT_EQ(get_net_definition(outer), outer_net);
+  EXPECT_EQ(undefine_symbol(outer), 0);
+}
+
+// A lexicon file named by "@lx" compiles; named from inside a lexicon
+// being compiled (an entry, a definition, or a function the entry calls) it
+// is refused, stands as the empty language, and the outer lexicon
+// completes.
+TEST_F(LexiconTest, NestedCompilationIsRefused) {
+  TempDir dir("lexicon_nested");
+  const std::string inner = dir.Write("inner.lexc", "LEXICON Root\nin # ;\n");
+  NetPtr direct(compile_regex_string(("@lx\"" + inner + "\" ;").c_str()));
+  EXPECT_EQ(Paths(direct.get()), std::set<std::string>{"i n"});
+  const char *refusal = "A lexicon cannot be compiled while another one is being compiled.";
+  const std::string sources[] = {
+      "LEXICON Root\n<@lx\"" + inner + "\"> # ;\nout # ;\n",
+      "Definitions\nX = @lx\"" + inner + "\" ;\nLEXICON Root\n<X> # ;\nout # ;\n",
+      "LEXICON Root\n<ReadInner()> # ;\nout # ;\n",
+  };
+  const std::string body = "@lx\"" + inner + "\"";
+  ASSERT_EQ(define_function(vantle_strdup(body.c_str(), "test"), Sym("ReadInner("), make_lab_vector(0)), 0);
+  for (const std::string &source : sources) {
+    SCOPED_TRACE(source);
+    errors_seen.clear();
+    Outcome outcome = Compile(source);
+    EXPECT_EQ(Paths(outcome.net.get()), std::set<std::string>{"o u t"}) << outcome.out << outcome.err;
+    EXPECT_EQ(errors_seen, std::vector<std::string>{refusal});
+  }
+  EXPECT_EQ(undefine_function(Sym("ReadInner(")), 0);
+  errors_seen.clear();
+  NetPtr after(compile_regex_string(("@lx\"" + inner + "\" ;").c_str()));
+  EXPECT_EQ(Paths(after.get()), std::set<std::string>{"i n"});
+  EXPECT_TRUE(errors_seen.empty());
 }
 
 }  // namespace
