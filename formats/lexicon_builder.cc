@@ -255,7 +255,9 @@ void fold_entries(ClassRecord &record) {
   PROP *props = old->props;
   old->props = nullptr;
   NETWORK *net = unite(strings, expressions);
-  if (record.built && (old->start->arcs != nullptr || final_state_p(old->start))) net = unite(old, net);
+  // Entries of an earlier section, or the final start state of the end
+  // class, stay.
+  if (old->start->arcs != nullptr || final_state_p(old->start)) net = unite(old, net);
   else free_network(old);
   net->props = props;
   // A sigma without OTHER says nothing that the labels do not; it is made

@@ -206,6 +206,11 @@ TEST_F(LexiconTest, BuilderEdgeCases) {
       {"LEXICON Root\nk N ;\nLEXICON N\n0 # ;\n<<< N ;\n", {}, {}, ""},
       {"LEXICON Root\nun Root ;\nx # ;\n", {"x", "u n x", "u n u n x", "u n u n u n x", "u n u n u n u n x"}, {}, ""},
       {"LEXICON #\na # ;\n", {}, {"No sublexicons defined!"}, ""},
+      {"LEXICON Root\nb # ;\nLEXICON #\na # ;\n",
+       {"b", "b a", "b a a", "b a a a", "b a a a a", "b a a a a a", "b a a a a a a", "b a a a a a a a",
+        "b a a a a a a a a", "b a a a a a a a a a"},
+       {},
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.source);
