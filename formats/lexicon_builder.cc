@@ -407,13 +407,19 @@ NETWORK *build_lexicon() {
   LABEL *root_label = label_at(root->label);
   root_label->class_net = nullptr;
   root_label->type = LABEL_ORDINARY;
-  // Merge every other class's states into the root (label_check below
-  // gathers the labels from the arcs).
+  // Merge every other class's states and labels into the root. The labels
+  // are gathered in binary form, then listed once.
+  ALPH *labels = make_alph(ALPH_BINARY_FORM, static_cast<int32_t>(LABEL_MAP->count));
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, result->labels);
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma_add_to(id, labels);
   STATE *tail = result->states;
   while (tail != nullptr && tail->next != nullptr) tail = tail->next;
   for (ClassRecord &record : state.classes) {
     NETWORK *net = live_net(record);
     if (net == nullptr) continue;
+    start_alph_iterator(&it, net->labels);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma_add_to(id, labels);
     result->num_states += net->num_states;
     result->num_arcs += net->num_arcs;
     if (net->arity > result->arity) result->arity = net->arity;
@@ -428,6 +434,8 @@ NETWORK *build_lexicon() {
     net->num_states = 0;
     net->num_arcs = 0;
   }
+  free_alph(result->labels);
+  result->labels = binary_to_label(labels);
   unused_classes_warning(root);
   for (ClassRecord &record : state.classes) free_record(record);
   result->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE);
@@ -445,7 +453,6 @@ NETWORK *build_lexicon() {
   free_alph(result->sigma);
   result->sigma = rebuilt;
   global_sigma_minus(rebuilt);
-  ALPH_ITERATOR it;
   start_alph_iterator(&it, state.global);
   if (next_alph_item(&it) != NO_LABEL) {
     fflush(stdout);

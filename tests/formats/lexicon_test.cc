@@ -118,10 +118,12 @@ TEST_F(LexiconTest, EntryFormsAndScannerEdgeCases) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.entries);
     errors_seen.clear();
+    warnings_seen.clear();
     Outcome outcome = Compile(std::string("LEXICON Root\n") + c.entries);
     ASSERT_NE(outcome.net, nullptr);
     EXPECT_EQ(Paths(outcome.net.get()), c.paths);
     EXPECT_TRUE(errors_seen.empty()) << errors_seen[0];
+    for (const std::string &warning : warnings_seen) EXPECT_EQ(warning, "Ignoring info strings.");
     EXPECT_EQ(outcome.out, "");
   }
 }
@@ -215,6 +217,7 @@ TEST_F(LexiconTest, BuilderEdgeCases) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.source);
     errors_seen.clear();
+    warnings_seen.clear();
     Outcome outcome = Compile(c.source);
     if (std::string(c.source).find("<<<") != std::string::npos) continue;  // syntax: see SyntaxErrors
     if (c.errors == std::vector<std::string>{"No sublexicons defined!"}) {
@@ -224,6 +227,7 @@ TEST_F(LexiconTest, BuilderEdgeCases) {
       EXPECT_EQ(Paths(outcome.net.get()), c.paths);
     }
     EXPECT_EQ(errors_seen, c.errors);
+    EXPECT_TRUE(warnings_seen.empty()) << warnings_seen[0];
     EXPECT_NE(outcome.err.find(c.stderr_text), std::string::npos) << outcome.err;
   }
 }
