@@ -20,6 +20,7 @@
 #include "formats/lexicon.h"
 #include "formats/regex_input.h"
 #include "formats/user_functions.h"
+#include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 #include "tests/formats/temp_dir.h"
@@ -427,6 +428,25 @@ TEST_F(LexiconTest, NestedCompilationIsRefused) {
   NetPtr after(compile_regex_string(("@lx\"" + inner + "\" ;").c_str()));
   EXPECT_EQ(Paths(after.get()), std::set<std::string>{"i n"});
   EXPECT_TRUE(errors_seen.empty());
+}
+
+// Every network a compilation makes is freed or handed over: class
+// networks, expression entries, the private definitions, failed runs.
+TEST_F(LexiconTest, CompilationsFreeWhatTheyMake) {
+  const char *sources[] = {
+      "Definitions\nV = a | e ;\nW = V V ;\nLEXICON Root\n<W> N ;\nb N ;\nLEXICON N\nx # ;\n<?> # ;\nLEXICON N\ny # ;\n",
+      "Definitions\nV = a ;\nLEXICON Root\n<V |> # ;\nb Undeclared ;\nLEXICON Unused\nz # ;\n",
+      "Multichar_Symbols +N\nLEXICON Root\na+N # ;\nLEXICON\n",
+      "LEXICON #\na # ;\n",
+  };
+  Compile(sources[0]);
+  for (const char *source : sources) {
+    SCOPED_TRACE(source);
+    const int64_t before = LiveNetworkCells();
+    Outcome outcome = Compile(source);
+    outcome.net.reset();
+    EXPECT_EQ(LiveNetworkCells(), before);
+  }
 }
 
 }  // namespace
