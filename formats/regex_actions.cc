@@ -10,13 +10,14 @@
 #include "calculus/compose.h"
 #include "calculus/complement.h"
 #include "calculus/conventions.h"
-#include "calculus/analysis.h"
 #include "calculus/crossproduct.h"
 #include "calculus/guarded.h"
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
+#include "calculus/replace.h"
+#include "calculus/restrict.h"
 #include "calculus/reverse.h"
 #include "calculus/primitives.h"
 #include "calculus/state_manager.h"
@@ -38,10 +39,10 @@
 #include "formats/definitions.h"
 #include "formats/explode.h"
 #include "formats/internal/regex_actions.h"
-#include "formats/internal/regex_pending.h"
 #include "formats/regex_input.h"
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
+#include "formats/repl_struct.h"
 #include "formats/user_functions.h"
 
 // The scanner's current stream (the generated scanner's own global).
@@ -273,8 +274,6 @@ NETWORK *regex_binary(int token, NETWORK *a, NETWORK *b) {
     case RE_INTERSECT: {
       if (refuse_compacted_pair(a, b, "intersection")) return empty_language();
       Pair pair(a, b);
-      NETWORK *refused = compacted_nv_error(pair.nv, "intersection");
-      if (refused != nullptr) return refused;
       return intersect_nv(pair.nv, 0, 1);
     }
     case RE_UPPER_MERGE: return merge_fsm(a, b);
@@ -338,15 +337,14 @@ NETWORK *regex_substitute(ALPH *list, uint32_t symbol, NETWORK *net) {
 }
 
 NETWORK *regex_re2n_var(char *number) {
-  int32_t index = -1;
-  if (!read_count(number, &index)) index = -1;
-  NETWORK *net = re2n_variable(index);
-  if (net == nullptr) {
-    report_error("'.RE2N_VAR. %s' names no network of the current variable stack.", number);
-    net = empty_language();
-  }
+  // The variable stack keeps its networks by name only: no stack can be
+  // read by number, so every number is reported.
+  if (re2n_current_stack == nullptr)
+    report_error("'.RE2N_VAR. %s': there is no current variable stack.", number);
+  else
+    report_error("'.RE2N_VAR. %s': the current variable stack has no network of that number.", number);
   vantle_free(number);
-  return net;
+  return empty_language();
 }
 
 NETWORK *regex_repeat(NETWORK *net, int32_t min, int32_t max) { return repeat_fsm(min_fsm(net, 0), min, max); }
@@ -501,12 +499,13 @@ NETWORK *regex_sigma_net(NETWORK *net, int labels) {
 
 NETWORK *regex_file_net(int kind, char *name, FAT_CHAR *quoted) {
   FILE *file = regex_in;
-  int nested_errors = 0;
-  NETWORK *net = included_file_to_net_counted(quoted != nullptr ? static_cast<const void *>(quoted) : name, kind,
-                                      quoted != nullptr, &nested_errors);
+  NETWORK *net = included_file_to_net(quoted != nullptr ? static_cast<const void *>(quoted) : name, kind,
+                                      quoted != nullptr);
   vantle_free(name);
   vantle_free(quoted);
-  if (kind == RE_FILE_KIND_REGEX) regex_start_input(file, nested_errors == 0);
+  // The file's own errors were reported and gave the empty network: the
+  // enclosing expression goes on in every case.
+  if (kind == RE_FILE_KIND_REGEX) regex_start_input(file, 1);
   return net;
 }
 
@@ -514,7 +513,14 @@ NETWORK *regex_file_net(int kind, char *name, FAT_CHAR *quoted) {
 // Replacement rules.
 
 NETWORK *regex_replace(REPL_STRUCT *rules, int with_contexts) {
-  NETWORK *net = replace_rules(rules, marker_function, with_contexts);
+  rules->marker_function = marker_function;
+  NETWORK *net;
+  if (rules->nets == nullptr || rules->nets->len == 0) {
+    free_repl_struct(rules);
+    net = empty_language();
+  } else {
+    net = with_contexts ? parallel_replace(rules) : parallel_replace_no_context(rules);
+  }
   if (marker_function_pending) {
     regex_unput(';');
     marker_function_pending = 0;
@@ -523,17 +529,15 @@ NETWORK *regex_replace(REPL_STRUCT *rules, int with_contexts) {
   return net != nullptr ? net : empty_language();
 }
 
-REPL_STRUCT *regex_merge_repl(REPL_STRUCT *a, REPL_STRUCT *b) { return merge_replacement_records(a, b); }
+REPL_STRUCT *regex_merge_repl(REPL_STRUCT *a, REPL_STRUCT *b) { return merge_repl_structs(a, b); }
 
 REPL_STRUCT *regex_add_contexts(REPL_STRUCT *rules, NV *contexts, int direction) {
-  return add_replacement_contexts(rules, contexts, direction);
+  return add_repl_contexts(rules, contexts, direction, 0);
 }
 
-REPL_STRUCT *regex_repl_item(NETWORK *left, NETWORK *right, int arrow) {
-  return make_replacement_item(left, right, arrow);
-}
+REPL_STRUCT *regex_repl_item(NETWORK *left, NETWORK *right, int arrow) { return make_repl_item(left, right, arrow); }
 
-void regex_free_repl(REPL_STRUCT *rules) { free_replacement_record(rules); }
+void regex_free_repl(REPL_STRUCT *rules) { free_repl_struct(rules); }
 
 NETWORK *regex_dot_bracketed(NETWORK *net, int dotted) {
   if (dotted) net->flags |= NET_DOT_BRACKETED;
@@ -544,7 +548,7 @@ NETWORK *regex_dot_bracketed(NETWORK *net, int dotted) {
 NETWORK *regex_insert_clause(NETWORK *prefix, NETWORK *suffix) { return make_insert_clause(prefix, suffix); }
 
 NETWORK *regex_marker_net() {
-  const uint32_t marker = regex_insert_marker();
+  const uint32_t marker = insert_marker_id();
   NETWORK *before = regex_empty_string();
   NETWORK *after = regex_empty_string();
   sigma_add_to(marker, before->sigma);

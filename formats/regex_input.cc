@@ -87,6 +87,7 @@ NETWORK *compile_regex_string(const char *text) {
   const int saved_line_mode = regex_line_mode;
   const int saved_verbose = fsm_settings.verbose;
   const int saved_errors = fsm_settings.regex_error_count;
+  const int saved_mode = regex_mode();
   regex_single_expression = 0;
   regex_line_mode = 0;
   fsm_settings.verbose = 0;
@@ -99,6 +100,7 @@ NETWORK *compile_regex_string(const char *text) {
   int saved_encoding = 0, detected_encoding = 0;
   REGEX_SOURCE *previous = regex_open_source(&source, &request, &saved_encoding, &detected_encoding);
   const int saved_hand_back = regex_hand_back;
+  const int saved_warn = regex_warn_missing_semicolon;
   regex_hand_back = 0;
   regex_warn_missing_semicolon = 0;
   fsm_settings.regex_error_count = 0;
@@ -115,7 +117,9 @@ NETWORK *compile_regex_string(const char *text) {
   regex_hand_back = saved_hand_back;
   fsm_settings.verbose = saved_verbose;
   fsm_settings.regex_error_count = saved_errors;
-  regex_warn_missing_semicolon = 1;
+  regex_warn_missing_semicolon = saved_warn;
+  // An expression being read further out goes on where it was.
+  regex_set_mode(saved_mode);
   vantle_free(copy);
   return result;
 }
@@ -204,10 +208,8 @@ NV *parse_regex_file(FILE *file, const char *path) {
 
 namespace {
 
-// The union of the expressions of path; *errors gets the syntax errors
-// counted in the file.
-NETWORK *read_regex_file(const char *path, int *errors) {
-  *errors = 0;
+// The union of the expressions of path.
+NETWORK *read_regex_file(const char *path) {
   if (regex_file_open_p(path)) {
     recursion_error(path);
     return empty_language();
@@ -243,7 +245,6 @@ NETWORK *read_regex_file(const char *path, int *errors) {
 
   const int enclosing_errors = fsm_settings.regex_error_count;
   NV *nets = parse_regex_file(file, path);
-  *errors = fsm_settings.regex_error_count;
   fsm_settings.regex_error_count = enclosing_errors;
   if (!from_stdin) fclose_text_file(file, path, saved_encoding, detected_encoding);
 
@@ -271,10 +272,7 @@ NETWORK *read_regex_file(const char *path, int *errors) {
 
 }  // namespace
 
-NETWORK *regex_file_to_net(const char *path) {
-  int errors = 0;
-  return read_regex_file(path != nullptr ? path : "", &errors);
-}
+NETWORK *regex_file_to_net(const char *path) { return read_regex_file(path != nullptr ? path : ""); }
 
 NETWORK *binary_file_first_net(const char *path) {
   NV *nets = networks_from_file(&fsm_context, path);
@@ -331,8 +329,7 @@ FILE *open_included_text_file(int kind, const char *path, int *saved, int *detec
   return file;
 }
 
-NETWORK *included_file_to_net_counted(const void *name, int kind, int quoted, int *nested_errors) {
-  *nested_errors = 0;
+NETWORK *included_file_to_net(const void *name, int kind, int quoted) {
   char path[kPathRoom];
   const char *thin = static_cast<const char *>(name);
   if (quoted) {
@@ -351,7 +348,7 @@ NETWORK *included_file_to_net_counted(const void *name, int kind, int quoted, in
     return empty_language();
   }
   if (kind == 0) return binary_file_first_net(thin);
-  if (kind == 1) return read_regex_file(thin, nested_errors);
+  if (kind == 1) return regex_file_to_net(thin);
 
   int saved = fsm_context.in_encoding, detected = 0;
   FILE *file = stdin;
@@ -370,9 +367,4 @@ NETWORK *included_file_to_net_counted(const void *name, int kind, int quoted, in
   }
   fclose_text_file(file, thin, saved, detected);
   return net != nullptr ? net : empty_language();
-}
-
-NETWORK *included_file_to_net(const void *name, int kind, int quoted) {
-  int errors = 0;
-  return included_file_to_net_counted(name, kind, quoted, &errors);
 }

@@ -62,8 +62,9 @@ VANTLE_API NETWORK *binary_file_first_net(const char *path);
 VANTLE_API NETWORK *regex_file_to_net(const char *path);
 // The networks of the expressions of an open file (a null slot after a
 // failed expression), or null when the file is null, looks binary or had
-// a syntax error. The error count starts at 0 and is left with the
-// errors of this file.
+// a syntax error. The stream stays the caller's (not closed). The error
+// count starts at 0 and is left with the errors of this file; the
+// console level and the scanner's switches are put back.
 VANTLE_API NV *parse_regex_file(FILE *file, const char *path);
 // The first network of a prolog file, or the empty network after an
 // error.
@@ -85,8 +86,5 @@ VANTLE_END_DECLS
 // reached. Every true is matched by regex_leave_nesting.
 bool regex_enter_nesting();
 void regex_leave_nesting();
-// included_file_to_net that also gives the syntax errors counted inside an
-// "@re" file (0 for the other kinds).
-NETWORK *included_file_to_net_counted(const void *name, int kind, int quoted, int *nested_errors);
 
 #endif

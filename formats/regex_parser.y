@@ -107,13 +107,11 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
    and the merges) and the non-associative "<", ">", ".x." and replacement
    level (between composition and restriction) need no declaration: both
    operands of those are exprs and terms by the grammar itself. The
-   comma levels make a "," after a replacement or a context list continue
-   it rather than end a function's argument; a lone "..." is a marker
-   unless an expression follows. */
+   comma levels make a "," after rule pairs or a context list continue
+   them rather than end a function's argument. */
 %left RE_COMPOSE RE_LENIENT_COMPOSE
 %precedence BEFORE_COMMA
 %precedence RE_COMMA
-%precedence MARKER_ALONE
 %left RE_RESTRICT_LEFT RE_RESTRICT_RIGHT RE_RESTRICT_BOTH RE_UNDERSCORE
 %left RE_SHUFFLE
 %left RE_UNION RE_INTERSECT RE_MINUS RE_UPPER_MINUS RE_LOWER_MINUS RE_UPPER_PRIORITY RE_LOWER_PRIORITY
@@ -305,7 +303,7 @@ file_operator
   ;
 
 replacement
-  : rule_pairs %prec MARKER_ALONE     { $$ = regex_replace($1, 0); }
+  : rule_pairs %prec BEFORE_COMMA     { $$ = regex_replace($1, 0); }
   | contextual_rules                  { $$ = regex_replace($1, 1); }
   ;
 
@@ -343,13 +341,13 @@ dotted_side
 
 insert_clause
   : expr RE_MARKER expr               { $$ = regex_insert_clause($1, $3); }
-  | expr RE_MARKER %prec MARKER_ALONE { $$ = regex_insert_clause($1, nullptr); }
+  | expr RE_MARKER { $$ = regex_insert_clause($1, nullptr); }
   | RE_MARKER expr                    { $$ = regex_insert_clause(nullptr, $2); }
   | marker                            { $$ = regex_marker_net(); }
   ;
 
 marker
-  : RE_MARKER %prec MARKER_ALONE      { marker_function = 0; }
+  : RE_MARKER      { marker_function = 0; }
   | function_name RE_MARKER RE_RPAREN { marker_function = $1; marker_function_pending = 1; }
   | case_function RE_MARKER RE_RPAREN { marker_function = $1; marker_function_pending = 1; }
   ;

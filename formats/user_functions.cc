@@ -146,7 +146,7 @@ int define_function(char *body, uint32_t function, LAB_VECTOR *parameters) {
     paragraphs = true;
   }
   if (paragraphs) flush_message_stream(deliver_error);
-  if (parameters == nullptr) parameters = make_lab_vector(0);
+  if (parameters == nullptr) parameters = make_lab_vector(1);
   set_function_def(function, parameters, body);
   if (fsm_settings.verbose) {
     fsm_printf("defined ");
@@ -233,4 +233,13 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
   fsm_settings.verbose = saved_verbose;
   regex_leave_nesting();
   return result;
+}
+
+NETWORK *call_marker_user_function(NV *arguments, uint32_t function) {
+  NV *own = make_nv(0);
+  for (int32_t i = 0; arguments != nullptr && i < arguments->len; i++) {
+    nv_push_back(own, arguments->nets[i]);
+    arguments->nets[i] = nullptr;
+  }
+  return call_user_function(own, function);
 }

@@ -51,6 +51,13 @@ VANTLE_API NETWORK *call_user_function(NV *arguments, uint32_t function);
 // off: the network, or null when the body does not compile.
 VANTLE_API NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record);
 
+// The marker function of a replacement applied to the network in the
+// vector's one slot (the network consumed and its slot emptied, the vector
+// the caller's): the call of the user function, or null when it does not
+// compile. The start-up installs it as the replacement compiler's caller
+// of user functions.
+VANTLE_API NETWORK *call_marker_user_function(NV *arguments, uint32_t function);
+
 VANTLE_END_DECLS
 
 #endif

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,27 @@ inline Symbol NameOf(uint32_t id) {
 }
 
 // The network of a finite language (a trie; the empty set gives the
-// empty language).
+// empty language). "?" is any symbol, as in a regular expression: OTHER
+// or any other symbol that the language names.
 inline NETWORK *NetOf(const StringSet &language) {
+  std::set<uint32_t> named;
+  for (const String &s : language)
+    for (const Symbol &symbol : s)
+      if (symbol != "?" && symbol != replace_reference::kBoundary) named.insert(IdOf(symbol));
+  named.insert(OTHER);
   std::vector<oracle::Word> words;
   for (const String &s : language) {
-    oracle::Word word;
-    for (const Symbol &symbol : s) word.push_back(IdOf(symbol));
-    words.push_back(word);
+    std::vector<oracle::Word> partial{oracle::Word{}};
+    for (const Symbol &symbol : s) {
+      std::vector<oracle::Word> next;
+      for (const oracle::Word &word : partial)
+        for (uint32_t id : symbol == "?" ? named : std::set<uint32_t>{IdOf(symbol)}) {
+          next.push_back(word);
+          next.back().push_back(id);
+        }
+      partial = std::move(next);
+    }
+    words.insert(words.end(), partial.begin(), partial.end());
   }
   return symbol_nets::Trie(words);
 }
@@ -65,6 +80,39 @@ inline std::set<String> StringsOf(const NETWORK *net, const std::vector<Symbol> 
     out.insert(s);
   }
   return out;
+}
+
+// Whether the language network accepts the string: a walk over sets of
+// states, EPSILON arcs followed, OTHER read as any symbol outside the
+// network's sigma. Much faster than enumerating the language when only a
+// list of inputs matters.
+inline bool Accepts(const NETWORK *net, const String &s) {
+  if (net == nullptr || net->start == nullptr) return false;
+  const std::set<uint32_t> own = oracle::PlainSigma(net);
+  auto closure = [](std::set<const STATE *> states) {
+    std::vector<const STATE *> agenda(states.begin(), states.end());
+    while (!agenda.empty()) {
+      const STATE *state = agenda.back();
+      agenda.pop_back();
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == EPSILON && states.insert(arc->destination).second) agenda.push_back(arc->destination);
+    }
+    return states;
+  };
+  std::set<const STATE *> current = closure({net->start});
+  for (const Symbol &symbol : s) {
+    const uint32_t id = IdOf(symbol);
+    const uint32_t read = own.count(id) != 0 ? id : OTHER;
+    std::set<const STATE *> next;
+    for (const STATE *state : current)
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == read) next.insert(arc->destination);
+    current = closure(std::move(next));
+    if (current.empty()) return false;
+  }
+  for (const STATE *state : current)
+    if (final_state_p(state)) return true;
+  return false;
 }
 
 }  // namespace reference_nets

@@ -502,8 +502,10 @@ inline Relation_t Relation(const Rule &rule, const std::vector<String> &inputs) 
 
 // "=>": every occurrence of a center string stands in one of the contexts.
 inline bool Restricts(const Restriction &restriction, const String &s) {
+  size_t longest = 0;
+  for (const String &center : restriction.center) longest = std::max(longest, center.size());
   for (size_t b = 0; b <= s.size(); b++)
-    for (size_t e = b; e <= s.size(); e++) {
+    for (size_t e = b; e <= s.size() && e - b <= longest; e++) {
       if (restriction.center.count(detail::Slice(s, b, e)) == 0) continue;
       bool placed = false;
       for (const Context &context : restriction.contexts)

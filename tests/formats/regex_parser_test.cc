@@ -1,16 +1,22 @@
 #include "formats/regex_parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/context.h"
+#include "core/memory.h"
 #include "core/props.h"
 #include "formats/definitions.h"
 #include "formats/regex_input.h"
 #include "formats/regex_scanner.h"
+#include "formats/user_functions.h"
+#include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
 #include "tests/formats/regex_test_util.h"
 #include "tests/formats/symbol_nets.h"
@@ -50,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Grouping{"a b | c d", "[a b] | [c d]", "a [b | c] d"},
                       Grouping{"a - b | c", "[a - b] | c", "a - [b | c]"},
                       Grouping{"a | b - a", "[a | b] - a", "a | [b - a]"},
-                      Grouping{"a & b | a", "[a & b] | a", "a & [b | a]"},
+                      Grouping{"a & b | b", "[a & b] | b", "a & [b | b]"},
                       Grouping{"a <> b | c", "a <> [b | c]", "[a <> b] | c"},
                       Grouping{"a:x .P. a:y | a:z", "[a:x .P. a:y] | a:z", "a:x .P. [a:y | a:z]"},
                       Grouping{"a .<m. b | c", "[a .<m. b] | c", "a .<m. [b | c]"},
@@ -60,11 +66,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Grouping{"~a*", "~[a*]", "[~a]*"},
                       Grouping{"a*.r b", "[[a*].r] b", "[a* b].r"},
                       Grouping{"a / b c", "[a / b] c", "a / [b c]"},
+                      Grouping{"a b ./. x", "a [b ./. x]", "[a b] ./. x"},
                       Grouping{"a / b*", "a / [b*]", "[a / b]*"},
                       Grouping{"~a / b", "[~a] / b", "~[a / b]"},
                       Grouping{"a / b / c", "[a / b] / c", "a / [b / c]"},
                       Grouping{"a .x. b .o. b:c", "[a .x. b] .o. b:c", "a .x. [b .o. b:c]"},
-                      Grouping{"a^2^3", "[a^2]^3", "a^5"}));
+                      Grouping{"a^2^3", "[a^2]^3", "a^5"},
+                      Grouping{"a => b _ c | d", "a => b _ [c | d]", "[a => b _ c] | d"},
+                      Grouping{"a | b => c _ d", "[a | b] => c _ d", "a | [b => c _ d]"},
+                      Grouping{"a -> b | c", "a -> [b | c]", "[a -> b] | c"},
+                      Grouping{"a -> b || c _ d | e", "a -> b || c _ [d | e]", "[a -> b || c _ d] | e"},
+                      Grouping{"a -> b .o. b -> c", "[a -> b] .o. [b -> c]", "a -> c"},
+                      Grouping{"a -> b , c -> d", "[a -> b] .o. [c -> d]", "a -> b"},
+                      Grouping{"a -> b , c -> d || e _", "[a -> b || e _] .o. [c -> d || e _]", "a -> b || e _"},
+                      Grouping{"a -> b || e _ ,, c -> d || _ e", "[a -> b || e _] .o. [c -> d || _ e]",
+                               "a -> b || e _"}));
 
 // Each of these is a syntax error: the statement yields nothing, and the
 // statement after it on the same line still compiles.
@@ -104,7 +120,8 @@ TEST_P(ConstructTest, Builds) {
   ASSERT_NE(net, nullptr) << c.text;
   EXPECT_EQ(Strings(net.get(), 5), c.strings) << c.text;
   if (c.message != nullptr) EXPECT_TRUE(Reported(c.message)) << c.text;
-  else EXPECT_TRUE(text_test::errors_seen.empty() && warnings_seen.empty()) << c.text;
+  else EXPECT_TRUE(text_test::errors_seen.empty() && warnings_seen.empty())
+      << c.text << ": " << (text_test::errors_seen.empty() ? warnings_seen.front() : text_test::errors_seen.front());
 }
 
 const char *const kComplementError =
@@ -138,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Construct{"Sigma(a b:c)", {"a", "b", "c"}, nullptr},
                       Construct{"Labels(a b:c)", {"a", "b:c"}, nullptr},
                       Construct{"Lit(a) b", {"ab"}, nullptr},
-                      Construct{"DownCase(A B)", {"ab"}, nullptr}));
+                      Construct{"DownCase(A B)", {"ab"}, nullptr},
+                      Construct{"$.a & [a | a a | b a]", {"a", "ba"}, nullptr},
+                      Construct{"$?a & [a | a a | b]", {"a", "b"}, nullptr},
+                      Construct{"[[a b] ./. x] & [a b | a x b | x a b | a b x]", {"ab", "axb"}, nullptr},
+                      Construct{"a^>1 & a^<5", {"aa", "aaa", "aaaa"}, nullptr},
+                      Construct{"\"a-c\"", {"a", "b", "c"}, nullptr},
+                      Construct{"`[a b, b, c d]", {"ac", "ad"}, nullptr},
+                      Construct{"\\a & [a | b]", {"b"}, nullptr}));
 
 class RegexParserTest : public RegexTest {};
 
@@ -149,6 +173,59 @@ TEST_F(RegexParserTest, DefinitionsAndLiterals) {
   EXPECT_EQ(Strings(Compile("Lit(X)").get()), (Set{"X"}));
   EXPECT_EQ(Strings(Compile("X:c").get()), (Set{"ab:c"}));
   EXPECT_EQ(undefine_symbol(x), 0);
+}
+
+TEST_F(RegexParserTest, MarkerFunctionsHandBackTheSemicolon) {
+  const uint32_t f = Sym("Twice(");
+  LAB_VECTOR *parameters = make_lab_vector(1);
+  append_to_lab_vector(parameters, Sym("x"));
+  ASSERT_EQ(define_function(vantle_strdup("x x", "test"), f, parameters), 0);
+  struct Case {
+    const char *text;
+    Set strings;
+  };
+  for (const Case &c : {Case{"a -> UpCase(...)", {"a:A"}}, Case{"a -> Twice(...)", {"a:aa"}}, Case{"a -> b", {"a:b"}}}) {
+    OpenString(std::string(c.text) + "; b;\n");
+    ASSERT_EQ(regex_parse(), 1) << c.text;
+    NetPtr rule(regex_result);
+    regex_result = nullptr;
+    ASSERT_NE(rule, nullptr) << c.text;
+    const Set got = Strings(rule.get(), 2);
+    EXPECT_TRUE(std::includes(got.begin(), got.end(), c.strings.begin(), c.strings.end())) << c.text;
+    const bool marker = strchr(c.text, '(') != nullptr;
+    if (marker) {
+      // The ";" put back reads as an empty statement.
+      ASSERT_EQ(regex_parse(), 1) << c.text;
+      EXPECT_EQ(Strings(regex_result), (Set{""})) << c.text;
+    }
+    ASSERT_EQ(regex_parse(), 1) << c.text;
+    EXPECT_EQ(Strings(regex_result), (Set{"b"})) << c.text;
+    EXPECT_EQ(marker_function, 0u);
+    EXPECT_EQ(marker_function_pending, 0);
+    CloseString();
+  }
+  free_function_def(get_function_def(f));
+}
+
+TEST_F(RegexParserTest, CompactedOperandsAreRefusedWithTheOperatorsWord) {
+  fsm_settings.minimal = 0;
+  NetPtr source = Compile("c d");
+  const uint32_t c = Sym("C");
+  ASSERT_EQ(define_net(c, compact_test::Encode(source.get(), 0, false).net, 0), 0);
+  struct Case {
+    const char *text, *word;
+  };
+  for (const Case &k : {Case{"C*", "zero-plus"}, Case{"C+", "one-plus"}, Case{"$C", "contains"},
+                        Case{"~C", "complementation"}, Case{"C.1", "upper-side net"}, Case{"C.2", "lower-side net"},
+                        Case{"C | a", "union"}, Case{"C - a", "minus"}, Case{"a .P. C", "priority union"},
+                        Case{"C & a", "intersection"}, Case{"a / C", "ignore"}, Case{"a C", "concatenation"},
+                        Case{"C .O. a", "lenient composition"}}) {
+    text_test::errors_seen.clear();
+    NetPtr net = Compile(k.text);
+    EXPECT_TRUE(Reported(std::string("Cannot apply '") + k.word + "' to a compacted net. Please uncompact first."))
+        << k.text << ": " << (text_test::errors_seen.empty() ? "" : text_test::errors_seen[0]);
+  }
+  EXPECT_EQ(undefine_symbol(c), 0);
 }
 
 TEST_F(RegexParserTest, TwoStatementsOnALineTakeTwoCalls) {
@@ -188,6 +265,19 @@ TEST_F(RegexParserTest, TooManyErrorsStopTheScanner) {
   CloseString();
 }
 
+TEST_F(RegexParserTest, StoppedParseDropsTheBlockOnlyInCommandLineMode) {
+  fsm_settings.max_regex_errors = 0;
+  for (int command_line : {0, 1}) {
+    regex_command_line_mode = command_line;
+    fsm_settings.regex_error_count = 0;
+    OpenString("a:b:c; x;\ny;\n");
+    EXPECT_EQ(regex_parse(), 0);
+    EXPECT_EQ(regex_input_ended, command_line) << command_line;
+    CloseString();
+  }
+  regex_command_line_mode = 0;
+}
+
 TEST_F(RegexParserTest, FileErrorsNameTokenLineAndPath) {
   TempDir dir("regex_parser");
   const std::string path = dir.Write("f", "a b\n  c\n d ] e;\nx;\n");
@@ -202,9 +292,17 @@ TEST_F(RegexParserTest, FileErrorsNameTokenLineAndPath) {
 TEST_F(RegexParserTest, NamedNetsGetTheirSource) {
   fsm_settings.name_nets = 1;
   TempDir dir("regex_parser");
-  const std::string path = dir.Write("f", "a b;\n\nc\n;\n");
-  FILE *file = fopen(path.c_str(), "r");
+  // A path well past a thousand bytes is kept whole.
+  std::string folder = dir.path();
+  for (int i = 0; i < 5; i++) {
+    folder += "/" + std::string(240, static_cast<char>('p' + i));
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  }
+  const std::string path = folder + "/f";
+  FILE *file = fopen(path.c_str(), "w+");
   ASSERT_NE(file, nullptr);
+  fputs("a b;\n\nc\n;\n", file);
+  rewind(file);
   NV *nets = parse_regex_file(file, path.c_str());
   fclose(file);
   ASSERT_NE(nets, nullptr);

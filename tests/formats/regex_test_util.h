@@ -48,6 +48,16 @@ class RegexTest : public label_test::LabelTest {
     regex_set_mode(RE_BETWEEN);
   }
   void CloseString() { regex_close_source(previous_, &source_); }
+  // The network of the first statement of text, read as a file's would
+  // be (whatever the error count says).
+  symbol_nets::NetPtr ParseOne(const std::string &text) {
+    OpenString(text);
+    regex_parse();
+    symbol_nets::NetPtr net(regex_result);
+    regex_result = nullptr;
+    CloseString();
+    return net;
+  }
 
   // The message was reported as an error or a warning.
   static bool Reported(const std::string &message) {

@@ -1,0 +1,494 @@
+// Replacement rules without contexts and the building blocks the
+// contextual compiler and restriction share.
+#include "calculus/replace.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "calculus/analysis.h"
+#include "calculus/compact.h"
+#include "calculus/crossproduct.h"
+#include "calculus/iterate.h"
+#include "calculus/subtract.h"
+#include "calculus/minimize.h"
+#include "calculus/primitives.h"
+#include "calculus/prune.h"
+#include "calculus/replace_internal.h"
+#include "calculus/reverse.h"
+#include "calculus/substitute.h"
+#include "calculus/union_concat.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/label_map.h"
+#include "formats/case_functions.h"
+#include "formats/definitions.h"
+
+using namespace vantle::replace;
+
+namespace {
+
+constinit USER_FUNCTION_CALLER user_function_caller = nullptr;
+
+constexpr const char *kTransducerOperand =
+    "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
+
+bool any_compacted(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
+  return false;
+}
+
+bool any_transducer(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (is_transducer(nets->nets[i])) return true;
+  return false;
+}
+
+// The states of net from which an arc with the label leaves.
+bool has_arc_with(const STATE *state, uint32_t label) {
+  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == label) return true;
+  return false;
+}
+
+// A new vector of the networks of the slots of one parity (taken).
+NV *slots_of_parity(NV *nets, int parity) {
+  NV *out = make_nv(nets->len / 2);
+  for (int32_t i = 0; i < out->len; i++) {
+    out->nets[i] = nets->nets[2 * i + parity];
+    nets->nets[2 * i + parity] = nullptr;
+  }
+  return out;
+}
+
+// The union of copies of the networks of the vector, minimized.
+NETWORK *union_of_copies(NV *nets) { return min_fsm(union_fsm(nets, 1, 0), 0); }
+
+// The one-symbol network of an auxiliary name: its definition, its list,
+// or the symbol itself.
+NETWORK *aux_symbol_net(uint32_t id) {
+  if (NETWORK *definition = get_net_definition(id)) return copy_fsm(definition);
+  const LABEL *label = find_label(id);
+  if (label != nullptr && label->type == LABEL_LIST && label->list != nullptr) {
+    NETWORK *net = alph_to_fsm(label->list);
+    net->defined_symbol = id;
+    return net;
+  }
+  return label_fsm(id);
+}
+
+// Removes the arcs of final states (in place): the strings that have no
+// proper prefix in the language remain.
+NETWORK *shortest_prefixes(NETWORK *net) {
+  net = min_fsm(net, 0);
+  bool removed = false;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!final_state_p(state) || state->arcs == nullptr) continue;
+    free_state_arcs(state, net);
+    removed = true;
+  }
+  if (removed) {
+    net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
+    withdraw_claims_for_removal(net);
+    update_label_alphabet(net);
+    net = min_fsm(net, 0);
+  }
+  return net;
+}
+
+// The symbol part of a bracket-pair label: the pair bracket:EPSILON.
+uint32_t pair_id(uint32_t upper, uint32_t lower) {
+  uint32_t id = NO_LABEL;
+  intern_label_pair(upper, lower, &id);
+  return id;
+}
+
+}  // namespace
+
+USER_FUNCTION_CALLER set_user_function_caller(USER_FUNCTION_CALLER caller) {
+  USER_FUNCTION_CALLER old = user_function_caller;
+  user_function_caller = caller;
+  return old;
+}
+
+NETWORK *vantle::replace::pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
+  if (marker_function == 0) return cross(copy_fsm(upper), copy_fsm(lower));
+  NETWORK *marked = apply_marker_function(copy_fsm(upper), marker_function);
+  if (is_transducer(marked)) return marked;
+  return cross(copy_fsm(upper), marked);
+}
+
+NETWORK *apply_marker_function(NETWORK *net, uint32_t function) {
+  if (function >= UPCASE_SYMBOL && function <= ANY_CASE_SYMBOL) {
+    apply_case_function(net, "lower", function);
+    return net;
+  }
+  // The user-function branch: the parser installs the caller.
+  if (user_function_caller == nullptr) return net;
+  NV *arguments = net_to_nv(net);
+  NETWORK *result = user_function_caller(arguments, function);
+  free_nv_only(arguments);
+  return result != nullptr ? result : null_fsm();
+}
+
+void harmonize_other_in_nv(NV *nets) {
+  if (nets == nullptr) return;
+  bool other = false;
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr && sigma_member(sigma(nets->nets[i]), OTHER)) other = true;
+  if (!other) return;
+  ALPH *all = make_alph(ALPH_BINARY_FORM, 0);
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr) all = sigma_union_in_place(all, sigma(nets->nets[i]));
+  for (int32_t i = 0; i < nets->len; i++) {
+    NETWORK *net = nets->nets[i];
+    if (net == nullptr || !sigma_member(sigma(net), OTHER)) continue;
+    ALPH *missing = sigma_difference(all, sigma(net));
+    bool any = false;
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, missing);
+    for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it)) any = true;
+    if (any) {
+      missing = sigma_add_to(OTHER, missing);
+      nets->nets[i] = substitute_symbol(net, missing, OTHER, 0, 0, 1);
+    }
+    free_alph(missing);
+  }
+  free_alph(all);
+}
+
+void make_aux_symbols(uint32_t *ids, const char *prefix, NV *vector) {
+  const int32_t n = vector->len;
+  const int width = static_cast<int>(std::to_string(n > 0 ? n : 0).size());
+  std::string base(prefix, strnlen(prefix, 20));
+  char digits[16];
+  for (int32_t i = 1; i <= n; i++) {
+    std::snprintf(digits, sizeof digits, "%0*d", width, static_cast<int>(i));
+    const std::string name = base + digits + "*";
+    const uint32_t id = intern_input(name.c_str());
+    ids[i - 1] = id;
+    vector->nets[i - 1] = id == NO_LABEL ? null_fsm() : aux_symbol_net(id);
+  }
+}
+
+NETWORK *replace_everywhere(NETWORK *a, NETWORK *b) {
+  if (is_transducer(a) || is_transducer(b)) {
+    report_warning("The operator cannot be applied to a transducer.");
+    free_network(a);
+    if (b != a) free_network(b);
+    return null_fsm();
+  }
+  NETWORK *x = crossproduct_fsm(a, b, 1, 1);
+  free_network(b);
+  NETWORK *nonempty = minus(a, empty_string());
+  NETWORK *n = without(nonempty);
+  return cat({star(cat({copy_fsm(n), x})), n});
+}
+
+NETWORK *boundary_to_start(NETWORK *net) {
+  STATE *fresh = nullptr;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    for (ARC **link = &state->arcs; *link != nullptr;) {
+      ARC *arc = *link;
+      if (arc_label(arc) != BOUNDARY_SYMBOL) {
+        link = &arc->next;
+        continue;
+      }
+      STATE *destination = arc->destination;
+      *link = arc->next;
+      free_arc(arc);
+      net->num_arcs -= 1;
+      if (fresh == nullptr) fresh = make_state(nullptr, net);
+      add_arc_unless_present(EPSILON, fresh, net, destination, nullptr, 0);
+    }
+  }
+  if (fresh == nullptr) return net;
+  clear_append_cache();
+  add_arc_unless_present(EPSILON, fresh, net, net->start, nullptr, 0);
+  net->start = fresh;
+  sigma_drop(net, BOUNDARY_SYMBOL);
+  net->flags &= ~0x7Fu;
+  withdraw_claims_for_removal(net);
+  return prune_fsm(net, 0);
+}
+
+NETWORK *boundary_to_final(NETWORK *net) {
+  bool any = false;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    for (ARC **link = &state->arcs; *link != nullptr;) {
+      ARC *arc = *link;
+      if (arc_label(arc) != BOUNDARY_SYMBOL) {
+        link = &arc->next;
+        continue;
+      }
+      *link = arc->next;
+      free_arc(arc);
+      net->num_arcs -= 1;
+      state->flags |= STATE_FINAL;
+      any = true;
+    }
+  }
+  if (!any) return net;
+  clear_append_cache();
+  sigma_drop(net, BOUNDARY_SYMBOL);
+  net->flags &= ~0x7Fu;
+  withdraw_claims_for_removal(net);
+  return prune_fsm(net, 0);
+}
+
+NETWORK *restrict_to_context(NETWORK *left, NETWORK *center, NETWORK *right) {
+  NETWORK *p1 = nullptr, *p2 = nullptr;
+  if (left != nullptr && !accepts_empty(left)) {
+    NETWORK *ll = negate(boundary_to_start(cat({any_string(), left})));
+    p1 = negate(cat({ll, copy_fsm(center), any_string()}));
+  } else {
+    free_network(left);
+  }
+  if (right != nullptr && !accepts_empty(right)) {
+    NETWORK *rr = negate(boundary_to_final(cat({right, any_string()})));
+    p2 = negate(cat({any_string(), center, rr}));
+  } else {
+    free_network(right);
+    free_network(center);
+  }
+  if (p1 != nullptr && p2 != nullptr) return meet({p1, p2});
+  if (p1 != nullptr) return p1;
+  if (p2 != nullptr) return p2;
+  return any_string();
+}
+
+NETWORK *insert_clause_pair(NETWORK *upper, NETWORK *clause, uint32_t left_label, uint32_t right_label,
+                            uint32_t marker_function) {
+  const uint32_t marker = insert_marker_id();
+  NETWORK *prefix = copy_fsm(clause);
+  for (STATE *state = prefix->states; state != nullptr; state = state->next) {
+    if (has_arc_with(state, marker)) state->flags |= STATE_FINAL;
+    else state->flags &= ~STATE_FINAL;
+  }
+  prefix->flags &= ~(NET_MINIMIZED | NET_PRUNED);
+  withdraw_claims_for_removal(prefix);
+  prefix = min_fsm(prefix, 0);
+  sigma_drop(prefix, marker);
+  NETWORK *suffix = copy_fsm(clause);
+  STATE *start = nullptr;
+  for (STATE *state = suffix->states; state != nullptr && start == nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr && start == nullptr; arc = arc->next)
+      if (arc_label(arc) == marker) start = arc->destination;
+  if (start != nullptr) {
+    suffix->start = start;
+    suffix->flags &= ~(NET_MINIMIZED | NET_PRUNED);
+    withdraw_claims_for_removal(suffix);
+    suffix = min_fsm(suffix, 0);
+  }
+  sigma_drop(suffix, marker);
+  if (is_transducer(prefix) || is_transducer(suffix)) {
+    report_error("Cannot compile the product because one of the component networks\n    is a transducer");
+    free_network(prefix);
+    free_network(suffix);
+    return null_fsm();
+  }
+  NETWORK *x = cross(sym(left_label), prefix);
+  NETWORK *z = cross(sym(right_label), suffix);
+  NETWORK *middle = marker_function != 0 ? pair_relation(upper, nullptr, marker_function) : copy_fsm(upper);
+  return cat({x, middle, z});
+}
+
+NETWORK *marked_pair(uint32_t left_label, NETWORK *upper, uint32_t right_label, NETWORK *lower,
+                     uint32_t marker_function) {
+  for (NETWORK *side : {upper, lower}) {
+    if (!in_sigma(side, OTHER)) continue;
+    sigma_add(side, left_label);
+    sigma_add(side, right_label);
+  }
+  if (in_sigma(lower, insert_marker_id()))
+    return insert_clause_pair(upper, lower, left_label, right_label, marker_function);
+  return cat({sym(pair_id(left_label, EPSILON)), pair_relation(upper, lower, marker_function),
+              sym(pair_id(right_label, EPSILON))});
+}
+
+NETWORK *simple_replace(NV *upper, NV *lower, int optional, uint32_t marker_function) {
+  const uint32_t marker = insert_marker_id();
+  NV *pairs = make_nv(upper->len);
+  for (int32_t i = 0; i < upper->len; i++) {
+    if (in_sigma(lower->nets[i], marker)) {
+      pairs->nets[i] = insert_clause_pair(upper->nets[i], lower->nets[i], EPSILON, EPSILON, marker_function);
+    } else {
+      pairs->nets[i] = crossproduct_fsm(upper->nets[i], lower->nets[i], 1, 0);
+    }
+  }
+  NETWORK *r = min_fsm(union_fsm(pairs, 0, 0), 0);
+  free_nv_only(pairs);
+  NETWORK *c = optional ? any_string() : without(minus(union_of_copies(upper), empty_string()));
+  return cat({star(cat({copy_fsm(c), r})), c});
+}
+
+NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_function) {
+  const int32_t n = upper->len;
+  uint32_t *ids = new uint32_t[n > 0 ? n : 1];
+  NV *aux = make_nv(n);
+  make_aux_symbols(ids, "*UPR-AUX", aux);
+  NETWORK *none = without(union_of_copies(aux));
+  NETWORK *down = simple_replace(upper, aux, optional, marker_function);
+  NETWORK *up = invert_fsm(simple_replace(lower, aux, optional, marker_function), 0);
+  free_nv_and_nets(aux);
+  NETWORK *result = compose({copy_fsm(none), down, up, none}, 1, 1, 1);
+  for (int32_t i = 0; i < n; i++) sigma_drop(result, ids[i]);
+  delete[] ids;
+  return result;
+}
+
+NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {
+  NV *nets = record->nets;
+  if (any_compacted(nets)) {
+    NETWORK *empty = compacted_nv_error(nets, "replace");
+    free_repl_struct(record);
+    return empty;
+  }
+  if (any_transducer(nets)) {
+    report_warning("Error in parallel replacement: %s.", kTransducerOperand);
+    free_repl_struct(record);
+    return sigma_star_fsm();
+  }
+  for (int32_t i = 0; i < nets->len; i++) {
+    if (nets->nets[i] == nullptr || (nets->nets[i]->flags & NET_DOT_BRACKETED) == 0) continue;
+    NV *context = make_nv(2);
+    REPL_STRUCT *with_context = add_repl_contexts(record, context, REPL_CONTEXT_BOTH_UPPER, 1);
+    free_nv_only(context);
+    free_repl_struct(record);
+    return parallel_replace(with_context);
+  }
+  harmonize_other_in_nv(nets);
+  NV *upper = slots_of_parity(nets, 0);
+  NV *lower = slots_of_parity(nets, 1);
+  const int32_t arrow = record->arrow;
+  const uint32_t marker = record->marker_function;
+  free_repl_struct(record);
+  insert_marker_id();
+  const int32_t d = arrow % 10;
+  const int32_t o = arrow / 10;
+  NETWORK *result = nullptr;
+  switch (d) {
+    case 0: result = simple_replace(upper, lower, o, marker); break;
+    case 1: result = invert_fsm(simple_replace(lower, upper, o, marker), 0); break;
+    case 2: result = two_way_replace(o, upper, lower, marker); break;
+    case 3: result = directed_replace(upper, lower, 0, 1, o, marker); break;
+    case 4: result = directed_replace(upper, lower, 1, 1, o, marker); break;
+    case 5: result = directed_replace(upper, lower, 0, 0, o, marker); break;
+    case 6: result = directed_replace(upper, lower, 1, 0, o, marker); break;
+    case 7: result = invert_fsm(directed_replace(lower, upper, 0, 1, o, marker), 0); break;
+    case 8: result = invert_fsm(directed_replace(lower, upper, 1, 1, o, marker), 0); break;
+    case 9: result = invert_fsm(directed_replace(lower, upper, 0, 0, o, marker), 0); break;
+    case -1: result = invert_fsm(directed_replace(lower, upper, 1, 0, o == -1 ? 1 : 0, marker), 0); break;
+    default:
+      report_warning("Error in parallel replacement: %s.", "Invalid arrow type");
+      result = sigma_star_fsm();
+      break;
+  }
+  free_nv_and_nets(upper);
+  free_nv_and_nets(lower);
+  compact_sigma(result);
+  return result;
+}
+
+NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, int optional,
+                          uint32_t marker_function) {
+  if (upper == nullptr || upper->len == 0) return sigma_star_fsm();
+  const uint32_t k = intern_input("*^^*"), lb = intern_input("*<<*"), rb = intern_input("*>>*");
+  const int32_t n = upper->len;
+  // Disjoint uppers: a string of an earlier upper is no later upper's.
+  for (int32_t i = 0; i < n; i++)
+    for (int32_t j = i + 1; j < n; j++) upper->nets[i] = minus_fsm(upper->nets[i], upper->nets[j], 0, 1, 1);
+  NETWORK *u = union_of_copies(upper);
+  if (in_sigma(u, k) || in_sigma(u, lb) || in_sigma(u, rb)) {
+    report_warning("*** Sorry. Cannot apply to a net containing: *^^*, or *<<*, or *>>*.");
+    free_network(u);
+    return sigma_star_fsm();
+  }
+  if (in_sigma(u, OTHER)) {
+    for (uint32_t id : {k, lb, rb}) {
+      sigma_add(u, id);
+      for (int32_t i = 0; i < n; i++)
+        if (lower->nets[i] != nullptr) sigma_add(lower->nets[i], id);
+    }
+  }
+  const bool has_empty = accepts_empty(u);
+  if (!longest) u = right_to_left ? reverse(shortest_prefixes(reverse(u))) : shortest_prefixes(u);
+  const uint32_t kid[1] = {k}, brackets[2] = {lb, rb};
+  NETWORK *uk = ignore_ids(copy_fsm(u), kid, 1, 1, 2);
+  NETWORK *ub = ignore_ids(u, brackets, 2, 1, 2);
+  if (has_empty) {
+    // A bracket pair may enclose the empty match.
+    ub = min_fsm(ub, 0);
+    if (right_to_left) {
+      for (STATE *state = ub->states; state != nullptr; state = state->next)
+        if (final_state_p(state) && state != ub->start) add_arc_to_state(ub, state, lb, state);
+    } else {
+      STATE *twin = make_state(nullptr, ub);
+      for (ARC *arc = ub->start->arcs; arc != nullptr; arc = arc->next)
+        add_arc_to_state(ub, twin, arc_label(arc), arc->destination);
+      add_arc_to_state(ub, twin, rb, twin);
+      add_arc_to_state(ub, ub->start, rb, twin);
+    }
+    for (uint32_t id : brackets) sigma_add(ub, id);
+    update_label_alphabet(ub);
+  }
+  // INITIAL marks with K where a match begins (or ends, right to left).
+  NETWORK *t;
+  if (has_empty) {
+    t = cat({star(cat({sym(k), any_but(sym(k))})), sym(k)});
+  } else if (right_to_left) {
+    t = restrict_to_context(empty_string(), copy_fsm(uk), sym(k));
+  } else {
+    t = restrict_to_context(sym(k), copy_fsm(uk), empty_string());
+  }
+  NETWORK *initial = compose({without(alt({sym(k), sym(lb), sym(rb)})),
+                              replace_everywhere(empty_string(), sym(k)), t},
+                             1, 0, 0);
+  // BRACKET rewrites each marked match's K as a bracket pair around it.
+  uint32_t k_to_lb = NO_LABEL, k_to_rb = NO_LABEL, eps_lb = NO_LABEL, eps_rb = NO_LABEL;
+  intern_pair_record(k, lb, &k_to_lb);
+  intern_pair_record(k, rb, &k_to_rb);
+  intern_pair_record(EPSILON, lb, &eps_lb);
+  intern_pair_record(EPSILON, rb, &eps_rb);
+  NETWORK *bracket;
+  if (right_to_left) {
+    bracket = cat({without(sym(k)), star(cat({sym(eps_lb), copy_fsm(uk), sym(k_to_rb), without(sym(k))}))});
+  } else {
+    bracket = cat({star(cat({without(sym(k)), sym(k_to_lb), copy_fsm(uk), sym(eps_rb)})), without(sym(k))});
+  }
+  free_network(uk);
+  // Remaining K arcs delete the marker.
+  const uint32_t k_to_eps = pair_id(k, EPSILON);
+  for (STATE *state = bracket->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == k) set_arc_label(arc, k_to_eps);
+  bracket->flags &= ~(NET_MINIMIZED | NET_DETERMINISTIC);
+  withdraw_claims_for_removal(bracket);
+  update_label_alphabet(bracket);
+  // LONGEST: no bracketed match contains the closing bracket of another.
+  NETWORK *longest_net;
+  if (right_to_left) {
+    longest_net = without(cat({meet({ub, contains(sym(lb))}), sym(rb)}));
+  } else {
+    longest_net = without(cat({sym(lb), meet({ub, contains(sym(rb))})}));
+  }
+  if (longest && has_empty) {
+    NETWORK *tidy = right_to_left ? replace_everywhere(cat({sym(lb), sym(rb), sym(lb)}), sym(lb))
+                                  : replace_everywhere(cat({sym(rb), sym(lb), sym(rb)}), sym(rb));
+    longest_net = compose({longest_net, tidy}, 1, 1, 0);
+  }
+  // REPLACE rewrites each bracketed match.
+  NETWORK *pairs = null_fsm();
+  for (int32_t i = 0; i < n; i++)
+    pairs = union_fsm_aux(pairs, marked_pair(lb, upper->nets[i], rb, lower->nets[i], marker_function), 0);
+  NETWORK *filler = optional ? replace_everywhere(alt({sym(lb), sym(rb)}), empty_string())
+                             : contains_no_label(right_to_left ? rb : lb);
+  NETWORK *replace = right_to_left ? cat({copy_fsm(filler), star(cat({pairs, filler}))})
+                                   : cat({star(cat({copy_fsm(filler), pairs})), filler});
+  NETWORK *result = compose({initial, bracket, longest_net, replace}, 1, 1, 0);
+  for (uint32_t id : {k, lb, rb}) sigma_drop(result, id);
+  if (in_sigma(result, insert_marker_id())) compact_sigma(result);
+  return result;
+}

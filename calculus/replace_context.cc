@@ -1,0 +1,535 @@
+// Contextual parallel replacement. Every place where a rule applies is
+// marked with the rule's bracket pair (rules with equal contexts share a
+// pair); the contexts are checked against the brackets, the bracketed
+// material is replaced and the brackets are deleted again. The empty
+// string of a side is represented by an epsilon marker, the string edges
+// by two edge symbols.
+#include <string>
+#include <vector>
+
+#include "calculus/analysis.h"
+#include "calculus/compact.h"
+#include "calculus/complement.h"
+#include "calculus/crossproduct.h"
+#include "calculus/ignore.h"
+#include "calculus/intersect.h"
+#include "calculus/iterate.h"
+#include "calculus/minimize.h"
+#include "calculus/predicates.h"
+#include "calculus/primitives.h"
+#include "calculus/replace.h"
+#include "calculus/replace_internal.h"
+#include "calculus/reverse.h"
+#include "calculus/subtract.h"
+#include "calculus/union_concat.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+
+using namespace vantle::replace;
+
+namespace {
+
+constexpr const char *kTransducerOperand =
+    "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
+
+enum Vectors { kUpper = 0, kLower = 1, kLeft = 2, kRight = 3, kLbr = 4, kRbr = 5 };
+
+bool any_compacted(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
+  return false;
+}
+
+bool any_transducer(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (is_transducer(nets->nets[i])) return true;
+  return false;
+}
+
+// The labels of the network's sigma other than OTHER and EPSILON.
+std::vector<uint32_t> sigma_ids(NETWORK *net) {
+  std::vector<uint32_t> ids;
+  if (net == nullptr) return ids;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
+    if (id != OTHER && id != EPSILON) ids.push_back(id);
+  return ids;
+}
+
+NETWORK *ignore_list(NETWORK *net, const std::vector<uint32_t> &ids, int internal, int side) {
+  if (ids.empty()) return net;
+  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), internal, side);
+}
+
+// The name of an auxiliary symbol: "%s%d*" with the number 0.
+uint32_t aux_symbol(const char *stem) { return intern_input((std::string(stem) + "0*").c_str()); }
+
+struct Compiler {
+  RE2N_VAR_STACK *v = nullptr;
+  NVV *vectors = nullptr;
+  uint32_t *left_ids = nullptr;
+  uint32_t *right_ids = nullptr;
+  int32_t n = 0;
+  bool directed = false, left_to_right = true, longest = true;
+  int optional = 0;
+  bool lower_contexts = false;  // some context is read on the lower side
+  bool single_used = false, multi_used = false;
+  uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
+  uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
+
+  ~Compiler() {
+    RE2N_free_var_stack(v);
+    free_nvv_and_nets(vectors);
+    vantle_free(left_ids);
+    vantle_free(right_ids);
+  }
+  NETWORK *&slot(int vector, int32_t i) { return vectors->nvs[vector]->nets[i]; }
+  NETWORK *var(const char *name) { return RE2N_get_var(v, name); }
+  void save(const char *name, NETWORK *net) {
+    if (!RE2N_save_var(v, name, net)) free_network(net);
+  }
+  // The distinct bracket ids of one side.
+  std::vector<uint32_t> distinct(const uint32_t *ids) const {
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < n; i++) {
+      bool seen = false;
+      for (uint32_t id : out) seen = seen || id == ids[i];
+      if (!seen) out.push_back(ids[i]);
+    }
+    return out;
+  }
+  NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
+  NETWORK *prepare_context(NETWORK *context, bool left);
+  NETWORK *aux_constraints();
+  NETWORK *context_constraint(bool left);
+  NETWORK *bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function);
+  NETWORK *bracketed_replace(uint32_t marker_function);
+  NETWORK *insert_chunk(NETWORK *clause, bool left);
+  NETWORK *markers() const;
+};
+
+// The epsilon markers in use as a network (the empty language for none).
+NETWORK *Compiler::markers() const {
+  if (single_used && multi_used) return alt({sym(eps_single), sym(eps_multi)});
+  if (single_used) return sym(eps_single);
+  if (multi_used) return sym(eps_multi);
+  return null_fsm();
+}
+
+NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
+  uint32_t marker = NO_LABEL;
+  if (accepts_empty(side)) {
+    if (side->flags & NET_DOT_BRACKETED) {
+      marker = eps_single;
+      single_used = true;
+    } else {
+      marker = eps_multi;
+      multi_used = true;
+    }
+  }
+  if (in_sigma(side, OTHER)) {
+    NETWORK *b = var("brackets");
+    for (uint32_t id : sigma_ids(b)) sigma_add(side, id);
+    free_network(b);
+    for (uint32_t id : {str_begin, str_end}) sigma_add(side, id);
+    if (marker != NO_LABEL) sigma_add(side, marker);
+  }
+  NETWORK *stripped = minus_fsm(side, empty_string(), 0, 0, 1);
+  if (marker == NO_LABEL) return stripped;
+  return alt({stripped, sym(marker)});
+}
+
+NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
+  if (context == nullptr || accepts_empty(context)) {
+    free_network(context);
+    context = any_string();
+  }
+  NETWORK *filter;
+  if (in_sigma(context, BOUNDARY_SYMBOL)) {
+    const uint32_t edge = left ? str_begin : str_end;
+    filter = left ? cat({alt({sym(edge), empty_string()}), without(var("boundaries"))})
+                  : cat({without(var("boundaries")), alt({sym(edge), empty_string()})});
+    for (STATE *state = context->states; state != nullptr; state = state->next)
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == BOUNDARY_SYMBOL) set_arc_label(arc, edge);
+    sigma_drop(context, BOUNDARY_SYMBOL);
+    sigma_add(context, edge);
+    context->flags &= ~(NET_MINIMIZED | NET_DETERMINISTIC);
+    withdraw_claims_for_removal(context);
+    update_label_alphabet(context);
+  } else {
+    filter = without(var("boundaries"));
+  }
+  NETWORK *result = meet({context, filter});
+  if (in_sigma(result, OTHER)) {
+    NETWORK *e = var("eps+brs");
+    for (uint32_t id : sigma_ids(e)) sigma_add(result, id);
+    free_network(e);
+  }
+  return result;
+}
+
+NETWORK *Compiler::aux_constraints() {
+  NETWORK *first;
+  if (single_used && multi_used) {
+    NETWORK *inner = ignore_fsm(alt({sym(eps_single), star(sym(eps_multi))}), var("brackets"), 0, 0, 1);
+    first = meet({contains(sym(eps_single)), without(meet({star(var("eps+brs")), negate(inner)}))});
+  } else if (single_used) {
+    NETWORK *x = negate(cat({any_string(), var("real_symbol"),
+                             negate(cat({star(var("brackets")), sym(eps_single), any_string()}))}));
+    NETWORK *x_reversed = reverse(copy_fsm(x));
+    first = meet({contains(sym(eps_single)), without(cat({sym(eps_single), star(var("brackets")), sym(eps_single)})),
+                  x, x_reversed});
+  } else {
+    first = any_string();
+  }
+  NETWORK *second = without(cat({var("<all|<AP"), var(">all|>AP")}));
+  NETWORK *third =
+      cat({sym(str_begin), without(alt({sym(str_begin), sym(str_end)})), sym(str_end)});
+  return meet({first, second, third});
+}
+
+NETWORK *Compiler::context_constraint(bool left) {
+  NETWORK *result = nullptr;
+  const uint32_t *ids = left ? left_ids : right_ids;
+  std::vector<uint32_t> done;
+  const std::vector<uint32_t> e_ids = [&] {
+    NETWORK *e = var("eps+brs");
+    std::vector<uint32_t> out = sigma_ids(e);
+    free_network(e);
+    return out;
+  }();
+  for (int32_t i = 0; i < n; i++) {
+    const uint32_t g = ids[i];
+    bool seen = false;
+    for (uint32_t id : done) seen = seen || id == g;
+    if (seen) continue;  // rules that share a bracket share their contexts
+    done.push_back(g);
+    NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
+    NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
+    NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
+    NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
+    NETWORK *others = minus(var("brackets"), sym(g));
+    std::vector<uint32_t> other_ids = sigma_ids(others);
+    {
+      // Only the members of the language "brackets - g" are ignored.
+      std::vector<uint32_t> kept;
+      for (uint32_t id : other_ids)
+        if (id != g) kept.push_back(id);
+      other_ids.swap(kept);
+    }
+    free_network(others);
+    NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
+    run = ignore_list(run, other_ids, 0, 2);
+    // A context ends right after a symbol that is not auxiliary, between
+    // the two edge symbols: a context that accepts the empty string would
+    // otherwise also end between brackets and outside the edges.
+    NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(var("eps+brs"))}),
+                          cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
+    NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
+    NETWORK *rule = meet({t1, t2});
+    result = result == nullptr ? rule : meet({result, rule});
+  }
+  if (result == nullptr) result = any_string();
+  return left ? result : reverse(result);
+}
+
+NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
+  const uint32_t marker = insert_marker_id();
+  uint32_t delete_other = NO_LABEL, delete_marker = NO_LABEL;
+  intern_label_pair(OTHER, EPSILON, &delete_other);
+  intern_label_pair(marker, EPSILON, &delete_marker);
+  NETWORK *x = without(sym(marker));
+  NETWORK *rest = star(sym(delete_other));
+  NETWORK *filter = left ? cat({x, sym(delete_marker), rest}) : cat({rest, sym(delete_marker), x});
+  NETWORK *chunk = lower_fsm(compose({copy_fsm(clause), filter}, 1, 0, 1), 0, 1);
+  sigma_drop(chunk, marker);
+  return chunk;
+}
+
+NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
+  const uint32_t marker = insert_marker_id();
+  NETWORK *e = var("eps+brs");
+  const std::vector<uint32_t> e_ids = sigma_ids(e);
+  free_network(e);
+  if (in_sigma(lower, marker)) {
+    NETWORK *chunks[2];
+    for (int side = 0; side < 2; side++) {
+      NETWORK *chunk = ignore_list(insert_chunk(lower, side == 0), e_ids, 0, 2);
+      NETWORK *edge = side == 0 ? cat({var("eps+brs"), any_string()}) : cat({any_string(), var("eps+brs")});
+      chunk = minus(chunk, edge);
+      if (in_sigma(chunk, OTHER)) report_warning("Chunk markers must not contain OTHER.");
+      chunks[side] = cross(empty_string(), chunk);
+    }
+    NETWORK *middle = marker_function != 0 ? pair_relation(upper, nullptr, marker_function) : copy_fsm(upper);
+    middle = ignore_list(middle, e_ids, 1, 2);
+    return cat({chunks[0], middle, chunks[1]});
+  }
+  NETWORK *eps = markers();
+  NETWORK *u = copy_fsm(upper);
+  NETWORK *ll = copy_fsm(lower);
+  for (uint32_t id : sigma_ids(eps)) {
+    sigma_add(u, id);
+    sigma_add(ll, id);
+  }
+  free_network(eps);
+  NETWORK *pair = pair_relation(u, ll, marker_function);
+  if (marker_function != 0) {
+    free_network(ll);
+    ll = lower_fsm(copy_fsm(pair), 0, 1);
+  }
+  NETWORK *cleaned = ignore_list(u, e_ids, 1, 0);
+  // Brackets may come between the written symbols wherever a context is
+  // read on the lower side: a context can end inside the written string.
+  if (optional || lower_contexts) {
+    NETWORK *b = var("brackets");
+    NETWORK *with_brackets = ignore_list(ll, sigma_ids(b), 1, 1);
+    free_network(b);
+    return compose({cleaned, pair, with_brackets}, 1, 0, 1);
+  }
+  free_network(ll);
+  return compose({cleaned, pair}, 1, 0, 1);
+}
+
+NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
+  NETWORK *q = null_fsm();
+  for (int32_t i = 0; i < n; i++) {
+    NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))),
+                      bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function),
+                      star(minus(var(">all|>AP"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
+    q = union_fsm_aux(q, p, 0);
+  }
+  q = min_fsm(q, 0);
+  if (directed) q = cat({sym(ap_left), q, sym(ap_right)});
+  NETWORK *filler = optional ? any_string() : directed ? var("NoApBrUpper") : var("NoBrUpper");
+  return cat({star(cat({copy_fsm(filler), q})), filler});
+}
+
+}  // namespace
+
+NVV *repl_struct_to_nvv(REPL_STRUCT *record, int upward, uint32_t **left_ids, uint32_t **right_ids) {
+  if (upward != 0 && upward != 1) {
+    report_warning("Error in parallel replacement: %s.", "wrong upwards_p in 'repl_struct_to_nvv'\n");
+    return nullptr;
+  }
+  const int32_t n = record->nets->len / 4;
+  NVV *vectors = make_nvv();
+  for (int k = 0; k < 6; k++) vectors->nvs[k] = make_nv(n);
+  for (int32_t i = 0; i < n; i++) {
+    NETWORK **quad = record->nets->nets + 4 * i;
+    vectors->nvs[kUpper]->nets[i] = quad[upward] != nullptr ? copy_fsm(quad[upward]) : empty_string();
+    vectors->nvs[kLower]->nets[i] = quad[1 - upward] != nullptr ? copy_fsm(quad[1 - upward]) : empty_string();
+    vectors->nvs[kLeft]->nets[i] = quad[2] != nullptr ? copy_fsm(quad[2]) : nullptr;
+    vectors->nvs[kRight]->nets[i] = quad[3] != nullptr ? copy_fsm(quad[3]) : nullptr;
+  }
+  *left_ids = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (n > 0 ? n : 1), "MAKE_NV"));
+  *right_ids = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (n > 0 ? n : 1), "MAKE_NV"));
+  make_aux_symbols(*left_ids, "*<0-", vectors->nvs[kLbr]);
+  make_aux_symbols(*right_ids, "*>0-", vectors->nvs[kRbr]);
+  return vectors;
+}
+
+NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
+  if (any_compacted(record->nets)) return compacted_nv_error(nullptr, "replace");
+  Compiler c;
+  c.v = RE2N_create_var_stack();
+  c.vectors = repl_struct_to_nvv(record, upward, &c.left_ids, &c.right_ids);
+  if (c.vectors == nullptr) return null_fsm();
+  c.n = c.vectors->nvs[kUpper]->len;
+  const int32_t n = c.n;
+  const int32_t d = record->arrow % 10;
+  int32_t o = record->arrow / 10;
+  switch (d) {
+    case 3: case 7: c.directed = true; c.left_to_right = true; c.longest = true; break;
+    case 4: case 8: c.directed = true; c.left_to_right = false; c.longest = true; break;
+    case 5: case 9: c.directed = true; c.left_to_right = true; c.longest = false; break;
+    case 6: case -1:
+      c.directed = true; c.left_to_right = false; c.longest = false;
+      if (d == -1 && o == -1) o = 1;
+      break;
+    default: break;
+  }
+  c.optional = o;
+  // Rules with equal contexts share one bracket pair.
+  auto same_side = [](NETWORK *a, NETWORK *b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return equiv_fsm_p(a, b) != 0;
+  };
+  for (int32_t j = 1; j < n; j++) {
+    for (int32_t i = 0; i < j; i++) {
+      if (!same_side(c.slot(kLeft, i), c.slot(kLeft, j)) || !same_side(c.slot(kRight, i), c.slot(kRight, j)))
+        continue;
+      free_network(c.slot(kLbr, j));
+      free_network(c.slot(kRbr, j));
+      c.slot(kLbr, j) = copy_fsm(c.slot(kLbr, i));
+      c.slot(kRbr, j) = copy_fsm(c.slot(kRbr, i));
+      c.left_ids[j] = c.left_ids[i];
+      c.right_ids[j] = c.right_ids[i];
+      break;
+    }
+  }
+  // The auxiliary symbols and their unions.
+  c.eps_single = aux_symbol("**EPS-SINGLE**");
+  c.eps_multi = aux_symbol("**EPS-MULTIPLE**");
+  c.str_begin = aux_symbol("**STR-BEGIN**");
+  c.str_end = aux_symbol("**STR-END**");
+  c.save("eps_single", sym(c.eps_single));
+  c.save("eps_multi", sym(c.eps_multi));
+  c.save("str_begin", sym(c.str_begin));
+  c.save("str_end", sym(c.str_end));
+  c.save("boundaries", alt({sym(c.str_begin), sym(c.str_end)}));
+  const std::vector<uint32_t> lefts = c.distinct(c.left_ids), rights = c.distinct(c.right_ids);
+  c.save("<all", syms(lefts.data(), static_cast<int32_t>(lefts.size())));
+  c.save(">all", syms(rights.data(), static_cast<int32_t>(rights.size())));
+  c.save("<all|>all", alt({c.var("<all"), c.var(">all")}));
+  if (c.directed) {
+    c.ap_left = aux_symbol("**APPLIC-LEFT**");
+    c.ap_right = aux_symbol("**APPLIC-RIGHT**");
+    c.save("<AP", sym(c.ap_left));
+    c.save(">AP", sym(c.ap_right));
+    c.save("<AP|>AP", alt({sym(c.ap_left), sym(c.ap_right)}));
+    c.save("<all|<AP", alt({c.var("<all"), sym(c.ap_left)}));
+    c.save(">all|>AP", alt({c.var(">all"), sym(c.ap_right)}));
+  } else {
+    c.save("<all|<AP", c.var("<all"));
+    c.save(">all|>AP", c.var(">all"));
+  }
+  c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
+  // The sides.
+  const uint32_t marker = insert_marker_id();
+  for (int32_t i = 0; i < n; i++) {
+    if (in_sigma(c.slot(kUpper, i), marker)) {
+      report_warning("INSERT_SYMBOL occurred in %s.", "UPPER");
+      return null_fsm();
+    }
+    bool failed = false;
+    c.slot(kUpper, i) = c.mark_epsilon_side(c.slot(kUpper, i), &failed);
+    if (!in_sigma(c.slot(kLower, i), marker)) c.slot(kLower, i) = c.mark_epsilon_side(c.slot(kLower, i), &failed);
+  }
+  c.save("epsilons", c.markers());
+  c.save("eps+brs", alt({c.var("epsilons"), c.var("brackets")}));
+  c.save("all_aux", alt({c.var("eps+brs"), c.var("boundaries")}));
+  c.save("real_symbol", any_but(c.var("all_aux")));
+  // The contexts.
+  for (int32_t i = 0; i < n; i++) {
+    if (in_sigma(c.slot(kLeft, i), marker)) {
+      report_warning("INSERT_SYMBOL occurred in %s.", "LEFT context");
+      return null_fsm();
+    }
+    if (in_sigma(c.slot(kRight, i), marker)) {
+      report_warning("INSERT_SYMBOL occurred in %s.", "RIGHT context");
+      return null_fsm();
+    }
+    c.slot(kLeft, i) = c.prepare_context(c.slot(kLeft, i), true);
+    c.slot(kRight, i) = c.prepare_context(c.slot(kRight, i), false);
+  }
+  const int32_t direction = record->direction;
+  c.lower_contexts = direction != 0;
+  if (direction < 0 || direction > 3) {
+    report_warning("Error in parallel replacement: %s.", "wrong context direction");
+    return null_fsm();
+  }
+  // The bracketed uppers.
+  std::vector<uint32_t> inner;
+  for (const char *name : {"<all|>all", "epsilons"}) {
+    NETWORK *net = c.var(name);
+    for (uint32_t id : sigma_ids(net)) inner.push_back(id);
+    free_network(net);
+  }
+  NETWORK *br_upper = null_fsm();
+  for (int32_t i = 0; i < n; i++) {
+    NETWORK *body = ignore_list(copy_fsm(c.slot(kUpper, i)), inner, 1, 2);
+    NETWORK *rule = cat({copy_fsm(c.slot(kLbr, i)), star(minus(c.var("<all"), copy_fsm(c.slot(kLbr, i)))), body,
+                         star(minus(c.var(">all"), copy_fsm(c.slot(kRbr, i)))), copy_fsm(c.slot(kRbr, i))});
+    br_upper = union_fsm_aux(br_upper, rule, 0);
+  }
+  br_upper = min_fsm(br_upper, 0);
+  c.save("NoBrUpper", without(copy_fsm(br_upper)));
+  if (c.directed) {
+    NETWORK *ap = cat({sym(c.ap_left), copy_fsm(br_upper), sym(c.ap_right)});
+    c.save("NoApBrUpper", without(copy_fsm(ap)));
+    c.save("ApBrUpper", ap);
+  }
+  c.save("BrUpper", br_upper);
+  // The stages.
+  NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
+  NETWORK *ins = invert_fsm(del, 1);
+  NETWORK *constraints = c.aux_constraints();
+  NETWORK *lc = c.context_constraint(true);
+  NETWORK *rc = c.context_constraint(false);
+  NETWORK *rp = c.bracketed_replace(record->marker_function);
+  NETWORK *e = c.directed ? compose({ins, constraints, directed_constraints(c.v, c.left_to_right, c.longest)}, 1, 1, 1)
+                          : compose({ins, constraints}, 1, 1, 1);
+  NETWORK *m = nullptr;
+  switch (direction) {
+    case 0: m = compose({meet({lc, rc}), rp}, 1, 1, 1); break;
+    case 1: m = compose({rc, rp, lc}, 1, 1, 1); break;
+    case 2: m = compose({lc, rp, rc}, 1, 1, 1); break;
+    default: m = compose({rp, lc, rc}, 1, 1, 1); break;
+  }
+  NETWORK *result = compose({e, m, del}, 1, 1, 1);
+  if (upward) result = invert_fsm(result, 0);
+  NETWORK *all_aux = c.var("all_aux");
+  for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);
+  free_network(all_aux);
+  compact_sigma(result);
+  return result;
+}
+
+NETWORK *two_way_contextual_replace(REPL_STRUCT *record) {
+  const int32_t n = record->nets->len / 4;
+  uint32_t *ids = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (n > 0 ? n : 1), "MAKE_NV"));
+  NV *aux = make_nv(n);
+  make_aux_symbols(ids, "*CPR-AUX", aux);
+  NETWORK *none = without(min_fsm(union_fsm(aux, 1, 0), 0));
+  // Each side in turn replaced by the rule's auxiliary symbol.
+  NETWORK *stages[2];
+  for (int side = 0; side < 2; side++) {
+    REPL_STRUCT *copy = make_repl_struct(record->nets->len, record->arrow, record->direction);
+    copy->marker_function = record->marker_function;
+    for (int32_t i = 0; i < record->nets->len; i++) {
+      NETWORK *net = record->nets->nets[i];
+      const bool replaced = i % 4 == (side == 0 ? 1 : 0);
+      copy->nets->nets[i] = replaced ? copy_fsm(aux->nets[i / 4]) : net != nullptr ? copy_fsm(net) : nullptr;
+    }
+    stages[side] = contextual_replace(copy, side);
+    free_repl_struct(copy);
+  }
+  free_nv_and_nets(aux);
+  NETWORK *result = compose({copy_fsm(none), stages[0], stages[1], none}, 1, 1, 1);
+  for (int32_t i = 0; i < n; i++) sigma_drop(result, ids[i]);
+  vantle_free(ids);
+  return result;
+}
+
+NETWORK *parallel_replace(REPL_STRUCT *record) {
+  if (any_compacted(record->nets)) {
+    NETWORK *empty = compacted_nv_error(record->nets, "replace");
+    free_repl_struct(record);
+    return empty;
+  }
+  if (any_transducer(record->nets)) {
+    report_warning("Error in parallel replacement: %s.", kTransducerOperand);
+    free_repl_struct(record);
+    return sigma_star_fsm();
+  }
+  const int32_t d = record->arrow % 10;
+  if (d < -1) {
+    report_warning("In parallel replacement: Arrow variable must not have value %d.", record->arrow);
+    free_repl_struct(record);
+    return null_fsm();
+  }
+  NETWORK *result;
+  switch (d) {
+    case 0: case 3: case 4: case 5: case 6: result = contextual_replace(record, 0); break;
+    case 2: result = two_way_contextual_replace(record); break;
+    default: result = contextual_replace(record, 1); break;
+  }
+  free_repl_struct(record);
+  compact_sigma(result);
+  return result;
+}

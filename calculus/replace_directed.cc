@@ -1,0 +1,132 @@
+// The constraint of directed replacement with contexts: of the bracketed
+// applications the contextual compiler allows, only those that a leftmost
+// (or rightmost), longest (or shortest) match chooses. Candidate starts are
+// marked with an anchor, chosen applications with the application
+// brackets. Right to left is built as left to right on reversed material
+// and reversed at the end.
+#include <vector>
+
+#include "calculus/ignore.h"
+#include "calculus/minimize.h"
+#include "calculus/replace.h"
+#include "calculus/replace_internal.h"
+#include "calculus/reverse.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/label_map.h"
+
+using namespace vantle::replace;
+
+namespace {
+
+// The ids of the network's sigma other than OTHER and EPSILON.
+std::vector<uint32_t> ids_of(NETWORK *net) {
+  std::vector<uint32_t> ids;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
+    if (id != OTHER && id != EPSILON) ids.push_back(id);
+  return ids;
+}
+
+NETWORK *ignoring(NETWORK *net, NETWORK *labels, int minimize) {
+  const std::vector<uint32_t> ids = ids_of(labels);
+  free_network(labels);
+  if (ids.empty()) return net;
+  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), 1, 2, minimize);
+}
+
+// A product X:Y of two languages.
+NETWORK *product(NETWORK *x, NETWORK *y) {
+  if (is_transducer(x) || is_transducer(y)) {
+    report_error("Cannot compile the product because one of the component networks\n    is a transducer");
+    free_network(x);
+    free_network(y);
+    return null_fsm();
+  }
+  return cross(x, y);
+}
+
+// The final states of net lose their arcs.
+NETWORK *cut_after_finals(NETWORK *net) {
+  bool removed = false;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!final_state_p(state) || state->arcs == nullptr) continue;
+    free_state_arcs(state, net);
+    removed = true;
+  }
+  if (removed) {
+    net->flags &= ~(NET_PRUNED | NET_MINIMIZED);
+    withdraw_claims_for_removal(net);
+    update_label_alphabet(net);
+    net = min_fsm(net, 0);
+  }
+  return net;
+}
+
+}  // namespace
+
+NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
+  const uint32_t anchor = intern_input("++++ANCRE++++");
+  RE2N_VAR_STACK *v = RE2N_create_var_stack();
+  RE2N_save_var(v, "@", sym(anchor));
+  for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
+    RE2N_save_var(v, name, RE2N_get_var(compiler, name));
+  RE2N_save_var(v, "~$@", without(sym(anchor)));
+  if (left_to_right) {
+    RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
+    RE2N_save_var(v, "~$BrUp", RE2N_get_var(compiler, "NoBrUpper"));
+  } else {
+    RE2N_save_var(v, "BrUp", reverse(RE2N_get_var(compiler, "BrUpper")));
+    RE2N_save_var(v, "~$BrUp", reverse(RE2N_get_var(compiler, "NoBrUpper")));
+  }
+  RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
+  RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
+  RE2N_save_var(v, "<all", RE2N_get_var(compiler, left_to_right ? "<all" : ">all"));
+  RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
+  auto var = [v](const char *name) { return RE2N_get_var(v, name); };
+
+  NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
+  NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
+  // Anchors anywhere, then only where an upper begins.
+  uint32_t insert_anchor = NO_LABEL;
+  intern_label_pair(EPSILON, anchor, &insert_anchor);
+  const uint32_t anchor_ids[1] = {insert_anchor};
+  NETWORK *ins = ignore_ids(any_string(), anchor_ids, 1, 0, 2);
+  NETWORK *b = negate(cat({any_string(), var("@"), negate(cat({star(var("<all")), copy_fsm(x1), any_string()}))}));
+  NETWORK *c = negate(cat({negate(cat({any_string(), var("@"), star(var("<all"))})), copy_fsm(x1), any_string()}));
+  NETWORK *e = without(cat({var("<all"), var("@")}));
+  NETWORK *n2 = compose({ins, meet({b, c, e})}, 1, 1, 1);
+  // Anchors that start an application become its opening bracket.
+  NETWORK *n3 = cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
+                     var("~$@")});
+  NETWORK *d = replace_everywhere(var("@"), empty_string());
+  NETWORK *n5, *n6;
+  if (longest) {
+    NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
+    n5 = without(meet({cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}), contains(var(">AP"))}));
+    auto run = [&](NETWORK *l, NETWORK *r) {
+      return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
+    };
+    NETWORK *c1 = cat({run(product(var("<AP"), empty_string()), product(var(">AP"), empty_string())), var("<AP"),
+                       star(var("<all")), var("real_symbol")});
+    NETWORK *c2 = cat({run(var("<AP"), var(">AP")), star(var("<all")), var("real_symbol")});
+    n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
+  } else {
+    NETWORK *br_ups = ignoring(cut_after_finals(min_fsm(var("BrUp"), 0)), var("<AP|>AP"), 1);
+    n5 = without(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
+                      meet({contains(var("real_symbol")), without(var("<AP"))}), var(">AP")}));
+    NETWORK *k = cat({var("epsilons"), star(var(">all")), var(">AP"), var("<AP"), star(var("<all")),
+                      var("real_symbol")});
+    NETWORK *m = cat({var("epsilons"), star(var(">all")), var(">AP"), product(var("<AP"), empty_string()),
+                      star(var("<all")), var("real_symbol")});
+    NETWORK *not_k = without(k);
+    n6 = cat({star(cat({copy_fsm(not_k), m})), not_k});
+  }
+  NETWORK *result = compose({n1, n2, n3, d, n5, n6}, 1, 1, 1);
+  if (!left_to_right) result = reverse_fsm(result, 0, 1);
+  sigma_drop(result, anchor);
+  RE2N_free_var_stack(v);
+  return result;
+}

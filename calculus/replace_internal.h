@@ -1,0 +1,66 @@
+// Small builders the replacement compilers share. Each one consumes the
+// networks it is given and returns a new or reused network; none is
+// exported.
+#ifndef VANTLE_CALCULUS_REPLACE_INTERNAL_H
+#define VANTLE_CALCULUS_REPLACE_INTERNAL_H
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "core/alph.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+
+namespace vantle::replace {
+
+// The id of a reserved name interned in the input encoding.
+uint32_t intern_input(const char *name);
+
+// [a b ...], minimized unless minimize is 0.
+NETWORK *cat(std::initializer_list<NETWORK *> nets, int minimize = 1);
+// a | b | ..., minimized.
+NETWORK *alt(std::initializer_list<NETWORK *> nets);
+// a & b & ..., minimized.
+NETWORK *meet(std::initializer_list<NETWORK *> nets);
+// The cascade a .o. b .o. ... (flags ordinary symbols).
+NETWORK *compose(std::initializer_list<NETWORK *> nets, int minimize, int cleanup, int pairwise);
+// The same over a vector (the record stays the caller's, networks taken).
+NETWORK *compose_vector(NV *nets, int minimize, int cleanup, int pairwise);
+NETWORK *star(NETWORK *net);
+// $a, ~a, ~$a, a - b.
+NETWORK *contains(NETWORK *net);
+NETWORK *negate(NETWORK *net);
+NETWORK *without(NETWORK *net);
+NETWORK *minus(NETWORK *a, NETWORK *b);
+// a .x. b, minimized.
+NETWORK *cross(NETWORK *a, NETWORK *b);
+// The one-label network; the empty string; ?*.
+NETWORK *sym(uint32_t id);
+NETWORK *empty_string();
+NETWORK *any_string();
+// Any one symbol that the language does not accept.
+NETWORK *any_but(NETWORK *net);
+// The union of the one-symbol networks of the ids.
+NETWORK *syms(const uint32_t *ids, int32_t count);
+// net with loops of the labels at its states (ignore_labels_fsm).
+NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize = 1);
+NETWORK *reverse(NETWORK *net);
+
+// The relation of a rule pair: U .x. L, or with a marker function U to
+// the function of U (a function that already gives a relation, as the case
+// functions do, gives it as it is). U and L stay the caller's.
+NETWORK *pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function);
+
+// 1 when the language holds the empty string.
+bool accepts_empty(const NETWORK *net);
+bool is_transducer(const NETWORK *net);
+// 1 when the symbol is in the network's sigma.
+bool in_sigma(NETWORK *net, uint32_t id);
+void sigma_add(NETWORK *net, uint32_t id);
+void sigma_drop(NETWORK *net, uint32_t id);
+// The labels of the network's sigma (binary form) as ids.
+void add_sigma_of(NETWORK *to, NETWORK *from);
+
+}  // namespace vantle::replace
+
+#endif  // VANTLE_CALCULUS_REPLACE_INTERNAL_H

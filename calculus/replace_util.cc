@@ -1,0 +1,135 @@
+// Small builders of the replacement compilers.
+#include <vector>
+
+#include "calculus/complement.h"
+#include "calculus/compose.h"
+#include "calculus/crossproduct.h"
+#include "calculus/ignore.h"
+#include "calculus/intersect.h"
+#include "calculus/iterate.h"
+#include "calculus/minimize.h"
+#include "calculus/primitives.h"
+#include "calculus/replace_internal.h"
+#include "calculus/reverse.h"
+#include "calculus/subtract.h"
+#include "calculus/union_concat.h"
+#include "core/context.h"
+#include "core/label_map.h"
+#include "formats/compound_operators.h"
+
+namespace vantle::replace {
+namespace {
+
+NV *vector_of(std::initializer_list<NETWORK *> nets) {
+  NV *nv = make_nv(static_cast<int32_t>(nets.size()));
+  int32_t i = 0;
+  for (NETWORK *net : nets) nv->nets[i++] = net;
+  return nv;
+}
+
+}  // namespace
+
+uint32_t intern_input(const char *name) {
+  uint32_t id = NO_LABEL;
+  if (fsm_settings.char_encoding == CHAR_ENC_UTF_8) {
+    intern_utf8_symbol(&id, name);
+  } else {
+    intern_thin_symbol(&id, name);
+  }
+  return id;
+}
+
+NETWORK *cat(std::initializer_list<NETWORK *> nets, int minimize) {
+  NV *nv = vector_of(nets);
+  NETWORK *result = concat_fsm(nv, 0, minimize);
+  free_nv_only(nv);
+  return result;
+}
+
+NETWORK *alt(std::initializer_list<NETWORK *> nets) {
+  NV *nv = vector_of(nets);
+  NETWORK *result = union_fsm(nv, 0, 0);
+  free_nv_only(nv);
+  return min_fsm(result, 0);
+}
+
+NETWORK *meet(std::initializer_list<NETWORK *> nets) {
+  NV *nv = vector_of(nets);
+  NETWORK *result = guarded_intersect_nv(nv, 0, 1);
+  free_nv_only(nv);
+  return result;
+}
+
+NETWORK *compose(std::initializer_list<NETWORK *> nets, int minimize, int cleanup, int pairwise) {
+  NV *nv = vector_of(nets);
+  return compose_vector(nv, minimize, cleanup, pairwise);
+}
+
+NETWORK *compose_vector(NV *nv, int minimize, int cleanup, int pairwise) {
+  NETWORK *result = compose_fsm(nv, 0, minimize, cleanup, pairwise, 2);
+  free_nv_only(nv);
+  return result;
+}
+
+NETWORK *star(NETWORK *net) { return zero_plus_fsm(net, 0, 1); }
+NETWORK *contains(NETWORK *net) { return contains_fsm(net, 0, 1); }
+NETWORK *negate(NETWORK *net) { return complement_fsm(net, 0, 1); }
+NETWORK *without(NETWORK *net) { return complement_fsm_aux(0, contains_fsm(net, 0, 0), 1); }
+NETWORK *minus(NETWORK *a, NETWORK *b) { return minus_fsm(a, b, 0, 0, 1); }
+NETWORK *cross(NETWORK *a, NETWORK *b) { return crossproduct_fsm(a, b, 0, 1); }
+NETWORK *sym(uint32_t id) { return label_fsm(id); }
+NETWORK *empty_string() { return label_fsm(EPSILON); }
+NETWORK *any_string() { return sigma_star_fsm(); }
+NETWORK *any_but(NETWORK *net) { return min_fsm(term_complement(net), 0); }
+
+NETWORK *syms(const uint32_t *ids, int32_t count) {
+  NV *nv = make_nv(count);
+  for (int32_t i = 0; i < count; i++) nv->nets[i] = label_fsm(ids[i]);
+  NETWORK *result = union_fsm(nv, 0, 0);
+  free_nv_only(nv);
+  return min_fsm(result, 0);
+}
+
+NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize) {
+  ALPH *labels = make_alph(ALPH_LABEL_FORM, count);
+  for (int32_t i = 0; i < count; i++) labels->items[i] = ids[i];
+  NETWORK *result = ignore_labels_fsm(net, labels, 0, minimize, internal, side, 1);
+  free_alph(labels);
+  return result;
+}
+
+NETWORK *reverse(NETWORK *net) { return reverse_fsm(net, 0, 1); }
+
+bool accepts_empty(const NETWORK *net) {
+  if (net == nullptr || net->start == nullptr || (net->flags & NET_COMPACTED)) return false;
+  std::vector<const STATE *> agenda{net->start}, seen{net->start};
+  while (!agenda.empty()) {
+    const STATE *state = agenda.back();
+    agenda.pop_back();
+    if (final_state_p(state)) return true;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      if (arc_label(arc) != EPSILON) continue;
+      bool known = false;
+      for (const STATE *s : seen) known = known || s == arc->destination;
+      if (known) continue;
+      seen.push_back(arc->destination);
+      agenda.push_back(arc->destination);
+    }
+  }
+  return false;
+}
+
+bool is_transducer(const NETWORK *net) { return net != nullptr && net->arity > 1; }
+
+bool in_sigma(NETWORK *net, uint32_t id) { return net != nullptr && sigma_member(sigma(net), id) != 0; }
+
+void sigma_add(NETWORK *net, uint32_t id) { net->sigma = sigma_add_to(id, sigma(net)); }
+
+void sigma_drop(NETWORK *net, uint32_t id) {
+  if (net->sigma != nullptr) net->sigma = sigma_remove_from(net->sigma, id);
+  if (net->labels != nullptr && sigma_member(net->labels, id)) net->labels = label_remove_from(net->labels, id);
+}
+
+void add_sigma_of(NETWORK *to, NETWORK *from) { to->sigma = sigma_add_alph(sigma(from), sigma(to)); }
+
+}  // namespace vantle::replace

@@ -1,0 +1,113 @@
+// Replacement rules with contexts: directions, string edges, insert
+// clauses, shared brackets, directed arrows and refusals.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calculus/crossproduct.h"
+#include "calculus/iterate.h"
+#include "calculus/replace.h"
+#include "calculus/reverse.h"
+#include "core/label_map.h"
+#include "tests/calculus/live_cells.h"
+#include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_test_util.h"
+#include "tests/core/test_support.h"
+
+namespace {
+
+using replace_test::AnyOf;
+using replace_test::AuxInSigma;
+using replace_test::MessageLog;
+using replace_test::Outputs;
+using replace_test::Str;
+using Set = std::set<std::string>;
+
+class ReplaceContextTest : public CoreTest {};
+
+NETWORK *Plus(NETWORK *net) { return one_plus_fsm(net, 0, 1); }
+NETWORK *Edge() { return label_fsm(BOUNDARY_SYMBOL); }
+
+// The record of the rules upper_i arrow lower_i in the contexts (left_i,
+// right_i; null for none) with the direction.
+REPL_STRUCT *Rule(const std::vector<std::pair<NETWORK *, NETWORK *>> &pairs, int32_t arrow,
+                  const std::vector<std::pair<NETWORK *, NETWORK *>> &contexts, int32_t direction = 0) {
+  REPL_STRUCT *record = nullptr;
+  for (const auto &[upper, lower] : pairs) {
+    REPL_STRUCT *item = make_repl_item(upper, lower, arrow);
+    record = record == nullptr ? item : merge_repl_structs(record, item);
+  }
+  NV *sides = make_nv(static_cast<int32_t>(2 * contexts.size()));
+  for (size_t i = 0; i < contexts.size(); i++) {
+    sides->nets[2 * i] = contexts[i].first;
+    sides->nets[2 * i + 1] = contexts[i].second;
+  }
+  return add_repl_contexts(record, sides, direction, 0);
+}
+
+struct Case {
+  std::string name;
+  std::function<REPL_STRUCT *()> rule;
+  std::vector<std::pair<std::string, Set>> down;  // input, outputs
+};
+
+TEST_F(ReplaceContextTest, RulesWithContexts) {
+  const std::vector<Case> cases = {
+      {"a -> b || c _ d", [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("c"), Str("d")}}); },
+       {{"cad", {"cbd"}}, {"cab", {"cab"}}, {"ad", {"ad"}}, {"zig", {"zig"}}, {"cadcad", {"cbdcbd"}}}},
+      {"a -> b || .#. _", [] { return Rule({{Str("a"), Str("b")}}, 0, {{Edge(), nullptr}}); },
+       {{"ab", {"bb"}}, {"ba", {"ba"}}, {"aa", {"ba"}}}},
+      {"a -> b || _ .#.", [] { return Rule({{Str("a"), Str("b")}}, 0, {{nullptr, Edge()}}); },
+       {{"aa", {"ab"}}, {"ab", {"ab"}}}},
+      {"a -> b || .#. c _", [] { return Rule({{Str("a"), Str("b")}}, 0, {{replace_test::Str("c"), nullptr}}); },
+       {{"ca", {"cb"}}}},
+      {"a -> b, c -> d || e _ f",
+       [] { return Rule({{Str("a"), Str("b")}, {Str("c"), Str("d")}}, 0, {{Str("e"), Str("f")}}); },
+       {{"eaf", {"ebf"}}, {"ecf", {"edf"}}, {"eacf", {"eacf"}}, {"af", {"af"}}}},
+      {"a -> b, c -> d || e _ f, x _ y",
+       [] {
+         return Rule({{Str("a"), Str("b")}, {Str("c"), Str("d")}}, 0, {{Str("e"), Str("f")}, {Str("x"), Str("y")}});
+       },
+       {{"eafxcy", {"ebfxdy"}}, {"eay", {"eay"}}}},
+      {"a -> b ... c || x _ y",
+       [] { return Rule({{Str("a"), make_insert_clause(Str("b"), Str("c"))}}, 0, {{Str("x"), Str("y")}}); },
+       {{"xay", {"xbacy"}}, {"ay", {"ay"}}}},
+      {"a (->) b || c _", [] { return Rule({{Str("a"), Str("b")}}, 10, {{Str("c"), nullptr}}); },
+       {{"cac", {"cac", "cbc"}}, {"aa", {"aa"}}}},
+      {"a -> b || b _", [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("b"), nullptr}}, 0); },
+       {{"baa", {"bba"}}}},
+      {"a -> b // b _", [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("b"), nullptr}}, 1); },
+       {{"baa", {"bbb"}}}},
+      {"a -> b || _ b", [] { return Rule({{Str("a"), Str("b")}}, 0, {{nullptr, Str("b")}}, 0); },
+       {{"aab", {"abb"}}}},
+      {"a -> b \\\\ _ b", [] { return Rule({{Str("a"), Str("b")}}, 0, {{nullptr, Str("b")}}, 2); },
+       {{"aab", {"bbb"}}}},
+      {"a -> b \\/ b _ b", [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("b"), Str("b")}}, 3); },
+       {{"bab", {"bbb"}}, {"baab", {"baab", "bbbb"}}}},
+      {"a+ @-> x || c _ d", [] { return Rule({{Plus(Str("a")), Str("x")}}, 3, {{Str("c"), Str("d")}}); },
+       {{"caad", {"cxd"}}, {"caa", {"caa"}}}},
+      {"a+ @> x || c _", [] { return Rule({{Plus(Str("a")), Str("x")}}, 5, {{Str("c"), nullptr}}); },
+       {{"caa", {"cxa"}}}},
+      {"a+ ->@ x || _ d", [] { return Rule({{Plus(Str("a")), Str("x")}}, 4, {{nullptr, Str("d")}}); },
+       {{"aad", {"xd"}}}},
+      {"b <- a || c _", [] { return Rule({{Str("b"), Str("a")}}, 1, {{Str("c"), nullptr}}); },
+       {{"cb", {"ca", "cb"}}, {"b", {"b"}}}},
+      {"a <-> b || c _ d", [] { return Rule({{Str("a"), Str("b")}}, 2, {{Str("c"), Str("d")}}); },
+       {{"cad", {"cbd"}}, {"ad", {"ad"}}}},
+  };
+  for (const Case &c : cases) {
+    const int64_t live = LiveNetworkCells();
+    MessageLog log;
+    NETWORK *net = parallel_replace(c.rule());
+    for (const auto &[input, outputs] : c.down) EXPECT_EQ(Outputs(net, input), outputs) << c.name << " on " << input;
+    EXPECT_EQ(AuxInSigma(net), "") << c.name;
+    EXPECT_TRUE(log.all().empty()) << c.name << log.Joined();
+    free_network(net);
+    EXPECT_EQ(LiveNetworkCells(), live) << c.name;
+  }
+}
+
+}  // namespace
