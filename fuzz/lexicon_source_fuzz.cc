@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "core/alph.h"
+#include "core/heap.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/traversal.h"
@@ -19,6 +21,16 @@
 #include "fuzz/fuzz_support.h"
 
 namespace {
+
+// Cells of networks, states, arcs and alphabets in use: a leak of a
+// network is invisible to the leak checker, since the heaps hold the cells.
+int64_t LiveNetworkCells() {
+  int64_t live = 0;
+  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
+    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
+      if (strcmp(heap->name, name) == 0) live += heap->live;
+  return live;
+}
 
 void CheckNetwork(const NETWORK *net) {
   std::set<const STATE *> listed;
@@ -64,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   define_list(list_symbol, members, 1);
   NETWORK *defined = label_fsm('b');
   define_net(net_symbol, defined, 0);
+  const int64_t cells_before = LiveNetworkCells();
   const auto bytes = fuzz::ExactBytes(in.Rest());
   FILE *file = fmemopen(bytes.get(), size - 1, "r");
   if (file == nullptr) return 0;
@@ -84,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ALPH *probe = make_alph(ALPH_BINARY_FORM, 0);
   FUZZ_CHECK(global_sigma_minus(probe) == nullptr);
   free_alph(probe);
+  FUZZ_CHECK(LiveNetworkCells() == cells_before);
   undefine_symbol(list_symbol);
   undefine_symbol(net_symbol);
   return 0;
