@@ -7,6 +7,7 @@
 #include "core/char_print.h"
 #include "core/context.h"
 #include "core/internal/escape_run.h"
+#include "core/internal/lexicon_alphabet.h"
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/memory.h"
@@ -631,4 +632,15 @@ void sequence_out(const SEQUENCE *sequence, int32_t margin, int32_t indent, FILE
   writer.sequence(sequence);
   writer.run();
   flush_or_drop(stream, indent, margin);
+}
+
+void sigma_out(FILE *stream) {
+  ALPH *current = vantle::lexicon_alphabet();
+  if (current == nullptr) return;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, current);
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
+    label_out(id, 1);
+    flush_word_out(stream, 4, 78);
+  }
 }

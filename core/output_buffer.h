@@ -131,6 +131,10 @@ VANTLE_API void flush_joined_out(int32_t indent, FILE *stream, int32_t margin);
 // still pending, ends the output line when anything was written on it and
 // sets both columns to 0.
 VANTLE_API void end_line_out(int32_t margin, FILE *stream);
+// Each symbol or pair of the lexicon builder's current alphabet (the
+// symbols used by the compilation in progress), in mode 1, flushed with
+// indentation 4 at margin 78. Nothing when no compilation runs.
+VANTLE_API void sigma_out(FILE *stream);
 // The names of the network's set flags ("deterministic", "pruned", ...),
 // each but the last followed by ',', as words at margin 72; the line is
 // ended; then "Arity:" and the arity on a line of their own. A null stream

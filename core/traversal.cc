@@ -9,6 +9,7 @@
 #include "core/fat_string.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/internal/lexicon_alphabet.h"
 #include "core/internal/toolkit.h"
 #include "core/internal/work_stack.h"
 
@@ -767,4 +768,28 @@ void label_check(NETWORK *net) {
   labels->len = n;
   vantle_free(seen);
   net->arity = static_cast<uint16_t>(arity);
+}
+
+namespace {
+ALPH *current_lexicon_alphabet = nullptr;  // set by the lexicon builder while it runs
+}  // namespace
+
+namespace vantle {
+ALPH *lexicon_alphabet() { return current_lexicon_alphabet; }
+void set_lexicon_alphabet(ALPH *alph) { current_lexicon_alphabet = alph; }
+}  // namespace vantle
+
+ALPH *global_sigma_minus(ALPH *alph) {
+  ALPH *current = current_lexicon_alphabet;
+  if (current == nullptr || alph == nullptr) return nullptr;
+  const bool was_label_form = current->type == ALPH_LABEL_FORM;
+  const int32_t current_len = current->len;
+  label_to_binary(current);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, alph);
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+    if (static_cast<int64_t>(id) < current->len) current->items[id] = 0;
+  if (alph->len >= current_len) trim_alph(current);
+  if (was_label_form) binary_to_label(current);
+  return current;
 }

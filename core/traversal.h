@@ -120,6 +120,14 @@ VANTLE_API int invert_tuple(uint32_t label, uint32_t *out_id);
 VANTLE_API int alph_has_label_p(const ALPH *alph, uint32_t id);
 // Binary form, len cut to one past the highest member of id 1 or more.
 VANTLE_API ALPH *trim_alph(ALPH *alph);
+// Removes the members of alph from the lexicon builder's current alphabet
+// (the symbols used by the entries of the compilation in progress) and
+// returns that alphabet; null, changing nothing, when no compilation runs
+// or alph is null. The work is done in binary form; a current alphabet
+// that was in label form is turned back into it. When alph's len (its id
+// count in label form) is at least the current alphabet's, the result is
+// trimmed as by trim_alph.
+VANTLE_API ALPH *global_sigma_minus(ALPH *alph);
 // 1 when no id is a member of both (each keeps the form it had).
 VANTLE_API int alphs_disjoint_p(ALPH *a, ALPH *b);
 // Rebuilds the labels alphabet (label form, ascending ids) and the arity

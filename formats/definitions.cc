@@ -584,3 +584,26 @@ void print_defined_functions(FILE *stream) {
   for (HASH_ENTRY *entry; (entry = hash_table_next(&iterator)) != nullptr;)
     print_function_def(out, static_cast<FUNCTION_RECORD *>(entry->value));
 }
+
+namespace vantle {
+
+HASH_TABLE *swap_definitions_table(HASH_TABLE *table) {
+  HASH_TABLE *old = definitions;
+  definitions = table;
+  return old;
+}
+
+void free_definitions_table(HASH_TABLE *table) {
+  if (table == nullptr) return;
+  HASH_ITERATOR it;
+  hash_iterator_start(&it, table);
+  for (HASH_ENTRY *entry; (entry = hash_table_next(&it)) != nullptr;) {
+    NETWORK *net = static_cast<NETWORK *>(entry->value);
+    if (net == nullptr) continue;
+    net->defined_symbol = NO_LABEL;
+    free_network(net);
+  }
+  free_hash_table(table);
+}
+
+}  // namespace vantle

@@ -137,4 +137,18 @@ VANTLE_API void print_defined_functions(FILE *stream);
 
 VANTLE_END_DECLS
 
+struct HASH_TABLE;
+
+namespace vantle {
+
+// Puts table (null: none yet, made on first use) in place of the
+// Definitions table and returns the table that was there, so that a
+// compilation can fill a private table and put the old one back.
+HASH_TABLE *swap_definitions_table(HASH_TABLE *table);
+// Frees a table set aside by swap_definitions_table with every network in
+// it; their symbols are not undefined in the table in place.
+void free_definitions_table(HASH_TABLE *table);
+
+}  // namespace vantle
+
 #endif

@@ -11,6 +11,7 @@
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "formats/include_path.h"
+#include "formats/lexicon.h"
 #include "formats/net_file_reader.h"
 #include "formats/regex_parser.h"
 #include "formats/text_input.h"
@@ -361,11 +362,7 @@ NETWORK *included_file_to_net(const void *name, int kind, int quoted) {
     case 2: net = word_file_to_fsm(file, &info); break;
     case 3: net = network_from_text_file(file, &info); break;
     case 4: net = prolog_file_first_net(thin, file); break;
-    case 5:
-      // Dispatch point of the lexicon reader: once it is in the tree, its
-      // network_from_lexicon_file (file) runs here.
-      report_error("File '%s' was called by @lx in a regular expression.\nLexicon files cannot be read yet.", thin);
-      break;
+    case 5: net = network_from_lexicon_file(file, nullptr); break;
     default: break;
   }
   fclose_text_file(file, thin, saved, detected);

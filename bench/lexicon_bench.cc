@@ -1,0 +1,270 @@
+// Compiling lexicon source against reading the same words as a word list.
+//
+//   lexicon_bench [LIST]            full size: lexicon and word list, interleaved
+//   lexicon_bench --scale [LIST]    lexicons of every fourth stem, every second, all
+//   lexicon_bench --regex [LIST]    10,000, 20,000 and 40,000 expression entries in one class
+//
+// LIST is a word list (one word a line, UTF-8; default /usr/share/dict/polish).
+// The lexicon source is written at run time: each word of more than three
+// characters is cut before its last three; stems that take the same set of
+// endings share one continuation class; LEXICON Root lists each stem with
+// its class and each shorter word with #; each class lists its endings,
+// continued by #. Characters the syntax reserves, "0", and forms that are
+// keywords are escaped with "%". The language is the word list's, so both
+// networks have the same size.
+//
+// Each line gives states, arcs, seconds, the peak resident memory the step
+// added (MiB) and the peak bytes per entry (or per word).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "bench/word_list.h"
+#include "core/context.h"
+#include "core/network.h"
+#include "formats/lexicon.h"
+#include "formats/text_net.h"
+
+namespace {
+
+struct Figures {
+  int32_t states = 0;
+  int32_t arcs = 0;
+  double seconds = 0;
+  double peak_mib = 0;
+};
+
+// The bytes of each UTF-8 character of a word (a byte that starts no
+// legal sequence alone).
+std::vector<std::string> characters(const unsigned char *text, uint32_t length) {
+  std::vector<std::string> out;
+  const unsigned char *at = text, *end = text + length;
+  while (at < end) {
+    const unsigned char *from = at;
+    bench::decode_utf8(at, end);
+    out.emplace_back(reinterpret_cast<const char *>(from), at - from);
+  }
+  return out;
+}
+
+bool keyword_p(const std::string &form) {
+  static const char *const keywords[] = {"END",         "LEXICON",     "Lexicon",          "Multichar_Symbols",
+                                         "Definitions", "DEFINITIONS", "MULTICHAR_SYMBOLS"};
+  for (const char *k : keywords)
+    if (form == k) return true;
+  return false;
+}
+
+std::string escape(const std::vector<std::string> &chars, size_t from, size_t to) {
+  std::string form;
+  for (size_t i = from; i < to; i++) {
+    const std::string &c = chars[i];
+    if (c.size() == 1 && strchr("!\":;<>% \t0", c[0]) != nullptr) form += '%';
+    form += c;
+  }
+  if (keyword_p(form)) form = "%" + form;
+  return form;
+}
+
+struct Lexicon {
+  std::vector<std::string> root;            // "form class" of each Root entry
+  std::vector<std::vector<std::string>> classes;  // endings of each class
+  std::vector<int32_t> stem_class;          // class of each Root entry, -1 for #
+};
+
+Lexicon make_lexicon(const bench::WordList &list) {
+  std::map<std::string, std::vector<std::string>> endings_of_stem;
+  std::vector<std::string> short_words;
+  std::string previous;
+  bool first = true;
+  for (const bench::WordList::Word &word : list.words()) {
+    std::string text(reinterpret_cast<const char *>(list.text(word)), word.length);
+    if (!first && text == previous) continue;
+    first = false;
+    previous = text;
+    const std::vector<std::string> chars = characters(list.text(word), word.length);
+    if (chars.size() > 3)
+      endings_of_stem[escape(chars, 0, chars.size() - 3)].push_back(escape(chars, chars.size() - 3, chars.size()));
+    else
+      short_words.push_back(escape(chars, 0, chars.size()));
+  }
+  Lexicon lexicon;
+  std::map<std::vector<std::string>, int32_t> class_of_endings;
+  for (auto &[stem, endings] : endings_of_stem) {
+    std::sort(endings.begin(), endings.end());
+    endings.erase(std::unique(endings.begin(), endings.end()), endings.end());
+    auto [it, added] = class_of_endings.emplace(endings, static_cast<int32_t>(lexicon.classes.size()));
+    if (added) lexicon.classes.push_back(endings);
+    lexicon.root.push_back(stem);
+    lexicon.stem_class.push_back(it->second);
+  }
+  for (std::string &word : short_words) {
+    lexicon.root.push_back(word);
+    lexicon.stem_class.push_back(-1);
+  }
+  return lexicon;
+}
+
+// Writes the lexicon of every step-th Root entry; returns the entry count.
+int64_t write_lexicon(const Lexicon &lexicon, size_t step, const char *path) {
+  FILE *out = fopen(path, "w");
+  if (out == nullptr) {
+    perror(path);
+    exit(1);
+  }
+  int64_t entries = 0;
+  std::vector<bool> used(lexicon.classes.size(), false);
+  fputs("LEXICON Root\n", out);
+  for (size_t i = 0; i < lexicon.root.size(); i += step) {
+    const int32_t c = lexicon.stem_class[i];
+    if (c >= 0) {
+      used[c] = true;
+      fprintf(out, "%s C%d ;\n", lexicon.root[i].c_str(), c);
+    } else {
+      fprintf(out, "%s # ;\n", lexicon.root[i].c_str());
+    }
+    entries++;
+  }
+  for (size_t c = 0; c < lexicon.classes.size(); c++) {
+    if (!used[c]) continue;
+    fprintf(out, "LEXICON C%zu\n", c);
+    for (const std::string &ending : lexicon.classes[c]) fprintf(out, "%s # ;\n", ending.c_str());
+    entries += static_cast<int64_t>(lexicon.classes[c].size());
+  }
+  fclose(out);
+  return entries;
+}
+
+// Runs the step in a child process, so that every step starts from the
+// same heap (cell heaps keep what a step freed for the next one).
+template <class Step>
+Figures measure(Step &&step) {
+  int channel[2];
+  Figures figures;
+  if (pipe(channel) != 0) return figures;
+  fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return figures;
+  if (child > 0) {
+    close(channel[1]);
+    if (read(channel[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = Figures{};
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return figures;
+  }
+  close(channel[0]);
+  bench::reset_peak();
+  const long base = bench::resident_kib();
+  const double start = bench::now_seconds();
+  NETWORK *net = step();
+  figures.seconds = bench::now_seconds() - start;
+  figures.peak_mib = (bench::peak_kib() - base) / 1024.0;
+  if (net != nullptr) {
+    figures.states = net->num_states;
+    figures.arcs = net->num_arcs;
+  }
+  if (write(channel[1], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) _exit(1);
+  _exit(0);
+}
+
+Figures compile_lexicon(const char *path) {
+  return measure([path] {
+    FILE *in = fopen(path, "r");
+    // The compiler's progress counts go to standard error; keep them off the figures.
+    fflush(stderr);
+    FILE *saved = fdopen(dup(fileno(stderr)), "w");
+    (void)freopen("/dev/null", "w", stderr);
+    NETWORK *net = network_from_lexicon_file(in, nullptr);
+    fflush(stderr);
+    dup2(fileno(saved), fileno(stderr));
+    fclose(saved);
+    fclose(in);
+    return net;
+  });
+}
+
+Figures read_word_list(const char *path) {
+  return measure([path] {
+    FILE *in = fopen(path, "r");
+    NETWORK *net = word_file_to_fsm(in, nullptr);
+    fclose(in);
+    return net;
+  });
+}
+
+void print(const char *what, const Figures &f, int64_t items) {
+  printf("%-22s states=%d arcs=%d seconds=%.3f peak_mib=%.1f peak_bytes_per_entry=%.1f\n", what, f.states, f.arcs,
+         f.seconds, f.peak_mib, f.peak_mib * 1048576.0 / static_cast<double>(items));
+  fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+  const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
+  init_fsm_context();
+  fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  fsm_settings.verbose = 0;
+  bench::WordList list;
+  if (!list.read(list_path)) {
+    printf("skipped: %s cannot be read\n", list_path);
+    return 0;
+  }
+  const Lexicon lexicon = make_lexicon(list);
+  char source[] = "/tmp/lexicon_bench_XXXXXX";
+  const int fd = mkstemp(source);
+  if (fd < 0) return 1;
+  close(fd);
+  int64_t class_entries = 0;
+  for (const auto &endings : lexicon.classes) class_entries += static_cast<int64_t>(endings.size());
+  printf("%s: %zu Root entries, %zu classes holding %lld entries (%lld in all), %zu words\n", list_path,
+         lexicon.root.size(), lexicon.classes.size(), static_cast<long long>(class_entries),
+         static_cast<long long>(lexicon.root.size() + class_entries), list.words().size());
+  if (strcmp(mode, "--scale") == 0) {
+    double quarter = 0;
+    for (size_t step : {size_t{4}, size_t{2}, size_t{1}}) {
+      const int64_t entries = write_lexicon(lexicon, step, source);
+      const Figures f = compile_lexicon(source);
+      char what[64];
+      snprintf(what, sizeof what, "lexicon 1/%zu", step);
+      print(what, f, entries);
+      const double per_entry = f.seconds / static_cast<double>(entries);
+      if (step == 4) quarter = per_entry;
+      printf("  entries=%lld us_per_entry=%.3f ratio_to_quarter=%.2f\n", static_cast<long long>(entries),
+             per_entry * 1e6, per_entry / quarter);
+    }
+  } else if (strcmp(mode, "--regex") == 0) {
+    for (int count : {10000, 20000, 40000}) {
+      FILE *out = fopen(source, "w");
+      fputs("LEXICON Root\n", out);
+      int written = 0;
+      for (size_t i = 0; i < lexicon.root.size() && written < count; i += 7, written++)
+        fprintf(out, "< {%s} > # ;\n", lexicon.root[i].c_str());
+      fclose(out);
+      const Figures f = compile_lexicon(source);
+      char what[64];
+      snprintf(what, sizeof what, "expressions %d", written);
+      print(what, f, written);
+      printf("  us_per_entry=%.2f\n", f.seconds / written * 1e6);
+    }
+  } else {
+    const int64_t entries = write_lexicon(lexicon, 1, source);
+    for (int round = 0; round < 2; round++) {
+      const Figures lx = compile_lexicon(source);
+      print("lexicon", lx, entries);
+      const Figures wl = read_word_list(list_path);
+      print("word list", wl, static_cast<int64_t>(list.words().size()));
+      printf("  time_ratio=%.2f peak_ratio=%.2f\n", lx.seconds / wl.seconds, lx.peak_mib / wl.peak_mib);
+    }
+  }
+  unlink(source);
+  return 0;
+}
