@@ -737,9 +737,17 @@ inline std::optional<Language> Evaluate(const Expr &e, const std::vector<uint32_
       case Op::kIgnore:
         r = InsertBetween(*a, *b, bound, false);
         break;
-      case Op::kConcat:
-        r = oracle::Concat(*a, *b, bound);
+      case Op::kConcat: {
+        // ".#." marks an edge of a context and takes no place in the
+        // strings the context is read against: it does not count
+        // towards the bound.
+        auto places = [](const Word &w) {
+          return static_cast<size_t>(std::count_if(w.begin(), w.end(), [](uint32_t id) { return id != BOUNDARY_SYMBOL; }));
+        };
+        for (const StringPair &pair : oracle::Concat(*a, *b, bound + 2))
+          if (places(pair.upper) <= n && places(pair.lower) <= n) r.insert(pair);
         break;
+      }
       case Op::kMergeUp:  // no list symbols in the template: it survives when the filler accepts the empty string
         r = HasEmpty(*b) ? *a : Language{};
         break;

@@ -308,33 +308,12 @@ class RegexLanguageTest : public regex_test::RegexTest {
   std::vector<uint32_t> ids_;
 };
 
-// Operators with a known fault, left out of the random expressions until
-// the smallest failing case below passes.
-const std::set<Op> kKnownFaults = {Op::kIgnoreInside, Op::kMergeUp, Op::kMergeDown};
 // Restrictions with several contexts do not parse yet (see below).
 constexpr int kRestrictionContexts = 1;
 
-// A directed rule that writes "?": its compiler's marker comes out (see
-// below). Such expressions are not compared until that is mended.
-bool WritesAnyDirected(const Expr &e) {
-  for (const Node &node : e.nodes) {
-    if (node.op != Op::kReplace) continue;
-    const int plain = node.m == -11 ? -1 : node.m >= 10 ? node.m - 10 : node.m;
-    if (plain < 3 && plain != -1) continue;
-    const bool leftward = plain >= 7 || plain == -1;
-    for (size_t k = 0; k < 2 * static_cast<size_t>(node.counts[0]); k += 2) {
-      Expr written = e;
-      written.root = node.kids[k + (leftward ? 0 : 1)];
-      for (int index : PostOrder(written))
-        if (e.nodes[index].op == Op::kAny) return true;
-    }
-  }
-  return false;
-}
-
 TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
   // Rules and restrictions join once this build compiles them.
-  std::set<Op> excluded = kKnownFaults;
+  std::set<Op> excluded;
   const std::vector<uint32_t> ab{ids_[0], ids_[1], ids_[kNamed]};
   const symbol_nets::NetPtr rule = Compile("a -> b;"), restriction = Compile("a => b _;");
   if (rule == nullptr || oracle::EnumerateOver(rule.get(), ab, 1).count({{ids_[0]}, {ids_[1]}}) == 0) {
@@ -357,7 +336,6 @@ TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
     std::vector<uint32_t> universe;
     for (int index : NamedSymbols(e)) universe.push_back(ids_[index]);
     universe.push_back(ids_[kNamed]);
-    if (WritesAnyDirected(e)) continue;
     const auto expected = Evaluate(e, ids_, universe, 4);
     if (!expected) continue;
     for (bool full : {false, true}) {
