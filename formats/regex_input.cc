@@ -13,6 +13,7 @@
 #include "formats/include_path.h"
 #include "formats/lexicon.h"
 #include "formats/net_file_reader.h"
+#include "formats/prolog.h"
 #include "formats/regex_parser.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
@@ -274,31 +275,38 @@ NETWORK *read_regex_file(const char *path) {
 
 NETWORK *regex_file_to_net(const char *path) { return read_regex_file(path != nullptr ? path : ""); }
 
-NETWORK *binary_file_first_net(const char *path) {
-  NV *nets = networks_from_file(&fsm_context, path);
+namespace {
+
+// The first network of those a file operator read; the others are freed.
+// None or no networks: the failure message and the empty network; more
+// than one: the warning naming the file and the count.
+NETWORK *first_of_file_networks(NV *nets, const char *path, const char *failure, const char *kind) {
   if (nets == nullptr || nets->len == 0 || nets->nets[0] == nullptr) {
-    report_error("Failed to load the nets from the binary file '%s'.", path);
+    report_error(failure, path);
     if (nets != nullptr) free_nv_and_nets(nets);
     return empty_language();
   }
   if (nets->len > 1)
-    report_warning(
-        "File '%s' was called by a regular expression.\nIt contains %d binary networks.\nOnly the first network was "
-        "used !!!",
-        path, nets->len);
+    report_warning("File '%s' was called by a regular expression.\nIt contains %d %s networks.\nOnly the first network "
+                   "was used !!!",
+                   path, nets->len, kind);
   NETWORK *first = nv_extract(0, nets);
   free_nv_and_nets(nets);
   return first;
 }
 
-NETWORK *prolog_file_first_net(const char *path, FILE *) {
-  // Dispatch point of the prolog reader: once it is in the tree, its
-  // networks_from_prolog_file runs here, the first network is kept and a
-  // file with more gets the warning "File '%s' was called by a regular
-  // expression.\nIt contains %d prolog networks.\nOnly the first network
-  // was used !!!".
-  report_error("Failed to build networks from the prolog file '%s'.", path);
-  return empty_language();
+}  // namespace
+
+NETWORK *binary_file_first_net(const char *path) {
+  return first_of_file_networks(networks_from_file(&fsm_context, path), path,
+                                "Failed to load the nets from the binary file '%s'.", "binary");
+}
+
+NETWORK *prolog_file_first_net(const char *path, FILE *file) {
+  set_prolog_file_name(path);
+  NV *nets = networks_from_prolog_file(file, nullptr);
+  set_prolog_file_name(nullptr);
+  return first_of_file_networks(nets, path, "Failed to build networks from the prolog file '%s'.", "prolog");
 }
 
 FILE *open_included_text_file(int kind, const char *path, int *saved, int *detected) {

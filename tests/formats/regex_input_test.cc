@@ -11,7 +11,9 @@
 #include "core/context.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/net_vector.h"
 #include "formats/definitions.h"
+#include "formats/prolog.h"
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
 #include "formats/user_functions.h"
@@ -168,6 +170,29 @@ TEST_F(RegexInputTest, BinaryFilesGiveTheirFirstNetwork) {
   EXPECT_EQ(Strings(At("@", path).get()), (Set{"a"}));
   EXPECT_TRUE(Reported("File '" + path +
                        "' was called by a regular expression.\nIt contains 3 binary networks.\nOnly the first "
+                       "network was used !!!"));
+}
+
+TEST_F(RegexInputTest, PrologFilesGiveTheirFirstNetwork) {
+  const std::string one = File("one.pl", "network(n).\narc(n, 0, 1, \"a\").\nfinal(n, 1).\n");
+  EXPECT_EQ(Strings(At("@pl", one, " c").get()), (Set{"ac"}));
+  EXPECT_TRUE(errors_seen.empty()) << errors_seen.front();
+  const std::string two = File("two.pl",
+                               "network(n).\narc(n, 0, 1, \"a\").\nfinal(n, 1).\n"
+                               "network(m).\narc(m, 0, 1, \"b\").\nfinal(m, 1).\n");
+  NV *all = nullptr;
+  {
+    FILE *file = fopen(two.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    all = networks_from_prolog_file(file, nullptr);
+    fclose(file);
+  }
+  ASSERT_TRUE(all != nullptr && all->len == 2);
+  const Set first = Strings(all->nets[0]);
+  free_nv_and_nets(all);
+  EXPECT_EQ(Strings(At("@pl", two).get()), first);
+  EXPECT_TRUE(Reported("File '" + two +
+                       "' was called by a regular expression.\nIt contains 2 prolog networks.\nOnly the first "
                        "network was used !!!"));
 }
 
