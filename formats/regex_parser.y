@@ -107,8 +107,9 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
    and the merges) and the non-associative "<", ">", ".x." and replacement
    level (between composition and restriction) need no declaration: both
    operands of those are exprs and terms by the grammar itself. The
-   comma levels make a "," after rule pairs or a context list continue
-   them rather than end a function's argument. */
+   comma levels make a "," after rule pairs or a context list (of a rule
+   or of a restriction) continue them rather than end a function's
+   argument. */
 %left RE_COMPOSE RE_LENIENT_COMPOSE
 %precedence BEFORE_COMMA
 %precedence RE_COMMA
@@ -167,7 +168,7 @@ expr
   | expr RE_LOWER_MERGE expr          { $$ = regex_binary(RE_LOWER_MERGE, $1, $3); }
   | concatenation { $$ = regex_minimal($1); }
   | term        { $$ = $1; }
-  | expr restriction_arrow contexts %prec RE_RESTRICT_RIGHT { $$ = regex_restrict($2, $3, $1); }
+  | expr restriction_arrow contexts %prec BEFORE_COMMA { $$ = regex_restrict($2, $3, $1); }
   ;
 
 concatenation

@@ -308,8 +308,8 @@ class RegexLanguageTest : public regex_test::RegexTest {
   std::vector<uint32_t> ids_;
 };
 
-// Restrictions with several contexts do not parse yet (see below).
-constexpr int kRestrictionContexts = 1;
+// Restrictions get up to this many contexts.
+constexpr int kRestrictionContexts = 3;
 
 TEST_F(RegexLanguageTest, RandomExpressionsCompileToTheirReferenceRelation) {
   // Rules and restrictions join once this build compiles them.
@@ -364,7 +364,7 @@ TEST_F(RegexLanguageTest, SmallestFailingExpressions) {
   };
   const Case cases[] = {
       {"a & a;", {"a"}, ""},
-      {"a => a _ , _ a;", {"", "z", "aa", "zz", "aaa", "aaz", "zaa", "zzz"}, "a restriction's contexts joined by \",\" are a syntax error"},
+      {"a => a _ , _ a;", {"", "z", "aa", "zz", "aaa", "aaz", "zaa", "zzz"}, ""},
       {"\\a .<m. 0;", {"z"}, "merge drops the template's sigma, so OTHER widens to a"},
       {"a+ ./. b*;", {"a", "aa", "aaa", "aba"}, "internal ignore inserts after the last symbol of a+"},
       {"a @-> ?;", {"", "a", "z", "a:z", "aa", "aa:az", "aa:za", "aa:zz", "az", "az:zz", "za", "za:zz", "zz", "aaa",
