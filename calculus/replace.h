@@ -152,6 +152,9 @@ VANTLE_API int RE2N_find_var(RE2N_VAR_STACK *stack, const char *name);
 VANTLE_API int RE2N_save_var(RE2N_VAR_STACK *stack, const char *name, NETWORK *net);
 // A copy of the variable's network; null when there is none.
 VANTLE_API NETWORK *RE2N_get_var(RE2N_VAR_STACK *stack, const char *name);
+// A copy of the network saved position-th (from 0); null without a stack
+// or outside it.
+VANTLE_API NETWORK *RE2N_get_var_at(RE2N_VAR_STACK *stack, int64_t position);
 
 // The constraint of directed replacement over the compiler's variables:
 // only the applications a leftmost (left_to_right 1) or rightmost,

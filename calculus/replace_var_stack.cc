@@ -58,3 +58,8 @@ NETWORK *RE2N_get_var(RE2N_VAR_STACK *stack, const char *name) {
   const int position = RE2N_find_var(stack, name);
   return position >= 0 ? copy_fsm(stack->nets->nets[position]) : nullptr;
 }
+
+NETWORK *RE2N_get_var_at(RE2N_VAR_STACK *stack, int64_t position) {
+  if (stack == nullptr || position < 0 || position >= stack->nets->len) return nullptr;
+  return copy_fsm(stack->nets->nets[position]);
+}

@@ -1,5 +1,6 @@
 // The actions of the regular-expression parser, regex_parse around the
 // generated parser, regex_error and lenient composition.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -337,14 +338,24 @@ NETWORK *regex_substitute(ALPH *list, uint32_t symbol, NETWORK *net) {
 }
 
 NETWORK *regex_re2n_var(char *number) {
-  // The variable stack keeps its networks by name only: no stack can be
-  // read by number, so every number is reported.
-  if (re2n_current_stack == nullptr)
-    report_error("'.RE2N_VAR. %s': there is no current variable stack.", number);
-  else
-    report_error("'.RE2N_VAR. %s': the current variable stack has no network of that number.", number);
+  // The number is read in decimal; one that is not a number or does not
+  // fit counts as outside the stack.
+  int64_t position = -1;
+  if (number[0] != 0 && std::strlen(number) <= 10) {
+    position = 0;
+    for (const char *c = number; *c != 0 && position >= 0; c++)
+      position = std::isdigit(static_cast<unsigned char>(*c)) ? position * 10 + (*c - '0') : -1;
+  }
+  NETWORK *net = RE2N_get_var_at(re2n_current_stack, position);
+  if (net == nullptr) {
+    if (re2n_current_stack == nullptr)
+      report_error("'.RE2N_VAR. %s': there is no current variable stack.", number);
+    else
+      report_error("'.RE2N_VAR. %s': the current variable stack has no network of that number.", number);
+    net = empty_language();
+  }
   vantle_free(number);
-  return empty_language();
+  return net;
 }
 
 NETWORK *regex_repeat(NETWORK *net, int32_t min, int32_t max) { return repeat_fsm(min_fsm(net, 0), min, max); }

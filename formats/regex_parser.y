@@ -193,6 +193,7 @@ bracketed
 unary
   : file_net                          { $$ = $1; }
   | RE_RE2N_VAR RE_SYMBOL             { $$ = regex_re2n_var($2); }
+  | RE_RE2N_VAR RE_ZERO               { $$ = regex_re2n_var(vantle_strdup("0", "regex_re2n_var")); }
   | term RE_IGNORE term               { $$ = regex_binary(RE_IGNORE, $1, $3); }
   | term RE_IGNORE_INSIDE term        { $$ = regex_binary(RE_IGNORE_INSIDE, $1, $3); }
   | RE_TERM_COMPLEMENT term %prec TERM_COMPLEMENT { $$ = regex_unary(RE_TERM_COMPLEMENT, $2); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/replace.h"
 #include "core/context.h"
 #include "core/label_names.h"
 #include "core/memory.h"
@@ -121,6 +122,19 @@ TEST_F(RegexInputTest, FailuresGiveTheEmptyNetworkAndTheExpressionGoesOn) {
   // No stack of variables: an error and the empty network.
   EXPECT_EQ(Strings(Compile(".RE2N_VAR. 1 | z").get()), (Set{"z"}));
   EXPECT_EQ(Strings(Compile(".RE2N_VAR. 99999999999 | z").get()), (Set{"z"}));
+  // With a stack: the network by its number, counted from 0.
+  RE2N_VAR_STACK *stack = RE2N_create_var_stack();
+  RE2N_save_var(stack, "first", Compile("a").release());
+  RE2N_save_var(stack, "second", Compile("b c").release());
+  re2n_current_stack = stack;
+  errors_seen.clear();
+  EXPECT_EQ(Strings(Compile(".RE2N_VAR. 1 | z").get()), (Set{"bc", "z"}));
+  EXPECT_EQ(Strings(Compile(".RE2N_VAR. 0 | z").get()), (Set{"a", "z"}));
+  EXPECT_TRUE(errors_seen.empty()) << errors_seen.front();
+  EXPECT_EQ(Strings(Compile(".RE2N_VAR. 2 | z").get()), (Set{"z"}));
+  EXPECT_TRUE(Reported("'.RE2N_VAR. 2': the current variable stack has no network of that number."));
+  re2n_current_stack = nullptr;
+  RE2N_free_var_stack(stack);
 }
 
 TEST_F(RegexInputTest, RecursionThroughFilesAndFunctionsEnds) {
