@@ -4,6 +4,7 @@
 
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
+#include "calculus/replace.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/definition_hooks.h"
@@ -19,6 +20,7 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "core/internal/toolkit.h"
+#include "formats/user_functions.h"
 
 namespace {
 
@@ -203,6 +205,8 @@ void init_function_table(void) {
   if (function_table == nullptr) function_table = make_hash_table(kFunctionBuckets, nullptr, "Function table");
   if (function_records == nullptr)
     function_records = init_heap(sizeof(FUNCTION_RECORD), kFunctionRecordsPerBlock, "Function records");
+  // Replacements whose marker names a user function call it through here.
+  set_user_function_caller(call_marker_user_function);
 }
 
 void install_definition_hooks(void) {

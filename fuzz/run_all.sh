@@ -41,6 +41,7 @@ max_len() {
     network_laws) echo 160 ;;      # two networks of at most 24 arcs
     flag_names) echo 96 ;;
     regex_scanner) echo 4096 ;;    # past the 1023 bytes of a symbol's first buffer
+    regex_parser) echo 2048 ;;
     line_editor) echo 2100 ;;      # twice past the line's 1023 characters
     word_list_reader | spaced_text_reader) echo 10100 ;;  # past the readers' 10,000-byte lines
     att_reader) echo 2048 ;;       # past the 500-byte lines of the text and the maps

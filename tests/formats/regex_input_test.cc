@@ -1,0 +1,210 @@
+#include "formats/regex_input.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/label_names.h"
+#include "core/memory.h"
+#include "formats/definitions.h"
+#include "formats/regex_parser.h"
+#include "formats/regex_scanner.h"
+#include "formats/user_functions.h"
+#include "tests/formats/net_file_layout.h"
+#include "tests/formats/regex_test_util.h"
+#include "tests/formats/symbol_nets.h"
+#include "tests/formats/temp_dir.h"
+
+namespace {
+
+using symbol_nets::NetPtr;
+using symbol_nets::Strings;
+using text_test::errors_seen;
+using text_test::warnings_seen;
+
+using Set = std::set<std::string>;
+
+class RegexInputTest : public regex_test::RegexTest {
+ protected:
+  // A file in the test's directory, named in expressions by its full
+  // path.
+  std::string File(const std::string &name, const std::string &text) { return dir_.Write(name, text); }
+  NetPtr At(const std::string &op, const std::string &path, const std::string &rest = "") {
+    return Compile(op + " \"" + path + "\"" + rest);
+  }
+  std::string Dir() const { return dir_.path(); }
+
+  const std::string kRecursion = "It was already opened on a higher level.\nThis kind of recursion is not allowed.";
+  bool ReportedRecursion(const std::string &path) {
+    return Reported("File '" + path + "' was called by a regular expression.\n" + kRecursion);
+  }
+
+ private:
+  TempDir dir_{"regex_input"};
+};
+
+TEST_F(RegexInputTest, SemicolonIsAddedOnlyWhenMissing) {
+  struct Case {
+    const char *text;
+    int ends;
+  };
+  for (const Case &c : {Case{"a b", 0}, Case{"a b ;", 1}, Case{"a;\n\t ", 1}, Case{"", 0}, Case{"; a", 0}}) {
+    EXPECT_EQ(ends_in_semicolon_p(c.text, strlen(c.text)), c.ends) << c.text;
+    char *copy = copy_regex_string(c.text);
+    EXPECT_EQ(std::string(copy), std::string(c.text) + ";");
+    vantle_free(copy);
+  }
+  EXPECT_EQ(Strings(Compile("a b").get()), (Set{"ab"}));
+  EXPECT_EQ(Strings(Compile("a b ;").get()), (Set{"ab"}));
+  EXPECT_TRUE(warnings_seen.empty());
+  // A syntax error gives none, and the caller's error count survives.
+  fsm_settings.regex_error_count = 4;
+  EXPECT_EQ(Compile("a |"), nullptr);
+  EXPECT_EQ(fsm_settings.regex_error_count, 4);
+  EXPECT_EQ(regex_single_expression, 0);
+  EXPECT_EQ(regex_hand_back, 1);
+}
+
+TEST_F(RegexInputTest, RegexFilesGiveTheUnionOfTheirExpressions) {
+  const std::string three = File("three", "a;\nb c;\n# a comment\nd\n;\n");
+  const std::string one = File("one", "x:y;\n");
+  const std::string ended = File("ended", "a;\nEND;\nb;\n");
+  EXPECT_EQ(Strings(At("@re", three).get()), (Set{"a", "bc", "d"}));
+  EXPECT_EQ(Strings(At("@re", one).get()), (Set{"x:y"}));
+  EXPECT_EQ(Strings(At("@re", ended).get()), (Set{"a", "b"}));
+  // The expression goes on after the file; a sibling reads it again.
+  EXPECT_EQ(Strings(Compile("[@re \"" + one + "\"] c").get()), (Set{"xc:yc"}));
+  EXPECT_EQ(Strings(Compile("[@re \"" + one + "\"] | [@re \"" + three + "\"] e").get()),
+            (Set{"x:y", "ae", "bce", "de"}));
+  EXPECT_TRUE(errors_seen.empty()) << errors_seen.front();
+  // The file's SOURCE line and the scanner state are the caller's again.
+  EXPECT_EQ(console_input_level, 0);
+  EXPECT_EQ(regex_line_mode, 0);
+}
+
+TEST_F(RegexInputTest, FailuresGiveTheEmptyNetworkAndTheExpressionGoesOn) {
+  const std::string bad = File("bad", "a |;\nb;\n");
+  const std::string binary = File("binary", std::string("a\0\0\0b;\n", 7));
+  struct Case {
+    std::string op, path, message;
+  };
+  const std::vector<Case> cases = {
+      {"@re", bad, "Failed while parsing the regular expressions in file '" + bad + "'."},
+      {"@re", Dir() + "/none", "Failed while parsing the regular expressions in file '" + Dir() + "/none'."},
+      {"@txt", binary,
+       "File '" + binary + "' was opened by @txt in a regular expression.\nIt appears not to be a text_file.."},
+      {"@stxt", Dir() + "/none",
+       "File '" + Dir() + "/none' was called by @stxt in a regular expression.\nIt could not be opened."},
+      {"@", binary, "Failed to load the nets from the binary file '" + binary + "'."},
+      {"@pl", bad, "Failed to build networks from the prolog file '" + bad + "'."},
+  };
+  for (const Case &c : cases) {
+    errors_seen.clear();
+    // Some failures count as errors of the expression too: read it as a
+    // file's statement.
+    NetPtr net = ParseOne(c.op + " \"" + c.path + "\" | z;");
+    ASSERT_NE(net, nullptr) << c.op;
+    EXPECT_EQ(Strings(net.get()), (Set{"z"})) << c.op;
+    EXPECT_TRUE(Reported(c.message)) << c.op << ": " << (errors_seen.empty() ? "" : errors_seen.back());
+  }
+  // A quoted name longer than 500 bytes is refused, not cut.
+  errors_seen.clear();
+  EXPECT_EQ(Strings(At("@re", std::string(501, 'n'), " | z").get()), (Set{"z"}));
+  EXPECT_TRUE(Reported("A file name in a regular expression is longer than 500 bytes."));
+  // No stack of variables: an error and the empty network.
+  EXPECT_EQ(Strings(Compile(".RE2N_VAR. 1 | z").get()), (Set{"z"}));
+  EXPECT_EQ(Strings(Compile(".RE2N_VAR. 99999999999 | z").get()), (Set{"z"}));
+}
+
+TEST_F(RegexInputTest, RecursionThroughFilesAndFunctionsEnds) {
+  const std::string self = File("self", "a | @re \"" + Dir() + "/self\";\n");
+  EXPECT_EQ(Strings(At("@re", self).get()), (Set{"a"}));
+  EXPECT_TRUE(ReportedRecursion(self));
+
+  // Named another way each time round, the file is missed by the list of
+  // open files; the nesting limit stops it.
+  File("dotted", "b | @re \"" + Dir() + "/./dotted\";\n");
+  errors_seen.clear();
+  EXPECT_EQ(Strings(At("@re", Dir() + "/dotted").get()), (Set{"b"}));
+  EXPECT_FALSE(errors_seen.empty());
+
+  // A file that calls a function whose body reads the file.
+  const std::string loop = File("loop", "c | Loop(c);\n");
+  const uint32_t function = Sym("Loop(");
+  LAB_VECTOR *parameters = make_lab_vector(1);
+  append_to_lab_vector(parameters, Sym("x"));
+  ASSERT_EQ(define_function(vantle_strdup(("x @re \"" + loop + "\"").c_str(), "test"), function, parameters), 0);
+  errors_seen.clear();
+  NetPtr net = At("@re", loop);
+  ASSERT_NE(net, nullptr);
+  EXPECT_EQ(Strings(net.get()).count("c"), 1u);
+  EXPECT_FALSE(errors_seen.empty());
+  EXPECT_EQ(undefine_function(function), 0);
+}
+
+TEST_F(RegexInputTest, ErrorsInsideAFileSurviveNestedCalls) {
+  // Expression 1 fails; expression 2 calls a function, whose own parse
+  // must not clear the count of the file.
+  const uint32_t function = Sym("Id(");
+  LAB_VECTOR *parameters = make_lab_vector(1);
+  append_to_lab_vector(parameters, Sym("x"));
+  ASSERT_EQ(define_function(vantle_strdup("x", "test"), function, parameters), 0);
+  const std::string path = File("mixed", "a:b:c;\nId(d);\n");
+  EXPECT_EQ(Strings(At("@re", path, " | z").get()), (Set{"z"}));
+  EXPECT_TRUE(Reported("Failed while parsing the regular expressions in file '" + path + "'."));
+  EXPECT_EQ(undefine_function(function), 0);
+}
+
+TEST_F(RegexInputTest, BinaryFilesGiveTheirFirstNetwork) {
+  std::vector<NETWORK *> nets;
+  for (const char *text : {"a", "b b", "c"}) nets.push_back(Compile(text).release());
+  const std::string path = File("three.fst", net_file_test::SaveToBytes(nets));
+  for (NETWORK *net : nets) free_network(net);
+  EXPECT_EQ(Strings(At("@", path).get()), (Set{"a"}));
+  EXPECT_TRUE(Reported("File '" + path +
+                       "' was called by a regular expression.\nIt contains 3 binary networks.\nOnly the first "
+                       "network was used !!!"));
+}
+
+TEST_F(RegexInputTest, TextFileOperators) {
+  const std::string words = File("words", "ab\ncd\n");
+  const std::string spaced = File("spaced", "ab c\n\nx\n");
+  EXPECT_EQ(Strings(At("@txt", words).get()), (Set{"ab", "cd"}));
+  EXPECT_EQ(Strings(At("@stxt", spaced).get()), (Set{"[ab]c", "x"}));
+  EXPECT_TRUE(errors_seen.empty()) << errors_seen.front();
+  errors_seen.clear();
+  EXPECT_EQ(Strings(At("@lx", words, " | z").get()), (Set{"z"}));
+  EXPECT_FALSE(errors_seen.empty());
+}
+
+TEST_F(RegexInputTest, HyphenReadsStandardInput) {
+  const std::string words = File("stdin", "xy\nz\n");
+  fflush(stdin);
+  const int saved = dup(0);
+  const int replacement = open(words.c_str(), O_RDONLY);
+  ASSERT_GE(replacement, 0);
+  ASSERT_EQ(dup2(replacement, 0), 0);
+  close(replacement);
+  clearerr(stdin);
+  NetPtr net = Compile("@txt \"-\"");
+  dup2(saved, 0);
+  close(saved);
+  clearerr(stdin);
+  EXPECT_EQ(Strings(net.get()), (Set{"xy", "z"}));
+}
+
+TEST_F(RegexInputTest, UnopenedFileIsCheckedBeforeASourceIsPushed) {
+  REGEX_SOURCE *before = regex_current_source;
+  EXPECT_EQ(parse_regex_file(nullptr, "missing"), nullptr);
+  EXPECT_TRUE(Reported("File 'missing' was called by @.\n    It could not be opened."));
+  EXPECT_EQ(fsm_settings.regex_error_count, 1);
+  EXPECT_EQ(regex_current_source, before);
+  EXPECT_EQ(std::string(file_operator_name(4)) + file_operator_name(9), "@pl@unknown");
+}
+
+}  // namespace
