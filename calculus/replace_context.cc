@@ -438,7 +438,13 @@ NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   }
   q = min_fsm(q, 0);
   if (directed) q = cat({sym(ap_left), q, sym(ap_right)});
-  NETWORK *filler = optional || marked ? any_string() : var("NoApBrUpper");
+  // An obligatory directed rule replaces every application the directed
+  // constraints chose: the material between applications holds no
+  // application bracket. (Every application bracket reaching here encloses
+  // one bracketed upper, so this equals refusing a whole bracketed
+  // application there, without pairing each place in the domain with each
+  // place in the rules' uppers.)
+  NETWORK *filler = optional || marked ? any_string() : without(alt({sym(ap_left), sym(ap_right)}));
   // Left unminimized: determinizing [?* Q] would track which of the left
   // brackets at one position began the application.
   return cat({zero_plus_fsm(cat({copy_fsm(filler), q}, 0), 0, 0), filler}, 0);
@@ -613,11 +619,6 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   }
   br_upper = min_fsm(br_upper, 0);
   for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
-  if (c.directed) {
-    NETWORK *ap = cat({sym(c.ap_left), copy_fsm(br_upper), sym(c.ap_right)});
-    c.save("NoApBrUpper", without_within(c.domain, copy_fsm(ap)));
-    c.save("ApBrUpper", ap);
-  }
   c.save("BrUpper", br_upper);
   // The stages.
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
