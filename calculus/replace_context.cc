@@ -37,6 +37,9 @@ constexpr const char *kTransducerOperand =
 
 enum Vectors { kUpper = 0, kLower = 1, kLeft = 2, kRight = 3, kLbr = 4, kRbr = 5 };
 
+// The kinds of brackets whose runs bracket_order keeps in order.
+enum BracketKinds { kRightKind = 1, kLeftKind = 2, kBothKinds = 3 };
+
 bool any_compacted(const NV *nets) {
   for (int32_t i = 0; i < nets->len; i++)
     if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
@@ -110,7 +113,7 @@ struct Compiler {
     return out;
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
-  NETWORK *bracket_order();
+  NETWORK *bracket_order(int kinds);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
@@ -131,14 +134,18 @@ struct Compiler {
 // bracket of an application first in its run of left brackets (last in
 // its run of right ones, right to left): there the first left bracket of
 // a run and the last right one may be any, the others keep the order.
-NETWORK *Compiler::bracket_order() {
+// kinds selects the runs kept in order; a left bracket directly before a
+// right one is refused only when both are.
+NETWORK *Compiler::bracket_order(int kinds) {
   const std::vector<uint32_t> rights = distinct(right_ids), lefts = distinct(left_ids);
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
-  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
-                                          syms(rights.data(), static_cast<int32_t>(rights.size()))}),
-                           0);
+  if (kinds == kBothKinds)
+    disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
+                                            syms(rights.data(), static_cast<int32_t>(rights.size()))}),
+                             0);
   for (int kind = 0; kind < 2; kind++) {
+    if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
     const std::vector<uint32_t> &ids = kind == 0 ? rights : lefts;
     const int32_t count = static_cast<int32_t>(ids.size());
     for (int32_t j = 1; j < count; j++) {
@@ -300,7 +307,10 @@ NETWORK *Compiler::context_constraint(bool left) {
     return out;
   }();
   // Built on reversed strings for the right side, reversed at the end.
-  std::vector<NETWORK *> parts{left ? copy_fsm(order) : reverse(copy_fsm(order))};
+  // Only the runs of this side's brackets are kept in order: the cascade
+  // orders every run anyway, and ordering the other kind too would pair
+  // each place in such a run with each rule's context state.
+  std::vector<NETWORK *> parts{left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind))};
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     bool seen = false;
@@ -428,7 +438,13 @@ NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   }
   q = min_fsm(q, 0);
   if (directed) q = cat({sym(ap_left), q, sym(ap_right)});
-  NETWORK *filler = optional || marked ? any_string() : var("NoApBrUpper");
+  // An obligatory directed rule replaces every application the directed
+  // constraints chose: the material between applications holds no
+  // application bracket. (Every application bracket reaching here encloses
+  // one bracketed upper, so this equals refusing a whole bracketed
+  // application there, without pairing each place in the domain with each
+  // place in the rules' uppers.)
+  NETWORK *filler = optional || marked ? any_string() : without(alt({sym(ap_left), sym(ap_right)}));
   // Left unminimized: determinizing [?* Q] would track which of the left
   // brackets at one position began the application.
   return cat({zero_plus_fsm(cat({copy_fsm(filler), q}, 0), 0, 0), filler}, 0);
@@ -524,7 +540,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     c.save(">all|>AP", c.var(">all"));
   }
   c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
-  c.order = c.bracket_order();
+  c.order = c.bracket_order(kBothKinds);
   // An obligatory rule without direction marks its applications. Every
   // auxiliary symbol exists before the sides and contexts are prepared, so
   // that one holding OTHER learns them all and its OTHER ("a -> ?") never
@@ -603,11 +619,6 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   }
   br_upper = min_fsm(br_upper, 0);
   for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
-  if (c.directed) {
-    NETWORK *ap = cat({sym(c.ap_left), copy_fsm(br_upper), sym(c.ap_right)});
-    c.save("NoApBrUpper", without_within(c.domain, copy_fsm(ap)));
-    c.save("ApBrUpper", ap);
-  }
   c.save("BrUpper", br_upper);
   // The stages.
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
