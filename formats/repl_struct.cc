@@ -2,6 +2,7 @@
 #include "formats/repl_struct.h"
 
 #include "calculus/minimize.h"
+#include "calculus/replace_internal.h"
 #include "calculus/substitute.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
@@ -18,19 +19,9 @@ constexpr const char *kOptionalArrowNames[] = {"(->)", "(<-)", "(<->)", "(@->)",
                                               "(@>)", "(>@)", "(@<-)", "(<-@)", "(@<)"};
 constexpr const char *kDirectionNames[] = {"||", "//", "\\\\", "\\/"};
 
-uint32_t intern_input(const char *name) {
-  uint32_t id = NO_LABEL;
-  if (fsm_settings.char_encoding == CHAR_ENC_UTF_8) {
-    intern_utf8_symbol(&id, name);
-  } else {
-    intern_thin_symbol(&id, name);
-  }
-  return id;
-}
-
 }  // namespace
 
-uint32_t insert_marker_id(void) { return intern_input("..."); }
+uint32_t insert_marker_id(void) { return vantle::replace::intern_input("..."); }
 
 REPL_STRUCT *make_repl_struct(int32_t n, int32_t arrow, int32_t direction) {
   REPL_STRUCT *record = static_cast<REPL_STRUCT *>(vantle_malloc(sizeof(REPL_STRUCT), "MAKE_NV"));
