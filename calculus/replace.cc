@@ -35,18 +35,6 @@ constinit USER_FUNCTION_CALLER user_function_caller = nullptr;
 constexpr const char *kTransducerOperand =
     "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
 
-bool any_compacted(const NV *nets) {
-  for (int32_t i = 0; i < nets->len; i++)
-    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
-  return false;
-}
-
-bool any_transducer(const NV *nets) {
-  for (int32_t i = 0; i < nets->len; i++)
-    if (is_transducer(nets->nets[i])) return true;
-  return false;
-}
-
 // The states of net from which an arc with the label leaves.
 bool has_arc_with(const STATE *state, uint32_t label) {
   for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)

@@ -40,18 +40,6 @@ enum Vectors { kUpper = 0, kLower = 1, kLeft = 2, kRight = 3, kLbr = 4, kRbr = 5
 // The kinds of brackets whose runs bracket_order keeps in order.
 enum BracketKinds { kRightKind = 1, kLeftKind = 2, kBothKinds = 3 };
 
-bool any_compacted(const NV *nets) {
-  for (int32_t i = 0; i < nets->len; i++)
-    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
-  return false;
-}
-
-bool any_transducer(const NV *nets) {
-  for (int32_t i = 0; i < nets->len; i++)
-    if (is_transducer(nets->nets[i])) return true;
-  return false;
-}
-
 // The labels of the network's sigma other than OTHER and EPSILON.
 std::vector<uint32_t> sigma_ids(NETWORK *net) {
   std::vector<uint32_t> ids;

@@ -63,6 +63,9 @@ NETWORK *complement_within(NETWORK *domain, NETWORK *pattern);
 // 1 when the language holds the empty string.
 bool accepts_empty(const NETWORK *net);
 bool is_transducer(const NETWORK *net);
+// 1 when some network of the vector is compacted / is a transducer.
+bool any_compacted(const NV *nets);
+bool any_transducer(const NV *nets);
 // 1 when the symbol is in the network's sigma.
 bool in_sigma(NETWORK *net, uint32_t id);
 void sigma_add(NETWORK *net, uint32_t id);

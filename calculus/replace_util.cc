@@ -131,6 +131,18 @@ bool accepts_empty(const NETWORK *net) {
 
 bool is_transducer(const NETWORK *net) { return net != nullptr && net->arity > 1; }
 
+bool any_compacted(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_COMPACTED)) return true;
+  return false;
+}
+
+bool any_transducer(const NV *nets) {
+  for (int32_t i = 0; i < nets->len; i++)
+    if (is_transducer(nets->nets[i])) return true;
+  return false;
+}
+
 bool in_sigma(NETWORK *net, uint32_t id) { return net != nullptr && sigma_member(sigma(net), id) != 0; }
 
 void sigma_add(NETWORK *net, uint32_t id) { net->sigma = sigma_add_to(id, sigma(net)); }
