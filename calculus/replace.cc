@@ -70,22 +70,7 @@ NETWORK *aux_symbol_net(uint32_t id) {
 
 // Removes the arcs of final states (in place): the strings that have no
 // proper prefix in the language remain.
-NETWORK *shortest_prefixes(NETWORK *net) {
-  net = min_fsm(net, 0);
-  bool removed = false;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    if (!final_state_p(state) || state->arcs == nullptr) continue;
-    free_state_arcs(state, net);
-    removed = true;
-  }
-  if (removed) {
-    net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
-    withdraw_claims_for_removal(net);
-    update_label_alphabet(net);
-    net = min_fsm(net, 0);
-  }
-  return net;
-}
+NETWORK *shortest_prefixes(NETWORK *net) { return cut_after_finals(min_fsm(net, 0)); }
 
 // The symbol part of a bracket-pair label: the pair bracket:EPSILON.
 uint32_t pair_id(uint32_t upper, uint32_t lower) {

@@ -61,23 +61,6 @@ NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
   return result;
 }
 
-// The final states of net lose their arcs.
-NETWORK *cut_after_finals(NETWORK *net) {
-  bool removed = false;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    if (!final_state_p(state) || state->arcs == nullptr) continue;
-    free_state_arcs(state, net);
-    removed = true;
-  }
-  if (removed) {
-    net->flags &= ~(NET_PRUNED | NET_MINIMIZED);
-    withdraw_claims_for_removal(net);
-    update_label_alphabet(net);
-    net = min_fsm(net, 0);
-  }
-  return net;
-}
-
 }  // namespace
 
 NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {

@@ -66,6 +66,9 @@ bool is_transducer(const NETWORK *net);
 // 1 when some network of the vector is compacted / is a transducer.
 bool any_compacted(const NV *nets);
 bool any_transducer(const NV *nets);
+// The final states of net lose their arcs (in place); the result is
+// minimized again when anything was cut.
+NETWORK *cut_after_finals(NETWORK *net);
 // 1 when the symbol is in the network's sigma.
 bool in_sigma(NETWORK *net, uint32_t id);
 void sigma_add(NETWORK *net, uint32_t id);

@@ -143,6 +143,22 @@ bool any_transducer(const NV *nets) {
   return false;
 }
 
+NETWORK *cut_after_finals(NETWORK *net) {
+  bool removed = false;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!final_state_p(state) || state->arcs == nullptr) continue;
+    free_state_arcs(state, net);
+    removed = true;
+  }
+  if (removed) {
+    net->flags &= ~(NET_PRUNED | NET_MINIMIZED);
+    withdraw_claims_for_removal(net);
+    update_label_alphabet(net);
+    net = min_fsm(net, 0);
+  }
+  return net;
+}
+
 bool in_sigma(NETWORK *net, uint32_t id) { return net != nullptr && sigma_member(sigma(net), id) != 0; }
 
 void sigma_add(NETWORK *net, uint32_t id) { net->sigma = sigma_add_to(id, sigma(net)); }
