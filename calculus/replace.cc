@@ -161,8 +161,13 @@ NETWORK *replace_everywhere(NETWORK *a, NETWORK *b) {
   return cat({star(cat({copy_fsm(n), x})), n});
 }
 
-NETWORK *boundary_to_start(NETWORK *net) {
-  STATE *fresh = nullptr;
+namespace {
+
+// Removes every arc labelled with the boundary symbol, handing its state
+// and destination to cut after each removal; true when any arc went.
+template <typename OnCut>
+bool cut_boundary_arcs(NETWORK *net, OnCut cut) {
+  bool any = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     for (ARC **link = &state->arcs; *link != nullptr;) {
       ARC *arc = *link;
@@ -174,42 +179,40 @@ NETWORK *boundary_to_start(NETWORK *net) {
       *link = arc->next;
       free_arc(arc);
       net->num_arcs -= 1;
-      if (fresh == nullptr) fresh = make_state(nullptr, net);
-      add_arc_unless_present(EPSILON, fresh, net, destination, nullptr, 0);
+      cut(state, destination);
+      any = true;
     }
   }
-  if (fresh == nullptr) return net;
-  clear_append_cache();
-  add_arc_unless_present(EPSILON, fresh, net, net->start, nullptr, 0);
-  net->start = fresh;
+  return any;
+}
+
+// The boundary symbol leaves the sigma and the claims; the net is pruned.
+NETWORK *drop_boundary(NETWORK *net) {
   sigma_drop(net, BOUNDARY_SYMBOL);
   net->flags &= ~0x7Fu;
   withdraw_claims_for_removal(net);
   return prune_fsm(net, 0);
 }
 
-NETWORK *boundary_to_final(NETWORK *net) {
-  bool any = false;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    for (ARC **link = &state->arcs; *link != nullptr;) {
-      ARC *arc = *link;
-      if (arc_label(arc) != BOUNDARY_SYMBOL) {
-        link = &arc->next;
-        continue;
-      }
-      *link = arc->next;
-      free_arc(arc);
-      net->num_arcs -= 1;
-      state->flags |= STATE_FINAL;
-      any = true;
-    }
-  }
-  if (!any) return net;
+}  // namespace
+
+NETWORK *boundary_to_start(NETWORK *net) {
+  STATE *fresh = nullptr;
+  cut_boundary_arcs(net, [&](STATE *, STATE *destination) {
+    if (fresh == nullptr) fresh = make_state(nullptr, net);
+    add_arc_unless_present(EPSILON, fresh, net, destination, nullptr, 0);
+  });
+  if (fresh == nullptr) return net;
   clear_append_cache();
-  sigma_drop(net, BOUNDARY_SYMBOL);
-  net->flags &= ~0x7Fu;
-  withdraw_claims_for_removal(net);
-  return prune_fsm(net, 0);
+  add_arc_unless_present(EPSILON, fresh, net, net->start, nullptr, 0);
+  net->start = fresh;
+  return drop_boundary(net);
+}
+
+NETWORK *boundary_to_final(NETWORK *net) {
+  if (!cut_boundary_arcs(net, [](STATE *state, STATE *) { state->flags |= STATE_FINAL; })) return net;
+  clear_append_cache();
+  return drop_boundary(net);
 }
 
 NETWORK *restrict_to_context(NETWORK *left, NETWORK *center, NETWORK *right) {
