@@ -23,29 +23,21 @@ using replace_test::AnyOf;
 using replace_test::AuxInSigma;
 using replace_test::MessageLog;
 using replace_test::Outputs;
+using replace_test::Plus;
+using replace_test::Rules;
 using replace_test::Str;
+using replace_test::WithContexts;
 using Set = std::set<std::string>;
 
 class ReplaceContextTest : public CoreTest {};
 
-NETWORK *Plus(NETWORK *net) { return one_plus_fsm(net, 0, 1); }
 NETWORK *Edge() { return label_fsm(BOUNDARY_SYMBOL); }
 
 // The record of the rules upper_i arrow lower_i in the contexts (left_i,
 // right_i; null for none) with the direction.
 REPL_STRUCT *Rule(const std::vector<std::pair<NETWORK *, NETWORK *>> &pairs, int32_t arrow,
                   const std::vector<std::pair<NETWORK *, NETWORK *>> &contexts, int32_t direction = 0) {
-  REPL_STRUCT *record = nullptr;
-  for (const auto &[upper, lower] : pairs) {
-    REPL_STRUCT *item = make_repl_item(upper, lower, arrow);
-    record = record == nullptr ? item : merge_repl_structs(record, item);
-  }
-  NV *sides = make_nv(static_cast<int32_t>(2 * contexts.size()));
-  for (size_t i = 0; i < contexts.size(); i++) {
-    sides->nets[2 * i] = contexts[i].first;
-    sides->nets[2 * i + 1] = contexts[i].second;
-  }
-  return add_repl_contexts(record, sides, direction, 0);
+  return WithContexts(Rules(pairs, arrow), contexts, direction);
 }
 
 struct Case {

@@ -30,19 +30,10 @@ using replace_test::Name;
 using replace_test::Outputs;
 using replace_test::Str;
 using replace_test::Sym;
+using replace_test::WithContexts;
 using Set = std::set<std::string>;
 
 class ReplacePartsTest : public CoreTest {};
-
-REPL_STRUCT *WithContexts(REPL_STRUCT *rules, const std::vector<std::pair<NETWORK *, NETWORK *>> &contexts,
-                          int32_t direction) {
-  NV *sides = make_nv(0);
-  for (const auto &[left, right] : contexts) {
-    nv_push_back(sides, left);
-    nv_push_back(sides, right);
-  }
-  return add_repl_contexts(rules, sides, direction, 0);
-}
 
 // stem followed by the number, and the pieces joined.
 std::string Numbered(const char *stem, int i) { return std::string(stem).append(std::to_string(i)); }

@@ -22,23 +22,14 @@ using replace_test::AnyOf;
 using replace_test::AuxInSigma;
 using replace_test::MessageLog;
 using replace_test::Outputs;
+using replace_test::Plus;
+using replace_test::Rules;
 using replace_test::Str;
 using Set = std::set<std::string>;
 
 class ReplaceTest : public CoreTest {};
 
-NETWORK *Plus(NETWORK *net) { return one_plus_fsm(net, 0, 1); }
 NETWORK *cross_pair() { return crossproduct_fsm(Str("a"), Str("b"), 0, 1); }
-
-// The record of the rules upper_i arrow lower_i.
-REPL_STRUCT *Rules(const std::vector<std::pair<NETWORK *, NETWORK *>> &pairs, int32_t arrow) {
-  REPL_STRUCT *record = nullptr;
-  for (const auto &[upper, lower] : pairs) {
-    REPL_STRUCT *item = make_repl_item(upper, lower, arrow);
-    record = record == nullptr ? item : merge_repl_structs(record, item);
-  }
-  return record;
-}
 
 struct Case {
   std::string name;

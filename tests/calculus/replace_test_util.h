@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "calculus/iterate.h"
+#include "calculus/replace.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -193,6 +195,32 @@ inline std::string AuxInSigma(const NETWORK *net) {
       for (uint32_t id : {upper_id(arc_label(arc)), lower_id(arc_label(arc))})
         if (auxiliary(id)) return Name(id);
   return "";
+}
+
+
+// One or more repetitions of the network.
+inline NETWORK *Plus(NETWORK *net) { return one_plus_fsm(net, 0, 1); }
+
+// The record of the rules upper_i arrow lower_i.
+inline REPL_STRUCT *Rules(const std::vector<std::pair<NETWORK *, NETWORK *>> &pairs, int32_t arrow) {
+  REPL_STRUCT *record = nullptr;
+  for (const auto &[upper, lower] : pairs) {
+    REPL_STRUCT *item = make_repl_item(upper, lower, arrow);
+    record = record == nullptr ? item : merge_repl_structs(record, item);
+  }
+  return record;
+}
+
+// The rules in the contexts (left_i, right_i; null for none) with the
+// direction.
+inline REPL_STRUCT *WithContexts(REPL_STRUCT *rules, const std::vector<std::pair<NETWORK *, NETWORK *>> &contexts,
+                                 int32_t direction) {
+  NV *sides = make_nv(0);
+  for (const auto &[left, right] : contexts) {
+    nv_push_back(sides, left);
+    nv_push_back(sides, right);
+  }
+  return add_repl_contexts(rules, sides, direction, 0);
 }
 
 }  // namespace replace_test
