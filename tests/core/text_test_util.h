@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -83,6 +84,25 @@ inline std::string Capture(const std::function<void(FILE *)> &write) {
   for (int c; (c = fgetc(stream)) != EOF;) out.push_back(static_cast<char>(c));
   fclose(stream);
   return out;
+}
+
+
+// A temporary stream holding the text, read from its start.
+inline FILE *FileOf(const std::string &text) {
+  FILE *file = tmpfile();
+  fwrite(text.data(), 1, text.size(), file);
+  rewind(file);
+  return file;
+}
+
+// What the library printed while RecordPrintf is its vprintf hook.
+inline std::string printed;
+
+inline int RecordPrintf(const char *format, va_list args) {
+  char text[512];
+  vsnprintf(text, sizeof text, format, args);
+  printed += text;
+  return 0;
 }
 
 }  // namespace text_test

@@ -21,23 +21,10 @@
 
 namespace {
 
+using text_test::FileOf;
+using text_test::RecordPrintf;
+using text_test::printed;
 using oracle::NetPtr;
-
-std::string printed;
-
-int RecordPrintf(const char *format, va_list args) {
-  char text[512];
-  vsnprintf(text, sizeof text, format, args);
-  printed += text;
-  return 0;
-}
-
-FILE *FileOf(const std::string &text) {
-  FILE *file = tmpfile();
-  fwrite(text.data(), 1, text.size(), file);
-  rewind(file);
-  return file;
-}
 
 std::string Rest(FILE *file) {
   std::string rest;

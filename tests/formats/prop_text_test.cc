@@ -20,16 +20,10 @@
 
 namespace {
 
+using text_test::FileOf;
+using text_test::RecordPrintf;
+using text_test::printed;
 using prop_test::NetPtr;
-
-std::string printed;
-
-int RecordPrintf(const char *format, va_list args) {
-  char text[512];
-  vsnprintf(text, sizeof text, format, args);
-  printed += text;
-  return 0;
-}
 
 // UTF-8 bytes of code points.
 std::string Utf8(const std::u32string &text) {
@@ -85,13 +79,6 @@ std::string DescribeAll(NETWORK *net) {
   for (PROP *node = net->props; node != nullptr; node = node->next)
     out += Utf8(text_test::U32(node->key)) + "=" + Describe(node->value) + ";";
   return out;
-}
-
-FILE *FileOf(const std::string &text) {
-  FILE *file = tmpfile();
-  fwrite(text.data(), 1, text.size(), file);
-  rewind(file);
-  return file;
 }
 
 class PropTextTest : public text_test::TextTest {

@@ -17,6 +17,7 @@
 
 namespace {
 
+using text_test::FileOf;
 using oracle::NetPtr;
 
 // The upper words of a network as UTF-8 text, symbols joined by '|'.
@@ -44,13 +45,6 @@ std::set<std::string> Words(const NETWORK *net) {
     words.insert(word);
   }
   return words;
-}
-
-FILE *FileOf(const std::string &text) {
-  FILE *file = tmpfile();
-  fwrite(text.data(), 1, text.size(), file);
-  rewind(file);
-  return file;
 }
 
 class TextReaderTest : public label_test::LabelTest {
