@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/internal/out_code.h"
 #include "core/internal/work_stack.h"
 #include "core/memory.h"
 #include "core/network.h"
@@ -21,22 +22,13 @@ constexpr const char *kWordEnders = ":,[]<>()'\" \t#;";
 constexpr const char *kStringEnders = "\"";
 constexpr const char *kCharacterEnders = "'";
 
-void put_code(std::string &out, FAT_CHAR code) {
-  if (fsm_context.out_encoding == CHAR_ENC_UTF_8) {
-    unsigned char bytes[8];
-    if (utf8_encode_char(code, bytes, bytes + sizeof bytes) == UTF8_OK) out.append(reinterpret_cast<char *>(bytes));
-    return;
-  }
-  out.push_back(static_cast<char>(code <= 255 ? code : unicode_to_cp1252(code)));
-}
-
 void put_escaped(std::string &out, FAT_CHAR code, const char *enders) {
   if (code == '%' || code == '\n' || code == '\r' || (code < 128 && code != 0 && strchr(enders, static_cast<int>(code)))) {
     out.push_back('%');
     out.push_back(static_cast<char>(code));
     return;
   }
-  put_code(out, code);
+  vantle::append_out_code(out, code);
 }
 
 void put_text(std::string &out, const FAT_CHAR *text, const char *enders) {

@@ -8,6 +8,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/label_map_scope.h"
+#include "core/internal/out_code.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -18,16 +19,6 @@
 namespace {
 
 constexpr size_t kMaxNameBytes = 79;
-
-// A code point in the output encoding.
-void put_code(std::string &out, FAT_CHAR code) {
-  if (fsm_context.out_encoding == CHAR_ENC_UTF_8) {
-    unsigned char bytes[8];
-    if (utf8_encode_char(code, bytes, bytes + sizeof bytes) == UTF8_OK) out.append(reinterpret_cast<char *>(bytes));
-    return;
-  }
-  out.push_back(static_cast<char>(code <= 255 ? code : unicode_to_cp1252(code)));
-}
 
 bool hex_digit(FAT_CHAR code) {
   return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
@@ -82,7 +73,7 @@ void put_quoted_symbol(std::string &out, uint32_t id) {
       out.append(hex);
       after_hex_escape = true;
     } else {
-      put_code(out, code);
+      vantle::append_out_code(out, code);
       after_hex_escape = false;
     }
   }
@@ -117,7 +108,7 @@ std::string net_name(NETWORK *net, size_t position, std::vector<std::string> *ta
       FAT_CHAR code = *c;
       if (code == ' ' || code == '\t') code = '_';
       if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
-      put_code(bytes, code);
+      vantle::append_out_code(bytes, code);
     }
     bool usable = bytes.size() < kMaxNameBytes && !is_default_net_name(bytes.c_str()) &&
                   bytes.find('\0') == std::string::npos;
