@@ -537,7 +537,9 @@ void close_multichar_list() {
 
 static NETWORK *compile_expression(const char *text);
 
-void define_from_text(const char *name, const char *text) {
+// The network of the expression; after an error, which is reported and
+// counted, the error network.
+static NETWORK *compile_or_error_network(const char *text) {
   NETWORK *net = compile_expression(text);
   if (net == nullptr) {
     printf("\nline %lld: Regular expression error: '%s'\n", static_cast<long long>(lexicon_line_count()), text);
@@ -545,6 +547,11 @@ void define_from_text(const char *name, const char *text) {
     state.failed = true;
     net = error_network();
   }
+  return net;
+}
+
+void define_from_text(const char *name, const char *text) {
+  NETWORK *net = compile_or_error_network(text);
   char *resolved = resolve_escapes(name);
   const uint32_t symbol = intern_input_text(resolved);
   vantle_free(resolved);
@@ -714,13 +721,7 @@ void add_regex_entry(NETWORK *net, uint32_t label) {
 }
 
 void add_regex_text_entry(const char *text, uint32_t label) {
-  NETWORK *net = compile_expression(text);
-  if (net == nullptr) {
-    printf("\nline %lld: Regular expression error: '%s'\n", static_cast<long long>(lexicon_line_count()), text);
-    state.errors++;
-    state.failed = true;
-    net = error_network();
-  }
+  NETWORK *net = compile_or_error_network(text);
   add_regex_entry(net, label);
 }
 
