@@ -17,6 +17,7 @@
 
 #include "bench/bench_util.h"
 #include "bench/word_list.h"
+#include "bench/word_trie.h"
 #include "calculus/compile_replace.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -40,25 +41,17 @@ uint32_t named(const char *name) {
   return id;
 }
 
-// The trie of the label strings.
+// The trie of the label strings (taken in list order, each sharing the
+// path of the one before it up to their common prefix).
 NETWORK *trie(const std::vector<std::vector<uint32_t>> &paths) {
-  NETWORK *net = make_bare_network();
-  net->start = make_state(nullptr, net);
+  NETWORK *net = null_fsm();
+  bench::TrieGrower grower(net);
   for (const auto &path : paths) {
-    STATE *state = net->start;
     for (uint32_t label : path) {
-      STATE *next = nullptr;
-      for (ARC *arc = state->arcs; arc != nullptr && next == nullptr; arc = arc->next)
-        if (arc_label(arc) == label) next = arc->destination;
-      if (next == nullptr) {
-        next = make_state(nullptr, net);
-        append_arc_to_state(make_arc(label, next, net), state, net);
-        net->labels = sigma_add_to(label, net->labels);
-        sigma_add_label(label, net->sigma);
-      }
-      state = next;
+      net->labels = sigma_add_to(label, net->labels);
+      sigma_add_label(label, net->sigma);
     }
-    state->flags |= STATE_FINAL;
+    grower.add(path)->flags |= STATE_FINAL;
   }
   update_net_arity(net);
   return net;

@@ -89,12 +89,10 @@ NETWORK *finish_network(NETWORK *net) {
 }
 
 void parse_error(int line) {
-  char text[600];
   if (file_name != nullptr)
-    snprintf(text, sizeof text, "Parse error on line %d in file '%s'.", line, file_name);
+    report_warning("Parse error on line %d in file '%s'.", line, file_name);
   else
-    snprintf(text, sizeof text, "Parse error on line %d.", line);
-  report_warning("%s", text);
+    report_warning("Parse error on line %d.", line);
 }
 
 bool can_seek(FILE *stream) {
