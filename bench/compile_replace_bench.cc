@@ -18,7 +18,7 @@
 #include "bench/bench_util.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
-#include "calculus/compile_replace.h"
+#include "formats/compile_replace.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"

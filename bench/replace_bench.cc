@@ -18,7 +18,7 @@
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/repl_struct.h"
+#include "calculus/repl_struct.h"
 
 namespace {
 

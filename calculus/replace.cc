@@ -20,17 +20,17 @@
 #include "calculus/substitute.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
+#include "core/definition_hooks.h"
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/label_map.h"
-#include "formats/case_functions.h"
-#include "formats/definitions.h"
 
 using namespace vantle::replace;
 
 namespace {
 
 constinit USER_FUNCTION_CALLER user_function_caller = nullptr;
+constinit CASE_FUNCTION_APPLIER case_function_applier = nullptr;
 
 constexpr const char *kTransducerOperand =
     "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
@@ -58,7 +58,7 @@ NETWORK *union_of_copies(NV *nets) { return min_fsm(union_fsm(nets, 1, 0), 0); }
 // The one-symbol network of an auxiliary name: its definition, its list,
 // or the symbol itself.
 NETWORK *aux_symbol_net(uint32_t id) {
-  if (NETWORK *definition = get_net_definition(id)) return copy_fsm(definition);
+  if (NETWORK *definition = net_definition_of(id)) return copy_fsm(definition);
   const LABEL *label = find_label(id);
   if (label != nullptr && label->type == LABEL_LIST && label->list != nullptr) {
     NETWORK *net = alph_to_fsm(label->list);
@@ -87,6 +87,12 @@ USER_FUNCTION_CALLER set_user_function_caller(USER_FUNCTION_CALLER caller) {
   return old;
 }
 
+CASE_FUNCTION_APPLIER set_case_function_applier(CASE_FUNCTION_APPLIER applier) {
+  CASE_FUNCTION_APPLIER old = case_function_applier;
+  case_function_applier = applier;
+  return old;
+}
+
 NETWORK *vantle::replace::pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
   if (marker_function == 0) return cross(copy_fsm(upper), copy_fsm(lower));
   NETWORK *marked = apply_marker_function(copy_fsm(upper), marker_function);
@@ -96,7 +102,7 @@ NETWORK *vantle::replace::pair_relation(NETWORK *upper, NETWORK *lower, uint32_t
 
 NETWORK *apply_marker_function(NETWORK *net, uint32_t function) {
   if (function >= UPCASE_SYMBOL && function <= ANY_CASE_SYMBOL) {
-    apply_case_function(net, "lower", function);
+    if (case_function_applier != nullptr) case_function_applier(net, "lower", function);
     return net;
   }
   // The user-function branch: the parser installs the caller.

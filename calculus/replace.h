@@ -4,7 +4,7 @@
 // and the building blocks that restriction shares (replacement everywhere,
 // restriction to a context, string-edge conversions, auxiliary symbols).
 //
-// Records (formats/repl_struct.h) hold pairs or quadruples of languages.
+// Records (calculus/repl_struct.h) hold pairs or quadruples of languages.
 // The compilers work with auxiliary symbols that they intern in the
 // current label map under reserved names (rule brackets "*<0-N*" and
 // "*>0-N*", epsilon markers, string edges, application brackets, the
@@ -39,7 +39,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vantle_api.h"
-#include "formats/repl_struct.h"
+#include "calculus/repl_struct.h"
 
 // Intermediate networks of the contextual compiler, kept by name. Reading
 // a variable gives a copy; the stack owns what is saved in it.
@@ -50,6 +50,10 @@ struct RE2N_VAR_STACK;
 // new network, or null when the function cannot be applied. The parser
 // installs one with set_user_function_caller.
 typedef NETWORK *(*USER_FUNCTION_CALLER)(NV *arguments, uint32_t function);
+// One of the seven built-in case functions applied in place to one side
+// ("lower") of a network; 0 when it was applied. The compilers' layer,
+// which keeps the case tables, installs it with set_case_function_applier.
+typedef int (*CASE_FUNCTION_APPLIER)(NETWORK *net, const char *side_name, uint32_t function);
 
 VANTLE_BEGIN_DECLS
 
@@ -115,6 +119,9 @@ VANTLE_API NETWORK *marked_pair(uint32_t left_label, NETWORK *upper, uint32_t ri
 VANTLE_API NETWORK *apply_marker_function(NETWORK *net, uint32_t function);
 // Installs the caller of user functions (null: none); returns the old one.
 VANTLE_API USER_FUNCTION_CALLER set_user_function_caller(USER_FUNCTION_CALLER caller);
+// Installs the applier of the case functions (null: none, and a case
+// function leaves the network as it was); returns the old one.
+VANTLE_API CASE_FUNCTION_APPLIER set_case_function_applier(CASE_FUNCTION_APPLIER applier);
 
 // ---- Rules with contexts ----------------------------------------------
 

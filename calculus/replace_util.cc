@@ -16,7 +16,7 @@
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/label_map.h"
-#include "formats/compound_operators.h"
+#include "calculus/compound_operators.h"
 
 namespace vantle::replace {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
-#include "formats/definitions.h"
+#include "core/definition_hooks.h"
 
 namespace {
 
@@ -114,10 +114,11 @@ void define_label_sets(NETWORK *net) {
   start_alph_iterator(&it, labels);
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
     if (list_symbol_p(id)) continue;
-    NETWORK *definition = get_net_definition(id);
+    NETWORK *definition = net_definition_of(id);
     if (definition != nullptr && definition->arity == 1 && definition->num_states == 2 &&
-        definition->start != nullptr && !final_state_p(definition->start))
-      define_label_set(definition, id);
+        definition->start != nullptr && !final_state_p(definition->start) &&
+        definition_hooks.define_label_set != nullptr)
+      definition_hooks.define_label_set(definition, id);
   }
   free_alph(labels);
 }

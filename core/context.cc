@@ -78,7 +78,7 @@ constinit FILE_FORMAT_HOOKS file_format_hooks = {
     {refuse_network_reader, refuse_network_reader, nullptr, refuse_network_reader},
 };
 
-FSM_CONTEXT *init_fsm_context(void) {
+FSM_CONTEXT *fill_fsm_context(void) {
   fsm_context.status = 0;
   fsm_context.in_encoding = CHAR_ENC_UTF_8;
   fsm_context.out_encoding = CHAR_ENC_UTF_8;
@@ -100,7 +100,6 @@ FSM_CONTEXT *init_fsm_context(void) {
     for (int32_t i = 0; i < scratch->capacity; i++) scratch->items[i] = NO_LABEL;
     scratch->length = 0;
   }
-  init_fsm_memory();
   return &fsm_context;
 }
 

@@ -25,6 +25,7 @@ struct DEFINITION_HOOKS {
   void *(*function_definition)(uint32_t symbol);  // the defined function record of symbol, or null
   int (*undefine_symbol)(uint32_t symbol);        // removes and frees the symbol's definitions
   int (*define_list)(uint32_t symbol, ALPH *members, int force);  // makes symbol a list; takes members
+  int (*define_label_set)(NETWORK *net, uint32_t symbol);         // makes symbol a label set from net
 };
 
 VANTLE_BEGIN_DECLS
@@ -34,6 +35,10 @@ VANTLE_API extern DEFINITION_HOOKS definition_hooks;
 
 // Fills definition_hooks with the definitions module's entries.
 VANTLE_API void install_definition_hooks(void);
+
+// The network defined for symbol, or null (also when no hooks are
+// installed). The definition stays the table's.
+VANTLE_API NETWORK *net_definition_of(uint32_t symbol);
 
 VANTLE_END_DECLS
 

@@ -2,8 +2,6 @@
 
 #include <initializer_list>
 
-#include "core/calculus_hooks.h"
-#include "core/definition_hooks.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/parse_table.h"
@@ -14,7 +12,7 @@ time_t earliest_file_date = 0;
 
 namespace {
 
-bool memory_ready = false;
+bool core_memory_ready = false;
 
 time_t first_of_june_2000() {
   struct tm date = {};
@@ -27,13 +25,8 @@ time_t first_of_june_2000() {
 
 }  // namespace
 
-void init_fsm_memory(void) {
-  if (memory_ready) return;
-  // Before the built-in labels: the list "delim" is defined through the
-  // definitions module.
-  install_definition_hooks();
-  install_calculus_hooks();
-  install_property_reader_hooks();
+void init_core_memory(void) {
+  if (core_memory_ready) return;
   init_network_heaps();
   if (DEFAULT_MAP == nullptr) {
     if (ATTRIBUTE_MAP == nullptr) init_flag_maps();
@@ -42,21 +35,14 @@ void init_fsm_memory(void) {
     init_builtin_labels();
   }
   init_prop_names();
-  init_function_table();
   earliest_file_date = first_of_june_2000();
   init_parse_table_heaps();
-  memory_ready = true;
+  core_memory_ready = true;
 }
 
-FSM_CONTEXT *initialize_vantle(void) {
-  FSM_CONTEXT *context = init_fsm_context();
-  init_fsm_memory();
+void install_default_file_format_hooks(void) {
   for (int slot : {0, 1, 3}) {
     file_format_hooks.readers[slot] = refuse_network_reader;
     file_format_hooks.writers[slot] = refuse_network_writer;
   }
-  install_file_format_readers();
-  install_file_format_writers();
-  install_file_name_expander();
-  return context;
 }

@@ -27,9 +27,19 @@ VANTLE_API extern time_t earliest_file_date;
 
 // Does the start-up described above and returns the process's context
 // (owned by the library, never freed). Safe to call again.
+// initialize_vantle and init_fsm_memory install the hooks of every layer,
+// so they are defined above the layers (formats/library_startup.cc); the
+// core's own parts are the two functions after them.
 VANTLE_API FSM_CONTEXT *initialize_vantle(void);
 // Creates the library's heaps, maps and tables on its first call only.
 VANTLE_API void init_fsm_memory(void);
+// The core's heaps, flag-name maps, the Default label map with its built-in
+// labels, the property names, the earliest file date and the parse-table
+// heaps, on the first call only. The definition hooks must be installed
+// first: the built-in list "delim" is defined through them.
+VANTLE_API void init_core_memory(void);
+// Puts the refusing reader and writer in file-format slots 0, 1 and 3.
+VANTLE_API void install_default_file_format_hooks(void);
 // Creates the table of user-defined regular-expression functions ("Function
 // table", 61 buckets) and the heap "Function records" when they do not
 // exist. Provided by the definitions module of the compilers' layer.

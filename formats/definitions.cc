@@ -5,6 +5,7 @@
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/replace.h"
+#include "formats/case_functions.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/definition_hooks.h"
@@ -207,6 +208,8 @@ void init_function_table(void) {
     function_records = init_heap(sizeof(FUNCTION_RECORD), kFunctionRecordsPerBlock, "Function records");
   // Replacements whose marker names a user function call it through here.
   set_user_function_caller(call_marker_user_function);
+  // And the case functions, whose tables this layer keeps.
+  set_case_function_applier(apply_case_function);
 }
 
 void install_definition_hooks(void) {
@@ -214,6 +217,7 @@ void install_definition_hooks(void) {
   definition_hooks.function_definition = defined_function;
   definition_hooks.undefine_symbol = undefine_symbol;
   definition_hooks.define_list = define_list;
+  definition_hooks.define_label_set = define_label_set;
 }
 
 // ---------------------------------------------------------------------------

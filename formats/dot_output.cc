@@ -352,7 +352,9 @@ void write_dot(FILE *stream, NETWORK *net, int ask, int verbose) {
     }
   }
   if (!viewer_found) {
-    viewer_found = platform_program_on_path(kViewer) != 0;
+    const int on_path = platform_program_on_path(kViewer);
+    if (on_path < 0) not_enough_memory("PLATFORM_SPAWN");
+    viewer_found = on_path == 1;
     if (!viewer_found) {
       report_warning(
           "The command 'dotty' is not available for one or the other of\nthe following two reasons:\n"
@@ -381,6 +383,7 @@ void write_dot(FILE *stream, NETWORK *net, int ask, int verbose) {
     return;
   }
   const int status = platform_spawn_detached(kViewer, path);
+  if (status == ENOMEM) not_enough_memory("PLATFORM_SPAWN");
   if (status != 0 && verbose) fprintf(stderr, "** Could not start %s: %s\n", kViewer, strerror(status));
   forget_dot_temp_file(path);
   vantle_free(path);

@@ -35,7 +35,7 @@
 #include "core/memory.h"
 #include "core/props.h"
 #include "formats/case_functions.h"
-#include "formats/compound_operators.h"
+#include "calculus/compound_operators.h"
 #include "formats/defined_nets.h"
 #include "formats/definitions.h"
 #include "formats/explode.h"
@@ -43,7 +43,7 @@
 #include "formats/regex_input.h"
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
-#include "formats/repl_struct.h"
+#include "calculus/repl_struct.h"
 #include "formats/user_functions.h"
 
 // The scanner's current stream (the generated scanner's own global).

@@ -9,13 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/memory.h"
-
 extern char **environ;
 
 namespace {
-
-constexpr const char *kTag = "PLATFORM_SPAWN";
 
 // The children not reaped yet: a block grown by doubling.
 constinit pid_t *children = nullptr;
@@ -25,12 +21,19 @@ constinit bool reaper_installed = false;
 
 void reap_at_exit() { platform_reap_children(0); }
 
+// Makes room for one more child before it is started; false when memory
+// runs out (the layer below the library's allocator reports it as ENOMEM).
+bool reserve_child() {
+  if (child_count < child_capacity) return true;
+  const size_t capacity = child_capacity == 0 ? 8 : child_capacity * 2;
+  auto *grown = static_cast<pid_t *>(realloc(children, capacity * sizeof(pid_t)));
+  if (grown == nullptr) return false;
+  children = grown;
+  child_capacity = capacity;
+  return true;
+}
+
 void remember(pid_t pid) {
-  if (child_count == child_capacity) {
-    const size_t capacity = child_capacity == 0 ? 8 : child_capacity * 2;
-    children = static_cast<pid_t *>(vantle_realloc(children, capacity * sizeof(pid_t), kTag));
-    child_capacity = capacity;
-  }
   children[child_count++] = pid;
   if (!reaper_installed) {
     reaper_installed = true;
@@ -49,14 +52,15 @@ int platform_program_on_path(const char *name) {
     const size_t length = end != nullptr ? static_cast<size_t>(end - start) : strlen(start);
     // An empty entry is the working directory.
     const size_t size = length + name_length + 3;
-    char *candidate = static_cast<char *>(vantle_malloc(size, kTag));
+    char *candidate = static_cast<char *>(malloc(size));
+    if (candidate == nullptr) return -1;
     if (length == 0)
       snprintf(candidate, size, "./%s", name);
     else
       snprintf(candidate, size, "%.*s/%s", static_cast<int>(length), start, name);
     struct stat info;
     const bool found = stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0;
-    vantle_free(candidate);
+    free(candidate);
     if (found) return 1;
     if (end == nullptr) return 0;
     start = end + 1;
@@ -65,6 +69,7 @@ int platform_program_on_path(const char *name) {
 
 int platform_spawn_detached(const char *name, const char *argument) {
   char *argv[] = {const_cast<char *>(name), const_cast<char *>(argument), nullptr};
+  if (!reserve_child()) return ENOMEM;
   pid_t pid;
   const int status = posix_spawnp(&pid, name, nullptr, nullptr, argv, environ);
   if (status != 0) return status;

@@ -11,12 +11,12 @@
 #define VANTLE_PLATFORM_SPAWN_H
 
 // 1 when PATH names a directory holding an executable regular file called
-// name (an unset PATH searches nothing), else 0.
+// name (an unset PATH searches nothing), else 0; -1 when memory ran out.
 int platform_program_on_path(const char *name);
 
 // Starts name (looked for on PATH) with the one argument, standard streams
 // inherited, and remembers the child. 0, or the error number when it could
-// not be started.
+// not be started (ENOMEM when there was no memory to remember it).
 int platform_spawn_detached(const char *name, const char *argument);
 
 // Reaps the remembered children that have ended; with wait set, waits for

@@ -91,7 +91,10 @@ TEST(ToolkitTest, StampedTableClearsInConstantTimeAndGrows) {
       ASSERT_EQ(*found, it->second);
     }
   }
-  EXPECT_EQ(table.at(123456789, -5), reference.count(123456789) ? reference[123456789] : -5);
+  // A key far beyond the table is absent; looking it up must not grow the table.
+  EXPECT_FALSE(table.contains(123456789));
+  EXPECT_EQ(table.find(123456789), nullptr);
+  EXPECT_EQ(table.at(100001, -5), -5);
 }
 
 TEST(ToolkitTest, PodArrayGrowsAndCovers) {

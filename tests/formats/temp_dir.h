@@ -1,5 +1,5 @@
-// A fresh directory under /tmp for a test's files, removed with its
-// contents when the object goes.
+// A fresh directory for a test's files, under TMPDIR (else /tmp), removed
+// with its contents when the object goes.
 #ifndef VANTLE_TESTS_FORMATS_TEMP_DIR_H
 #define VANTLE_TESTS_FORMATS_TEMP_DIR_H
 
@@ -7,18 +7,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 class TempDir {
  public:
   explicit TempDir(const char *prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
+    const char *base = getenv("TMPDIR");
+    if (base == nullptr || *base == '\0') base = "/tmp";
+    std::string pattern = std::string(base) + "/" + prefix + "_XXXXXX";
     EXPECT_NE(mkdtemp(pattern.data()), nullptr);
     path_ = pattern;
   }
   ~TempDir() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+    EXPECT_FALSE(error) << path_ << ": " << error.message();
   }
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;

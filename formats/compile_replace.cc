@@ -12,7 +12,7 @@
 // without it. Input states reached by two or more arcs (the start state by
 // one or more) are shared from the start, and so is every image that a
 // piece or an open-segment copy leads into.
-#include "calculus/compile_replace.h"
+#include "formats/compile_replace.h"
 
 #include <cstdio>
 #include <cstring>

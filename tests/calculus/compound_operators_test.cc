@@ -1,7 +1,7 @@
 // Compound operators: each one checked on the strings it must accept and
 // reject, the exact warnings and errors of its refusals, and the network
 // cells it leaves behind.
-#include "formats/compound_operators.h"
+#include "calculus/compound_operators.h"
 
 #include <gtest/gtest.h>
 

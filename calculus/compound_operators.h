@@ -7,8 +7,8 @@
 // network returned is new and the caller's. Warnings and errors that are
 // made of several pieces are assembled in the message stream and delivered
 // as one text.
-#ifndef VANTLE_FORMATS_COMPOUND_OPERATORS_H
-#define VANTLE_FORMATS_COMPOUND_OPERATORS_H
+#ifndef VANTLE_CALCULUS_COMPOUND_OPERATORS_H
+#define VANTLE_CALCULUS_COMPOUND_OPERATORS_H
 
 #include <cstdint>
 

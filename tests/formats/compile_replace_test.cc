@@ -3,7 +3,7 @@
 // transducers, loops) counted and reported, open segments at final
 // states, pieces merged into shared prefixes, and the extracting variant
 // against the direct one.
-#include "calculus/compile_replace.h"
+#include "formats/compile_replace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Replacement-rule records and insert clauses.
-#include "formats/repl_struct.h"
+#include "calculus/repl_struct.h"
 
 #include "calculus/minimize.h"
 #include "calculus/replace_internal.h"

@@ -41,8 +41,8 @@
 // path inside a segment once (a segment with many alternatives costs its
 // number of paths); nothing recurses. Running out of memory ends the
 // process ("compile_and_replace_self" and the tags of the builders).
-#ifndef VANTLE_CALCULUS_COMPILE_REPLACE_H
-#define VANTLE_CALCULUS_COMPILE_REPLACE_H
+#ifndef VANTLE_FORMATS_COMPILE_REPLACE_H
+#define VANTLE_FORMATS_COMPILE_REPLACE_H
 
 #include "core/vantle_api.h"
 

@@ -12,8 +12,8 @@
 // context, a missing context side being an empty slot.
 //
 // Running out of memory ends the process with "Out of memory: MAKE_NV".
-#ifndef VANTLE_FORMATS_REPL_STRUCT_H
-#define VANTLE_FORMATS_REPL_STRUCT_H
+#ifndef VANTLE_CALCULUS_REPL_STRUCT_H
+#define VANTLE_CALCULUS_REPL_STRUCT_H
 
 #include <cstdint>
 
@@ -101,4 +101,4 @@ VANTLE_API void context_mismatch_error(int32_t direction_a, int32_t direction_b)
 
 VANTLE_END_DECLS
 
-#endif  // VANTLE_FORMATS_REPL_STRUCT_H
+#endif  // VANTLE_CALCULUS_REPL_STRUCT_H

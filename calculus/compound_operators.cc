@@ -1,6 +1,6 @@
 // Compound operators of the regular-expression language, each a short
 // composition of calculus operations.
-#include "formats/compound_operators.h"
+#include "calculus/compound_operators.h"
 
 #include <climits>
 #include <cstdio>
@@ -27,7 +27,7 @@
 #include "core/label_names.h"
 #include "core/net_vector.h"
 #include "core/output_buffer.h"
-#include "formats/definitions.h"
+#include "core/definition_hooks.h"
 
 using vantle::compacted_p;
 using vantle::report_compacted;
@@ -58,7 +58,7 @@ void range_error(const char *first_line, const FAT_CHAR *range) {
 }  // namespace
 
 int ordinary_label_check(uint32_t symbol) {
-  if (get_net_definition(symbol) == nullptr) return 1;
+  if (net_definition_of(symbol) == nullptr) return 1;
   FILE *stream = message_stream();
   if (stream == nullptr) {
     report_warning("***Illegal use of a defined symbol as an ordinary label.");
@@ -121,7 +121,7 @@ NETWORK *term_complement(NETWORK *a) {
 }
 
 NETWORK *term_complement_symbol(uint32_t symbol) {
-  if (NETWORK *defined = get_net_definition(symbol); defined != nullptr)
+  if (NETWORK *defined = net_definition_of(symbol); defined != nullptr)
     return term_complement(copy_fsm(defined));
   const bool pair = LABEL_MAP != nullptr && symbol < LABEL_MAP->count && LABEL_MAP->items[symbol]->arity != 1;
   if (pair && PAIR_SIGMA == 0) {

@@ -1,6 +1,6 @@
 // Replacement-rule records: building, joining, contexts, insert clauses
 // and the names of arrows and directions.
-#include "formats/repl_struct.h"
+#include "calculus/repl_struct.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,42 @@
+// Library start-up: the one place that knows every layer. Making the
+// library's tables installs the hooks through which the core reaches the
+// calculus and the compilers' layer (definitions, property readers, file
+// formats), so the start-up sits above them all.
+#include "core/calculus_hooks.h"
+#include "core/context.h"
+#include "core/definition_hooks.h"
+#include "core/prop_text.h"
+#include "core/startup.h"
+
+namespace {
+
+bool memory_ready = false;
+
+}  // namespace
+
+void init_fsm_memory(void) {
+  if (memory_ready) return;
+  // Before the built-in labels: the list "delim" is defined through the
+  // definitions module.
+  install_definition_hooks();
+  install_calculus_hooks();
+  install_property_reader_hooks();
+  init_core_memory();
+  init_function_table();
+  memory_ready = true;
+}
+
+FSM_CONTEXT *init_fsm_context(void) {
+  FSM_CONTEXT *context = fill_fsm_context();
+  init_fsm_memory();
+  return context;
+}
+
+FSM_CONTEXT *initialize_vantle(void) {
+  FSM_CONTEXT *context = init_fsm_context();
+  install_default_file_format_hooks();
+  install_file_format_readers();
+  install_file_format_writers();
+  install_file_name_expander();
+  return context;
+}
