@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/new_symbols.h"
 
 static_assert(sizeof(void *) != 8 || sizeof(LABEL) == 48, "LABEL layout");
 

@@ -164,11 +164,6 @@ VANTLE_API extern SYMBOL_MAP *DEFAULT_MAP;
 VANTLE_API extern SYMBOL_MAP *ATTRIBUTE_MAP;
 VANTLE_API extern SYMBOL_MAP *VALUE_MAP;
 
-// Set when a symbol of more than one character is made in any map. A
-// program that caches parse tables refreshes them and clears the flag;
-// the library only sets it.
-extern int new_symbols_flag;
-
 // Maps.
 // A new empty map with room for capacity labels; it grows as needed. It is
 // appended to the list of maps when ATTRIBUTE_MAP exists and lives for the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/label_map.h"
+#include "core/new_symbols.h"
 #include "core/memory.h"
 #include "core/network.h"
 #include "formats/regex_parser.h"
