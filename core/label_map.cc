@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/label_names.h"
 #include "core/memory.h"
+#include "core/new_symbols.h"
 
 static_assert(sizeof(void *) != 8 || sizeof(LABEL) == 48, "LABEL layout");
 
@@ -16,6 +17,7 @@ constinit SYMBOL_MAP *LABEL_MAP = nullptr;
 constinit SYMBOL_MAP *DEFAULT_MAP = nullptr;
 constinit SYMBOL_MAP *ATTRIBUTE_MAP = nullptr;
 constinit SYMBOL_MAP *VALUE_MAP = nullptr;
+constinit int new_symbols_flag = 0;
 
 namespace {
 
@@ -242,6 +244,7 @@ int make_symbol(SYMBOL_MAP *map, const FAT_CHAR *name, size_t length, uint32_t h
     *id = NO_LABEL;
     return rc;
   }
+  if (length > 1) new_symbols_flag = 1;
   if (flag_diacr_p(name)) {
     // Making the record deletes the escapes of its fields from the text it
     // is given: give it a copy, so that the caller's name stays as it was.

@@ -1,0 +1,169 @@
+// kelvo's scanner and kelvo itself at a terminal: the probe
+// tests/tools/command_scanner_probe.cc and the program run on a
+// pseudo-terminal (forkpty). Reads block with generous deadlines that only
+// guard against a hung child; nothing is timed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/formats/temp_dir.h"
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+
+class Terminal {
+ public:
+  ~Terminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Starts argv on a new pseudo-terminal, in directory (when given), with
+  // HOME there too.
+  void Start(const std::vector<std::string> &args, const std::string &directory = "") {
+    winsize size = {24, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+      if (!directory.empty()) setenv("HOME", directory.c_str(), 1);
+      std::vector<char *> argv;
+      std::vector<std::string> copies = args;
+      for (std::string &a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  // Reads until needle appears; consumes through it.
+  bool Expect(const std::string &needle) {
+    for (;;) {
+      size_t at = out_.find(needle, consumed_);
+      if (at != std::string::npos) {
+        consumed_ = at + needle.size();
+        return true;
+      }
+      if (!ReadMore()) {
+        ADD_FAILURE() << "no \"" << needle << "\" in: " << out_.substr(consumed_);
+        return false;
+      }
+    }
+  }
+
+  void Send(const std::string &bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  // Everything until the child's terminal closes, and its exit status.
+  int Finish() {
+    while (ReadMore()) {
+    }
+    int status = -1;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string Rest() const { return out_.substr(consumed_); }
+
+ private:
+  bool ReadMore() {
+    pollfd p = {master_, POLLIN, 0};
+    if (poll(&p, 1, kDeadlineMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    out_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string out_;
+  size_t consumed_ = 0;
+};
+
+TEST(CommandScannerAtATerminal, TheRestOfATypedLineAfterAnExpressionIsDropped) {
+  TempDir home("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({COMMAND_SCANNER_PROBE}, home.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("regex a b;print net\r");
+  ASSERT_TRUE(terminal.Expect("token: read regex"));
+  ASSERT_TRUE(terminal.Expect("net: 2 arcs"));
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("print size\r");
+  ASSERT_TRUE(terminal.Expect("token: "));
+  ASSERT_TRUE(terminal.Expect("print size"));
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("end"));
+  EXPECT_EQ(terminal.Finish(), 0);
+  // "print net" was never seen.
+  EXPECT_EQ(terminal.Rest().find("print net"), std::string::npos);
+}
+
+TEST(CommandScannerAtATerminal, ThroughAPipeTheRestOfTheLineIsRead) {
+  std::string command = std::string("printf 'regex a b;print net\\nquit\\n' | ") + COMMAND_SCANNER_PROBE;
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(out, "token: read regex\nnet: 2 arcs\ntoken: print net\nend\n");
+}
+
+// A -f script that cannot be run fails the program also when standard
+// input is a terminal (there the error does not end the process itself).
+TEST(KelvoAtATerminal, AnUnusableScriptEndsWithStatusOne) {
+  TempDir dir("kelvo_terminal");
+  dir.Write("bin.script", std::string("ab\0\0\0\0", 6));
+  dir.Write("ctl.script", "\x01print net\n");
+  struct Case {
+    const char *script;
+    const char *message;
+  };
+  for (Case c : {Case{"missing.script", "'missing.script' cannot be opened."},
+                 Case{"bin.script", "'bin.script' appears to be a binary file."},
+                 Case{"ctl.script", "The file ctl.script is probably in a binary format."}}) {
+    SCOPED_TRACE(c.script);
+    Terminal terminal;
+    terminal.Start({KELVO, "-f", c.script}, dir.path());
+    ASSERT_TRUE(terminal.Expect(c.message));
+    EXPECT_EQ(terminal.Finish(), 1);
+  }
+  // A script that runs ends with status 0, and no banner is shown.
+  dir.Write("ok.script", "\xEF\xBB\xBFprint net\n");
+  Terminal terminal;
+  terminal.Start({KELVO, "-f", "ok.script"}, dir.path());
+  ASSERT_TRUE(terminal.Expect("bye."));
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
+TEST(KelvoAtATerminal, TheBannerAndThePromptWhenInteractive) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo 2.15.7 (core 2.25.11)\r\nCopyright \xC2\xA9 "));
+  ASSERT_TRUE(terminal.Expect(" by Quorvane.\r\n"));
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("bye."));
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "tools/interactive/command_words.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/context.h"
+#include "tools/interactive/command_table.h"
+
+namespace {
+
+// One alternative of a pattern compiled into a byte automaton. BYTE
+// consumes its byte, BLANK one blank or tab (and may repeat), SPLIT goes on
+// at both targets, JMP at one, MATCH accepts.
+enum Op : uint8_t { BYTE, BLANK, SPLIT, JMP, MATCH };
+
+struct Ins {
+  Op op;
+  uint8_t byte;
+  int16_t x;  // SPLIT, JMP: target
+  int16_t y;  // SPLIT: second target
+};
+
+// Large enough for the longest alternative of the table (checked by the
+// tests through iy_pattern_well_formed_p).
+constexpr int kMaxIns = 512;
+
+struct Program {
+  Ins ins[kMaxIns];
+  int count = 0;
+  bool overflow = false;
+
+  int Emit(Op op, uint8_t byte = 0, int x = 0, int y = 0) {
+    if (count >= kMaxIns) {
+      overflow = true;
+      return kMaxIns - 1;
+    }
+    ins[count] = Ins{op, byte, static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    return count++;
+  }
+};
+
+// Bytes of the UTF-8 character starting at p (1 when p does not start a
+// well-formed sequence within end).
+size_t Utf8Length(const unsigned char *p, const unsigned char *end) {
+  size_t n = *p < 0x80 ? 1 : (*p & 0xE0) == 0xC0 ? 2 : (*p & 0xF0) == 0xE0 ? 3 : (*p & 0xF8) == 0xF0 ? 4 : 1;
+  if (static_cast<size_t>(end - p) < n) return 1;
+  for (size_t i = 1; i < n; i++)
+    if ((p[i] & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+// Emits one character of the pattern: its bytes, and for a Latin-1 letter
+// written in UTF-8 its single ISO-8859-1 byte as the other way.
+void EmitUnit(Program *program, const unsigned char *p, size_t n, int encoding) {
+  if (n == 2) {
+    uint32_t code = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    if (code < 0x100) {
+      if (encoding == CHAR_ENC_ISO_8859_1) {
+        program->Emit(BYTE, static_cast<uint8_t>(code));
+        return;
+      }
+      int split = program->Emit(SPLIT);
+      program->ins[split].x = static_cast<int16_t>(split + 1);
+      program->Emit(BYTE, p[0]);
+      program->Emit(BYTE, p[1]);
+      int jump = program->Emit(JMP);
+      program->ins[split].y = static_cast<int16_t>(program->count);
+      program->Emit(BYTE, static_cast<uint8_t>(code));
+      program->ins[jump].x = static_cast<int16_t>(program->count);
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; i++) program->Emit(BYTE, p[i]);
+}
+
+// Compiles pattern[begin .. end), one alternative; false when it is not
+// well formed. Groups are kept on an explicit stack.
+bool CompileAlternative(const unsigned char *begin, const unsigned char *end, int encoding, Program *program) {
+  program->count = 0;
+  program->overflow = false;
+  int groups[16];
+  int depth = 0;
+  int tail_splits[64];
+  int tail_count = 0;
+  bool in_tail = false;
+  auto close_tail = [&]() {
+    for (int i = 0; i < tail_count; i++) program->ins[tail_splits[i]].y = static_cast<int16_t>(program->count);
+    tail_count = 0;
+    in_tail = false;
+  };
+  for (const unsigned char *p = begin; p < end;) {
+    unsigned char c = *p;
+    if (c == ' ' || c == '(' || c == ')') close_tail();
+    if (c == ' ') {
+      program->Emit(BLANK);
+      p++;
+    } else if (c == '(') {
+      if (depth == 16) return false;
+      int split = program->Emit(SPLIT);
+      program->ins[split].x = static_cast<int16_t>(split + 1);
+      groups[depth++] = split;
+      p++;
+    } else if (c == ')') {
+      if (depth == 0) return false;
+      int split = groups[--depth];
+      p++;
+      if (p < end && *p == '?') {
+        program->ins[split].y = static_cast<int16_t>(program->count);
+        p++;
+      } else {
+        program->ins[split] = Ins{JMP, 0, static_cast<int16_t>(split + 1), 0};
+      }
+    } else if (c == '$') {
+      if (in_tail) return false;
+      in_tail = true;
+      p++;
+    } else {
+      if (c == '\\') {
+        if (++p == end) return false;
+      }
+      size_t n = Utf8Length(p, end);
+      if (in_tail) {
+        if (tail_count == 64) return false;
+        int split = program->Emit(SPLIT);
+        program->ins[split].x = static_cast<int16_t>(split + 1);
+        tail_splits[tail_count++] = split;
+      }
+      EmitUnit(program, p, n, encoding);
+      p += n;
+    }
+  }
+  close_tail();
+  if (depth != 0) return false;
+  program->Emit(MATCH);
+  return !program->overflow;
+}
+
+bool Delimiter(const char *text, size_t length, size_t at) {
+  if (at == length) return true;
+  char c = text[at];
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == '|';
+}
+
+// Adds pc and everything reachable from it without input to list (marked
+// with the step's stamp).
+void AddClosure(const Program &program, int pc, int *list, int *count, uint32_t *marks, uint32_t stamp) {
+  int stack[kMaxIns];
+  int top = 0;
+  stack[top++] = pc;
+  while (top > 0) {
+    int at = stack[--top];
+    if (at < 0 || at >= program.count || marks[at] == stamp) continue;
+    marks[at] = stamp;
+    const Ins &ins = program.ins[at];
+    if (ins.op == JMP) {
+      stack[top++] = ins.x;
+    } else if (ins.op == SPLIT) {
+      stack[top++] = ins.y;
+      stack[top++] = ins.x;
+    } else {
+      list[(*count)++] = at;
+    }
+  }
+}
+
+// The longest prefix the program accepts followed by a delimiter, or -1.
+long Run(const Program &program, const char *text, size_t length) {
+  int lists[2][kMaxIns];
+  int counts[2] = {0, 0};
+  uint32_t marks[kMaxIns] = {};
+  uint32_t stamp = 1;
+  AddClosure(program, 0, lists[0], &counts[0], marks, stamp);
+  long best = -1;
+  int current = 0;
+  for (size_t at = 0;; at++) {
+    for (int i = 0; i < counts[current]; i++)
+      if (program.ins[lists[current][i]].op == MATCH && at > 0 && Delimiter(text, length, at))
+        best = static_cast<long>(at);
+    if (at == length || counts[current] == 0) break;
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    int next = 1 - current;
+    counts[next] = 0;
+    stamp++;
+    for (int i = 0; i < counts[current]; i++) {
+      int pc = lists[current][i];
+      const Ins &ins = program.ins[pc];
+      if (ins.op == BYTE && ins.byte == c) {
+        AddClosure(program, pc + 1, lists[next], &counts[next], marks, stamp);
+      } else if (ins.op == BLANK && (c == ' ' || c == '\t')) {
+        // Blanks go on: the same instruction may take the next one too.
+        AddClosure(program, pc, lists[next], &counts[next], marks, stamp);
+        AddClosure(program, pc + 1, lists[next], &counts[next], marks, stamp);
+      }
+    }
+    current = next;
+  }
+  return best;
+}
+
+// Calls visit for each alternative of pattern (top-level '|', not after a
+// '\'); stops and returns false when visit does.
+template <typename Visit>
+bool ForEachAlternative(const char *pattern, Visit visit) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(pattern);
+  const unsigned char *start = p;
+  for (;; p++) {
+    if (*p == '\\' && p[1] != '\0') {
+      p++;
+      continue;
+    }
+    if (*p == '|' || *p == '\0') {
+      if (!visit(start, p)) return false;
+      if (*p == '\0') return true;
+      start = p + 1;
+    }
+  }
+}
+
+bool InGroup(int entry_class, int group) {
+  switch (group) {
+    case IY_GROUP_COMMANDS: return entry_class >= IY_SYSTEM_COMMANDS && entry_class <= IY_OPERATION_COMMANDS;
+    case IY_GROUP_VARIABLES: return entry_class == IY_VARIABLE_CLASS;
+    case IY_GROUP_TOPICS: return entry_class == IY_HELP_TOPIC_CLASS;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+long iy_match_pattern(const char *pattern, const char *text, size_t length, int encoding) {
+  Program program;
+  long best = -1;
+  ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
+    if (!CompileAlternative(begin, end, encoding, &program)) return true;
+    long matched = Run(program, text, length);
+    if (matched > best) best = matched;
+    return true;
+  });
+  return best;
+}
+
+int iy_pattern_well_formed_p(const char *pattern) {
+  Program program;
+  if (pattern == nullptr || pattern[0] == '\0') return 0;
+  bool ok = ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
+    return begin < end && CompileAlternative(begin, end, CHAR_ENC_UTF_8, &program) &&
+           CompileAlternative(begin, end, CHAR_ENC_ISO_8859_1, &program);
+  });
+  return ok ? 1 : 0;
+}
+
+int iy_match_entry(const char *text, size_t length, int group, int encoding, size_t *matched) {
+  int found = -1;
+  long best = 0;
+  for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
+    if (!InGroup(IY_COMMAND[i].entry_class, group)) continue;
+    long n = iy_match_pattern(IY_COMMAND[i].pattern, text, length, encoding);
+    if (n > best) {
+      best = n;
+      found = i;
+    }
+  }
+  if (matched != nullptr) *matched = found >= 0 ? static_cast<size_t>(best) : 0;
+  return found;
+}

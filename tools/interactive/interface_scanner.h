@@ -1,0 +1,192 @@
+// The command scanner of kelvo and its input sources.
+//
+// interface_lex cuts the command language into tokens, one per call. In
+// mode COMMAND it recognises command words by the patterns of the command
+// table (command_words.h) and switches to the argument mode the command's
+// kind names; the argument modes return the tokens of that mode. Input
+// comes from a chain of sources: the console (standard input) at the
+// bottom, then files, pipes and strings. Lines are read one per refill:
+// with the line editor at a terminal when the line-editor setting is on,
+// with plain reads otherwise; no line is ever cut.
+//
+// A regular-expression argument is lent to the regular-expression scanner
+// (iy_lend_line_to_regex) and what that scanner leaves unread is taken
+// back (iy_take_back_line).
+//
+// One scanner, one chain of sources, all process-wide and used from one
+// thread. The scanner's buffers and the sources' path copies belong to the
+// scanner; the IY_SOURCE records belong to the callers, who keep each
+// until they close it. Internal failures end the process through the
+// shared fatal routine of the scanners (status 2).
+#ifndef VANTLE_TOOLS_INTERACTIVE_INTERFACE_SCANNER_H
+#define VANTLE_TOOLS_INTERACTIVE_INTERFACE_SCANNER_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "tools/interactive/command_table.h"
+
+// Token codes. A command word gives IY_COMMAND_TOKEN_BASE plus its index in
+// IY_COMMAND (iy_command_token); 0 is the end of all input.
+enum IY_TOKEN {
+  TK_EOL = 258,         // a line end that ends a command (consumed)
+  TK_EOL2,              // a line end in an argument mode (left in place)
+  TK_SEMI,              // ';' in an argument mode (left in place)
+  TK_PIPE,              // '|' (left in place in argument modes)
+  TK_SEMICOLON,         // ';' between commands (consumed)
+  TK_UNEXPECTED,        // nothing consumed
+  TK_EOF_COMMAND,       // end of standard input in mode COMMAND
+  TK_IF,                // "if" at the start of a word
+  TK_ELSE,              // "else" at the start of a word
+  TK_ENDIF,             // "endif" at the start of a word
+  TK_NUMBER,
+  TK_ALL,
+  TK_WORD,
+  TK_FUNCTION_NAME,     // a word followed by '(' (not consumed)
+  TK_QUOTED,
+  TK_RANGE,             // a quoted text of triples x-y
+  TK_NOTHING,
+  TK_FOR,
+  TK_COLON,
+  TK_COMMA,
+  TK_RPAREN,
+  TK_QUESTION,
+  TK_DIGIT,
+  TK_LIST_END,          // ';' after list items, with one line end
+  TK_FUNCTION_BODY,     // the body, '%;' read as ';', without its final ';'
+  TK_IN_NAME,
+  TK_OUT_NAME,
+  TK_COMMAND_TEXT,
+  TK_LINE,              // a whole (rest of a) line with its line end
+  TK_VALUE,             // the value of a FILENAME variable
+  TK_ON,
+  TK_OFF,
+  TK_UTF8,
+  TK_LATIN1,
+  TK_END_MARK,          // "END;" line, or the end of input in line modes
+  TK_YES,
+  TK_NO,
+  TK_VARIABLE,          // a variable name; iy_current_variable is its entry
+  TK_HELP_TOPIC,        // a help topic; iy_current_topic is its entry
+  TK_TEXT_FILE,         // first-token mode: the source reads as text
+  TK_BINARY_FILE,       // first-token mode: the first byte is a control byte
+};
+
+constexpr int IY_COMMAND_TOKEN_BASE = 1000;
+
+// Kinds of source.
+enum IY_SOURCE_KIND {
+  IY_SOURCE_CONSOLE = 0,
+  IY_SOURCE_FILE = 1,
+  IY_SOURCE_PIPE = 2,
+  IY_SOURCE_STRING = 3,
+};
+
+struct yy_buffer_state;
+
+// One input source; the chain's head is the current source.
+struct IY_SOURCE {
+  yy_buffer_state *buffer;  // the scanner's buffer for this source
+  char *buffer_text;        // start of that buffer's text when opened
+  IY_SOURCE *previous;      // current again when this one closes
+  long position;            // characters of this source lent to the regular-expression scanner
+  int line;                 // line ends read so far in this source
+  char *path;               // owned copy of the file name or command, or null
+  FILE *stream;             // file, pipe or standard input; null for strings
+  int kind;                 // IY_SOURCE_KIND
+};
+
+// What to open: a path (file), a command to run (pipe) or a command
+// string; a file may come already opened in stream.
+struct IY_REQUEST {
+  const char *text;
+  FILE *stream;
+  int kind;
+};
+
+// Scanner state read and set by the parser and the command loop.
+extern IY_SOURCE *iy_current_source;
+extern IY_ENTRY *iy_current_command;   // entry of the last command word
+extern IY_ENTRY *iy_current_variable;  // entry of the last variable name
+extern IY_ENTRY *iy_current_topic;     // entry of the last help topic
+extern int iy_continued_line;  // a command ended with ';' and the line holds more
+extern int iy_end_of_input;    // a source ran out
+extern int iy_answer_count;    // empty answers to the current yes/no question
+// 1 while commands come from the console of an interactive run: prompts
+// are shown, and a line end is echoed at the end of input. Set through
+// iy_set_console_prompting, which keeps the regular-expression scanner's
+// console level in step.
+extern int console_prompting;
+// 1 while the command string of an option -e runs.
+extern int iy_running_e;
+
+int interface_lex(void);
+// The text of the last token as read, and its token-buffer copy (for
+// words with every '%' escape removed; for a function body its text).
+const char *iy_token_text(void);
+const char *iy_raw_token_text(void);
+int iy_command_token(int entry_index);
+int iy_quit_token(void);
+
+int iy_mode(void);
+void iy_set_mode(int mode);
+void iy_set_console_prompting(int on);
+// The prompt the line editor shows for the next line it reads (copied;
+// null or "" for none). Cleared after each line read.
+void iy_set_prompt(const char *prompt);
+
+// Starts the scanner on stream with the console as the base source (kind
+// console, no path, line 0); does nothing when it runs already.
+void iy_init_scanner(FILE *stream);
+// Starts the base source again on stream (option -f after reopening
+// standard input), with a copy of path, in mode COMMAND. Returns
+// TK_TEXT_FILE, or TK_BINARY_FILE when the first byte is a control byte
+// (a byte-order mark is consumed first).
+int iy_restart_base_source(FILE *stream, const char *path);
+// Closes every source above the base and releases the scanner's buffers
+// and texts; iy_init_scanner may start it again.
+void iy_release_scanner(void);
+
+// Pushes the source a request describes and returns the previous current
+// source, or null when it cannot be opened (files: their stream is then
+// closed). A file whose first byte is a control byte is refused with a
+// warning; a byte-order mark is consumed. The source owns its stream.
+IY_SOURCE *iy_open_source(IY_SOURCE *source, const IY_REQUEST *request);
+// Closes the current source (its stream, buffer and path) and makes
+// previous current again.
+void iy_close_source(IY_SOURCE *previous, IY_SOURCE *source);
+
+// The rest of the line (READ_LINE mode) without the non-printing bytes at
+// either end, or null when nothing is left; a new text (vantle_free).
+char *iy_read_rest_of_line(void);
+// The next line in body mode without its line end, or null for the end
+// mark "END;" and at the end of input; a new text (vantle_free).
+char *iy_read_body_line(void);
+// Reads up to count (at most 9) words into args[1 .. count], then the rest
+// of the line up to ';', '|' or the line end into args[0] ("\n" when none
+// is left); new texts (vantle_free), unused slots null. Returns the summed
+// length of the words.
+int iy_read_alias_arguments(char *args[10], int count);
+// The last token as a file name: leading blanks skipped, trailing blanks
+// and ';' removed, one pair of surrounding double quotes removed. Two
+// buffers are used in turn, so two names stay valid at once.
+const char *iy_file_name(void);
+
+// Puts c back before the scanning position.
+void iy_unput(int c);
+// The current source's line number.
+int iy_line_number(void);
+
+// The hand-over. Lend: the unread rest of the current buffer goes to the
+// regular-expression scanner (a file source gives it its path and line);
+// take back: the text it left unread comes back to this scanner (at a
+// terminal the rest of the typed line is dropped instead), line numbers
+// follow what it read, and the mode becomes COMMAND.
+void iy_lend_line_to_regex(void);
+void iy_take_back_line(void);
+
+// Refreshes cached parse tables after new symbols and clears the
+// library's new-symbols flag.
+void iy_clear_parse_tables(void);
+
+#endif
