@@ -4,7 +4,8 @@
 // Checks, for every network the expression compiles to:
 // - the binary file (position-offset strings, and the plain form when no
 //   character needs more than 16 bits) loads again, with the same sigma
-//   and an equivalent language (relation); a second save of what was
+//   (but OTHER, which the file keeps only on arcs) and an equivalent
+//   language (relation); a second save of what was
 //   loaded gives the bytes of a third save of what that loads, so that a
 //   load keeps what it read;
 // - the prolog text in UTF-8 and in ISO-8859-1 reads back, same sigma,
@@ -116,10 +117,37 @@ bool Equivalent(NETWORK *a, NETWORK *b) {
   return equiv_fsm_p(x.get(), y.get()) == 1;
 }
 
-void CheckSame(NETWORK *written, NETWORK *read, bool same_sigma) {
+// Whether a label on an arc has OTHER on a side.
+bool OtherOnArcs(NETWORK *net) {
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t id = arc_label(arc);
+      const LABEL *label = LABEL_MAP->items[id];
+      if (id == OTHER || (label->arity == 2 && (label->tuple->ids[0] == OTHER || label->tuple->ids[1] == OTHER)))
+        return true;
+    }
+  return false;
+}
+
+enum class Sigma { kSame, kSameButOther };
+
+void CheckSame(NETWORK *written, NETWORK *read, Sigma sigma) {
   FUZZ_CHECK(read != nullptr);
   FUZZ_CHECK((read->flags & NET_IN_USE) != 0);
-  if (same_sigma) FUZZ_CHECK(Members(written->sigma) == Members(read->sigma));
+  std::set<uint32_t> before = Members(written->sigma), after = Members(read->sigma);
+  // The binary file stores the sigma's symbols but not OTHER: it comes
+  // back only when an arc label uses it.
+  if (sigma == Sigma::kSameButOther && !OtherOnArcs(written)) {
+    before.erase(OTHER);
+    after.erase(OTHER);
+  }
+  FUZZ_CHECK(before == after);
+  FUZZ_CHECK(Equivalent(written, read));
+}
+
+void CheckEquivalent(NETWORK *written, NETWORK *read) {
+  FUZZ_CHECK(read != nullptr);
+  FUZZ_CHECK((read->flags & NET_IN_USE) != 0);
   FUZZ_CHECK(Equivalent(written, read));
 }
 
@@ -157,10 +185,10 @@ void Binary(NETWORK *net) {
   for (int m = 0; m < modes; m++) {
     const int mode = m == 0 ? NET_FILE_MODE_OFFSET : NET_FILE_MODE_PLAIN;
     Net first(LoadBytes(SaveBytes(net, mode)));
-    CheckSame(net, first.get(), true);
+    CheckSame(net, first.get(), Sigma::kSameButOther);
     const std::string second = SaveBytes(first.get(), mode);
     Net again(LoadBytes(second));
-    CheckSame(net, again.get(), true);
+    CheckSame(net, again.get(), Sigma::kSameButOther);
     FUZZ_CHECK(SaveBytes(again.get(), mode) == second);
   }
 }
@@ -176,7 +204,7 @@ void Prolog(NETWORK *net) {
     fclose(file);
     Net read(OnlyNetwork(nv));
     set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
-    CheckSame(net, read.get(), true);
+    CheckSame(net, read.get(), Sigma::kSame);
   }
 }
 
@@ -218,7 +246,7 @@ void Att(NETWORK *net) {
   fclose(text);
   fclose(upper);
   if (lower != nullptr) fclose(lower);
-  CheckSame(net, read.get(), false);
+  CheckEquivalent(net, read.get());
 }
 
 }  // namespace
