@@ -341,7 +341,10 @@ EQV_CLASS_TABLE *eqv_classes(NV *nv) {
   bool epsilon_possible = false;
   for (int32_t n = 0; n < nets; n++) {
     NETWORK *net = nv->nets[n];
-    if (net == nullptr) continue;
+    if (net == nullptr) {
+      report_error("No net at position %d.", static_cast<int>(n));
+      continue;
+    }
     ALPH_ITERATOR it;
     start_alph_iterator(&it, net->labels);
     for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) add(id);

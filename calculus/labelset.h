@@ -52,8 +52,8 @@ VANTLE_BEGIN_DECLS
 // its network's labels alphabet is not looked at), one entry per class,
 // each with ids ascending; the classes are in the label order of their
 // first members (compare_arc_labels). The networks are only read (states
-// keep their client words). Empty slots are skipped; a null vector gives
-// an empty table.
+// keep their client words). An empty slot is reported ("No net at position
+// %d.") and skipped; a null vector gives an empty table.
 VANTLE_API EQV_CLASS_TABLE *eqv_classes(NV *nv);
 
 // The class number (from 1) of each label of the alphabet, which is first

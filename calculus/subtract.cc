@@ -70,7 +70,7 @@ void drop_empty_string(NETWORK *net) {
     clear_append_cache();
   }
   start->flags &= ~STATE_FINAL;
-  net->flags &= ~(NET_MINIMIZED | NET_PRUNED);
+  net->flags &= ~(NET_MINIMIZED | NET_PRUNED | NET_START_FINAL);
 }
 
 // Insert and list flags of an operand are eliminated before subtracting

@@ -364,6 +364,9 @@ void allocate_sequence_data(SEQUENCE *sequence) {
       sequence->items.words =
           count > 0 ? static_cast<void **>(vantle_calloc(count, sizeof(void *), "GET_SEQUENCE")) : nullptr;
       break;
+    case SEQUENCE_WITHOUT_DATA:
+      sequence->items.words = nullptr;
+      break;
     case SYMBOL_PACKAGE_TYPE:
       sequence->items.package =
           static_cast<SYMBOL_PACKAGE *>(vantle_calloc(1, sizeof(SYMBOL_PACKAGE), "ALLOCATE_SEQUENCE_DATA"));

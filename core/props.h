@@ -39,6 +39,7 @@ constexpr int32_t OBJECT_LIST = 5;
 constexpr int32_t OBJECT_BYTE_BLOCK = 6;
 // Element types of sequences only.
 constexpr int32_t SEQUENCE_OF_OBJECTS = -1;  // items are OBJECTs of mixed types
+constexpr int32_t SEQUENCE_WITHOUT_DATA = -2;  // count elements that carry no data (items null)
 constexpr int32_t SYMBOL_PACKAGE_TYPE = -3;  // items are a SYMBOL_PACKAGE of names
 
 // The box of a symbol object: one word.

@@ -175,6 +175,20 @@ int32_t escaped_code_at(const char *p) {
   return code;
 }
 
+// Whether p holds "\UXXXXXXXX" (exactly eight hexadecimal digits); its
+// code into *code.
+bool long_escape_at(const char *p, FAT_CHAR *code) {
+  if (p[0] != '\\' || p[1] != 'U') return false;
+  FAT_CHAR value = 0;
+  for (int i = 2; i < 10; i++) {
+    const int digit = hex_value(p[i]);
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<FAT_CHAR>(digit);
+  }
+  *code = value;
+  return true;
+}
+
 // The code points of an escaped symbol text (see att_unescape_string).
 void unescape(const char *text, vantle::PodArray<FAT_CHAR> &out) {
   const size_t length = strlen(text);
@@ -191,6 +205,12 @@ void unescape(const char *text, vantle::PodArray<FAT_CHAR> &out) {
       if (simple != nullptr) {
         out.push(kCodes[simple - kLetters]);
         p += 2;
+        continue;
+      }
+      FAT_CHAR long_code = 0;
+      if (long_escape_at(p, &long_code)) {
+        out.push(long_code);
+        p += 10;
         continue;
       }
       int32_t code = escaped_code_at(p);
@@ -456,6 +476,11 @@ void att_escape_char(FILE *stream, FAT_CHAR code) {
     const FAT_CHAR offset = code - 0x10000;
     fprintf(stream, "\\u%04x\\u%04x", static_cast<unsigned>(0xd800 + (offset >> 10)),
             static_cast<unsigned>(0xdc00 + (offset & 0x3ff)));
+  } else if ((code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
+    // A surrogate alone (two in a row would read back as one pair) or a
+    // code beyond Unicode: the eight-digit form, which the reader never
+    // pairs.
+    fprintf(stream, "\\U%08x", static_cast<unsigned>(code));
   } else {
     fprintf(stream, "\\u%04x", static_cast<unsigned>(code));
   }

@@ -19,8 +19,10 @@
 // "**OTHER**"; in other names TAB, newline, vertical tab and carriage return
 // are \t \n \v \r, a blank is \_, a backslash \\, any other character up to
 // U+0020 or above U+007E is \uXXXX (four lower-case hexadecimal digits; a
-// character above U+FFFF is two such escapes, a UTF-16 surrogate pair), the
-// printable ASCII characters stand for themselves.
+// character above U+FFFF is two such escapes, a UTF-16 surrogate pair)
+// except that a surrogate code point and a code above U+10FFFF are
+// \UXXXXXXXX (eight digits, never paired), the printable ASCII characters
+// stand for themselves.
 //
 // The reader takes the text file, the arity (1 or 2), one label map (two for
 // a transducer) and optionally a state-name map. Lines are read whole
@@ -34,7 +36,8 @@
 // names. A
 // symbol field is EPSILON's name, "**OTHER**", or escaped text as written
 // above (\uXXXX takes exactly four hexadecimal digits; a high surrogate
-// followed by an escaped low surrogate is one character; a backslash before
+// followed by an escaped low surrogate is one character; \UXXXXXXXX takes
+// exactly eight and is that code as it stands; a backslash before
 // anything else stays a backslash; "\u0000", which no name can hold, is
 // refused with the line's parse error); the text's own characters are read
 // in the input encoding. A repeated arc is added once. Every error is reported

@@ -1,6 +1,7 @@
 #include "formats/include_path.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,7 +82,27 @@ void free_io_set(HASH_TABLE *set) {
   free_hash_table(set);
 }
 
+// fopen for reading that keeps only what reads as a stream of text: a
+// directory (which opens, but whose first read fails) and other special
+// files are closed again, with errno EISDIR or EINVAL.
+FILE *open_stream(const char *path, const char *mode) {
+  FILE *file = fopen(path, mode);
+  if (file == nullptr || strchr(mode, 'r') == nullptr || readable_stream_p(file)) return file;
+  struct stat status;
+  const bool directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+  fclose(file);
+  errno = directory ? EISDIR : EINVAL;
+  return nullptr;
+}
+
 }  // namespace
+
+int readable_stream_p(FILE *stream) {
+  if (stream == nullptr) return 0;
+  struct stat status;
+  if (fstat(fileno(stream), &status) != 0) return 1;  // nothing known against it
+  return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode);
+}
 
 void fsm_add_include_path(const char *directory) {
   if (directory == nullptr) return;
@@ -107,13 +128,13 @@ void clear_include_path(void) {
 
 FILE *fopen_in_include_path(const char *path, const char *mode) {
   if (path == nullptr || mode == nullptr) return nullptr;
-  FILE *file = fopen(path, mode);
+  FILE *file = open_stream(path, mode);
   char *joined = nullptr;
   if (file == nullptr && errno == ENOENT && path[0] != '\0' && path[0] != '/' && path[0] != '.' &&
       strchr(mode, 'r') != nullptr) {
     for (const IncludeDirectory *directory = include_head; directory != nullptr; directory = directory->next) {
       joined = join_path(directory->name, path);
-      file = fopen(joined, mode);
+      file = open_stream(joined, mode);
       if (file != nullptr) break;
       const int error = errno;
       vantle_free(joined);

@@ -36,8 +36,14 @@ VANTLE_API void clear_include_path(void);
 // directory joined with "/" to the path is tried in order; the first that
 // opens is used, and a failure other than a missing file ends the search.
 // With record_files on, the name actually opened is recorded (as read when
-// the mode has "r"). The stream, or null.
+// the mode has "r"). A mode that reads opens only what readable_stream_p
+// accepts: a directory fails with errno EISDIR, another special file with
+// EINVAL. The stream, or null.
 VANTLE_API FILE *fopen_in_include_path(const char *path, const char *mode);
+// Whether a stream is one that text can be read from: a regular file, a
+// pipe or a character device (a terminal); not a directory, socket or
+// block device.
+VANTLE_API int readable_stream_p(FILE *stream);
 // Records the path in io_reads (is_read) or io_writes, unless it is a
 // temporary file: an absolute path inside the directory TMPDIR names (when
 // set and not empty) or beginning with "/tmp/" in any letter case.

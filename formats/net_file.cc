@@ -48,14 +48,12 @@ int32_t get_count(BINARY_INPUT *in, int64_t bytes_each, const char *what) {
   return count;
 }
 
-// A character of a string, checked: not 0, at most U+10FFFF.
-bool check_char(BINARY_INPUT *in, int64_t code) {
+// A character of a string, checked: not 0. Every other code the
+// character size lets through is kept: the writer stores any 32-bit code
+// (a symbol may hold a surrogate or a code beyond U+10FFFF).
+bool check_char(BINARY_INPUT *in, FAT_CHAR code) {
   if (code == 0) {
     binary_input_malformed(in, "a character 0 in a string");
-    return false;
-  }
-  if (code < 0 || code > 0x10FFFF) {
-    binary_input_malformed(in, "a character above U+10FFFF in a string");
     return false;
   }
   return true;
@@ -124,7 +122,7 @@ bool leaf_element_type(int32_t type) {
 
 bool known_element_type(int32_t type) {
   return leaf_element_type(type) || type == OBJECT_ARRAY || type == OBJECT_LIST || type == SEQUENCE_OF_OBJECTS ||
-         type == -2;
+         type == SEQUENCE_WITHOUT_DATA;
 }
 
 bool known_object_type(int32_t type) { return type >= OBJECT_INTEGER && type <= OBJECT_BYTE_BLOCK; }
@@ -153,9 +151,11 @@ SEQUENCE *read_sequence_head(BINARY_INPUT *in, int32_t *declared) {
     return nullptr;
   }
   auto *sequence = static_cast<SEQUENCE *>(vantle_calloc(1, sizeof(SEQUENCE), "GET_SEQUENCE"));
-  if (type == -2) {
-    // The elements carry no data: nothing to keep of them.
-    sequence->type = OBJECT_LIST;
+  if (type == SEQUENCE_WITHOUT_DATA) {
+    // The elements carry no data: the count and the type are all there is,
+    // and both are kept so that the sequence is written back as it was.
+    sequence->type = type;
+    sequence->count = count;
     return sequence;
   }
   sequence->type = type;
@@ -332,7 +332,7 @@ void start_write_sequence(const SEQUENCE *sequence, BINARY_OUTPUT *out, PodArray
   }
   put_number(sequence->count, out);
   put_number(sequence->type, out);
-  if (sequence->count > 0) frames.push({sequence, 0});
+  if (sequence->count > 0 && sequence->type != SEQUENCE_WITHOUT_DATA) frames.push({sequence, 0});
 }
 
 void write_sequences(BINARY_OUTPUT *out, int mode, PodArray<WriteFrame> &frames) {
@@ -503,10 +503,12 @@ FAT_STRING get_encrypted_fat_str(BINARY_INPUT *in) {
     const long before = in->count;
     const int32_t value = get_number(in);
     if (in->failed != NET_FILE_OK) return nullptr;
-    int64_t code = decode_offset(value, before);
+    // Characters are stored modulo 2^32 (see put_fat_str): all 32 bits
+    // with character size 4, the low 16 otherwise.
+    FAT_CHAR code = static_cast<FAT_CHAR>(static_cast<uint64_t>(decode_offset(value, before)));
     if (in->char_size != 4) code &= 0xFFFF;
     if (!check_char(in, code)) return nullptr;
-    chars.push(static_cast<FAT_CHAR>(code));
+    chars.push(code);
   }
   return finish_string(chars);
 }
@@ -665,7 +667,10 @@ void put_fat_str(const FAT_CHAR *string, BINARY_OUTPUT *out, int mode) {
     return;
   }
   put_number(encode_offset(static_cast<int64_t>(length), out->count), out);
-  for (size_t i = 0; i < length; i++) put_number(encode_offset(string[i], out->count), out);
+  // A character is stored modulo 2^32 as a signed 32-bit number, so that a
+  // code near or above 2^31 still fits a number of the file.
+  for (size_t i = 0; i < length; i++)
+    put_number(static_cast<int32_t>(static_cast<uint32_t>(encode_offset(string[i], out->count))), out);
 }
 
 void write_object(const OBJECT *object, BINARY_OUTPUT *out, int mode) {
@@ -716,7 +721,9 @@ uint32_t net_flags_to_stored(const NETWORK *net) {
       set = (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED) != 0;
     else
       set = (net->flags & (1u << source)) != 0;
-    if (bit == 8 && net->start != nullptr && !(net->flags & NET_COMPACTED) && final_state_p(net->start)) set = true;
+    // The start state's final mark: a compacted network keeps it in its
+    // flag; any other network has it from its start state as it is now.
+    if (bit == 8 && net->start != nullptr && !(net->flags & NET_COMPACTED)) set = final_state_p(net->start);
     if (set) stored |= 1u << bit;
   }
   return stored;

@@ -32,7 +32,7 @@
 //     bytes left could not hold, which is refused before anything is
 //     allocated for it;
 //   - a malformed item (a number beyond 32 bits, a negative count, a
-//     character 0 or above U+10FFFF, an unknown object or element type,
+//     character 0, an unknown object or element type,
 //     sequences nested deeper than NET_FILE_MAX_NESTING) is an error that
 //     names it.
 // The first failure is reported once and sticks: later reads give 0 and
@@ -145,7 +145,8 @@ VANTLE_API int get_arc_header(int first, BINARY_INPUT *in, ARC_HEADER_FIELDS *fi
 // Windows-1252 code point.
 VANTLE_API FAT_STRING get_fat_str(BINARY_INPUT *in);
 // A new string in the position-offset form; characters are cut to 16 bits
-// unless the input's character size is 4.
+// unless the input's character size is 4, where they keep all 32 (the
+// writer stores each modulo 2^32 as a signed number).
 VANTLE_API FAT_STRING get_encrypted_fat_str(BINARY_INPUT *in);
 // get_fat_str or get_encrypted_fat_str, as the input's file type says.
 VANTLE_API FAT_STRING get_file_string(BINARY_INPUT *in);
@@ -198,7 +199,8 @@ VANTLE_API int64_t record_byte_count(int64_t before);
 // Flags.
 // The stored flag word of a network, and the network's flag words set from
 // one (bits that are not stored are kept). Stored bit 8 is the start
-// state's final mark (network bit NET_START_FINAL).
+// state's final mark: network bit NET_START_FINAL of a compacted network
+// (or one without a start state), the start state's own mark otherwise.
 VANTLE_API uint32_t net_flags_to_stored(const NETWORK *net);
 VANTLE_API void stored_flags_to_net(uint32_t stored, NETWORK *net);
 

@@ -168,8 +168,9 @@ bool get_atoms(BINARY_INPUT *in, PodArray<uint32_t> *atoms, uint32_t *highest) {
 
 // One label of the file from its components. Old files (type 8) take -1
 // as OTHER in every place, with an error where it does not repeat the
-// component before; other files take a first -1 as OTHER and a later one
-// as a repeat of the component before.
+// component before; other files take, in a pair, a first -1 as OTHER and a
+// later one as a repeat of the component before, and refuse -1 as the
+// one component of a label of arity 1 (the writer stores atom 1 there).
 bool read_label(BINARY_INPUT *in, int arity, bool old_file, const PodArray<uint32_t> &atoms, uint32_t *id,
                 bool *uses_other) {
   int32_t components[2] = {0, 0};
@@ -190,6 +191,10 @@ bool read_label(BINARY_INPUT *in, int arity, bool old_file, const PodArray<uint3
         ids[c] = OTHER;
       } else if (component != -1) {
         binary_input_malformed(in, "a negative label component other than -1");
+        return false;
+      } else if (arity == 1) {
+        // -1 marks OTHER or a repeat only in a pair.
+        binary_input_malformed(in, "a label component -1 in a network of arity 1");
         return false;
       } else {
         ids[c] = c == 0 ? OTHER : ids[c - 1];

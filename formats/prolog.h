@@ -7,7 +7,10 @@
 //
 // State 0 is the start state. In a label "0" is EPSILON and "?" is OTHER;
 // the symbols named 0, ? and % are written "%0", "%?" and "%%"; others with
-// backslash escapes. NAME is the network's NETWORKNAME (lower case, blanks
+// backslash escapes, characters in the output encoding except those it
+// cannot hold as read back: a surrogate and, in ISO-8859-1, a character
+// above U+00FF are "\uXXXX", a code above U+10FFFF "\x" and its hex
+// digits (the reader takes surrogates in UTF-8 text too). NAME is the network's NETWORKNAME (lower case, blanks
 // as '_', characters that would end the name escaped with "%"), else
 // net_ and the network's position in what is written, in hexadecimal; the
 // default name is also used for a NETWORKNAME of 79 bytes or more, one of

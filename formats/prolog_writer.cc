@@ -24,6 +24,13 @@ bool hex_digit(FAT_CHAR code) {
   return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
 }
 
+// Whether a character is written as itself in the output encoding: in
+// UTF-8 any Unicode scalar value, in ISO-8859-1 a byte.
+bool encodable_p(FAT_CHAR code) {
+  if (fsm_context.out_encoding == CHAR_ENC_UTF_8) return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+  return code <= 0xFF;
+}
+
 // A symbol inside double quotes: backslash escapes for the quote, the
 // backslash, "%" and control characters (a hex escape followed by a hex
 // digit escapes that digit too, since the reader takes every hex digit).
@@ -70,6 +77,15 @@ void put_quoted_symbol(std::string &out, uint32_t id) {
     } else if (code < 0x20 || code == 0x7f || (after_hex_escape && hex_digit(code))) {
       char hex[16];
       snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(code));
+      out.append(hex);
+      after_hex_escape = true;
+    } else if (!encodable_p(code)) {
+      // A surrogate or a code beyond Unicode has no UTF-8 form that the
+      // reader takes back, and a character beyond Latin-1 no byte: a hex
+      // escape keeps every bit (the "x" form takes codes beyond U+10FFFF
+      // without the warning that "u" gives them).
+      char hex[16];
+      snprintf(hex, sizeof hex, code > 0x10FFFF ? "\\x%X" : "\\u%04X", static_cast<unsigned>(code));
       out.append(hex);
       after_hex_escape = true;
     } else {

@@ -156,7 +156,8 @@ int restore_regex_input(REGEX_SOURCE *closing, REGEX_SOURCE *previous) {
 
 NV *parse_regex_file(FILE *file, const char *path) {
   const char *name = path != nullptr ? path : "";
-  if (file == nullptr) {
+  // A directory opens, but its first read would fail inside the scanner.
+  if (file == nullptr || !readable_stream_p(file)) {
     report_warning("File '%s' was called by @.\n    It could not be opened.", name);
     fsm_settings.regex_error_count = 1;
     return nullptr;
@@ -216,7 +217,9 @@ NETWORK *read_regex_file(const char *path) {
     return empty_language();
   }
   if (!regex_enter_nesting()) {
-    recursion_error(path);
+    report_error("File '%s' was called by a regular expression.\nIt is nested more than %d levels deep. The file is "
+                 "not read.",
+                 path, regex_nesting_limit);
     return empty_language();
   }
   if (regex_current_source == nullptr) init_regex_scanner(nullptr);

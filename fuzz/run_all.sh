@@ -41,7 +41,8 @@ max_len() {
     network_laws) echo 160 ;;      # two networks of at most 24 arcs
     flag_names) echo 96 ;;
     regex_scanner) echo 4096 ;;    # past the 1023 bytes of a symbol's first buffer
-    regex_parser) echo 2048 ;;
+    regex_parser | format_round_trip) echo 2048 ;;
+    file_operators) echo 4096 ;;   # an expression and a file body
     line_editor) echo 2100 ;;      # twice past the line's 1023 characters
     word_list_reader | spaced_text_reader) echo 10100 ;;  # past the readers' 10,000-byte lines
     att_reader) echo 2048 ;;       # past the 500-byte lines of the text and the maps
@@ -52,7 +53,7 @@ max_len() {
 # Further options per target.
 extra_args() {
   case $1 in
-    network_file | att_reader) echo "-malloc_limit_mb=128" ;;  # memory in proportion to the file, never a count's worth
+    network_file | att_reader | file_operators) echo "-malloc_limit_mb=128" ;;  # memory in proportion to the file, never a count's worth
     *) ;;
   esac
 }

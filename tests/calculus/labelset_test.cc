@@ -178,6 +178,14 @@ TEST_F(LabelsetTest, RefusalsAndSingletonClasses) {
   int32_t count = 0;
   EXPECT_EQ(make_eqv_vector(nullptr, net->labels, &count), nullptr);
   EXPECT_EQ(errors_seen, (std::vector<std::string>{"make_eqv_vector: Bad call"}));
+
+  // An empty slot of the vector is reported by its position and skipped.
+  errors_seen.clear();
+  NETWORK *slots[] = {same.get(), nullptr, net.get()};
+  NV gapped = {3, slots};
+  TablePtr table(eqv_classes(&gapped));
+  EXPECT_EQ(errors_seen, (std::vector<std::string>{"No net at position 1."}));
+  EXPECT_EQ(TableClasses(table.get()), (Classes{{a}, {b}}));
 }
 
 // Labels equal only up to their last arc are told apart: at the start a

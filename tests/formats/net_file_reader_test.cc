@@ -144,7 +144,7 @@ TEST_F(NetFileReaderTest, LabelComponentsOfBothArities) {
   EXPECT_EQ(oracle::AlphabetMembers(net->sigma), (std::set<uint32_t>{OTHER, a, b}));
   EXPECT_TRUE(ClaimsHold(net));
 
-  NvPtr one = Load(OneRecordFile(Star({U"a", U"b"}, 1, {{3}, {-1}, {0}})));
+  NvPtr one = Load(OneRecordFile(Star({U"a", U"b"}, 1, {{3}, {1}, {0}})));
   ASSERT_NE(one, nullptr);
   net = one->nets[0];
   EXPECT_EQ(net->arity, 1);
@@ -364,6 +364,8 @@ TEST_F(NetFileReaderTest, DroppedRecordsLeaveTheReaderAtTheNextLocation) {
        "a label component outside the atom table"},
       {"component -2", [] { auto s = Star({U"a"}, 2, {{2, -2}}); return s; }(),
        "a negative label component other than -1"},
+      {"component -1 at arity 1", [] { auto s = Star({U"a"}, 1, {{-1}}); return s; }(),
+       "a label component -1 in a network of arity 1"},
       {"arity 3", [] { auto s = Chain(1); s.arity = 3; return s; }(), "an arity other than 1 and 2"},
       {"missing arc header", [] { auto s = Chain(1); s.arc_section.clear(); return s; }(),
        "an arc header expected"},

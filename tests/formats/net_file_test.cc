@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/copy.h"
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
@@ -251,24 +252,48 @@ TEST_F(NetFileItemTest, DamagedItemsAreErrorsThatStick) {
   }
 }
 
-TEST_F(NetFileItemTest, CharactersAboveTheLastCodePointAreRefused) {
-  ByteSink sink;
-  put_number(1, sink.out());                   // length 1 at count 0: stored + 0
-  put_number(0x110000 + 1, sink.out());        // at count 1: read as stored - 1
-  BINARY_INPUT *in = Input(sink.Take(), 21, 4);
-  EXPECT_EQ(get_encrypted_fat_str(in), nullptr);
-  EXPECT_TRUE(SawError("above U+10FFFF"));
+TEST_F(NetFileItemTest, CharactersKeepAllThirtyTwoBitsWithSizeFour) {
+  // Surrogates, codes beyond U+10FFFF and codes near and above 2^31 (which
+  // the offset would push past a 32-bit number) at every running count.
+  const std::vector<FAT_CHAR> codes = {0xDFDF, 0xD800, 0xDC00, 0x110000, 0x7FFFFF80, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+  for (int before = 0; before < 128; before++) {
+    ByteSink sink;
+    for (int i = 0; i < before; i++) put_byte(0, sink.out());
+    std::vector<FAT_CHAR> fat = codes;
+    fat.push_back(0);
+    put_fat_str(fat.data(), sink.out(), 0);
+    BINARY_INPUT *in = Input(sink.Take(), 21, 4);
+    for (int i = 0; i < before; i++) get_byte(in);
+    FAT_STRING read = get_encrypted_fat_str(in);
+    ASSERT_NE(read, nullptr) << "running count " << before;
+    EXPECT_EQ(std::vector<FAT_CHAR>(read, read + codes.size() + 1), fat) << "running count " << before;
+    vantle_free(read);
+    EXPECT_EQ(in->position, in->end);
+  }
+  EXPECT_TRUE(text_test::errors_seen.empty());
 }
 
-TEST_F(NetFileItemTest, ElementsWithoutDataTakeNoStorage) {
-  // 2^31 - 1 elements of type -2 in seven bytes: an empty list.
-  BINARY_INPUT *in = Input(Bytes({0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x42}));
+TEST_F(NetFileItemTest, ElementsWithoutDataTakeNoStorageAndAreKept) {
+  // 2^31 - 1 elements of type -2 in seven bytes: nothing is allocated for
+  // them, and the count and type are written back as they were read.
+  const std::string bytes = Bytes({0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x42});
+  BINARY_INPUT *in = Input(bytes);
   SEQUENCE *sequence = get_sequence(in);
   ASSERT_NE(sequence, nullptr);
-  EXPECT_EQ(sequence->count, 0);
-  EXPECT_EQ(sequence->type, OBJECT_LIST);
+  EXPECT_EQ(sequence->count, INT32_MAX);
+  EXPECT_EQ(sequence->type, SEQUENCE_WITHOUT_DATA);
+  EXPECT_EQ(sequence->items.words, nullptr);
   EXPECT_EQ(in->failed, NET_FILE_OK);
+  ByteSink again;
+  write_sequence(sequence, again.out(), 0);
+  EXPECT_EQ(again.Take(), bytes);
+  SEQUENCE *copy = copy_sequence(sequence);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count, INT32_MAX);
+  EXPECT_EQ(copy->type, SEQUENCE_WITHOUT_DATA);
+  free_sequence(copy);
   free_sequence(sequence);
+  EXPECT_TRUE(text_test::errors_seen.empty());
 }
 
 TEST_F(NetFileItemTest, NestingIsBounded) {
@@ -351,6 +376,11 @@ TEST_F(NetFileItemTest, StoredFlagTableGoesBothWays) {
   net->start = make_state(nullptr, net);
   net->start->flags |= STATE_FINAL;
   EXPECT_EQ(net_flags_to_stored(net), 1u << 8);
+  // ... and only it, once the network has a start state: a flag left set
+  // from an earlier look at the start state is not stored.
+  net->start->flags &= ~STATE_FINAL;
+  net->flags |= NET_START_FINAL;
+  EXPECT_EQ(net_flags_to_stored(net), 0u);
   free_network(net);
 }
 

@@ -1,6 +1,7 @@
 #include "formats/regex_input.h"
 
 #include <fcntl.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "formats/definitions.h"
+#include "formats/include_path.h"
 #include "formats/prolog.h"
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
@@ -135,6 +137,87 @@ TEST_F(RegexInputTest, FailuresGiveTheEmptyNetworkAndTheExpressionGoesOn) {
   EXPECT_TRUE(Reported("'.RE2N_VAR. 2': the current variable stack has no network of that number."));
   re2n_current_stack = nullptr;
   RE2N_free_var_stack(stack);
+}
+
+TEST_F(RegexInputTest, DirectoriesAreRefusedByEveryFileOperator) {
+  // A directory opens for reading, but its first read fails: each operator
+  // refuses it when it opens it, and the expression goes on.
+  const std::string dir = Dir();
+  auto called = [&dir](const char *op) {
+    return "File '" + dir + "' was called by " + op + " in a regular expression.\nIt could not be opened.";
+  };
+  const struct {
+    const char *op;
+    std::string message;
+  } cases[] = {
+      {"@", "Failed to load the nets from the binary file '" + dir + "'."},
+      {"@re", "Failed while parsing the regular expressions in file '" + dir + "'."},
+      {"@txt", called("@txt")},
+      {"@stxt", called("@stxt")},
+      {"@pl", called("@pl")},
+      {"@lx", called("@lx")},
+  };
+  for (const auto &c : cases) {
+    errors_seen.clear();
+    EXPECT_EQ(Strings(At(c.op, dir, " | z").get()), (Set{"z"})) << c.op;
+    EXPECT_TRUE(Reported(c.message)) << c.op << ": " << (errors_seen.empty() ? "" : errors_seen.back());
+  }
+  // The same through the include path: a directory found there is not
+  // opened either.
+  EXPECT_EQ(fopen_in_include_path(dir.c_str(), "r"), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+  // A directory as standard input of "@re -".
+  fflush(stdin);
+  const int saved = dup(0);
+  const int replacement = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(replacement, 0);
+  ASSERT_EQ(dup2(replacement, 0), 0);
+  close(replacement);
+  clearerr(stdin);
+  errors_seen.clear();
+  NetPtr net = Compile("@re \"-\" | z");
+  dup2(saved, 0);
+  close(saved);
+  clearerr(stdin);
+  EXPECT_EQ(Strings(net.get()), (Set{"z"}));
+  EXPECT_TRUE(Reported("Failed while parsing the regular expressions in file '-'."));
+}
+
+TEST_F(RegexInputTest, NestingLimitNamesTheFileThatPassesIt) {
+  // A chain of 101 files, each reading the next: the 101st passes the
+  // limit of 100 nested files; none of them was opened twice.
+  const int kChain = regex_nesting_limit + 1;
+  auto chain = [](int i) {
+    std::string name = "chain";
+    name += std::to_string(i);
+    return name;
+  };
+  for (int i = kChain - 1; i >= 0; i--) {
+    std::string body = "end;\n";
+    if (i + 1 < kChain) {
+      body = "\"c";
+      body += std::to_string(i);
+      body += "\" | @re \"" + Dir() + "/" + chain(i + 1) + "\";\n";
+    }
+    File(chain(i), body);
+  }
+  const std::string last = Dir() + "/" + chain(kChain - 1);
+  NetPtr net = At("@re", Dir() + "/chain0");
+  ASSERT_NE(net, nullptr);
+  // The 100 files read give their words; the last gives nothing.
+  EXPECT_EQ(Strings(net.get()).size(), 100u);
+  EXPECT_EQ(Strings(net.get()).count("[end]"), 0u);
+  EXPECT_TRUE(Reported("File '" + last + "' was called by a regular expression.\nIt is nested more than 100 levels "
+                       "deep. The file is not read."))
+      << (errors_seen.empty() ? "" : errors_seen.front());
+  for (const std::string &error : errors_seen) EXPECT_EQ(error.find("already opened"), std::string::npos) << error;
+  // One file short of the limit reads whole.
+  errors_seen.clear();
+  NetPtr whole = At("@re", Dir() + "/chain1");
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(Strings(whole.get()).size(), 100u);
+  EXPECT_EQ(Strings(whole.get()).count("[end]"), 1u);
+  EXPECT_TRUE(errors_seen.empty()) << errors_seen.front();
 }
 
 TEST_F(RegexInputTest, RecursionThroughFilesAndFunctionsEnds) {
