@@ -1,5 +1,6 @@
 #include "formats/net_file_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -912,6 +913,21 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
   if (strcmp(directory.data(), "/") != 0) target.push('/');
   append(target, base.data());
   target.push(0);
+  // The rename would replace a file that the user may not write: refuse
+  // it as opening it for writing would, and keep an existing file's mode.
+  mode_t file_mode = 0;
+  struct stat existing;
+  if (stat(target.data(), &existing) == 0) {
+    if (faccessat(AT_FDCWD, target.data(), W_OK, AT_EACCESS) != 0) {
+      report_error("Cannot open output file '%s'.", path);
+      return 1;
+    }
+    file_mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    file_mode = 0666 & ~mask;
+  }
   append(temporary, directory.data());
   if (strcmp(directory.data(), "/") != 0) temporary.push('/');
   temporary.push('.');
@@ -938,9 +954,7 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
     ok = false;
   }
   if (ok) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fileno(file), 0666 & ~mask) != 0) {
+    if (fchmod(fileno(file), file_mode) != 0) {
       report_error("Write error. No space on device? Aborting.");
       ok = false;
     }
