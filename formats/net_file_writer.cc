@@ -712,6 +712,22 @@ bool split_target(const char *path, PodArray<char> &directory, PodArray<char> &b
   return base.size() > 1;
 }
 
+// Writes the networks straight into a target that is not a regular file.
+int save_in_place(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode) {
+  FILE *file = fopen(path, "wb");
+  if (file == nullptr) {
+    report_error("Cannot open output file '%s'.", path);
+    return 1;
+  }
+  bool ok = networks_to_stream(n, nv, file, context, mode) == 0;
+  if (fclose(file) != 0 && ok) {
+    report_error("Write error. No space on device? Aborting.");
+    ok = false;
+  }
+  if (ok) set_header_file_name(&context->current_header, path);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -922,6 +938,13 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
       report_error("Cannot open output file '%s'.", path);
       return 1;
     }
+    if (S_ISDIR(existing.st_mode)) {
+      report_error("Cannot open output file '%s'.", path);
+      return 1;
+    }
+    // A device is written in place: renaming a file over it would replace
+    // the device itself.
+    if (!S_ISREG(existing.st_mode)) return save_in_place(path, n, nv, context, mode);
     file_mode = existing.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);

@@ -9,7 +9,9 @@
 // existing target's mode (a new target: 0666 less the umask) and renamed
 // over the target. A target that exists but that the user could not open
 // for writing is refused ("Cannot open output file '%s'.") and left
-// alone, as opening it would. On any failure the temporary file is removed and the target is
+// alone, as opening it would; a directory is refused the same way, and a
+// device is written in place (a rename would replace the device node). On
+// any failure the temporary file is removed and the target is
 // left as it was; running out of memory on the way also removes it before
 // the process ends.
 //

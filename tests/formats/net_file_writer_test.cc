@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -704,6 +705,35 @@ TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
     if (c.via_link) names.insert(names.begin(), "link.bin");
     EXPECT_EQ(dir.Names(), names);
   }
+  free_nv_only(nv);
+}
+
+// A save to a device writes into it: renaming a file over it would put a
+// plain file in the device's place (as root, even over /dev/null). As root
+// the device is a node like /dev/null made in a scratch directory; as an
+// ordinary user, /dev/null itself. A directory is refused.
+TEST_F(NetFileWriterTest, SaveWritesADeviceInPlaceAndRefusesADirectory) {
+  NetPtr net(BuildNetwork(2, {1}, {{0, Sym("a"), 1}}));
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  TempDir dir;
+  std::string device = "/dev/null";
+  if (geteuid() == 0) {
+    device = dir.File("null");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      free_nv_only(nv);
+      GTEST_SKIP() << "cannot make a device node here";
+    }
+  }
+  EXPECT_EQ(save_networks_to_file(device.c_str(), 0, nv, nullptr, 0), 0);
+  struct stat info;
+  ASSERT_EQ(stat(device.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(info.st_rdev, makedev(1, 3));
+  EXPECT_EQ(dir.Names(), geteuid() == 0 ? std::vector<std::string>{"null"} : std::vector<std::string>{});
+  text_test::errors_seen.clear();
+  EXPECT_EQ(save_networks_to_file(dir.path().c_str(), 0, nv, nullptr, 0), 1);
+  EXPECT_TRUE(SawError("Cannot open output file '" + dir.path() + "'."));
   free_nv_only(nv);
 }
 
