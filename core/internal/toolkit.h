@@ -133,9 +133,13 @@ class TextBuffer {
   TextBuffer(const char *tag, const char *text) : bytes_(tag) { append(text); }
 
   void push_back(char c) { append(&c, 1); }
+  // text may lie in the buffer itself.
   void append(const char *text, size_t length) {
+    const char *old = bytes_.data();
+    const bool own = old != nullptr && text >= old && text <= old + size_;
     bytes_.reserve(size_ + length + 1);
-    if (length > 0) memcpy(bytes_.data() + size_, text, length);
+    if (own) text = bytes_.data() + (text - old);
+    if (length > 0) memmove(bytes_.data() + size_, text, length);
     size_ += length;
     bytes_.resize(size_ + 1);
     bytes_[size_] = 0;

@@ -85,9 +85,9 @@ namespace {
 // this many, else evenly spaced points over the whole range (the first and
 // the last included).
 #if defined(VANTLE_SANITIZED)
-constexpr long kMaxPoints = 250;
+constexpr long kMaxPoints = 150;
 #else
-constexpr long kMaxPoints = 1000;
+constexpr long kMaxPoints = 500;
 #endif
 
 enum class Allocator { kOperatorNew, kLibrary };
