@@ -934,11 +934,7 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
   mode_t file_mode = 0;
   struct stat existing;
   if (stat(target.data(), &existing) == 0) {
-    if (faccessat(AT_FDCWD, target.data(), W_OK, AT_EACCESS) != 0) {
-      report_error("Cannot open output file '%s'.", path);
-      return 1;
-    }
-    if (S_ISDIR(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode) || faccessat(AT_FDCWD, target.data(), W_OK, AT_EACCESS) != 0) {
       report_error("Cannot open output file '%s'.", path);
       return 1;
     }
