@@ -85,7 +85,7 @@ namespace {
 // this many, else evenly spaced points over the whole range (the first and
 // the last included).
 #if defined(VANTLE_SANITIZED)
-constexpr long kMaxPoints = 150;
+constexpr long kMaxPoints = 25;  // a sanitized child costs a tenth of a second or more
 #else
 constexpr long kMaxPoints = 500;
 #endif
@@ -167,10 +167,36 @@ class OutOfMemoryTest : public ::testing::Test {
     return outcome;
   }
 
-  // The operation's allocations of the allocator: the largest n whose
-  // failure keeps the child from finishing its work (the outcome changes
-  // there and only there), found by doubling and bisection.
+  // The operation's allocations of the allocator. Calls of operator new
+  // are counted in a child, which sends the count through a pipe; the
+  // library's allocations are the largest n whose failure keeps the child
+  // from finishing its work (the outcome changes there and only there),
+  // found by doubling and bisection.
   long Count(Allocator allocator, const std::function<bool()> &operation) {
+    if (allocator == Allocator::kOperatorNew) {
+      int ends[2];
+      EXPECT_EQ(pipe(ends), 0);
+      fflush(stdout);
+      fflush(stderr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(ends[0]);
+        new_calls = 0;
+        new_fails_at = 0;
+        new_armed = true;
+        const bool done = operation();
+        new_armed = false;
+        const long calls = done ? new_calls : -1;
+        _exit(write(ends[1], &calls, sizeof calls) == sizeof calls ? 0 : 3);
+      }
+      close(ends[1]);
+      long calls = -1;
+      EXPECT_EQ(read(ends[0], &calls, sizeof calls), static_cast<ssize_t>(sizeof calls));
+      close(ends[0]);
+      int status = 0;
+      EXPECT_EQ(waitpid(pid, &status, 0), pid);
+      return calls;
+    }
     auto fails = [&](long n) { return Run(allocator, n, operation).status != 0; };
     long low = 0, high = 1;  // fails(low) or low == 0; !fails(high)
     while (fails(high)) {
