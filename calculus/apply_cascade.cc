@@ -1,12 +1,12 @@
 // Cascades of networks (breadth first through IO-sequence tables, depth
 // first through one context per network) and solution trees.
-#include <vector>
 
 #include "calculus/apply.h"
 #include "calculus/apply_internal.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/flags.h"
+#include "core/internal/toolkit.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
 
@@ -192,7 +192,7 @@ int print_solution_tree(STATE *root, LAB_VECTOR *labels, FILE *stream, int escap
     STATE *state;
     ARC *next;
   };
-  std::vector<Frame> stack;
+  vantle::PodArray<Frame> stack("SOLUTION_TREE");
   // Enters a state: a final one prints its path, a non-final leaf is an
   // error; either ends the walk below it (false).
   auto enter = [&](STATE *state) {
@@ -206,14 +206,14 @@ int print_solution_tree(STATE *root, LAB_VECTOR *labels, FILE *stream, int escap
       result = 1;
       return false;
     }
-    stack.push_back({state, state->arcs});
+    stack.push({state, state->arcs});
     return true;
   };
   enter(root);
   while (!stack.empty()) {
     Frame &frame = stack.back();
     if (frame.next == nullptr) {
-      stack.pop_back();
+      stack.pop();
       if (!stack.empty()) labels->length--;
       continue;
     }
@@ -228,14 +228,14 @@ int print_solution_tree(STATE *root, LAB_VECTOR *labels, FILE *stream, int escap
 
 void free_solution_tree(STATE *root) {
   if (root == nullptr) return;
-  std::vector<STATE *> stack{root};
+  vantle::PodArray<STATE *> stack("SOLUTION_TREE");
+  stack.push(root);
   while (!stack.empty()) {
-    STATE *state = stack.back();
-    stack.pop_back();
+    STATE *state = stack.pop();
     ARC *arc = state->arcs;
     while (arc != nullptr) {
       ARC *next = arc->next;
-      if (arc->destination != nullptr) stack.push_back(arc->destination);
+      if (arc->destination != nullptr) stack.push(arc->destination);
       free_arc(arc);
       arc = next;
     }

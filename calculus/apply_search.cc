@@ -12,8 +12,6 @@
 //     EPSILON.
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
 
 #include "calculus/apply.h"
 #include "calculus/apply_internal.h"
@@ -21,6 +19,7 @@
 #include "core/compact_net.h"
 #include "core/errors.h"
 #include "core/flags.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/vector_state.h"
@@ -222,16 +221,18 @@ struct Run {
   // numbered in list order through a table from state to number (the
   // client words are left alone). O(states + arcs log arcs).
   void make_flat(NetView &view) {
+    constexpr const char *kTag = "APPLY_ARC_COPY";
+    using vantle::PodArray;
     NETWORK *net = view.net;
-    std::unordered_map<const STATE *, uint32_t> number;
+    vantle::OpenMap<const STATE *, uint32_t> number(kTag);
     uint32_t states = 0;
     size_t words = 0, arcs = 0;
     for (const STATE *state = net->states; state != nullptr; state = state->next) {
-      number.emplace(state, states++);
+      number.insert(state, states++);
       for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs++;
       words += record_words(state);
     }
-    if (number.find(net->start) == number.end() || words >= 0x7fffffffu) return;
+    if (number.find(net->start) == nullptr || words >= 0x7fffffffu) return;
     // The record of each state, by number. Records are laid out in the
     // depth-first preorder of a walk from the start state (states it does
     // not reach last), so that the states of one path tend to share cache
@@ -239,32 +240,38 @@ struct Run {
     // state's successors heaviest first (most paths to a final state), so
     // that the likeliest next state of a lookup tends to follow its
     // predecessor; otherwise in list order.
-    std::vector<const STATE *> by_number(states);
+    PodArray<const STATE *> by_number(states, kTag);
     {
       uint32_t i = 0;
       for (const STATE *state = net->states; state != nullptr; state = state->next) by_number[i++] = state;
     }
-    std::vector<uint32_t> first(states + 1, 0), successor;
+    PodArray<uint32_t> first(kTag), successor(kTag);
+    first.resize_zeroed(states + 1);
     successor.reserve(arcs);
     for (uint32_t k = 0; k < states; k++) {
       first[k] = static_cast<uint32_t>(successor.size());
       for (const ARC *arc = by_number[k]->arcs; arc != nullptr; arc = arc->next) {
-        const auto found = number.find(arc->destination);
-        if (found != number.end()) successor.push_back(found->second);
+        const uint32_t *found = number.find(arc->destination);
+        if (found != nullptr) successor.push(*found);
       }
     }
+    struct Frame {
+      uint32_t k, next;
+    };
     first[states] = static_cast<uint32_t>(successor.size());
     {
       // Paths to a final state, by a post-order walk; a cycle leaves the
       // list order.
-      std::vector<double> paths(states, 0.0);
-      std::vector<uint8_t> color(states, 0);
-      std::vector<std::pair<uint32_t, uint32_t>> stack;
+      PodArray<double> paths(states, kTag);
+      paths.fill(0.0);
+      PodArray<uint8_t> color(kTag);
+      color.resize_zeroed(states);
+      PodArray<Frame> stack(kTag);
       bool cyclic = false;
       for (uint32_t root = 0; root < states && !cyclic; root++) {
         if (color[root] != 0) continue;
         color[root] = 1;
-        stack.push_back({root, first[root]});
+        stack.push({root, first[root]});
         while (!stack.empty() && !cyclic) {
           auto &[k, next] = stack.back();
           if (next < first[k + 1]) {
@@ -272,7 +279,7 @@ struct Run {
             if (color[to] == 1) cyclic = true;
             if (color[to] == 0) {
               color[to] = 1;
-              stack.push_back({to, first[to]});
+              stack.push({to, first[to]});
             }
             continue;
           }
@@ -280,7 +287,7 @@ struct Run {
           for (uint32_t j = first[k]; j < first[k + 1]; j++) total += paths[successor[j]];
           paths[k] = total;
           color[k] = 2;
-          stack.pop_back();
+          stack.pop();
         }
       }
       if (!cyclic)
@@ -288,31 +295,32 @@ struct Run {
           std::stable_sort(successor.begin() + first[k], successor.begin() + first[k + 1],
                            [&paths](uint32_t x, uint32_t y) { return paths[x] > paths[y]; });
     }
-    std::vector<uint32_t> order;
+    PodArray<uint32_t> order(kTag);
     order.reserve(states);
     {
-      std::vector<uint8_t> seen(states, 0);
-      std::vector<std::pair<uint32_t, uint32_t>> stack;
-      const uint32_t start = number[net->start];
+      PodArray<uint8_t> seen(kTag);
+      seen.resize_zeroed(states);
+      PodArray<Frame> stack(kTag);
+      const uint32_t start = *number.find(net->start);
       seen[start] = 1;
-      order.push_back(start);
-      stack.push_back({start, first[start]});
+      order.push(start);
+      stack.push({start, first[start]});
       while (!stack.empty()) {
         auto &[k, next] = stack.back();
         if (next >= first[k + 1]) {
-          stack.pop_back();
+          stack.pop();
           continue;
         }
         const uint32_t to = successor[next++];
         if (seen[to]) continue;
         seen[to] = 1;
-        order.push_back(to);
-        stack.push_back({to, first[to]});
+        order.push(to);
+        stack.push({to, first[to]});
       }
       for (uint32_t k = 0; k < states; k++)
-        if (!seen[k]) order.push_back(k);
+        if (!seen[k]) order.push(k);
     }
-    std::vector<uint32_t> record(states);
+    PodArray<uint32_t> record(states, kTag);
     {
       // A record that fits in a cache line (16 words) does not straddle
       // two: it starts on the next line instead.
@@ -327,14 +335,14 @@ struct Run {
       if (words >= 0x7fffffffu) return;
     }
     // The records start on a cache line.
-    view.flat_block = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1) + 64, "APPLY_ARC_COPY"));
+    view.flat_block = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1) + 64, kTag));
     view.flat = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(view.flat_block) + 63) & ~uintptr_t{63});
     view.flat_all = static_cast<FlatArc *>(vantle_malloc(sizeof(FlatArc) * (arcs + 1), "APPLY_ARC_COPY"));
     view.flat_first = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
     struct Plain {
       uint32_t symbol, label, dest, position;
     };
-    std::vector<Plain> plain;
+    PodArray<Plain> plain(kTag);
     uint32_t i = 0, a = 0;
     for (const STATE *state = net->states; state != nullptr; state = state->next, i++) {
       view.flat_first[i] = a;
@@ -342,12 +350,12 @@ struct Run {
       plain.clear();
       uint32_t position = 0, special = 0;
       for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        const auto found = number.find(arc->destination);
-        if (found == number.end()) continue;  // a destination outside the list is never reached
-        const uint32_t label = arc_label(arc), symbol = input_side(label), dest = record[found->second];
+        const uint32_t *found = number.find(arc->destination);
+        if (found == nullptr) continue;  // a destination outside the list is never reached
+        const uint32_t label = arc_label(arc), symbol = input_side(label), dest = record[*found];
         view.flat_all[a++] = {label, dest};
         if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER)
-          plain.push_back({symbol, label, dest, position});
+          plain.push({symbol, label, dest, position});
         else
           special++;
         position++;
@@ -396,7 +404,7 @@ struct Run {
       view.flat_numbers[k] = order[k];
     }
     view.flat_count = states;
-    view.flat_start = record[number[net->start]];
+    view.flat_start = record[*number.find(net->start)];
     view.kind = 4;
   }
 

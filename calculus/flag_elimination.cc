@@ -1,8 +1,6 @@
 #include "calculus/flag_elimination.h"
 
 #include <algorithm>
-#include <set>
-#include <vector>
 
 #include "calculus/compose.h"
 #include "calculus/conventions.h"
@@ -26,6 +24,11 @@
 #include "core/network.h"
 
 namespace {
+
+using vantle::PodArray;
+using vantle::StampedTable;
+
+constexpr const char *kTag = "ELIMINATE_FLAGS";
 
 const LABEL *label_at(uint32_t id) {
   return LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
@@ -108,9 +111,9 @@ NETWORK *intersect_two(NETWORK *a, NETWORK *b) {
 // B symbol since" (f then fails); with `early`, component 1 tracks "no B
 // symbol yet" (f then fails too): ~[?* A ~$[B] f ?*], and with early also
 // ~[~$[B] f ?*].
-NETWORK *constraint_net(uint32_t f, const std::vector<uint32_t> &all, const std::vector<uint32_t> &a,
-                        const std::vector<uint32_t> &b, bool early) {
-  auto member = [](const std::vector<uint32_t> &set, uint32_t id) {
+NETWORK *constraint_net(uint32_t f, const PodArray<uint32_t> &all, const PodArray<uint32_t> &a,
+                        const PodArray<uint32_t> &b, bool early) {
+  auto member = [](const PodArray<uint32_t> &set, uint32_t id) {
     for (uint32_t x : set)
       if (x == id) return true;
     return false;
@@ -125,8 +128,9 @@ NETWORK *constraint_net(uint32_t f, const std::vector<uint32_t> &all, const std:
     if (states[i] == nullptr) states[i] = add_state_to_net(net);
     states[i]->flags |= STATE_FINAL;
   }
-  std::vector<uint32_t> symbols = all;
-  symbols.push_back(OTHER);
+  PodArray<uint32_t> symbols(kTag);
+  for (uint32_t x : all) symbols.push(x);
+  symbols.push(OTHER);
   for (int i = 0; i < (early ? 4 : 2); i++) {
     const bool pending = (i & 1) != 0, before_b = (i & 2) != 0;
     for (uint32_t x : symbols) {
@@ -147,9 +151,9 @@ struct FlagSymbol {
 };
 
 // The constraint of one U, D or R flag among the attribute's flags.
-NETWORK *flag_constraint(const FlagSymbol &f, const std::vector<FlagSymbol> &all) {
+NETWORK *flag_constraint(const FlagSymbol &f, const PodArray<FlagSymbol> &all) {
   const int32_t v = f.flag->value;
-  std::vector<uint32_t> a, b;
+  PodArray<uint32_t> a(kTag), b(kTag);
   for (const FlagSymbol &g : all) {
     const int32_t action = g.flag->action, w = g.flag->value;
     const bool same = w == v;
@@ -182,11 +186,11 @@ NETWORK *flag_constraint(const FlagSymbol &f, const std::vector<FlagSymbol> &all
         }
         break;
     }
-    if (in_a) a.push_back(g.id);
-    if (in_b) b.push_back(g.id);
+    if (in_a) a.push(g.id);
+    if (in_b) b.push(g.id);
   }
-  std::vector<uint32_t> ids;
-  for (const FlagSymbol &g : all) ids.push_back(g.id);
+  PodArray<uint32_t> ids(kTag);
+  for (const FlagSymbol &g : all) ids.push(g.id);
   // An attribute never set fails R: f may not come before every B symbol.
   return constraint_net(f.id, ids, a, b, f.flag->action == FLAG_REQUIRE);
 }
@@ -220,13 +224,13 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
   if (!flag_attribute_occurs_in_p(net, attribute)) return net;
   net->flags &= ~(NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS);
   // The attribute's flag symbols, and the sides of pairs they stand on.
-  std::vector<FlagSymbol> symbols;
-  std::set<uint32_t> taken;
+  PodArray<FlagSymbol> symbols(kTag);
+  StampedTable<uint8_t> taken(kTag);
   bool upper_side = false, lower_side = false;
   auto take = [&](uint32_t id) -> bool {
     const FLAG_DIACR *flag = flag_of_symbol(id);
     if (flag == nullptr || flag->attribute != attribute) return false;
-    if (taken.insert(id).second) symbols.push_back({id, flag});
+    if (taken.insert(id, 1)) symbols.push({id, flag});
     return true;
   };
   net->labels = binary_to_label(net->labels);
@@ -282,13 +286,13 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
         break;
     }
   }
-  std::set<uint32_t> staying;  // insert flags that could not be replaced
+  StampedTable<uint8_t> staying(kTag);  // insert flags that could not be replaced
   if (insert != nullptr) {
     const uint32_t target = static_cast<uint32_t>(insert->flag->value);
     NETWORK *inserted = definition_hooks.net_definition != nullptr ? definition_hooks.net_definition(target) : nullptr;
     if (inserted == nullptr) {
       flag_error(attribute, FLAG_INSERT);
-      staying.insert(insert->id);
+      staying.set(insert->id, 1);
     } else if (inserted->sigma != nullptr && sigma_member(inserted->sigma, insert->id)) {
       if (fsm_settings.verbose) {
         FILE *stream = message_stream();
@@ -296,7 +300,7 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
         print_label(insert->id, stream, 1);
         fputs("' is defined recursively. It cannot be removed.\n", stream);
       }
-      staying.insert(insert->id);
+      staying.set(insert->id, 1);
     } else {
       net = substitute_net_for_symbol(insert->id, inserted, net, 1, minimize, 1);
     }
@@ -305,7 +309,7 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
     const LABEL *target = label_at(static_cast<uint32_t>(list->flag->value));
     if (target == nullptr || target->type != LABEL_LIST || target->list == nullptr) {
       flag_error(attribute, list->flag->action);
-      staying.insert(list->id);
+      staying.set(list->id, 1);
     } else if (list->flag->action == FLAG_LIST) {
       net = substitute_net_for_symbol(list->id, alph_to_fsm(target->list), net, 0, minimize, 1);
     } else {
@@ -341,7 +345,7 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
   }
   // The attribute's flags become EPSILON (those that stay are kept).
   net = prune_fsm(net, 0);
-  auto gone = [&](uint32_t id) { return taken.count(id) != 0 && staying.count(id) == 0; };
+  auto gone = [&](uint32_t id) { return taken.contains(id) && !staying.contains(id); };
   bool changed = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
@@ -370,8 +374,8 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
     update_label_alphabet(net);
     vantle::drop_parse_tables(net);
   }
-  for (uint32_t id : taken)
-    if (gone(id) && net->sigma != nullptr) net->sigma = sigma_remove_from(net->sigma, id);
+  for (const FlagSymbol &f : symbols)  // the taken symbols
+    if (gone(f.id) && net->sigma != nullptr) net->sigma = sigma_remove_from(net->sigma, f.id);
   net = minimize == 1 ? min_fsm(net, 0) : epsilon_remove_fsm(net, 0);
   update_has_flags(net);
   return net;
@@ -418,17 +422,28 @@ NETWORK *eliminate_insert_flag_passes(NETWORK *net) {
   LabelMapScope scope(net);
   // Insert flags, pass after pass, until a pass leaves the same insert
   // flags as a pass before it (undefined or recursive ones stay).
-  std::set<std::vector<uint32_t>> seen;
+  // The lists of the passes so far, one after another (a pass list starts
+  // at each of seen_starts).
+  PodArray<uint32_t> seen(kTag);
+  PodArray<size_t> seen_starts(kTag);
   for (;;) {
     ALPH *inserts = make_alph(ALPH_BINARY_FORM, 0);
     collect_flag_symbols(net, inserts, nullptr, 0, 0);
-    std::vector<uint32_t> ids;
+    const size_t start = seen.size();
     ALPH_ITERATOR items;
     start_alph_iterator(&items, inserts);
-    for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items)) ids.push_back(id);
+    for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items)) seen.push(id);
     free_alph(inserts);
-    if (ids.empty() || !seen.insert(ids).second) break;
-    for (uint32_t id : ids) {
+    const size_t count = seen.size() - start;
+    bool again = false;
+    for (size_t k = 0; k < seen_starts.size() && !again; k++) {
+      const size_t from = seen_starts[k], to = k + 1 < seen_starts.size() ? seen_starts[k + 1] : start;
+      again = to - from == count && std::equal(seen.begin() + from, seen.begin() + to, seen.begin() + start);
+    }
+    if (count == 0 || again) break;
+    seen_starts.push(start);
+    for (size_t k = start; k < start + count; k++) {
+      const uint32_t id = seen[k];
       const FLAG_DIACR *flag = flag_of_symbol(id);
       if (flag != nullptr) net = eliminate_flag_attribute_with_inserted(net, flag->attribute, 1);
     }
@@ -449,16 +464,16 @@ NETWORK *eliminate_flags(NETWORK *net, int copy, int minimize, int lists_only) {
   net = vantle::eliminate_insert_flag_passes(net);
   ALPH *others = make_alph(ALPH_BINARY_FORM, 0);
   collect_flag_symbols(net, nullptr, others, lists_only, 0);
-  std::vector<uint32_t> ids;
+  PodArray<uint32_t> ids(kTag);
   ALPH_ITERATOR items;
   start_alph_iterator(&items, others);
-  for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items)) ids.push_back(id);
+  for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items)) ids.push(id);
   free_alph(others);
-  std::set<int32_t> done;
+  StampedTable<uint8_t> done(kTag);  // attributes eliminated
   for (uint32_t id : ids) {
     const FLAG_DIACR *flag = flag_of_symbol(id);
     if (flag == nullptr) prog_error("eliminate_flags", "No flag diacritic found!\n");
-    if (!done.insert(flag->attribute).second) continue;
+    if (!done.insert(static_cast<uint32_t>(flag->attribute), 1)) continue;
     net = eliminate_flag_attribute_with_inserted(net, flag->attribute, 0);
   }
   if (ids.empty()) update_has_flags(net);
@@ -470,8 +485,8 @@ NETWORK *flag_diacritics_two_sided(NETWORK *net) {
   vantle::LabelMapScope scope(net);
   if (!sigma_has_flags_p(net)) return net;
   bool changed = false;
-  std::vector<STATE *> states;
-  for (STATE *state = net->states; state != nullptr; state = state->next) states.push_back(state);
+  PodArray<STATE *> states(kTag);
+  for (STATE *state = net->states; state != nullptr; state = state->next) states.push(state);
   for (STATE *state : states) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {

@@ -1,7 +1,5 @@
 #include "calculus/ignore.h"
 
-#include <vector>
-
 #include "calculus/conventions.h"
 #include "calculus/predicates.h"
 #include "calculus/sigma_other.h"
@@ -107,11 +105,11 @@ NETWORK *ignore_labels_fsm(NETWORK *net, ALPH *labels, int copy, int minimize, i
   ALPH *loops = ignore_alph(labels, side);
   net = min_fsm(net, 0);
   if (internal == 1) prepare_internal_ignore(net);
-  std::vector<uint32_t> loop_labels;
+  vantle::PodArray<uint32_t> loop_labels("ignore_labels_fsm");
   ALPH_ITERATOR items;
   start_alph_iterator(&items, loops);
   for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items))
-    if (id != EPSILON) loop_labels.push_back(id);
+    if (id != EPSILON) loop_labels.push(id);
   vantle::StampedTable<uint8_t> present("ignore_labels_fsm");
   bool added_any = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
@@ -188,8 +186,8 @@ NETWORK *ignore_fsm(NETWORK *a, NETWORK *b, int copy, int keep, int minimize) {
     if (work->arity > a->arity) a->arity = work->arity;
     // The states A had before the first splice: each splice adds B's
     // states, which must not get loops of their own.
-    std::vector<STATE *> snapshot;
-    for (STATE *state = a->states; state != nullptr; state = state->next) snapshot.push_back(state);
+    vantle::PodArray<STATE *> snapshot("SPLICE_FSM");
+    for (STATE *state = a->states; state != nullptr; state = state->next) snapshot.push(state);
     for (size_t i = 0; i < snapshot.size(); i++) {
       NETWORK *piece = i + 1 < snapshot.size() ? copy_fsm(work) : work;
       vantle::splice_core(a, snapshot[i], snapshot[i], piece, SPLICE_NO_LABEL, false);

@@ -5,7 +5,7 @@
 // to stand between the left and the right side of a context.
 #include "calculus/restrict.h"
 
-#include <vector>
+#include <initializer_list>
 
 #include "calculus/complement.h"
 #include "calculus/conventions.h"
@@ -39,10 +39,13 @@ void remove_from_sigma(NETWORK *net, uint32_t id) {
 
 bool holds_boundary(NETWORK *net) { return sigma_member(sigma(net), BOUNDARY_SYMBOL) != 0; }
 
-// The concatenation of the networks in order (all consumed), minimized
-// when asked.
-NETWORK *concat_all(std::vector<NETWORK *> nets, int minimize) {
-  NV vector{static_cast<int32_t>(nets.size()), nets.data()};
+// The concatenation of the networks in order (all consumed, at most
+// eight), minimized when asked.
+NETWORK *concat_all(std::initializer_list<NETWORK *> nets, int minimize) {
+  NETWORK *slots[8];
+  int32_t count = 0;
+  for (NETWORK *net : nets) slots[count++] = net;
+  NV vector{count, slots};
   return concat_fsm(&vector, 0, minimize);
 }
 

@@ -1,8 +1,5 @@
 #include "calculus/splice.h"
 
-#include <map>
-#include <vector>
-
 #include "calculus/conventions.h"
 #include "calculus/crossproduct.h"
 #include "calculus/optimize.h"
@@ -51,10 +48,10 @@ bool has_final_state(const NETWORK *net) {
 
 void add_arcs_to_state(NETWORK *t, ARC *arcs, STATE *state, int copy) {
   if (t == nullptr || state == nullptr || arcs == nullptr) return;
-  std::vector<uint32_t> seen;  // the state's labels while it stays deterministic
+  vantle::PodArray<uint32_t> seen("ADD_ARCS_TO_STATE");  // the state's labels while it stays deterministic
   bool deterministic = (state->flags & STATE_DETERMINISTIC) != 0;
   if (deterministic)
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) seen.push_back(arc_label(arc));
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) seen.push(arc_label(arc));
   ARC *first = nullptr, *last = nullptr;
   for (ARC *arc = arcs; arc != nullptr;) {
     ARC *next = arc->next;
@@ -68,7 +65,7 @@ void add_arcs_to_state(NETWORK *t, ARC *arcs, STATE *state, int copy) {
     } else if (deterministic) {
       for (uint32_t other : seen)
         if (other == label) deterministic = false;
-      seen.push_back(label);
+      seen.push(label);
     }
     if (added->destination == state) t->flags &= ~NET_LOOP_FREE;
     added->next = nullptr;
@@ -226,7 +223,7 @@ class Pieces {
   // Each network made takes its sigma and arity into T's.
   Pieces(NETWORK *b, NETWORK *t) : b_(b), t_(t) { take_in(b); }
   ~Pieces() {
-    for (auto &[key, net] : made_) free_network(net);
+    for (NETWORK *net : nets_) free_network(net);
   }
   Pieces(const Pieces &) = delete;
   Pieces &operator=(const Pieces &) = delete;
@@ -234,12 +231,13 @@ class Pieces {
   // symbol crossed with B.
   NETWORK *get(int kind, uint32_t other) {
     if (kind == 0) return b_;
-    auto found = made_.find({kind, other});
-    if (found != made_.end()) return found->second;
+    const uint64_t key = static_cast<uint64_t>(kind) << 32 | other;
+    if (NETWORK **found = made_.find(key)) return *found;
     NETWORK *single = label_fsm(other);
     NETWORK *net = kind == 1 ? crossproduct_fsm(b_, single, 1, 0) : crossproduct_fsm(single, b_, 1, 0);
     free_network(single);
-    made_[{kind, other}] = net;
+    made_.insert(key, net);
+    nets_.push(net);
     take_in(net);
     return net;
   }
@@ -252,7 +250,8 @@ class Pieces {
   }
   NETWORK *b_;
   NETWORK *t_;
-  std::map<std::pair<int, uint32_t>, NETWORK *> made_;
+  vantle::OpenMap<uint64_t, NETWORK *> made_{"SUBSTITUTE_NET"};  // (kind << 32 | other) -> network
+  vantle::PodArray<NETWORK *> nets_{"SUBSTITUTE_NET"};           // those networks, to free
 };
 
 NETWORK *finish_substitution(NETWORK *t, int minimize) {
@@ -290,9 +289,9 @@ NETWORK *substitute_net_for_symbol(uint32_t symbol, NETWORK *b, NETWORK *t, int 
   if (harmonize == 1) harmonize_sigmas(t, work);
   {
     Pieces pieces(work, t);
-    std::vector<STATE *> snapshot;
+    vantle::PodArray<STATE *> snapshot("SUBSTITUTE_NET");
     snapshot.reserve(static_cast<size_t>(t->num_states > 0 ? t->num_states : 0));
-    for (STATE *state = t->states; state != nullptr; state = state->next) snapshot.push_back(state);
+    for (STATE *state = t->states; state != nullptr; state = state->next) snapshot.push(state);
     for (STATE *state : snapshot) {
       if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
       for (ARC **link = &state->arcs; *link != nullptr;) {

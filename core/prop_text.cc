@@ -1,12 +1,11 @@
 #include "core/prop_text.h"
 
 #include <cstring>
-#include <string>
-#include <unordered_set>
 
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/out_code.h"
+#include "core/internal/toolkit.h"
 #include "core/internal/work_stack.h"
 #include "core/memory.h"
 #include "core/network.h"
@@ -22,7 +21,7 @@ constexpr const char *kWordEnders = ":,[]<>()'\" \t#;";
 constexpr const char *kStringEnders = "\"";
 constexpr const char *kCharacterEnders = "'";
 
-void put_escaped(std::string &out, FAT_CHAR code, const char *enders) {
+void put_escaped(vantle::TextBuffer &out, FAT_CHAR code, const char *enders) {
   if (code == '%' || code == '\n' || code == '\r' || (code < 128 && code != 0 && strchr(enders, static_cast<int>(code)))) {
     out.push_back('%');
     out.push_back(static_cast<char>(code));
@@ -31,7 +30,7 @@ void put_escaped(std::string &out, FAT_CHAR code, const char *enders) {
   vantle::append_out_code(out, code);
 }
 
-void put_text(std::string &out, const FAT_CHAR *text, const char *enders) {
+void put_text(vantle::TextBuffer &out, const FAT_CHAR *text, const char *enders) {
   if (text == nullptr) return;
   for (; *text != 0; text++) put_escaped(out, *text, enders);
 }
@@ -43,7 +42,7 @@ bool is_digit(FAT_CHAR code) { return code >= '0' && code <= '9'; }
 // before it into a property name ("1 :2" reads as the name "1 "), so there
 // the first character is escaped instead, and an empty name stands alone
 // on a line.
-void put_symbol(std::string &out, const FAT_CHAR *name, bool in_sequence = false) {
+void put_symbol(vantle::TextBuffer &out, const FAT_CHAR *name, bool in_sequence = false) {
   const bool empty = name == nullptr || name[0] == 0;
   const bool numeric = !empty && (is_digit(name[0]) || ((name[0] == '+' || name[0] == '-') && is_digit(name[1])));
   if (numeric && in_sequence) {
@@ -63,25 +62,25 @@ void put_symbol(std::string &out, const FAT_CHAR *name, bool in_sequence = false
   put_text(out, name, kWordEnders);
 }
 
-void put_number(std::string &out, long long number) {
+void put_number(vantle::TextBuffer &out, long long number) {
   char digits[32];
   snprintf(digits, sizeof digits, "%lld", number);
   out.append(digits);
 }
 
-void put_character(std::string &out, FAT_CHAR code) {
+void put_character(vantle::TextBuffer &out, FAT_CHAR code) {
   out.push_back('\'');
   put_escaped(out, code, kCharacterEnders);
   out.push_back('\'');
 }
 
-void put_string(std::string &out, const FAT_CHAR *text) {
+void put_string(vantle::TextBuffer &out, const FAT_CHAR *text) {
   out.push_back('"');
   put_text(out, text, kStringEnders);
   out.push_back('"');
 }
 
-void put_block(std::string &out, const BYTE_BLOCK *block) {
+void put_block(vantle::TextBuffer &out, const BYTE_BLOCK *block) {
   out.push_back('#');
   if (block != nullptr) {
     for (uint32_t i = 0; i < block->length; i++) {
@@ -106,7 +105,7 @@ bool known_element_type(int32_t type) {
          type == SYMBOL_PACKAGE_TYPE;
 }
 
-void open_sequence(std::string &out, const SEQUENCE *sequence, char open, vantle::WorkStack<Frame> &pending) {
+void open_sequence(vantle::TextBuffer &out, const SEQUENCE *sequence, char open, vantle::WorkStack<Frame> &pending) {
   if (sequence != nullptr && !known_element_type(sequence->type)) {
     report_error("print_sequence: Illegal sequence type %d", sequence->type);
     return;
@@ -117,7 +116,7 @@ void open_sequence(std::string &out, const SEQUENCE *sequence, char open, vantle
 }
 
 // Writes an object; an array or a list is opened and left on the stack.
-void put_object(std::string &out, const OBJECT *object, vantle::WorkStack<Frame> &pending, bool in_sequence = false) {
+void put_object(vantle::TextBuffer &out, const OBJECT *object, vantle::WorkStack<Frame> &pending, bool in_sequence = false) {
   if (object == nullptr) return;
   switch (object->type) {
     case OBJECT_INTEGER:
@@ -153,7 +152,7 @@ void put_object(std::string &out, const OBJECT *object, vantle::WorkStack<Frame>
   }
 }
 
-void put_item(std::string &out, const SEQUENCE *sequence, int32_t i, vantle::WorkStack<Frame> &pending) {
+void put_item(vantle::TextBuffer &out, const SEQUENCE *sequence, int32_t i, vantle::WorkStack<Frame> &pending) {
   const SEQUENCE_ITEMS &items = sequence->items;
   switch (sequence->type) {
     case SEQUENCE_OF_OBJECTS:
@@ -197,7 +196,7 @@ bool has_items(const SEQUENCE *sequence) {
 }
 
 // Writes the open sequences on the stack to their ends, without recursion.
-void drain(std::string &out, vantle::WorkStack<Frame> &pending) {
+void drain(vantle::TextBuffer &out, vantle::WorkStack<Frame> &pending) {
   while (!pending.empty()) {
     Frame frame = pending.pop();
     const SEQUENCE *sequence = frame.sequence;
@@ -216,17 +215,18 @@ void drain(std::string &out, vantle::WorkStack<Frame> &pending) {
   }
 }
 
-void write_out(FILE *stream, const std::string &text) {
+void write_out(FILE *stream, const vantle::TextBuffer &text) {
   if (!text.empty()) fsm_fprintf(stream, "%s", text.c_str());
 }
 
 void free_object_record(OBJECT *object) { vantle_free(object); }
 
-std::u32string key_text(const FAT_CHAR *key) {
-  std::u32string text;
+// A hash of a property key's text.
+uint64_t key_hash(const FAT_CHAR *key) {
+  uint64_t h = 0x9e3779b97f4a7c15ULL;
   if (key != nullptr)
-    for (; *key != 0; key++) text.push_back(static_cast<char32_t>(*key));
-  return text;
+    for (; *key != 0; key++) h = vantle::hash_mix64(h ^ static_cast<uint64_t>(*key));
+  return h;
 }
 
 }  // namespace
@@ -234,7 +234,7 @@ std::u32string key_text(const FAT_CHAR *key) {
 int print_net_properties(NETWORK *net, FILE *stream) {
   if (net == nullptr || stream == nullptr) return 1;
   for (PROP *node = net->props; node != nullptr; node = node->next) {
-    std::string line;
+    vantle::TextBuffer line("print_net_properties");
     put_text(line, node->key, kWordEnders);
     line.append(": ");
     vantle::WorkStack<Frame> pending("print_net_properties");
@@ -247,7 +247,7 @@ int print_net_properties(NETWORK *net, FILE *stream) {
 }
 
 void print_object(const OBJECT *object, FILE *stream) {
-  std::string text;
+  vantle::TextBuffer text("print_object");
   vantle::WorkStack<Frame> pending("print_object");
   put_object(text, object, pending);
   drain(text, pending);
@@ -260,7 +260,7 @@ void print_sequence(const SEQUENCE *sequence, FILE *stream) {
     report_error("print_sequence: Illegal sequence type %d", sequence->type);
     return;
   }
-  std::string text;
+  vantle::TextBuffer text("print_sequence");
   vantle::WorkStack<Frame> pending("print_sequence");
   pending.push({sequence, 0, 0});
   drain(text, pending);
@@ -268,16 +268,16 @@ void print_sequence(const SEQUENCE *sequence, FILE *stream) {
 }
 
 void print_symbol_object(FILE *stream, const FAT_CHAR *name) {
-  std::string text;
+  vantle::TextBuffer text("print_symbol_object");
   put_symbol(text, name);
   write_out(stream, text);
 }
 
 void print_byte_block(const BYTE_BLOCK *block, FILE *stream) {
   if (block == nullptr) return;
-  std::string text;
+  vantle::TextBuffer text("print_byte_block");
   put_block(text, block);
-  write_out(stream, text.substr(1, text.size() - 2));
+  fsm_fprintf(stream, "%.*s", static_cast<int>(text.size() - 2), text.c_str() + 1);  // without the two "#"
 }
 
 int read_net_properties(FILE *stream, NETWORK *net) {
@@ -290,16 +290,18 @@ int read_net_properties(FILE *stream, NETWORK *net) {
   // A key the list does not hold yet is appended at the tail directly, as
   // add_prop would append it, so that reading n properties costs O(n)
   // rather than a walk of the list for each.
-  std::unordered_set<std::u32string> keys;
+  // The hashes of the keys the list holds: a key whose hash is not among
+  // them is not there (one whose hash is goes through add_prop).
+  vantle::OpenSet<uint64_t> keys("ADD_PROP");
   PROP **tail = &net->props;
-  for (; *tail != nullptr; tail = &(*tail)->next) keys.insert(key_text((*tail)->key));
+  for (; *tail != nullptr; tail = &(*tail)->next) keys.insert(key_hash((*tail)->key));
   hooks.open_input(stream);
   for (int done = 0; done == 0;) {
     FAT_STRING key = nullptr;
     OBJECT *value = nullptr;
     if (hooks.next_property(&key, &value, &done) != 0) fsm_printf("Aborting\n");
     if (key != nullptr && value != nullptr) {
-      if (keys.insert(key_text(key)).second) {
+      if (keys.insert(key_hash(key))) {
         FAT_STRING interned = find_interned_name(key);
         if (interned != nullptr && interned != key) {
           free_name_string(key);

@@ -1,7 +1,9 @@
 // Library start-up: the one call every program makes before anything else.
 //
-// initialize_vantle gives the context its start values (its 10,000-byte
-// work area included), installs the definition hooks (definition_hooks.h)
+// initialize_vantle installs the library's new-handler (a failed operator
+// new ends the process through not_enough_memory("OPERATOR_NEW"), like
+// every other exhausted allocation), gives the context its start values
+// (its 10,000-byte work area included), installs the definition hooks (definition_hooks.h)
 // and the calculus hooks (calculus_hooks.h), creates the record heaps, the
 // flag-name maps and the Default label map with its built-in labels
 // (current), the "Names" table of property names, the Function table,

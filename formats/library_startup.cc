@@ -2,15 +2,23 @@
 // library's tables installs the hooks through which the core reaches the
 // calculus and the compilers' layer (definitions, property readers, file
 // formats), so the start-up sits above them all.
+#include <new>
+
 #include "core/calculus_hooks.h"
 #include "core/context.h"
 #include "core/definition_hooks.h"
+#include "core/errors.h"
 #include "core/prop_text.h"
 #include "core/startup.h"
 
 namespace {
 
 bool memory_ready = false;
+
+// A failed allocation of operator new (standard containers and strings, in
+// the library or in the program) ends the process the way every other
+// exhausted allocation does, removing a save's temporary file.
+[[noreturn]] void operator_new_failed() { not_enough_memory("OPERATOR_NEW"); }
 
 }  // namespace
 
@@ -33,6 +41,7 @@ FSM_CONTEXT *init_fsm_context(void) {
 }
 
 FSM_CONTEXT *initialize_vantle(void) {
+  std::set_new_handler(operator_new_failed);
   FSM_CONTEXT *context = init_fsm_context();
   install_default_file_format_hooks();
   install_file_format_readers();

@@ -1,5 +1,6 @@
 #include "formats/net_file_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -711,6 +712,22 @@ bool split_target(const char *path, PodArray<char> &directory, PodArray<char> &b
   return base.size() > 1;
 }
 
+// Writes the networks straight into a target that is not a regular file.
+int save_in_place(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode) {
+  FILE *file = fopen(path, "wb");
+  if (file == nullptr) {
+    report_error("Cannot open output file '%s'.", path);
+    return 1;
+  }
+  bool ok = networks_to_stream(n, nv, file, context, mode) == 0;
+  if (fclose(file) != 0 && ok) {
+    report_error("Write error. No space on device? Aborting.");
+    ok = false;
+  }
+  if (ok) set_header_file_name(&context->current_header, path);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -912,6 +929,24 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
   if (strcmp(directory.data(), "/") != 0) target.push('/');
   append(target, base.data());
   target.push(0);
+  // The rename would replace a file that the user may not write: refuse
+  // it as opening it for writing would, and keep an existing file's mode.
+  mode_t file_mode = 0;
+  struct stat existing;
+  if (stat(target.data(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode) || faccessat(AT_FDCWD, target.data(), W_OK, AT_EACCESS) != 0) {
+      report_error("Cannot open output file '%s'.", path);
+      return 1;
+    }
+    // A device is written in place: renaming a file over it would replace
+    // the device itself.
+    if (!S_ISREG(existing.st_mode)) return save_in_place(path, n, nv, context, mode);
+    file_mode = existing.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    file_mode = 0666 & ~mask;
+  }
   append(temporary, directory.data());
   if (strcmp(directory.data(), "/") != 0) temporary.push('/');
   temporary.push('.');
@@ -938,9 +973,7 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
     ok = false;
   }
   if (ok) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fileno(file), 0666 & ~mask) != 0) {
+    if (fchmod(fileno(file), file_mode) != 0) {
       report_error("Write error. No space on device? Aborting.");
       ok = false;
     }

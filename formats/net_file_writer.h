@@ -5,9 +5,13 @@
 // net locations patched into their places. save_networks_to_file does the
 // same for a path, so that the target is either the old file or the whole
 // new one: the bytes go to a temporary file made with exclusive creation
-// in the target's own directory, which is flushed, synced, given the mode
-// a plain create would give (0666 less the umask) and renamed over the
-// target. On any failure the temporary file is removed and the target is
+// in the target's own directory, which is flushed, synced, given the
+// existing target's mode (a new target: 0666 less the umask) and renamed
+// over the target. A target that exists but that the user could not open
+// for writing is refused ("Cannot open output file '%s'.") and left
+// alone, as opening it would; a directory is refused the same way, and a
+// device is written in place (a rename would replace the device node). On
+// any failure the temporary file is removed and the target is
 // left as it was; running out of memory on the way also removes it before
 // the process ends.
 //

@@ -11,14 +11,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <new>
 
 #include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
@@ -36,22 +35,36 @@ constexpr int64_t kMaxStateNumber = INT32_MAX - 1;
 constexpr int64_t kTableSlack = 4;
 constexpr int64_t kTableConstant = 1024;
 
+constexpr const char *kTag = "PROLOG_READER";
+
 struct ReadNet {
   NETWORK *net;
-  int64_t highest = 0;                           // pre-pass: highest state number
-  int64_t clauses = 0;                           // pre-pass: clauses naming a state
-  std::vector<STATE *> table;                    // dense form, empty when unused
-  std::unordered_map<int32_t, STATE *> by_number;  // map form
-  bool dense = false;
+  int64_t highest;    // pre-pass: highest state number
+  int64_t clauses;    // pre-pass: clauses naming a state
+  STATE **table;      // dense form (table_size slots), null when unused
+  size_t table_size;
+  size_t name_at;     // the network's name in Reader::names
+  int same_hash;      // the next network whose name has the same hash, or -1
 };
 
-std::vector<ReadNet> *nets = nullptr;
-std::unordered_map<std::string, int> *names = nullptr;
+// What one read builds: the networks in the order their names first
+// appear, the map form of the state tables (key: network index << 32 |
+// state number), and the names (each ended by a null byte) found through
+// their hashes.
+struct Reader {
+  vantle::PodArray<ReadNet> nets{kTag};
+  vantle::OpenMap<uint64_t, STATE *> by_number{kTag};
+  vantle::OpenMap<uint64_t, int> by_name{kTag};  // name hash -> last network with that hash
+  vantle::TextBuffer names{kTag};
+};
+
+Reader *reader = nullptr;
 char *file_name = nullptr;
 
-STATE *state_of(ReadNet &read, int32_t number) {
-  if (read.dense) {
-    if (static_cast<size_t>(number) < read.table.size()) {
+STATE *state_of(int net, int32_t number) {
+  ReadNet &read = reader->nets[static_cast<size_t>(net)];
+  if (read.table != nullptr) {
+    if (static_cast<size_t>(number) < read.table_size) {
       STATE *&slot = read.table[static_cast<size_t>(number)];
       if (slot == nullptr) slot = add_state_to_net(read.net);
       return slot;
@@ -59,25 +72,39 @@ STATE *state_of(ReadNet &read, int32_t number) {
     // A number the pre-pass did not see (it cannot happen for a file that
     // did not change between the passes) goes to the map.
   }
-  auto [entry, made] = read.by_number.try_emplace(number, nullptr);
-  if (made) entry->second = number == 0 ? read.net->start : add_state_to_net(read.net);
-  return entry->second;
+  const uint64_t key = static_cast<uint64_t>(net) << 32 | static_cast<uint32_t>(number);
+  if (STATE **found = reader->by_number.find(key)) return *found;
+  STATE *state = number == 0 ? read.net->start : add_state_to_net(read.net);
+  reader->by_number.insert(key, state);
+  return state;
+}
+
+void release_reader() {
+  if (reader == nullptr) return;
+  for (const ReadNet &read : reader->nets) vantle_free(read.table);
+  reader->~Reader();
+  vantle_free(reader);
+  reader = nullptr;
 }
 
 void reset_reader() {
-  delete nets;
-  delete names;
-  nets = new std::vector<ReadNet>();
-  names = new std::unordered_map<std::string, int>();
+  release_reader();
+  reader = new (vantle_malloc(sizeof(Reader), kTag)) Reader();
 }
 
 void make_state_tables() {
-  for (ReadNet &read : *nets) {
+  for (ReadNet &read : reader->nets) {
     if (read.highest >= kTableSlack * read.clauses + kTableConstant) continue;
-    read.table.assign(static_cast<size_t>(read.highest) + 1, nullptr);
+    read.table_size = static_cast<size_t>(read.highest) + 1;
+    read.table = static_cast<STATE **>(vantle_calloc(read.table_size, sizeof(STATE *), kTag));
     read.table[0] = read.net->start;
-    read.dense = true;
   }
+}
+
+uint64_t name_hash(const char *name) {
+  uint64_t h = 0x9e3779b97f4a7c15ULL;
+  for (; *name != 0; name++) h = vantle::hash_mix64(h ^ static_cast<unsigned char>(*name));
+  return h;
 }
 
 NETWORK *finish_network(NETWORK *net) {
@@ -106,14 +133,18 @@ bool can_seek(FILE *stream) {
 namespace prolog_reader {
 
 int network_by_name(const char *name) {
-  auto [entry, made] = names->try_emplace(name, static_cast<int>(nets->size()));
-  if (made) {
-    ReadNet read;
-    read.net = null_fsm();
-    if (!is_default_net_name(name)) add_networkname_prop(name, read.net);
-    nets->push_back(std::move(read));
-  }
-  return entry->second;
+  const uint64_t hash = name_hash(name);
+  int *last = reader->by_name.find(hash);
+  for (int i = last != nullptr ? *last : -1; i >= 0; i = reader->nets[static_cast<size_t>(i)].same_hash)
+    if (strcmp(reader->names.c_str() + reader->nets[static_cast<size_t>(i)].name_at, name) == 0) return i;
+  const int index = static_cast<int>(reader->nets.size());
+  ReadNet read = {null_fsm(), 0, 0, nullptr, 0, reader->names.size(), last != nullptr ? *last : -1};
+  if (last != nullptr) *last = index;
+  else reader->by_name.insert(hash, index);
+  reader->names.append(name, strlen(name) + 1);
+  if (!is_default_net_name(name)) add_networkname_prop(name, read.net);
+  reader->nets.push(read);
+  return index;
 }
 
 int state_number(const char *text, int32_t *number, int line) {
@@ -135,32 +166,32 @@ int state_number(const char *text, int32_t *number, int line) {
 }
 
 void note_state(int net, int32_t number) {
-  ReadNet &read = (*nets)[static_cast<size_t>(net)];
+  ReadNet &read = reader->nets[static_cast<size_t>(net)];
   if (number > read.highest) read.highest = number;
   read.clauses++;
 }
 
 void set_start(int net, int32_t number) {
-  ReadNet &read = (*nets)[static_cast<size_t>(net)];
-  read.net->start = state_of(read, number);
+  ReadNet &read = reader->nets[static_cast<size_t>(net)];
+  read.net->start = state_of(net, number);
   read.net->flags &= ~(NET_PRUNED | NET_MINIMIZED);
 }
 
 void set_final(int net, int32_t number) {
-  ReadNet &read = (*nets)[static_cast<size_t>(net)];
-  state_of(read, number)->flags |= STATE_FINAL;
+  ReadNet &read = reader->nets[static_cast<size_t>(net)];
+  state_of(net, number)->flags |= STATE_FINAL;
   read.net->flags &= ~(NET_PRUNED | NET_MINIMIZED);
 }
 
 void add_arc(int net, int32_t source, int32_t destination, uint32_t label) {
-  ReadNet &read = (*nets)[static_cast<size_t>(net)];
-  STATE *from = state_of(read, source);
-  STATE *to = state_of(read, destination);
+  ReadNet &read = reader->nets[static_cast<size_t>(net)];
+  STATE *from = state_of(net, source);
+  STATE *to = state_of(net, destination);
   add_arc_to_state(read.net, from, label, to);
 }
 
 void add_symbol(int net, uint32_t label) {
-  ReadNet &read = (*nets)[static_cast<size_t>(net)];
+  ReadNet &read = reader->nets[static_cast<size_t>(net)];
   sigma_add_label(label, read.net->sigma);
 }
 
@@ -226,12 +257,9 @@ NV *networks_from_prolog_file(FILE *stream, int *line_count) {
       prolog_close_input();
     }
   }
-  for (ReadNet &read : *nets) {
+  for (ReadNet &read : reader->nets) {
     nv_push_back(result, finish_network(read.net));
   }
-  delete nets;
-  delete names;
-  nets = nullptr;
-  names = nullptr;
+  release_reader();
   return nv_reverse(result);
 }

@@ -1,7 +1,5 @@
 // Writing networks as prolog clauses.
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "core/alph.h"
 #include "core/char_print.h"
@@ -9,6 +7,7 @@
 #include "core/errors.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/out_code.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -18,7 +17,10 @@
 
 namespace {
 
+using vantle::TextBuffer;
+
 constexpr size_t kMaxNameBytes = 79;
+constexpr const char *kTag = "NETWORK_TO_PROLOG";
 
 bool hex_digit(FAT_CHAR code) {
   return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'f') || (code >= 'A' && code <= 'F');
@@ -34,7 +36,7 @@ bool encodable_p(FAT_CHAR code) {
 // A symbol inside double quotes: backslash escapes for the quote, the
 // backslash, "%" and control characters (a hex escape followed by a hex
 // digit escapes that digit too, since the reader takes every hex digit).
-void put_quoted_symbol(std::string &out, uint32_t id) {
+void put_quoted_symbol(TextBuffer &out, uint32_t id) {
   out.push_back('"');
   if (id == EPSILON) {
     out.append("0\"");
@@ -96,7 +98,7 @@ void put_quoted_symbol(std::string &out, uint32_t id) {
   out.push_back('"');
 }
 
-void put_label(std::string &out, uint32_t id) {
+void put_label(TextBuffer &out, uint32_t id) {
   const LABEL *label = id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
   if (label != nullptr && label->arity == 2) {
     put_quoted_symbol(out, label->tuple->ids[0]);
@@ -114,12 +116,14 @@ bool name_ender(unsigned char byte) {
 // The NETWORKNAME in the reader's name form, or the default name: when
 // there is none, when it is too long, when it has the default form itself
 // (the reader would drop it) or when an earlier network of the same text
-// has it (names are lower-cased, so two may meet).
-std::string net_name(NETWORK *net, size_t position, std::vector<std::string> *taken) {
+// has it (names are lower-cased, so two may meet). The names taken so far
+// stand in `taken` one after another, each ended by a null byte.
+void net_name(NETWORK *net, size_t position, TextBuffer *taken, TextBuffer &name) {
+  name.clear();
   const OBJECT *value = get_prop_value(net, NETWORKNAME);
   if (value != nullptr && value->type == OBJECT_STRING && value->value.string != nullptr &&
       value->value.string[0] != 0) {
-    std::string bytes;
+    TextBuffer bytes(kTag);
     for (const FAT_CHAR *c = value->value.string; *c != 0; c++) {
       FAT_CHAR code = *c;
       if (code == ' ' || code == '\t') code = '_';
@@ -127,25 +131,31 @@ std::string net_name(NETWORK *net, size_t position, std::vector<std::string> *ta
       vantle::append_out_code(bytes, code);
     }
     bool usable = bytes.size() < kMaxNameBytes && !is_default_net_name(bytes.c_str()) &&
-                  bytes.find('\0') == std::string::npos;
-    for (size_t i = 0; usable && taken != nullptr && i < taken->size(); i++) usable = (*taken)[i] != bytes;
+                  memchr(bytes.data(), 0, bytes.size()) == nullptr;
+    for (size_t at = 0; usable && taken != nullptr && at < taken->size(); at += strlen(taken->c_str() + at) + 1)
+      usable = !(bytes == taken->c_str() + at);
     if (usable) {
-      if (taken != nullptr) taken->push_back(bytes);
-      std::string name;
+      if (taken != nullptr) taken->append(bytes.c_str(), bytes.size() + 1);
       static const char *const kKeywords[] = {"network", "start", "arc", "final", "symbol"};
-      bool escape_first = bytes[0] == '#' || bytes.rfind("END;", 0) == 0;
+      bool escape_first = bytes.c_str()[0] == '#' || (bytes.size() >= 4 && memcmp(bytes.data(), "END;", 4) == 0);
       for (const char *keyword : kKeywords) escape_first = escape_first || bytes == keyword;
       for (size_t i = 0; i < bytes.size(); i++) {
         if (name_ender(static_cast<unsigned char>(bytes[i])) || (i == 0 && escape_first)) name.push_back('%');
         name.push_back(bytes[i]);
       }
-      return name;
+      return;
     }
   }
-  char name[32];
-  snprintf(name, sizeof name, "net_%zx", position);
-  return name;
+  char default_name[32];
+  snprintf(default_name, sizeof default_name, "net_%zx", position);
+  name.append(default_name);
 }
+
+// A state's number as text.
+struct Number {
+  explicit Number(intptr_t n) { snprintf(text, sizeof text, "%ld", static_cast<long>(n)); }
+  char text[24];
+};
 
 // Numbers the states (start state 0) and sorts the list by number. States
 // that the numbering does not reach get the numbers after the others.
@@ -164,23 +174,24 @@ void number_states(NETWORK *net, int sorted) {
   reorder_states(net, state_number_cmp);
 }
 
-void write_network(NETWORK *net, FILE *stream, int sorted, size_t position, std::vector<std::string> *taken) {
+void write_network(NETWORK *net, FILE *stream, int sorted, size_t position, TextBuffer *taken) {
   if (net == nullptr || stream == nullptr) return;
   if ((net->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS | NET_VIRTUAL)) != 0) {
     report_error("network_to_prolog: cannot write a compacted, vectorized or virtual network.");
     return;
   }
-  const std::string name = net_name(net, position, taken);
+  TextBuffer name(kTag);
+  net_name(net, position, taken, name);
   vantle::LabelMapScope scope(net);
   number_states(net, sorted);
-  std::string out = "network(" + name + ").\n";
+  TextBuffer out(kTag);
+  out += "network(";
+  out += name;
+  out += ").\n";
 
   // Symbols of the sigma that no arc label carries.
-  std::vector<bool> on_arcs;
-  auto mark = [&on_arcs](uint32_t id) {
-    if (id >= on_arcs.size()) on_arcs.resize(id + 1, false);
-    on_arcs[id] = true;
-  };
+  vantle::StampedTable<uint8_t> on_arcs(kTag);
+  auto mark = [&on_arcs](uint32_t id) { on_arcs.set(id, 1); };
   for (STATE *state = net->states; state != nullptr; state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       const uint32_t id = arc_label(arc);
@@ -192,22 +203,36 @@ void write_network(NETWORK *net, FILE *stream, int sorted, size_t position, std:
     ALPH_ITERATOR iterator;
     start_alph_iterator(&iterator, net->sigma);
     for (uint32_t id; (id = next_alph_item(&iterator)) != NO_LABEL;) {
-      if (id < on_arcs.size() && on_arcs[id]) continue;
-      out += "symbol(" + name + ", ";
+      if (on_arcs.contains(id)) continue;
+      out += "symbol(";
+      out += name;
+      out += ", ";
       put_label(out, id);
       out += ").\n";
     }
   }
   for (STATE *state = net->states; state != nullptr; state = state->next) {
-    const std::string source = std::to_string(state->client_number);
+    const Number source(state->client_number);
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      out += "arc(" + name + ", " + source + ", " + std::to_string(arc->destination->client_number) + ", ";
+      out += "arc(";
+      out += name;
+      out += ", ";
+      out += source.text;
+      out += ", ";
+      out += Number(arc->destination->client_number).text;
+      out += ", ";
       put_label(out, arc_label(arc));
       out += ").\n";
     }
   }
   for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (final_state_p(state)) out += "final(" + name + ", " + std::to_string(state->client_number) + ").\n";
+    if (final_state_p(state)) {
+      out += "final(";
+      out += name;
+      out += ", ";
+      out += Number(state->client_number).text;
+      out += ").\n";
+    }
   fwrite(out.data(), 1, out.size(), stream);
 }
 
@@ -217,7 +242,7 @@ void networks_to_prolog(NV *nv, FILE *stream, int sorted) {
   if (nv == nullptr || stream == nullptr) return;
   if (!(stream == stdout && fsm_settings.interactive))
     fprintf(stream, "# -*- coding: %s -*-\n", fsm_context.out_encoding == CHAR_ENC_UTF_8 ? "utf-8" : "iso-8859-1");
-  std::vector<std::string> taken;
+  TextBuffer taken(kTag);
   for (int32_t i = 0; i < nv->len; i++) {
     if (i > 0) fputc('\n', stream);
     write_network(nv->nets[i], stream, sorted, static_cast<size_t>(i), &taken);

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "calculus/compact.h"
 #include "calculus/compose.h"
@@ -30,6 +29,7 @@
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/flags.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"
@@ -591,8 +591,10 @@ int regex_parse(void) {
   int value = status == 0 ? state.outcome : status;
   if (fsm_settings.name_nets && regex_result != nullptr && regex_current_source != nullptr &&
       regex_current_source->path != nullptr) {
-    std::string text = std::string(regex_current_source->path) + ":" +
-                       std::to_string(regex_current_source->line_count);
+    vantle::TextBuffer text("REGEX_SOURCE", regex_current_source->path);
+    char line[32];
+    snprintf(line, sizeof line, ":%lld", static_cast<long long>(regex_current_source->line_count));
+    text.append(line);
     FAT_STRING fat = fsm_context.in_encoding == CHAR_ENC_UTF_8 ? utf8_thin_to_fat(text.c_str())
                                                                 : thin_to_fat(text.c_str());
     add_string_prop(regex_result, SOURCE, fat);

@@ -5,11 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"
@@ -26,11 +25,18 @@ void print_function_head(FILE *stream, uint32_t function, const LAB_VECTOR *para
   print_param_list(stream, parameters);
 }
 
-std::string symbol_name(uint32_t id) {
-  std::vector<char> buffer(64);
+constexpr const char *kTag = "USER_FUNCTION";
+
+// The printed name of a symbol into name.
+void symbol_name(uint32_t id, vantle::TextBuffer &name) {
+  vantle::PodArray<char> buffer(64, kTag);
   for (;;) {
     int length = copy_symbol_name(buffer.data(), id, buffer.size(), 0, 1);
-    if (length >= 0) return std::string(buffer.data(), static_cast<size_t>(length));
+    if (length >= 0) {
+      name.clear();
+      name.append(buffer.data(), static_cast<size_t>(length));
+      return;
+    }
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -65,7 +71,7 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // True when the body holds "Lit(" name ")" with blanks allowed around the
 // name.
-bool literalized(const char *body, const std::string &name) {
+bool literalized(const char *body, const vantle::TextBuffer &name) {
   for (const char *at = strstr(body, "Lit("); at != nullptr; at = strstr(at + 1, "Lit(")) {
     const char *p = at + 4;
     while (blank(*p)) p++;
@@ -132,9 +138,10 @@ int define_function(char *body, uint32_t function, LAB_VECTOR *parameters) {
     return 1;
   }
   bool paragraphs = false;
+  vantle::TextBuffer name(kTag);
   for (int32_t i = 0; i < count; i++) {
     const uint32_t parameter = parameters->items[i];
-    const std::string name = symbol_name(parameter);
+    symbol_name(parameter, name);
     const char *problem = nullptr;
     if (strstr(body, name.c_str()) == nullptr) problem = "does not occur in the function definition";
     else if (literalized(body, name)) problem = "cannot be literalized in the function definition";
@@ -212,8 +219,10 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
   // functions.
   const int32_t count = arguments != nullptr ? arguments->len : 0;
   const uint32_t *parameters = record->parameters != nullptr ? record->parameters->items : nullptr;
-  std::vector<NETWORK *> kept(static_cast<size_t>(count), nullptr);
-  std::vector<bool> bound(static_cast<size_t>(count), false);
+  vantle::PodArray<NETWORK *> kept(kTag);
+  kept.resize_zeroed(static_cast<size_t>(count));
+  vantle::PodArray<uint8_t> bound(kTag);
+  bound.resize_zeroed(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; i++) {
     kept[i] = remove_net_definition(parameters[i]);
     NETWORK *argument = arguments->nets[i];
@@ -222,7 +231,7 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
     const uint32_t own = argument->defined_symbol;
     if (define_net(parameters[i], argument, 0) == 0) {
       argument->defined_symbol = own == NO_LABEL ? parameters[i] : own;
-      bound[i] = true;
+      bound[i] = 1;
     } else {
       free_network(argument);
     }
@@ -231,7 +240,7 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
   set_char_encoding(record->encoding, &fsm_context);
   // The body may be redefined by nothing inside the call, but copy it so
   // that the text compiled is the one read here.
-  std::string body = record->body != nullptr ? record->body : "";
+  vantle::TextBuffer body(kTag, record->body != nullptr ? record->body : "");
   NETWORK *result = compile_regex_string(body.c_str());
   fsm_settings.char_encoding = saved_char_encoding;
   fsm_context.in_encoding = saved_in;

@@ -4,14 +4,13 @@
 #ifndef VANTLE_CORE_INTERNAL_OUT_CODE_H
 #define VANTLE_CORE_INTERNAL_OUT_CODE_H
 
-#include <string>
-
 #include "core/context.h"
 #include "core/fat_string.h"
+#include "core/internal/toolkit.h"
 
 namespace vantle {
 
-inline void append_out_code(std::string &out, FAT_CHAR code) {
+inline void append_out_code(TextBuffer &out, FAT_CHAR code) {
   if (fsm_context.out_encoding == CHAR_ENC_UTF_8) {
     unsigned char bytes[8];
     if (utf8_encode_char(code, bytes, bytes + sizeof bytes) == UTF8_OK) out.append(reinterpret_cast<char *>(bytes));

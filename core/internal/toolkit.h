@@ -1,6 +1,7 @@
 // Internal to the library: the small tools that the hot modules share.
 //
 //   PodArray<T>       an owned, growable array of plain values
+//   TextBuffer        a growable byte text, always null-terminated
 //   StampedTable<V>   a table indexed by label id (or any small number)
 //                     whose clear costs O(1)
 //   OpenSet<K>        an open-addressing set of plain keys
@@ -121,6 +122,60 @@ class PodArray {
   size_t size_ = 0;
   size_t capacity_ = 0;
   const char *tag_;
+};
+
+// A growable text of bytes (it may hold null bytes), kept null-terminated
+// so that c_str() is always valid; the appenders are those of the
+// standard string that the writers use.
+class TextBuffer {
+ public:
+  explicit TextBuffer(const char *tag) : bytes_(tag) {}
+  TextBuffer(const char *tag, const char *text) : bytes_(tag) { append(text); }
+
+  void push_back(char c) { append(&c, 1); }
+  // text may lie in the buffer itself.
+  void append(const char *text, size_t length) {
+    const char *old = bytes_.data();
+    const bool own = old != nullptr && text >= old && text <= old + size_;
+    bytes_.reserve(size_ + length + 1);
+    if (own) text = bytes_.data() + (text - old);
+    if (length > 0) memmove(bytes_.data() + size_, text, length);
+    size_ += length;
+    bytes_.resize(size_ + 1);
+    bytes_[size_] = 0;
+  }
+  void append(const char *text) { append(text, strlen(text)); }
+  void append(const TextBuffer &text) { append(text.data(), text.size()); }
+  TextBuffer &operator+=(const char *text) {
+    append(text);
+    return *this;
+  }
+  TextBuffer &operator+=(const TextBuffer &text) {
+    append(text);
+    return *this;
+  }
+  TextBuffer &operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  void clear() {
+    size_ = 0;
+    if (!bytes_.empty()) bytes_[0] = 0;
+  }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  char &operator[](size_t i) { return bytes_[i]; }
+  char operator[](size_t i) const { return bytes_[i]; }
+  const char *data() const { return size_ == 0 ? "" : bytes_.data(); }
+  const char *c_str() const { return data(); }
+  bool operator==(const TextBuffer &other) const {
+    return size_ == other.size_ && (size_ == 0 || memcmp(bytes_.data(), other.bytes_.data(), size_) == 0);
+  }
+  bool operator==(const char *text) const { return size_ == strlen(text) && memcmp(data(), text, size_) == 0; }
+
+ private:
+  PodArray<char> bytes_;
+  size_t size_ = 0;
 };
 
 // A table from small numbers (label ids, state numbers) to plain values.

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -118,6 +119,44 @@ TEST(ToolkitTest, PodArrayPushesItsOwnItems) {
   for (int i = 0; i < 20; i++) array.push(array[0]);
   ASSERT_EQ(array.size(), 21u);
   for (uint32_t item : array) EXPECT_EQ(item, 7u);
+}
+
+TEST(ToolkitTest, TextBufferMatchesStdString) {
+  std::mt19937 random(11);
+  vantle::TextBuffer text("TEST");
+  std::string reference;
+  EXPECT_STREQ(text.c_str(), "");
+  for (int i = 0; i < 5000; i++) {
+    switch (random() % 4) {
+      case 0: {
+        const char c = static_cast<char>(random() % 4);  // null bytes too
+        text.push_back(c);
+        reference.push_back(c);
+        break;
+      }
+      case 1:
+        text += "ab";
+        reference += "ab";
+        break;
+      case 2:
+        text.append("xyz", 2);
+        reference.append("xyz", 2);
+        break;
+      default:
+        if (random() % 50 == 0) {
+          text.clear();
+          reference.clear();
+        }
+        break;
+    }
+    ASSERT_EQ(std::string(text.data(), text.size()), reference);
+    ASSERT_EQ(text.c_str()[text.size()], '\0');
+  }
+  vantle::TextBuffer copy("TEST", "abc");
+  EXPECT_TRUE(copy == "abc");
+  EXPECT_FALSE(copy == "ab");
+  copy += copy;
+  EXPECT_TRUE(copy == "abcabc");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -618,6 +620,120 @@ TEST_F(NetFileWriterTest, SaveByPathFollowsLinksAndFailsWithoutExit) {
   text_test::errors_seen.clear();
   EXPECT_EQ(save_networks_to_file(real_dir.File("no/such/dir.bin").c_str(), 0, nv, nullptr, 0), 1);
   EXPECT_TRUE(SawError("Cannot open output file"));
+  free_nv_only(nv);
+}
+
+// A save by an ordinary user never replaces a target that user could not
+// open for writing (the rename alone would let it), and a saved-over file
+// keeps its mode. Each save runs in a child process; when the suite runs
+// as root the child drops to nobody, who owns the directory and the
+// files but the one marked as someone else's.
+TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = geteuid() == 0;
+  NetPtr net(BuildNetwork(2, {1}, {{0, Sym("a"), 1}}));
+  const std::string bytes = SaveToBytes({net.get()});
+  struct Case {
+    const char *what;
+    bool exists;         // the target exists before the save
+    mode_t mode;         // its mode
+    bool others;         // the target belongs to root, not to the saving user
+    bool via_link;       // saved through a symbolic link to the target
+    mode_t umask_value;  // the child's umask
+    bool saved;
+    mode_t mode_after;
+  };
+  const Case cases[] = {
+      {"read-only", true, 0444, false, false, 022, false, 0444},
+      {"read-only through a link", true, 0444, false, true, 022, false, 0444},
+      {"no permission at all", true, 0000, false, false, 022, false, 0000},
+      {"someone else's, readable", true, 0644, true, false, 022, false, 0644},
+      {"private", true, 0600, false, false, 022, true, 0600},
+      {"group-readable under a tight umask", true, 0640, false, false, 077, true, 0640},
+      {"open to all", true, 0666, false, false, 022, true, 0666},
+      {"new", false, 0, false, false, 027, true, 0640},
+  };
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  for (const Case &c : cases) {
+    if (c.others && !root) continue;  // only root can give a file away
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string target = dir.File("target.bin");
+    if (c.exists) {
+      WriteFile(target, "the old file");
+      ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    }
+    std::string saved_path = target;
+    if (c.via_link) {
+      saved_path = dir.File("link.bin");
+      ASSERT_EQ(symlink(target.c_str(), saved_path.c_str()), 0);
+    }
+    if (root) {
+      ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+      if (c.exists && !c.others) {
+        ASSERT_EQ(chown(target.c_str(), kNobody, kNobody), 0);
+      }
+      if (c.via_link) {
+        ASSERT_EQ(lchown(saved_path.c_str(), kNobody, kNobody), 0);
+      }
+    }
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (root && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(9);
+      umask(c.umask_value);
+      text_test::errors_seen.clear();
+      const int result = save_networks_to_file(saved_path.c_str(), 0, nv, nullptr, 0);
+      const bool refused = SawError("Cannot open output file '" + saved_path + "'.");
+      _exit(result == 0 ? (refused ? 4 : 0) : (refused ? 1 : 5));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.saved ? 0 : 1);
+    EXPECT_EQ(ReadFile(target), c.saved ? bytes : "the old file");
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode_after);
+    if (c.exists && root) {
+      EXPECT_EQ(info.st_uid, c.others ? 0u : kNobody);
+    }
+    std::vector<std::string> names{"target.bin"};
+    if (c.via_link) names.insert(names.begin(), "link.bin");
+    EXPECT_EQ(dir.Names(), names);
+  }
+  free_nv_only(nv);
+}
+
+// A save to a device writes into it: renaming a file over it would put a
+// plain file in the device's place (as root, even over /dev/null). As root
+// the device is a node like /dev/null made in a scratch directory; as an
+// ordinary user, /dev/null itself. A directory is refused.
+TEST_F(NetFileWriterTest, SaveWritesADeviceInPlaceAndRefusesADirectory) {
+  NetPtr net(BuildNetwork(2, {1}, {{0, Sym("a"), 1}}));
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  TempDir dir;
+  std::string device = "/dev/null";
+  if (geteuid() == 0) {
+    device = dir.File("null");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      free_nv_only(nv);
+      GTEST_SKIP() << "cannot make a device node here";
+    }
+  }
+  EXPECT_EQ(save_networks_to_file(device.c_str(), 0, nv, nullptr, 0), 0);
+  struct stat info;
+  ASSERT_EQ(stat(device.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(info.st_rdev, makedev(1, 3));
+  EXPECT_EQ(dir.Names(), geteuid() == 0 ? std::vector<std::string>{"null"} : std::vector<std::string>{});
+  text_test::errors_seen.clear();
+  EXPECT_EQ(save_networks_to_file(dir.path().c_str(), 0, nv, nullptr, 0), 1);
+  EXPECT_TRUE(SawError("Cannot open output file '" + dir.path() + "'."));
   free_nv_only(nv);
 }
 
