@@ -1,6 +1,8 @@
 // Regular expressions of n rules, for n = 5, 10, 20 and 40:
 //
 //   regex_rules_bench [N...]
+//   regex_rules_bench --shapes [N...]
+//   regex_rules_bench --upper [WORDS...]
 //
 // Four kinds, each compiled with compile_regex_string while `minimal` is
 // ON; rule i uses symbols of its own (a<i>, b<i>, l<i>, r<i>), so the
@@ -9,6 +11,18 @@
 //   pairs       a1 -> b1 , a2 -> b2 , ... (one rule of n pairs)
 //   composed    a1 -> b1 || l1 _ r1 .o. a2 -> b2 || l2 _ r2 .o. ...
 //   directed    a1 b1+ @-> r1 || l1 _ r1 ,, a2 b2+ @-> r2 || l2 _ r2 ,, ...
+// With --shapes (n = 8, 16, 32 by default), rule sets joined by ",," in
+// each context shape, rule i writing its own symbol p<i>:
+//   left-OP   a -> p1 OP l1 _ ,, a -> p2 OP l2 _ ,, ...
+//   right-OP  a -> p1 OP _ r1 ,, ...
+//   both-OP   a -> p1 OP l1 _ r1 ,, ...
+//   none-OP   a1 -> p1 OP _ ,, a2 -> p2 OP _ ,, ...
+// for OP in ||, // and \\ (kinds such as left-||).
+// With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
+// upper side is a union of WORDS distinct words of 20 letters drawn from
+// a-j by a fixed generator, in two kinds:
+//   upper-ctx   {w1} | {w2} | ... -> x || a _ b
+//   upper-none  {w1} | {w2} | ... -> x
 // Each compilation runs in a child process limited to REGEX_RULES_MIB of
 // address space (default 3072) and REGEX_RULES_SECONDS of time (default
 // 60), so that a blow-up is reported instead of taking the machine.
@@ -18,6 +32,7 @@
 // the expression did not compile, and "stopped=REASON" in place of the
 // figures when the child ran out of its time or memory.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,7 +57,50 @@ std::string Contextual(int i) {
   return Symbol('a', i) + " -> " + Symbol('b', i) + " || " + Symbol('l', i) + " _ " + Symbol('r', i);
 }
 
+// The context-shape sets of --shapes (kind "SHAPE-OP").
+std::string ShapeExpression(const std::string &kind, int n) {
+  const size_t dash = kind.find('-');
+  const std::string shape = kind.substr(0, dash), op = kind.substr(dash + 1);
+  std::string text;
+  for (int i = 1; i <= n; i++) {
+    text += i > 1 ? " ,, " : "";
+    text += (shape == "none" ? Symbol('a', i) : std::string("a")) + " -> " + Symbol('p', i) + " " + op + " ";
+    if (shape == "left" || shape == "both") {
+      text += Symbol('l', i);
+      text += " ";
+    }
+    text += "_";
+    if (shape == "right" || shape == "both") {
+      text += " ";
+      text += Symbol('r', i);
+    }
+  }
+  return text + " ;";
+}
+
+// The large-upper rule of --upper: n distinct words of 20 letters a-j from
+// a linear congruential generator with a fixed seed.
+std::string UpperExpression(const std::string &kind, int n) {
+  uint64_t state = 20261215;
+  std::string text;
+  std::vector<std::string> words;
+  while (static_cast<int>(words.size()) < n) {
+    std::string word;
+    for (int k = 0; k < 20; k++) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      word.push_back(static_cast<char>('a' + (state >> 33) % 10));
+    }
+    bool seen = false;
+    for (const std::string &w : words) seen = seen || w == word;
+    if (!seen) words.push_back(word);
+  }
+  for (size_t i = 0; i < words.size(); i++) text += (i > 0 ? " | {" : "{") + words[i] + "}";
+  return "[" + text + "] -> x" + (kind == "upper-ctx" ? " || a _ b ;" : " ;");
+}
+
 std::string Expression(const std::string &kind, int n) {
+  if (kind.compare(0, 6, "upper-") == 0) return UpperExpression(kind, n);
+  if (kind.find('-') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
     if (kind == "contextual") {
@@ -63,11 +121,26 @@ std::string Expression(const std::string &kind, int n) {
 
 int main(int argc, char **argv) {
   std::vector<int> sizes;
-  for (int i = 1; i < argc; i++) sizes.push_back(atoi(argv[i]));
+  std::vector<std::string> kinds = {"contextual", "pairs", "composed", "directed"};
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--shapes") {
+    kinds.clear();
+    for (const char *op : {"||", "//", "\\\\"})
+      for (const char *shape : {"left", "right", "both", "none"}) kinds.push_back(std::string(shape) + "-" + op);
+    sizes = {8, 16, 32};
+    first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "--upper") {
+    kinds = {"upper-ctx", "upper-none"};
+    sizes = {625, 1250, 2500, 5000};
+    first = 2;
+  }
+  if (argc > first) sizes.clear();
+  for (int i = first; i < argc; i++) sizes.push_back(atoi(argv[i]));
   if (sizes.empty()) sizes = {5, 10, 20, 40};
   const long mib = getenv("REGEX_RULES_MIB") != nullptr ? atol(getenv("REGEX_RULES_MIB")) : 3072;
   const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
-  for (const char *kind : {"contextual", "pairs", "composed", "directed"}) {
+  for (const std::string &name : kinds) {
+    const char *kind = name.c_str();
     for (int n : sizes) {
       fflush(stdout);
       const pid_t child = fork();
