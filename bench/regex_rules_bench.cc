@@ -20,21 +20,24 @@
 // for OP in ||, // and \\ (kinds such as left-||).
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
-// a-j by a fixed generator, in two kinds:
+// a-j by a fixed generator, built beforehand and given to parallel_replace
+// (only the replacement is timed), in two kinds:
 //   upper-ctx   {w1} | {w2} | ... -> x || a _ b
-//   upper-none  {w1} | {w2} | ... -> x
+//   upper-none  {w1} | {w2} | ... -> x || _
 // Each compilation runs in a child process limited to REGEX_RULES_MIB of
 // address space (default 3072) and REGEX_RULES_SECONDS of time (default
 // 60), so that a blow-up is reported instead of taking the machine.
 // Prints one line per kind and n:
-//   kind=K n=N states=S arcs=A seconds=T peak_mib=P
-// where peak_mib is the peak resident memory of the child, states -1 when
+//   kind=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P
+// where C is the processor time of the compilation (steadier than T on a
+// busy machine), peak_mib is the peak resident memory of the child, states -1 when
 // the expression did not compile, and "stopped=REASON" in place of the
 // figures when the child ran out of its time or memory.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,11 @@
 #include <unistd.h>
 
 #include "bench/bench_util.h"
+#include "calculus/minimize.h"
+#include "calculus/primitives.h"
+#include "calculus/repl_struct.h"
+#include "calculus/replace.h"
+#include "calculus/union_concat.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -79,27 +87,36 @@ std::string ShapeExpression(const std::string &kind, int n) {
 }
 
 // The large-upper rule of --upper: n distinct words of 20 letters a-j from
-// a linear congruential generator with a fixed seed.
-std::string UpperExpression(const std::string &kind, int n) {
+// a linear congruential generator with a fixed seed, their union built
+// beforehand (so that only the replacement is timed), and the rule
+// compiled through parallel_replace.
+REPL_STRUCT *UpperRule(const std::string &kind, int n) {
   uint64_t state = 20261215;
-  std::string text;
-  std::vector<std::string> words;
+  std::set<std::string> words;
+  NV *nets = make_nv(0);
   while (static_cast<int>(words.size()) < n) {
     std::string word;
     for (int k = 0; k < 20; k++) {
       state = state * 6364136223846793005ull + 1442695040888963407ull;
       word.push_back(static_cast<char>('a' + (state >> 33) % 10));
     }
-    bool seen = false;
-    for (const std::string &w : words) seen = seen || w == word;
-    if (!seen) words.push_back(word);
+    if (words.insert(word).second) nv_push_back(nets, utf8_string_to_fsm(word.c_str(), 1, 0));
   }
-  for (size_t i = 0; i < words.size(); i++) text += (i > 0 ? " | {" : "{") + words[i] + "}";
-  return "[" + text + "] -> x" + (kind == "upper-ctx" ? " || a _ b ;" : " ;");
+  NETWORK *upper = min_fsm(union_fsm(nets, 0, 0), 0);
+  free_nv_only(nets);
+  REPL_STRUCT *rule = make_repl_item(upper, utf8_string_to_fsm("x", 1, 0), 0);
+  NV *context = make_nv(0);
+  if (kind == "upper-ctx") {
+    nv_push_back(context, utf8_string_to_fsm("a", 1, 0));
+    nv_push_back(context, utf8_string_to_fsm("b", 1, 0));
+  } else {
+    nv_push_back(context, nullptr);
+    nv_push_back(context, nullptr);
+  }
+  return add_repl_contexts(rule, context, 0, 0);
 }
 
 std::string Expression(const std::string &kind, int n) {
-  if (kind.compare(0, 6, "upper-") == 0) return UpperExpression(kind, n);
   if (kind.find('-') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
@@ -157,13 +174,24 @@ int main(int argc, char **argv) {
         fsm_settings.minimal = 1;
         fsm_settings.verbose = 0;
         init_regex_scanner(stdin);
-        const std::string text = Expression(kind, n);
+        const bool upper = name.compare(0, 6, "upper-") == 0;
+        const std::string text = upper ? "" : Expression(kind, n);
+        REPL_STRUCT *rule = upper ? UpperRule(name, n) : nullptr;
+        bench::reset_peak();
+        struct rusage usage0;
+        getrusage(RUSAGE_SELF, &usage0);
+        const double cpu0 = static_cast<double>(usage0.ru_utime.tv_sec + usage0.ru_stime.tv_sec) +
+                            static_cast<double>(usage0.ru_utime.tv_usec + usage0.ru_stime.tv_usec) * 1e-6;
         const double t0 = bench::now_seconds();
-        NETWORK *net = compile_regex_string(text.c_str());
+        NETWORK *net = upper ? parallel_replace(rule) : compile_regex_string(text.c_str());
         const double t1 = bench::now_seconds();
-        printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f peak_mib=%.1f\n", kind, n,
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
+        printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f\n", kind, n,
                net != nullptr ? static_cast<long>(net->num_states) : -1L,
-               net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, bench::peak_kib() / 1024.0);
+               net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
         fflush(stdout);
         _exit(0);
       }

@@ -78,7 +78,7 @@ struct Compiler {
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
   uint32_t applied = NO_LABEL;   // marks the written side of each application
-  std::vector<NETWORK *> checks;  // per bracket pair: no unreplaced bracketed upper
+  std::vector<NETWORK *> checks;  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
   std::vector<bool> everywhere[2];  // per rule: the left (right) context holds everywhere
 
@@ -420,10 +420,9 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
 // The bracketed replacement. An obligatory rule without direction marks
 // each application on its written side with the applied mark (before and
 // after the written string); the check that no bracketed upper is left
-// unreplaced is then made one bracket pair at a time by the checks, on the
-// written side, where a bracketed upper cannot reach across an
-// application. A union of all the uppers checked at once would track every
-// subset of the left brackets that may stand at one position.
+// unreplaced is then made on the written side, where a bracketed upper
+// cannot reach across an application (the checks hold each bracket pair's
+// bracketed uppers).
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   const bool marked = !optional && !directed;
   uint32_t mark = NO_LABEL;
@@ -622,7 +621,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);
-  for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
+  for (NETWORK *&check : c.checks) check = min_fsm(check, 0);
   c.save("BrUpper", br_upper);
   // The stages.
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
@@ -659,11 +658,31 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
       constraint = c.context_constraint(side == 0, kSomewhere);
     }
   }
+  bool checked = false;  // the cascade is the one before the checks, then the written strings kept
   auto replace_stage = [&] {
     nv_push_back(cascade, rp);
     if (c.checks.empty()) return;
-    for (NETWORK *&check : c.checks) nv_push_back(cascade, check);
+    // The written strings that hold no unreplaced bracketed upper, found
+    // within the written side of the cascade so far: ~$[check] alone would
+    // determinize every overlap of bracketed uppers that could start at
+    // any bracket (and, for all pairs at once, every subset of the left
+    // brackets at one position), where the cascade puts brackets only in
+    // context and in order. Its cost then follows the cascade's.
+    NETWORK *so_far = compose_vector(cascade, 1, 1, 0);
+    cascade = make_nv(0);
+    NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
+    NETWORK *unreplaced = null_fsm();
+    for (NETWORK *&check : c.checks) {
+      unreplaced = union_fsm_aux(unreplaced, check, 0);
+      check = nullptr;
+    }
     c.checks.clear();
+    NETWORK *kept = without_within(written, unreplaced);
+    free_network(written);
+    written = kept;
+    checked = true;
+    nv_push_back(cascade, so_far);
+    nv_push_back(cascade, written);
     nv_push_back(cascade, replace_everywhere(sym(c.applied), empty_string()));
   };
   switch (direction) {
@@ -673,7 +692,18 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     default: replace_stage(), nv_push_back(cascade, lc), nv_push_back(cascade, rc); break;
   }
   nv_push_back(cascade, del);
-  NETWORK *result = compose_vector(cascade, 1, 1, 0);
+  NETWORK *result;
+  if (checked) {
+    // The stages after the replacement are composed first, within the
+    // written strings kept: the replaced cascade meets them once.
+    NETWORK *so_far = cascade->nets[0];
+    NV *after = make_nv(0);
+    for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
+    free_nv_only(cascade);
+    result = compose({so_far, compose_vector(after, 1, 1, 0)}, 1, 1, 0);
+  } else {
+    result = compose_vector(cascade, 1, 1, 0);
+  }
   if (upward) result = invert_fsm(result, 0);
   NETWORK *all_aux = c.var("all_aux");
   for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);

@@ -3,6 +3,7 @@
 // the networks of known size, also where the rules are many.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,11 +11,13 @@
 #include "calculus/replace.h"
 #include "core/label_map.h"
 #include "tests/calculus/live_cells.h"
+#include "tests/calculus/replace_reference.h"
 #include "tests/calculus/replace_test_util.h"
 #include "tests/core/test_support.h"
 
 namespace {
 
+using replace_test::AnyOf;
 using replace_test::AuxInSigma;
 using replace_test::MessageLog;
 using replace_test::Outputs;
@@ -146,6 +149,52 @@ TEST_F(ReplaceRuleSetTest, ManyRulesKeepTheirSize) {
     EXPECT_EQ(net->num_states, c.states) << what;
     EXPECT_EQ(net->num_arcs, c.arcs) << what;
     free_network(net);
+  }
+}
+
+// An upper language of many strings, whose bracketed strings overlap
+// wherever a bracket may stand: the unreplaced ones are refused within the
+// written strings the cascade makes, which gives the rewrite the rule
+// means in every direction and with and without contexts.
+TEST_F(ReplaceRuleSetTest, ManyUpperStringsRewriteAsMeant) {
+  std::vector<std::string> words;
+  uint32_t state = 12345;
+  while (words.size() < 24) {
+    std::string word;
+    for (int k = 0; k < 3 + static_cast<int>(words.size() % 2); k++) {
+      state = state * 1103515245u + 12345u;
+      word.push_back(static_cast<char>('a' + (state >> 16) % 3));
+    }
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  replace_reference::StringSet uppers;
+  for (const std::string &word : words) uppers.insert(replace_reference::Chars(word));
+  const std::vector<replace_reference::String> inputs = replace_reference::AllStrings({"a", "b", "c"}, 7);
+  for (int direction = 0; direction < 4; direction++) {
+    for (bool contexts : {true, false}) {
+      const std::string what = std::string(kDirectionNames[direction]) + (contexts ? " a _ b" : " _");
+      NETWORK *left = contexts ? label_fsm(Sym("a")) : nullptr;
+      NETWORK *right = contexts ? label_fsm(Sym("b")) : nullptr;
+      NETWORK *net = parallel_replace(WithContexts(Rules({{AnyOf(words), label_fsm(Sym("x"))}}, 0),
+                                                   {{left, right}}, direction));
+      replace_reference::Rule rule{{{uppers, replace_reference::Set({"x"})}}, 0, direction, {}};
+      rule.contexts.push_back(contexts ? replace_reference::Context{replace_reference::Set({"a"}),
+                                                                    replace_reference::Set({"b"})}
+                                       : replace_reference::Context{});
+      int wrong = 0;
+      for (const replace_reference::String &input : inputs) {
+        std::set<std::string> expected;
+        for (const replace_reference::String &output : replace_reference::Rewrite(rule, input))
+          expected.insert(replace_reference::Spell(output));
+        const std::set<std::string> got = Outputs(net, replace_reference::Spell(input));
+        if (got != expected && wrong++ < 3)
+          ADD_FAILURE() << what << " on " << replace_reference::Spell(input) << ": "
+                        << ::testing::PrintToString(got) << " where " << ::testing::PrintToString(expected)
+                        << " is meant";
+      }
+      EXPECT_EQ(wrong, 0) << what;
+      free_network(net);
+    }
   }
 }
 
