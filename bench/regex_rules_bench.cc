@@ -1,6 +1,8 @@
 // Regular expressions of n rules, for n = 5, 10, 20 and 40:
 //
 //   regex_rules_bench [N...]
+//   regex_rules_bench --shapes [N...]
+//   regex_rules_bench --upper [WORDS...]
 //
 // Four kinds, each compiled with compile_regex_string while `minimal` is
 // ON; rule i uses symbols of its own (a<i>, b<i>, l<i>, r<i>), so the
@@ -9,17 +11,33 @@
 //   pairs       a1 -> b1 , a2 -> b2 , ... (one rule of n pairs)
 //   composed    a1 -> b1 || l1 _ r1 .o. a2 -> b2 || l2 _ r2 .o. ...
 //   directed    a1 b1+ @-> r1 || l1 _ r1 ,, a2 b2+ @-> r2 || l2 _ r2 ,, ...
+// With --shapes (n = 8, 16, 32 by default), rule sets joined by ",," in
+// each context shape, rule i writing its own symbol p<i>:
+//   left-OP   a -> p1 OP l1 _ ,, a -> p2 OP l2 _ ,, ...
+//   right-OP  a -> p1 OP _ r1 ,, ...
+//   both-OP   a -> p1 OP l1 _ r1 ,, ...
+//   none-OP   a1 -> p1 OP _ ,, a2 -> p2 OP _ ,, ...
+// for OP in ||, // and \\ (kinds such as left-||).
+// With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
+// upper side is a union of WORDS distinct words of 20 letters drawn from
+// a-j by a fixed generator, built beforehand and given to parallel_replace
+// (only the replacement is timed), in two kinds:
+//   upper-ctx   {w1} | {w2} | ... -> x || a _ b
+//   upper-none  {w1} | {w2} | ... -> x || _
 // Each compilation runs in a child process limited to REGEX_RULES_MIB of
 // address space (default 3072) and REGEX_RULES_SECONDS of time (default
 // 60), so that a blow-up is reported instead of taking the machine.
 // Prints one line per kind and n:
-//   kind=K n=N states=S arcs=A seconds=T peak_mib=P
-// where peak_mib is the peak resident memory of the child, states -1 when
+//   kind=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P
+// where C is the processor time of the compilation (steadier than T on a
+// busy machine), peak_mib is the peak resident memory of the child, states -1 when
 // the expression did not compile, and "stopped=REASON" in place of the
 // figures when the child ran out of its time or memory.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +46,11 @@
 #include <unistd.h>
 
 #include "bench/bench_util.h"
+#include "calculus/minimize.h"
+#include "calculus/primitives.h"
+#include "calculus/repl_struct.h"
+#include "calculus/replace.h"
+#include "calculus/union_concat.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -42,7 +65,59 @@ std::string Contextual(int i) {
   return Symbol('a', i) + " -> " + Symbol('b', i) + " || " + Symbol('l', i) + " _ " + Symbol('r', i);
 }
 
+// The context-shape sets of --shapes (kind "SHAPE-OP").
+std::string ShapeExpression(const std::string &kind, int n) {
+  const size_t dash = kind.find('-');
+  const std::string shape = kind.substr(0, dash), op = kind.substr(dash + 1);
+  std::string text;
+  for (int i = 1; i <= n; i++) {
+    text += i > 1 ? " ,, " : "";
+    text += (shape == "none" ? Symbol('a', i) : std::string("a")) + " -> " + Symbol('p', i) + " " + op + " ";
+    if (shape == "left" || shape == "both") {
+      text += Symbol('l', i);
+      text += " ";
+    }
+    text += "_";
+    if (shape == "right" || shape == "both") {
+      text += " ";
+      text += Symbol('r', i);
+    }
+  }
+  return text + " ;";
+}
+
+// The large-upper rule of --upper: n distinct words of 20 letters a-j from
+// a linear congruential generator with a fixed seed, their union built
+// beforehand (so that only the replacement is timed), and the rule
+// compiled through parallel_replace.
+REPL_STRUCT *UpperRule(const std::string &kind, int n) {
+  uint64_t state = 20261215;
+  std::set<std::string> words;
+  NV *nets = make_nv(0);
+  while (static_cast<int>(words.size()) < n) {
+    std::string word;
+    for (int k = 0; k < 20; k++) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      word.push_back(static_cast<char>('a' + (state >> 33) % 10));
+    }
+    if (words.insert(word).second) nv_push_back(nets, utf8_string_to_fsm(word.c_str(), 1, 0));
+  }
+  NETWORK *upper = min_fsm(union_fsm(nets, 0, 0), 0);
+  free_nv_only(nets);
+  REPL_STRUCT *rule = make_repl_item(upper, utf8_string_to_fsm("x", 1, 0), 0);
+  NV *context = make_nv(0);
+  if (kind == "upper-ctx") {
+    nv_push_back(context, utf8_string_to_fsm("a", 1, 0));
+    nv_push_back(context, utf8_string_to_fsm("b", 1, 0));
+  } else {
+    nv_push_back(context, nullptr);
+    nv_push_back(context, nullptr);
+  }
+  return add_repl_contexts(rule, context, 0, 0);
+}
+
 std::string Expression(const std::string &kind, int n) {
+  if (kind.find('-') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
     if (kind == "contextual") {
@@ -63,11 +138,26 @@ std::string Expression(const std::string &kind, int n) {
 
 int main(int argc, char **argv) {
   std::vector<int> sizes;
-  for (int i = 1; i < argc; i++) sizes.push_back(atoi(argv[i]));
+  std::vector<std::string> kinds = {"contextual", "pairs", "composed", "directed"};
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--shapes") {
+    kinds.clear();
+    for (const char *op : {"||", "//", "\\\\"})
+      for (const char *shape : {"left", "right", "both", "none"}) kinds.push_back(std::string(shape) + "-" + op);
+    sizes = {8, 16, 32};
+    first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "--upper") {
+    kinds = {"upper-ctx", "upper-none"};
+    sizes = {625, 1250, 2500, 5000};
+    first = 2;
+  }
+  if (argc > first) sizes.clear();
+  for (int i = first; i < argc; i++) sizes.push_back(atoi(argv[i]));
   if (sizes.empty()) sizes = {5, 10, 20, 40};
   const long mib = getenv("REGEX_RULES_MIB") != nullptr ? atol(getenv("REGEX_RULES_MIB")) : 3072;
   const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
-  for (const char *kind : {"contextual", "pairs", "composed", "directed"}) {
+  for (const std::string &name : kinds) {
+    const char *kind = name.c_str();
     for (int n : sizes) {
       fflush(stdout);
       const pid_t child = fork();
@@ -84,13 +174,24 @@ int main(int argc, char **argv) {
         fsm_settings.minimal = 1;
         fsm_settings.verbose = 0;
         init_regex_scanner(stdin);
-        const std::string text = Expression(kind, n);
+        const bool upper = name.compare(0, 6, "upper-") == 0;
+        const std::string text = upper ? "" : Expression(kind, n);
+        REPL_STRUCT *rule = upper ? UpperRule(name, n) : nullptr;
+        bench::reset_peak();
+        struct rusage usage0;
+        getrusage(RUSAGE_SELF, &usage0);
+        const double cpu0 = static_cast<double>(usage0.ru_utime.tv_sec + usage0.ru_stime.tv_sec) +
+                            static_cast<double>(usage0.ru_utime.tv_usec + usage0.ru_stime.tv_usec) * 1e-6;
         const double t0 = bench::now_seconds();
-        NETWORK *net = compile_regex_string(text.c_str());
+        NETWORK *net = upper ? parallel_replace(rule) : compile_regex_string(text.c_str());
         const double t1 = bench::now_seconds();
-        printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f peak_mib=%.1f\n", kind, n,
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
+        printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f\n", kind, n,
                net != nullptr ? static_cast<long>(net->num_states) : -1L,
-               net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, bench::peak_kib() / 1024.0);
+               net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
         fflush(stdout);
         _exit(0);
       }

@@ -40,6 +40,11 @@ enum Vectors { kUpper = 0, kLower = 1, kLeft = 2, kRight = 3, kLbr = 4, kRbr = 5
 // The kinds of brackets whose runs bracket_order keeps in order.
 enum BracketKinds { kRightKind = 1, kLeftKind = 2, kBothKinds = 3 };
 
+// The rules whose context a context constraint covers: every rule, only
+// those whose context holds everywhere (accepts the empty string), or only
+// the others.
+enum ContextSelection { kAllContexts = 0, kEverywhere = 1, kSomewhere = 2 };
+
 // The labels of the network's sigma other than OTHER and EPSILON.
 std::vector<uint32_t> sigma_ids(NETWORK *net) {
   std::vector<uint32_t> ids;
@@ -73,8 +78,9 @@ struct Compiler {
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
   uint32_t applied = NO_LABEL;   // marks the written side of each application
-  std::vector<NETWORK *> checks;  // per bracket pair: no unreplaced bracketed upper
+  std::vector<NETWORK *> checks;  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
+  std::vector<bool> everywhere[2];  // per rule: the left (right) context holds everywhere
 
   ~Compiler() {
     free_network(order);
@@ -105,7 +111,7 @@ struct Compiler {
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
-  NETWORK *context_constraint(bool left);
+  NETWORK *context_constraint(bool left, int select = kAllContexts);
   NETWORK *bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function);
   NETWORK *bracketed_replace(uint32_t marker_function);
   NETWORK *insert_chunk(NETWORK *clause, bool left);
@@ -123,15 +129,15 @@ struct Compiler {
 // its run of right ones, right to left): there the first left bracket of
 // a run and the last right one may be any, the others keep the order.
 // kinds selects the runs kept in order; a left bracket directly before a
-// right one is refused only when both are.
+// right one is always refused, so that a run of one kind is never broken
+// by one of the other (where it could start over in any order).
 NETWORK *Compiler::bracket_order(int kinds) {
   const std::vector<uint32_t> rights = distinct(right_ids), lefts = distinct(left_ids);
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
-  if (kinds == kBothKinds)
-    disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
-                                            syms(rights.data(), static_cast<int32_t>(rights.size()))}),
-                             0);
+  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
+                                          syms(rights.data(), static_cast<int32_t>(rights.size()))}),
+                           0);
   for (int kind = 0; kind < 2; kind++) {
     if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
     const std::vector<uint32_t> &ids = kind == 0 ? rights : lefts;
@@ -285,7 +291,7 @@ NETWORK *Compiler::aux_constraints() {
   return meet({first, second, third, copy_fsm(order)});
 }
 
-NETWORK *Compiler::context_constraint(bool left) {
+NETWORK *Compiler::context_constraint(bool left, int select) {
   const uint32_t *ids = left ? left_ids : right_ids;
   std::vector<uint32_t> done;
   const std::vector<uint32_t> e_ids = [&] {
@@ -297,7 +303,12 @@ NETWORK *Compiler::context_constraint(bool left) {
   // Built on reversed strings for the right side, reversed at the end.
   // Only the runs of this side's brackets are kept in order: the cascade
   // orders every run anyway, and ordering the other kind too would pair
-  // each place in such a run with each rule's context state.
+  // each place in such a run with each rule's context state. Each rule's
+  // part is ordered itself: a product of parts without the order would
+  // track which subset of their brackets a run has shown so far, and the
+  // cost would grow exponentially with the rules where the result does
+  // not. select keeps the rules whose contexts hold everywhere, or the
+  // others (the order alone when none is kept).
   std::vector<NETWORK *> parts{left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind))};
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
@@ -305,6 +316,7 @@ NETWORK *Compiler::context_constraint(bool left) {
     for (uint32_t id : done) seen = seen || id == g;
     if (seen) continue;  // rules that share a bracket share their contexts
     done.push_back(g);
+    if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
     NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
     NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
     NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
@@ -327,7 +339,7 @@ NETWORK *Compiler::context_constraint(bool left) {
     NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(var("eps+brs"))}),
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
-    NETWORK *rule = meet({t1, t2});
+    NETWORK *rule = meet({t1, t2, copy_fsm(parts[0])});
     parts.push_back(rule);
   }
   // Intersected pairwise, neighbours first: each network takes part in
@@ -408,10 +420,9 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
 // The bracketed replacement. An obligatory rule without direction marks
 // each application on its written side with the applied mark (before and
 // after the written string); the check that no bracketed upper is left
-// unreplaced is then made one bracket pair at a time by the checks, on the
-// written side, where a bracketed upper cannot reach across an
-// application. A union of all the uppers checked at once would track every
-// subset of the left brackets that may stand at one position.
+// unreplaced is then made on the written side, where a bracketed upper
+// cannot reach across an application (the checks hold each bracket pair's
+// bracketed uppers).
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   const bool marked = !optional && !directed;
   uint32_t mark = NO_LABEL;
@@ -560,6 +571,10 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
       report_warning("INSERT_SYMBOL occurred in %s.", "RIGHT context");
       return null_fsm();
     }
+    for (int side = 0; side < 2; side++) {
+      NETWORK *context = c.slot(side == 0 ? kLeft : kRight, i);
+      c.everywhere[side].push_back(context == nullptr || accepts_empty(context));
+    }
     c.slot(kLeft, i) = c.prepare_context(c.slot(kLeft, i), true);
     c.slot(kRight, i) = c.prepare_context(c.slot(kRight, i), false);
   }
@@ -606,7 +621,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);
-  for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
+  for (NETWORK *&check : c.checks) check = min_fsm(check, 0);
   c.save("BrUpper", br_upper);
   // The stages.
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
@@ -623,11 +638,51 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   if (c.applied != NO_LABEL) sigma_add(e, c.applied);
   NV *cascade = make_nv(0);
   nv_push_back(cascade, e);
+  // A context read on the lower side is checked after the replacement, but
+  // the runs of brackets outside the written strings pass it unchanged:
+  // brackets that it never puts side by side are kept apart from the
+  // start. A context that holds everywhere holds on either side, and is
+  // read on the upper one (without direction: the directed constraints
+  // choose among bracketings before the contexts are read). Otherwise the
+  // replacement and its checks would track every subset of the brackets of
+  // a run, any of which may begin (end) an application, until the context
+  // is met.
+  if (direction != 0) {
+    nv_push_back(cascade, c.bracket_domain(direction == 1 || direction == 3 ? lc : nullptr,
+                                           direction == 2 || direction == 3 ? rc : nullptr));
+    for (int side = 0; side < 2; side++) {
+      NETWORK *&constraint = side == 0 ? lc : rc;
+      if (c.directed || (direction != 3 && direction != (side == 0 ? 1 : 2))) continue;
+      free_network(constraint);
+      nv_push_back(cascade, c.context_constraint(side == 0, kEverywhere));
+      constraint = c.context_constraint(side == 0, kSomewhere);
+    }
+  }
+  bool checked = false;  // the cascade is the one before the checks, then the written strings kept
   auto replace_stage = [&] {
     nv_push_back(cascade, rp);
     if (c.checks.empty()) return;
-    for (NETWORK *&check : c.checks) nv_push_back(cascade, check);
+    // The written strings that hold no unreplaced bracketed upper, found
+    // within the written side of the cascade so far: ~$[check] alone would
+    // determinize every overlap of bracketed uppers that could start at
+    // any bracket (and, for all pairs at once, every subset of the left
+    // brackets at one position), where the cascade puts brackets only in
+    // context and in order. Its cost then follows the cascade's.
+    NETWORK *so_far = compose_vector(cascade, 1, 1, 0);
+    cascade = make_nv(0);
+    NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
+    NETWORK *unreplaced = null_fsm();
+    for (NETWORK *&check : c.checks) {
+      unreplaced = union_fsm_aux(unreplaced, check, 0);
+      check = nullptr;
+    }
     c.checks.clear();
+    NETWORK *kept = without_within(written, unreplaced);
+    free_network(written);
+    written = kept;
+    checked = true;
+    nv_push_back(cascade, so_far);
+    nv_push_back(cascade, written);
     nv_push_back(cascade, replace_everywhere(sym(c.applied), empty_string()));
   };
   switch (direction) {
@@ -637,7 +692,18 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     default: replace_stage(), nv_push_back(cascade, lc), nv_push_back(cascade, rc); break;
   }
   nv_push_back(cascade, del);
-  NETWORK *result = compose_vector(cascade, 1, 1, 0);
+  NETWORK *result;
+  if (checked) {
+    // The stages after the replacement are composed first, within the
+    // written strings kept: the replaced cascade meets them once.
+    NETWORK *so_far = cascade->nets[0];
+    NV *after = make_nv(0);
+    for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
+    free_nv_only(cascade);
+    result = compose({so_far, compose_vector(after, 1, 1, 0)}, 1, 1, 0);
+  } else {
+    result = compose_vector(cascade, 1, 1, 0);
+  }
   if (upward) result = invert_fsm(result, 0);
   NETWORK *all_aux = c.var("all_aux");
   for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);
