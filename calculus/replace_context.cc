@@ -59,6 +59,18 @@ NETWORK *ignore_list(NETWORK *net, const std::vector<uint32_t> &ids, int interna
 // The name of an auxiliary symbol: "%s%d*" with the number 0.
 uint32_t aux_symbol(const char *stem) { return intern_input((std::string(stem) + "0*").c_str()); }
 
+// The written strings in which no string of the pattern (bracketed
+// uppers) stands outside an application, each application enclosed in
+// two applied marks: [G mark ~$mark mark]* G with G = ~$[pattern | mark].
+// A written string may hold what looks like a bracketed upper (an insert
+// clause copies its upper side with the brackets inside it); only the
+// material between applications is left unreplaced.
+NETWORK *unreplaced_outside(NETWORK *pattern, uint32_t mark) {
+  NETWORK *gap = without(alt({min_fsm(pattern, 0), sym(mark)}));
+  NETWORK *application = cat({sym(mark), without(sym(mark)), sym(mark)});
+  return cat({star(cat({copy_fsm(gap), application})), gap});
+}
+
 struct Compiler {
   RE2N_VAR_STACK *v = nullptr;
   NVV *vectors = nullptr;
@@ -410,7 +422,8 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
 // after the written string); the check that no bracketed upper is left
 // unreplaced is then made one bracket pair at a time by the checks, on the
 // written side, where a bracketed upper cannot reach across an
-// application. A union of all the uppers checked at once would track every
+// application and what stands between an application's two marks is not
+// read. A union of all the uppers checked at once would track every
 // subset of the left brackets that may stand at one position.
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   const bool marked = !optional && !directed;
@@ -606,7 +619,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);
-  for (NETWORK *&check : c.checks) check = without(min_fsm(check, 0));
+  for (NETWORK *&check : c.checks) check = unreplaced_outside(check, c.applied);
   c.save("BrUpper", br_upper);
   // The stages.
   NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
