@@ -267,9 +267,20 @@ class RuleMaker {
         rule.arrow = arrows[Pick(11)];
         rule.direction = Direction(rule.arrow);
         const int parts = 2 + Pick(2);
+        ref::String first;
         for (int k = 0; k < parts; k++) {
           ref::Rule part;
-          part.pairs.push_back(Ordered(rule.arrow, Free(1), Pick(4) == 0 ? InsertClause() : Written()));
+          // Often a later rule matches a longer string that begins with the
+          // first rule's ("a ,, a a"): a directed scan passes over one
+          // candidate for the other.
+          ref::StringSet matched = Free(1);
+          if (k == 0) first = *matched.begin();
+          else if (Pick(2)) matched = ref::StringSet{[&] {
+              ref::String longer = first;
+              longer.push_back(Pick(2) ? first.back() : Word(1)[0]);
+              return longer;
+            }()};
+          part.pairs.push_back(Ordered(rule.arrow, matched, Pick(4) == 0 ? InsertClause() : Written()));
           AddContexts(&part, 1, 2);
           if (k == 0) {
             rule.pairs = part.pairs;
