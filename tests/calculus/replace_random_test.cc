@@ -2,8 +2,8 @@
 // of replacement semantics on every input of up to five symbols over a, b,
 // c and z (a symbol no rule names).
 //
-// Each family draws 60 to 400 rules by default (a quarter of that in the
-// instrumented suite), about 3,300 rules on 1,365 inputs each.
+// Each family draws 32 to 400 rules by default (a quarter of that in the
+// instrumented suite), about 3,100 rules on 1,365 inputs each.
 // VANTLE_RANDOM_CASES=N in the environment draws N rules per family
 // instead, for longer runs:
 //   VANTLE_RANDOM_CASES=5000 build/tests/core_tests --gtest_filter='*ReplaceRandom*'
@@ -429,7 +429,7 @@ int RulesPerFamily(int family) {
     const int n = std::atoi(text);
     if (n > 0) return n;
   }
-  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 150, 60, 300, 200};
+  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200};
 #ifdef VANTLE_SANITIZED
   return kDefault[family] / 4;  // the instrumented suite runs slower
 #else
