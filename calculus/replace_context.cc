@@ -64,6 +64,18 @@ NETWORK *ignore_list(NETWORK *net, const std::vector<uint32_t> &ids, int interna
 // The name of an auxiliary symbol: "%s%d*" with the number 0.
 uint32_t aux_symbol(const char *stem) { return intern_input((std::string(stem) + "0*").c_str()); }
 
+// The written strings in which a string of the pattern (bracketed uppers,
+// which hold no mark) stands outside an application, each application
+// enclosed in two applied marks: [~$mark mark ~$mark mark]* ~$mark
+// pattern ?*. A written string may hold what looks like a bracketed upper
+// inside an application (an insert clause copies its upper side with the
+// brackets inside it); only the material between applications counts as
+// left unreplaced. Consumes the pattern.
+NETWORK *unreplaced_outside(NETWORK *pattern, uint32_t mark) {
+  NETWORK *application = cat({without(sym(mark)), sym(mark), without(sym(mark)), sym(mark)});
+  return cat({star(application), without(sym(mark)), pattern, any_string()});
+}
+
 struct Compiler {
   RE2N_VAR_STACK *v = nullptr;
   NVV *vectors = nullptr;
@@ -73,6 +85,7 @@ struct Compiler {
   bool directed = false, left_to_right = true, longest = true;
   int optional = 0;
   bool lower_contexts = false;  // some context is read on the lower side
+  bool inserts = false;         // some lower side is an insert clause ("...")
   bool single_used = false, multi_used = false;
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
@@ -421,7 +434,8 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
 // each application on its written side with the applied mark (before and
 // after the written string); the check that no bracketed upper is left
 // unreplaced is then made on the written side, where a bracketed upper
-// cannot reach across an application (the checks hold each bracket pair's
+// cannot reach across an application and what stands between an
+// application's two marks is not read (the checks hold each bracket pair's
 // bracketed uppers).
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   const bool marked = !optional && !directed;
@@ -555,7 +569,10 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     }
     bool failed = false;
     c.slot(kUpper, i) = c.mark_epsilon_side(c.slot(kUpper, i), &failed);
-    if (!in_sigma(c.slot(kLower, i), marker)) c.slot(kLower, i) = c.mark_epsilon_side(c.slot(kLower, i), &failed);
+    if (in_sigma(c.slot(kLower, i), marker))
+      c.inserts = true;
+    else
+      c.slot(kLower, i) = c.mark_epsilon_side(c.slot(kLower, i), &failed);
   }
   c.save("epsilons", c.markers());
   c.save("eps+brs", alt({c.var("epsilons"), c.var("brackets")}));
@@ -677,7 +694,10 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
       check = nullptr;
     }
     c.checks.clear();
-    NETWORK *kept = without_within(written, unreplaced);
+    // Only an insert clause copies a bracketed upper into an application;
+    // without one the plain substring check is the same and far cheaper.
+    NETWORK *kept = c.inserts ? complement_within(written, unreplaced_outside(unreplaced, c.applied))
+                              : without_within(written, unreplaced);
     free_network(written);
     written = kept;
     checked = true;

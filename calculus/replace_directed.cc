@@ -144,9 +144,13 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
     NETWORK *c2 = cat({run(var("<AP"), var(">AP")), star(var("<all")), var("real_symbol")});
     n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
   } else {
-    NETWORK *br_ups = ignoring(cut_after_finals(min_fsm(var("BrUp"), 0)), var("<AP|>AP"), 1);
+    // The shorter bracketed upper lies inside the one application: it
+    // holds no application bracket, or it would reach from one application
+    // across the next ("<AP <1 <2 a >1 >AP >2 <AP <2 a ..." read as one
+    // application that a shorter upper of rule 2 begins).
+    NETWORK *br_ups = meet({cut_after_finals(min_fsm(var("BrUp"), 0)), without(var("<AP|>AP"))});
     n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
-                                     meet({contains(var("real_symbol")), without(var("<AP"))}), var(">AP")},
+                                     meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
                                     0));
     NETWORK *k = cat({var("epsilons"), star(var(">all")), var(">AP"), var("<AP"), star(var("<all")),
                       var("real_symbol")});

@@ -1,8 +1,16 @@
 // Random small replacement rules compiled and compared with the reference
 // of replacement semantics on every input of up to five symbols over a, b,
 // c and z (a symbol no rule names).
+//
+// Each family draws 32 to 400 rules by default (a quarter of that in the
+// instrumented suite), about 3,100 rules on 1,365 inputs each.
+// VANTLE_RANDOM_CASES=N in the environment draws N rules per family
+// instead, for longer runs:
+//   VANTLE_RANDOM_CASES=5000 build/tests/core_tests --gtest_filter='*ReplaceRandom*'
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -10,6 +18,7 @@
 #include <vector>
 
 #include "calculus/replace.h"
+#include "calculus/repl_struct.h"
 #include "calculus/reverse.h"
 #include "calculus/union_concat.h"
 #include "core/label_map.h"
@@ -25,14 +34,26 @@ using replace_test::Sym;
 
 class ReplaceRandomTest : public CoreTest, public ::testing::WithParamInterface<int> {};
 
+// "?" in a drawn string: any one symbol (OTHER in the network; every
+// symbol of the inputs for the reference).
+const ref::Symbol kAnySymbol = "?";
+const std::vector<ref::Symbol> kInputSymbols = {"a", "b", "c", "z"};
+// A context read on the output side also sees the written symbols.
+const std::vector<ref::Symbol> kAllSymbols = {"a", "b", "c", "z", "x", "y"};
+
 // The network of a finite language of reference strings (".#." is the
-// boundary symbol).
+// boundary symbol, "..." the insert marker, "?" OTHER).
 NETWORK *NetOf(const ref::StringSet &language) {
   NV *alternatives = make_nv(0);
   for (const ref::String &s : language) {
     NV *symbols = make_nv(static_cast<int32_t>(s.size()));
-    for (size_t i = 0; i < s.size(); i++)
-      symbols->nets[i] = label_fsm(s[i] == ref::kBoundary ? BOUNDARY_SYMBOL : Sym(s[i]));
+    for (size_t i = 0; i < s.size(); i++) {
+      uint32_t id = s[i] == ref::kBoundary ? BOUNDARY_SYMBOL
+                    : s[i] == ref::kInsert ? insert_marker_id()
+                    : s[i] == kAnySymbol   ? OTHER
+                                           : Sym(s[i]);
+      symbols->nets[i] = label_fsm(id);
+    }
     nv_push_back(alternatives, concat_fsm(symbols, 0, 1));
     free_nv_only(symbols);
   }
@@ -41,19 +62,70 @@ NETWORK *NetOf(const ref::StringSet &language) {
   return net;
 }
 
-NETWORK *Compile(const ref::Rule &rule) {
+// The language with every "?" spelled as each of the symbols.
+ref::StringSet Expanded(const ref::StringSet &language, const std::vector<ref::Symbol> &symbols = kInputSymbols) {
+  ref::StringSet out;
+  for (const ref::String &s : language) {
+    std::vector<ref::String> spelled{ref::String{}};
+    for (const ref::Symbol &symbol : s) {
+      std::vector<ref::String> next;
+      for (const ref::String &prefix : spelled)
+        for (const ref::Symbol &choice : symbol == kAnySymbol ? symbols : std::vector<ref::Symbol>{symbol}) {
+          ref::String longer = prefix;
+          longer.push_back(choice);
+          next.push_back(std::move(longer));
+        }
+      spelled = std::move(next);
+    }
+    out.insert(spelled.begin(), spelled.end());
+  }
+  return out;
+}
+
+// The rule as the reference reads it: "?" spelled out.
+ref::Rule ForReference(ref::Rule rule) {
+  auto expand = [](std::vector<std::pair<ref::StringSet, ref::StringSet>> &pairs, std::vector<ref::Context> &contexts) {
+    for (auto &[left, right] : pairs) left = Expanded(left), right = Expanded(right);
+    for (ref::Context &context : contexts) {
+      if (context.left) context.left = Expanded(*context.left, kAllSymbols);
+      if (context.right) context.right = Expanded(*context.right, kAllSymbols);
+    }
+  };
+  expand(rule.pairs, rule.contexts);
+  for (ref::Part &part : rule.more) expand(part.pairs, part.contexts);
+  return rule;
+}
+
+bool Leftward(int arrow) {
+  const int plain = arrow == -11 ? -1 : arrow % 10;
+  return plain == 1 || plain >= 7 || plain == -1;
+}
+
+// The record of one rule of a set: its pairs (matched operands dotted when
+// the rule says so) and contexts.
+REPL_STRUCT *RecordOf(const std::vector<std::pair<ref::StringSet, ref::StringSet>> &pairs,
+                      const std::vector<ref::Context> &contexts, const ref::Rule &rule) {
   REPL_STRUCT *record = nullptr;
-  for (const auto &[upper, lower] : rule.pairs) {
-    REPL_STRUCT *item = make_repl_item(NetOf(upper), NetOf(lower), rule.arrow);
+  for (const auto &[upper, lower] : pairs) {
+    NETWORK *sides[2] = {NetOf(upper), NetOf(lower)};
+    if (rule.dotted) sides[Leftward(rule.arrow) ? 1 : 0]->flags |= NET_DOT_BRACKETED;
+    REPL_STRUCT *item = make_repl_item(sides[0], sides[1], rule.arrow);
     record = record == nullptr ? item : merge_repl_structs(record, item);
   }
-  if (rule.contexts.empty()) return parallel_replace_no_context(record);
+  if (contexts.empty()) return record;
   NV *sides = make_nv(0);
-  for (const ref::Context &context : rule.contexts) {
+  for (const ref::Context &context : contexts) {
     nv_push_back(sides, context.left ? NetOf(*context.left) : nullptr);
     nv_push_back(sides, context.right ? NetOf(*context.right) : nullptr);
   }
-  return parallel_replace(add_repl_contexts(record, sides, rule.direction, 0));
+  return add_repl_contexts(record, sides, rule.direction, 0);
+}
+
+NETWORK *Compile(const ref::Rule &rule) {
+  REPL_STRUCT *record = RecordOf(rule.pairs, rule.contexts, rule);
+  if (rule.contexts.empty()) return parallel_replace_no_context(record);
+  for (const ref::Part &part : rule.more) record = merge_repl_structs(record, RecordOf(part.pairs, part.contexts, rule));
+  return parallel_replace(record);
 }
 
 std::string Describe(const ref::StringSet &language) {
@@ -67,13 +139,25 @@ std::string Describe(const ref::StringSet &language) {
 
 std::string Describe(const ref::Rule &rule) {
   std::ostringstream out;
-  for (size_t i = 0; i < rule.pairs.size(); i++)
-    out << (i ? ", " : "") << Describe(rule.pairs[i].first) << " " << arrow_name(rule.arrow) << " "
-        << Describe(rule.pairs[i].second);
-  if (!rule.contexts.empty()) out << " " << context_direction_name(rule.direction) << " ";
-  for (size_t i = 0; i < rule.contexts.size(); i++) {
-    const ref::Context &c = rule.contexts[i];
-    out << (i ? ", " : "") << (c.left ? Describe(*c.left) : "") << " _ " << (c.right ? Describe(*c.right) : "");
+  auto part = [&](const std::vector<std::pair<ref::StringSet, ref::StringSet>> &pairs,
+                  const std::vector<ref::Context> &contexts) {
+    for (size_t i = 0; i < pairs.size(); i++)
+    {
+      const bool left_dotted = rule.dotted && !Leftward(rule.arrow), right_dotted = rule.dotted && Leftward(rule.arrow);
+      out << (i ? ", " : "") << (left_dotted ? "[. " : "") << Describe(pairs[i].first) << (left_dotted ? " .]" : "")
+          << " " << arrow_name(rule.arrow) << " " << (right_dotted ? "[. " : "") << Describe(pairs[i].second)
+          << (right_dotted ? " .]" : "");
+    }
+    if (!contexts.empty()) out << " " << context_direction_name(rule.direction) << " ";
+    for (size_t i = 0; i < contexts.size(); i++) {
+      const ref::Context &c = contexts[i];
+      out << (i ? ", " : "") << (c.left ? Describe(*c.left) : "") << " _ " << (c.right ? Describe(*c.right) : "");
+    }
+  };
+  part(rule.pairs, rule.contexts);
+  for (const ref::Part &more : rule.more) {
+    out << " ,, ";
+    part(more.pairs, more.contexts);
   }
   return out.str();
 }
@@ -122,10 +206,145 @@ class RuleMaker {
     }
     return ref::StringSet{s};
   }
+  // A word of one to max_length symbols, any of which may be "?".
+  ref::String WordOrAny(int max_length) {
+    ref::String s = Word(max_length);
+    for (ref::Symbol &symbol : s)
+      if (Pick(4) == 0) symbol = kAnySymbol;
+    return s;
+  }
+  // An insert clause P ... S with P and S empty or one symbol.
+  ref::StringSet InsertClause() {
+    ref::String clause;
+    if (Pick(2)) clause.push_back(std::string(1, "xy"[Pick(2)]));
+    clause.push_back(ref::kInsert);
+    if (Pick(2) || clause.size() == 1) clause.push_back(std::string(1, "xy"[Pick(2)]));
+    return ref::StringSet{clause};
+  }
+  // A written operand: one or two words, possibly the empty string.
+  ref::StringSet Written() {
+    ref::StringSet out{Pick(5) == 0 ? ref::String{} : Word(2)};
+    if (Pick(4) == 0) out.insert(Word(2));
+    return out;
+  }
+  // Words of one to three symbols that may overlap or hold one another.
+  ref::StringSet Free(int count) {
+    ref::StringSet out;
+    for (int i = 0; i < count; i++) out.insert(Word(3));
+    return out;
+  }
+  void AddContexts(ref::Rule *rule, int least, int most) {
+    const int contexts = least + Pick(most - least + 1);
+    for (int i = 0; i < contexts; i++) rule->contexts.push_back({Side(true, true), Side(false, true)});
+  }
+  // A direction: any for parallel rules, "||" for directed ones (the
+  // reference reads output-side contexts of directed rules only for
+  // matches of one symbol, which family 3 draws).
+  int Direction(int arrow) {
+    const int plain = arrow == -11 ? -1 : arrow % 10;
+    return plain >= 0 && plain <= 2 ? Pick(4) : 0;
+  }
+  // The pair (matched, written) in the arrow's order.
+  static std::pair<ref::StringSet, ref::StringSet> Ordered(int arrow, ref::StringSet matched, ref::StringSet written) {
+    if (Leftward(arrow)) return {written, matched};
+    return {matched, written};
+  }
   ref::Rule Make(int family) {
     ref::Rule rule;
     std::set<ref::String> taken;
     switch (family) {
+      case 6: {  // insert clauses, every direction, overlapping matched words
+        static const int arrows[] = {0, 10, 1, 11, 3, 4, 5, 6, 13};
+        rule.arrow = arrows[Pick(9)];
+        rule.pairs.push_back(Ordered(rule.arrow, Free(1 + Pick(2)), InsertClause()));
+        if (Pick(3) == 0) rule.pairs.push_back(Ordered(rule.arrow, Free(1), InsertClause()));
+        AddContexts(&rule, 0, 2);
+        if (!rule.contexts.empty()) rule.direction = Direction(rule.arrow);
+        break;
+      }
+      case 7: {  // rules joined by ",,", each with contexts of its own
+        static const int arrows[] = {0, 10, 1, 3, 4, 5, 6, 13, 14, 15, 16};
+        rule.arrow = arrows[Pick(11)];
+        rule.direction = Direction(rule.arrow);
+        const int parts = 2 + Pick(2);
+        ref::String first;
+        for (int k = 0; k < parts; k++) {
+          ref::Rule part;
+          // Often a later rule matches a longer string that begins with the
+          // first rule's ("a ,, a a"): a directed scan passes over one
+          // candidate for the other.
+          ref::StringSet matched = Free(1);
+          if (k == 0) first = *matched.begin();
+          else if (Pick(2)) matched = ref::StringSet{[&] {
+              ref::String longer = first;
+              longer.push_back(Pick(2) ? first.back() : Word(1)[0]);
+              return longer;
+            }()};
+          part.pairs.push_back(Ordered(rule.arrow, matched, Pick(4) == 0 ? InsertClause() : Written()));
+          AddContexts(&part, 1, 2);
+          if (k == 0) {
+            rule.pairs = part.pairs;
+            rule.contexts = part.contexts;
+          } else {
+            rule.more.push_back(ref::Part{part.pairs, part.contexts});
+          }
+        }
+        break;
+      }
+      case 8: {  // dotted matched operands that hold the empty string
+        static const int arrows[] = {0, 10, 1, 3, 4, 13, 14};
+        rule.arrow = arrows[Pick(7)];
+        rule.dotted = true;
+        ref::StringSet matched;
+        switch (Pick(3)) {
+          case 0: matched = ref::Repeat(ref::StringSet{Word(2)}, 0, 5); break;
+          case 1: matched = ref::StringSet{ref::String{}, Word(3)}; break;
+          default: matched = ref::Repeat(ref::StringSet{Word(1)}, 0, 5), matched.insert(Word(2)); break;
+        }
+        rule.pairs.push_back(Ordered(rule.arrow, matched, Pick(2) ? InsertClause() : Written()));
+        AddContexts(&rule, 0, 1);
+        if (!rule.contexts.empty()) rule.direction = Direction(rule.arrow);
+        break;
+      }
+      case 9: {  // "+" and "?" in matched operands and contexts
+        static const int arrows[] = {0, 10, 3, 4, 5, 6, 13, 1};
+        rule.arrow = arrows[Pick(8)];
+        const bool shortest = rule.arrow % 10 == 5 || rule.arrow % 10 == 6;
+        ref::StringSet matched;
+        bool everything = false;  // every string matches: one written word, "||" only (else too many outputs)
+        switch (Pick(5)) {
+          case 0: matched = ref::Repeat(ref::StringSet{Word(1)}, 1, 5); break;
+          case 1: matched = ref::Repeat(ref::StringSet{ref::String{kAnySymbol}}, 1, 5); break;
+          case 2: matched = ref::StringSet{WordOrAny(2)}; break;
+          case 3: matched = ref::Repeat(ref::StringSet{Word(2)}, 1, 5); break;
+          default:
+            // [. ?* .]
+            matched = ref::Repeat(ref::StringSet{ref::String{kAnySymbol}}, shortest ? 1 : 0, 5);
+            rule.dotted = !shortest;
+            everything = true;
+            if (rule.arrow >= 10) rule.arrow -= 10;
+            break;
+        }
+        const ref::StringSet written = everything ? ref::StringSet{Word(1)} : Pick(3) == 0 ? InsertClause() : Written();
+        rule.pairs.push_back(Ordered(rule.arrow, matched, written));
+        AddContexts(&rule, 0, 1);
+        for (ref::Context &context : rule.contexts)
+          if (Pick(3) == 0) context.left = ref::StringSet{WordOrAny(1)};
+        if (!rule.contexts.empty() && !everything) rule.direction = Direction(rule.arrow);
+        break;
+      }
+      case 10: {  // leftward and two-way arrows with contexts
+        static const int arrows[] = {1, 11, 2, 12, 7, 8, 9, -1, 17, -11};
+        rule.arrow = arrows[Pick(10)];
+        const int pairs = 1 + Pick(2);
+        for (int i = 0; i < pairs; i++) {
+          const bool two_way = rule.arrow % 10 == 2;
+          rule.pairs.push_back(Ordered(rule.arrow, Free(1), two_way ? Free(1) : Written()));
+        }
+        AddContexts(&rule, 1, 2);
+        rule.direction = Direction(rule.arrow);
+        break;
+      }
       case 0: {  // parallel, several pairs, no contexts
         static const int arrows[] = {0, 10, 1, 11};
         rule.arrow = arrows[Pick(4)];
@@ -202,19 +421,37 @@ std::string Spelled(const ref::String &s) {
   return out;
 }
 
-// Families: 0 parallel without contexts (several pairs, optional and
-// leftward too), 1 directed without contexts (leftward too), 2 parallel with "||" contexts and string
-// edges, 3 the four context directions (parallel and directed), 4 directed
-// (optional too) with one or two "||" contexts and string edges, 5 the
-// same with two pairs whose uppers may overlap.
-TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
-  const std::vector<ref::String> inputs = ref::AllStrings({"a", "b", "c", "z"}, 5);
-  const int family = GetParam();
+// The rules drawn per family: VANTLE_RANDOM_CASES when set, else the
+// default (fewer for the families whose rules have many outputs per
+// input: optional and dotted rules, or compile slowly: ",," sets).
+int RulesPerFamily(int family) {
+  if (const char *text = std::getenv("VANTLE_RANDOM_CASES")) {
+    const int n = std::atoi(text);
+    if (n > 0) return n;
+  }
+  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200};
 #ifdef VANTLE_SANITIZED
-  const int kRulesPerFamily = 100;  // the instrumented suite runs slower
+  return kDefault[family] / 4;  // the instrumented suite runs slower
 #else
-  const int kRulesPerFamily = 400;
+  return kDefault[family];
 #endif
+}
+
+// Families: 0 parallel without contexts (several pairs, optional and
+// leftward too), 1 directed without contexts (leftward too), 2 parallel
+// with "||" contexts and string edges, 3 the four context directions
+// (parallel and directed), 4 directed (optional too) with one or two "||"
+// contexts and string edges, 5 the same with two pairs whose uppers may
+// overlap, 6 insert clauses with every context direction, 7 rules joined
+// by ",," (parallel and directed), 8 dotted matched operands with the
+// empty string, 9 "+" and "?" in matched operands ([. ?* .] too), 10
+// leftward and two-way arrows with contexts.
+TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
+  const std::vector<ref::String> inputs = ref::AllStrings(kInputSymbols, 5);
+  // A two-way rule relates strings of the list with each other.
+  const std::vector<ref::String> two_way_inputs = ref::AllStrings(kInputSymbols, 4);
+  const int family = GetParam();
+  const int kRulesPerFamily = RulesPerFamily(family);
   int compared = 0;
   {
     for (int n = 0; n < kRulesPerFamily; n++) {
@@ -222,18 +459,32 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
       RuleMaker maker(seed);
       const ref::Rule rule = maker.Make(family);
       if (rule.pairs.empty()) continue;
+      const ref::Rule reference = ForReference(rule);
       // A leftward rule matches on its lower side: applied upward.
       const int plain = rule.arrow == -11 ? -1 : rule.arrow % 10;
       NETWORK *net = Compile(rule);
       if (plain == 1 || plain >= 7 || plain == -1) net = invert_fsm(net, 0);
+      const bool two_way = plain == 2;
+      std::map<ref::String, std::set<std::string>> two_way_expected;
+      if (two_way)
+        for (const auto &[x, y] : ref::Relation(reference, two_way_inputs)) two_way_expected[x].insert(Spelled(y));
+      const std::vector<ref::StringSet> rewritten =
+          two_way ? std::vector<ref::StringSet>{} : ref::RewriteEach(reference, inputs);
       bool same = true;
-      for (const ref::String &input : inputs) {
+      const std::vector<ref::String> &checked = two_way ? two_way_inputs : inputs;
+      for (size_t k = 0; k < checked.size(); k++) {
+        const ref::String &input = checked[k];
         std::set<std::string> expected;
-        for (const ref::String &output : ref::Rewrite(rule, input)) expected.insert(Spelled(output));
-          std::vector<uint32_t> symbols;
+        if (two_way) expected = two_way_expected[input];
+        else
+          for (const ref::String &output : rewritten[k]) expected.insert(Spelled(output));
+        std::vector<uint32_t> symbols;
         for (const ref::Symbol &symbol : input) symbols.push_back(Sym(symbol));
-        const std::set<std::string> got = Outputs(net, symbols);
-          if (got != expected) {
+        std::set<std::string> got = Outputs(net, symbols);
+        if (two_way)
+          for (auto it = got.begin(); it != got.end();)
+            it = it->size() > 4 || it->find_first_not_of("abcz") != std::string::npos ? got.erase(it) : std::next(it);
+        if (got != expected) {
           std::string g, e;
           for (const std::string &s : got) g.append("{").append(s).append("}");
           for (const std::string &s : expected) e.append("{").append(s).append("}");
@@ -251,6 +502,6 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   EXPECT_GT(compared, kRulesPerFamily * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 11));
 
 }  // namespace

@@ -51,13 +51,33 @@
 //     Directed rules with contexts on the output side are supported for
 //     matched strings of one symbol only (there every match in context is
 //     taken, as in obligatory replacement).
+//   - Insert clauses: a written string may hold the symbol "..." (kInsert),
+//     which stands for the matched string itself ("a -> x ... y" writes
+//     xay for a).
+//   - Rules joined by ",,": `more` holds further rules, each with pairs
+//     and contexts of its own, sharing the arrow and the direction; a
+//     match stands in a context of its own rule.
+//   - Dotted matched operands ("[. A .]", `dotted`): a matched operand may
+//     hold the empty string, which then matches once at each position.
+//     Parallel: every position that no nonempty match covers on both sides
+//     is a gap position, and an empty string in context there must be
+//     matched (unless optional). Directed (longest only): at a position
+//     where the longest match in context is empty, it is taken and the scan
+//     copies the next symbol; after a nonempty match the scan goes on at
+//     its end, where an empty match may be taken.
+//   - Two-way "<->" (and "(<->)"): x maps to y when some string z is a
+//     rewrite of x by left operand i -> AUX_i and of y by right operand
+//     i -> AUX_i (one fresh symbol AUX_i per pair), both with the rule's
+//     contexts; Relation() pairs inputs of its list with each other.
 //   - Restriction "=>": a string is accepted when every occurrence of a
 //     string of the center (empty strings included) stands in one of the
 //     contexts, both sides read in the string. "<=": when every string
 //     that stands between the two sides of a context is a center string
 //     ("a <= b _ c" rejects bxc, and bc too). "<=>": both.
-// Matched operands must not hold the empty string (checked: throws
-// std::invalid_argument).
+// Matched operands hold the empty string only when dotted, and never in
+// a shortest-match directed rule (checked: throws std::invalid_argument);
+// a plain matched operand with the empty string may match it any number
+// of times at one position, which no finite set of outputs describes.
 #ifndef VANTLE_TESTS_CALCULUS_REPLACE_REFERENCE_H
 #define VANTLE_TESTS_CALCULUS_REPLACE_REFERENCE_H
 
@@ -79,10 +99,17 @@ using StringSet = std::set<String>;
 using Relation_t = std::set<std::pair<String, String>>;
 
 inline const Symbol kBoundary = ".#.";
+inline const Symbol kInsert = "...";
 
 struct Context {
   std::optional<StringSet> left;   // none: any string
   std::optional<StringSet> right;  // none: any string
+};
+
+// One rule of a set joined by ",,".
+struct Part {
+  std::vector<std::pair<StringSet, StringSet>> pairs;  // (left operand, right operand)
+  std::vector<Context> contexts;                       // empty: no contexts
 };
 
 struct Rule {
@@ -90,6 +117,8 @@ struct Rule {
   int arrow = 0;                                       // arrow code
   int direction = 0;                                   // context direction code
   std::vector<Context> contexts;                       // empty: no contexts
+  std::vector<Part> more = {};                         // further rules joined by ",,"
+  bool dotted = false;                                 // matched operands written in "[. .]"
 };
 
 struct Restriction {
@@ -234,6 +263,7 @@ struct Shape {
   bool directed = false;
   bool right_to_left = false;
   bool longest = true;
+  bool two_way = false;
 };
 
 inline Shape ShapeOf(int arrow) {
@@ -249,6 +279,7 @@ inline Shape ShapeOf(int arrow) {
   switch (plain) {
     case 0: break;
     case 1: shape.leftward = true; break;
+    case 2: shape.two_way = true; break;
     case 3: shape.directed = true; break;
     case 4: shape.directed = shape.right_to_left = true; break;
     case 5: shape.directed = true, shape.longest = false; break;
@@ -279,26 +310,44 @@ inline String Slice(const String &s, size_t begin, size_t end) {
   return String(s.begin() + static_cast<long>(begin), s.begin() + static_cast<long>(end));
 }
 
+// The written string with each insert marker standing for the match.
+inline String Fill(const String &written, const String &match) {
+  String out;
+  for (const Symbol &symbol : written) {
+    if (symbol == kInsert) out.insert(out.end(), match.begin(), match.end());
+    else out.push_back(symbol);
+  }
+  return out;
+}
+
 class Rewriter {
  public:
   explicit Rewriter(const Rule &rule) : shape_(ShapeOf(rule.arrow)), direction_(rule.direction) {
     if (direction_ < 0 || direction_ > 3) throw std::invalid_argument("direction not covered");
-    if (rule.contexts.empty()) contexts_.push_back(Context{});
-    else contexts_ = rule.contexts;
-    has_contexts_ = !rule.contexts.empty();
-    bool single = true;  // every matched string one symbol long
-    for (const auto &[left, right] : rule.pairs) {
-      const StringSet &matched = shape_.leftward ? right : left;
-      for (const String &s : matched) {
-        if (s.empty()) throw std::invalid_argument("a matched operand holds the empty string");
-        if (s.size() != 1) single = false;
-      }
+    if (shape_.two_way) throw std::invalid_argument("a two-way rule is read by Relation()");
+    parts_.push_back(Part{rule.pairs, rule.contexts});
+    parts_.insert(parts_.end(), rule.more.begin(), rule.more.end());
+    for (Part &part : parts_) {
+      has_contexts_ = has_contexts_ || !part.contexts.empty();
+      if (part.contexts.empty()) part.contexts.push_back(Context{});
     }
+    bool single = true;  // every matched string one symbol long
+    for (const Part &part : parts_)
+      for (const auto &[left, right] : part.pairs) {
+        const StringSet &matched = shape_.leftward ? right : left;
+        for (const String &s : matched) {
+          if (s.empty() && !rule.dotted) throw std::invalid_argument("a plain matched operand holds the empty string");
+          if (s.empty() && shape_.directed && !shape_.longest)
+            throw std::invalid_argument("shortest match with an empty matched string");
+          if (s.size() != 1) single = false;
+        }
+      }
     if (shape_.directed && has_contexts_ && direction_ != 0 && !single)
       throw std::invalid_argument("directed rule with output-side contexts and longer matched strings");
-    for (const Context &context : contexts_)
-      for (const auto &[left, right] : rule.pairs)
-        quads_.push_back(Quad{shape_.leftward ? &right : &left, shape_.leftward ? &left : &right, &context});
+    for (const Part &part : parts_)
+      for (const Context &context : part.contexts)
+        for (const auto &[left, right] : part.pairs)
+          quads_.push_back(Quad{shape_.leftward ? &right : &left, shape_.leftward ? &left : &right, &context});
     // Without contexts a directed rule gives a string of several matched
     // operands to the last of them.
     if (shape_.directed && !has_contexts_) {
@@ -342,39 +391,73 @@ class Rewriter {
       size_t position;
       String output;
       std::vector<Segment> segments;
+      bool empty_taken;  // an empty match stands at this position already
+      size_t gap_begin;  // where the current gap began (the last match's end)
     };
+    // Where every context is read in the input, a match out of context or
+    // a string in context left in a gap ends a branch at once (Valid()
+    // checks the same at the end); this keeps the search small.
+    const bool input_side = !has_contexts_ || direction_ == 0;
+    const bool early = input_side && !shape_.optional;
     StringSet outputs;
-    std::vector<Partial> agenda{Partial{0, {}, {}}};
+    std::vector<Partial> agenda{Partial{0, {}, {}, false, 0}};
     while (!agenda.empty()) {
       Partial partial = std::move(agenda.back());
       agenda.pop_back();
       const size_t p = partial.position;
-      if (p == x.size()) {
+      if (p == x.size() && partial.empty_taken) {
         if (Valid(x, partial.output, partial.segments)) outputs.insert(partial.output);
         continue;
       }
-      Partial copy = partial;
-      copy.output.push_back(x[p]);
-      copy.position = p + 1;
-      agenda.push_back(std::move(copy));
-      for (size_t e = p + 1; e <= x.size(); e++) {
+      // Leaving p without an empty match there.
+      const bool may_leave = !early || partial.empty_taken || !Unreplaced(x, p, p);
+      if (p == x.size()) {
+        if (may_leave) {
+          Partial done = partial;
+          done.empty_taken = true;
+          agenda.push_back(std::move(done));
+        }
+      } else if (may_leave) {
+        bool clean = true;
+        for (size_t b = partial.gap_begin; early && clean && b <= p; b++) clean = !Unreplaced(x, b, p + 1);
+        if (clean) {
+          Partial copy = partial;
+          copy.output.push_back(x[p]);
+          copy.position = p + 1;
+          copy.empty_taken = false;
+          agenda.push_back(std::move(copy));
+        }
+      }
+      for (size_t e = partial.empty_taken ? p + 1 : p; e <= x.size(); e++) {
+        if (e > p && !may_leave) break;
         // One branch per output piece, with every quad that can give it.
         const String piece = Slice(x, p, e);
         std::map<String, std::vector<size_t>> writers;
         for (size_t q = 0; q < quads_.size(); q++)
-          if (quads_[q].matched->count(piece) != 0)
-            for (const String &written : *quads_[q].written) writers[written].push_back(q);
+          if (quads_[q].matched->count(piece) != 0 && (!input_side || InContext(q, x, x, p, e, 0, 0)))
+            for (const String &written : *quads_[q].written) writers[Fill(written, piece)].push_back(q);
         for (auto &[written, quads] : writers) {
           Partial next = partial;
           const size_t out_begin = next.output.size();
           next.output.insert(next.output.end(), written.begin(), written.end());
           next.segments.push_back(Segment{p, e, out_begin, next.output.size(), quads});
           next.position = e;
+          next.empty_taken = e == p;
+          next.gap_begin = e;
           agenda.push_back(std::move(next));
         }
       }
     }
     return outputs;
+  }
+
+  // Whether [b, e) of the input is a match in context, every context read
+  // in the input.
+  bool Unreplaced(const String &x, size_t b, size_t e) const {
+    const String piece = Slice(x, b, e);
+    for (size_t q = 0; q < quads_.size(); q++)
+      if (quads_[q].matched->count(piece) != 0 && InContext(q, x, x, b, e, 0, 0)) return true;
+    return false;
   }
 
   bool Valid(const String &x, const String &y, const std::vector<Segment> &segments) const {
@@ -384,13 +467,18 @@ class Rewriter {
           }))
         return false;
     if (shape_.optional) return true;
+    // Positions where an empty match stands.
+    std::set<size_t> emptied;
+    for (const Segment &segment : segments)
+      if (segment.begin == segment.end) emptied.insert(segment.begin);
     // A gap begins at gap_begin in the input and at out_offset in the
     // output.
     size_t gap_begin = 0, out_offset = 0;
     for (size_t k = 0; k <= segments.size(); k++) {
       const size_t gap_end = k < segments.size() ? segments[k].begin : x.size();
-      for (size_t b = gap_begin; b < gap_end; b++)
-        for (size_t e = b + 1; e <= gap_end; e++) {
+      for (size_t b = gap_begin; b <= gap_end; b++)
+        for (size_t e = b; e <= gap_end; e++) {
+          if (e == b && emptied.count(b) != 0) continue;
           const String piece = Slice(x, b, e);
           for (size_t q = 0; q < quads_.size(); q++)
             if (quads_[q].matched->count(piece) != 0 &&
@@ -417,43 +505,42 @@ class Rewriter {
         if (quads_[q].matched->count(piece) != 0 && InContext(q, x, none, b, e, 0, 0)) found.push_back(q);
       return found;
     };
+    // An empty match is possible only with dotted operands (longest
+    // match); after one the scan copies the next symbol.
     if (!shape_.right_to_left) {
-      for (size_t p = 0; p < x.size();) {
+      for (size_t p = 0; p <= x.size();) {
         std::optional<size_t> chosen;
         std::vector<size_t> chosen_owners;
-        for (size_t e = p + 1; e <= x.size(); e++) {
+        for (size_t e = p; e <= x.size(); e++) {
           std::vector<size_t> found = candidates(p, e);
           if (found.empty()) continue;
           chosen = e;
           chosen_owners = std::move(found);
           if (!shape_.longest) break;
         }
-        if (!chosen) {
-          p++;
-          continue;
+        if (chosen) {
+          spans.emplace_back(p, *chosen);
+          owners.push_back(std::move(chosen_owners));
         }
-        spans.emplace_back(p, *chosen);
-        owners.push_back(std::move(chosen_owners));
-        p = *chosen;
+        if (chosen && *chosen > p) p = *chosen;
+        else p++;
       }
     } else {
-      for (size_t p = x.size(); p > 0;) {
+      for (size_t p = x.size() + 1; p-- > 0;) {
         std::optional<size_t> chosen;
         std::vector<size_t> chosen_owners;
-        for (size_t b = p; b-- > 0;) {
+        for (size_t b = p + 1; b-- > 0;) {
           std::vector<size_t> found = candidates(b, p);
           if (found.empty()) continue;
           chosen = b;
           chosen_owners = std::move(found);
           if (!shape_.longest) break;
         }
-        if (!chosen) {
-          p--;
-          continue;
+        if (chosen) {
+          spans.emplace_back(*chosen, p);
+          owners.push_back(std::move(chosen_owners));
         }
-        spans.emplace_back(*chosen, p);
-        owners.push_back(std::move(chosen_owners));
-        p = *chosen;
+        if (chosen && *chosen < p) p = *chosen + 1;
       }
       std::reverse(spans.begin(), spans.end());
       std::reverse(owners.begin(), owners.end());
@@ -466,9 +553,11 @@ class Rewriter {
       for (String &output : outputs) output.insert(output.end(), x.begin() + static_cast<long>(copied),
                                                    x.begin() + static_cast<long>(until));
       if (k == spans.size()) break;
+      const String match = Slice(x, spans[k].first, spans[k].second);
       StringSet pieces;
-      for (size_t q : owners[k]) pieces.insert(quads_[q].written->begin(), quads_[q].written->end());
-      if (shape_.optional) pieces.insert(Slice(x, spans[k].first, spans[k].second));
+      for (size_t q : owners[k])
+        for (const String &written : *quads_[q].written) pieces.insert(Fill(written, match));
+      if (shape_.optional) pieces.insert(match);
       std::vector<String> next;
       for (const String &output : outputs)
         for (const String &piece : pieces) {
@@ -485,18 +574,62 @@ class Rewriter {
   Shape shape_;
   int direction_;
   bool has_contexts_ = false;
-  std::vector<Context> contexts_;
+  std::vector<Part> parts_;  // the rules joined by ",,", each with at least one context
   std::vector<Quad> quads_;
   std::vector<StringSet> owned_;
 };
 
+// The two rules of a two-way rule: each pair's left (side 0) or right
+// (side 1) operand rewritten as the pair's own auxiliary symbol.
+inline Rule TwoWayStage(const Rule &rule, int side) {
+  Rule stage = rule;
+  stage.arrow = ShapeOf(rule.arrow).optional ? 10 : 0;
+  int count = 0;
+  auto rewrite = [&](std::vector<std::pair<StringSet, StringSet>> &pairs) {
+    for (auto &pair : pairs) {
+      StringSet &matched = side == 0 ? pair.first : pair.second;
+      pair = {matched, StringSet{String{"<aux" + std::to_string(++count) + ">"}}};
+    }
+  };
+  rewrite(stage.pairs);
+  for (Part &part : stage.more) rewrite(part.pairs);
+  return stage;
+}
+
 }  // namespace detail
 
-// The outputs of the rule for an input on its matched side.
+// The outputs of the rule for an input on its matched side (not for a
+// two-way rule, whose outputs Relation() finds among its inputs).
 inline StringSet Rewrite(const Rule &rule, const String &input) { return detail::Rewriter(rule).Rewrite(input); }
 
-// The (upper, lower) pairs of the rule for every input of the list.
+// The outputs for each input of the list (the rule read once).
+inline std::vector<StringSet> RewriteEach(const Rule &rule, const std::vector<String> &inputs) {
+  const detail::Rewriter rewriter(rule);
+  std::vector<StringSet> out;
+  out.reserve(inputs.size());
+  for (const String &input : inputs) out.push_back(rewriter.Rewrite(input));
+  return out;
+}
+
+// The (upper, lower) pairs of the rule for every input of the list (for
+// a two-way rule, the pairs of two strings of the list).
 inline Relation_t Relation(const Rule &rule, const std::vector<String> &inputs) {
+  if (detail::ShapeOf(rule.arrow).two_way) {
+    const detail::Rewriter down(detail::TwoWayStage(rule, 0)), up(detail::TwoWayStage(rule, 1));
+    std::vector<StringSet> middles;
+    for (const String &y : inputs) middles.push_back(up.Rewrite(y));
+    Relation_t out;
+    for (const String &x : inputs) {
+      const StringSet from_x = down.Rewrite(x);
+      for (size_t j = 0; j < inputs.size(); j++)
+        for (const String &z : middles[j])
+          if (from_x.count(z) != 0) {
+            out.insert({x, inputs[j]});
+            break;
+          }
+    }
+    return out;
+  }
   const detail::Rewriter rewriter(rule);
   Relation_t out;
   for (const String &input : inputs)

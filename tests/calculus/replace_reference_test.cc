@@ -80,6 +80,80 @@ TEST(ReplaceReference, RewritesAsTheArrowsMean) {
   for (const Case &c : cases) EXPECT_EQ(Spelled(Rewrite(c.rule, Chars(c.input))), c.outputs) << c.what;
 }
 
+// Insert clauses, dotted matched operands and rules joined by ",,".
+TEST(ReplaceReference, RewritesInsertClausesDottedSidesAndRuleSets) {
+  const StringSet a = Set({"a"}), b = Set({"b"}), c = Set({"c"}), x = Set({"x"});
+  const StringSet insert_x{Words("... x")}, x_insert{Words("x ...")}, x_insert_y{Words("x ... y")};
+  const StringSet a_insert{Words("a ...")};
+  auto dotted = [](Rule rule) {
+    rule.dotted = true;
+    return rule;
+  };
+  auto joined = [](Rule rule, std::vector<Part> more) {
+    rule.more = std::move(more);
+    return rule;
+  };
+  struct Case {
+    const char *what;
+    Rule rule;
+    std::string input;
+    std::set<std::string> outputs;
+  };
+  const std::vector<Case> cases{
+      {"[a c b | c] -> ... x || _", {{{Set({"acb", "c"}), insert_x}}, 0, 0, {Ctx(kAny, kAny)}}, "acb",
+       {"acbx", "acxb"}},
+      {"[a c b | c] -> x ... y", {{{Set({"acb", "c"}), x_insert_y}}, 0, 0, {}}, "acb", {"xacby", "axcyb"}},
+      {"[a c b | c] -> ... x // a _", {{{Set({"acb", "c"}), insert_x}}, 0, 1, {Ctx(a, kAny)}}, "acb", {"acxb"}},
+      {"[a c b | c] -> ... x // c _: the output before the second c is acb",
+       {{{Set({"acb", "c"}), insert_x}}, 0, 1, {Ctx(c, kAny)}}, "acbc", {"acbc"}},
+      {"a+ -> ... x", {{{APlus(), insert_x}}, 0, 0, {}}, "aa", {"aax", "axax"}},
+      {"a @-> x ... || b _", {{{APlus(), x_insert}}, 3, 0, {Ctx(b, kAny)}}, "baab", {"bxaab"}},
+      {"[. b* .] -> a ...", dotted({{{Repeat(b, 0, 4), a_insert}}, 0, 0, {}}), "bb", {"aabaaba", "aabba"}},
+      {"[. (a b) .] -> ... x", dotted({{{Set({"", "ab"}), insert_x}}, 0, 0, {}}), "ab", {"xaxbx", "xabxx"}},
+      {"[. a* .] -> x", dotted({{{Repeat(a, 0, 4), x}}, 0, 0, {}}), "ba", {"xbxxx"}},
+      {"[. a* .] -> x || b _", dotted({{{Repeat(a, 0, 4), x}}, 0, 0, {Ctx(b, kAny)}}), "bab", {"bxxbx"}},
+      {"[. a* .] -> x // b _", dotted({{{Repeat(a, 0, 4), x}}, 0, 1, {Ctx(b, kAny)}}), "bab", {"bxabx"}},
+      {"[. a* .] (->) x", dotted({{{Repeat(a, 0, 4), x}}, 10, 0, {}}), "a", {"a", "ax", "xa", "xax", "x", "xx", "xxx"}},
+      {"[. a* .] @-> x", dotted({{{Repeat(a, 0, 4), x}}, 3, 0, {}}), "bab", {"xbxxbx"}},
+      {"[. a* .] ->@ x", dotted({{{Repeat(a, 0, 4), x}}, 4, 0, {}}), "bab", {"xbxxbx"}},
+      {"[. a* .] @-> x", dotted({{{Repeat(a, 0, 4), x}}, 3, 0, {}}), "aa", {"xx"}},
+      {"[. a* .] ->@ x", dotted({{{Repeat(a, 0, 4), x}}, 4, 0, {}}), "aa", {"xx"}},
+      {"a @> 0 || b _ ,, [a a] @> x || _",
+       joined({{{a, Set({""})}}, 5, 0, {Ctx(b, kAny)}}, {Part{{{Set({"aa"}), x}}, {Ctx(kAny, kAny)}}}), "baaa",
+       {"bx"}},
+      {"[c b c] >@ 0 || _ ,, [b c] >@ 0 || c _",
+       joined({{{Set({"cbc"}), Set({""})}}, 6, 0, {Ctx(kAny, kAny)}}, {Part{{{Set({"bc"}), Set({""})}}, {Ctx(c, kAny)}}}),
+       "cbcbc", {"c"}},
+      {"a -> x || b _ ,, a -> y || _ c",
+       joined({{{a, x}}, 0, 0, {Ctx(b, kAny)}}, {Part{{{a, Set({"y"})}}, {Ctx(kAny, c)}}}), "baaac",
+       {"bxayc"}},
+      {"a -> x || b _ ,, a -> y || _ c, both contexts",
+       joined({{{a, x}}, 0, 0, {Ctx(b, kAny)}}, {Part{{{a, Set({"y"})}}, {Ctx(kAny, c)}}}), "bac", {"bxc", "byc"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Spelled(Rewrite(c.rule, Chars(c.input))), c.outputs) << c.what;
+}
+
+// x <-> y relates two strings that both rewrite to the same string of
+// auxiliary symbols.
+TEST(ReplaceReference, TwoWayRulesMeetInTheMiddle) {
+  const std::vector<String> inputs = AllStrings({"a", "b", "c"}, 2);
+  const Relation_t r = Relation(Rule{{{Set({"a"}), Set({"b"})}}, ArrowCode("<->"), 0, {}}, inputs);
+  EXPECT_TRUE(r.count({Chars("a"), Chars("b")}));
+  EXPECT_TRUE(r.count({Chars("ca"), Chars("cb")}));
+  EXPECT_FALSE(r.count({Chars("a"), Chars("a")}));
+  EXPECT_FALSE(r.count({Chars("b"), Chars("b")}));
+  EXPECT_TRUE(r.count({Chars("c"), Chars("c")}));
+  const Relation_t optional = Relation(Rule{{{Set({"a"}), Set({"b"})}}, ArrowCode("(<->)"), 0, {}}, inputs);
+  EXPECT_TRUE(optional.count({Chars("a"), Chars("a")}));
+  EXPECT_TRUE(optional.count({Chars("b"), Chars("b")}));
+  EXPECT_TRUE(optional.count({Chars("a"), Chars("b")}));
+  const Relation_t in_context =
+      Relation(Rule{{{Set({"a"}), Set({"b"})}}, ArrowCode("<->"), 0, {Ctx(Set({"c"}), kAny)}}, inputs);
+  EXPECT_TRUE(in_context.count({Chars("ca"), Chars("cb")}));
+  EXPECT_TRUE(in_context.count({Chars("ab"), Chars("ab")}));
+  EXPECT_FALSE(in_context.count({Chars("ca"), Chars("ca")}));
+}
+
 TEST(ReplaceReference, RelationsPutTheMatchedSideOnTop) {
   const StringSet a = Set({"a"}), b = Set({"b"});
   const std::vector<String> inputs = AllStrings({"a", "b"}, 1);
@@ -92,6 +166,9 @@ TEST(ReplaceReference, RelationsPutTheMatchedSideOnTop) {
 TEST(ReplaceReference, RefusesWhatItDoesNotDefine) {
   const StringSet x = Set({"x"});
   EXPECT_THROW(Rewrite(Rule{{{Set({"", "a"}), x}}, 0, 0, {}}, Chars("a")), std::invalid_argument);
+  Rule shortest_dotted{{{Set({"", "a"}), x}}, 5, 0, {}};
+  shortest_dotted.dotted = true;
+  EXPECT_THROW(Rewrite(shortest_dotted, Chars("a")), std::invalid_argument);
   EXPECT_THROW(Rewrite(Rule{{{Set({"ab"}), x}}, 3, 1, {Ctx(x, kAny)}}, Chars("a")), std::invalid_argument);
   EXPECT_THROW(ArrowCode("=>"), std::invalid_argument);
 }

@@ -812,23 +812,21 @@ inline std::optional<Language> Evaluate(const Expr &e, const std::vector<uint32_
         rule.arrow = node.m;
         rule.direction = node.n;
         size_t at = 0;
-        std::vector<replace_reference::Rule> parts;
+        std::vector<replace_reference::Part> parts;
         for (size_t g = 0; g + 1 < node.counts.size(); g += 2) {
-          replace_reference::Rule part;
+          replace_reference::Part part;
           for (int k = 0; k < node.counts[g]; k++, at += 2)
             part.pairs.push_back({reader.Strings(value.at(node.kids[at])), reader.Strings(value.at(node.kids[at + 1]))});
           part.contexts = reader.Contexts(value, node.kids, at, node.counts[g + 1]);
           at += 2 * static_cast<size_t>(node.counts[g + 1]);
           parts.push_back(std::move(part));
         }
-        if (parts.size() == 1) {
-          rule.pairs = parts[0].pairs;
-          rule.contexts = parts[0].contexts;
-        } else {
-          return std::nullopt;  // rules with contexts of their own: not read by the string-level reference
-        }
-        for (const auto &[matched, written] : rule.pairs)
-          if (written.size() > 12 || matched.size() > 40) return std::nullopt;  // too many ways to rewrite
+        rule.pairs = parts[0].pairs;
+        rule.contexts = parts[0].contexts;
+        rule.more.assign(parts.begin() + 1, parts.end());
+        for (const replace_reference::Part &part : parts)
+          for (const auto &[matched, written] : part.pairs)
+            if (written.size() > 12 || matched.size() > 40) return std::nullopt;  // too many ways to rewrite
         try {
           for (const auto &[upper, lower] : replace_reference::Relation(rule, inputs)) {
             StringPair pair{reader.Ids(upper), reader.Ids(lower)};
@@ -1072,17 +1070,24 @@ inline Expr RandomExpr(std::mt19937 &random, GeneratorShape shape = {}) {
         // A directed rule with contexts on the output side matches single
         // symbols (what the string-level reference covers).
         const Need matched = directed && contexts > 0 && direction != 0 ? Need::kOneSymbol : Need::kNonEmpty;
-        const int pairs = std::uniform_int_distribution<int>(1, 2)(random);
-        std::vector<int> kids;
-        for (int k = 0; k < pairs; k++) {
-          kids.push_back(operand(leftward ? Need::kFew : matched));
-          kids.push_back(operand(leftward ? matched : Need::kFew));
+        // With contexts, sometimes two or three rules joined by ",,", each
+        // with pairs and contexts of its own.
+        const int rules = contexts > 0 && chance(random) < 0.3 ? std::uniform_int_distribution<int>(2, 3)(random) : 1;
+        std::vector<int> kids, counts;
+        for (int g = 0; g < rules; g++) {
+          const int pairs = std::uniform_int_distribution<int>(1, rules > 1 ? 1 : 2)(random);
+          const int own = g == 0 ? contexts : std::uniform_int_distribution<int>(1, 2)(random);
+          for (int k = 0; k < pairs; k++) {
+            kids.push_back(operand(leftward ? Need::kFew : matched));
+            kids.push_back(operand(leftward ? matched : Need::kFew));
+          }
+          for (int k = 0; k < 2 * own; k++) kids.push_back(side(k % 2 == 0));
+          counts.insert(counts.end(), {pairs, own});
         }
-        for (int k = 0; k < 2 * contexts; k++) kids.push_back(side(k % 2 == 0));
         Node &rule = e.nodes[p.node];
         rule.m = arrow;
         rule.n = direction;
-        rule.counts = {pairs, contexts};
+        rule.counts = counts;
         rule.kids = kids;
       }
       for (auto it = made.rbegin(); it != made.rend(); ++it) stack.push_back({it->first, it->second, depth});

@@ -1,0 +1,95 @@
+// Replacement rules written as expressions, checked on single inputs
+// against outputs worked out by hand: insert clauses whose upper side
+// spans several positions or holds strings of other matches, and directed
+// shortest-match rules joined by ",," whose unchosen candidates overlap
+// the next application.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/calculus/replace_test_util.h"
+#include "tests/formats/regex_test_util.h"
+
+namespace {
+
+class RegexReplaceOutputsTest : public regex_test::RegexTest {};
+
+struct Case {
+  std::string rule;  // without the closing " ;"
+  std::string input;
+  std::set<std::string> outputs;
+};
+
+void ExpectOutputs(const std::vector<Case> &cases) {
+  for (const Case &c : cases) {
+    symbol_nets::NetPtr net(compile_regex_string((c.rule + " ;").c_str()));
+    ASSERT_NE(net.get(), nullptr) << c.rule;
+    EXPECT_EQ(replace_test::Outputs(net.get(), c.input), c.outputs) << c.rule << " on " << c.input;
+  }
+}
+
+// A match of an insert clause may hold strings of an upper side inside
+// it, with the brackets that mark them: only what stands outside every
+// match must be free of unreplaced matches.
+TEST_F(RegexReplaceOutputsTest, InsertClauseMatchHoldingAnotherMatch) {
+  ExpectOutputs({
+      {"[a c b | c] -> ... x || _", "acb", {"acbx", "acxb"}},
+      {"[a c b | c] -> ... x // _", "acb", {"acbx", "acxb"}},
+      {"[a c b | c] -> ... x \\\\ _", "acb", {"acbx", "acxb"}},
+      {"[a c b | c] -> ... x \\/ _", "acb", {"acbx", "acxb"}},
+      {"[a c b | c] -> x ... || _", "acb", {"axcb", "xacb"}},
+      {"[a c b | c] -> x ... y || _", "acb", {"axcyb", "xacby"}},
+      {"[a c b | c] -> ... x || _ b", "acb", {"acxb"}},
+      {"[a c b] -> ... x , c -> ... y || _", "acb", {"acbx", "acyb"}},
+      {"[a c b] -> ... x || _ ,, c -> ... y || _", "acb", {"acbx", "acyb"}},
+      {"[a c b] -> ... x || _ ,, c -> ... y || a _", "acb", {"acbx", "acyb"}},
+  });
+}
+
+// An upper side of several positions followed (or preceded) by inserted
+// material, with plain and dotted upper sides.
+TEST_F(RegexReplaceOutputsTest, InsertClauseAfterSeveralPositions) {
+  ExpectOutputs({
+      {"a+ -> ... x || _", "aaa", {"aaax", "aaxax", "axaax", "axaxax"}},
+      {"a+ -> ... x // _", "aaa", {"aaax", "aaxax", "axaax", "axaxax"}},
+      {"a+ -> ... x \\\\ _", "aaa", {"aaax", "aaxax", "axaax", "axaxax"}},
+      {"a+ -> ... x \\/ _", "aaa", {"aaax", "aaxax", "axaax", "axaxax"}},
+      {"a+ -> x ... || _", "aaa", {"xaaa", "xaaxa", "xaxaa", "xaxaxa"}},
+      {"a+ -> x ... y || _", "aaa", {"xaaay", "xaayxay", "xayxaay", "xayxayxay"}},
+      {"[. (a b) .] -> ... x", "ab", {"xabxx", "xaxbx"}},
+      {"[. (a b) .] -> ... x || _", "ab", {"xabxx", "xaxbx"}},
+      {"[. (a b) .] -> ... x // _", "ab", {"xabxx", "xaxbx"}},
+      {"[. (a b) .] -> x ...", "ab", {"xaxbx", "xxabx"}},
+      {"[. (a b) .] -> x ... y", "ab", {"xyaxybxy", "xyxabyxy"}},
+      {"[. b* .] -> a ...", "bb", {"aabaaba", "aabba"}},
+      {"[. b* .] -> a ... || _", "bb", {"aabaaba", "aabba"}},
+      {"[. b* .] -> a ... // _", "bb", {"aabaaba", "aabba"}},
+      {"[. b* .] -> a ... \\\\ _", "bb", {"aabaaba", "aabba"}},
+      {"[. b* .] -> a ... \\/ _", "bb", {"aabaaba", "aabba"}},
+      {"[. b* .] -> ... a", "bb", {"abaabaa", "abbaa"}},
+      {"[. b* .] -> a ... c", "bb", {"acabbcac", "acabcacabcac"}},
+      {"[. a* .] -> x ...", "aa", {"xxaax", "xxaxxax"}},
+      {"[. a* .] -> ... x", "aa", {"xaaxx", "xaxxaxx"}},
+  });
+}
+
+// Shortest match with rules joined by ",,": the candidate that the
+// shortest choice passes over may overlap the next application. Every
+// input has exactly one chosen sequence of matches.
+TEST_F(RegexReplaceOutputsTest, DirectedShortestAcrossRules) {
+  ExpectOutputs({
+      {"a @> 0 || b _ ,, [a a] @> x || _", "baaa", {"bx"}},
+      {"a @> 0 || b _ ,, [a a] @> x || _", "baaaa", {"bxa"}},
+      {"a @> 0 || b _ ,, [a a] @> x || _", "baaab", {"bxb"}},
+      {"[a a] @> x || _ ,, a @> 0 || b _", "baaa", {"bx"}},
+      {"a @> 0 || b _ ,, [a a] @> x || _ .#.", "baaa", {"bx"}},
+      {"a @> 0 || b _ ,, [a a] @> x || _ ,, c @> y || _", "baaa", {"bx"}},
+      {"a @> 0 || _ c ,, [a a] @> x || _", "acaa", {"cx"}},
+      {"[c b c] >@ 0 || _ ,, [b c] >@ 0 || c _", "cbcbc", {"c"}},
+      {"a >@ 0 || _ b ,, [a a] >@ x || _", "aaab", {"xb"}},
+  });
+}
+
+}  // namespace
