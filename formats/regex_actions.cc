@@ -321,7 +321,30 @@ NETWORK *regex_unary(int token, NETWORK *net) {
   }
 }
 
-NETWORK *regex_concat(NETWORK *a, NETWORK *b) { return concat_pair(a, b, 0); }
+// The vector's slots are allocated in powers of two: a length that is one
+// (or zero) is full. A term's sigma waits in label form: in binary form
+// each would keep a word for every symbol id below its highest, so that n
+// terms of new symbols would hold memory growing with n squared until the
+// concatenation ends.
+NV *regex_add_term(NV *terms, NETWORK *net) {
+  if (net != nullptr && net->sigma != nullptr && net->sigma->type == ALPH_BINARY_FORM && net->sigma->len > 64)
+    binary_to_label(net->sigma);
+  if (terms == nullptr) terms = make_nv(0);
+  const int32_t length = terms->len;
+  if ((length & (length - 1)) == 0) {
+    const size_t room = length == 0 ? 2 : 2 * static_cast<size_t>(length);
+    terms->nets = static_cast<NETWORK **>(vantle_realloc(terms->nets, room * sizeof(NETWORK *), "MAKE_NV"));
+  }
+  terms->nets[length] = net;
+  terms->len = length + 1;
+  return terms;
+}
+
+NETWORK *regex_concat_terms(NV *terms) {
+  NETWORK *result = concat_fsm(terms, 0, 0);
+  free_nv_only(terms);
+  return result;
+}
 
 NETWORK *regex_restrict(int type, NV *contexts, NETWORK *net) { return restrict_fsm(type, contexts, net); }
 

@@ -40,7 +40,11 @@ NETWORK *regex_precedes(NETWORK *first, NETWORK *second);
 NETWORK *regex_product(NETWORK *upper, NETWORK *lower);
 NETWORK *regex_binary(int token, NETWORK *a, NETWORK *b);
 NETWORK *regex_unary(int token, NETWORK *net);
-NETWORK *regex_concat(NETWORK *a, NETWORK *b);
+// The terms of a concatenation: net appended to terms (null: a new
+// vector), which grows by doubling; regex_concat_terms joins them in order
+// and frees the vector.
+NV *regex_add_term(NV *terms, NETWORK *net);
+NETWORK *regex_concat_terms(NV *terms);
 NETWORK *regex_restrict(int type, NV *contexts, NETWORK *net);
 NETWORK *regex_range(FAT_CHAR *range);
 NETWORK *regex_substitute(ALPH *list, uint32_t symbol, NETWORK *net);
