@@ -3,6 +3,9 @@
 //   lexicon_bench [LIST]            full size: lexicon and word list, interleaved
 //   lexicon_bench --scale [LIST]    lexicons of every fourth stem, every second, all
 //   lexicon_bench --regex [LIST]    10,000, 20,000 and 40,000 expression entries in one class
+//   lexicon_bench --long            one long expression entry: 100, 200 and 400 KB of
+//                                   letters, of distinct symbols, and 500, 1,000 and
+//                                   2,000 nested containments ($$...$a); no list needed
 //
 // LIST is a word list (one word a line, UTF-8; default /usr/share/dict/polish).
 // The lexicon source is written at run time: each word of more than three
@@ -207,8 +210,67 @@ void print(const char *what, const Figures &f, int64_t items) {
 
 }  // namespace
 
+// One expression entry of each shape and size; each line ends with the
+// growth of time and memory over the size before.
+static int long_expressions(const char *source) {
+  struct Shape {
+    const char *name;
+    std::string (*text)(size_t size);
+    size_t sizes[3];
+  };
+  const Shape shapes[] = {
+      {"letters",  // "a b c ... z a b ...": the concatenation of one-letter symbols
+       [](size_t size) {
+         std::string text;
+         for (size_t i = 0; text.size() + 2 <= size; i++) text.append(1, static_cast<char>('a' + i % 26)).append(" ");
+         return text;
+       },
+       {100000, 200000, 400000}},
+      {"symbols",  // "s0 s1 s2 ...": the concatenation of new symbols
+       [](size_t size) {
+         std::string text;
+         for (size_t i = 0; text.size() + 8 <= size; i++) text.append("s").append(std::to_string(i)).append(" ");
+         return text;
+       },
+       {100000, 200000, 400000}},
+      {"nested $",  // "$$...$a"
+       [](size_t depth) { return std::string(depth, '$') + "a"; },
+       {500, 1000, 2000}},
+  };
+  for (const Shape &shape : shapes) {
+    Figures before;
+    for (size_t size : shape.sizes) {
+      FILE *out = fopen(source, "w");
+      if (out == nullptr) return 1;
+      const std::string text = shape.text(size);
+      fprintf(out, "LEXICON Root\n<%s> # ;\n", text.c_str());
+      fclose(out);
+      const Figures f = compile_lexicon(source);
+      printf("%-9s size=%-7zu bytes=%-7zu states=%d arcs=%d seconds=%.3f peak_mib=%.1f", shape.name, size, text.size(),
+             f.states, f.arcs, f.seconds, f.peak_mib);
+      if (size != shape.sizes[0])
+        printf(" time_growth=%.2f peak_growth=%.2f", f.seconds / before.seconds, f.peak_mib / before.peak_mib);
+      printf("\n");
+      fflush(stdout);
+      before = f;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+  if (strcmp(mode, "--long") == 0) {
+    init_fsm_context();
+    fsm_settings.verbose = 0;
+    char source[] = "/tmp/lexicon_bench_XXXXXX";
+    const int fd = mkstemp(source);
+    if (fd < 0) return 1;
+    close(fd);
+    const int status = long_expressions(source);
+    unlink(source);
+    return status;
+  }
   const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
   init_fsm_context();
   fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
