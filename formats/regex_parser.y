@@ -28,6 +28,7 @@ union REGEX_VALUE {
   NV *nv;             /* arguments or contexts (owned, with their networks) */
   ALPH *alph;         /* a symbol list (owned) */
   REPL_STRUCT *repl;  /* a replacement record (owned) */
+  REGEX_TERMS *terms; /* the terms of a concatenation (owned, with their networks) */
 };
 typedef union REGEX_VALUE REGEX_YYSTYPE;
 #define REGEX_YYSTYPE_IS_TRIVIAL 1
@@ -93,7 +94,8 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %type <net> side dotted_side insert_clause replacement
 %type <label> symbol name quoted implode function_name case_function context_function boolean_function
 %type <number> count file_operator arrow left_arrow right_arrow two_way_arrow restriction_arrow direction
-%type <nv> arguments contexts context concatenation
+%type <nv> arguments contexts context
+%type <terms> concatenation
 %type <alph> symbol_list
 %type <repl> rule_pairs rule_pair contextual_rules contextual_rule
 
@@ -102,6 +104,7 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %destructor { free_nv_and_nets($$); } <nv>
 %destructor { free_alph($$); } <alph>
 %destructor { regex_free_repl($$); } <repl>
+%destructor { regex_free_terms($$); } <terms>
 
 /* From the loosest binding to the tightest. Concatenation (between "/"
    and the merges) and the non-associative "<", ">", ".x." and replacement
