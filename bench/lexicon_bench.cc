@@ -17,11 +17,13 @@
 // networks have the same size.
 //
 // Each line gives states, arcs, seconds, the peak resident memory the step
-// added (MiB) and the peak bytes per entry (or per word).
+// added (MiB) and the peak bytes per entry (or per word); --long adds the
+// processor seconds and the growth of each figure per doubling.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -41,6 +43,7 @@ struct Figures {
   int32_t states = 0;
   int32_t arcs = 0;
   double seconds = 0;
+  double cpu_seconds = 0;  // the step's processor time (a loaded machine stretches seconds, not this)
   double peak_mib = 0;
 };
 
@@ -166,8 +169,10 @@ Figures measure(Step &&step) {
   bench::reset_peak();
   const long base = bench::resident_kib();
   const double start = bench::now_seconds();
+  const clock_t cpu_start = clock();
   NETWORK *net = step();
   figures.seconds = bench::now_seconds() - start;
+  figures.cpu_seconds = static_cast<double>(clock() - cpu_start) / CLOCKS_PER_SEC;
   figures.peak_mib = (bench::peak_kib() - base) / 1024.0;
   if (net != nullptr) {
     figures.states = net->num_states;
@@ -246,10 +251,11 @@ static int long_expressions(const char *source) {
       fprintf(out, "LEXICON Root\n<%s> # ;\n", text.c_str());
       fclose(out);
       const Figures f = compile_lexicon(source);
-      printf("%-9s size=%-7zu bytes=%-7zu states=%d arcs=%d seconds=%.3f peak_mib=%.1f", shape.name, size, text.size(),
-             f.states, f.arcs, f.seconds, f.peak_mib);
+      printf("%-9s size=%-7zu bytes=%-7zu states=%d arcs=%d seconds=%.3f cpu_seconds=%.3f peak_mib=%.1f", shape.name,
+             size, text.size(), f.states, f.arcs, f.seconds, f.cpu_seconds, f.peak_mib);
       if (size != shape.sizes[0])
-        printf(" time_growth=%.2f peak_growth=%.2f", f.seconds / before.seconds, f.peak_mib / before.peak_mib);
+        printf(" time_growth=%.2f cpu_growth=%.2f peak_growth=%.2f", f.seconds / before.seconds,
+               f.cpu_seconds / before.cpu_seconds, f.peak_mib / before.peak_mib);
       printf("\n");
       fflush(stdout);
       before = f;
