@@ -3,6 +3,9 @@
 //   lexicon_bench [LIST]            full size: lexicon and word list, interleaved
 //   lexicon_bench --scale [LIST]    lexicons of every fourth stem, every second, all
 //   lexicon_bench --regex [LIST]    10,000, 20,000 and 40,000 expression entries in one class
+//   lexicon_bench --long            one long expression entry: 100, 200 and 400 KB of
+//                                   letters, of distinct symbols, and 500, 1,000 and
+//                                   2,000 nested containments ($$...$a); no list needed
 //
 // LIST is a word list (one word a line, UTF-8; default /usr/share/dict/polish).
 // The lexicon source is written at run time: each word of more than three
@@ -14,11 +17,13 @@
 // networks have the same size.
 //
 // Each line gives states, arcs, seconds, the peak resident memory the step
-// added (MiB) and the peak bytes per entry (or per word).
+// added (MiB) and the peak bytes per entry (or per word); --long adds the
+// processor seconds and the growth of each figure per doubling.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -38,6 +43,7 @@ struct Figures {
   int32_t states = 0;
   int32_t arcs = 0;
   double seconds = 0;
+  double cpu_seconds = 0;  // the step's processor time (a loaded machine stretches seconds, not this)
   double peak_mib = 0;
 };
 
@@ -163,8 +169,10 @@ Figures measure(Step &&step) {
   bench::reset_peak();
   const long base = bench::resident_kib();
   const double start = bench::now_seconds();
+  const clock_t cpu_start = clock();
   NETWORK *net = step();
   figures.seconds = bench::now_seconds() - start;
+  figures.cpu_seconds = static_cast<double>(clock() - cpu_start) / CLOCKS_PER_SEC;
   figures.peak_mib = (bench::peak_kib() - base) / 1024.0;
   if (net != nullptr) {
     figures.states = net->num_states;
@@ -207,8 +215,68 @@ void print(const char *what, const Figures &f, int64_t items) {
 
 }  // namespace
 
+// One expression entry of each shape and size; each line ends with the
+// growth of time and memory over the size before.
+static int long_expressions(const char *source) {
+  struct Shape {
+    const char *name;
+    std::string (*text)(size_t size);
+    size_t sizes[3];
+  };
+  const Shape shapes[] = {
+      {"letters",  // "a b c ... z a b ...": the concatenation of one-letter symbols
+       [](size_t size) {
+         std::string text;
+         for (size_t i = 0; text.size() + 2 <= size; i++) text.append(1, static_cast<char>('a' + i % 26)).append(" ");
+         return text;
+       },
+       {100000, 200000, 400000}},
+      {"symbols",  // "s0 s1 s2 ...": the concatenation of new symbols
+       [](size_t size) {
+         std::string text;
+         for (size_t i = 0; text.size() + 8 <= size; i++) text.append("s").append(std::to_string(i)).append(" ");
+         return text;
+       },
+       {100000, 200000, 400000}},
+      {"nested $",  // "$$...$a"
+       [](size_t depth) { return std::string(depth, '$') + "a"; },
+       {500, 1000, 2000}},
+  };
+  for (const Shape &shape : shapes) {
+    Figures before;
+    for (size_t size : shape.sizes) {
+      FILE *out = fopen(source, "w");
+      if (out == nullptr) return 1;
+      const std::string text = shape.text(size);
+      fprintf(out, "LEXICON Root\n<%s> # ;\n", text.c_str());
+      fclose(out);
+      const Figures f = compile_lexicon(source);
+      printf("%-9s size=%-7zu bytes=%-7zu states=%d arcs=%d seconds=%.3f cpu_seconds=%.3f peak_mib=%.1f", shape.name,
+             size, text.size(), f.states, f.arcs, f.seconds, f.cpu_seconds, f.peak_mib);
+      if (size != shape.sizes[0])
+        printf(" time_growth=%.2f cpu_growth=%.2f peak_growth=%.2f", f.seconds / before.seconds,
+               f.cpu_seconds / before.cpu_seconds, f.peak_mib / before.peak_mib);
+      printf("\n");
+      fflush(stdout);
+      before = f;
+    }
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   const char *mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
+  if (strcmp(mode, "--long") == 0) {
+    init_fsm_context();
+    fsm_settings.verbose = 0;
+    char source[] = "/tmp/lexicon_bench_XXXXXX";
+    const int fd = mkstemp(source);
+    if (fd < 0) return 1;
+    close(fd);
+    const int status = long_expressions(source);
+    unlink(source);
+    return status;
+  }
   const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
   init_fsm_context();
   fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;

@@ -11,6 +11,7 @@
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
+#include "core/props.h"
 #include "core/traversal.h"
 
 namespace {
@@ -139,15 +140,92 @@ NETWORK *repeat_fsm(NETWORK *net, int min, int max) {
   return result;
 }
 
+namespace {
+
+// What a ?* next to the network would read: OTHER and each plain symbol of
+// its sigma (OTHER widened as the concatenation widens it).
+void star_labels(NETWORK *net, vantle::PodArray<uint32_t> &labels) {
+  labels.push(OTHER);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
+    if (id == OTHER || id == EPSILON || LABEL_MAP == nullptr || id >= LABEL_MAP->count) continue;
+    const LABEL *label = LABEL_MAP->items[id];
+    if (label->arity == 1 && label->plain) labels.push(id);
+  }
+}
+
+// Whether the state has an identity loop on every label of `labels`
+// (marks: a scratch table over label ids, left as it was found).
+bool loops_on_all(const STATE *state, const vantle::PodArray<uint32_t> &labels,
+                  vantle::PodArray<unsigned char> &marks) {
+  size_t found = 0;
+  for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+    const uint32_t label = arc_label(arc);
+    if (arc->destination != state || label >= marks.size() || marks[label] != 1) continue;
+    marks[label] = 2;
+    found++;
+  }
+  for (uint32_t label : labels) marks[label] = 1;
+  return found == labels.size();
+}
+
+// Whether ?* before the network adds nothing (start true: its start state
+// loops on every label the ?* reads), or after it (false: every final
+// state reads each of those labels into a final state that loops on all
+// of them). The ?* of a containment leaves its result so.
+bool absorbs_star(NETWORK *net, bool start) {
+  if ((net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS)) || !sigma_member(sigma(net), OTHER)) return false;
+  vantle::PodArray<uint32_t> labels("CONTAINS_FSM");
+  star_labels(net, labels);
+  vantle::PodArray<unsigned char> marks("CONTAINS_FSM");
+  for (uint32_t label : labels) {
+    marks.cover(static_cast<size_t>(label) + 1);
+    marks[label] = 1;
+  }
+  auto standard = [](const STATE *state) { return !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)); };
+  if (start) return standard(net->start) && loops_on_all(net->start, labels, marks);
+  // Final states that loop on everything absorb any suffix.
+  vantle::OpenSet<const STATE *> absorbing("CONTAINS_FSM");
+  for (const STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!final_state_p(state)) continue;
+    if (!standard(state)) return false;
+    if (loops_on_all(state, labels, marks)) absorbing.insert(state);
+  }
+  for (const STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!final_state_p(state) || absorbing.contains(state)) continue;
+    size_t found = 0;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      if (label >= marks.size() || marks[label] != 1 || !absorbing.contains(arc->destination)) continue;
+      marks[label] = 2;
+      found++;
+    }
+    for (uint32_t label : labels) marks[label] = 1;
+    if (found != labels.size()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ?* A ?*, each ?* left out where A already absorbs it (so a containment
+// of a containment adds nothing, and nested containments do not grow).
 NETWORK *contains_fsm(NETWORK *net, int copy, int minimize) {
   if (null_argument(net, "contains_fsm")) return nullptr;
   vantle::LabelMapScope scope(net);
   if (vantle::compacted_p(net)) return vantle::refuse_compacted(net, copy, "contains");
   net = vantle::operand_for(net, copy);
-  NV *pieces = make_nv(3);
-  pieces->nets[0] = sigma_star_fsm();
-  pieces->nets[1] = net;
-  pieces->nets[2] = sigma_star_fsm();
+  const bool before = !absorbs_star(net, true), after = !absorbs_star(net, false);
+  if (!before && !after) {
+    free_prop_list(net);
+    return vantle::minimized_if(net, minimize);
+  }
+  NV *pieces = make_nv(static_cast<int32_t>(before) + 1 + static_cast<int32_t>(after));
+  int32_t at = 0;
+  if (before) pieces->nets[at++] = sigma_star_fsm();
+  pieces->nets[at++] = net;
+  if (after) pieces->nets[at++] = sigma_star_fsm();
   NETWORK *result = concat_fsm(pieces, 0, minimize);
   free_nv_only(pieces);
   return result;

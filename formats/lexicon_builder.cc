@@ -347,6 +347,43 @@ void unused_classes_warning(const ClassRecord *root) {
   if (any) end_line_out(76, stderr);
 }
 
+// The union of the sigmas that hold OTHER among the classes that the root
+// reaches (successors: pairs of record indexes, a class and a class that
+// one of its entries continues with): the symbols that an OTHER of those
+// classes does not stand for.
+ALPH *symbols_kept_out_of_other(const ClassRecord *root, const vantle::PodArray<uint32_t> &successors) {
+  ALPH *kept_out = make_alph(ALPH_BINARY_FORM, 0);
+  // Each class's pairs as a chain: the last pair of the class, then each
+  // pair's earlier one (pair numbers + 1, 0 ends a chain).
+  const size_t count = state.classes.size(), pairs = successors.size() / 2;
+  vantle::PodArray<uint32_t> last_pair{kTag}, earlier_pair{kTag};
+  last_pair.resize_zeroed(count);
+  earlier_pair.resize(pairs);
+  for (size_t p = 0; p < pairs; p++) {
+    earlier_pair[p] = last_pair[successors[2 * p]];
+    last_pair[successors[2 * p]] = static_cast<uint32_t>(p + 1);
+  }
+  vantle::PodArray<unsigned char> seen{kTag};
+  seen.resize_zeroed(count);
+  vantle::PodArray<uint32_t> stack{kTag};
+  const uint32_t start = static_cast<uint32_t>(root - state.classes.data());
+  seen[start] = 1;
+  stack.push(start);
+  while (!stack.empty()) {
+    const uint32_t c = stack.pop();
+    NETWORK *net = live_net(state.classes[c]);
+    if (net != nullptr && net->sigma != nullptr && sigma_member(net->sigma, OTHER))
+      sigma_union_in_place(kept_out, net->sigma);
+    for (uint32_t p = last_pair[c]; p != 0; p = earlier_pair[p - 1]) {
+      const uint32_t next = successors[2 * (p - 1) + 1];
+      if (seen[next]) continue;
+      seen[next] = 1;
+      stack.push(next);
+    }
+  }
+  return kept_out;
+}
+
 // Step by step as the header of this file says.
 NETWORK *build_lexicon() {
   for (ClassRecord &record : state.classes)
@@ -361,10 +398,13 @@ NETWORK *build_lexicon() {
       if (net != nullptr && sigma_member(sigma(net), OTHER)) expand_other(net, state.global, 0);
     }
   }
-  // Class arcs become EPSILON arcs into the classes they name.
+  // Class arcs become EPSILON arcs into the classes they name; the class
+  // each arc leads to is noted as a successor of the class it leaves.
+  vantle::PodArray<uint32_t> successors{kTag};  // pairs: record index, successor's record index
   for (ClassRecord &record : state.classes) {
     NETWORK *net = live_net(record);
     if (net == nullptr) continue;
+    const uint32_t from = static_cast<uint32_t>(&record - state.classes.data());
     for (STATE *s = net->states; s != nullptr; s = s->next) {
       for (ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
         ClassRecord *target = record_of(arc_label(arc));
@@ -372,6 +412,8 @@ NETWORK *build_lexicon() {
         NETWORK *target_net = live_net(*target);
         if (target_net == nullptr) continue;
         target->used = true;
+        successors.push(from);
+        successors.push(static_cast<uint32_t>(target - state.classes.data()));
         arc->destination->flags &= ~STATE_FINAL;
         STATE *start = target_net->start;
         if (start->arcs == nullptr && !final_state_p(start)) {
@@ -402,6 +444,7 @@ NETWORK *build_lexicon() {
     for (ClassRecord &record : state.classes) free_record(record);
     return nullptr;
   }
+  ALPH *kept_out = symbols_kept_out_of_other(root, successors);
   NETWORK *result = root->net;
   root->net = nullptr;
   LABEL *root_label = label_at(root->label);
@@ -447,9 +490,14 @@ NETWORK *build_lexicon() {
   }
   min_fsm(result, 0);
   if (verbose_progress()) fprintf(stdout, "Done!\n");
-  // The sigma from the labels; the symbols of no surviving entry warn.
+  // The sigma from the labels, with the symbols that the classes' OTHER
+  // does not stand for; class labels never reach a result. The symbols of
+  // no surviving entry warn.
   ALPH *rebuilt = label_sigma(result);
-  if (result->sigma != nullptr && sigma_member(result->sigma, OTHER)) sigma_union_in_place(rebuilt, result->sigma);
+  if (sigma_member(rebuilt, OTHER)) sigma_union_in_place(rebuilt, kept_out);
+  free_alph(kept_out);
+  for (const ClassRecord &record : state.classes)
+    if (sigma_member(rebuilt, record.label)) sigma_remove_from(rebuilt, record.label);
   free_alph(result->sigma);
   result->sigma = rebuilt;
   global_sigma_minus(rebuilt);
@@ -537,12 +585,19 @@ void close_multichar_list() {
 
 static NETWORK *compile_expression(const char *text);
 
-// The network of the expression; after an error, which is reported and
-// counted, the error network.
-static NETWORK *compile_or_error_network(const char *text) {
-  NETWORK *net = compile_expression(text);
+// The network of the expression (length bytes); after an error, which is
+// reported and counted, the error network. A NUL byte would end the text
+// early: such a text is an error, shown with each NUL written "\0".
+static NETWORK *compile_or_error_network(const char *text, size_t length) {
+  const bool has_nul = memchr(text, '\0', length) != nullptr;
+  NETWORK *net = has_nul ? nullptr : compile_expression(text);
   if (net == nullptr) {
-    printf("\nline %lld: Regular expression error: '%s'\n", static_cast<long long>(lexicon_line_count()), text);
+    printf("\nline %lld: Regular expression error: '", static_cast<long long>(lexicon_line_count()));
+    for (size_t i = 0; i < length; i++) {
+      if (text[i] == '\0') fputs("\\0", stdout);
+      else putchar(text[i]);
+    }
+    fputs("'\n", stdout);
     state.errors++;
     state.failed = true;
     net = error_network();
@@ -550,8 +605,8 @@ static NETWORK *compile_or_error_network(const char *text) {
   return net;
 }
 
-void define_from_text(const char *name, const char *text) {
-  NETWORK *net = compile_or_error_network(text);
+void define_from_text(const char *name, const char *text, size_t length) {
+  NETWORK *net = compile_or_error_network(text, length);
   char *resolved = resolve_escapes(name);
   const uint32_t symbol = intern_input_text(resolved);
   vantle_free(resolved);
@@ -720,8 +775,8 @@ void add_regex_entry(NETWORK *net, uint32_t label) {
   push_level(*record, net);
 }
 
-void add_regex_text_entry(const char *text, uint32_t label) {
-  NETWORK *net = compile_or_error_network(text);
+void add_regex_text_entry(const char *text, size_t length, uint32_t label) {
+  NETWORK *net = compile_or_error_network(text, length);
   add_regex_entry(net, label);
 }
 

@@ -6,6 +6,7 @@
 #ifndef VANTLE_FORMATS_LEXICON_BUILDER_H
 #define VANTLE_FORMATS_LEXICON_BUILDER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/network.h"
@@ -20,9 +21,9 @@ void add_multichar_word(const char *word);
 void add_label_vector(uint32_t id);
 void close_multichar_list();
 
-// A definition: name = text (an expression compiled and defined in the
-// compilation's private table).
-void define_from_text(const char *name, const char *text);
+// A definition: name = text of length bytes (an expression compiled and
+// defined in the compilation's private table).
+void define_from_text(const char *name, const char *text, size_t length);
 
 // Before the first LEXICON, and after the last one.
 void begin_lexicons();
@@ -40,9 +41,10 @@ void add_string_entry(const char *form, uint32_t label);
 void add_pair_entry(const char *upper, const char *lower, uint32_t label);
 // Takes net.
 void add_regex_entry(NETWORK *net, uint32_t label);
-// Compiles text and adds it as add_regex_entry does; an expression that
-// does not compile is reported and stands as the symbol "*** regex error ***".
-void add_regex_text_entry(const char *text, uint32_t label);
+// Compiles text (length bytes) and adds it as add_regex_entry does; an
+// expression that does not compile, or that holds a NUL byte, is reported
+// and stands as the symbol "*** regex error ***".
+void add_regex_text_entry(const char *text, size_t length, uint32_t label);
 
 // An info string was read (ignored; the first one of a compilation warns).
 void note_info_string();

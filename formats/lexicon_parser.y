@@ -6,6 +6,7 @@
 %code top {
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/memory.h"
 #include "formats/lexicon_builder.h"
@@ -24,9 +25,21 @@ void lexicon_error(const char *message);
 }
 }
 
+%code requires {
+#include <cstddef>
+
+/* An expression or definition text with its length: a NUL byte inside it
+   must not cut it short unseen. */
+struct LexiconText {
+  char *bytes;
+  size_t length;
+};
+}
+
 %union {
   char *text;
   uint32_t id;
+  LexiconText span;
 }
 
 %token LX_MULTICHAR_SYMBOLS 258
@@ -34,9 +47,9 @@ void lexicon_error(const char *message);
 %token LX_LEXICON 260
 %token LX_END 261
 %token LX_EQUALS 262
-%token <text> LX_DEFINITION_TEXT 263
+%token <span> LX_DEFINITION_TEXT 263
 %token LX_REGEX_START 264
-%token <text> LX_REGEX_TEXT 265
+%token <span> LX_REGEX_TEXT 265
 %token LX_REGEX_END 266
 %token LX_ZERO 267
 %token LX_COLON 268
@@ -48,6 +61,7 @@ void lexicon_error(const char *message);
 %type <id> class
 
 %destructor { vantle_free($$); } <text>
+%destructor { vantle_free($$.bytes); } <span>
 
 %%
 
@@ -68,9 +82,9 @@ definitions_section: LX_DEFINITIONS definitions | %empty ;
 definitions: definitions definition | %empty ;
 
 definition: LX_WORD LX_EQUALS LX_DEFINITION_TEXT LX_SEMICOLON {
-      vantle::define_from_text($1, $3);
+      vantle::define_from_text($1, $3.bytes, $3.length);
       vantle_free($1);
-      vantle_free($3);
+      vantle_free($3.bytes);
     } ;
 
 lexicons: { vantle::begin_lexicons(); } lexicon_list { vantle::end_progress_line(); } ;
@@ -96,7 +110,7 @@ entry:
   | LX_COLON form class entry_end                          { vantle::add_pair_entry("", $2, $3); vantle_free($2); }
   | LX_ZERO LX_COLON form class entry_end                  { vantle::add_pair_entry("", $3, $4); vantle_free($3); }
   | LX_COLON class entry_end                               { vantle::add_string_entry("", $2); }
-  | LX_REGEX_START LX_REGEX_TEXT LX_REGEX_END class entry_end { vantle::add_regex_text_entry($2, $4); vantle_free($2); }
+  | LX_REGEX_START LX_REGEX_TEXT LX_REGEX_END class entry_end { vantle::add_regex_text_entry($2.bytes, $2.length, $4); vantle_free($2.bytes); }
   ;
 
 entry_end: LX_SEMICOLON | LX_INFO LX_SEMICOLON { vantle::note_info_string(); vantle_free($1); } ;
@@ -117,10 +131,16 @@ int lexicon_lex(void) {
   switch (token) {
     case LX_WORD:
     case LX_INFO:
-    case LX_DEFINITION_TEXT:
-    case LX_REGEX_TEXT:
       lexicon_lval.text = vantle_strdup(vantle::lexicon_last_text(), "LEXICON_PARSER");
       break;
+    case LX_DEFINITION_TEXT:
+    case LX_REGEX_TEXT: {
+      const size_t length = vantle::lexicon_last_length();
+      char *bytes = static_cast<char *>(vantle_malloc(length + 1, "LEXICON_PARSER"));
+      memcpy(bytes, vantle::lexicon_last_text(), length + 1);
+      lexicon_lval.span = {bytes, length};
+      break;
+    }
     default:
       lexicon_lval.text = nullptr;
   }

@@ -24,6 +24,7 @@
 #ifndef VANTLE_FORMATS_LEXICON_SCANNER_H
 #define VANTLE_FORMATS_LEXICON_SCANNER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -67,6 +68,8 @@ int64_t lexicon_line_count();
 // The text of the last word, info string, definition text or expression
 // text ("" when there was none), valid until the next such token.
 const char *lexicon_last_text();
+// Its length in bytes (a NUL byte inside it included).
+size_t lexicon_last_length();
 // 1 when the scanner reads an interactive console.
 int lexicon_reading_console();
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "calculus/compact.h"
 #include "calculus/compose.h"
@@ -321,7 +323,73 @@ NETWORK *regex_unary(int token, NETWORK *net) {
   }
 }
 
-NETWORK *regex_concat(NETWORK *a, NETWORK *b) { return concat_pair(a, b, 0); }
+// A concatenation being read: its terms are joined a block at a time as
+// the blocks fill, and the blocks in one pass when the concatenation
+// ends, so that each network is walked twice and a long concatenation
+// holds about the memory of its result. A network's sigma waits in label
+// form: in binary form each would keep a word for every symbol id below
+// its highest, so that many networks of new symbols would hold memory
+// growing with the square of their count.
+struct REGEX_TERMS {
+  vantle::PodArray<NETWORK *> blocks{"REGEX_TERMS"};
+  vantle::PodArray<NETWORK *> loose{"REGEX_TERMS"};
+};
+
+namespace {
+
+constexpr size_t kTermBlock = 1024;
+
+void sigma_waits(NETWORK *net) {
+  if (net != nullptr && net->sigma != nullptr && net->sigma->type == ALPH_BINARY_FORM && net->sigma->len > 64)
+    binary_to_label(net->sigma);
+}
+
+// The networks concatenated in order (the array emptied).
+NETWORK *join_all(vantle::PodArray<NETWORK *> &nets) {
+  if (nets.size() == 1) {
+    NETWORK *only = nets[0];
+    nets.clear();
+    return only;
+  }
+  NV *nv = make_nv(0);
+  nv->nets = static_cast<NETWORK **>(vantle_malloc(nets.size() * sizeof(NETWORK *), "MAKE_NV"));
+  memcpy(nv->nets, nets.data(), nets.size() * sizeof(NETWORK *));
+  nv->len = static_cast<int32_t>(nets.size());
+  nets.clear();
+  NETWORK *joined = concat_fsm(nv, 0, 0);
+  free_nv_only(nv);
+  return joined;
+}
+
+}  // namespace
+
+REGEX_TERMS *regex_add_term(REGEX_TERMS *terms, NETWORK *net) {
+  if (terms == nullptr) terms = new (vantle_malloc(sizeof(REGEX_TERMS), "REGEX_TERMS")) REGEX_TERMS;
+  sigma_waits(net);
+  terms->loose.push(net);
+  if (terms->loose.size() == kTermBlock) {
+    NETWORK *block = join_all(terms->loose);
+    sigma_waits(block);
+    terms->blocks.push(block);
+  }
+  return terms;
+}
+
+NETWORK *regex_concat_terms(REGEX_TERMS *terms) {
+  if (!terms->loose.empty()) terms->blocks.push(join_all(terms->loose));
+  NETWORK *result = join_all(terms->blocks);
+  terms->~REGEX_TERMS();
+  vantle_free(terms);
+  return result;
+}
+
+void regex_free_terms(REGEX_TERMS *terms) {
+  if (terms == nullptr) return;
+  for (NETWORK *net : terms->blocks) free_network(net);
+  for (NETWORK *net : terms->loose) free_network(net);
+  terms->~REGEX_TERMS();
+  vantle_free(terms);
+}
 
 NETWORK *regex_restrict(int type, NV *contexts, NETWORK *net) { return restrict_fsm(type, contexts, net); }
 

@@ -28,6 +28,7 @@ union REGEX_VALUE {
   NV *nv;             /* arguments or contexts (owned, with their networks) */
   ALPH *alph;         /* a symbol list (owned) */
   REPL_STRUCT *repl;  /* a replacement record (owned) */
+  REGEX_TERMS *terms; /* the terms of a concatenation (owned, with their networks) */
 };
 typedef union REGEX_VALUE REGEX_YYSTYPE;
 #define REGEX_YYSTYPE_IS_TRIVIAL 1
@@ -88,12 +89,13 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %token RE_FILE_PROLOG 368 RE_FILE_LEXICON 369
 %token RE_RE2N_VAR 370 RE_REVERSE 371 RE_INVERT 372 RE_LOWER_SIDE 373 RE_UPPER_SIDE 374
 
-%type <net> regex low expr concatenation term bracketed unary atom call explode
+%type <net> regex low expr term bracketed unary atom call explode
 %type <net> context_condition case_call sigma_call labels_call file_net
 %type <net> side dotted_side insert_clause replacement
 %type <label> symbol name quoted implode function_name case_function context_function boolean_function
 %type <number> count file_operator arrow left_arrow right_arrow two_way_arrow restriction_arrow direction
 %type <nv> arguments contexts context
+%type <terms> concatenation
 %type <alph> symbol_list
 %type <repl> rule_pairs rule_pair contextual_rules contextual_rule
 
@@ -102,6 +104,7 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %destructor { free_nv_and_nets($$); } <nv>
 %destructor { free_alph($$); } <alph>
 %destructor { regex_free_repl($$); } <repl>
+%destructor { regex_free_terms($$); } <terms>
 
 /* From the loosest binding to the tightest. Concatenation (between "/"
    and the merges) and the non-associative "<", ">", ".x." and replacement
@@ -166,14 +169,16 @@ expr
   | expr RE_INTERSECT expr            { $$ = regex_binary(RE_INTERSECT, $1, $3); }
   | expr RE_UPPER_MERGE expr          { $$ = regex_binary(RE_UPPER_MERGE, $1, $3); }
   | expr RE_LOWER_MERGE expr          { $$ = regex_binary(RE_LOWER_MERGE, $1, $3); }
-  | concatenation { $$ = regex_minimal($1); }
+  | concatenation { $$ = regex_minimal(regex_concat_terms($1)); }
   | term        { $$ = $1; }
   | expr restriction_arrow contexts %prec BEFORE_COMMA { $$ = regex_restrict($2, $3, $1); }
   ;
 
+/* The terms are gathered and joined in one pass when the concatenation
+   ends, so that a long one costs what its networks add up to. */
 concatenation
-  : term term                         { $$ = regex_concat($1, $2); }
-  | concatenation term                { $$ = regex_concat($1, $2); }
+  : term term                         { $$ = regex_add_term(regex_add_term(nullptr, $1), $2); }
+  | concatenation term                { $$ = regex_add_term($1, $2); }
   ;
 
 term

@@ -14,6 +14,7 @@
 #include "formats/regex_parser.h"
 
 struct REPL_STRUCT;
+struct REGEX_TERMS;
 
 // One call of the parser.
 struct REGEX_PARSE_STATE {
@@ -40,7 +41,12 @@ NETWORK *regex_precedes(NETWORK *first, NETWORK *second);
 NETWORK *regex_product(NETWORK *upper, NETWORK *lower);
 NETWORK *regex_binary(int token, NETWORK *a, NETWORK *b);
 NETWORK *regex_unary(int token, NETWORK *net);
-NETWORK *regex_concat(NETWORK *a, NETWORK *b);
+// The terms of a concatenation: net appended to terms (null: new ones);
+// regex_concat_terms joins them in order and frees the record,
+// regex_free_terms frees it with its networks.
+REGEX_TERMS *regex_add_term(REGEX_TERMS *terms, NETWORK *net);
+NETWORK *regex_concat_terms(REGEX_TERMS *terms);
+void regex_free_terms(REGEX_TERMS *terms);
 NETWORK *regex_restrict(int type, NV *contexts, NETWORK *net);
 NETWORK *regex_range(FAT_CHAR *range);
 NETWORK *regex_substitute(ALPH *list, uint32_t symbol, NETWORK *net);

@@ -157,6 +157,31 @@ TEST_F(IterateTest, ContainsIsSigmaStarAroundTheNetwork) {
   }
 }
 
+// A containment of a containment is the same network: the ?* on each side
+// is absorbed already, so nested containments do not grow.
+TEST_F(IterateTest, ContainmentOfAContainmentAddsNothing) {
+  const std::vector<uint32_t> pool = oracle::MakeLabels(3);
+  std::mt19937 random(37);
+  for (int trial = 0; trial < 90; trial++) {
+    const bool transducer = trial % 3 == 2;
+    NETWORK *net = trial % 10 == 9 ? label_fsm(pool[trial % pool.size()]) : RandomOperand(random, pool, transducer);
+    const std::vector<uint32_t> universe = oracle::Universe({net}, 2);
+    NetPtr once(contains_fsm(net, 0, 0));
+    const int32_t states = once->num_states, arcs = once->num_arcs;
+    const Language expected = oracle::EnumerateOver(once.get(), universe, 3);
+    NetPtr twice(contains_fsm(copy_fsm(once.get()), 0, 0));
+    EXPECT_TRUE(oracle::RelationIs(twice.get(), expected, universe, 3)) << trial;
+    EXPECT_TRUE(oracle::ClaimsHold(twice.get())) << trial;
+    EXPECT_EQ(twice->num_states, states) << trial;
+    EXPECT_EQ(twice->num_arcs, arcs) << trial;
+  }
+  const uint32_t pair = oracle::MakeLabels(2, 1).back();
+  NetPtr once(contains_fsm(label_fsm(pair), 0, 0));
+  NetPtr twice(contains_fsm(copy_fsm(once.get()), 0, 0));
+  EXPECT_EQ(twice->num_states, once->num_states);
+  EXPECT_EQ(twice->num_arcs, once->num_arcs);
+}
+
 // Substrings of acyclic networks, pruned or not (unpruned ones have states
 // that reach no final state, which must add nothing), read to their full
 // length.

@@ -356,6 +356,62 @@ TEST_F(LexiconTest, ManyExpressionEntriesUnite) {
   EXPECT_EQ(Paths(outcome.net.get()), expected);
 }
 
+// An OTHER in any class stands only for symbols that no entry uses: the
+// symbols that a class's expressions keep out of it stay in the result's
+// sigma (and warn as lost only when lost), and class labels never reach
+// it. Each lexicon has the relation of the expression beside it.
+TEST_F(LexiconTest, OtherKeepsEveryClassesSymbolsOutAndNoClassLabelInTheSigma) {
+  struct Case {
+    const char *source;
+    const char *expression;
+  };
+  const Case cases[] = {
+      {"LEXICON Root\nb A ;\nLEXICON A\n<\\a> # ;\n", "b \\a"},
+      {"LEXICON Root\n<?> # ;\n", "?"},
+      {"LEXICON Root\n<?> A ;\nLEXICON A\n<\\a> B ;\nLEXICON B\n<c> # ;\n", "? \\a c"},
+      {"LEXICON Root\nx A ;\ny B ;\nLEXICON A\n<\\a> # ;\nLEXICON B\n<?> # ;\n", "x \\a | y ?"},
+      {"LEXICON Root\nb A ;\nLEXICON A\n<[? - a]:?> # ;\n", "b [? - a]:?"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    warnings_seen.clear();
+    errors_seen.clear();
+    Outcome outcome = Compile(c.source);
+    ASSERT_NE(outcome.net, nullptr);
+    NetPtr expected(compile_regex_string(c.expression));
+    ASSERT_NE(expected, nullptr);
+    const std::vector<uint32_t> universe = oracle::Universe({outcome.net.get(), expected.get()});
+    EXPECT_TRUE(oracle::RelationIs(outcome.net.get(), oracle::EnumerateOver(expected.get(), universe, 3), universe, 3));
+    for (uint32_t id : oracle::AlphabetMembers(outcome.net->sigma))
+      EXPECT_EQ(Name(id).rfind("<<<", 0), std::string::npos) << Name(id);
+    EXPECT_EQ(outcome.err.find("Lost all entries"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(errors_seen.empty()) << errors_seen[0];
+  }
+}
+
+// A NUL byte in an expression entry or a definition is an error with the
+// line, as an expression that does not compile is, rather than the end of
+// the text.
+TEST_F(LexiconTest, NulByteInAnExpressionOrDefinitionIsAnError) {
+  struct Case {
+    std::string source;
+    const char *out;
+  };
+  const Case cases[] = {
+      {std::string("LEXICON Root\n<a\0b> # ;\n", 23), "\nline 2: Regular expression error: 'a\\0b'\n"},
+      {std::string("Definitions\nX = a\0b ;\nLEXICON Root\n<X> # ;\n", 43),
+       "\nline 2: Regular expression error: ' a\\0b '\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.out);
+    errors_seen.clear();
+    Outcome outcome = Compile(c.source);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(errors_seen, std::vector<std::string>{"Compilation aborted because of 1 parse error."});
+    EXPECT_TRUE(Paths(outcome.net.get()).empty());
+  }
+}
+
 // A failed expression is reported with its line and stands as a symbol;
 // the parse goes on, so a later syntax error is counted too.
 TEST_F(LexiconTest, FailedExpressionsAreCountedAndTheParseGoesOn) {

@@ -262,6 +262,40 @@ TEST_F(RegexParserTest, DeepBracketsCompileUntilTheStackLimit) {
   CloseString();
 }
 
+// Long concatenations (of letters, and of symbols new to the label map)
+// are the one string in order, and deeply nested containments the one
+// containment.
+TEST_F(RegexParserTest, LongConcatenationsAndNestedContainmentsAreRight) {
+  for (int letters : {0, 1}) {
+    std::string text;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 20000; i++) {
+      char symbol[16];
+      if (letters) snprintf(symbol, sizeof symbol, "%c", 'a' + i % 26);
+      else snprintf(symbol, sizeof symbol, "t%d", i);
+      text.append(symbol).append(" ");
+      ids.push_back(Sym(symbol));
+    }
+    NetPtr net = Compile(text + ";");
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->num_states, 20001);
+    EXPECT_EQ(net->num_arcs, 20000);
+    const STATE *state = net->start;
+    for (size_t i = 0; i < ids.size() && state != nullptr; i++) {
+      ASSERT_NE(state->arcs, nullptr) << i;
+      ASSERT_EQ(arc_label(state->arcs), ids[i]) << i;
+      state = state->arcs->destination;
+    }
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(final_state_p(state));
+  }
+  NetPtr once = Compile("$a;"), nested = Compile(std::string(2000, '$') + "a;");
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->num_states, once->num_states);
+  EXPECT_EQ(nested->num_arcs, once->num_arcs);
+  EXPECT_EQ(Strings(nested.get(), 3), Strings(once.get(), 3));
+}
+
 TEST_F(RegexParserTest, TooManyErrorsStopTheScanner) {
   fsm_settings.max_regex_errors = 2;
   OpenString("a:b:c; d:e:f; g:h:i; j;\n");
