@@ -86,19 +86,48 @@ constinit bool with_check = false;
 constinit bool cut_warned = false;
 constinit bool in_driver = false;
 
+// Per label id: IN(l) and OUT(l), the lower and upper sides with
+// *ALTCHAIN* as EPSILON, and what kind of symbol each is. Extended when the
+// label map grows (new symbols only add entries), never rebuilt per word.
+constexpr uint8_t kInSilent = 1;   // IN(l) is EPSILON
+constexpr uint8_t kInFlag = 2;     // IN(l) is a flag diacritic
+constexpr uint8_t kInOther = 4;    // IN(l) is OTHER
+constexpr uint8_t kOutFlag = 8;    // OUT(l) is a flag diacritic
+constinit vantle::PodArray<uint32_t> in_ids("LOOKUP_IN_IDS");
+constinit vantle::PodArray<uint32_t> out_ids("LOOKUP_OUT_IDS");
+constinit vantle::PodArray<uint8_t> kinds("LOOKUP_LABEL_KINDS");
+
 bool flag_symbol_p(uint32_t id) {
   return id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
 }
 
-// IN(l) and OUT(l): the lower and upper sides, *ALTCHAIN* as EPSILON.
-inline uint32_t input_of(uint32_t label) {
-  const uint32_t in = label < LABEL_MAP->matched ? LABEL_MAP->lower_match[label] : label;
-  return in == ALTCHAIN_SYMBOL ? EPSILON : in;
+void extend_label_tables(void) {
+  update_match_tables();
+  const size_t count = LABEL_MAP->matched;
+  if (in_ids.size() == count) return;
+  if (in_ids.size() > count) {  // another label map: start again
+    in_ids.clear();
+    out_ids.clear();
+    kinds.clear();
+  }
+  for (size_t l = in_ids.size(); l < count; l++) {
+    uint32_t in = LABEL_MAP->lower_match[l], out = LABEL_MAP->upper_match[l];
+    if (in == ALTCHAIN_SYMBOL) in = EPSILON;
+    if (out == ALTCHAIN_SYMBOL) out = EPSILON;
+    uint8_t kind = 0;
+    if (in == EPSILON) kind |= kInSilent;
+    if (in != EPSILON && flag_symbol_p(in)) kind |= kInFlag;
+    if (in == OTHER) kind |= kInOther;
+    if (out != EPSILON && flag_symbol_p(out)) kind |= kOutFlag;
+    in_ids.push(in);
+    out_ids.push(out);
+    kinds.push(kind);
+  }
 }
-inline uint32_t output_of(uint32_t label) {
-  const uint32_t out = label < LABEL_MAP->matched ? LABEL_MAP->upper_match[label] : label;
-  return out == ALTCHAIN_SYMBOL ? EPSILON : out;
-}
+
+inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : label; }
+inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : label; }
+inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
 
 NETWORK *check_net_of(NETWORK *net) {
   if (LEXNETS == nullptr || LOOKUP_CHECK_NETS == nullptr) return nullptr;
@@ -189,13 +218,18 @@ void pop_frame(void) {
 
 // The next candidate arc of a frame: label and destination; false when
 // there is none left.
-bool next_candidate(Frame &f, uint32_t *label, STATE **destination, bool *from_symbol_range) {
+bool next_candidate(Frame &f, uint32_t x, uint32_t *label, STATE **destination, bool *from_symbol_range) {
   if (f.stop) return false;
   if (!(f.state->flags & STATE_VECTORIZED)) {
+    // Only arcs that can match: IN(l) is the symbol, reads nothing, or is
+    // OTHER.
+    const uint32_t size = static_cast<uint32_t>(in_ids.size());
     while (f.arc != nullptr) {
       const ARC *arc = f.arc;
       f.arc = arc->next;
-      *label = arc_label(arc);
+      const uint32_t l = arc_label(arc);
+      if (l < size && in_ids[l] != x && kinds[l] == 0 && x != OTHER) continue;
+      *label = l;
       *destination = arc->destination;
       *from_symbol_range = false;
       return true;
@@ -297,7 +331,7 @@ void search(NV *strategy) {
     uint32_t label = 0;
     STATE *destination = nullptr;
     bool from_symbol_range = false;
-    if (!next_candidate(f, &label, &destination, &from_symbol_range)) {
+    if (!next_candidate(f, x, &label, &destination, &from_symbol_range)) {
       pop_frame();
       continue;
     }
@@ -305,7 +339,8 @@ void search(NV *strategy) {
     const NetInfo &info = infos[static_cast<size_t>(f.net)];
     NETWORK *net = info.net;
     const uint32_t in = input_of(label);
-    const bool in_is_flag = !with_check && in != EPSILON && flag_symbol_p(in);
+    const uint8_t kind = kind_of(label);
+    const bool in_is_flag = !with_check && (kind & kInFlag) != 0;
     const bool reads_nothing = in == EPSILON || in_is_flag;
     bool reads = false;
     if (x == LOOKUP_ID_END) {
@@ -328,7 +363,7 @@ void search(NV *strategy) {
     uint32_t written = EPSILON;
     if (out == OTHER) {
       written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
-    } else if (out != EPSILON && (with_check || !flag_symbol_p(out))) {
+    } else if (out != EPSILON && (with_check || !(kind & kOutFlag))) {
       written = out;
     }
     STATE *check = f.check;
@@ -392,7 +427,7 @@ void write_result_to_net(LOOKUP_ID *ids) {
 NETWORK *lookup_strategy_depth_first(NV *strategy) {
   if (strategy == nullptr || strategy->len == 0 || LOOKUP_ID_SEQUENCE == nullptr) return nullptr;
   if (!in_driver) cut_warned = false;
-  update_match_tables();
+  extend_label_tables();
   fill_infos(strategy);
   for (size_t i = 0; i < infos.size(); i++) {
     NETWORK *net = infos[i].net;
@@ -449,6 +484,9 @@ void lookup_input_and_write_result_quarrin(void) {
 void free_depth_first_state(void) {
   stack.release();
   infos.release();
+  in_ids.release();
+  out_ids.release();
+  kinds.release();
   in_driver = false;
   with_check = false;
 }
