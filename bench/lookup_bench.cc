@@ -13,6 +13,7 @@
 // only their conversion to ids and the depth-first driver, with a result
 // callback that counts, are timed. Prints, as its last line,
 //   mode=M queries=Q words_per_s=W found=F results=R prepare_s=S peak_mib=P rss_1e5_mib=A rss_end_mib=B
+// The line before names the network's size and the input bytes read.
 // found: queries with a result; results: results written; prepare_s: the
 // preparation; peak_mib: the process's peak (VmHWM); rss_1e5_mib and
 // rss_end_mib: resident memory after 10^5 queries and at the end.
@@ -95,12 +96,13 @@ int main(int argc, char **argv) {
   const double prepare = bench::now_seconds() - p0;
   LOOKUP_OUTPUT_FILE = fopen("/dev/null", "w");
 
-  long rss_1e5 = 0;
+  long rss_1e5 = 0, input_bytes = 0;
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   const double t0 = bench::now_seconds();
   for (long q = 0; q < count; q++) {
     const char *word = queries.bytes.data() + queries.offsets[q];
     const size_t length = strlen(word);
+    input_bytes += static_cast<long>(length);
     if (length > static_cast<size_t>(room)) continue;
     memcpy(LOOKUP_INPUT_WORD, word, length + 1);
     if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) == 0) lookup_input_and_write_result_quarrin();
@@ -109,8 +111,8 @@ int main(int argc, char **argv) {
   const double seconds = bench::now_seconds() - t0;
   const long rss_end = bench::resident_kib();
   const long found = static_cast<long>(NUM_WORDS_TOTAL - NUM_WORDS_NOT_FOUND);
-  printf("%s: %d states, %d arcs before preparation; %d states, %d arcs after\n", argv[1], states, arcs,
-         net->num_states, net->num_arcs);
+  printf("%s: %d states, %d arcs before preparation; %d states, %d arcs after; %ld input bytes\n", argv[1], states,
+         arcs, net->num_states, net->num_arcs, input_bytes);
   printf("mode=%s queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
          "rss_1e5_mib=%.2f rss_end_mib=%.2f\n",
          argv[1], count, seconds > 0 ? count / seconds : 0.0, found, results, prepare, bench::peak_kib() / 1024.0,
