@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/analyser_net.h"
 #include "bench/apply_queries.h"
 #include "bench/bench_util.h"
 #include "bench/word_list.h"
@@ -46,51 +47,6 @@ namespace {
 long output_bytes = 0;  // bytes of solution text written
 
 void count_output(APPLY_CONTEXT *context) { output_bytes += static_cast<long>(context->output_text->length); }
-
-uint32_t letter(NETWORK *net, uint32_t code, std::vector<uint32_t> &ids) {
-  if (code >= ids.size()) ids.resize(code + 1, NO_LABEL);
-  if (ids[code] == NO_LABEL) {
-    FAT_CHAR name[2] = {static_cast<FAT_CHAR>(code), 0};
-    intern_symbol_in_map(name, LABEL_MAP, &ids[code]);
-    sigma_add_to(ids[code], net->labels);
-    sigma_add_label(ids[code], net->sigma);
-  }
-  return ids[code];
-}
-
-// The analyser of the sample: a trie of the words (in list order, so only
-// the path of the last word can still grow) with two tag arcs after each
-// word, minimized.
-NETWORK *build_analyser(const bench::WordList &list, const std::vector<uint32_t> &sample) {
-  NETWORK *net = null_fsm();
-  std::vector<uint32_t> ids;
-  uint32_t tags[2][3];
-  for (int k = 0; k < 2; k++)
-    for (int t = 0; t < (k == 0 ? 3 : 2); t++) {
-      uint32_t tag = NO_LABEL;
-      intern_utf8_symbol(&tag, k == 0 ? bench::kFirstTags[t] : bench::kSecondTags[t]);
-      intern_label_pair(tag, EPSILON, &tags[k][t]);
-      sigma_add_to(tags[k][t], net->labels);
-      sigma_add_label(tags[k][t], net->sigma);
-    }
-  net->arity = 2;
-  bench::TrieGrower grower(net);
-  std::vector<uint32_t> word;
-  for (uint32_t index : sample) {
-    const auto &entry = list.words()[index];
-    const std::vector<uint32_t> codes = bench::code_points(list.text(entry), entry.length);
-    word.clear();
-    for (uint32_t code : codes) word.push_back(letter(net, code, ids));
-    STATE *word_end = grower.add(word);
-    const uint32_t end = codes.empty() ? 0 : codes.back();
-    STATE *middle = make_state(nullptr, net);
-    STATE *final = make_state(nullptr, net);
-    final->flags |= STATE_FINAL;
-    push_arc(make_arc(tags[0][bench::first_tag(end)], middle, net), word_end);
-    push_arc(make_arc(tags[1][bench::second_tag(end)], final, net), middle);
-  }
-  return min_fsm(net, 0);
-}
 
 }  // namespace
 
@@ -125,7 +81,7 @@ int main(int argc, char **argv) {
     pool = bench::distinct_words(list);
   } else {
     pool = bench::sample_words(list, 100000);
-    net = build_analyser(list, pool);
+    net = bench::build_analyser(list, pool);
   }
   const bench::Queries queries = bench::make_queries(list, pool, static_cast<size_t>(count));
 

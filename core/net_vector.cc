@@ -171,6 +171,13 @@ void free_nvv_and_nets(NVV *nvv) {
   vantle_free(nvv);
 }
 
+void free_nvv_and_nvs_only(NVV *nvv) {
+  if (nvv == nullptr) return;
+  for (int32_t i = 0; i < nvv->len; i++) free_nv_only(nvv->nvs[i]);
+  vantle_free(nvv->nvs);
+  vantle_free(nvv);
+}
+
 NV *copy_nv(NV *nv) {
   if (nv == nullptr) return nullptr;
   NV *copy = make_nv(nv->len);

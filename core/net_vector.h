@@ -63,6 +63,9 @@ VANTLE_API void free_nv_and_nets(NV *nv);
 VANTLE_API NVV *make_nvv(void);
 // free_nv_and_nets on every slot, then the array and the record.
 VANTLE_API void free_nvv_and_nets(NVV *nvv);
+// free_nv_only on every slot, then the array and the record: the networks
+// stay (a strategy vector over networks another vector owns).
+VANTLE_API void free_nvv_and_nvs_only(NVV *nvv);
 // A new vector of the same len holding copy_fsm copies; empty slots stay
 // empty.
 VANTLE_API NV *copy_nv(NV *nv);

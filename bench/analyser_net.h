@@ -1,0 +1,67 @@
+// The analyser of apply_bench and lookup_bench: the seeded sample of a word
+// list (bench/apply_queries.h), each word's identity path followed by two
+// tags on the upper side only, built as a trie and minimized.
+#ifndef VANTLE_BENCH_ANALYSER_NET_H
+#define VANTLE_BENCH_ANALYSER_NET_H
+
+#include <cstdint>
+#include <vector>
+
+#include "bench/apply_queries.h"
+#include "bench/word_list.h"
+#include "bench/word_trie.h"
+#include "calculus/minimize.h"
+#include "core/alph.h"
+#include "core/label_map.h"
+#include "core/network.h"
+
+namespace bench {
+
+inline uint32_t letter(NETWORK *net, uint32_t code, std::vector<uint32_t> &ids) {
+  if (code >= ids.size()) ids.resize(code + 1, NO_LABEL);
+  if (ids[code] == NO_LABEL) {
+    FAT_CHAR name[2] = {static_cast<FAT_CHAR>(code), 0};
+    intern_symbol_in_map(name, LABEL_MAP, &ids[code]);
+    sigma_add_to(ids[code], net->labels);
+    sigma_add_label(ids[code], net->sigma);
+  }
+  return ids[code];
+}
+
+// The analyser of the sample: a trie of the words (in list order, so only
+// the path of the last word can still grow) with two tag arcs after each
+// word, minimized.
+inline NETWORK *build_analyser(const WordList &list, const std::vector<uint32_t> &sample) {
+  NETWORK *net = null_fsm();
+  std::vector<uint32_t> ids;
+  uint32_t tags[2][3];
+  for (int k = 0; k < 2; k++)
+    for (int t = 0; t < (k == 0 ? 3 : 2); t++) {
+      uint32_t tag = NO_LABEL;
+      intern_utf8_symbol(&tag, k == 0 ? kFirstTags[t] : kSecondTags[t]);
+      intern_label_pair(tag, EPSILON, &tags[k][t]);
+      sigma_add_to(tags[k][t], net->labels);
+      sigma_add_label(tags[k][t], net->sigma);
+    }
+  net->arity = 2;
+  TrieGrower grower(net);
+  std::vector<uint32_t> word;
+  for (uint32_t index : sample) {
+    const auto &entry = list.words()[index];
+    const std::vector<uint32_t> codes = code_points(list.text(entry), entry.length);
+    word.clear();
+    for (uint32_t code : codes) word.push_back(letter(net, code, ids));
+    STATE *word_end = grower.add(word);
+    const uint32_t end = codes.empty() ? 0 : codes.back();
+    STATE *middle = make_state(nullptr, net);
+    STATE *final = make_state(nullptr, net);
+    final->flags |= STATE_FINAL;
+    push_arc(make_arc(tags[0][first_tag(end)], middle, net), word_end);
+    push_arc(make_arc(tags[1][second_tag(end)], final, net), middle);
+  }
+  return min_fsm(net, 0);
+}
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,126 @@
+// Depth-first lookup: words looked up the way the lookup program does.
+//
+//   lookup_bench acceptor WORDLIST NETFILE [QUERIES]
+//   lookup_bench analyser WORDLIST [QUERIES]
+//
+// acceptor: NETFILE holds the minimal network of WORDLIST
+// (wordlist_min_bench WORDLIST --write NETFILE); analyser: the analyser of
+// bench/analyser_net.h is built from WORDLIST. The network is prepared as
+// lookup prepares it under the flags "Kv29" (vectorized states of 29 arcs
+// or more, range maps recoded for the depth-first search, the id table or
+// parse table). The queries (1,000,000 by default; the draws of
+// bench/apply_queries.h, one in ten reversed) are read into memory first;
+// only their conversion to ids and the depth-first driver, with a result
+// callback that counts, are timed. Prints, as its last line,
+//   mode=M queries=Q words_per_s=W found=F results=R prepare_s=S peak_mib=P rss_1e5_mib=A rss_end_mib=B
+// The line before names the network's size and the input bytes read.
+// found: queries with a result; results: results written; prepare_s: the
+// preparation; peak_mib: the process's peak (VmHWM); rss_1e5_mib and
+// rss_end_mib: resident memory after 10^5 queries and at the end.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/analyser_net.h"
+#include "bench/apply_queries.h"
+#include "bench/bench_util.h"
+#include "bench/word_list.h"
+#include "core/context.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/startup.h"
+#include "formats/net_file_reader.h"
+#include "tools/lookup/lookup_engine.h"
+
+namespace {
+
+long results = 0;
+
+void count_result(LOOKUP_ID *) {
+  results++;
+  lookup_note_result();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3 || (strcmp(argv[1], "acceptor") != 0 && strcmp(argv[1], "analyser") != 0)) {
+    fprintf(stderr, "usage: %s acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]\n", argv[0]);
+    return 2;
+  }
+  const bool acceptor = strcmp(argv[1], "acceptor") == 0;
+  if (acceptor && argc < 4) {
+    fprintf(stderr, "%s: acceptor needs NETFILE\n", argv[0]);
+    return 2;
+  }
+  const int count_arg = acceptor ? 4 : 3;
+  const long count = argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000;
+  FSM_CONTEXT *library = initialize_vantle();
+  fsm_settings.verbose = 0;
+  fsm_context.in_encoding = CHAR_ENC_UTF_8;
+  fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  bench::WordList list;
+  if (!list.read(argv[2])) return 1;
+  std::vector<uint32_t> pool;
+  if (acceptor) {
+    LEXNETS = networks_from_file(library, argv[3]);
+    if (LEXNETS == nullptr || LEXNETS->len < 1) {
+      fprintf(stderr, "%s: not loaded\n", argv[3]);
+      return 1;
+    }
+    LEXNETS->len = 1;  // one network, one strategy
+    pool = bench::distinct_words(list);
+  } else {
+    pool = bench::sample_words(list, 100000);
+    LEXNETS = net_to_nv(bench::build_analyser(list, pool));
+  }
+  NETWORK *net = LEXNETS->nets[0];
+  const int32_t states = net->num_states, arcs = net->num_arcs;
+  STRATEGIES = make_nvv();
+  STRATEGIES->len = 1;
+  STRATEGIES->nvs[0] = net_to_nv(net);
+  const bench::Queries queries = bench::make_queries(list, pool, static_cast<size_t>(count));
+
+  // Preparation as lookup does it under "Kv29".
+  const double p0 = bench::now_seconds();
+  const char *flags_argv[] = {"lookup", "-flags", "Kv29"};
+  set_lookup_flags(3, const_cast<char **>(flags_argv));
+  LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+  vectorize_all_networks();
+  make_range_map_for_every_net();
+  LOOKUP_print_result_fn = count_result;
+  make_id_vector_or_parse_table();
+  alloc_success_count();
+  alloc_lookup_buffers();
+  const double prepare = bench::now_seconds() - p0;
+  LOOKUP_OUTPUT_FILE = fopen("/dev/null", "w");
+
+  long rss_1e5 = 0, input_bytes = 0;
+  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
+  const double t0 = bench::now_seconds();
+  for (long q = 0; q < count; q++) {
+    const char *word = queries.bytes.data() + queries.offsets[q];
+    const size_t length = strlen(word);
+    input_bytes += static_cast<long>(length);
+    if (length > static_cast<size_t>(room)) continue;
+    memcpy(LOOKUP_INPUT_WORD, word, length + 1);
+    if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) == 0) lookup_input_and_write_result_quarrin();
+    if (q + 1 == 100000) rss_1e5 = bench::resident_kib();
+  }
+  const double seconds = bench::now_seconds() - t0;
+  const long rss_end = bench::resident_kib();
+  const long found = static_cast<long>(NUM_WORDS_TOTAL - NUM_WORDS_NOT_FOUND);
+  printf("%s: %d states, %d arcs before preparation; %d states, %d arcs after; %ld input bytes\n", argv[1], states,
+         arcs, net->num_states, net->num_arcs, input_bytes);
+  printf("mode=%s queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
+         "rss_1e5_mib=%.2f rss_end_mib=%.2f\n",
+         argv[1], count, seconds > 0 ? count / seconds : 0.0, found, results, prepare, bench::peak_kib() / 1024.0,
+         rss_1e5 / 1024.0, rss_end / 1024.0);
+  fclose(LOOKUP_OUTPUT_FILE);
+  LOOKUP_OUTPUT_FILE = nullptr;
+  free_lookup_engine();
+  free_nvv_and_nvs_only(STRATEGIES);
+  free_nv_and_nets(LEXNETS);
+  return 0;
+}

@@ -1,0 +1,573 @@
+// The lookup engine: LOOKUP_FLAGS, preparation of the networks, the
+// conversion of words and the depth-first search, checked against the
+// test-only evaluator for random transducers and cascades.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calculus/determinize.h"
+#include "core/apply_tables.h"
+#include "core/copy.h"
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/fat_string.h"
+#include "core/flags.h"
+#include "core/id_vect.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/parse_table.h"
+#include "core/startup.h"
+#include "formats/regex_input.h"
+#include "tests/calculus/oracle.h"
+#include "tests/core/text_test_util.h"
+#include "tools/lookup/lookup_engine.h"
+
+namespace {
+
+using Ids = std::vector<uint32_t>;
+using oracle::NetPtr;
+
+// error_message ends through this hook: a C++ exception carries the status.
+struct LookupExit {
+  int status;
+};
+[[noreturn]] void ThrowExit(int status) { throw LookupExit{status}; }
+
+std::vector<Ids> collected;
+void Collect(LOOKUP_ID *ids) {
+  Ids result;
+  for (; *ids != LOOKUP_ID_END; ids++) result.push_back(*ids);
+  collected.push_back(result);
+  lookup_note_result();
+}
+
+uint32_t Sym(const char *name) {
+  uint32_t id = NO_LABEL;
+  std::vector<FAT_CHAR> fat;
+  for (const char *c = name; *c; c++) fat.push_back(static_cast<unsigned char>(*c));
+  fat.push_back(0);
+  intern_symbol(&id, fat.data());
+  return id;
+}
+
+Ids Text(const std::string &text) { return Ids(text.begin(), text.end()); }
+
+class LookupTest : public text_test::TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    set_lookup_exit_hook(ThrowExit);
+    collected.clear();
+    unsetenv("LOOKUP_FLAGS");
+    out_file_ = tmpfile();
+    LOOKUP_OUTPUT_FILE = out_file_;
+  }
+  void TearDown() override {
+    Release();
+    LOOKUP_OUTPUT_FILE = nullptr;
+    if (out_file_ != nullptr) fclose(out_file_);
+    set_lookup_exit_hook(nullptr);
+    unsetenv("LOOKUP_FLAGS");
+    TextTest::TearDown();
+  }
+  static void Release() {
+    free_lookup_engine();
+    free_nvv_and_nvs_only(STRATEGIES);
+    STRATEGIES = nullptr;
+    free_nv_and_nets(LEXNETS);
+    LEXNETS = nullptr;
+    LOOKUP_RESULT = nullptr;
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+  }
+  static void Flags(const char *text) {
+    const char *argv[] = {"lookup", "-flags", text};
+    set_lookup_flags(3, const_cast<char **>(argv));
+  }
+  // Takes the networks; each strategy lists positions in nets. Prepares as
+  // the lookup program does for the depth-first algorithm.
+  static void Prepare(const std::vector<NETWORK *> &nets, const char *flags,
+                      std::vector<std::vector<int>> strategies = {}) {
+    if (strategies.empty()) {
+      strategies.emplace_back();
+      for (size_t i = 0; i < nets.size(); i++) strategies.back().push_back(static_cast<int>(i));
+    }
+    LEXNETS = make_nv(static_cast<int32_t>(nets.size()));
+    for (size_t i = 0; i < nets.size(); i++) LEXNETS->nets[i] = nets[i];
+    STRATEGIES = static_cast<NVV *>(vantle_calloc(1, sizeof(NVV), "TEST"));
+    STRATEGIES->len = static_cast<int32_t>(strategies.size());
+    STRATEGIES->nvs = static_cast<NV **>(vantle_calloc(strategies.size(), sizeof(NV *), "TEST"));
+    for (size_t s = 0; s < strategies.size(); s++) {
+      STRATEGIES->nvs[s] = make_nv(static_cast<int32_t>(strategies[s].size()));
+      for (size_t j = 0; j < strategies[s].size(); j++) STRATEGIES->nvs[s]->nets[j] = nets[strategies[s][j]];
+    }
+    Flags(flags);
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    const uint32_t bits = LOOKUP_FLAGS.flag_bits;
+    if ((bits & (LOOKUP_FLAG_CHECK_NETS | LOOKUP_FLAG_EVALUATE)) && !(bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE))
+      CHK_make_all_check_nets();
+    if (bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
+    make_range_map_for_every_net();
+    LOOKUP_print_result_fn = (bits & LOOKUP_FLAG_RESULT_NET) ? write_result_to_net : Collect;
+    make_id_vector_or_parse_table();
+    alloc_success_count();
+    alloc_lookup_buffers();
+  }
+  // The results of the word through the driver, in the order written.
+  static std::vector<Ids> Lookup(const std::string &word) {
+    collected.clear();
+    snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
+    EXPECT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0);
+    lookup_input_and_write_result_quarrin();
+    return collected;
+  }
+  FILE *out_file_ = nullptr;
+};
+
+NETWORK *Regex(const char *text) {
+  NETWORK *net = compile_regex_string(text);
+  EXPECT_NE(net, nullptr) << text;
+  return net;
+}
+
+// ---------------------------------------------------------------------------
+// LOOKUP_FLAGS.
+
+TEST_F(LookupTest, FlagTextsAsOneTable) {
+  struct Case {
+    const char *text;
+    uint32_t bits;
+    const char *l, *t;
+    int32_t k, v, e, size;
+    char side;
+  };
+  const Case cases[] = {
+      {"cKv29", 0x1 | 0x4 | 0x8 | 0x10, "\t", "\t", 0, 29, 0, 2000, 0},
+      {"L | L", 0, " | ", "\t", 0, 0, 0, 2000, 0},
+      {"LL", 0, "", "\t", 0, 0, 0, 2000, 0},
+      {"T+TT", 0, "\t", "+", 0, 0, 0, 2000, 0},
+      {"Lc;Lv10", 0x10, "c;", "\t", 0, 10, 0, 2000, 0},
+      {"Kk5", 0x4 | 0x8, "\t", "\t", 0, 0, 0, 2000, 0},
+      {"k5", 0x4, "\t", "\t", 5, 0, 0, 2000, 0},
+      {"e", 0x20, "\t", "\t", 0, 0, LOOKUP_DEFAULT_EVALUATION_WORDS, 2000, 0},
+      {"I0x7e0", 0x20 | 0x80, "\t", "\t", 0, 0, 0, 0x7e0, 0},
+      {"mu", 0x40, "\t", "\t", 0, 0, 0, 2000, 'u'},
+      {"mz", 0x40, "\t", "\t", 0, 0, 0, 2000, 'z'},
+      {"v", 0x10, "\t", "\t", 0, LOOKUP_DEFAULT_VECTORIZE, 0, 2000, 0},
+      {"v0", 0x10, "\t", "\t", 0, 1, 0, 2000, 0},
+      {"nx", 0x2 | 0x80, "\t", "\t", 0, 0, 0, 2000, 0},
+  };
+  for (const Case &c : cases) {
+    Flags(c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LOOKUP_FLAGS.flag_bits, c.bits);
+    EXPECT_STREQ(LOOKUP_FLAGS.l_separator, c.l);
+    EXPECT_STREQ(LOOKUP_FLAGS.t_separator, c.t);
+    EXPECT_EQ(LOOKUP_FLAGS.check_net_states, c.k);
+    EXPECT_EQ(LOOKUP_FLAGS.vectorize_arcs, c.v);
+    EXPECT_EQ(LOOKUP_FLAGS.evaluation_words, c.e);
+    EXPECT_EQ(LOOKUP_FLAGS.input_buffer_size, c.size);
+    EXPECT_EQ(LOOKUP_FLAGS.multichar_side, c.side);
+  }
+}
+
+TEST_F(LookupTest, FlagsArgumentOverEnvironmentOverDefault) {
+  const char *with_flags[] = {"lookup", "-flags", "n", "lex"};
+  const char *last_flags[] = {"lookup", "lex", "-flags"};
+  setenv("LOOKUP_FLAGS", "x", 1);
+  set_lookup_flags(4, const_cast<char **>(with_flags));
+  EXPECT_EQ(LOOKUP_FLAGS.flag_bits, LOOKUP_FLAG_RESULT_NET);
+  set_lookup_flags(3, const_cast<char **>(last_flags));
+  EXPECT_EQ(LOOKUP_FLAGS.flag_bits, LOOKUP_FLAG_NO_INPUT_COPY);
+  EXPECT_STREQ(LOOKUP_FLAGS.flags_text, "x");
+  unsetenv("LOOKUP_FLAGS");
+  set_lookup_flags(3, const_cast<char **>(last_flags));
+  EXPECT_STREQ(LOOKUP_FLAGS.flags_text, "cKv29");
+  EXPECT_EQ(LOOKUP_FLAGS.vectorize_arcs, 29);
+}
+
+TEST_F(LookupTest, SeparatorErrorsEndWithStatusOne) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"cL", "ERROR in 'LOOKUP' :\nin LOOKUP_FLAGS: wrong specification of flag 'L'\n"},
+      {"T123456789012345678901234567890T", "ERROR in 'LOOKUP' :\nflag 'T' specifies a too long separator\n"},
+  };
+  for (const auto &[text, message] : cases) {
+    testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+      Flags(text);
+    } catch (const LookupExit &exit) {
+      status = exit.status;
+    }
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+  }
+  // While reading input the line number is named.
+  READING_INPUT = 1;
+  CUR_LINE_NUM = 12;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(error_message("bad %s", "thing"), LookupExit);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR in 'LOOKUP' at input line 12 :\nbad thing\n");
+  READING_INPUT = 0;
+  CUR_LINE_NUM = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Preparation and word conversion.
+
+TEST_F(LookupTest, IdTableReadsBytesOneToFourAsOrdinarySymbols) {
+  SetEncoding(CHAR_ENC_ISO_8859_1);
+  ALPH *latin = make_id_vect();
+  for (int b = 1; b <= 4; b++) {
+    EXPECT_GT(latin->items[b], 4u) << b;
+    EXPECT_EQ(LABEL_MAP->items[latin->items[b]]->name[0], static_cast<FAT_CHAR>(b));
+  }
+  EXPECT_EQ(latin->items['a'], static_cast<uint32_t>('a'));
+  EXPECT_NE(latin->items[0xE9], EPSILON);
+  free_alph(latin);
+  SetEncoding(CHAR_ENC_UTF_8);
+  ALPH *utf8 = make_id_vect();
+  EXPECT_EQ(utf8->items[0], EPSILON);
+  for (int b = 128; b < 256; b++) EXPECT_EQ(utf8->items[b], EPSILON) << b;
+  free_alph(utf8);
+}
+
+TEST_F(LookupTest, ParseTableOnlyForLongSymbolsAndMChoosesTheSide) {
+  Prepare({Regex("a:b c")}, "mu");
+  EXPECT_EQ(LOOKUP_PARSE_TABLE, nullptr);
+  EXPECT_FALSE(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR);
+  Release();
+  // é is two bytes in UTF-8.
+  Prepare({Regex("x:é")}, "");
+  EXPECT_NE(LOOKUP_PARSE_TABLE, nullptr);
+  EXPECT_TRUE(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR);
+  EXPECT_EQ(Lookup("é"), std::vector<Ids>{Text("x")});
+  Release();
+  EXPECT_THROW(Prepare({Regex("a")}, "mz"), LookupExit);
+}
+
+TEST_F(LookupTest, CheckNetsForNetworksWithEnoughStates) {
+  // 3 and 7 states.
+  testing::internal::CaptureStderr();
+  Prepare({Regex("a b"), Regex("a b c d e f")}, "ck5");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "transducer 1: check_net made\n");
+  ASSERT_NE(LOOKUP_CHECK_NETS, nullptr);
+  EXPECT_EQ(LOOKUP_CHECK_NETS->nets[0], nullptr);
+  EXPECT_NE(LOOKUP_CHECK_NETS->nets[1], nullptr);
+}
+
+TEST_F(LookupTest, CommonLabelsKeepListAndInsertFlagsOnly) {
+  NETWORK *net = null_fsm();
+  STATE *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  const uint32_t unify = Sym("@U.F.x@"), list = Sym("@L.F@");
+  add_arc_to_state(net, net->start, unify, end);
+  add_arc_to_state(net, net->start, list, end);
+  NV *nets = net_to_nv(net);
+  ALPH *common = make_common_label_alph(nets);
+  EXPECT_FALSE(sigma_member(common, unify));
+  EXPECT_TRUE(sigma_member(common, list));
+  free_alph(common);
+  free_nv_and_nets(nets);
+}
+
+TEST_F(LookupTest, RecodedEpsilonRangeListsEveryLabelThatReadsNothing) {
+  NETWORK *net = Regex("[a:0 | b | c:d | 0:e] f");
+  Prepare({net}, "v1");
+  ASSERT_TRUE(net->flags & NET_HAS_ARC_VECTORS);
+  const RANGE *range = range_of_symbol(net->lower_range_map, EPSILON);
+  ASSERT_NE(range, nullptr);
+  std::set<uint32_t> got(range->labels, range->labels + range->count);
+  EXPECT_EQ(got, (std::set<uint32_t>{label_pair_id('a', EPSILON)}));
+  EXPECT_EQ(Lookup("f"), std::vector<Ids>{Text("af")});
+  EXPECT_EQ(Lookup("ef"), std::vector<Ids>{Text("f")});
+}
+
+// ---------------------------------------------------------------------------
+// Laws against the evaluator.
+
+// The outputs of every path of an acyclic network whose lower side is the
+// input (a multiset), read from the arc lists.
+std::multiset<Ids> PathImage(const NETWORK *net, const Ids &input) {
+  struct Item {
+    const STATE *state;
+    size_t at;
+    Ids out;
+  };
+  std::multiset<Ids> image;
+  std::vector<Item> stack{{net->start, 0, {}}};
+  while (!stack.empty()) {
+    Item item = stack.back();
+    stack.pop_back();
+    if (item.at == input.size() && final_state_p(item.state)) image.insert(item.out);
+    for (const ARC *arc = item.state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc), in = lower_id(label), out = upper_id(label);
+      Item next{arc->destination, item.at, item.out};
+      if (in != EPSILON) {
+        if (item.at >= input.size() || input[item.at] != in) continue;
+        next.at++;
+      }
+      if (out != EPSILON) next.out.push_back(out);
+      stack.push_back(next);
+    }
+  }
+  return image;
+}
+
+std::set<Ids> OracleImage(const NETWORK *net, const std::set<Ids> &inputs) {
+  std::set<Ids> image;
+  for (const oracle::StringPair &pair : oracle::Enumerate(net, 12))
+    if (inputs.count(pair.lower)) image.insert(pair.upper);
+  return image;
+}
+
+TEST_F(LookupTest, RandomCascadesGiveTheEvaluatorsImage) {
+  std::mt19937 random(3701);
+  const std::vector<uint32_t> labels = {'a',
+                                        'b',
+                                        'c',
+                                        label_pair_id('a', 'b'),
+                                        label_pair_id('b', 'a'),
+                                        label_pair_id('c', EPSILON),
+                                        label_pair_id(EPSILON, 'b'),
+                                        label_pair_id('a', 'c')};
+  std::vector<Ids> words{{}};
+  for (size_t i = 0; i < words.size() && words[i].size() < 4; i++)
+    for (uint32_t c : {'a', 'b', 'c'}) {
+      Ids longer = words[i];
+      longer.push_back(c);
+      words.push_back(longer);
+    }
+  const char *variants[] = {"", "v1", "k0", "v1k0", "n"};
+  for (int round = 0; round < 24; round++) {
+    const char *flags = variants[round % 5];
+    const int count = 1 + round % 3;
+    std::vector<NETWORK *> nets;
+    std::vector<NetPtr> expected_nets;  // the networks as the search will read them
+    for (int i = 0; i < count; i++) {
+      NETWORK *net = oracle::RandomForwardNetwork(random, labels, 4, 3, 6);
+      if (strchr(flags, 'v') != nullptr) net = determinize_fsm(net, 0);
+      nets.push_back(net);
+      expected_nets.emplace_back(copy_fsm(net));
+    }
+    Prepare(nets, flags);
+    for (const Ids &word : words) {
+      std::multiset<Ids> expected{word};
+      std::set<Ids> oracle_image{word};
+      for (const NetPtr &net : expected_nets) {
+        std::multiset<Ids> next;
+        for (const Ids &middle : expected)
+          for (const Ids &out : PathImage(net.get(), middle)) next.insert(out);
+        expected = next;
+        oracle_image = OracleImage(net.get(), oracle_image);
+      }
+      ASSERT_EQ(std::set<Ids>(expected.begin(), expected.end()), oracle_image);
+      const std::string text(word.begin(), word.end());
+      SCOPED_TRACE("flags '" + std::string(flags) + "' round " + std::to_string(round) + " word '" + text + "'");
+      if (strchr(flags, 'n') != nullptr) {
+        snprintf(LOOKUP_INPUT_WORD, 100, "%s", text.c_str());
+        ASSERT_EQ(convert_string_to_id_seq(text.c_str(), LOOKUP_ID_SEQUENCE), 0);
+        NetPtr result(lookup_strategy_depth_first(STRATEGIES->nvs[0]));
+        std::set<Ids> got;
+        if (result != nullptr)
+          for (const oracle::StringPair &pair : oracle::Enumerate(result.get(), 12)) got.insert(pair.upper);
+        EXPECT_EQ(got, oracle_image);
+      } else {
+        const std::vector<Ids> results = Lookup(text);
+        EXPECT_EQ(std::multiset<Ids>(results.begin(), results.end()), expected);
+      }
+    }
+    Release();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edge cases and the order of results.
+
+TEST_F(LookupTest, FirstStrategyWithResultsWins) {
+  Prepare({Regex("x:a"), Regex("y:b"), Regex("z:b")}, "", {{0}, {1}, {2}});
+  EXPECT_EQ(Lookup("b"), std::vector<Ids>{Text("y")});
+  EXPECT_EQ(SUCCESS_COUNT[0], 0);
+  EXPECT_EQ(SUCCESS_COUNT[1], 1);
+  EXPECT_EQ(SUCCESS_COUNT[2], 0);
+  EXPECT_TRUE(Lookup("q").empty());
+  EXPECT_EQ(NUM_WORDS_TOTAL, 2);
+  EXPECT_EQ(NUM_WORDS_NOT_FOUND, 1);
+  fflush(out_file_);
+  rewind(out_file_);
+  char line[64] = {};
+  ASSERT_NE(fgets(line, sizeof line, out_file_), nullptr);
+  EXPECT_STREQ(line, "q\tq\t+?\n");
+}
+
+TEST_F(LookupTest, OtherCopiesTheInputAndWritesQuestionMarkWithoutInput) {
+  NETWORK *net = null_fsm();
+  STATE *mid = add_state_to_net(net), *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, net->start, OTHER, mid);
+  add_arc_to_state(net, mid, label_pair_id(OTHER, EPSILON), end);
+  Prepare({net}, "");
+  EXPECT_EQ(Lookup("z"), std::vector<Ids>{Text("z?")});
+}
+
+TEST_F(LookupTest, FailingFlagCutsItsBranchAndLeavesTheRegister) {
+  // @P.F.x@ then a state with @U.F.y@ a and @U.F.x@ a.
+  NETWORK *net = null_fsm();
+  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net), *s3 = add_state_to_net(net),
+        *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, net->start, Sym("@P.F.x@"), s1);
+  add_arc_to_state(net, s1, Sym("@U.F.y@"), s2);
+  add_arc_to_state(net, s1, Sym("@U.F.x@"), s3);
+  add_arc_to_state(net, s2, label_pair_id('y', 'a'), end);
+  add_arc_to_state(net, s3, label_pair_id('x', 'a'), end);
+  update_has_flags(net);
+  ASSERT_TRUE(net->flags & NET_LOWER_HAS_FLAGS);
+  Prepare({net}, "");
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});  // the register is cleared per strategy attempt
+}
+
+TEST_F(LookupTest, FlagsWithCheckNetsAreFatal) {
+  NETWORK *flagged = null_fsm();
+  STATE *end = add_state_to_net(flagged);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(flagged, flagged->start, Sym("@P.F.x@"), end);
+  update_has_flags(flagged);
+  Prepare({flagged, Regex("a")}, "K");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Lookup("a"), LookupExit);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("flag diacritics and check nets cannot be used together"),
+            std::string::npos);
+}
+
+TEST_F(LookupTest, TwoPathsTwiceWithoutResultNetOnceWithIt) {
+  // Two paths a:x to two final states.
+  auto build = [] {
+    NETWORK *net = null_fsm();
+    STATE *one = add_state_to_net(net), *two = add_state_to_net(net);
+    one->flags |= STATE_FINAL;
+    two->flags |= STATE_FINAL;
+    add_arc_to_state(net, net->start, label_pair_id('x', 'a'), one);
+    add_arc_to_state(net, net->start, label_pair_id('x', 'a'), two);
+    return net;
+  };
+  Prepare({build()}, "");
+  EXPECT_EQ(Lookup("a"), (std::vector<Ids>{Text("x"), Text("x")}));
+  Release();
+  Prepare({build()}, "n");
+  ASSERT_EQ(convert_string_to_id_seq("a", LOOKUP_ID_SEQUENCE), 0);
+  NETWORK *result = lookup_strategy_depth_first(STRATEGIES->nvs[0]);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(oracle::Enumerate(result, 4), (oracle::Language{{Text("x"), Text("x")}}));
+  free_network(result);
+}
+
+TEST_F(LookupTest, ResultOrderOfArcListsAndOfVectorizedStates) {
+  // Arc list order: a:1 to end, 0:2 to mid, a:3 to end; mid: a:4 to end.
+  auto build = [] {
+    NETWORK *net = null_fsm();
+    STATE *mid = add_state_to_net(net), *end = add_state_to_net(net);
+    end->flags |= STATE_FINAL;
+    append_arc_to_state(make_arc(label_pair_id('1', 'a'), end, net), net->start, net);
+    append_arc_to_state(make_arc(label_pair_id('2', EPSILON), mid, net), net->start, net);
+    append_arc_to_state(make_arc(label_pair_id('3', 'b'), end, net), net->start, net);
+    append_arc_to_state(make_arc(label_pair_id('4', 'a'), end, net), mid, net);
+    update_label_alphabet(net);
+    free_alph(net->sigma);
+    net->sigma = nullptr;
+    sigma(net);
+    return net;
+  };
+  Prepare({build()}, "");
+  EXPECT_EQ(Lookup("a"), (std::vector<Ids>{Text("1"), Text("24")}));
+  Release();
+  // Vectorized: the EPSILON range first, then the symbol's range.
+  Prepare({build()}, "v1");
+  ASSERT_TRUE(LEXNETS->nets[0]->flags & NET_HAS_ARC_VECTORS);
+  EXPECT_EQ(Lookup("a"), (std::vector<Ids>{Text("24"), Text("1")}));
+}
+
+// ---------------------------------------------------------------------------
+// Mended faults.
+
+TEST_F(LookupTest, VectorEpsilonNetworksKeepTheirArcLists) {
+  // start -a-> s and start -**VECTOR_EPSILON**-> s; s -x:b-> end. The dense
+  // form would convert s.
+  NETWORK *net = null_fsm();
+  STATE *s = add_state_to_net(net), *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, net->start, 'a', s);
+  add_arc_to_state(net, net->start, VECTOR_EPSILON, s);
+  add_arc_to_state(net, s, label_pair_id('x', 'b'), end);
+  add_arc_to_state(net, s, 'c', end);
+  ASSERT_TRUE(sigma_member(net->sigma, VECTOR_EPSILON));
+  Prepare({net}, "v1");
+  EXPECT_FALSE(net->flags & NET_HAS_ARC_VECTORS);
+  EXPECT_EQ(Lookup("ab"), std::vector<Ids>{Text("ax")});
+  EXPECT_EQ(Lookup("ac"), std::vector<Ids>{Text("ac")});
+}
+
+TEST_F(LookupTest, CyclesOfArcsThatReadNothingEnd) {
+  // s0 -0:x-> s1 -0:y-> s0, s0 -a-> end: a run never returns to s0.
+  for (const char *flags : {"", "v1"}) {
+    NETWORK *net = null_fsm();
+    STATE *s1 = add_state_to_net(net), *end = add_state_to_net(net);
+    end->flags |= STATE_FINAL;
+    add_arc_to_state(net, net->start, label_pair_id('x', EPSILON), s1);
+    add_arc_to_state(net, s1, label_pair_id('y', EPSILON), net->start);
+    add_arc_to_state(net, s1, 'a', end);
+    add_arc_to_state(net, net->start, 'a', end);
+    Prepare({net}, flags);
+    const std::vector<Ids> got = Lookup("a");
+    EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), (std::set<Ids>{Text("a"), Text("xa")})) << flags;
+    EXPECT_EQ(got.size(), 2u);
+    Release();
+  }
+}
+
+TEST_F(LookupTest, AMillionArcsThatReadNothingInARow) {
+  NETWORK *net = null_fsm();
+  STATE *state = net->start;
+  for (int i = 0; i < 1000000; i++) {
+    STATE *next = add_state_to_net(net);
+    add_arc_to_state(net, state, EPSILON, next);
+    state = next;
+  }
+  STATE *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, state, 'a', end);
+  Prepare({net}, "");
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("a")});
+}
+
+TEST_F(LookupTest, OutputsPastTheIdBufferAreCutWithOneWarning) {
+  // I5 and one network: 12 ids, the input takes 2.
+  Prepare({Regex("[{xxxxxxxxxxxxxxx} .x. a] | [{xxxxxxxxxxxxxxxxx} .x. a] | b:a")}, "I5");
+  const std::vector<Ids> got = Lookup("a");
+  EXPECT_EQ(got, std::vector<Ids>{Text("b")});
+  EXPECT_EQ(text_test::warnings_seen,
+            std::vector<std::string>{"The output of 'a' does not fit in the id buffer; a result is cut."});
+}
+
+TEST_F(LookupTest, HighBytesInUtf8ModeGoThroughAParseTable) {
+  SetEncoding(CHAR_ENC_UTF_8);
+  Prepare({Regex("?*")}, "");
+  ASSERT_EQ(LOOKUP_PARSE_TABLE, nullptr);
+  const std::vector<Ids> got = Lookup("café");
+  ASSERT_EQ(got.size(), 1u);
+  uint32_t e_acute = NO_LABEL;
+  FAT_CHAR name[2] = {0xE9, 0};
+  intern_symbol(&e_acute, name);
+  EXPECT_EQ(got[0], (Ids{'c', 'a', 'f', e_acute}));
+}
+
+}  // namespace

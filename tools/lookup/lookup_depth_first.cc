@@ -1,0 +1,492 @@
+// Depth-first lookup: a cascade search over the networks of a strategy.
+//
+// The search is an explicit stack of frames, one per state entered. A
+// frame first handles the end of its network's input (finality: the next
+// network, or a result), then walks its candidate arcs one at a time: the
+// arc list in list order, or for a vectorized state the recoded EPSILON
+// range and then the range of the input symbol. Outputs are written in
+// place in LOOKUP_ID_SEQUENCE and overwritten by later branches.
+//
+// Cycles of arcs that read nothing: every state entered carries, in its
+// client word, the stamp of the run of such arcs it was entered in (a new
+// stamp for each arc that reads input and each network entered); a state
+// already carrying the current run's stamp is not entered again. The
+// previous word is restored when the frame goes, so nothing is cleared per
+// word. Flag registers are restored when a frame entered through a flag arc
+// goes, and at once when the flag's action fails.
+#include <cstring>
+
+#include "calculus/determinize.h"
+#include "calculus/minimize.h"
+#include "core/alph.h"
+#include "core/apply_tables.h"
+#include "core/errors.h"
+#include "core/flags.h"
+#include "core/internal/toolkit.h"
+#include "core/label_map.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/vector_state.h"
+#include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
+
+NETWORK *LOOKUP_RESULT;
+LOOKUP_RESULT_FN LOOKUP_print_result_fn;
+LOOKUP_RESULT_NET_FN LOOKUP_write_result_net_fn;
+int64_t NUM_WORDS_TOTAL;
+int64_t NUM_WORDS_NOT_FOUND;
+FILE *LOOKUP_OUTPUT_FILE;
+
+namespace {
+
+constinit char found_marker_byte = 0;
+
+}  // namespace
+
+NETWORK *const LOOKUP_FOUND_MARKER = reinterpret_cast<NETWORK *>(&found_marker_byte);
+
+namespace {
+
+constexpr uint8_t kEnter = 0;  // the frame's finality step is still to come
+constexpr uint8_t kArcs = 1;   // the frame walks its candidate arcs
+
+struct Frame {
+  STATE *state;             // the state entered
+  STATE *check;             // check state of the next network's check net, or null
+  const ARC *arc;           // arc-list states: the next arc to try
+  const uint32_t *labels;   // vectorized states: the next label of the current range
+  int32_t left;             // labels left in that range
+  int32_t src;              // input position (this network's input run)
+  int32_t dst;              // output position
+  int32_t net;              // index of the network in the strategy
+  uint32_t x_range;         // vectorized: the symbol whose range comes second (NO_LABEL: none)
+  uint32_t old_slot;        // flag register slot to restore when the frame goes
+  int32_t attribute;        // that slot's attribute, -1 for none
+  uint8_t phase;            // kEnter or kArcs
+  uint8_t range_part;       // vectorized: 0 EPSILON range, 1 the symbol's range
+  uint8_t stop;             // no more arcs (lower-sequentialized network read the symbol)
+  intptr_t old_client;      // the state's client word before this frame
+  intptr_t run;             // stamp of the run of arcs that read nothing
+};
+static_assert(std::is_trivially_copyable_v<Frame>);
+
+// What the search needs of each network of the strategy.
+struct NetInfo {
+  NETWORK *net;
+  NETWORK *check_net;       // check net of this network, or null
+  bool has_flags;
+  bool eps_scan_always;     // the EPSILON range holds flags or *ALTCHAIN*: scan it at every vectorized state
+  bool lower_sequentialized;
+};
+
+constinit vantle::PodArray<Frame> stack("LOOKUP_STACK");
+constinit vantle::PodArray<NetInfo> infos("LOOKUP_NETS");
+constinit intptr_t run_counter = 0;
+constinit bool with_check = false;
+constinit bool cut_warned = false;
+constinit bool in_driver = false;
+
+// Per label id: IN(l) and OUT(l), the lower and upper sides with
+// *ALTCHAIN* as EPSILON, and what kind of symbol each is. Extended when the
+// label map grows (new symbols only add entries), never rebuilt per word.
+constexpr uint8_t kInSilent = 1;   // IN(l) is EPSILON
+constexpr uint8_t kInFlag = 2;     // IN(l) is a flag diacritic
+constexpr uint8_t kInOther = 4;    // IN(l) is OTHER
+constexpr uint8_t kOutFlag = 8;    // OUT(l) is a flag diacritic
+constinit vantle::PodArray<uint32_t> in_ids("LOOKUP_IN_IDS");
+constinit vantle::PodArray<uint32_t> out_ids("LOOKUP_OUT_IDS");
+constinit vantle::PodArray<uint8_t> kinds("LOOKUP_LABEL_KINDS");
+
+bool flag_symbol_p(uint32_t id) {
+  return id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
+}
+
+void extend_label_tables(void) {
+  update_match_tables();
+  const size_t count = LABEL_MAP->matched;
+  if (in_ids.size() == count) return;
+  if (in_ids.size() > count) {  // another label map: start again
+    in_ids.clear();
+    out_ids.clear();
+    kinds.clear();
+  }
+  for (size_t l = in_ids.size(); l < count; l++) {
+    uint32_t in = LABEL_MAP->lower_match[l], out = LABEL_MAP->upper_match[l];
+    if (in == ALTCHAIN_SYMBOL) in = EPSILON;
+    if (out == ALTCHAIN_SYMBOL) out = EPSILON;
+    uint8_t kind = 0;
+    if (in == EPSILON) kind |= kInSilent;
+    if (in != EPSILON && flag_symbol_p(in)) kind |= kInFlag;
+    if (in == OTHER) kind |= kInOther;
+    if (out != EPSILON && flag_symbol_p(out)) kind |= kOutFlag;
+    in_ids.push(in);
+    out_ids.push(out);
+    kinds.push(kind);
+  }
+}
+
+inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : label; }
+inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : label; }
+inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
+
+NETWORK *check_net_of(NETWORK *net) {
+  if (LEXNETS == nullptr || LOOKUP_CHECK_NETS == nullptr) return nullptr;
+  for (int32_t i = 0; i < LEXNETS->len && i < LOOKUP_CHECK_NETS->len; i++)
+    if (LEXNETS->nets[i] == net) return LOOKUP_CHECK_NETS->nets[i];
+  return nullptr;
+}
+
+void fill_infos(NV *strategy) {
+  infos.resize(static_cast<size_t>(strategy->len));
+  for (int32_t i = 0; i < strategy->len; i++) {
+    NETWORK *net = strategy->nets[i];
+    NetInfo &info = infos[static_cast<size_t>(i)];
+    info.net = net;
+    info.check_net = check_net_of(net);
+    info.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
+    info.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
+    info.eps_scan_always = false;
+    if ((net->flags & NET_HAS_ARC_VECTORS) && net->lower_range_map != nullptr) {
+      const RANGE *range = range_of_symbol(net->lower_range_map, EPSILON);
+      for (int32_t j = 0; range != nullptr && j < range->count; j++)
+        if (input_of(range->labels[j]) != EPSILON) info.eps_scan_always = true;
+    }
+  }
+}
+
+// The next state of a check net after the symbol, or null.
+STATE *check_net_next_state(uint32_t symbol, NETWORK *check_net, STATE *c) {
+  if (c == nullptr || check_net == nullptr) return nullptr;
+  if (check_net->sigma != nullptr && !sigma_member(check_net->sigma, symbol)) symbol = OTHER;
+  if (c->flags & STATE_VECTORIZED) {
+    const ALPH *positions = check_net->compacted_labels;
+    if (positions == nullptr || symbol >= static_cast<uint32_t>(positions->len)) return nullptr;
+    const uint32_t p = positions->items[symbol];
+    if (p >= static_cast<uint32_t>(check_net->vectorized_label_count)) return nullptr;
+    return c->vector->destinations[p];
+  }
+  for (const ARC *arc = c->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == symbol) return arc->destination;
+  return nullptr;
+}
+
+STATE *check_start(int32_t net_index) {
+  if (net_index >= static_cast<int32_t>(infos.size())) return nullptr;
+  NETWORK *check_net = infos[static_cast<size_t>(net_index)].check_net;
+  return check_net != nullptr ? check_net->start : nullptr;
+}
+
+void warn_cut(void) {
+  if (cut_warned) return;
+  cut_warned = true;
+  report_warning("The output of '%s' does not fit in the id buffer; a result is cut.",
+                 LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "");
+}
+
+void flags_with_check_nets(void) {
+  error_message("Sorry, but in the current implementation,\nflag diacritics and check nets cannot be used together.");
+}
+
+// Enters a state: a new frame, the state stamped with the run.
+void push_frame(STATE *state, STATE *check, int32_t src, int32_t dst, int32_t net, intptr_t run, int32_t attribute,
+                uint32_t old_slot) {
+  Frame frame{};
+  frame.state = state;
+  frame.check = check;
+  frame.src = src;
+  frame.dst = dst;
+  frame.net = net;
+  frame.run = run;
+  frame.attribute = attribute;
+  frame.old_slot = old_slot;
+  frame.phase = kEnter;
+  frame.x_range = NO_LABEL;
+  frame.old_client = state->client_number;
+  state->client_number = run;
+  stack.push(frame);
+}
+
+void pop_frame(void) {
+  const Frame &frame = stack.back();
+  frame.state->client_number = frame.old_client;
+  if (frame.attribute >= 0) {
+    ALPH *reg = infos[static_cast<size_t>(frame.net)].net->flag_register;
+    if (reg != nullptr && frame.attribute < reg->len) reg->items[frame.attribute] = frame.old_slot;
+  }
+  stack.pop();
+}
+
+// The next candidate arc of a frame: label and destination; false when
+// there is none left.
+bool next_candidate(Frame &f, uint32_t x, uint32_t *label, STATE **destination, bool *from_symbol_range) {
+  if (f.stop) return false;
+  if (!(f.state->flags & STATE_VECTORIZED)) {
+    // Only arcs that can match: IN(l) is the symbol, reads nothing, or is
+    // OTHER.
+    const uint32_t size = static_cast<uint32_t>(in_ids.size());
+    while (f.arc != nullptr) {
+      const ARC *arc = f.arc;
+      f.arc = arc->next;
+      const uint32_t l = arc_label(arc);
+      if (l < size && in_ids[l] != x && kinds[l] == 0 && x != OTHER) continue;
+      *label = l;
+      *destination = arc->destination;
+      *from_symbol_range = false;
+      return true;
+    }
+    return false;
+  }
+  NETWORK *net = infos[static_cast<size_t>(f.net)].net;
+  STATE **destinations = f.state->vector->destinations;
+  const ALPH *positions = net->compacted_labels;
+  const uint32_t count = static_cast<uint32_t>(net->vectorized_label_count);
+  while (true) {
+    while (f.left > 0) {
+      const uint32_t l = *f.labels++;
+      f.left--;
+      const uint32_t p =
+          positions != nullptr && l < static_cast<uint32_t>(positions->len) ? positions->items[l] : NO_LABEL;
+      if (p >= count) {
+        f.left = 0;  // a label without a position ends the scan of its range
+        break;
+      }
+      if (destinations[p] == nullptr) continue;
+      *label = l;
+      *destination = destinations[p];
+      *from_symbol_range = f.range_part == 1;
+      return true;
+    }
+    if (f.range_part == 0 && f.x_range != NO_LABEL) {
+      f.range_part = 1;
+      const RANGE *range = range_of_symbol(net->lower_range_map, f.x_range);
+      f.labels = range != nullptr ? range->labels : nullptr;
+      f.left = range != nullptr && range->labels != nullptr ? range->count : 0;
+      continue;
+    }
+    return false;
+  }
+}
+
+void start_arcs(Frame &f, LOOKUP_ID x) {
+  f.phase = kArcs;
+  f.range_part = 0;
+  if (!(f.state->flags & STATE_VECTORIZED)) {
+    f.arc = f.state->arcs;
+    return;
+  }
+  const NetInfo &info = infos[static_cast<size_t>(f.net)];
+  NETWORK *net = info.net;
+  const ARC_VECTOR *vector = f.state->vector;
+  const bool own_epsilons = vector->lower_epsilon_labels != nullptr || vector->upper_epsilon_labels != nullptr ||
+                            vector->lower_flag_labels != nullptr || vector->upper_flag_labels != nullptr;
+  f.labels = nullptr;
+  f.left = 0;
+  if (own_epsilons || info.eps_scan_always) {
+    const RANGE *range = range_of_symbol(net->lower_range_map, EPSILON);
+    if (range != nullptr && range->labels != nullptr) {
+      f.labels = range->labels;
+      f.left = range->count;
+    }
+  }
+  if (x != LOOKUP_ID_END)
+    f.x_range = net->sigma != nullptr && sigma_member(net->sigma, x) ? static_cast<uint32_t>(x) : OTHER;
+}
+
+// Runs the search from the start state of the strategy's first network.
+void search(NV *strategy) {
+  LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
+  const int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
+  const int32_t last = strategy->len - 1;
+  int32_t input_end = 0;
+  while (buffer[input_end] != LOOKUP_ID_END) input_end++;
+  stack.clear();
+  if (strategy->nets[0]->start == nullptr) return;
+  push_frame(strategy->nets[0]->start, with_check ? check_start(1) : nullptr, 0, input_end + 1, 0, ++run_counter, -1,
+             0);
+  while (!stack.empty()) {
+    const size_t top = stack.size() - 1;
+    Frame &f = stack[top];
+    const LOOKUP_ID x = buffer[f.src];
+    if (f.phase == kEnter) {
+      start_arcs(f, x);
+      if (x == LOOKUP_ID_END && final_state_p(f.state)) {
+        if (f.dst >= size) {
+          warn_cut();
+          continue;
+        }
+        buffer[f.dst] = LOOKUP_ID_END;
+        if (f.net == last) {
+          if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + f.src + 1);
+        } else {
+          const int32_t next = f.net + 1;
+          const NetInfo &info = infos[static_cast<size_t>(next)];
+          if (with_check && info.has_flags) flags_with_check_nets();
+          if (info.net->start != nullptr)
+            push_frame(info.net->start, with_check ? check_start(next + 1) : nullptr, f.src + 1, f.dst + 1, next,
+                       ++run_counter, -1, 0);
+        }
+      }
+      continue;
+    }
+    uint32_t label = 0;
+    STATE *destination = nullptr;
+    bool from_symbol_range = false;
+    if (!next_candidate(f, x, &label, &destination, &from_symbol_range)) {
+      pop_frame();
+      continue;
+    }
+    if (destination == nullptr) continue;
+    const NetInfo &info = infos[static_cast<size_t>(f.net)];
+    NETWORK *net = info.net;
+    const uint32_t in = input_of(label);
+    const uint8_t kind = kind_of(label);
+    const bool in_is_flag = !with_check && (kind & kInFlag) != 0;
+    const bool reads_nothing = in == EPSILON || in_is_flag;
+    bool reads = false;
+    if (x == LOOKUP_ID_END) {
+      if (!reads_nothing) continue;
+    } else if (f.state->flags & STATE_VECTORIZED) {
+      reads = from_symbol_range && !reads_nothing;
+    } else if (in == OTHER) {
+      if (net->sigma != nullptr && sigma_member(net->sigma, x) && x != OTHER) continue;
+      reads = true;
+    } else if (!reads_nothing) {
+      if (in != x && x != OTHER) continue;
+      reads = true;
+    }
+    // A run of arcs that read nothing does not return to a state of the run.
+    if (!reads && destination->client_number == f.run) continue;
+
+    // The output.
+    const uint32_t out = output_of(label);
+    int32_t dst = f.dst;
+    uint32_t written = EPSILON;
+    if (out == OTHER) {
+      written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+    } else if (out != EPSILON && (with_check || !(kind & kOutFlag))) {
+      written = out;
+    }
+    STATE *check = f.check;
+    if (written != EPSILON) {
+      if (dst >= size) {
+        warn_cut();
+        continue;
+      }
+      buffer[dst++] = static_cast<LOOKUP_ID>(written);
+      if (with_check && check != nullptr) {
+        check = check_net_next_state(written, infos[static_cast<size_t>(f.net) + 1].check_net, check);
+        if (check == nullptr) continue;
+      }
+    }
+    if (reads && info.lower_sequentialized) f.stop = 1;
+    const int32_t src = f.src + (reads ? 1 : 0);
+    const intptr_t run = reads ? ++run_counter : f.run;
+    const int32_t net_index = f.net;
+    if (in_is_flag) {
+      ALPH *reg = net->flag_register;
+      const FLAG_DIACR *flag = LABEL_MAP->items[in]->flag;
+      const int32_t attribute = flag->attribute;
+      const uint32_t old = reg != nullptr && attribute < reg->len ? reg->items[attribute] : 0;
+      if (reg == nullptr || !flag_action(reg, flag, nullptr)) {
+        if (reg != nullptr && attribute < reg->len) reg->items[attribute] = old;
+        continue;
+      }
+      push_frame(destination, check, src, dst, net_index, run, attribute, old);
+      continue;
+    }
+    push_frame(destination, check, src, dst, net_index, run, -1, 0);
+  }
+}
+
+}  // namespace
+
+void write_result_to_net(LOOKUP_ID *ids) {
+  NETWORK *result = LOOKUP_RESULT;
+  if (result == nullptr || result == LOOKUP_FOUND_MARKER) return;
+  if (ids[0] == LOOKUP_ID_END) {
+    result->start->flags |= STATE_FINAL;
+    return;
+  }
+  STATE *state = result->start;
+  bool first = true;
+  for (const LOOKUP_ID *id = ids; *id != LOOKUP_ID_END; id++) {
+    STATE *next = make_state(nullptr, result);
+    ARC *arc = make_arc(*id, next, result);
+    push_arc(arc, state);
+    withdraw_claims_for_new_arc(result, state, *id, next);
+    if (first) {
+      state->flags &= ~STATE_DETERMINISTIC;
+      result->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED | NET_ARCS_SORTED | NET_LOOP_FREE);
+      first = false;
+    }
+    state = next;
+  }
+  state->flags |= STATE_FINAL;
+}
+
+NETWORK *lookup_strategy_depth_first(NV *strategy) {
+  if (strategy == nullptr || strategy->len == 0 || LOOKUP_ID_SEQUENCE == nullptr) return nullptr;
+  if (!in_driver) cut_warned = false;
+  extend_label_tables();
+  fill_infos(strategy);
+  for (size_t i = 0; i < infos.size(); i++) {
+    NETWORK *net = infos[i].net;
+    if (!infos[i].has_flags) continue;
+    if (net->flag_register == nullptr) net->flag_register = make_flag_register();
+    for (int32_t j = 0; j < net->flag_register->len; j++) net->flag_register->items[j] = 0;
+  }
+  const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
+  LOOKUP_RESULT = result_net ? null_fsm() : nullptr;
+  with_check = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) && strategy->len >= 2;
+  if (with_check && infos[0].has_flags) flags_with_check_nets();
+  search(strategy);
+  if (!result_net) return LOOKUP_RESULT;
+  NETWORK *result = LOOKUP_RESULT;
+  LOOKUP_RESULT = nullptr;
+  update_label_alphabet(result);
+  free_alph(result->sigma);
+  result->sigma = nullptr;
+  sigma(result);
+  result = determinize_fsm(result, 0);
+  result = min_fsm(result, 0);
+  if (result->num_arcs == 0 && (result->start == nullptr || !final_state_p(result->start))) {
+    free_network(result);
+    return nullptr;
+  }
+  return result;
+}
+
+void lookup_input_and_write_result_quarrin(void) {
+  in_driver = true;
+  cut_warned = false;
+  NETWORK *result = nullptr;
+  for (int32_t i = 0; STRATEGIES != nullptr && i < STRATEGIES->len; i++) {
+    result = lookup_strategy_depth_first(STRATEGIES->nvs[i]);
+    if (result != nullptr) {
+      if (SUCCESS_COUNT != nullptr) SUCCESS_COUNT[i] += 1;
+      break;
+    }
+  }
+  in_driver = false;
+  NUM_WORDS_TOTAL += 1;
+  if (result == nullptr) {
+    NUM_WORDS_NOT_FOUND += 1;
+    const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
+    fprintf(LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout, "%s\t%s\t%s\n", word, word, "+?");
+    return;
+  }
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) {
+    if (LOOKUP_write_result_net_fn != nullptr) LOOKUP_write_result_net_fn(result);
+    free_network(result);
+  }
+}
+
+void free_depth_first_state(void) {
+  stack.release();
+  infos.release();
+  in_ids.release();
+  out_ids.release();
+  kinds.release();
+  in_driver = false;
+  with_check = false;
+}

@@ -1,0 +1,151 @@
+// The lookup engine: settings, network preparation and the depth-first
+// search, shared by the lookup program and the lookup library.
+//
+// All state is process-wide, under the names below. LEXNETS owns the
+// networks; STRATEGIES holds net vectors over them (freed with
+// free_nvv_and_nvs_only). The check net of a network lives in
+// LOOKUP_CHECK_NETS at the network's position in LEXNETS.
+//
+// Ids. An id sequence is a run of LOOKUP_ID label ids ended by
+// LOOKUP_ID_END. The program builds the engine with 32-bit ids; the
+// library builds the same sources with LOOKUP_SHORT_IDS defined (16-bit
+// ids).
+//
+// Fatal errors go through error_message, which ends the program with
+// status 1 through the exit hook (tests and fuzz targets install their own
+// hook, which must not return).
+//
+// The depth-first search keeps its own stack (heap memory), so a long run
+// of arcs that read nothing cannot overflow the machine stack. A run of
+// arcs that read nothing never returns to a state met since the last arc
+// that read input, so cycles of such arcs end. An output that would pass
+// the end of the id buffer cuts its branch, with one warning per word.
+#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_ENGINE_H
+#define VANTLE_TOOLS_LOOKUP_LOOKUP_ENGINE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/alph.h"
+
+struct NETWORK;
+struct NV;
+struct NVV;
+struct PARSE_TABLE;
+
+#ifdef LOOKUP_SHORT_IDS
+typedef uint16_t LOOKUP_ID;
+constexpr LOOKUP_ID LOOKUP_ID_END = 0xffff;
+#else
+typedef uint32_t LOOKUP_ID;
+constexpr LOOKUP_ID LOOKUP_ID_END = 0xffffff;
+#endif
+
+// Bits of LOOKUP_SETTINGS.flag_bits.
+constexpr uint32_t LOOKUP_FLAG_COMMENTS = 0x01;          // c
+constexpr uint32_t LOOKUP_FLAG_RESULT_NET = 0x02;        // n
+constexpr uint32_t LOOKUP_FLAG_CHECK_NETS = 0x04;        // k, K (and the speculative choice)
+constexpr uint32_t LOOKUP_FLAG_CHECK_NETS_IN_FILE = 0x08;  // K
+constexpr uint32_t LOOKUP_FLAG_VECTORIZE = 0x10;         // v
+constexpr uint32_t LOOKUP_FLAG_EVALUATE = 0x20;          // e
+constexpr uint32_t LOOKUP_FLAG_MULTICHAR = 0x40;         // m
+constexpr uint32_t LOOKUP_FLAG_NO_INPUT_COPY = 0x80;     // x
+
+// Values of a letter given without a number: k0 (every network), v29 (as
+// the default flags), e100 words, I2000.
+constexpr int32_t LOOKUP_DEFAULT_CHECK_STATES = 0;
+constexpr int32_t LOOKUP_DEFAULT_VECTORIZE = 29;
+constexpr int32_t LOOKUP_DEFAULT_EVALUATION_WORDS = 100;
+constexpr int32_t LOOKUP_DEFAULT_BUFFER_SIZE = 2000;
+
+struct LOOKUP_SETTINGS {
+  const char *flags_text;      // the text read (argument, environment or default); not copied
+  uint32_t flag_bits;          // LOOKUP_FLAG_* bits
+  int32_t check_net_states;    // k#: least state count of a network that gets a check net
+  int32_t vectorize_arcs;      // v#: least arc count of a state that is vectorized
+  int32_t evaluation_words;    // e#: words each method of the speculative choice is timed on
+  char multichar_side;         // the letter after m
+  char l_separator[30];        // between the input form and the output
+  char t_separator[30];        // before the first multi-character symbol of an output
+  int32_t input_buffer_size;   // I#: input line, output and id buffers
+};
+
+// Result callback: the id sequence of one result (the last network's
+// output, ended by LOOKUP_ID_END).
+typedef void (*LOOKUP_RESULT_FN)(LOOKUP_ID *ids);
+// Writer of a strategy's result network under flag n (the output part's
+// path writer); null writes nothing.
+typedef void (*LOOKUP_RESULT_NET_FN)(NETWORK *result);
+// The exit of error_message; must not return.
+typedef void (*LOOKUP_EXIT_FN)(int status);
+
+// Algorithms of LOOKUP_ALGORITHM.
+constexpr int LOOKUP_DEPTH_FIRST = 0;
+constexpr int LOOKUP_BREADTH_FIRST = 1;
+constexpr int LOOKUP_WORD_TO_NUMBER = 2;
+constexpr int LOOKUP_COMPOSE_APPLY = 3;
+
+extern LOOKUP_SETTINGS LOOKUP_FLAGS;
+extern int LOOKUP_ALGORITHM;
+extern NV *LEXNETS;
+extern NVV *STRATEGIES;
+extern NV *LOOKUP_CHECK_NETS;          // check net of each network of LEXNETS, or null slots
+extern int READING_SCRIPT;
+extern int READING_INPUT;
+extern int64_t CUR_LINE_NUM;
+extern PARSE_TABLE *LOOKUP_PARSE_TABLE;
+extern ALPH *LOOKUP_ID_TABLE;
+extern char *LOOKUP_INPUT_WORD;        // the word being looked up (input_buffer_size bytes)
+extern LOOKUP_ID *LOOKUP_ID_SEQUENCE;  // (I + 1) x (networks + 1) ids
+extern int32_t LOOKUP_ID_SEQUENCE_SIZE;
+extern NETWORK *LOOKUP_RESULT;         // result network (flag n), the found marker, or null
+extern NETWORK *const LOOKUP_FOUND_MARKER;
+extern LOOKUP_RESULT_FN LOOKUP_print_result_fn;
+extern LOOKUP_RESULT_NET_FN LOOKUP_write_result_net_fn;
+extern int64_t *SUCCESS_COUNT;         // per strategy
+extern int64_t NUM_WORDS_TOTAL;
+extern int64_t NUM_WORDS_NOT_FOUND;
+extern FILE *LOOKUP_OUTPUT_FILE;       // the not-found lines; standard output when null
+
+// Messages.
+// Fatal: "ERROR in 'LOOKUP'", the script or input line while reading one,
+// " :\n", the message and "\n" on standard error, then the exit hook with 1.
+[[noreturn]] void error_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The message on standard error, flushed.
+void work_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Installs the exit of error_message (null: exit); returns the previous.
+LOOKUP_EXIT_FN set_lookup_exit_hook(LOOKUP_EXIT_FN hook);
+
+// Settings.
+void set_lookup_flags(int argc, char **argv);
+void set_flag_separator(char *text, char letter, char *field);
+
+// Preparation (call in this order; see lookup_prepare.cc).
+void CHK_make_all_check_nets(void);
+void CHK_free_all_check_nets(void);
+void vectorize_all_networks(void);
+void make_range_map_for_every_net(void);
+void recode_eps_range_map(NETWORK *net);
+void make_id_vector_or_parse_table(void);
+PARSE_TABLE *make_multichar_parse_table(int side);
+int longest_symbol_length(const ALPH *labels, int side);
+ALPH *make_common_label_alph(NV *nets);
+// The input and id buffers for LOOKUP_FLAGS' buffer size and LEXNETS.
+void alloc_lookup_buffers(void);
+// The success counts, one per strategy.
+void alloc_success_count(void);
+// Releases everything the engine made (not LEXNETS and STRATEGIES).
+void free_lookup_engine(void);
+
+// Word conversion into LOOKUP_ID_SEQUENCE: 0, or the parser's error code.
+int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids);
+int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids);
+
+// Depth-first lookup.
+void lookup_input_and_write_result_quarrin(void);
+NETWORK *lookup_strategy_depth_first(NV *strategy);
+void write_result_to_net(LOOKUP_ID *ids);
+// Called by a result writer that wrote a result (without flag n).
+inline void lookup_note_result(void) { LOOKUP_RESULT = LOOKUP_FOUND_MARKER; }
+
+#endif

@@ -1,0 +1,402 @@
+// Network preparation for lookup: check nets, vectorisation, range maps
+// recoded for the depth-first search, input-side sigmas and the tables that
+// turn a word into label ids.
+#include <algorithm>
+#include <cstring>
+
+#include "calculus/flag_elimination.h"
+#include "calculus/range_map.h"
+#include "calculus/reverse.h"
+#include "calculus/vectorize.h"
+#include "core/alph.h"
+#include "core/apply_tables.h"
+#include "core/containers.h"
+#include "core/context.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/fat_string.h"
+#include "core/flags.h"
+#include "core/id_vect.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/parse_table.h"
+#include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
+
+NV *LEXNETS;
+NVV *STRATEGIES;
+NV *LOOKUP_CHECK_NETS;
+int LOOKUP_ALGORITHM;
+PARSE_TABLE *LOOKUP_PARSE_TABLE;
+ALPH *LOOKUP_ID_TABLE;
+char *LOOKUP_INPUT_WORD;
+LOOKUP_ID *LOOKUP_ID_SEQUENCE;
+int32_t LOOKUP_ID_SEQUENCE_SIZE;
+int64_t *SUCCESS_COUNT;
+NET_LOWER_SIGMA *LOWER_SIGMAS_LEXNETS;
+
+namespace {
+
+// The parse table made for a word with bytes the id table cannot read
+// (UTF-8 mode, bytes 128-255), built on first need; unknown characters
+// become new symbols there.
+constinit PARSE_TABLE *fallback_parse_table = nullptr;
+
+// The group of networks vectorized with net: itself and the networks its
+// insert flags name.
+VECTOR *vector_group(NETWORK *net) {
+  VECTOR *group = make_vector(10);
+  push_to_vector(group, net);
+  if (net->labels != nullptr) group = collect_inserted_nets(net->labels, group);
+  return group;
+}
+
+void vectorize_one(NETWORK *net) {
+  if (net == nullptr) return;
+  // A group holding **VECTOR_EPSILON** would get the dense form, which the
+  // search cannot read: such networks keep their arc lists.
+  VECTOR *group = vector_group(net);
+  const bool dense = vector_epsilon_in_nv_p(group) != 0;
+  free_vector(group);
+  if (dense) {
+    if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS)
+      work_message("network with **VECTOR_EPSILON** in its sigma: not vectorized\n");
+    return;
+  }
+  vectorize_dense_states_of_net(net, LOOKUP_FLAGS.vectorize_arcs);
+}
+
+bool flag_label_p(uint32_t id) {
+  return LABEL_MAP != nullptr && id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
+}
+
+// The length in output bytes of a symbol's name; 0 for the specials.
+int symbol_length(uint32_t id) {
+  if (id == EPSILON || id == ALTCHAIN_SYMBOL || id == OTHER || LABEL_MAP == nullptr || id >= LABEL_MAP->count)
+    return 0;
+  const LABEL *label = LABEL_MAP->items[id];
+  if (label->arity != 1 || label->name == nullptr) return 0;
+  return static_cast<int>(fat_strlen(label->name));
+}
+
+}  // namespace
+
+void CHK_make_all_check_nets(void) {
+  if (LEXNETS == nullptr) return;
+  if (LOOKUP_CHECK_NETS == nullptr) LOOKUP_CHECK_NETS = make_nv(LEXNETS->len);
+  for (int32_t i = 0; i < LEXNETS->len; i++) {
+    NETWORK *net = LEXNETS->nets[i];
+    if (net == nullptr || LOOKUP_CHECK_NETS->nets[i] != nullptr) continue;
+    if (static_cast<uint32_t>(net->num_states) < static_cast<uint32_t>(LOOKUP_FLAGS.check_net_states)) continue;
+    LOOKUP_CHECK_NETS->nets[i] = lower_fsm(net, 1, 1);
+    if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("transducer %d: check_net made\n", i);
+  }
+}
+
+void CHK_free_all_check_nets(void) {
+  free_nv_and_nets(LOOKUP_CHECK_NETS);
+  LOOKUP_CHECK_NETS = nullptr;
+}
+
+void vectorize_all_networks(void) {
+  if (LEXNETS == nullptr) return;
+  for (int32_t i = 0; i < LEXNETS->len; i++) {
+    vectorize_one(LEXNETS->nets[i]);
+    if (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len) vectorize_one(LOOKUP_CHECK_NETS->nets[i]);
+  }
+}
+
+void recode_eps_range_map(NETWORK *net) {
+  if (net == nullptr || !(net->flags & NET_HAS_ARC_VECTORS)) return;
+  RANGE_MAP *map = net->lower_range_map;
+  if (map == nullptr || map->size <= static_cast<int32_t>(EPSILON))
+    error_message("range map cannot be recoded. WARN THE PROGRAMMER !!!");
+  const uint32_t *lower = LABEL_MAP->lower_match;
+  ALPH *labels = net->labels;
+  int32_t found = 0;
+  auto reads_nothing = [&](uint32_t label) {
+    const uint32_t in = label < LABEL_MAP->matched ? lower[label] : label;
+    return in == EPSILON || in == ALTCHAIN_SYMBOL || flag_label_p(in);
+  };
+  if (labels != nullptr && labels->type == ALPH_LABEL_FORM)
+    for (int32_t j = 0; j < labels->len; j++) found += reads_nothing(labels->items[j]) ? 1 : 0;
+  // The map keeps every range in one store: a new store with the EPSILON
+  // range replaced, the other ranges moved over.
+  int64_t total = found;
+  for (int32_t s = 0; s < map->size; s++)
+    if (s != static_cast<int32_t>(EPSILON)) total += map->ranges[s].count;
+  auto *store = static_cast<uint32_t *>(vantle_malloc(static_cast<size_t>(total + 1) * sizeof(uint32_t), "SET_RANGE"));
+  int64_t at = 0;
+  for (int32_t s = 0; s < map->size; s++) {
+    RANGE &range = map->ranges[s];
+    uint32_t *start = store + at;
+    if (s == static_cast<int32_t>(EPSILON)) {
+      int32_t n = 0;
+      if (labels != nullptr && labels->type == ALPH_LABEL_FORM)
+        for (int32_t j = 0; j < labels->len; j++)
+          if (reads_nothing(labels->items[j])) start[n++] = labels->items[j];
+      range.symbol = static_cast<int32_t>(EPSILON);
+      range.count = n;
+    } else if (range.count > 0) {
+      memcpy(start, range.labels, static_cast<size_t>(range.count) * sizeof(uint32_t));
+    }
+    range.labels = range.count > 0 ? start : nullptr;
+    at += range.count;
+  }
+  vantle_free(map->store);
+  map->store = store;
+}
+
+void make_range_map_for_every_net(void) {
+  update_match_tables();
+  if (LEXNETS == nullptr) return;
+  for (int32_t i = 0; i < LEXNETS->len; i++) {
+    NETWORK *net = LEXNETS->nets[i];
+    if (net == nullptr) continue;
+    make_range_map(net, 1);
+    // The search keeps its marks in the client words.
+    if (!(net->flags & NET_COMPACTED))
+      for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
+  }
+  if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST)
+    for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i]);
+}
+
+void make_lower_sigmas_all_networks(void) {
+  free_lower_sigma_table();
+  if (LEXNETS == nullptr) return;
+  LOWER_SIGMAS_LEXNETS = static_cast<NET_LOWER_SIGMA *>(
+      vantle_calloc(static_cast<size_t>(LEXNETS->len > 0 ? LEXNETS->len : 1), sizeof(NET_LOWER_SIGMA), "LOWER_SIGMAS"));
+  for (int32_t i = 0; i < LEXNETS->len; i++) {
+    NETWORK *net = LEXNETS->nets[i];
+    if (net == nullptr) continue;
+    ALPH *lower = side_sigma(net, 1);
+    if (lower != nullptr && sigma_member(lower, OTHER)) {
+      free_alph(lower);
+      lower = net->sigma;
+    }
+    LOWER_SIGMAS_LEXNETS[i] = {lower, net};
+  }
+}
+
+void free_lower_sigma_table(void) {
+  if (LOWER_SIGMAS_LEXNETS == nullptr) return;
+  for (int32_t i = 0; LEXNETS != nullptr && i < LEXNETS->len; i++) {
+    NET_LOWER_SIGMA &entry = LOWER_SIGMAS_LEXNETS[i];
+    if (entry.sigma != nullptr && (entry.net == nullptr || entry.sigma != entry.net->sigma)) free_alph(entry.sigma);
+  }
+  vantle_free(LOWER_SIGMAS_LEXNETS);
+  LOWER_SIGMAS_LEXNETS = nullptr;
+}
+
+int longest_symbol_length(const ALPH *labels, int side) {
+  if (labels == nullptr) return 0;
+  int longest = 0;
+  auto consider = [&](uint32_t label) {
+    const uint32_t upper = upper_id(label), lower = lower_id(label);
+    int length = 0;
+    if (side == 0)
+      length = symbol_length(upper);
+    else if (side == 1)
+      length = symbol_length(lower);
+    else
+      length = std::max(symbol_length(upper), symbol_length(lower));
+    longest = std::max(longest, length);
+  };
+  if (labels->type == ALPH_LABEL_FORM) {
+    for (int32_t i = 0; i < labels->len; i++) consider(labels->items[i]);
+  } else {
+    for (int32_t i = 0; i < labels->len; i++)
+      if (labels->items[i]) consider(static_cast<uint32_t>(i));
+  }
+  return longest;
+}
+
+ALPH *make_common_label_alph(NV *nets) {
+  int64_t total = 0;
+  for (int32_t i = 0; i < nets->len; i++) {
+    NETWORK *net = nets->nets[i];
+    if (net == nullptr || net->labels == nullptr) continue;
+    if (net->labels->type != ALPH_LABEL_FORM) binary_to_label(net->labels);
+    total += net->labels->len;
+  }
+  ALPH *common = make_alph(ALPH_LABEL_FORM, static_cast<int32_t>(total));
+  if (common == nullptr) not_enough_memory("MAKE_ALPH");
+  int32_t at = 0;
+  for (int32_t i = 0; i < nets->len; i++) {
+    NETWORK *net = nets->nets[i];
+    if (net == nullptr || net->labels == nullptr) continue;
+    for (int32_t j = 0; j < net->labels->len; j++) {
+      const uint32_t label = net->labels->items[j];
+      bool keep = true;
+      if (flag_label_p(label)) {
+        const int32_t action = LABEL_MAP->items[label]->flag->action;
+        keep = !(action == FLAG_CLEAR || action == FLAG_POSITIVE_SET || action == FLAG_NEGATIVE_SET ||
+                 action == FLAG_UNIFY || action == FLAG_DISALLOW || action == FLAG_REQUIRE ||
+                 action == FLAG_SET_TO_ATTR || action == FLAG_EQUAL_ATTR || action == FLAG_FAIL);
+        flag_action_kind(LABEL_MAP->items[label]->flag);  // reports an unknown action
+      }
+      common->items[at++] = keep ? label : EPSILON;
+    }
+  }
+  return label_to_binary(common);
+}
+
+namespace {
+
+int parse_table_side(void) {
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR)) return 1;
+  switch (LOOKUP_FLAGS.multichar_side) {
+    case 'b':
+      return 2;
+    case 'i':
+    case 'l':
+      return 1;
+    case 'u':
+      return 0;
+    default:
+      error_message("in LOOKUP_FLAGS:\nwrong side '%c' for multi-character symbols specified",
+                    LOOKUP_FLAGS.multichar_side);
+  }
+}
+
+PARSE_TABLE *build_parse_table(int side) {
+  ALPH *common = make_common_label_alph(LEXNETS);
+  update_match_tables();
+  PARSE_TABLE *table = create_parse_table(nullptr, common, side);
+  free_alph(common);
+  return table;
+}
+
+}  // namespace
+
+PARSE_TABLE *make_multichar_parse_table(int side) {
+  if (LEXNETS == nullptr || LEXNETS->len == 0) return nullptr;
+  int longest = 0;
+  for (int32_t i = 0; i < LEXNETS->len; i++)
+    if (LEXNETS->nets[i] != nullptr) longest = std::max(longest, longest_symbol_length(LEXNETS->nets[i]->labels, side));
+  if (longest <= 1) return nullptr;
+  return build_parse_table(side);
+}
+
+void make_id_vector_or_parse_table(void) {
+  free_parse_table(LOOKUP_PARSE_TABLE);
+  LOOKUP_PARSE_TABLE = nullptr;
+  const int side = parse_table_side();
+  LOOKUP_PARSE_TABLE = make_multichar_parse_table(side);
+  if (LOOKUP_PARSE_TABLE != nullptr) {
+    LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_MULTICHAR;
+  } else {
+    free_alph(LOOKUP_ID_TABLE);
+    LOOKUP_ID_TABLE = make_id_vect();
+    LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_MULTICHAR;
+  }
+}
+
+namespace {
+
+// Copies the ids the parser left in INPUT_SEQ; 1 when they do not fit.
+int copy_input_seq(LOOKUP_ID *ids) {
+  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
+  int32_t n = 0;
+  for (; INPUT_SEQ[n] != NO_LABEL; n++) {
+    if (n >= room) {
+      ids[0] = LOOKUP_ID_END;
+      return 1;
+    }
+    ids[n] = static_cast<LOOKUP_ID>(INPUT_SEQ[n]);
+  }
+  ids[n] = LOOKUP_ID_END;
+  return 0;
+}
+
+// A word with a byte that the id table reads as EPSILON: through the
+// fallback table, every byte literal, an unknown character a new symbol.
+int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
+  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(parse_table_side());
+  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
+  int32_t n = 0;
+  const char *at = word;
+  while (true) {
+    uint32_t id = NO_LABEL;
+    const char *end = at;
+    const int status = parse_next_symbol(&end, at, fallback_parse_table, &id);
+    if (status == PARSE_END_OF_STRING) break;
+    if (status != 0 || end == at) {
+      ids[0] = LOOKUP_ID_END;
+      return status != 0 ? status : 1;
+    }
+    if (n >= room) {
+      ids[0] = LOOKUP_ID_END;
+      return 1;
+    }
+    ids[n++] = static_cast<LOOKUP_ID>(id);
+    at = end;
+  }
+  ids[n] = LOOKUP_ID_END;
+  return 0;
+}
+
+}  // namespace
+
+int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
+  current_parse_table = LOOKUP_PARSE_TABLE;
+  const int status = parse_string(word);
+  if (status != 0) return status;
+  return copy_input_seq(ids);
+}
+
+int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR) return convert_string_with_parse_table(word, ids);
+  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
+  int32_t n = 0;
+  for (const unsigned char *at = reinterpret_cast<const unsigned char *>(word); *at != 0; at++) {
+    const uint32_t id = LOOKUP_ID_TABLE->items[*at];
+    if (id == EPSILON) return convert_with_fallback(word, ids);
+    if (n >= room) {
+      ids[0] = LOOKUP_ID_END;
+      return 1;
+    }
+    ids[n++] = static_cast<LOOKUP_ID>(id);
+  }
+  ids[n] = LOOKUP_ID_END;
+  return 0;
+}
+
+void alloc_lookup_buffers(void) {
+  const int32_t size = LOOKUP_FLAGS.input_buffer_size > 0 ? LOOKUP_FLAGS.input_buffer_size : LOOKUP_DEFAULT_BUFFER_SIZE;
+  const int32_t nets = LEXNETS != nullptr ? LEXNETS->len : 1;
+  vantle_free(LOOKUP_INPUT_WORD);
+  vantle_free(LOOKUP_ID_SEQUENCE);
+  LOOKUP_INPUT_WORD = static_cast<char *>(vantle_calloc(static_cast<size_t>(size) + 1, 1, "LOOKUP_INPUT_WORD"));
+  LOOKUP_ID_SEQUENCE_SIZE = (size + 1) * (nets + 1);
+  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(
+      vantle_calloc(static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE), sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
+}
+
+void alloc_success_count(void) {
+  vantle_free(SUCCESS_COUNT);
+  const int32_t n = STRATEGIES != nullptr && STRATEGIES->len > 0 ? STRATEGIES->len : 1;
+  SUCCESS_COUNT = static_cast<int64_t *>(vantle_calloc(static_cast<size_t>(n), sizeof(int64_t), "SUCCESS_COUNT"));
+}
+
+void free_lookup_engine(void) {
+  free_lower_sigma_table();
+  CHK_free_all_check_nets();
+  free_parse_table(LOOKUP_PARSE_TABLE);
+  LOOKUP_PARSE_TABLE = nullptr;
+  free_parse_table(fallback_parse_table);
+  fallback_parse_table = nullptr;
+  free_alph(LOOKUP_ID_TABLE);
+  LOOKUP_ID_TABLE = nullptr;
+  vantle_free(LOOKUP_INPUT_WORD);
+  LOOKUP_INPUT_WORD = nullptr;
+  vantle_free(LOOKUP_ID_SEQUENCE);
+  LOOKUP_ID_SEQUENCE = nullptr;
+  LOOKUP_ID_SEQUENCE_SIZE = 0;
+  vantle_free(SUCCESS_COUNT);
+  SUCCESS_COUNT = nullptr;
+  free_depth_first_state();
+}
