@@ -461,6 +461,11 @@ int interface_parse(FSM_CONTEXT *context) {
     iy_continued_line = 1;
     return IY_PARSE_RAN;
   }
+  if (token == TK_IF || token == TK_ELSE || token == TK_ENDIF) {
+    // No conditionals in this build: the word is read whole.
+    unput_token();
+    return unknown_word();
+  }
   if (token == TK_UNEXPECTED) return unknown_word();
   if (token < IY_COMMAND_TOKEN_BASE || iy_current_command == nullptr) return syntax_error(token);
   if (is_command("echo")) return parse_echo();
