@@ -431,3 +431,8 @@ next
 *** Warning: 'print net' is not available in this build. ***
 
 Error - command not executed
+### An expression that starts with a number keeps it.
+$ @kelvo@ -q -e 'set verbose on' -e 'regex 12 3;' -stop
+--- stdout
+variable verbose = ON
+2.2 Kb. 3 states, 2 arcs, 1 path.

@@ -320,6 +320,7 @@ int parse_regex(FSM_CONTEXT *context) {
     iy_read_regex(context, nullptr, 0);
     return IY_PARSE_RAN;
   }
+  if (token == TK_OUT_NAME) return syntax_error(token);
   if (token != TK_UNEXPECTED && token != TK_SEMI && token != TK_PIPE) unput_token();
   iy_read_regex(context, nullptr, 1);
   return IY_PARSE_RAN;
