@@ -324,7 +324,7 @@ $ printf 'regex a |;\necho never\n' > r.script && @kelvo@ -q -f r.script
 *** Warning: Regex error at ; on line 1 in 'r.script' ***
 
 *** Warning: Input contains 1 or more errors ***
-*** Error on line 0 in file 'r.script'.
+*** Error on line 1 in file 'r.script'.
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
 ### read regex from a file: three expressions push three; with the second

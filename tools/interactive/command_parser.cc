@@ -323,6 +323,9 @@ int parse_regex(FSM_CONTEXT *context) {
   if (token == TK_OUT_NAME) return syntax_error(token);
   if (token != TK_UNEXPECTED && token != TK_SEMI && token != TK_PIPE) unput_token();
   iy_read_regex(context, nullptr, 1);
+  // A failed expression stops the script: its line is read whole, so that
+  // the error names it.
+  if (fsm_settings.error_flag) drop_rest_of_line();
   return IY_PARSE_RAN;
 }
 
