@@ -22,4 +22,10 @@ execute_process(COMMAND ${PREFIX}/bin/kelvo -q -stop RESULT_VARIABLE rc OUTPUT_V
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
   message(FATAL_ERROR "installed kelvo -q -stop: status ${rc}, '${out}' '${err}'")
 endif()
+# The installed kelvo runs a script.
+file(WRITE ${PREFIX}/check.script "echo installed\nset verbose on\nregex a b;\n")
+execute_process(COMMAND ${PREFIX}/bin/kelvo -q -f ${PREFIX}/check.script RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "installed\nvariable verbose = ON\n632 bytes. 3 states, 2 arcs, 1 path.\nbye.\n" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "installed kelvo -q -f: status ${rc}, '${out}' '${err}'")
+endif()
 file(REMOVE_RECURSE ${PREFIX})

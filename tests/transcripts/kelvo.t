@@ -71,26 +71,34 @@ $ printf '\001print net\n' > ctl.script && @kelvo@ -f ctl.script
 *** Warning: The file ctl.script is probably in a binary format. ***
 --- status 1
 ### A script runs (a byte-order mark is read over), then "bye.".
-$ printf '\357\273\277print net\n# note\nquit\nnever read\n' > s.script && @kelvo@ -f s.script
+$ printf '\357\273\277echo x\n# note\nquit\nnever read\n' > s.script && @kelvo@ -f s.script
 --- stdout
+x
 bye.
 ### Piped input: no banner and no prompt.
 $ @kelvo@
 --- stdin
-print net
+echo x
 --- stdout
+x
 bye.
 $ @kelvo@ -q
 --- stdin
-print net
-### After -e, kelvo is interactive even on a pipe: banner, prompt, the end
-### of input echoed as a line end; "-e quit -stop" ends at once.
-$ @kelvo@ -e quit -stop
-$ @kelvo@ -e 'print net;quit'
+echo x
 --- stdout
+x
+### After -e, kelvo is interactive even on a pipe: banner, prompt, the end
+### of input echoed as a line end and the question (answered yes by the
+### end of input); "-e quit -stop" ends at once.
+$ @kelvo@ -e quit -stop
+$ @kelvo@ -e 'show verbose;quit'
+--- stdout
+variable verbose = ON
 kelvo 2.15.7 (core 2.25.11)
 Copyright © <YEAR> by Quorvane.
 kelvo[0]: 
+Do you really want to exit?
+
 bye.
 ### The banner's sign is two bytes in UTF-8 and one after -latin1.
 $ @kelvo@ -e quit | sed -n 2p | cut -b11-12 | od -An -tx1

@@ -20,6 +20,7 @@
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/stack_table.h"
 
 int iy_stop_request = IY_STOP_NONE;
 
@@ -116,6 +117,7 @@ void iy_init(void) {
 }
 
 void iy_cleanup(void) {
+  iy_release_stacks();
   iy_release_scanner();
   release_regex_scanner();
   clear_history();

@@ -147,7 +147,7 @@ TEST(KelvoAtATerminal, AnUnusableScriptEndsWithStatusOne) {
     EXPECT_EQ(terminal.Finish(), 1);
   }
   // A script that runs ends with status 0, and no banner is shown.
-  dir.Write("ok.script", "\xEF\xBB\xBFprint net\n");
+  dir.Write("ok.script", "\xEF\xBB\xBF" "echo x\n");
   Terminal terminal;
   terminal.Start({KELVO, "-f", "ok.script"}, dir.path());
   ASSERT_TRUE(terminal.Expect("bye."));
@@ -162,6 +162,63 @@ TEST(KelvoAtATerminal, TheBannerAndThePromptWhenInteractive) {
   ASSERT_TRUE(terminal.Expect(" by Quorvane.\r\n"));
   ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
   terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("bye."));
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
+TEST(KelvoAtATerminal, TheBannerSignIsOneByteAfterLatin1) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO, "-latin1"}, dir.path());
+  ASSERT_TRUE(terminal.Expect("Copyright \xA9 "));
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("bye."));
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
+// A bad command is reported and the prompt comes back; the rest of a ';'
+// line runs without a prompt; after an expression the rest of the typed
+// line is dropped.
+TEST(KelvoAtATerminal, FailedCommandsAndContinuedLines) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("foo\r");
+  ASSERT_TRUE(terminal.Expect("command 'foo' not found"));
+  ASSERT_TRUE(terminal.Expect("Error - command not executed"));
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("show verbose;show minimal\r");
+  ASSERT_TRUE(terminal.Expect("variable verbose = ON\r\nvariable minimal = ON\r\nkelvo[0]: "));
+  terminal.Send("regex a b;echo dropped\r");
+  ASSERT_TRUE(terminal.Expect("3 states, 2 arcs, 1 path."));
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("echo seen\r");
+  ASSERT_TRUE(terminal.Expect("seen"));
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("bye."));
+  EXPECT_EQ(terminal.Finish(), 0);
+  EXPECT_EQ(terminal.Rest().find("dropped"), std::string::npos);
+}
+
+// End of input (Ctrl-C in the line editor) asks before leaving: three
+// empty answers go on, "yes" ends.
+TEST(KelvoAtATerminal, EndOfInputAsksBeforeLeaving) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("\x03");
+  ASSERT_TRUE(terminal.Expect("Do you really want to exit? (yes/no) : "));
+  terminal.Send("\r");
+  terminal.Send("\r");
+  terminal.Send("\r");
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("\x03");
+  ASSERT_TRUE(terminal.Expect("Do you really want to exit? (yes/no) : "));
+  terminal.Send("yes\r");
   ASSERT_TRUE(terminal.Expect("bye."));
   EXPECT_EQ(terminal.Finish(), 0);
 }

@@ -1,0 +1,97 @@
+// Runs arbitrary bytes as a kelvo command string (iy_run_string), as the
+// option -e does, with interactive on, an empty standard input and an
+// empty temporary directory as the working directory. Checks that the run
+// ends, that the command scanner is back on its base source in mode
+// COMMAND, and that nothing leaks (the stacks are emptied after each run).
+//
+// Inputs that could start another program are skipped: the words that
+// reach the shell ("system", "print directory", "write dot" and their
+// abbreviations, matched loosely), output and input pipes ('|', '<<'). So
+// are digit runs of three or more, which would only make counts and
+// positions big.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/context.h"
+#include "formats/regex_scanner.h"
+#include "fuzz/fuzz_support.h"
+#include "tools/interactive/command_loop.h"
+#include "tools/interactive/command_table.h"
+#include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/stack_table.h"
+
+namespace {
+
+bool Skipped(const std::string &text) {
+  std::string lower(text);
+  for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (const char *word : {"sy", "di", "do", "|", "<<", "!"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  int digits = 0;
+  for (char c : text) {
+    digits = isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
+    if (digits >= 3) return true;
+  }
+  return text.find('\0') != std::string::npos;
+}
+
+// The working directory for every run, made empty again after each.
+const std::string &WorkDirectory() {
+  static std::string directory = [] {
+    char pattern[] = "/tmp/kelvo_fuzz_XXXXXX";
+    const char *made = mkdtemp(pattern);
+    if (made == nullptr) abort();
+    return std::string(made);
+  }();
+  return directory;
+}
+
+void EmptyDirectory(const std::string &path) {
+  DIR *dir = opendir(path.c_str());
+  if (dir == nullptr) return;
+  while (dirent *entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    std::string full = path + "/" + entry->d_name;
+    if (unlink(full.c_str()) != 0) rmdir(full.c_str());
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text(reinterpret_cast<const char *>(data), size);
+  if (Skipped(text)) return 0;
+  fuzz::Start();
+  static bool started = false;
+  if (!started) {
+    if (freopen("/dev/null", "r", stdin) == nullptr) abort();
+    if (freopen("/dev/null", "w", stdout) == nullptr) abort();
+    started = true;
+  }
+  if (chdir(WorkDirectory().c_str()) != 0) abort();
+  fsm_settings.interactive = 1;
+  fsm_settings.line_editor = 0;
+  iy_init_scanner(stdin);
+  init_regex_scanner(stdin);
+  iy_set_console_prompting(0);
+  IY_SOURCE *base = iy_current_source;
+  text += '\n';
+  iy_run_string(text.c_str(), &fsm_context);
+  FUZZ_CHECK(iy_current_source == base);
+  iy_release_stacks();
+  iy_release_scanner();
+  release_regex_scanner();
+  EmptyDirectory(WorkDirectory());
+  fsm_settings.error_flag = 0;
+  fsm_context.status = 0;
+  return 0;
+}

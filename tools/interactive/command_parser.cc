@@ -1,0 +1,484 @@
+#include "tools/interactive/command_parser.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/config.h"
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "formats/net_file_header.h"
+#include "formats/text_input.h"
+#include "tools/interactive/command_loop.h"
+#include "tools/interactive/command_table.h"
+#include "tools/interactive/interface_scanner.h"
+
+namespace {
+
+// The output destination of the command being run.
+FILE *output_stream = nullptr;
+FILE *output_pipe = nullptr;
+char output_name[1024];
+
+bool is_command(const char *name) {
+  return iy_current_command != nullptr && strcmp(iy_current_command->name, name) == 0;
+}
+
+// Reads and drops the rest of the line.
+void drop_rest_of_line(void) { vantle_free(iy_read_rest_of_line()); }
+
+// The error tail: command marked failed, rest of the line dropped (unless
+// the offending token was a consumed line end), a line end on standard
+// error.
+int error_tail(bool line_consumed) {
+  iy_mark_failed();
+  if (!line_consumed) drop_rest_of_line();
+  fputs("\n", stderr);
+  return IY_PARSE_FAILED;
+}
+
+bool consumed_line_end(int token) { return token == TK_EOL || token == TK_END_MARK || token == 0; }
+
+// A token no form accepts.
+int syntax_error(int token) {
+  // A token that consumed nothing has no text: the word that stands there
+  // is named instead, and the line is read with it.
+  char *rest = nullptr;
+  char word[256];
+  const char *text = iy_token_text();
+  bool line_consumed = consumed_line_end(token);
+  if (text[0] == '\0' && !line_consumed) {
+    rest = iy_read_rest_of_line();
+    line_consumed = true;
+    size_t length = rest != nullptr ? strcspn(rest, " \t;|") : 0;
+    snprintf(word, sizeof word, "%.*s", static_cast<int>(length), rest != nullptr ? rest : "");
+    text = word;
+  }
+  if (iy_current_command != nullptr) {
+    report_warning("Please, check the parameters: %s\nCommand not executed", text);
+    iy_print_usage(iy_current_command);
+    if (iy_current_variable != nullptr) iy_print_usage(iy_current_variable);
+  } else {
+    report_warning("command '%s' not found", text);
+  }
+  vantle_free(rest);
+  return error_tail(line_consumed);
+}
+
+// Puts the text of the last token back in front of the input.
+void unput_token(void) {
+  const char *text = iy_raw_token_text();
+  for (size_t i = strlen(text); i > 0; i--) iy_unput(static_cast<unsigned char>(text[i - 1]));
+}
+
+// end: a line end, or ';' (the next command follows on the same line).
+bool is_end(int token) { return token == TK_EOL || token == TK_EOL2 || token == TK_SEMI || token == TK_END_MARK; }
+
+void finish_end(int token) {
+  if (token == TK_EOL2 || token == TK_SEMI) {
+    iy_set_mode(MODE_AFTER_VALUE);
+    interface_lex();
+  }
+}
+
+// After a value: the end, or the warning with the rest of the line.
+void end_or_too_many(int token) {
+  if (is_end(token)) {
+    finish_end(token);
+    return;
+  }
+  if (token != TK_UNEXPECTED) unput_token();
+  char *rest = iy_read_rest_of_line();
+  report_warning("too many arguments, ignoring: %s", rest != nullptr ? rest : "");
+  vantle_free(rest);
+  iy_print_usage(iy_current_command);
+  iy_mark_failed();
+}
+
+void close_output(void) {
+  if (output_pipe != nullptr) {
+    pclose(output_pipe);
+    output_pipe = nullptr;
+  } else if (output_stream != nullptr && output_stream != stdout && output_stream != stderr) {
+    if (fsm_settings.verbose) printf("Closing '%s'\n", output_name);
+    fclose(output_stream);
+  }
+  output_stream = nullptr;
+}
+
+// output then end. 0 when the command may run (output_stream set, null
+// for none), IY_PARSE_FAILED when a pipe did not start, -1 after a syntax
+// error was reported (code in *code).
+int parse_output(int token, int *code) {
+  output_stream = stdout;
+  if (token == TK_OUT_NAME) {
+    const char *name = iy_file_name();
+    snprintf(output_name, sizeof output_name, "%s", name);
+    output_stream = fopen(output_name, "wb");
+    if (output_stream == nullptr) {
+      perror(output_name);
+    } else if (fsm_settings.verbose) {
+      printf("Opening '%s'\n", output_name);
+    }
+    token = interface_lex();
+  } else if (token == TK_PIPE) {
+    iy_set_mode(MODE_COMMAND_TEXT);
+    token = interface_lex();
+    if (token == TK_COMMAND_TEXT) {
+      const char *command = iy_file_name();
+      fflush(stdout);
+      output_pipe = popen(command, "w");
+      if (output_pipe == nullptr) {
+        perror("kelvo:open_pipe");
+        drop_rest_of_line();
+        return IY_PARSE_FAILED;
+      }
+      output_stream = output_pipe;
+      token = interface_lex();
+    } else {
+      report_warning("Illegal or missing pipe.");
+      output_stream = nullptr;
+    }
+  }
+  if (!is_end(token)) {
+    close_output();
+    *code = syntax_error(token);
+    return -1;
+  }
+  finish_end(token);
+  return 0;
+}
+
+// A command whose routine is not part of this build.
+int not_available(void) {
+  report_warning("'%s' is not available in this build.", iy_current_command->name);
+  return error_tail(false);
+}
+
+void print_working_directory(void) {
+  char *directory = getcwd(nullptr, 0);
+  if (directory == nullptr) {
+    perror(iy_current_command != nullptr ? iy_current_command->name : "kelvo");
+    iy_mark_failed();
+    return;
+  }
+  printf("%s\n", directory);
+  free(directory);
+}
+
+const char *encoding_name(int encoding) {
+  if (encoding == CHAR_ENC_ISO_8859_1) return "ISO-8859-1";
+  if (encoding == CHAR_ENC_UTF_8) return "UTF-8";
+  return "Unknown character encoding";
+}
+
+int parse_set(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  if (token != TK_VARIABLE) return syntax_error(token);
+  IY_ENTRY *variable = iy_current_variable;
+  token = interface_lex();
+  switch (variable->kind) {
+    case MODE_ON_OR_OFF:
+      if (token != TK_ON && token != TK_OFF) return syntax_error(token);
+      if (variable->storage != nullptr) *variable->storage = token == TK_ON ? 1 : 0;
+      if (fsm_settings.verbose) printf("%s = %s\n", variable->name, token == TK_ON ? "ON" : "OFF");
+      break;
+    case MODE_CHAR_ENCODING:
+      if (token == TK_UTF8 || token == TK_LATIN1) {
+        int encoding = token == TK_UTF8 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+        if (variable->storage != nullptr) *variable->storage = encoding;
+        context->in_encoding = encoding;
+        context->out_encoding = encoding;
+        if (fsm_settings.verbose) printf("%s = %s\n", variable->name, encoding_name(encoding));
+      } else if (token == TK_WORD) {
+        fprintf(stderr,
+                "Cannot set character encoding to '%s'.\nOnly UTF-8 and ISO-8859-1 are currently supported.\n",
+                iy_token_text());
+        iy_mark_failed();
+      } else {
+        return syntax_error(token);
+      }
+      break;
+    case MODE_FILENAME:
+      if (token != TK_VALUE) return syntax_error(token);
+      if (strcmp(variable->name, "variable directory") == 0) {
+        char *path = expand_file_name(iy_file_name());
+        if (path == nullptr || chdir(path) != 0) {
+          perror(path != nullptr ? path : "");
+          iy_mark_failed();
+        } else if (fsm_settings.verbose) {
+          print_working_directory();
+        }
+        vantle_free(path);
+      } else {
+        CONFIG *config = fsm_read_rcfile();
+        set_copyright_owner(iy_file_name());
+        if (fsm_settings.verbose) printf("%s = %s\n", variable->name, config->copyright_owner);
+      }
+      break;
+    case MODE_NRO:
+      if (token != TK_NUMBER) return syntax_error(token);
+      srand(static_cast<unsigned>(strtoul(iy_token_text(), nullptr, 10)));
+      break;
+    default:
+      return syntax_error(token);
+  }
+  if (variable->kind != MODE_ON_OR_OFF) iy_set_mode(MODE_AFTER_VALUE);
+  end_or_too_many(interface_lex());
+  return IY_PARSE_RAN;
+}
+
+int parse_show(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  if (token != TK_VARIABLE) return syntax_error(token);
+  IY_ENTRY *variable = iy_current_variable;
+  if (variable->kind == MODE_NRO || strcmp(variable->name, "variable copyright-owner") == 0) {
+    return syntax_error(token);
+  }
+  iy_set_mode(MODE_AFTER_VALUE);
+  token = interface_lex();
+  switch (variable->kind) {
+    case MODE_ON_OR_OFF:
+      printf("%s = %s\n", variable->name,
+             variable->storage != nullptr && *variable->storage ? "ON" : "OFF");
+      break;
+    case MODE_CHAR_ENCODING:
+      printf("%s = %s\n", variable->name, encoding_name(context->in_encoding));
+      break;
+    default:
+      print_working_directory();
+      break;
+  }
+  end_or_too_many(token);
+  return IY_PARSE_RAN;
+}
+
+// input: '<' file (or a bare file name in IN_FILE mode) or '<<' command.
+bool read_input_request(int token, IY_REQUEST *request, char **owned) {
+  if (token == TK_IN_NAME) {
+    *owned = expand_file_name(iy_file_name());
+    request->text = *owned;
+    request->stream = nullptr;
+    request->kind = IY_SOURCE_FILE;
+    return true;
+  }
+  if (token == TK_COMMAND_TEXT) {
+    const char *command = iy_file_name();
+    size_t length = strlen(command);
+    *owned = static_cast<char *>(vantle_malloc(length + 1, "IY_INPUT_REQUEST"));
+    memcpy(*owned, command, length + 1);
+    request->text = *owned;
+    request->stream = nullptr;
+    request->kind = IY_SOURCE_PIPE;
+    return true;
+  }
+  return false;
+}
+
+int parse_source(FSM_CONTEXT *context) {
+  IY_REQUEST request;
+  char *owned = nullptr;
+  int token = interface_lex();
+  if (!read_input_request(token, &request, &owned)) return syntax_error(token);
+  token = interface_lex();
+  if (!is_end(token)) {
+    vantle_free(owned);
+    return syntax_error(token);
+  }
+  finish_end(token);
+  iy_source(&request, context);
+  vantle_free(owned);
+  return IY_PARSE_RAN;
+}
+
+int parse_regex(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  IY_REQUEST request;
+  char *owned = nullptr;
+  if (read_input_request(token, &request, &owned)) {
+    token = interface_lex();
+    if (!is_end(token)) {
+      vantle_free(owned);
+      return syntax_error(token);
+    }
+    finish_end(token);
+    iy_read_regex_file(&request, context);
+    vantle_free(owned);
+    return IY_PARSE_RAN;
+  }
+  if (token == TK_EOL2) {
+    // The expressions start on the next line.
+    finish_end(token);
+    iy_read_regex(context, nullptr, 0);
+    return IY_PARSE_RAN;
+  }
+  if (token == TK_EOL) {
+    iy_read_regex(context, nullptr, 0);
+    return IY_PARSE_RAN;
+  }
+  if (token == TK_OUT_NAME) return syntax_error(token);
+  if (token != TK_UNEXPECTED && token != TK_SEMI && token != TK_PIPE) unput_token();
+  iy_read_regex(context, nullptr, 1);
+  // A failed expression stops the script: its line is read whole, so that
+  // the error names it.
+  if (fsm_settings.error_flag) drop_rest_of_line();
+  return IY_PARSE_RAN;
+}
+
+int parse_echo(void) {
+  int token = interface_lex();
+  if (token == TK_LINE) {
+    const char *text = iy_raw_token_text();
+    if (text[0] == ' ' || text[0] == '\t') text++;
+    fsm_printf("%s", text);
+  }
+  return IY_PARSE_RAN;
+}
+
+int parse_system(void) {
+  int token = interface_lex();
+  if (token != TK_COMMAND_TEXT) return syntax_error(token);
+  const char *command = iy_file_name();
+  size_t length = strlen(command);
+  char *copy = static_cast<char *>(vantle_malloc(length + 1, "IY_SYSTEM"));
+  memcpy(copy, command, length + 1);
+  token = interface_lex();
+  if (!is_end(token)) {
+    vantle_free(copy);
+    return syntax_error(token);
+  }
+  finish_end(token);
+  fflush(stdout);
+  errno = 0;
+  if (system(copy) != 0 && errno != 0) {
+    perror(copy);
+    iy_mark_failed();
+  }
+  vantle_free(copy);
+  return IY_PARSE_RAN;
+}
+
+int parse_print_directory(void) {
+  int token = interface_lex();
+  const char *line = token == TK_LINE ? iy_file_name() : "";
+  char command[256];
+  snprintf(command, sizeof command, "ls -C %.190s", line);
+  fflush(stdout);
+  if (system(command) == -1) iy_mark_failed();
+  return IY_PARSE_RAN;
+}
+
+int parse_print_file_info(FSM_CONTEXT *context) {
+  int code = 0;
+  int status = parse_output(interface_lex(), &code);
+  if (status < 0) return code;
+  if (status == IY_PARSE_FAILED) return status;
+  HEADER *header = &context->current_header;
+  const bool none = header->date_text == nullptr && header->file_type == 0;
+  if (output_stream == nullptr) {
+    if (none) fputs("No files have been loaded or saved yet.", stdout);
+  } else if (none) {
+    fputs("No files have been read or saved yet.\n", output_stream);
+  } else {
+    fputs(header->written ? "**** Last output file ****\n" : "**** Last input file ****\n", output_stream);
+    print_header(output_stream, header);
+  }
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+// A word in command position that no pattern accepts: an alias call; no
+// aliases exist in this build.
+int unknown_word(void) {
+  char *args[10] = {};
+  iy_read_alias_arguments(args, 1);
+  report_warning("command '%s' not found", args[1] != nullptr ? args[1] : "");
+  for (char *arg : args) vantle_free(arg);
+  return error_tail(false);
+}
+
+int answer_end_of_input(void) {
+  if (!fsm_settings.interactive) return IY_PARSE_QUIT;
+  if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
+    iy_set_prompt("Do you really want to exit? (yes/no) : ");
+  } else {
+    fputs("Do you really want to exit?\n", stdout);
+  }
+  clearerr(stdin);
+  iy_set_mode(MODE_YES_NO);
+  int answer = interface_lex();
+  iy_set_prompt(nullptr);
+  return answer == TK_YES ? IY_PARSE_QUIT : IY_PARSE_RAN;
+}
+
+}  // namespace
+
+void iy_mark_failed(void) {
+  if (fsm_settings.quit_on_fail) fsm_settings.error_flag = 1;
+}
+
+void iy_print_usage(const IY_ENTRY *entry) {
+  if (entry == nullptr) return;
+  if (strncmp(entry->name, "variable", 8) == 0) {
+    printf("%s == %s\n", entry->name, entry->usage);
+    return;
+  }
+  if (strncmp(entry->name, "regex:", 6) == 0) {
+    printf("\t%s (%s)\n", entry->name, entry->usage);
+    return;
+  }
+  fputs("usage", stdout);
+  const char *bar = strchr(entry->pattern, '|');
+  if (bar != nullptr) {
+    fputs(" (alias:\t", stdout);
+    for (const char *p = bar + 1; *p != '\0'; p++) {
+      if (*p == '|') {
+        fputs(", ", stdout);
+      } else if (*p != '$') {
+        putchar(*p);
+      }
+    }
+    putchar(')');
+  }
+  fputs(":\n", stdout);
+  char buffer[1000];
+  snprintf(buffer, sizeof buffer, "%s", entry->usage);
+  int pieces = 0;
+  char *save = nullptr;
+  for (char *piece = strtok_r(buffer, "|", &save); piece != nullptr; piece = strtok_r(nullptr, "|", &save)) {
+    printf("\t%s %s\n", entry->name, piece);
+    pieces++;
+  }
+  if (pieces == 0) printf("\t%s %s\n", entry->name, "");
+}
+
+int interface_parse(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  if (token == 0 || token == iy_quit_token()) return IY_PARSE_QUIT;
+  if (token == TK_EOF_COMMAND) return answer_end_of_input();
+  if (token == TK_EOL) return IY_PARSE_RAN;
+  if (token == TK_SEMICOLON) {
+    iy_continued_line = 1;
+    return IY_PARSE_RAN;
+  }
+  if (token == TK_IF || token == TK_ELSE || token == TK_ENDIF) {
+    // No conditionals in this build: the word is read whole.
+    unput_token();
+    return unknown_word();
+  }
+  if (token == TK_UNEXPECTED) return unknown_word();
+  if (token < IY_COMMAND_TOKEN_BASE || iy_current_command == nullptr) return syntax_error(token);
+  if (is_command("echo")) return parse_echo();
+  if (is_command("set")) return parse_set(context);
+  if (is_command("show")) return parse_show(context);
+  if (is_command("source")) return parse_source(context);
+  if (is_command("system")) return parse_system();
+  if (is_command("read regex")) return parse_regex(context);
+  if (is_command("print directory")) return parse_print_directory();
+  if (is_command("print file-info")) return parse_print_file_info(context);
+  return not_available();
+}
