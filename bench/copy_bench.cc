@@ -68,7 +68,7 @@ void bench_copy() {
   const double t3 = now_ns();
   bench::line("copy_fsm", "states=%d arcs=%d ms=%.1f ns_per_arc=%.1f recycled_ms=%.1f recycled_ns_per_arc=%.1f",
               copy->num_states, copy->num_arcs, (t1 - t0) / 1e6, (t1 - t0) / copy->num_arcs, (t3 - t2) / 1e6,
-         (t3 - t2) / copy->num_arcs);
+              (t3 - t2) / copy->num_arcs);
   free_prop_list(copy);
   free_network(copy);
   free_prop_list(net);
@@ -84,7 +84,8 @@ void bench_nv() {
   const double t1 = now_ns();
   NV *distinct = nv_remove_duplicates(nv);
   const double t2 = now_ns();
-  bench::line("net_vector", "pushes=%d push_ns=%.1f remove_duplicates_ms=%.1f left=%d", kPushes, (t1 - t0) / kPushes, (t2 - t1) / 1e6, distinct->len);
+  bench::line("net_vector", "pushes=%d push_ns=%.1f remove_duplicates_ms=%.1f left=%d", kPushes, (t1 - t0) / kPushes,
+              (t2 - t1) / 1e6, distinct->len);
   free_nv_only(distinct);
   free_nv_only(nv);
   free_network(net);

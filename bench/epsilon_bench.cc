@@ -105,8 +105,9 @@ int main(int argc, char **argv) {
       }
       times[count] = best.seconds;
       const double growth = times.count(count / 4) && times[count / 4] > 0 ? best.seconds / times[count / 4] : 0.0;
-      bench::line(cycle ? "cycle" : "chain", "states=%ld seconds=%.4f arcs_in=%ld arcs=%ld peak_mib=%.1f growth_x4=%.2f",
-                  count, best.seconds, best.arcs_before, best.arcs_after, best.peak_kib / 1024.0, growth);
+      bench::line(cycle ? "cycle" : "chain",
+                  "states=%ld seconds=%.4f arcs_in=%ld arcs=%ld peak_mib=%.1f growth_x4=%.2f", count, best.seconds,
+                  best.arcs_before, best.arcs_after, best.peak_kib / 1024.0, growth);
     }
   }
   return 0;

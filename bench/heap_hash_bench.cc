@@ -58,7 +58,7 @@ void bench_table(const char *kind, HASH_TABLE *table) {
   double t2 = now_ns();
   bench::line(kind, "count=%d put_ns=%.1f find_ns=%.1f found=%ld buckets=%u entry_heap_mib=%.1f", kCount,
               (t1 - t0) / kCount, (t2 - t1) / kCount, found, table->bucket_count,
-         heap_size(table->entry_heap) / 1048576.0);
+              heap_size(table->entry_heap) / 1048576.0);
 }
 
 }  // namespace

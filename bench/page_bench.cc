@@ -33,8 +33,8 @@ void run(int mode, int margin) {
               "margin=%d seconds_10=%.3f seconds_50=%.3f seconds=%.3f ratio_50_10=%.1f ratio_100_10=%.1f "
               "mib_per_s=%.0f lines=%zu capacity_mib=%.1f",
               margin, times[0], times[1], times[2], times[1] / times[0], times[2] / times[0],
-         static_cast<double>(page->length) / kMiB / times[2], page->line_count,
-         static_cast<double>(page->capacity) / kMiB);
+              static_cast<double>(page->length) / kMiB / times[2], page->line_count,
+              static_cast<double>(page->capacity) / kMiB);
   free_page(page);
 }
 
@@ -43,7 +43,8 @@ void run(int mode, int margin) {
 int main(int argc, char **argv) {
   bench::Harness harness("page_bench", argc, argv, {"wrap", "no_wrap"});
   if (harness.listed()) return 0;
-  for (size_t &checkpoint : kCheckpoints) checkpoint = static_cast<size_t>(harness.scaled(static_cast<long>(checkpoint)));
+  for (size_t &checkpoint : kCheckpoints)
+    checkpoint = static_cast<size_t>(harness.scaled(static_cast<long>(checkpoint)));
   init_fsm_context();
   run(1, 72);
   run(0, 72);

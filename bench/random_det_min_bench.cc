@@ -49,7 +49,7 @@ NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("random_det_min_bench", argc, argv, {"net_K", "total"});
+  bench::Harness harness("random_det_min_bench", argc, argv, {"net_1", "net_2", "...", "total"});
   if (harness.listed()) return 0;
   random_nets::Shape shape = random_nets::kShape;
   int count = random_nets::kCount;

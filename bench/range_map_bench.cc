@@ -236,7 +236,8 @@ int main(int argc, char **argv) {
     if (!got) return 1;
     if (scale == 1) base = times;
     const std::string name = "scale_" + std::to_string(scale);
-    bench::line(name.c_str(), "symbols=%d labels=%zu range_maps_s=%.5f range_ratio=%.2f match_tab_s=%.5f match_ratio=%.2f",
+    bench::line(name.c_str(),
+                "symbols=%d labels=%zu range_maps_s=%.5f range_ratio=%.2f match_tab_s=%.5f match_ratio=%.2f",
                 g_symbols * scale, times.labels, times.range_s, times.range_s / base.range_s, times.match_s,
                 times.match_s / base.match_s);
   }

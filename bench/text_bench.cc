@@ -52,9 +52,9 @@ void measure(const char *what, const std::vector<std::string> &names, size_t tot
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("text_bench", argc, argv,
-                         {"utf8_to_fat_shared", "thin_to_fat_shared", "fat_to_utf8", "append_string_to_buffer",
-                          "quoted_to_fstring"});
+  bench::Harness harness(
+      "text_bench", argc, argv,
+      {"utf8_to_fat_shared", "thin_to_fat_shared", "fat_to_utf8", "append_string_to_buffer", "quoted_to_fstring"});
   if (harness.listed()) return 0;
   kRounds = static_cast<int>(harness.scaled(kRounds));
   init_fsm_context();
