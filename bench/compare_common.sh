@@ -1,10 +1,76 @@
-# Sourced by the comparison scripts of bench/ after bench_packages.sh, with
-# `here` (this directory), `root` (the source tree) and `dir` (the bench
-# directory of a build tree) set.
+# The set-up every script of bench/ shares. Source it first thing:
+#
+#   source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+#   bench_setup NAME "$@"
+#
+# bench_setup sets `here` (bench/), `root` (the source tree) and `dir` (the
+# bench directory of a build tree, the script's first argument), and
+# defines skip. The word lists are $english, $british and $polish; need
+# installs packages and checks lists, printing the script's skip line and
+# leaving it (status 0) when they cannot be had.
+#
+# Every benchmark program prints its results as lines of key=value pairs,
+# `bench=<program> case=<case>` first (bench/harness.h); field reads them.
+
+# shellcheck source=bench/bench_packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bench_packages.sh"
+
+english=/usr/share/dict/american-english-insane
+british=/usr/share/dict/british-english-insane
+polish=/usr/share/dict/polish
+
+# The Debian package of each word list.
+list_package() {
+  case $1 in
+    "$english") echo wamerican-insane ;;
+    "$british") echo wbritish-insane ;;
+    "$polish") echo wpolish ;;
+  esac
+}
+
+# bench_setup NAME BUILD_BENCH_DIR [...]
+bench_setup() {
+  bench_name=$1
+  here=$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)
+  root=$(cd "$here/.." && pwd)
+  dir=${2:?usage: $bench_name BUILD_BENCH_DIR}
+  dir=$(cd "$dir" && pwd)
+}
+
+# skip REASON...: the skip line, and the script ends.
+skip() {
+  echo "$bench_name: skipped: $*" >&2
+  exit 0
+}
+
+# need [--openfst] [--time] LIST...: installs the packages of the word lists
+# given (and OpenFst, GNU time) when missing; skips when one cannot be had.
+need() {
+  local packages=() lists=() list
+  while (($#)); do
+    case $1 in
+      --openfst) packages+=(libfst-dev libfst-tools) ;;
+      --time) packages+=(time) ;;
+      *) lists+=("$1"); packages+=("$(list_package "$1")") ;;
+    esac
+    shift
+  done
+  install_packages "${packages[@]}" || skip "packages missing (${packages[*]})"
+  for list in "${lists[@]}"; do
+    [[ -r $list ]] || skip "$list is missing"
+  done
+}
 
 # field NAME LINE: the value of NAME= in a result line.
 field() {
   sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
+}
+
+# fields NAME LINE...: the value of NAME= in each line, one a line.
+fields() {
+  local name=$1 line
+  shift
+  for line in "$@"; do field "$name" "$line"; done
 }
 
 # median NUMBER...: the median of the numbers given.
@@ -12,9 +78,64 @@ median() {
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# min_of NUMBER...: the smallest of the numbers given.
+min_of() {
+  printf '%s\n' "$@" | sort -g | head -n 1
+}
+
 # ratio A B: A / B to three places, "n/a" when B is not positive.
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
+}
+
+# same NAMES LINE_A LINE_B: "yes" when the two lines agree on every field
+# named (blank-separated), else "NO".
+same() {
+  local name
+  for name in $1; do
+    [[ $(field "$name" "$2") == "$(field "$name" "$3")" ]] || { echo NO; return; }
+  done
+  echo yes
+}
+
+# measure COMMAND...: runs it under /usr/bin/time -v; prints its last line
+# followed by "wall_s=... rss_mib=...".
+measure() {
+  local log out wall rss
+  log=$(mktemp)
+  out=$(/usr/bin/time -v "$@" 2>"$log" | tail -n 1)
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+           n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$log")
+  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$log")
+  rm -f "$log"
+  echo "$out wall_s=$wall rss_mib=$rss"
+}
+
+# last_line COMMAND...: the command's last line of output.
+last_line() {
+  "$@" | tail -n 1
+}
+
+# interleave PAIRS RUNNER OURS... -- THEIRS...: runs ours and theirs in
+# turn, PAIRS times, each through RUNNER (last_line or measure), printing
+# every run's line; leaves the lines in ours_lines and theirs_lines.
+interleave() {
+  local pairs=$1 runner=$2 run line
+  shift 2
+  local ours=() theirs=()
+  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
+  shift
+  theirs=("$@")
+  ours_lines=()
+  theirs_lines=()
+  for ((run = 1; run <= pairs; run++)); do
+    line=$("$runner" "${ours[@]}")
+    echo "   ours   #$run: $line"
+    ours_lines+=("$line")
+    line=$("$runner" "${theirs[@]}")
+    echo "   theirs #$run: $line"
+    theirs_lines+=("$line")
+  done
 }
 
 # build_openfst PROGRAM...: compiles bench/openfst/PROGRAM.cc into
