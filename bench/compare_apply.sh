@@ -23,8 +23,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_apply "$@"
-pairs=${APPLY_PAIRS:-3}
-((pairs >= 3)) || pairs=3
+pairs=$(pairs_of "${APPLY_PAIRS:-3}")
 queries=${APPLY_QUERIES:-1000000}
 
 need --openfst "$polish"
@@ -34,25 +33,15 @@ build_openfst apply_openfst
 polish_networks
 
 compare() {  # compare MODE OURS_ARGS... -- THEIRS_ARGS...
-  local mode=$1
+  local mode=$1 ours=()
   shift
-  local ours=() theirs=()
   while [[ $1 != -- ]]; do ours+=("$1"); shift; done
   shift
-  theirs=("$@")
   echo "== $mode: $queries queries (pairs interleaved: ours, theirs)"
-  echo "   ours:   apply_bench $mode ${ours[*]}"
-  echo "   theirs: apply_openfst $mode ${theirs[*]}"
-  interleave "$pairs" last_line "$dir/apply_bench" "$mode" "${ours[@]}" -- \
-    "$dir/openfst/apply_openfst" "$mode" "${theirs[@]}"
-  local our_line=${ours_lines[-1]} their_line=${theirs_lines[-1]}
+  interleave "$pairs" last_line "$dir/apply_bench" "$mode" "${ours[@]}" -- "$dir/openfst/apply_openfst" "$mode" "$@"
   echo "   same solutions: $(same solutions "$our_line" "$their_line") ($(field solutions "$our_line"))"
-  local orate trate
-  orate=$(median $(fields words_per_s "${ours_lines[@]}"))
-  trate=$(median $(fields words_per_s "${theirs_lines[@]}"))
-  echo "   words per second ours/theirs = $orate / $trate = $(ratio "$orate" "$trate") (goal >= 2)"
-  echo "   peak memory ours, theirs = $(median $(fields peak_mib "${ours_lines[@]}")) MiB," \
-       "$(median $(fields peak_mib "${theirs_lines[@]}")) MiB"
+  versus "words per second" "$(ours_median words_per_s)" "$(theirs_median words_per_s)" "" "goal >= 2"
+  versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB
   echo "   our resident memory after 10^6 queries less after 10^5 =" \
        "$(awk -v a="$(field rss_1e6_mib "$our_line")" -v b="$(field rss_1e5_mib "$our_line")" \
             'BEGIN { printf "%.2f", a - b }') MiB (goal <= 1)"

@@ -15,23 +15,25 @@
 # shellcheck source=bench/bench_packages.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bench_packages.sh"
 
-english=/usr/share/dict/american-english-insane
-british=/usr/share/dict/british-english-insane
-polish=/usr/share/dict/polish
+# The word lists (BENCH_ENGLISH, BENCH_BRITISH and BENCH_POLISH put others
+# in their place, e.g. short ones to try a script quickly).
+english=${BENCH_ENGLISH:-/usr/share/dict/american-english-insane}
+british=${BENCH_BRITISH:-/usr/share/dict/british-english-insane}
+polish=${BENCH_POLISH:-/usr/share/dict/polish}
 
-# The Debian package of each word list.
+# The Debian package of each word list (none for a list given instead).
 list_package() {
   case $1 in
-    "$english") echo wamerican-insane ;;
-    "$british") echo wbritish-insane ;;
-    "$polish") echo wpolish ;;
+    /usr/share/dict/american-english-insane) echo wamerican-insane ;;
+    /usr/share/dict/british-english-insane) echo wbritish-insane ;;
+    /usr/share/dict/polish) echo wpolish ;;
   esac
 }
 
 # bench_setup NAME BUILD_BENCH_DIR [...]
 bench_setup() {
   bench_name=$1
-  here=$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   root=$(cd "$here/.." && pwd)
   dir=${2:?usage: $bench_name BUILD_BENCH_DIR}
   dir=$(cd "$dir" && pwd)
@@ -46,16 +48,20 @@ skip() {
 # need [--openfst] [--time] LIST...: installs the packages of the word lists
 # given (and OpenFst, GNU time) when missing; skips when one cannot be had.
 need() {
-  local packages=() lists=() list
+  local packages=() lists=() list package
   while (($#)); do
     case $1 in
       --openfst) packages+=(libfst-dev libfst-tools) ;;
       --time) packages+=(time) ;;
-      *) lists+=("$1"); packages+=("$(list_package "$1")") ;;
+      *)
+        lists+=("$1")
+        package=$(list_package "$1")
+        [[ -z $package ]] || packages+=("$package")
+        ;;
     esac
     shift
   done
-  install_packages "${packages[@]}" || skip "packages missing (${packages[*]})"
+  ((${#packages[@]} == 0)) || install_packages "${packages[@]}" || skip "packages missing (${packages[*]})"
   for list in "${lists[@]}"; do
     [[ -r $list ]] || skip "$list is missing"
   done
@@ -116,9 +122,15 @@ last_line() {
   "$@" | tail -n 1
 }
 
-# interleave PAIRS RUNNER OURS... -- THEIRS...: runs ours and theirs in
-# turn, PAIRS times, each through RUNNER (last_line or measure), printing
-# every run's line; leaves the lines in ours_lines and theirs_lines.
+# pairs_of COUNT: COUNT, at least 3 (medians want three runs a side).
+pairs_of() {
+  echo $(($1 >= 3 ? $1 : 3))
+}
+
+# interleave PAIRS RUNNER OURS... -- THEIRS...: prints both commands, runs
+# ours and theirs in turn, PAIRS times, each through RUNNER (last_line or
+# measure), printing every run's line; leaves the lines in ours_lines and
+# theirs_lines (our_line and their_line: the last of each).
 interleave() {
   local pairs=$1 runner=$2 run line
   shift 2
@@ -126,6 +138,8 @@ interleave() {
   while [[ $1 != -- ]]; do ours+=("$1"); shift; done
   shift
   theirs=("$@")
+  echo "   ours:   ${ours[*]}"
+  echo "   theirs: ${theirs[*]}"
   ours_lines=()
   theirs_lines=()
   for ((run = 1; run <= pairs; run++)); do
@@ -136,6 +150,20 @@ interleave() {
     echo "   theirs #$run: $line"
     theirs_lines+=("$line")
   done
+  our_line=${ours_lines[-1]}
+  their_line=${theirs_lines[-1]}
+}
+
+# ours_median, theirs_median, ours_min, theirs_min FIELD: over the lines
+# of the last interleave.
+ours_median() { median $(fields "$1" "${ours_lines[@]}"); }
+theirs_median() { median $(fields "$1" "${theirs_lines[@]}"); }
+ours_min() { min_of $(fields "$1" "${ours_lines[@]}"); }
+theirs_min() { min_of $(fields "$1" "${theirs_lines[@]}"); }
+
+# versus WHAT OURS THEIRS UNIT [GOAL]: one line of a comparison.
+versus() {
+  echo "   $1 ours/theirs = $2 $4 / $3 $4 = $(ratio "$2" "$3")${5:+ ($5)}"
 }
 
 # build_openfst PROGRAM...: compiles bench/openfst/PROGRAM.cc into
@@ -158,14 +186,15 @@ build_openfst() {
 }
 
 # polish_networks: the minimal network of the Polish word list ($polish)
-# written by both sides into data=$dir/net_file_data, remade only when the
-# program that writes it is newer; sets ours_file and theirs_file.
+# written by both sides into data=$dir/net_file_data (named after the
+# list), remade only when the program that writes it is newer; sets
+# ours_file and theirs_file.
 polish_networks() {
   build_openfst wordlist_min_openfst
   data=$dir/net_file_data
   mkdir -p "$data"
-  ours_file=$data/polish.vnt
-  theirs_file=$data/polish.ofst
+  ours_file=$data/$(basename "$polish").vnt
+  theirs_file=$data/$(basename "$polish").ofst
   if [[ ! -s $ours_file || $dir/wordlist_min_bench -nt $ours_file ]]; then
     echo "== writing $ours_file"
     "$dir/wordlist_min_bench" "$polish" --write "$ours_file" | tail -n 1

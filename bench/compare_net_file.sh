@@ -26,8 +26,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_net_file "$@"
-pairs=${NET_FILE_PAIRS:-5}
-((pairs >= 3)) || pairs=3
+pairs=$(pairs_of "${NET_FILE_PAIRS:-5}")
 
 need --openfst --time "$polish"
 
@@ -38,24 +37,14 @@ polish_networks
 echo "== loading the minimal network of $polish ($pairs pairs, interleaved)"
 interleave "$pairs" last_line "$dir/net_file_load_bench" "$ours_file" -- \
   "$dir/openfst/net_file_load_openfst" "$theirs_file"
-our_line=${ours_lines[-1]}
-their_line=${theirs_lines[-1]}
 echo "   same network (states arcs): $(same "states arcs" "$our_line" "$their_line")"
-ol=$(median $(fields load_s "${ours_lines[@]}"))
-tl=$(median $(fields load_s "${theirs_lines[@]}"))
-op=$(median $(fields peak_mib "${ours_lines[@]}"))
-tp=$(median $(fields peak_mib "${theirs_lines[@]}"))
-ob=$(field file_bytes "$our_line")
-tb=$(field file_bytes "$their_line")
-echo "   load time ours/theirs = $ol s / $tl s = $(ratio "$ol" "$tl") (goal <= 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
-echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+versus "load time" "$(ours_median load_s)" "$(theirs_median load_s)" s "goal <= 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 1.0"
+versus "file size" "$(field file_bytes "$our_line")" "$(field file_bytes "$their_line")" bytes "goal <= 0.2"
 
 echo "== saving the minimal network of $polish again ($pairs pairs, interleaved)"
 interleave "$pairs" last_line "$dir/net_file_save_bench" "$ours_file" "$data/resaved.vnt" -- \
   "$dir/openfst/net_file_save_openfst" "$theirs_file" "$data/resaved.ofst"
-our_line=${ours_lines[-1]}
-their_line=${theirs_lines[-1]}
 # The records (everything after the header texts, whose date differs).
 records() {
   local length
@@ -64,15 +53,9 @@ records() {
 }
 cmp -s <(records "$ours_file") <(records "$data/resaved.vnt") && same=yes || same=NO
 echo "   records saved again byte for byte: $same"
-os=$(median $(fields save_s "${ours_lines[@]}"))
-ts=$(median $(fields save_s "${theirs_lines[@]}"))
-op=$(median $(fields peak_mib "${ours_lines[@]}"))
-tp=$(median $(fields peak_mib "${theirs_lines[@]}"))
-ob=$(field file_bytes "$our_line")
-tb=$(field file_bytes "$their_line")
-echo "   save time ours/theirs = $os s / $ts s = $(ratio "$os" "$ts") (goal <= 1.0, aim 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
-echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+versus "save time" "$(ours_median save_s)" "$(theirs_median save_s)" s "goal <= 1.0, aim 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 1.0"
+versus "file size" "$(field file_bytes "$our_line")" "$(field file_bytes "$their_line")" bytes "goal <= 0.2"
 rm -f "$data/resaved.vnt" "$data/resaved.ofst"
 
 echo "== linearity: our load time per byte on prefixes of the word list"
@@ -80,7 +63,7 @@ lines=$(wc -l <"$polish")
 printf '   %-10s %12s %10s %10s %12s\n' words file_bytes arcs load_s ns_per_byte
 for part in 8 4 2 1; do
   count=$((lines / part))
-  file=$data/polish-$part.vnt
+  file=$data/$(basename "$polish")-$part.vnt
   if [[ $part -eq 1 ]]; then
     file=$ours_file
   elif [[ ! -s $file || $dir/wordlist_min_bench -nt $file ]]; then

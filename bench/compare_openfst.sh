@@ -31,20 +31,8 @@ build_openfst wordlist_min_openfst random_det_min_openfst path_index_openfst com
 compare() {
   local name=$1 sizes=$2
   shift 2
-  local ours=() theirs=()
-  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
-  shift
-  theirs=("$@")
   echo "== $name"
-  echo "   ours:   ${ours[*]}"
-  echo "   theirs: ${theirs[*]}"
-  interleave "$runs" measure "${ours[@]}" -- "${theirs[@]}"
-  local our_line=${ours_lines[-1]} their_line=${theirs_lines[-1]}
-  local ow tw orss trss
-  ow=$(min_of $(fields wall_s "${ours_lines[@]}"))
-  tw=$(min_of $(fields wall_s "${theirs_lines[@]}"))
-  orss=$(min_of $(fields rss_mib "${ours_lines[@]}"))
-  trss=$(min_of $(fields rss_mib "${theirs_lines[@]}"))
+  interleave "$runs" measure "$@"
   echo "   same result ($sizes): $(same "$sizes" "$our_line" "$their_line")"
   local oa ta
   oa=$(awk -v b="$(field build_s "$our_line")" -v d="$(field det_s "$our_line")" -v m="$(field min_s "$our_line")" \
@@ -52,8 +40,8 @@ compare() {
   ta=$(awk -v b="$(field build_s "$their_line")" -v d="$(field det_s "$their_line")" -v m="$(field min_s "$their_line")" \
          'BEGIN { printf "%.3f", b + d + m }')
   echo "   own timers (last run, build+det+min): ours/theirs = $oa s / $ta s = $(ratio "$oa" "$ta")"
-  echo "   time ours/theirs = $ow s / $tw s = $(ratio "$ow" "$tw");" \
-       "peak memory ours/theirs = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+  versus time "$(ours_min wall_s)" "$(theirs_min wall_s)" s
+  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 
 compare "word list: $english" "states arcs" \
@@ -71,13 +59,8 @@ compare_marisa() {  # compare_marisa LIST
   echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words; theirs: marisa-build)"
   interleave "$runs" measure "$dir/wordlist_min_bench" "$sorted" --build-only -- marisa-build -o /dev/null "$sorted"
   rm -f "$sorted"
-  local ow tw orss trss
-  ow=$(min_of $(fields wall_s "${ours_lines[@]}"))
-  tw=$(min_of $(fields wall_s "${theirs_lines[@]}"))
-  orss=$(min_of $(fields rss_mib "${ours_lines[@]}"))
-  trss=$(min_of $(fields rss_mib "${theirs_lines[@]}"))
-  echo "   time ours/marisa = $ow s / $tw s = $(ratio "$ow" "$tw");" \
-       "peak memory ours/marisa = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+  versus time "$(ours_min wall_s)" "$(theirs_min wall_s)" s
+  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 if install_packages marisa && command -v marisa-build >/dev/null; then
   compare_marisa "$english"
@@ -94,17 +77,10 @@ compare "random non-deterministic networks (bench/random_nets.h)" "det_states de
 # side's own timer of the count (best of its three counts) and the memory
 # the count adds at its peak.
 compare_paths() {
-  local name=$1
+  local name=$1 part agree
   shift
-  local ours=() theirs=()
-  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
-  shift
-  theirs=("$@")
   echo "== $name"
-  echo "   ours:   ${ours[*]}"
-  echo "   theirs: ${theirs[*]}"
-  interleave "$runs" measure "${ours[@]}" -- "${theirs[@]}"
-  local our_line=${ours_lines[-1]} their_line=${theirs_lines[-1]} part agree
+  interleave "$runs" measure "$@"
   for part in trie min; do
     # Their count is a floating-point sum: it agrees within one part in a
     # million.
@@ -134,16 +110,10 @@ compare_op() {
   echo "== $name"
   interleave "$runs" measure "$dir/intersect_compose_bench" "$op" "$data" -- \
     "$dir/openfst/compose_openfst" "$op" "$data"
-  echo "   same result ($sizes): $(same "$sizes" "${ours_lines[-1]}" "${theirs_lines[-1]}")"
-  local os ts om tm orss trss
-  os=$(min_of $(fields "$step" "${ours_lines[@]}"))
-  ts=$(min_of $(fields "$step" "${theirs_lines[@]}"))
-  om=$(min_of $(fields min_s "${ours_lines[@]}"))
-  tm=$(min_of $(fields min_s "${theirs_lines[@]}"))
-  orss=$(min_of $(fields rss_mib "${ours_lines[@]}"))
-  trss=$(min_of $(fields rss_mib "${theirs_lines[@]}"))
-  echo "   $op ours/theirs = $os s / $ts s = $(ratio "$os" "$ts"); minimization ours/theirs = $om s / $tm s =" \
-       "$(ratio "$om" "$tm"); peak memory ours/theirs = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+  echo "   same result ($sizes): $(same "$sizes" "$our_line" "$their_line")"
+  versus "$op" "$(ours_min "$step")" "$(theirs_min "$step")" s
+  versus minimization "$(ours_min min_s)" "$(theirs_min min_s)" s
+  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 
 work=$(mktemp -d)

@@ -21,8 +21,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_regex "$@"
-pairs=${REGEX_PAIRS:-5}
-((pairs >= 3)) || pairs=3
+pairs=$(pairs_of "${REGEX_PAIRS:-5}")
 lines=${REGEX_LINES:-100000}
 
 list=$english
@@ -33,13 +32,9 @@ build_openfst regex_union_openfst
 echo "== the union of the first $lines lines of $list ($pairs pairs, interleaved)"
 interleave "$pairs" last_line "$dir/regex_union_bench" "$list" "$lines" -- \
   "$dir/openfst/regex_union_openfst" "$list" "$lines"
-echo "   same network (words states arcs): $(same "words states arcs" "${ours_lines[-1]}" "${theirs_lines[-1]}")"
-ot=$(median $(fields total_s "${ours_lines[@]}"))
-tt=$(median $(fields total_s "${theirs_lines[@]}"))
-op=$(median $(fields peak_mib "${ours_lines[@]}"))
-tp=$(median $(fields peak_mib "${theirs_lines[@]}"))
-echo "   time ours/theirs = $ot s / $tt s = $(ratio "$ot" "$tt") (goal <= 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 0.5)"
+echo "   same network (words states arcs): $(same "words states arcs" "$our_line" "$their_line")"
+versus time "$(ours_median total_s)" "$(theirs_median total_s)" s "goal <= 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 0.5"
 
 echo "== growth: the union of the first N lines (best of three)"
 printf '   %-8s %8s %8s %9s %9s %8s\n' lines states arcs parse_s peak_mib growth

@@ -22,8 +22,7 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_reverse "$@"
-pairs=${REVERSE_PAIRS:-3}
-((pairs >= 3)) || pairs=3
+pairs=$(pairs_of "${REVERSE_PAIRS:-3}")
 
 need --openfst --time "$polish"
 
@@ -32,20 +31,13 @@ build_openfst reverse_openfst
 polish_networks
 
 echo "== 1. reversing the minimal network of $polish, minimized ($pairs pairs, interleaved)"
-echo "   ours:   $dir/reverse_bench min $ours_file"
-echo "   theirs: $dir/openfst/reverse_openfst $theirs_file (Reverse, RmEpsilon, Determinize, Minimize)"
+echo "   (theirs: Reverse, RmEpsilon, Determinize, Minimize)"
 interleave "$pairs" last_line "$dir/reverse_bench" min "$ours_file" -- "$dir/openfst/reverse_openfst" "$theirs_file"
-our_line=${ours_lines[-1]}
-their_line=${theirs_lines[-1]}
 agree=$(same "states arcs" "$our_line" "$their_line")
 echo "   reversed network: $(field states "$our_line") states, $(field arcs "$our_line") arcs;" \
      "same as OpenFst's: $agree (expected 223921 states, 780956 arcs)"
-ot=$(median $(fields rev_s "${ours_lines[@]}"))
-tt=$(median $(fields rev_s "${theirs_lines[@]}"))
-op=$(median $(fields peak_mib "${ours_lines[@]}"))
-tp=$(median $(fields peak_mib "${theirs_lines[@]}"))
-echo "   time ours/theirs = $ot s / $tt s = $(ratio "$ot" "$tt") (goal <= 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 0.5)"
+versus time "$(ours_median rev_s)" "$(theirs_median rev_s)" s "goal <= 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 0.5"
 
 echo "== 2. listing every word (print_fsm_words into a sink)"
 echo "   $dir/reverse_bench words $ours_file $polish"
