@@ -24,11 +24,7 @@
 
 int main(int argc, char **argv) {
   bench::Harness harness("att_bench", argc, argv, {"write_read"});
-  if (harness.listed()) return 0;
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s WORDFILE OUTDIR\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(2, "WORDFILE OUTDIR")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   int saved = 0, detected = 0;

@@ -61,11 +61,7 @@ NETWORK *trie(const std::vector<std::vector<uint32_t>> &paths) {
 
 int main(int argc, char **argv) {
   bench::Harness harness("compile_replace_bench", argc, argv, {"compile_replace", "parse"});
-  if (harness.listed()) return 0;
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s WORD_LIST N...\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(2, "WORD_LIST N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   fsm_settings.quit_on_fail = 0;

@@ -74,6 +74,17 @@ class Harness {
 
   // True after --list: the case names are printed and main returns 0.
   bool listed() const { return list_; }
+  // True when main is to return status() at once: after --list, or when
+  // fewer than min_args arguments of the program's own are given (then
+  // it prints "usage: PROGRAM USAGE").
+  bool stop(int min_args = 0, const char *usage = "") {
+    if (list_) return true;
+    if (static_cast<int>(own_args_.size()) >= min_args) return false;
+    fprintf(stderr, "usage: %s %s (shared options: --list --scale=X --repeats=N)\n", program_, usage);
+    status_ = 2;
+    return true;
+  }
+  int status() const { return status_; }
   double scale() const { return scale_; }
   int repeats() const { return repeats_; }
   // N times the scale, at least 1.
@@ -172,6 +183,7 @@ class Harness {
   bool own_repeats_;
   double scale_ = 1.0;
   int repeats_;
+  int status_ = 0;
 };
 
 // Prints one result line: "bench=<program> case=<name>" then the figures,

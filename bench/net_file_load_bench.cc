@@ -23,11 +23,7 @@
 
 int main(int argc, char **argv) {
   bench::Harness harness("net_file_load_bench", argc, argv, {"load"});
-  if (harness.listed()) return 0;
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(1, "FILE")) return harness.status();
   struct stat info;
   if (stat(argv[1], &info) != 0) {
     perror(argv[1]);

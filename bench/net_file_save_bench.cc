@@ -24,11 +24,7 @@
 
 int main(int argc, char **argv) {
   bench::Harness harness("net_file_save_bench", argc, argv, {"save"});
-  if (harness.listed()) return 0;
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s IN OUT\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(2, "IN OUT")) return harness.status();
   FSM_CONTEXT *context = initialize_vantle();
   fsm_settings.verbose = 0;
   context->show_progress = 0;

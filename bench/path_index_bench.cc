@@ -63,10 +63,7 @@ int main(int argc, char **argv) {
   bench::Harness harness("path_index_bench", argc, argv, {"path_counts"}, 3);
   if (harness.listed()) return 0;
   g_repeats = harness.repeats();
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(1, "FILE")) return harness.status();
   initialize_vantle();
   const double t0 = now_seconds();
   bench::WordList list;

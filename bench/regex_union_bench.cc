@@ -28,11 +28,7 @@ using bench::peak_kib;
 
 int main(int argc, char **argv) {
   bench::Harness harness("regex_union_bench", argc, argv, {"union"});
-  if (harness.listed()) return 0;
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE [LINES]\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(1, "FILE [LINES]")) return harness.status();
   const long limit = argc > 2 ? harness.scaled(strtol(argv[2], nullptr, 10)) : -1;
   const double t0 = now_seconds();
   initialize_vantle();

@@ -36,11 +36,7 @@ NETWORK *Text(const std::string &text) { return utf8_string_to_fsm(text.c_str(),
 
 int main(int argc, char **argv) {
   bench::Harness harness("replace_bench", argc, argv, {"rules"});
-  if (harness.listed()) return 0;
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s ARROW N...\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(2, "ARROW N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   const int arrow = atoi(argv[1]);

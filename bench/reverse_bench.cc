@@ -157,10 +157,7 @@ int main(int argc, char **argv) {
   if (harness.listed()) return 0;
   g_repeats = harness.repeats();
   g_harness = &harness;
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s min NET_FILE | words NET_FILE WORD_LIST | trie WORD_LIST N...\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(2, "min NET_FILE | words NET_FILE WORD_LIST | trie WORD_LIST N...")) return harness.status();
   FSM_CONTEXT *context = initialize_vantle();
   fsm_settings.verbose = 0;
   context->in_encoding = CHAR_ENC_UTF_8;

@@ -30,11 +30,7 @@
 
 int main(int argc, char **argv) {
   bench::Harness harness("substitute_bench", argc, argv, {"substitute"});
-  if (harness.listed()) return 0;
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s WORD_LIST N...\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(2, "WORD_LIST N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   bench::WordList list;

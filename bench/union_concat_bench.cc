@@ -107,11 +107,7 @@ bool run_in_child(const bench::WordList &list, long n, bool concat, Run &out) {
 
 int main(int argc, char **argv) {
   bench::Harness harness("union_concat_bench", argc, argv, {"union_concat", "ratio"});
-  if (harness.listed()) return 0;
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE [N...]\n", argv[0]);
-    return 2;
-  }
+  if (harness.stop(1, "FILE [N...]")) return harness.status();
   bench::WordList list;
   if (!list.read(argv[1])) return 1;
   std::vector<long> sizes;
