@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "calculus/determinize.h"
 #include "core/alph.h"
@@ -109,12 +110,7 @@ int main(int argc, char **argv) {
                          {"trie_not_flagged", "word_paths", "ab_star_a_ab17", "two_chains"});
   if (harness.listed()) return 0;
   const long count = harness.scaled(argc > 1 ? strtol(argv[1], nullptr, 10) : 300000);
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
-  init_network_heaps();
+  bench::init_bare_toolkit();
   const auto words = make_words(count);
 
   run("trie_not_flagged", trie(words));

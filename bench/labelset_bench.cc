@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "bench/random_nets.h"
 #include "calculus/compact.h"
@@ -59,13 +60,7 @@ void reset_peak() {
   fclose(file);
 }
 
-uint32_t intern(const char *format, int i) {
-  char name[32];
-  snprintf(name, sizeof name, format, i);
-  uint32_t id = NO_LABEL;
-  intern_utf8_symbol(&id, name);
-  return id;
-}
+uint32_t intern(const char *format, int i) { return bench::intern_numbered(format, i); }
 
 NETWORK *build(int states, uint64_t seed, const std::vector<uint32_t> &symbols, const std::vector<uint32_t> &tags) {
   uint64_t random = seed;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "core/context.h"
 #include "core/net_vector.h"
@@ -39,10 +40,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   long states = 0, arcs = 0;
-  for (int32_t i = 0; i < nv->len; i++) {
-    states += nv->nets[i]->num_states;
-    arcs += nv->nets[i]->num_arcs;
-  }
+  bench::count_nets(nv, &states, &arcs);
   const long bytes = static_cast<long>(info.st_size);
   bench::line("load", "states=%ld arcs=%ld file_bytes=%ld bytes_per_arc=%.2f load_s=%.4f peak_mib=%.1f", states, arcs,
               bytes, arcs > 0 ? static_cast<double>(bytes) / arcs : 0.0, t1 - t0, bench::peak_kib() / 1024.0);

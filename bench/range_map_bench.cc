@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "calculus/labelset.h"
 #include "calculus/range_map.h"
@@ -43,13 +44,7 @@ int g_symbols = 20000;  // symbols at scale 1, times --scale
 
 using bench::now_seconds;
 
-uint32_t intern(const char *format, int i) {
-  char name[40];
-  snprintf(name, sizeof name, format, i);
-  uint32_t id = NO_LABEL;
-  intern_utf8_symbol(&id, name);
-  return id;
-}
+uint32_t intern(const char *format, int i) { return bench::intern_numbered(format, i); }
 
 uint32_t pair(uint32_t upper, uint32_t lower) {
   uint32_t id = NO_LABEL;

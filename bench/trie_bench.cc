@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "core/context.h"
 #include "core/alph.h"
@@ -105,12 +106,7 @@ int main(int argc, char **argv) {
                           "update_label_alphabet"});
   if (harness.listed()) return 0;
   const long count = harness.scaled(argc > 1 ? strtol(argv[1], nullptr, 10) : 1000000);
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
-  init_network_heaps();
+  bench::init_bare_toolkit();
 
   const std::vector<char> words = make_words(count);
   printf("%ld words, %zu bytes of text; sizeof(STATE) %zu, sizeof(ARC) %zu; peak %.1f MiB before building\n", count,
