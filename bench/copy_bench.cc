@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -31,27 +32,10 @@ constexpr int kLabels = 26;
 // A network whose arcs go to pseudo-random states (a fixed linear
 // congruential sequence, so every run builds the same network).
 NETWORK *build_network() {
-  std::vector<uint32_t> labels(kLabels);
-  for (int i = 0; i < kLabels; i++) {
-    const char name[2] = {static_cast<char>('a' + i), 0};
-    intern_thin_symbol(&labels[i], name);
-  }
-  NETWORK *net = make_network();
-  std::vector<STATE *> states(kStates);
-  for (int i = kStates - 1; i >= 0; i--) states[i] = make_state(nullptr, net);
-  uint64_t seed = 12345;
-  for (int i = 0; i < kStates; i++) {
-    for (int j = 0; j < kArcsPerState; j++) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      STATE *to = states[(seed >> 33) % kStates];
-      append_arc_to_state(make_arc(labels[(i + j) % kLabels], to, net), states[i], net);
-    }
-    if (i % 7 == 0) states[i]->flags |= STATE_FINAL;
-  }
-  net->start = states[0];
-  update_label_alphabet(net);
-  sigma(net);
-  return net;
+  const std::vector<uint32_t> labels = bench::letter_labels();
+  return bench::random_network(
+      kStates, kArcsPerState, [&](int i, int j, uint64_t) { return labels[(i + j) % kLabels]; },
+      [](NETWORK *, const std::vector<STATE *> &, int) {});
 }
 
 void bench_copy() {

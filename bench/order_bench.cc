@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/fixtures.h"
 #include "bench/harness.h"
 #include "calculus/optimize.h"
 #include "core/alph.h"
@@ -33,32 +34,15 @@ constexpr int kLabels = 26;
 // With altchain, every second state ends its list with an ALTCHAIN arc to
 // a continuation state that no other arc reaches.
 NETWORK *build_network(bool altchain) {
-  std::vector<uint32_t> labels(kLabels);
-  for (int i = 0; i < kLabels; i++) {
-    const char name[2] = {static_cast<char>('a' + i), 0};
-    intern_thin_symbol(&labels[i], name);
-  }
-  NETWORK *net = make_network();
-  std::vector<STATE *> states(kStates);
-  for (int i = kStates - 1; i >= 0; i--) states[i] = make_state(nullptr, net);
-  uint64_t seed = 12345;
-  for (int i = 0; i < kStates; i++) {
-    for (int j = 0; j < kArcsPerState; j++) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      STATE *to = states[(seed >> 33) % kStates];
-      append_arc_to_state(make_arc(labels[(seed >> 20) % kLabels], to, net), states[i], net);
-    }
-    if (i % 7 == 0) states[i]->flags |= STATE_FINAL;
-    if (altchain && i % 2 == 0) {
-      STATE *continuation = make_state(nullptr, net);
-      append_arc_to_state(make_arc(labels[i % kLabels], states[i / 2], net), continuation, net);
-      append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, continuation, net), states[i], net);
-    }
-  }
-  net->start = states[0];
-  update_label_alphabet(net);
-  sigma(net);
-  return net;
+  const std::vector<uint32_t> labels = bench::letter_labels();
+  return bench::random_network(
+      kStates, kArcsPerState, [&](int, int, uint64_t seed) { return labels[(seed >> 20) % kLabels]; },
+      [&](NETWORK *net, const std::vector<STATE *> &states, int i) {
+        if (!altchain || i % 2 != 0) return;
+        STATE *continuation = make_state(nullptr, net);
+        append_arc_to_state(make_arc(labels[i % kLabels], states[i / 2], net), continuation, net);
+        append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, continuation, net), states[i], net);
+      });
 }
 
 template <typename F>
