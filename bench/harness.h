@@ -14,7 +14,8 @@
 //
 // Every result line is key=value pairs, starting with
 // `bench=<program> case=<case>` and then the figures (seconds=, peak_mib=,
-// states=, arcs=, ...). Lines of any other shape are commentary.
+// states=, arcs=, ...); where a program's header comment shows its figures,
+// they follow these two pairs. Lines of any other shape are commentary.
 #ifndef VANTLE_BENCH_HARNESS_H
 #define VANTLE_BENCH_HARNESS_H
 
