@@ -163,7 +163,7 @@ theirs_min() { min_of $(fields "$1" "${theirs_lines[@]}"); }
 
 # versus WHAT OURS THEIRS UNIT [GOAL]: one line of a comparison.
 versus() {
-  echo "   $1 ours/theirs = $2 $4 / $3 $4 = $(ratio "$2" "$3")${5:+ ($5)}"
+  echo "   $1 ours/theirs = $2${4:+ $4} / $3${4:+ $4} = $(ratio "$2" "$3")${5:+ ($5)}"
 }
 
 # build_openfst PROGRAM...: compiles bench/openfst/PROGRAM.cc into
