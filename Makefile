@@ -2,6 +2,7 @@
 # Debian machine: they install what is missing of the build tools first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
@@ -14,6 +15,9 @@ tools:
 
 $(BUILD)/build.ninja: | tools
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+
+$(BENCH_BUILD)/build.ninja: | tools
+	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVANTLE_BENCHMARKS=ON
 
 $(ASAN_BUILD)/build.ninja: | tools
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTLE_SANITIZE=ON
@@ -42,8 +46,11 @@ test-asan: build-asan
 
 test: test-release test-asan
 
-bench: build
-	cmake --build $(BUILD) --target bench
+# Its own Release build with the benchmark programs; runs every benchmark
+# (bench/run_benchmarks.sh; BENCH_SCALE and BENCH_ONLY pass through).
+bench: tools $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	cmake --build $(BENCH_BUILD) --target bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -28,7 +28,7 @@
 
 #include "bench/analyser_net.h"
 #include "bench/apply_queries.h"
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
 #include "calculus/apply.h"
@@ -51,6 +51,8 @@ void count_output(APPLY_CONTEXT *context) { output_bytes += static_cast<long>(co
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("apply_bench", argc, argv, {"acceptor", "analyser"});
+  if (harness.listed()) return 0;
   if (argc < 3 || (strcmp(argv[1], "acceptor") != 0 && strcmp(argv[1], "analyser") != 0)) {
     fprintf(stderr, "usage: %s acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]\n", argv[0]);
     return 2;
@@ -61,7 +63,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const int count_arg = acceptor ? 4 : 3;
-  const long count = argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000;
+  const long count = harness.scaled(argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000);
   FSM_CONTEXT *library = initialize_vantle();
   fsm_settings.verbose = 0;
   fsm_context.in_encoding = CHAR_ENC_UTF_8;
@@ -101,9 +103,10 @@ int main(int argc, char **argv) {
   }
   const double seconds = bench::now_seconds() - t0;
   printf("%s: %d states, %d arcs; %ld bytes of output\n", argv[1], net->num_states, net->num_arcs, output_bytes);
-  printf("mode=%s queries=%ld words_per_s=%.0f solutions=%ld rss_1e5_mib=%.2f rss_1e6_mib=%.2f peak_mib=%.1f\n",
-         argv[1], count, seconds > 0 ? count / seconds : 0.0, solutions, rss_1e5 / 1024.0, rss_1e6 / 1024.0,
-         bench::peak_kib() / 1024.0);
+  bench::line(argv[1],
+              "mode=%s queries=%ld words_per_s=%.0f solutions=%ld rss_1e5_mib=%.2f rss_1e6_mib=%.2f peak_mib=%.1f",
+              argv[1], count, seconds > 0 ? count / seconds : 0.0, solutions, rss_1e5 / 1024.0, rss_1e6 / 1024.0,
+              bench::peak_kib() / 1024.0);
   free_apply_context(context);
   if (loaded != nullptr)
     free_nv_and_nets(loaded);

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -23,10 +23,8 @@
 #include "formats/text_net.h"
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s WORDFILE OUTDIR\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("att_bench", argc, argv, {"write_read"});
+  if (harness.stop(2, "WORDFILE OUTDIR")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   int saved = 0, detected = 0;
@@ -59,9 +57,10 @@ int main(int argc, char **argv) {
   fclose(text);
   fclose(symbols);
   if (back == nullptr) return 1;
-  printf("states=%d arcs=%d write_s=%.3f text_bytes=%lld read_s=%.3f read_states=%d read_arcs=%d peak_mib=%.1f\n",
-         net->num_states, net->num_arcs, write_s, static_cast<long long>(info.st_size), read_s, back->num_states,
-         back->num_arcs, bench::peak_kib() / 1024.0);
+  bench::line("write_read",
+              "states=%d arcs=%d write_s=%.3f text_bytes=%lld read_s=%.3f read_states=%d read_arcs=%d peak_mib=%.1f",
+              net->num_states, net->num_arcs, write_s, static_cast<long long>(info.st_size), read_s, back->num_states,
+              back->num_arcs, bench::peak_kib() / 1024.0);
   free_network(back);
   free_network(net);
   return 0;

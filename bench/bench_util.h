@@ -18,29 +18,24 @@ inline double now_seconds() {
 
 inline double now_ns() { return now_seconds() * 1e9; }
 
-// The process's peak resident size (VmHWM) in KiB, or -1.
-inline long peak_kib() {
+// A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:"), or -1.
+inline long status_kib(const char *key) {
   FILE *status = fopen("/proc/self/status", "r");
   if (status == nullptr) return -1;
   char line[256];
+  const size_t length = strlen(key);
   long kib = -1;
   while (fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, "VmHWM:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
+    if (strncmp(line, key, length) == 0) kib = strtol(line + length, nullptr, 10);
   fclose(status);
   return kib;
 }
 
+// The process's peak resident size (VmHWM) in KiB, or -1.
+inline long peak_kib() { return status_kib("VmHWM:"); }
+
 // The process's resident size (VmRSS) in KiB, or -1.
-inline long resident_kib() {
-  FILE *status = fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  long kib = -1;
-  while (fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, "VmRSS:", 6) == 0) kib = strtol(line + 6, nullptr, 10);
-  fclose(status);
-  return kib;
-}
+inline long resident_kib() { return status_kib("VmRSS:"); }
 
 // Gives freed heap memory back to the system (so that memory a step reuses
 // shows as resident again) and sets the peak resident size back to the

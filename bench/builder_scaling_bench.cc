@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "calculus/prune.h"
 #include "core/alph.h"
 #include "core/label_map.h"
@@ -108,25 +108,25 @@ void row(const char *what, int n, Run run) {
     return t;
   };
   const double one = best(n), two = best(2 * n), four = best(4 * n);
-  printf("%-48s n=%-7d %8.4f s  2n %8.4f s  4n %8.4f s  4n/n %5.1f\n", what, n, one, two, four,
-         one > 0 ? four / one : 0.0);
-  fflush(stdout);
+  bench::line(what, "n=%d seconds=%.4f seconds_2n=%.4f seconds_4n=%.4f ratio_4n_n=%.1f peak_mib=%.1f", n, one, two,
+              four, one > 0 ? four / one : 0.0, bench::peak_kib() / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("builder_scaling_bench", argc, argv,
+                         {"add_arc_distinct_labels", "append_arc_alternating", "epsilon_chain", "epsilon_cycle"});
+  if (harness.listed()) return 0;
   initialize_vantle();
-  const double scale = argc > 1 ? atof(argv[1]) : 1.0;
-  auto size = [scale](int n) { return static_cast<int>(n * scale); };
+  auto size = [&harness](int n) { return static_cast<int>(harness.scaled(n)); };
   for (int n : {size(10000), size(100000)}) {
-    row("(a) add_arc_to_state, n labels on one state", n, add_distinct_labels);
-    row("(b) append_arc_to_state, 2 states alternating", n, append_alternating);
+    row("add_arc_distinct_labels", n, add_distinct_labels);
+    row("append_arc_alternating", n, append_alternating);
   }
   for (int n : {size(10000), size(100000)}) {
-    row("(c) epsilon_remove_fsm, EPSILON chain of n", n, [](int k) { return remove_epsilons(k, false); });
-    row("(c) epsilon_remove_fsm, EPSILON cycle of n", n, [](int k) { return remove_epsilons(k, true); });
+    row("epsilon_chain", n, [](int k) { return remove_epsilons(k, false); });
+    row("epsilon_cycle", n, [](int k) { return remove_epsilons(k, true); });
   }
-  printf("peak resident size: %.1f MiB\n", bench::peak_kib() / 1024.0);
   return 0;
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
@@ -72,8 +72,9 @@ double run(const char *name, const char *what, NETWORK *source, uint32_t functio
   const double t0 = now_seconds();
   apply_case_function(net, "B", function);
   const double seconds = now_seconds() - t0;
-  printf("%-12s %-8s %.3f s  states %d -> %d  arcs %d -> %d\n", name, what, seconds, source->num_states,
-         net->num_states, source->num_arcs, net->num_arcs);
+  const std::string case_name = std::string(name) + "_" + what;
+  bench::line(case_name.c_str(), "seconds=%.3f states_in=%d states=%d arcs_in=%d arcs=%d", seconds, source->num_states,
+              net->num_states, source->num_arcs, net->num_arcs);
   free_network(net);
   return seconds;
 }
@@ -81,8 +82,13 @@ double run(const char *name, const char *what, NETWORK *source, uint32_t functio
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness(
+      "case_functions_bench", argc, argv,
+      {"UpCase_words", "UpCase_phrases", "DownCase_words", "DownCase_phrases", "OptUpCase_words", "OptUpCase_phrases",
+       "AnyCase_words", "AnyCase_phrases", "Cap_words", "Cap_phrases", "OptCap_words", "OptCap_phrases", "summary"});
+  if (harness.listed()) return 0;
   const char *path = "/usr/share/dict/american-english-insane";
-  size_t limit = 0;
+  size_t limit = 0;  // --limit N, or all words times --scale
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
       limit = strtoul(argv[++i], nullptr, 10);
@@ -94,6 +100,8 @@ int main(int argc, char **argv) {
     printf("case_functions_bench: skipped (no word list %s)\n", path);
     return 0;
   }
+  if (limit == 0 && harness.scale() != 1.0)
+    limit = static_cast<size_t>(harness.scaled(static_cast<long>(list.words().size())));
   initialize_vantle();
   std::vector<std::u32string> words;
   for (const bench::WordList::Word &word : list.words()) {
@@ -122,8 +130,8 @@ int main(int argc, char **argv) {
     const double seconds = run(f.name, "phrases", phrase_net, f.id);
     if (f.id == CAP_SYMBOL) cap_phrases = seconds;
   }
-  printf("words=%zu phrase_states=%d cap_phrases_s=%.3f peak_mib=%.1f\n", words.size(), phrase_net->num_states,
-         cap_phrases, static_cast<double>(peak_kib()) / 1024.0);
+  bench::line("summary", "words=%zu phrase_states=%d cap_phrases_s=%.3f peak_mib=%.1f", words.size(),
+              phrase_net->num_states, cap_phrases, static_cast<double>(peak_kib()) / 1024.0);
   free_network(word_net);
   free_network(phrase_net);
   return 0;

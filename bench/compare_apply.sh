@@ -21,58 +21,27 @@
 #      after 10^6 queries less that after 10^5.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-dir=${1:?usage: compare_apply.sh BUILD_BENCH_DIR}
-dir=$(cd "$dir" && pwd)
-pairs=${APPLY_PAIRS:-3}
-((pairs >= 3)) || pairs=3
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_apply "$@"
+pairs=$(pairs_of "${APPLY_PAIRS:-3}")
 queries=${APPLY_QUERIES:-1000000}
 
-skip() {
-  echo "compare_apply: skipped: $*" >&2
-  exit 0
-}
-
-source "$here/bench_packages.sh"
-source "$here/compare_common.sh"
-install_packages wpolish libfst-dev libfst-tools || skip "packages missing"
-polish=/usr/share/dict/polish
-[[ -r $polish ]] || skip "$polish is missing"
+need --openfst "$polish"
 
 build_openfst apply_openfst
 
 polish_networks
 
 compare() {  # compare MODE OURS_ARGS... -- THEIRS_ARGS...
-  local mode=$1
+  local mode=$1 ours=()
   shift
-  local ours=() theirs=()
   while [[ $1 != -- ]]; do ours+=("$1"); shift; done
   shift
-  theirs=("$@")
   echo "== $mode: $queries queries (pairs interleaved: ours, theirs)"
-  echo "   ours:   apply_bench $mode ${ours[*]}"
-  echo "   theirs: apply_openfst $mode ${theirs[*]}"
-  local our_rate=() their_rate=() our_peak=() their_peak=() our_line="" their_line=""
-  for ((run = 1; run <= pairs; run++)); do
-    our_line=$("$dir/apply_bench" "$mode" "${ours[@]}" | tail -n 1)
-    echo "   ours   #$run: $our_line"
-    their_line=$("$dir/openfst/apply_openfst" "$mode" "${theirs[@]}" | tail -n 1)
-    echo "   theirs #$run: $their_line"
-    our_rate+=("$(field words_per_s "$our_line")")
-    their_rate+=("$(field words_per_s "$their_line")")
-    our_peak+=("$(field peak_mib "$our_line")")
-    their_peak+=("$(field peak_mib "$their_line")")
-  done
-  local agree=yes
-  [[ $(field solutions "$our_line") == "$(field solutions "$their_line")" ]] || agree=NO
-  echo "   same solutions: $agree ($(field solutions "$our_line"))"
-  local orate trate
-  orate=$(median "${our_rate[@]}")
-  trate=$(median "${their_rate[@]}")
-  echo "   words per second ours/theirs = $orate / $trate = $(ratio "$orate" "$trate") (goal >= 2)"
-  echo "   peak memory ours, theirs = $(median "${our_peak[@]}") MiB, $(median "${their_peak[@]}") MiB"
+  interleave "$pairs" last_line "$dir/apply_bench" "$mode" "${ours[@]}" -- "$dir/openfst/apply_openfst" "$mode" "$@"
+  echo "   same solutions: $(same solutions "$our_line" "$their_line") ($(field solutions "$our_line"))"
+  versus "words per second" "$(ours_median words_per_s)" "$(theirs_median words_per_s)" "" "goal >= 2"
+  versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB
   echo "   our resident memory after 10^6 queries less after 10^5 =" \
        "$(awk -v a="$(field rss_1e6_mib "$our_line")" -v b="$(field rss_1e5_mib "$our_line")" \
             'BEGIN { printf "%.2f", a - b }') MiB (goal <= 1)"

@@ -9,16 +9,16 @@
 # and arc counts, which must equal ours.
 set -euo pipefail
 
-dir=${1:?usage: compare_att.sh BUILD_BENCH_DIR [WORDFILE]}
-words=${2:-/usr/share/dict/polish}
-[[ -r $words ]] || { echo "$words is missing: skipped"; exit 0; }
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_att "$@"
+words=${2:-$polish}
+[[ -r $words ]] || skip "$words is missing"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 ours=$("$dir/att_bench" "$words" "$out" | tail -n 1)
 echo "ours: $ours"
 if ! command -v fstcompile >/dev/null 2>&1 || ! command -v fstinfo >/dev/null 2>&1; then
-  echo "OpenFst's fstcompile and fstinfo are not installed: skipped"
-  exit 0
+  skip "OpenFst's fstcompile and fstinfo are not installed"
 fi
 start=$(date +%s.%N)
 fstcompile --acceptor --isymbols="$out/net.syms" "$out/net.att" "$out/net.fst"
@@ -26,11 +26,10 @@ end=$(date +%s.%N)
 info=$(fstinfo "$out/net.fst")
 states=$(sed -n 's/^# of states *//p' <<<"$info")
 arcs=$(sed -n 's/^# of arcs *//p' <<<"$info")
-echo "fstcompile: states=$states arcs=$arcs compile_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')"
-want_states=$(sed -n 's/.*\bstates=\([0-9]*\).*/\1/p' <<<"$ours")
-want_arcs=$(sed -n 's/.*\barcs=\([0-9]*\).*/\1/p' <<<"$ours")
-if [[ $states != "$want_states" || $arcs != "$want_arcs" ]]; then
-  echo "MISMATCH: ours states=$want_states arcs=$want_arcs" >&2
+theirs="bench=fstcompile case=compile states=$states arcs=$arcs compile_s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')"
+echo "theirs: $theirs"
+if [[ $(same "states arcs" "$ours" "$theirs") != yes ]]; then
+  echo "MISMATCH: ours states=$(field states "$ours") arcs=$(field arcs "$ours")" >&2
   exit 1
 fi
 echo "counts agree"

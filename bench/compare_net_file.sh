@@ -24,68 +24,27 @@
 #      level when the load is linear in the file.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-dir=${1:?usage: compare_net_file.sh BUILD_BENCH_DIR}
-dir=$(cd "$dir" && pwd)
-pairs=${NET_FILE_PAIRS:-5}
-((pairs >= 3)) || pairs=3
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_net_file "$@"
+pairs=$(pairs_of "${NET_FILE_PAIRS:-5}")
 
-skip() {
-  echo "compare_net_file: skipped: $*" >&2
-  exit 0
-}
-
-source "$here/bench_packages.sh"
-source "$here/compare_common.sh"
-install_packages wpolish libfst-dev libfst-tools time || skip "packages missing"
-polish=/usr/share/dict/polish
-[[ -r $polish ]] || skip "$polish is missing"
+need --openfst --time "$polish"
 
 build_openfst net_file_load_openfst net_file_save_openfst
 
 polish_networks
 
 echo "== loading the minimal network of $polish ($pairs pairs, interleaved)"
-our_load=() our_peak=() their_load=() their_peak=()
-our_line="" their_line=""
-for ((run = 1; run <= pairs; run++)); do
-  our_line=$("$dir/net_file_load_bench" "$ours_file" | tail -n 1)
-  echo "   ours   #$run: $our_line"
-  their_line=$("$dir/openfst/net_file_load_openfst" "$theirs_file" | tail -n 1)
-  echo "   theirs #$run: $their_line"
-  our_load+=("$(field load_s "$our_line")")
-  our_peak+=("$(field peak_mib "$our_line")")
-  their_load+=("$(field load_s "$their_line")")
-  their_peak+=("$(field peak_mib "$their_line")")
-done
-agree=yes
-for name in states arcs; do
-  [[ $(field "$name" "$our_line") == "$(field "$name" "$their_line")" ]] || agree=NO
-done
-echo "   same network (states arcs): $agree"
-ol=$(median "${our_load[@]}")
-tl=$(median "${their_load[@]}")
-op=$(median "${our_peak[@]}")
-tp=$(median "${their_peak[@]}")
-ob=$(field file_bytes "$our_line")
-tb=$(field file_bytes "$their_line")
-echo "   load time ours/theirs = $ol s / $tl s = $(ratio "$ol" "$tl") (goal <= 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
-echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+interleave "$pairs" last_line "$dir/net_file_load_bench" "$ours_file" -- \
+  "$dir/openfst/net_file_load_openfst" "$theirs_file"
+echo "   same network (states arcs): $(same "states arcs" "$our_line" "$their_line")"
+versus "load time" "$(ours_median load_s)" "$(theirs_median load_s)" s "goal <= 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 1.0"
+versus "file size" "$(field file_bytes "$our_line")" "$(field file_bytes "$their_line")" bytes "goal <= 0.2"
 
 echo "== saving the minimal network of $polish again ($pairs pairs, interleaved)"
-our_save=() our_peak=() their_save=() their_peak=()
-for ((run = 1; run <= pairs; run++)); do
-  our_line=$("$dir/net_file_save_bench" "$ours_file" "$data/resaved.vnt" | tail -n 1)
-  echo "   ours   #$run: $our_line"
-  their_line=$("$dir/openfst/net_file_save_openfst" "$theirs_file" "$data/resaved.ofst" | tail -n 1)
-  echo "   theirs #$run: $their_line"
-  our_save+=("$(field save_s "$our_line")")
-  our_peak+=("$(field peak_mib "$our_line")")
-  their_save+=("$(field save_s "$their_line")")
-  their_peak+=("$(field peak_mib "$their_line")")
-done
+interleave "$pairs" last_line "$dir/net_file_save_bench" "$ours_file" "$data/resaved.vnt" -- \
+  "$dir/openfst/net_file_save_openfst" "$theirs_file" "$data/resaved.ofst"
 # The records (everything after the header texts, whose date differs).
 records() {
   local length
@@ -94,15 +53,9 @@ records() {
 }
 cmp -s <(records "$ours_file") <(records "$data/resaved.vnt") && same=yes || same=NO
 echo "   records saved again byte for byte: $same"
-os=$(median "${our_save[@]}")
-ts=$(median "${their_save[@]}")
-op=$(median "${our_peak[@]}")
-tp=$(median "${their_peak[@]}")
-ob=$(field file_bytes "$our_line")
-tb=$(field file_bytes "$their_line")
-echo "   save time ours/theirs = $os s / $ts s = $(ratio "$os" "$ts") (goal <= 1.0, aim 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 1.0)"
-echo "   file size ours/theirs = $ob / $tb bytes = $(ratio "$ob" "$tb") (goal <= 0.2)"
+versus "save time" "$(ours_median save_s)" "$(theirs_median save_s)" s "goal <= 1.0, aim 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 1.0"
+versus "file size" "$(field file_bytes "$our_line")" "$(field file_bytes "$their_line")" bytes "goal <= 0.2"
 rm -f "$data/resaved.vnt" "$data/resaved.ofst"
 
 echo "== linearity: our load time per byte on prefixes of the word list"
@@ -110,7 +63,7 @@ lines=$(wc -l <"$polish")
 printf '   %-10s %12s %10s %10s %12s\n' words file_bytes arcs load_s ns_per_byte
 for part in 8 4 2 1; do
   count=$((lines / part))
-  file=$data/polish-$part.vnt
+  file=$data/$(basename "$polish")-$part.vnt
   if [[ $part -eq 1 ]]; then
     file=$ours_file
   elif [[ ! -s $file || $dir/wordlist_min_bench -nt $file ]]; then

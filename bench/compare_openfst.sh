@@ -20,106 +20,28 @@
 # process.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-dir=${1:?usage: compare_openfst.sh BUILD_BENCH_DIR}
-dir=$(cd "$dir" && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_openfst "$@"
 runs=${COMPARE_RUNS:-2}
 
-skip() {
-  echo "compare_openfst: skipped: $*" >&2
-  exit 0
-}
-
-# Packages.
-source "$here/bench_packages.sh"
-install_packages wamerican-insane wbritish-insane wpolish libfst-dev libfst-tools time || skip "packages missing"
-
-english=/usr/share/dict/american-english-insane
-british=/usr/share/dict/british-english-insane
-polish=/usr/share/dict/polish
-for list in "$english" "$british" "$polish"; do
-  [[ -r $list ]] || skip "$list is missing"
-done
-
-# The OpenFst programs.
-mkdir -p "$dir/openfst"
-for program in wordlist_min_openfst random_det_min_openfst path_index_openfst compose_openfst; do
-  if [[ ! -x $dir/openfst/$program || $here/openfst/$program.cc -nt $dir/openfst/$program ||
-        $here/random_nets.h -nt $dir/openfst/$program || $here/word_list.h -nt $dir/openfst/$program ]]; then
-    echo "== g++ -O2 $program"
-    g++ -O2 -std=c++17 -I"$root" "$here/openfst/$program.cc" -o "$dir/openfst/$program" -lfst -ldl -lpthread
-  fi
-done
-
-# Runs a program under /usr/bin/time -v; prints its last line followed by
-# "wall_s=... rss_mib=...".
-measure() {
-  local log out
-  log=$(mktemp)
-  out=$(/usr/bin/time -v "$@" 2>"$log" | tail -n 1)
-  local wall rss
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-           n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$log")
-  rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$log")
-  rm -f "$log"
-  echo "$out wall_s=$wall rss_mib=$rss"
-}
-
-field() {  # field NAME LINE
-  sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"
-}
-
-min_of() {  # the smallest of the numbers given
-  printf '%s\n' "$@" | sort -g | head -n 1
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'
-}
+need --openfst --time "$english" "$british" "$polish"
+build_openfst wordlist_min_openfst random_det_min_openfst path_index_openfst compose_openfst
 
 # compare NAME SIZE_FIELDS OURS_COMMAND -- THEIRS_COMMAND
 compare() {
   local name=$1 sizes=$2
   shift 2
-  local ours=() theirs=()
-  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
-  shift
-  theirs=("$@")
   echo "== $name"
-  echo "   ours:   ${ours[*]}"
-  echo "   theirs: ${theirs[*]}"
-  local our_wall=() our_rss=() their_wall=() their_rss=() line our_line="" their_line=""
-  for ((run = 1; run <= runs; run++)); do
-    line=$(measure "${ours[@]}")
-    echo "   ours   #$run: $line"
-    our_line=$line
-    our_wall+=("$(field wall_s "$line")")
-    our_rss+=("$(field rss_mib "$line")")
-    line=$(measure "${theirs[@]}")
-    echo "   theirs #$run: $line"
-    their_line=$line
-    their_wall+=("$(field wall_s "$line")")
-    their_rss+=("$(field rss_mib "$line")")
-  done
-  local agree=yes field_name
-  for field_name in $sizes; do
-    [[ $(field "$field_name" "$our_line") == "$(field "$field_name" "$their_line")" ]] || agree=NO
-  done
-  local ow tw orss trss
-  ow=$(min_of "${our_wall[@]}")
-  tw=$(min_of "${their_wall[@]}")
-  orss=$(min_of "${our_rss[@]}")
-  trss=$(min_of "${their_rss[@]}")
-  echo "   same result ($sizes): $agree"
+  interleave "$runs" measure "$@"
+  echo "   same result ($sizes): $(same "$sizes" "$our_line" "$their_line")"
   local oa ta
   oa=$(awk -v b="$(field build_s "$our_line")" -v d="$(field det_s "$our_line")" -v m="$(field min_s "$our_line")" \
          'BEGIN { printf "%.3f", b + d + m }')
   ta=$(awk -v b="$(field build_s "$their_line")" -v d="$(field det_s "$their_line")" -v m="$(field min_s "$their_line")" \
          'BEGIN { printf "%.3f", b + d + m }')
   echo "   own timers (last run, build+det+min): ours/theirs = $oa s / $ta s = $(ratio "$oa" "$ta")"
-  echo "   time ours/theirs = $ow s / $tw s = $(ratio "$ow" "$tw");" \
-       "peak memory ours/theirs = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+  versus time "$(ours_min wall_s)" "$(theirs_min wall_s)" s
+  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 
 compare "word list: $english" "states arcs" \
@@ -131,28 +53,14 @@ compare "word list: $polish" "states arcs" \
 # written back) on the same sorted list, run interleaved; our time and peak
 # memory over theirs.
 compare_marisa() {  # compare_marisa LIST
-  local list=$1 sorted line our_wall=() our_rss=() their_wall=() their_rss=()
+  local list=$1 sorted
   sorted=$(mktemp)
   LC_ALL=C sort -u "$list" >"$sorted"
-  echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words)"
-  for ((run = 1; run <= runs; run++)); do
-    line=$(measure "$dir/wordlist_min_bench" "$sorted" --build-only)
-    echo "   ours   #$run: $line"
-    our_wall+=("$(field wall_s "$line")")
-    our_rss+=("$(field rss_mib "$line")")
-    line=$(measure marisa-build -o /dev/null "$sorted")
-    echo "   marisa #$run: $line"
-    their_wall+=("$(field wall_s "$line")")
-    their_rss+=("$(field rss_mib "$line")")
-  done
+  echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words; theirs: marisa-build)"
+  interleave "$runs" measure "$dir/wordlist_min_bench" "$sorted" --build-only -- marisa-build -o /dev/null "$sorted"
   rm -f "$sorted"
-  local ow tw orss trss
-  ow=$(min_of "${our_wall[@]}")
-  tw=$(min_of "${their_wall[@]}")
-  orss=$(min_of "${our_rss[@]}")
-  trss=$(min_of "${their_rss[@]}")
-  echo "   time ours/marisa = $ow s / $tw s = $(ratio "$ow" "$tw");" \
-       "peak memory ours/marisa = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+  versus time "$(ours_min wall_s)" "$(theirs_min wall_s)" s
+  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 if install_packages marisa && command -v marisa-build >/dev/null; then
   compare_marisa "$english"
@@ -169,25 +77,10 @@ compare "random non-deterministic networks (bench/random_nets.h)" "det_states de
 # side's own timer of the count (best of its three counts) and the memory
 # the count adds at its peak.
 compare_paths() {
-  local name=$1
+  local name=$1 part agree
   shift
-  local ours=() theirs=()
-  while [[ $1 != -- ]]; do ours+=("$1"); shift; done
-  shift
-  theirs=("$@")
   echo "== $name"
-  echo "   ours:   ${ours[*]}"
-  echo "   theirs: ${theirs[*]}"
-  local line our_line="" their_line=""
-  for ((run = 1; run <= runs; run++)); do
-    line=$(measure "${ours[@]}")
-    echo "   ours   #$run: $line"
-    our_line=$line
-    line=$(measure "${theirs[@]}")
-    echo "   theirs #$run: $line"
-    their_line=$line
-  done
-  local part agree
+  interleave "$runs" measure "$@"
   for part in trie min; do
     # Their count is a floating-point sum: it agrees within one part in a
     # million.
@@ -215,35 +108,12 @@ compare_paths "path counts: $polish" "$dir/path_index_bench" "$polish" -- "$dir/
 compare_op() {
   local name=$1 op=$2 step=$3 sizes=$4 data=$5
   echo "== $name"
-  local line our_line="" their_line="" our_step=() their_step=() our_min=() their_min=() our_rss=() their_rss=()
-  for ((run = 1; run <= runs; run++)); do
-    line=$(measure "$dir/intersect_compose_bench" "$op" "$data")
-    echo "   ours   #$run: $line"
-    our_line=$line
-    our_step+=("$(field "$step" "$line")")
-    our_min+=("$(field min_s "$line")")
-    our_rss+=("$(field rss_mib "$line")")
-    line=$(measure "$dir/openfst/compose_openfst" "$op" "$data")
-    echo "   theirs #$run: $line"
-    their_line=$line
-    their_step+=("$(field "$step" "$line")")
-    their_min+=("$(field min_s "$line")")
-    their_rss+=("$(field rss_mib "$line")")
-  done
-  local agree=yes field_name
-  for field_name in $sizes; do
-    [[ $(field "$field_name" "$our_line") == "$(field "$field_name" "$their_line")" ]] || agree=NO
-  done
-  echo "   same result ($sizes): $agree"
-  local os ts om tm orss trss
-  os=$(min_of "${our_step[@]}")
-  ts=$(min_of "${their_step[@]}")
-  om=$(min_of "${our_min[@]}")
-  tm=$(min_of "${their_min[@]}")
-  orss=$(min_of "${our_rss[@]}")
-  trss=$(min_of "${their_rss[@]}")
-  echo "   $op ours/theirs = $os s / $ts s = $(ratio "$os" "$ts"); minimization ours/theirs = $om s / $tm s =" \
-       "$(ratio "$om" "$tm"); peak memory ours/theirs = $orss MiB / $trss MiB = $(ratio "$orss" "$trss")"
+  interleave "$runs" measure "$dir/intersect_compose_bench" "$op" "$data" -- \
+    "$dir/openfst/compose_openfst" "$op" "$data"
+  echo "   same result ($sizes): $(same "$sizes" "$our_line" "$their_line")"
+  versus "$op" "$(ours_min "$step")" "$(theirs_min "$step")" s
+  versus minimization "$(ours_min min_s)" "$(theirs_min min_s)" s
+  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 
 work=$(mktemp -d)

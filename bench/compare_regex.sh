@@ -19,51 +19,22 @@
 #      prints each doubling's growth of time and states.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-dir=${1:?usage: compare_regex.sh BUILD_BENCH_DIR}
-dir=$(cd "$dir" && pwd)
-pairs=${REGEX_PAIRS:-5}
-((pairs >= 3)) || pairs=3
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_regex "$@"
+pairs=$(pairs_of "${REGEX_PAIRS:-5}")
 lines=${REGEX_LINES:-100000}
 
-skip() {
-  echo "compare_regex: skipped: $*" >&2
-  exit 0
-}
-
-source "$here/bench_packages.sh"
-source "$here/compare_common.sh"
-install_packages wamerican-insane libfst-dev libfst-tools time || skip "packages missing"
-list=/usr/share/dict/american-english-insane
-[[ -r $list ]] || skip "$list is missing"
+list=$english
+need --openfst --time "$list"
 
 build_openfst regex_union_openfst
 
 echo "== the union of the first $lines lines of $list ($pairs pairs, interleaved)"
-our_time=() our_peak=() their_time=() their_peak=()
-our_line="" their_line=""
-for ((run = 1; run <= pairs; run++)); do
-  our_line=$("$dir/regex_union_bench" "$list" "$lines" | tail -n 1)
-  echo "   ours   #$run: $our_line"
-  their_line=$("$dir/openfst/regex_union_openfst" "$list" "$lines" | tail -n 1)
-  echo "   theirs #$run: $their_line"
-  our_time+=("$(field total_s "$our_line")")
-  our_peak+=("$(field peak_mib "$our_line")")
-  their_time+=("$(field total_s "$their_line")")
-  their_peak+=("$(field peak_mib "$their_line")")
-done
-agree=yes
-for name in words states arcs; do
-  [[ $(field "$name" "$our_line") == "$(field "$name" "$their_line")" ]] || agree=NO
-done
-echo "   same network (words states arcs): $agree"
-ot=$(median "${our_time[@]}")
-tt=$(median "${their_time[@]}")
-op=$(median "${our_peak[@]}")
-tp=$(median "${their_peak[@]}")
-echo "   time ours/theirs = $ot s / $tt s = $(ratio "$ot" "$tt") (goal <= 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 0.5)"
+interleave "$pairs" last_line "$dir/regex_union_bench" "$list" "$lines" -- \
+  "$dir/openfst/regex_union_openfst" "$list" "$lines"
+echo "   same network (words states arcs): $(same "words states arcs" "$our_line" "$their_line")"
+versus time "$(ours_median total_s)" "$(theirs_median total_s)" s "goal <= 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 0.5"
 
 echo "== growth: the union of the first N lines (best of three)"
 printf '   %-8s %8s %8s %9s %9s %8s\n' lines states arcs parse_s peak_mib growth
@@ -85,15 +56,15 @@ echo "   (goal: growth <= 2.2 per doubling)"
 
 echo "== rules: n = 5, 10, 20, 40"
 "$dir/regex_rules_bench" | awk '
-  /^kind=/ {
+  /^bench=/ {
     print "   " $0
     delete v
     for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
     if (!("seconds" in v)) { kind = ""; next }
-    if (v["kind"] == kind && prev_s > 0)
+    if (v["case"] == kind && prev_s > 0)
       printf "      growth: seconds x%.2f, states x%.2f, peak x%.2f\n", v["seconds"] / prev_s,
         (prev_states > 0 ? v["states"] / prev_states : 0), (prev_peak > 0 ? v["peak_mib"] / prev_peak : 0)
-    kind = v["kind"]; prev_s = v["seconds"]; prev_states = v["states"]; prev_peak = v["peak_mib"]
+    kind = v["case"]; prev_s = v["seconds"]; prev_states = v["states"]; prev_peak = v["peak_mib"]
     next
   }
   { print "   " $0 }'

@@ -20,55 +20,24 @@
 #      minimization: the time per arc stays level when it is linear.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/.." && pwd)
-dir=${1:?usage: compare_reverse.sh BUILD_BENCH_DIR}
-dir=$(cd "$dir" && pwd)
-pairs=${REVERSE_PAIRS:-3}
-((pairs >= 3)) || pairs=3
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_reverse "$@"
+pairs=$(pairs_of "${REVERSE_PAIRS:-3}")
 
-skip() {
-  echo "compare_reverse: skipped: $*" >&2
-  exit 0
-}
-
-source "$here/bench_packages.sh"
-source "$here/compare_common.sh"
-install_packages wpolish libfst-dev libfst-tools time || skip "packages missing"
-polish=/usr/share/dict/polish
-[[ -r $polish ]] || skip "$polish is missing"
+need --openfst --time "$polish"
 
 build_openfst reverse_openfst
 
 polish_networks
 
 echo "== 1. reversing the minimal network of $polish, minimized ($pairs pairs, interleaved)"
-echo "   ours:   $dir/reverse_bench min $ours_file"
-echo "   theirs: $dir/openfst/reverse_openfst $theirs_file (Reverse, RmEpsilon, Determinize, Minimize)"
-our_time=() our_peak=() their_time=() their_peak=()
-our_line="" their_line=""
-for ((run = 1; run <= pairs; run++)); do
-  our_line=$("$dir/reverse_bench" min "$ours_file" | tail -n 1)
-  echo "   ours   #$run: $our_line"
-  their_line=$("$dir/openfst/reverse_openfst" "$theirs_file" | tail -n 1)
-  echo "   theirs #$run: $their_line"
-  our_time+=("$(field rev_s "$our_line")")
-  our_peak+=("$(field peak_mib "$our_line")")
-  their_time+=("$(field rev_s "$their_line")")
-  their_peak+=("$(field peak_mib "$their_line")")
-done
-agree=yes
-for name in states arcs; do
-  [[ $(field "$name" "$our_line") == "$(field "$name" "$their_line")" ]] || agree=NO
-done
+echo "   (theirs: Reverse, RmEpsilon, Determinize, Minimize)"
+interleave "$pairs" last_line "$dir/reverse_bench" min "$ours_file" -- "$dir/openfst/reverse_openfst" "$theirs_file"
+agree=$(same "states arcs" "$our_line" "$their_line")
 echo "   reversed network: $(field states "$our_line") states, $(field arcs "$our_line") arcs;" \
      "same as OpenFst's: $agree (expected 223921 states, 780956 arcs)"
-ot=$(median "${our_time[@]}")
-tt=$(median "${their_time[@]}")
-op=$(median "${our_peak[@]}")
-tp=$(median "${their_peak[@]}")
-echo "   time ours/theirs = $ot s / $tt s = $(ratio "$ot" "$tt") (goal <= 0.5)"
-echo "   peak memory ours/theirs = $op MiB / $tp MiB = $(ratio "$op" "$tp") (goal <= 0.5)"
+versus time "$(ours_median rev_s)" "$(theirs_median rev_s)" s "goal <= 0.5"
+versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 0.5"
 
 echo "== 2. listing every word (print_fsm_words into a sink)"
 echo "   $dir/reverse_bench words $ours_file $polish"

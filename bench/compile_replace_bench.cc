@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
 #include "formats/compile_replace.h"
@@ -60,10 +60,8 @@ NETWORK *trie(const std::vector<std::vector<uint32_t>> &paths) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s WORD_LIST N...\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("compile_replace_bench", argc, argv, {"compile_replace", "parse"});
+  if (harness.stop(2, "WORD_LIST N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   fsm_settings.quit_on_fail = 0;
@@ -73,7 +71,7 @@ int main(int argc, char **argv) {
   const uint32_t open = named("^["), close = named("^]"), left = symbol_of('{'), right = symbol_of('}'),
                  power = symbol_of('^'), two = symbol_of('2');
   for (int i = 2; i < argc; i++) {
-    const size_t count = strtoul(argv[i], nullptr, 10);
+    const size_t count = static_cast<size_t>(harness.scaled(strtol(argv[i], nullptr, 10)));
     const size_t step = count == 0 || words.size() <= count ? 1 : words.size() / count;
     std::vector<std::vector<uint32_t>> paths;
     std::vector<std::string> texts;
@@ -111,13 +109,13 @@ int main(int argc, char **argv) {
       NETWORK *result = compile_and_replace_self(net, 0, minimize, 1);
       const double seconds = bench::now_seconds() - t0;
       const long peak = reset ? bench::peak_kib() - before : bench::peak_kib();
-      printf("segments=%zu arcs_in=%d minimize=%d cr_s=%.4f states=%d arcs=%d peak_mib=%.1f\n", paths.size(), arcs_in,
-             minimize, seconds, result->num_states, result->num_arcs, peak / 1024.0);
+      bench::line("compile_replace", "segments=%zu arcs_in=%d minimize=%d cr_s=%.4f states=%d arcs=%d peak_mib=%.1f",
+                  paths.size(), arcs_in, minimize, seconds, result->num_states, result->num_arcs, peak / 1024.0);
       free_network(result);
     }
     const double t1 = bench::now_seconds();
     for (const std::string &text : texts) free_network(compile_regex_string(text.c_str()));
-    printf("segments=%zu parse_s=%.4f\n", texts.size(), bench::now_seconds() - t1);
+    bench::line("parse", "segments=%zu parse_s=%.4f", texts.size(), bench::now_seconds() - t1);
   }
   return 0;
 }

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/copy.h"
@@ -24,34 +25,17 @@ namespace {
 using bench::now_ns;
 using bench::peak_kib;
 
-constexpr int kStates = 300000;
+int kStates = 300000;  // times --scale
 constexpr int kArcsPerState = 5;
 constexpr int kLabels = 26;
 
 // A network whose arcs go to pseudo-random states (a fixed linear
 // congruential sequence, so every run builds the same network).
 NETWORK *build_network() {
-  std::vector<uint32_t> labels(kLabels);
-  for (int i = 0; i < kLabels; i++) {
-    const char name[2] = {static_cast<char>('a' + i), 0};
-    intern_thin_symbol(&labels[i], name);
-  }
-  NETWORK *net = make_network();
-  std::vector<STATE *> states(kStates);
-  for (int i = kStates - 1; i >= 0; i--) states[i] = make_state(nullptr, net);
-  uint64_t seed = 12345;
-  for (int i = 0; i < kStates; i++) {
-    for (int j = 0; j < kArcsPerState; j++) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      STATE *to = states[(seed >> 33) % kStates];
-      append_arc_to_state(make_arc(labels[(i + j) % kLabels], to, net), states[i], net);
-    }
-    if (i % 7 == 0) states[i]->flags |= STATE_FINAL;
-  }
-  net->start = states[0];
-  update_label_alphabet(net);
-  sigma(net);
-  return net;
+  const std::vector<uint32_t> labels = bench::letter_labels();
+  return bench::random_network(
+      kStates, kArcsPerState, [&](int i, int j, uint64_t) { return labels[(i + j) % kLabels]; },
+      [](NETWORK *, const std::vector<STATE *> &, int) {});
 }
 
 void bench_copy() {
@@ -66,9 +50,9 @@ void bench_copy() {
   const double t2 = now_ns();
   copy = copy_fsm(net);  // into the cells the first copy gave back
   const double t3 = now_ns();
-  printf("copy_fsm: %d states, %d arcs in %.1f ms (%.1f ns per arc); again into recycled cells %.1f ms (%.1f ns per arc)\n",
-         copy->num_states, copy->num_arcs, (t1 - t0) / 1e6, (t1 - t0) / copy->num_arcs, (t3 - t2) / 1e6,
-         (t3 - t2) / copy->num_arcs);
+  bench::line("copy_fsm", "states=%d arcs=%d ms=%.1f ns_per_arc=%.1f recycled_ms=%.1f recycled_ns_per_arc=%.1f",
+              copy->num_states, copy->num_arcs, (t1 - t0) / 1e6, (t1 - t0) / copy->num_arcs, (t3 - t2) / 1e6,
+              (t3 - t2) / copy->num_arcs);
   free_prop_list(copy);
   free_network(copy);
   free_prop_list(net);
@@ -84,8 +68,8 @@ void bench_nv() {
   const double t1 = now_ns();
   NV *distinct = nv_remove_duplicates(nv);
   const double t2 = now_ns();
-  printf("nv_push_back: %.1f ns per push; nv_remove_duplicates of %d: %.1f ms (%d left)\n", (t1 - t0) / kPushes,
-         kPushes, (t2 - t1) / 1e6, distinct->len);
+  bench::line("net_vector", "pushes=%d push_ns=%.1f remove_duplicates_ms=%.1f left=%d", kPushes, (t1 - t0) / kPushes,
+              (t2 - t1) / 1e6, distinct->len);
   free_nv_only(distinct);
   free_nv_only(nv);
   free_network(net);
@@ -102,8 +86,8 @@ void bench_props() {
   NETWORK *copy = make_network();
   for (int i = 0; i < kRounds; i++) copy_prop_list(net, copy);
   const double t2 = now_ns();
-  printf("mark_version: %.1f ns per stamp; copy_prop_list of 3 properties: %.1f ns\n", (t1 - t0) / kRounds,
-         (t2 - t1) / kRounds);
+  bench::line("props", "rounds=%d mark_version_ns=%.1f copy_prop_list_ns=%.1f peak_mib=%.1f", kRounds,
+              (t1 - t0) / kRounds, (t2 - t1) / kRounds, peak_kib() / 1024.0);
   free_prop_list(copy);
   free_network(copy);
   free_prop_list(net);
@@ -112,11 +96,13 @@ void bench_props() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness("copy_bench", argc, argv, {"copy_fsm", "net_vector", "props"});
+  if (harness.listed()) return 0;
+  kStates = static_cast<int>(harness.scaled(kStates));
   initialize_vantle();
   bench_copy();
   bench_nv();
   bench_props();
-  printf("peak resident size: %.1f MiB\n", peak_kib() / 1024.0);
   return 0;
 }

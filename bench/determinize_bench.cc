@@ -17,7 +17,8 @@
 #include <random>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "calculus/determinize.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -97,26 +98,23 @@ void run(const char *what, NETWORK *net) {
   const double t0 = now_seconds();
   determinize_fsm(net, 0);
   const double seconds = now_seconds() - t0;
-  printf("%-36s %7.3f s  %9d -> %9d states  %9d -> %9d arcs  VmHWM %ld KiB\n", what, seconds, states,
-         net->num_states, arcs, net->num_arcs, peak_kib());
+  bench::line(what, "seconds=%.3f states_in=%d states=%d arcs_in=%d arcs=%d peak_mib=%.1f", seconds, states,
+              net->num_states, arcs, net->num_arcs, peak_kib() / 1024.0);
   free_network(net);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const long count = argc > 1 ? strtol(argv[1], nullptr, 10) : 300000;
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
-  init_network_heaps();
+  bench::Harness harness("determinize_bench", argc, argv,
+                         {"trie_not_flagged", "word_paths", "ab_star_a_ab17", "two_chains"});
+  if (harness.listed()) return 0;
+  const long count = harness.scaled(argc > 1 ? strtol(argv[1], nullptr, 10) : 300000);
+  bench::init_bare_toolkit();
   const auto words = make_words(count);
-  printf("%ld words\n", count);
 
-  run("trie, not flagged deterministic", trie(words));
-  run("word paths from one start state", word_paths(words));
+  run("trie_not_flagged", trie(words));
+  run("word_paths", word_paths(words));
 
   constexpr int k = 17;  // (a|b)* a (a|b)^k
   std::vector<std::vector<uint32_t>> arcs = {{0, kA, 0}, {0, kB, 0}, {0, kA, 1}};
@@ -124,13 +122,13 @@ int main(int argc, char **argv) {
     arcs.push_back({static_cast<uint32_t>(i), kA, static_cast<uint32_t>(i + 1)});
     arcs.push_back({static_cast<uint32_t>(i), kB, static_cast<uint32_t>(i + 1)});
   }
-  run("(a|b)* a (a|b)^17", build(k + 2, {k + 1}, arcs));
+  run("ab_star_a_ab17", build(k + 2, {k + 1}, arcs));
 
-  constexpr int depth = 1000000;
+  const int depth = static_cast<int>(harness.scaled(1000000));
   arcs.clear();
   arcs.push_back({0, kA, 1});
   arcs.push_back({0, kA, 2});
-  for (uint32_t i = 1; i + 2 <= 2 * depth; i++) arcs.push_back({i, kA, i + 2});
-  run("two parallel chains of 1,000,000", build(2 * depth + 1, {2 * depth - 1, 2 * depth}, arcs));
+  for (uint32_t i = 1; i + 2 <= 2 * static_cast<uint32_t>(depth); i++) arcs.push_back({i, kA, i + 2});
+  run("two_chains", build(2 * depth + 1, {2 * depth - 1, 2 * depth}, arcs));
   return 0;
 }

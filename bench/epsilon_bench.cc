@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "calculus/prune.h"
 #include "core/network.h"
 
@@ -89,23 +89,25 @@ Figures measure(long count, bool cycle) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("epsilon_bench", argc, argv, {"chain", "cycle"}, 3);
+  if (harness.listed()) return 0;
   std::vector<long> sizes;
   for (int i = 1; i < argc; i++) sizes.push_back(strtol(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {10000, 20000, 40000, 100000, 400000, 1000000};
+  for (long &size : sizes) size = harness.scaled(size);
   for (bool cycle : {false, true}) {
     std::map<long, double> times;
     for (long count : sizes) {
       Figures best;
-      for (int run = 0; run < 3; run++) {
+      for (int run = 0; run < harness.repeats(); run++) {
         const Figures figures = measure(count, cycle);
         if (best.seconds < 0 || (figures.seconds >= 0 && figures.seconds < best.seconds)) best = figures;
       }
       times[count] = best.seconds;
-      printf("%-6s %8ld states  %8.4f s  %9ld -> %9ld arcs  VmHWM %7ld KiB", cycle ? "cycle" : "chain", count,
-             best.seconds, best.arcs_before, best.arcs_after, best.peak_kib);
-      if (times.count(count / 4) && times[count / 4] > 0)
-        printf("  x%.2f vs %ld", best.seconds / times[count / 4], count / 4);
-      printf("\n");
+      const double growth = times.count(count / 4) && times[count / 4] > 0 ? best.seconds / times[count / 4] : 0.0;
+      bench::line(cycle ? "cycle" : "chain",
+                  "states=%ld seconds=%.4f arcs_in=%ld arcs=%ld peak_mib=%.1f growth_x4=%.2f", count, best.seconds,
+                  best.arcs_before, best.arcs_after, best.peak_kib / 1024.0, growth);
     }
   }
   return 0;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/hash.h"
 #include "core/heap.h"
@@ -14,7 +14,7 @@ namespace {
 
 using bench::now_ns;
 
-constexpr int kCount = 1000000;
+int kCount = 1000000;  // times --scale
 
 uint32_t mix_hash(const void *key) {
   uint64_t x = reinterpret_cast<uintptr_t>(key);
@@ -39,8 +39,8 @@ void bench_cells() {
   double t2 = now_ns();
   for (int i = 0; i < kCount; i++) cells[i] = cell_alloc(heap);
   double t3 = now_ns();
-  printf("cells: fresh alloc %.1f ns, free %.1f ns, recycled alloc %.1f ns; heap %.1f MiB for %d cells of 32 bytes\n",
-         (t1 - t0) / kCount, (t2 - t1) / kCount, (t3 - t2) / kCount, heap_size(heap) / 1048576.0, kCount);
+  bench::line("cells", "count=%d alloc_ns=%.1f free_ns=%.1f recycled_alloc_ns=%.1f heap_mib=%.1f", kCount,
+              (t1 - t0) / kCount, (t2 - t1) / kCount, (t3 - t2) / kCount, heap_size(heap) / 1048576.0);
   free_heap(heap);
 }
 
@@ -56,23 +56,26 @@ void bench_table(const char *kind, HASH_TABLE *table) {
     found += hash_table_get(table, reinterpret_cast<void *>(uintptr_t(i) * 7919), mix_hash, compare_keys, &value) == 0;
   }
   double t2 = now_ns();
-  printf("%s table: put %.1f ns, find %.1f ns (%ld found), %u buckets, entry heap %.1f MiB\n", kind,
-         (t1 - t0) / kCount, (t2 - t1) / kCount, found, table->bucket_count,
-         heap_size(table->entry_heap) / 1048576.0);
+  bench::line(kind, "count=%d put_ns=%.1f find_ns=%.1f found=%ld buckets=%u entry_heap_mib=%.1f", kCount,
+              (t1 - t0) / kCount, (t2 - t1) / kCount, found, table->bucket_count,
+              heap_size(table->entry_heap) / 1048576.0);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness("heap_hash_bench", argc, argv, {"cells", "growable_table", "fixed_table"});
+  if (harness.listed()) return 0;
+  kCount = static_cast<int>(harness.scaled(kCount));
   init_fsm_context();
   bench_cells();
   HEAP *entries = init_heap(hash_entry_cell_size, 4 * 4096 / hash_entry_cell_size, "bench entries");
   HASH_TABLE *growable = make_hash_table(1, entries, "bench growable");
-  bench_table("growable", growable);
+  bench_table("growable_table", growable);
   free_hash_table(growable);
   free_heap(entries);
   HASH_TABLE *fixed = make_hash_table(8192, nullptr, "bench fixed");
-  bench_table("fixed (8192 buckets)", fixed);
+  bench_table("fixed_table", fixed);
   free_hash_table(fixed);
   return 0;
 }

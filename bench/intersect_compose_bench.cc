@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "calculus/compose.h"
 #include "calculus/intersect.h"
@@ -330,8 +330,8 @@ int write_compose(const char *list, const std::string &dir) {
   symbols.write(dir + "/syms.txt");
   write_net(lexicon, dir + "/L.txt");
   write_net(rule, dir + "/R.txt");
-  printf("L_states=%d L_arcs=%d R_states=%d R_arcs=%d\n", lexicon->num_states, lexicon->num_arcs, rule->num_states,
-         rule->num_arcs);
+  bench::line("write-compose", "L_states=%d L_arcs=%d R_states=%d R_arcs=%d", lexicon->num_states, lexicon->num_arcs,
+              rule->num_states, rule->num_arcs);
   free_network(lexicon);
   free_network(rule);
   return 0;
@@ -354,7 +354,7 @@ int write_intersect(const char *first, const char *second, const std::string &di
     }
     NETWORK *net = trie.finish();
     write_net(net, dir + (index++ == 0 ? "/A.txt" : "/B.txt"));
-    printf("states=%d arcs=%d\n", net->num_states, net->num_arcs);
+    bench::line("write-intersect", "states=%d arcs=%d", net->num_states, net->num_arcs);
     free_network(net);
   }
   symbols.write(dir + "/syms.txt");
@@ -375,9 +375,10 @@ int run_compose(const std::string &dir) {
   const int composed_states = result->num_states, composed_arcs = result->num_arcs;
   result = min_fsm(result, 0);
   const double t2 = now_seconds();
-  printf("compose_states=%d compose_arcs=%d compose_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f\n",
-         composed_states, composed_arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1,
-         bench::peak_kib() / 1024.0);
+  bench::line("compose",
+              "compose_states=%d compose_arcs=%d compose_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f",
+              composed_states, composed_arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1,
+              bench::peak_kib() / 1024.0);
   free_network(result);
   return 0;
 }
@@ -393,8 +394,9 @@ int run_intersect(const std::string &dir) {
   const int states = result->num_states, arcs = result->num_arcs;
   result = min_fsm(result, 0);
   const double t2 = now_seconds();
-  printf("pruned_states=%d pruned_arcs=%d intersect_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f\n",
-         states, arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1, bench::peak_kib() / 1024.0);
+  bench::line("intersect",
+              "pruned_states=%d pruned_arcs=%d intersect_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f",
+              states, arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1, bench::peak_kib() / 1024.0);
   free_network(result);
   free_network(a);
   free_network(b);
@@ -411,8 +413,9 @@ int run_subtract(const std::string &dir) {
   const int states = result->num_states, arcs = result->num_arcs;
   result = min_fsm(result, 0);
   const double t2 = now_seconds();
-  printf("pruned_states=%d pruned_arcs=%d subtract_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f\n",
-         states, arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1, bench::peak_kib() / 1024.0);
+  bench::line("subtract",
+              "pruned_states=%d pruned_arcs=%d subtract_s=%.3f min_states=%d min_arcs=%d min_s=%.3f peak_mib=%.1f",
+              states, arcs, t1 - t0, result->num_states, result->num_arcs, t2 - t1, bench::peak_kib() / 1024.0);
   free_network(result);
   return 0;
 }
@@ -420,6 +423,9 @@ int run_subtract(const std::string &dir) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("intersect_compose_bench", argc, argv,
+                         {"write-compose", "compose", "write-intersect", "intersect", "subtract"});
+  if (harness.listed()) return 0;
   initialize_vantle();
   if (argc >= 4 && strcmp(argv[1], "write-compose") == 0) return write_compose(argv[2], argv[3]);
   if (argc >= 3 && strcmp(argv[1], "compose") == 0) return run_compose(argv[2]);

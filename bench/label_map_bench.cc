@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/label_map.h"
 #include "core/startup.h"
@@ -18,7 +18,7 @@ namespace {
 using bench::now_ns;
 using bench::peak_kib;
 
-constexpr int kCount = 1000000;
+int kCount = 1000000;  // times --scale
 
 // Bytes the map holds: labels, names and tuples, items, index, match tables.
 size_t map_bytes(const SYMBOL_MAP *map) {
@@ -40,7 +40,10 @@ void name_of(int i, FAT_CHAR *name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness("label_map_bench", argc, argv, {"symbols", "pairs"});
+  if (harness.listed()) return 0;
+  kCount = static_cast<int>(harness.scaled(kCount));
   initialize_vantle();
   const size_t builtin_bytes = map_bytes(DEFAULT_MAP);
 
@@ -67,10 +70,11 @@ int main() {
   }
   double t3 = now_ns();
   const size_t symbol_bytes = map_bytes(DEFAULT_MAP) - builtin_bytes;
-  printf("symbols: intern new %.1f ns, find %.1f ns (%ld found), intern existing %.1f ns (%ld same)\n",
-         (t1 - t0) / kCount, (t2 - t1) / kCount, found, (t3 - t2) / kCount, again);
-  printf("symbols: map memory %.1f MiB, %.1f bytes per symbol (names of 7 characters)\n", symbol_bytes / 1048576.0,
-         static_cast<double>(symbol_bytes) / kCount);
+  bench::line("symbols",
+              "count=%d intern_new_ns=%.1f find_ns=%.1f found=%ld intern_existing_ns=%.1f same=%ld map_mib=%.1f "
+              "bytes_per_symbol=%.1f",
+              kCount, (t1 - t0) / kCount, (t2 - t1) / kCount, found, (t3 - t2) / kCount, again,
+              symbol_bytes / 1048576.0, static_cast<double>(symbol_bytes) / kCount);
 
   std::vector<uint32_t> pairs(kCount);
   double t4 = now_ns();
@@ -88,11 +92,11 @@ int main() {
   for (int i = 0; i < kCount; i++) sum += DEFAULT_MAP->upper_match[pairs[i]] + lower_id(pairs[i]);
   double t8 = now_ns();
   const size_t pair_bytes = map_bytes(DEFAULT_MAP) - builtin_bytes - symbol_bytes;
-  printf("pairs: intern new %.1f ns, intern existing %.1f ns (%ld same); match tables %.1f ms; sides %.1f ns (%llu)\n",
-         (t5 - t4) / kCount, (t6 - t5) / kCount, same, (t7 - t6) / 1e6, (t8 - t7) / kCount,
-         static_cast<unsigned long long>(sum % 1000));
-  printf("pairs: map memory %.1f MiB, %.1f bytes per pair (match tables included)\n", pair_bytes / 1048576.0,
-         static_cast<double>(pair_bytes) / kCount);
-  printf("labels in the map: %u; peak RSS %.1f MiB\n", DEFAULT_MAP->count, peak_kib() / 1024.0);
+  bench::line("pairs",
+              "count=%d intern_new_ns=%.1f intern_existing_ns=%.1f same=%ld match_tables_ms=%.1f sides_ns=%.1f "
+              "checksum=%llu map_mib=%.1f bytes_per_pair=%.1f labels=%u peak_mib=%.1f",
+              kCount, (t5 - t4) / kCount, (t6 - t5) / kCount, same, (t7 - t6) / 1e6, (t8 - t7) / kCount,
+              static_cast<unsigned long long>(sum % 1000), pair_bytes / 1048576.0,
+              static_cast<double>(pair_bytes) / kCount, DEFAULT_MAP->count, peak_kib() / 1024.0);
   return 0;
 }

@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "bench/random_nets.h"
 #include "calculus/compact.h"
 #include "calculus/labelset.h"
@@ -47,7 +49,6 @@ using bench::peak_kib;
 constexpr int kSymbols = 50;
 constexpr int kTags = 1000;
 constexpr int kNewSymbols = 100;
-constexpr int kTrials = 3;
 constexpr int kSteps = 7;
 
 // Forgets the process's peak resident size, so that the next reading is
@@ -59,13 +60,7 @@ void reset_peak() {
   fclose(file);
 }
 
-uint32_t intern(const char *format, int i) {
-  char name[32];
-  snprintf(name, sizeof name, format, i);
-  uint32_t id = NO_LABEL;
-  intern_utf8_symbol(&id, name);
-  return id;
-}
+uint32_t intern(const char *format, int i) { return bench::intern_numbered(format, i); }
 
 NETWORK *build(int states, uint64_t seed, const std::vector<uint32_t> &symbols, const std::vector<uint32_t> &tags) {
   uint64_t random = seed;
@@ -200,7 +195,9 @@ bool run_in_child(int states, int factor, const std::vector<uint32_t> &symbols, 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const int base = argc > 1 ? atoi(argv[1]) : 250000;
+  bench::Harness harness("labelset_bench", argc, argv, {"1x", "2x", "4x", "ratios"}, 3);
+  if (harness.listed()) return 0;
+  const int base = static_cast<int>(harness.scaled(argc > 1 ? atoi(argv[1]) : 250000));
   initialize_vantle();
   std::vector<uint32_t> symbols, tags, fresh;
   for (int i = 0; i < kSymbols; i++) symbols.push_back(intern("S%d", i));
@@ -208,7 +205,7 @@ int main(int argc, char **argv) {
   for (int i = 0; i < kNewSymbols; i++) fresh.push_back(intern("New%d", i));
   ALPH *new_symbols = labels_to_alph(fresh.data(), static_cast<int32_t>(fresh.size()));
 
-  const char *names[kSteps] = {"arc walk",  "eqv_classes",   "reduce+restore", "arc walk again",
+  const char *names[kSteps] = {"arc_walk",  "eqv_classes",   "reduce_restore", "arc_walk_again",
                                "prune_fsm", "compact_sigma", "expand_other"};
   std::vector<Run> best_runs;
   for (int factor : {1, 2, 4}) {
@@ -216,7 +213,7 @@ int main(int argc, char **argv) {
     // The best of three runs: the figures of one run move with whatever
     // else the machine does.
     Run best{};
-    for (int trial = 0; trial < kTrials; trial++) {
+    for (int trial = 0; trial < harness.repeats(); trial++) {
       Run run;
       if (!run_in_child(states, factor, symbols, tags, new_symbols, &run)) {
         fprintf(stderr, "labelset_bench: a run failed\n");
@@ -231,17 +228,29 @@ int main(int argc, char **argv) {
         if (run.steps[i].peak_mib > best.steps[i].peak_mib) best.steps[i].peak_mib = run.steps[i].peak_mib;
       }
     }
-    printf("%dx: states=%d arcs=%d classes=%d reduced_arcs=%d restored_arcs=%d compacted_arcs=%d expanded_arcs=%d\n",
-           factor, states, best.arcs, best.classes, best.reduced_arcs, best.restored_arcs, best.compacted_arcs,
-           best.expanded_arcs);
-    for (int i = 0; i < kSteps; i++)
-      printf("    %-15s %8.3f s  peak %8.1f MiB\n", names[i], best.steps[i].seconds, best.steps[i].peak_mib);
+    std::string figures;
+    char step[160];
+    for (int i = 0; i < kSteps; i++) {
+      snprintf(step, sizeof step, " %s_s=%.3f %s_peak_mib=%.1f", names[i], best.steps[i].seconds, names[i],
+               best.steps[i].peak_mib);
+      figures += step;
+    }
+    const std::string name = std::to_string(factor) + "x";
+    bench::line(name.c_str(),
+                "states=%d arcs=%d classes=%d reduced_arcs=%d restored_arcs=%d compacted_arcs=%d expanded_arcs=%d%s",
+                states, best.arcs, best.classes, best.reduced_arcs, best.restored_arcs, best.compacted_arcs,
+                best.expanded_arcs, figures.c_str());
     best_runs.push_back(best);
   }
-  printf("time ratios (2x/1x, 4x/1x):\n");
-  for (int i = 0; i < kSteps; i++)
-    printf("    %-15s %5.2f %5.2f\n", names[i], best_runs[1].steps[i].seconds / best_runs[0].steps[i].seconds,
-           best_runs[2].steps[i].seconds / best_runs[0].steps[i].seconds);
+  std::string ratios;
+  for (int i = 0; i < kSteps; i++) {
+    char step[160];
+    snprintf(step, sizeof step, "%s%s_2x=%.2f %s_4x=%.2f", i ? " " : "", names[i],
+             best_runs[1].steps[i].seconds / best_runs[0].steps[i].seconds, names[i],
+             best_runs[2].steps[i].seconds / best_runs[0].steps[i].seconds);
+    ratios += step;
+  }
+  bench::line("ratios", "%s", ratios.c_str());
   free_alph(new_symbols);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Compiling lexicon source against reading the same words as a word list.
 //
 //   lexicon_bench [LIST]            full size: lexicon and word list, interleaved
-//   lexicon_bench --scale [LIST]    lexicons of every fourth stem, every second, all
+//   lexicon_bench --growth [LIST]   lexicons of every fourth stem, every second, all
+//                                   (the old spelling --scale still works)
 //   lexicon_bench --regex [LIST]    10,000, 20,000 and 40,000 expression entries in one class
 //   lexicon_bench --long            one long expression entry: 100, 200 and 400 KB of
 //                                   letters, of distinct symbols, and 500, 1,000 and
@@ -30,7 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "core/context.h"
 #include "core/network.h"
@@ -207,10 +208,10 @@ Figures read_word_list(const char *path) {
   });
 }
 
-void print(const char *what, const Figures &f, int64_t items) {
-  printf("%-22s states=%d arcs=%d seconds=%.3f peak_mib=%.1f peak_bytes_per_entry=%.1f\n", what, f.states, f.arcs,
-         f.seconds, f.peak_mib, f.peak_mib * 1048576.0 / static_cast<double>(items));
-  fflush(stdout);
+// One result line; `more` holds further figures (" key=value ...") or is empty.
+void print(const char *what, const Figures &f, int64_t items, const char *more = "") {
+  bench::line(what, "states=%d arcs=%d seconds=%.3f peak_mib=%.1f peak_bytes_per_entry=%.1f%s", f.states, f.arcs,
+              f.seconds, f.peak_mib, f.peak_mib * 1048576.0 / static_cast<double>(items), more);
 }
 
 }  // namespace
@@ -265,6 +266,10 @@ static int long_expressions(const char *source) {
 }
 
 int main(int argc, char **argv) {
+  bench::Harness harness("lexicon_bench", argc, argv,
+                         {"lexicon", "word_list", "lexicon_1_4", "lexicon_1_2", "lexicon_1_1", "expressions_10000",
+                          "expressions_20000", "expressions_40000"});
+  if (harness.listed()) return 0;
   const char *mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
   if (strcmp(mode, "--long") == 0) {
     init_fsm_context();
@@ -296,18 +301,18 @@ int main(int argc, char **argv) {
   printf("%s: %zu Root entries, %zu classes holding %lld entries (%lld in all), %zu words\n", list_path,
          lexicon.root.size(), lexicon.classes.size(), static_cast<long long>(class_entries),
          static_cast<long long>(lexicon.root.size() + class_entries), list.words().size());
-  if (strcmp(mode, "--scale") == 0) {
+  if (strcmp(mode, "--growth") == 0 || strcmp(mode, "--scale") == 0) {
     double quarter = 0;
     for (size_t step : {size_t{4}, size_t{2}, size_t{1}}) {
       const int64_t entries = write_lexicon(lexicon, step, source);
       const Figures f = compile_lexicon(source);
-      char what[64];
-      snprintf(what, sizeof what, "lexicon 1/%zu", step);
-      print(what, f, entries);
+      char what[64], more[128];
+      snprintf(what, sizeof what, "lexicon_1_%zu", step);
       const double per_entry = f.seconds / static_cast<double>(entries);
       if (step == 4) quarter = per_entry;
-      printf("  entries=%lld us_per_entry=%.3f ratio_to_quarter=%.2f\n", static_cast<long long>(entries),
-             per_entry * 1e6, per_entry / quarter);
+      snprintf(more, sizeof more, " entries=%lld us_per_entry=%.3f ratio_to_quarter=%.2f",
+               static_cast<long long>(entries), per_entry * 1e6, per_entry / quarter);
+      print(what, f, entries, more);
     }
   } else if (strcmp(mode, "--regex") == 0) {
     for (int count : {10000, 20000, 40000}) {
@@ -318,10 +323,10 @@ int main(int argc, char **argv) {
         fprintf(out, "< {%s} > # ;\n", lexicon.root[i].c_str());
       fclose(out);
       const Figures f = compile_lexicon(source);
-      char what[64];
-      snprintf(what, sizeof what, "expressions %d", written);
-      print(what, f, written);
-      printf("  us_per_entry=%.2f\n", f.seconds / written * 1e6);
+      char what[64], more[64];
+      snprintf(what, sizeof what, "expressions_%d", written);
+      snprintf(more, sizeof more, " us_per_entry=%.2f", f.seconds / written * 1e6);
+      print(what, f, written, more);
     }
   } else {
     const int64_t entries = write_lexicon(lexicon, 1, source);
@@ -329,8 +334,10 @@ int main(int argc, char **argv) {
       const Figures lx = compile_lexicon(source);
       print("lexicon", lx, entries);
       const Figures wl = read_word_list(list_path);
-      print("word list", wl, static_cast<int64_t>(list.words().size()));
-      printf("  time_ratio=%.2f peak_ratio=%.2f\n", lx.seconds / wl.seconds, lx.peak_mib / wl.peak_mib);
+      char more[96];
+      snprintf(more, sizeof more, " time_ratio=%.2f peak_ratio=%.2f", lx.seconds / wl.seconds,
+               lx.peak_mib / wl.peak_mib);
+      print("word_list", wl, static_cast<int64_t>(list.words().size()), more);
     }
   }
   unlink(source);

@@ -14,7 +14,8 @@
 
 #include <cstdio>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -23,10 +24,8 @@
 #include "formats/net_file_writer.h"
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s IN OUT\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("net_file_save_bench", argc, argv, {"save"});
+  if (harness.stop(2, "IN OUT")) return harness.status();
   FSM_CONTEXT *context = initialize_vantle();
   fsm_settings.verbose = 0;
   context->show_progress = 0;
@@ -44,14 +43,12 @@ int main(int argc, char **argv) {
     return 1;
   }
   long states = 0, arcs = 0;
-  for (int32_t i = 0; i < nv->len; i++) {
-    states += nv->nets[i]->num_states;
-    arcs += nv->nets[i]->num_arcs;
-  }
+  bench::count_nets(nv, &states, &arcs);
   const long bytes = static_cast<long>(info.st_size);
-  printf("states=%ld arcs=%ld file_bytes=%ld bytes_per_arc=%.2f bytes_per_state=%.2f save_s=%.4f peak_mib=%.1f\n",
-         states, arcs, bytes, arcs > 0 ? static_cast<double>(bytes) / arcs : 0.0,
-         states > 0 ? static_cast<double>(bytes) / states : 0.0, t1 - t0, bench::peak_kib() / 1024.0);
+  bench::line("save",
+              "states=%ld arcs=%ld file_bytes=%ld bytes_per_arc=%.2f bytes_per_state=%.2f save_s=%.4f peak_mib=%.1f",
+              states, arcs, bytes, arcs > 0 ? static_cast<double>(bytes) / arcs : 0.0,
+              states > 0 ? static_cast<double>(bytes) / states : 0.0, t1 - t0, bench::peak_kib() / 1024.0);
   free_nv_and_nets(nv);
   return 0;
 }

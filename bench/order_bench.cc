@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "calculus/optimize.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -24,7 +25,7 @@ namespace {
 using bench::now_ns;
 using bench::peak_kib;
 
-constexpr int kStates = 300000;
+int kStates = 300000;  // times --scale
 constexpr int kArcsPerState = 5;
 constexpr int kLabels = 26;
 
@@ -33,32 +34,15 @@ constexpr int kLabels = 26;
 // With altchain, every second state ends its list with an ALTCHAIN arc to
 // a continuation state that no other arc reaches.
 NETWORK *build_network(bool altchain) {
-  std::vector<uint32_t> labels(kLabels);
-  for (int i = 0; i < kLabels; i++) {
-    const char name[2] = {static_cast<char>('a' + i), 0};
-    intern_thin_symbol(&labels[i], name);
-  }
-  NETWORK *net = make_network();
-  std::vector<STATE *> states(kStates);
-  for (int i = kStates - 1; i >= 0; i--) states[i] = make_state(nullptr, net);
-  uint64_t seed = 12345;
-  for (int i = 0; i < kStates; i++) {
-    for (int j = 0; j < kArcsPerState; j++) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      STATE *to = states[(seed >> 33) % kStates];
-      append_arc_to_state(make_arc(labels[(seed >> 20) % kLabels], to, net), states[i], net);
-    }
-    if (i % 7 == 0) states[i]->flags |= STATE_FINAL;
-    if (altchain && i % 2 == 0) {
-      STATE *continuation = make_state(nullptr, net);
-      append_arc_to_state(make_arc(labels[i % kLabels], states[i / 2], net), continuation, net);
-      append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, continuation, net), states[i], net);
-    }
-  }
-  net->start = states[0];
-  update_label_alphabet(net);
-  sigma(net);
-  return net;
+  const std::vector<uint32_t> labels = bench::letter_labels();
+  return bench::random_network(
+      kStates, kArcsPerState, [&](int, int, uint64_t seed) { return labels[(seed >> 20) % kLabels]; },
+      [&](NETWORK *net, const std::vector<STATE *> &states, int i) {
+        if (!altchain || i % 2 != 0) return;
+        STATE *continuation = make_state(nullptr, net);
+        append_arc_to_state(make_arc(labels[i % kLabels], states[i / 2], net), continuation, net);
+        append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, continuation, net), states[i], net);
+      });
 }
 
 template <typename F>
@@ -71,33 +55,42 @@ double time_ns(F &&work) {
 void bench_order() {
   NETWORK *net = build_network(false);
   const double arcs = net->num_arcs, states = net->num_states;
-  printf("order: %d states, %d arcs\n", net->num_states, net->num_arcs);
-  printf("  top_sort_net                %6.1f ns/state\n", time_ns([&] { top_sort_net(net); }) / states);
-  printf("  reorder_states by number    %6.1f ns/state\n",
-         time_ns([&] { reorder_states(net, state_number_cmp); }) / states);
-  printf("  number_states_depth_first   %6.1f ns/state\n", time_ns([&] { number_states_depth_first(net); }) / states);
-  printf("  reorder_arcs arc_label_cmp  %6.1f ns/arc\n", time_ns([&] { reorder_arcs(net, arc_label_cmp); }) / arcs);
-  printf("  reorder_arcs upper_arc_cmp  %6.1f ns/arc (sorted input)\n",
-         time_ns([&] { reorder_arcs(net, upper_arc_cmp); }) / arcs);
+  const int num_states = net->num_states, num_arcs = net->num_arcs;
+  const double top_sort = time_ns([&] { top_sort_net(net); }) / states;
+  const double by_number = time_ns([&] { reorder_states(net, state_number_cmp); }) / states;
+  const double depth_first = time_ns([&] { number_states_depth_first(net); }) / states;
+  const double by_label = time_ns([&] { reorder_arcs(net, arc_label_cmp); }) / arcs;
+  const double sorted_upper = time_ns([&] { reorder_arcs(net, upper_arc_cmp); }) / arcs;
+  bench::line("order",
+              "states=%d arcs=%d top_sort_ns_per_state=%.1f reorder_states_ns_per_state=%.1f "
+              "depth_first_ns_per_state=%.1f reorder_arcs_label_ns_per_arc=%.1f "
+              "reorder_arcs_upper_sorted_ns_per_arc=%.1f",
+              num_states, num_arcs, top_sort, by_number, depth_first, by_label, sorted_upper);
   free_network(net);
 }
 
 void bench_share() {
   NETWORK *net = build_network(true);
   const double arcs = net->num_arcs;
-  printf("share: %d states, %d arcs, optimized\n", net->num_states, net->num_arcs);
-  printf("  altchain_arcs_p             %6.1f ns/arc\n", time_ns([&] { altchain_arcs_p(net); }) / arcs);
-  printf("  SHARE_make_shared_arclists  %6.1f ns/arc\n", time_ns([&] { SHARE_make_shared_arclists(net); }) / arcs);
-  printf("    left: %d states, %d arcs\n", net->num_states, net->num_arcs);
-  printf("  free_network (shared)       %6.1f ns/arc\n", time_ns([&] { free_network(net); }) / arcs);
+  const int num_states = net->num_states, num_arcs = net->num_arcs;
+  const double altchain = time_ns([&] { altchain_arcs_p(net); }) / arcs;
+  const double share = time_ns([&] { SHARE_make_shared_arclists(net); }) / arcs;
+  const int left_states = net->num_states, left_arcs = net->num_arcs;
+  const double free_shared = time_ns([&] { free_network(net); }) / arcs;
+  bench::line("share",
+              "states=%d arcs=%d altchain_ns_per_arc=%.1f share_ns_per_arc=%.1f left_states=%d left_arcs=%d "
+              "free_shared_ns_per_arc=%.1f peak_mib=%.1f",
+              num_states, num_arcs, altchain, share, left_states, left_arcs, free_shared, peak_kib() / 1024.0);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness("order_bench", argc, argv, {"order", "share"});
+  if (harness.listed()) return 0;
+  kStates = static_cast<int>(harness.scaled(kStates));
   initialize_vantle();
   bench_order();
   bench_share();
-  printf("peak resident size: %.1f MiB\n", peak_kib() / 1024.0);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/page.h"
 
@@ -15,7 +15,7 @@ namespace {
 using bench::now_seconds;
 
 constexpr size_t kMiB = 1024 * 1024;
-constexpr size_t kCheckpoints[] = {10 * kMiB, 50 * kMiB, 100 * kMiB};
+size_t kCheckpoints[] = {10 * kMiB, 50 * kMiB, 100 * kMiB};  // times --scale
 constexpr const char *kWords[] = {"a ", "of ", "the ", "page ", "word ", "states ", "arcs ", "sigma "};
 constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -29,17 +29,22 @@ void run(int mode, int margin) {
     if (++word == kWordCount) word = 0;
     if (page->length >= kCheckpoints[next]) times[next++] = now_seconds() - start;
   }
-  printf("mode %d, margin %d: 10 MiB %.3f s, 50 MiB %.3f s, 100 MiB %.3f s (ratio 1 : %.1f : %.1f); %.0f MiB/s; "
-         "%zu lines, capacity %.1f MiB\n",
-         mode, margin, times[0], times[1], times[2], times[1] / times[0], times[2] / times[0],
-         static_cast<double>(page->length) / kMiB / times[2], page->line_count,
-         static_cast<double>(page->capacity) / kMiB);
+  bench::line(mode ? "wrap" : "no_wrap",
+              "margin=%d seconds_10=%.3f seconds_50=%.3f seconds=%.3f ratio_50_10=%.1f ratio_100_10=%.1f "
+              "mib_per_s=%.0f lines=%zu capacity_mib=%.1f",
+              margin, times[0], times[1], times[2], times[1] / times[0], times[2] / times[0],
+              static_cast<double>(page->length) / kMiB / times[2], page->line_count,
+              static_cast<double>(page->capacity) / kMiB);
   free_page(page);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness("page_bench", argc, argv, {"wrap", "no_wrap"});
+  if (harness.listed()) return 0;
+  for (size_t &checkpoint : kCheckpoints)
+    checkpoint = static_cast<size_t>(harness.scaled(static_cast<long>(checkpoint)));
   init_fsm_context();
   run(1, 72);
   run(0, 72);

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/heap.h"
@@ -107,12 +107,14 @@ int run_part(const char *path, int part) {
   }
   const double parse_s = now_seconds() - t1;
   const double input_mb = static_cast<double>(text.size() - starts.size()) / 1e6;
-  printf("part=1/%d words=%zu bytes=%.1fMB nodes=%lld dense_vectors=%lld table_mib=%.1f bytes_per_node=%.1f "
-         "build_s=%.3f build_ns_per_byte=%.1f parse_mb_s=%.1f mismatches=%ld base_mib=%.1f peak_mib=%.1f\n",
-         part, starts.size(), input_mb, nodes, vectors, static_cast<double>(table_bytes) / (1 << 20),
-         nodes > 0 ? static_cast<double>(table_bytes) / static_cast<double>(nodes) : 0.0, build_s,
-         build_s * 1e9 / (input_mb * 1e6), kRounds * input_mb / parse_s, mismatches,
-         static_cast<double>(base_kib) / 1024, static_cast<double>(peak_kib()) / 1024);
+  const std::string case_name = "part_1_" + std::to_string(part);
+  bench::line(case_name.c_str(),
+              "words=%zu mb=%.1f nodes=%lld dense_vectors=%lld table_mib=%.1f bytes_per_node=%.1f "
+              "build_s=%.3f build_ns_per_byte=%.1f parse_mb_s=%.1f mismatches=%ld base_mib=%.1f peak_mib=%.1f",
+              starts.size(), input_mb, nodes, vectors, static_cast<double>(table_bytes) / (1 << 20),
+              nodes > 0 ? static_cast<double>(table_bytes) / static_cast<double>(nodes) : 0.0, build_s,
+              build_s * 1e9 / (input_mb * 1e6), kRounds * input_mb / parse_s, mismatches,
+              static_cast<double>(base_kib) / 1024, static_cast<double>(peak_kib()) / 1024);
   free_parse_table(table);
   free_alph(alph);
   return mismatches == 0 ? 0 : 1;
@@ -121,6 +123,8 @@ int run_part(const char *path, int part) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("parse_table_bench", argc, argv, {"part_1_4", "part_1_2", "part_1_1"});
+  if (harness.listed()) return 0;
   const char *path = "/usr/share/dict/american-english-insane";
   int part = 0;
   for (int i = 1; i < argc; i++) {

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
 #include "calculus/minimize.h"
@@ -30,6 +30,8 @@ namespace {
 
 using bench::now_seconds;
 
+int g_repeats = 3;  // --repeats
+
 struct Count {
   int result = -1;
   uint32_t paths = 0;
@@ -39,7 +41,7 @@ struct Count {
 
 Count count_paths(NETWORK *net) {
   Count count;
-  for (int run = 0; run < 3; run++) {
+  for (int run = 0; run < g_repeats; run++) {
     const bool reset = bench::reset_peak();
     const long before = bench::resident_kib();
     const double t0 = now_seconds();
@@ -58,10 +60,10 @@ Count count_paths(NETWORK *net) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("path_index_bench", argc, argv, {"path_counts"}, 3);
+  if (harness.listed()) return 0;
+  g_repeats = harness.repeats();
+  if (harness.stop(1, "FILE")) return harness.status();
   initialize_vantle();
   const double t0 = now_seconds();
   bench::WordList list;
@@ -74,10 +76,11 @@ int main(int argc, char **argv) {
   min_fsm(net, 0);
   const Count minimal = count_paths(net);
   printf("%zu words; results %d and %d\n", list.words().size(), trie.result, minimal.result);
-  printf("trie_states=%d trie_paths=%u trie_s=%.4f trie_added_mib=%.1f min_states=%d min_paths=%u min_s=%.4f "
-         "min_added_mib=%.1f build_s=%.3f\n",
-         trie_states, trie.paths, trie.seconds, trie.added_mib, net->num_states, minimal.paths, minimal.seconds,
-         minimal.added_mib, build_s);
+  bench::line("path_counts",
+              "trie_states=%d trie_paths=%u trie_s=%.4f trie_added_mib=%.1f min_states=%d min_paths=%u min_s=%.4f "
+              "min_added_mib=%.1f build_s=%.3f",
+              trie_states, trie.paths, trie.seconds, trie.added_mib, net->num_states, minimal.paths, minimal.seconds,
+              minimal.added_mib, build_s);
   free_network(net);
   return 0;
 }

@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/random_nets.h"
 #include "calculus/determinize.h"
 #include "calculus/minimize.h"
@@ -48,12 +49,15 @@ NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("random_det_min_bench", argc, argv, {"net_1", "net_2", "...", "total"});
+  if (harness.listed()) return 0;
   random_nets::Shape shape = random_nets::kShape;
   int count = random_nets::kCount;
   if (argc > 1) count = atoi(argv[1]);
   if (argc > 2) shape.states = atoi(argv[2]);
   if (argc > 3) shape.labels = atoi(argv[3]);
   if (argc > 4) shape.arcs_per_state = atoi(argv[4]);
+  count = static_cast<int>(harness.scaled(count));
   initialize_vantle();
   std::vector<uint32_t> ids(static_cast<size_t>(shape.labels) + 1, NO_LABEL);
   for (int l = 1; l <= shape.labels; l++) {
@@ -75,8 +79,10 @@ int main(int argc, char **argv) {
     const int ds = net->num_states, da = net->num_arcs;
     min_fsm(net, 0);
     const double t2 = now_seconds();
-    printf("net %2d: %d states %zu arcs -> det %d states %d arcs (%.3f s) -> min %d states %d arcs (%.3f s)\n", k,
-           made.states, made.arcs.size(), ds, da, t1 - t0, net->num_states, net->num_arcs, t2 - t1);
+    const std::string name = "net_" + std::to_string(k);
+    bench::line(name.c_str(),
+                "states=%d arcs=%zu det_states=%d det_arcs=%d det_s=%.3f min_states=%d min_arcs=%d min_s=%.3f",
+                made.states, made.arcs.size(), ds, da, t1 - t0, net->num_states, net->num_arcs, t2 - t1);
     det_states += ds;
     det_arcs += da;
     min_states += net->num_states;
@@ -85,8 +91,9 @@ int main(int argc, char **argv) {
     min_s += t2 - t1;
     free_network(net);
   }
-  printf("nets=%d states=%ld arcs=%ld det_states=%ld det_arcs=%ld min_states=%ld min_arcs=%ld det_s=%.3f min_s=%.3f "
-         "peak_mib=%.1f\n",
-         count, states, arcs, det_states, det_arcs, min_states, min_arcs, det_s, min_s, peak_kib() / 1024.0);
+  bench::line("total",
+              "nets=%d states=%ld arcs=%ld det_states=%ld det_arcs=%ld min_states=%ld min_arcs=%ld det_s=%.3f "
+              "min_s=%.3f peak_mib=%.1f",
+              count, states, arcs, det_states, det_arcs, min_states, min_arcs, det_s, min_s, peak_kib() / 1024.0);
   return 0;
 }

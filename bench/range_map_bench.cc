@@ -19,12 +19,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "calculus/labelset.h"
 #include "calculus/range_map.h"
 #include "core/alph.h"
@@ -38,15 +40,11 @@
 
 namespace {
 
+int g_symbols = 20000;  // symbols at scale 1, times --scale
+
 using bench::now_seconds;
 
-uint32_t intern(const char *format, int i) {
-  char name[40];
-  snprintf(name, sizeof name, format, i);
-  uint32_t id = NO_LABEL;
-  intern_utf8_symbol(&id, name);
-  return id;
-}
+uint32_t intern(const char *format, int i) { return bench::intern_numbered(format, i); }
 
 uint32_t pair(uint32_t upper, uint32_t lower) {
   uint32_t id = NO_LABEL;
@@ -173,7 +171,7 @@ struct Times {
 
 Times time_scale(int scale) {
   std::mt19937 random(42 + scale);
-  const std::vector<uint32_t> labels = make_labels(scale, 20000 * scale, random);
+  const std::vector<uint32_t> labels = make_labels(scale, g_symbols * scale, random);
   NETWORK *net = vectorized(labels);
   Times times{best_range_maps(net), 0, labels.size()};
   free_network(net);
@@ -185,7 +183,10 @@ Times time_scale(int scale) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness("range_map_bench", argc, argv, {"match_table_memory", "scale_1", "scale_2", "scale_4"});
+  if (harness.listed()) return 0;
+  g_symbols = static_cast<int>(harness.scaled(g_symbols));
   initialize_vantle();
   fsm_settings.verbose = 0;
 
@@ -202,13 +203,11 @@ int main() {
   const long added = bench::peak_kib() - before;
   int32_t classes = 0;
   for (int32_t c = 0; c < table->count; c++) classes += table->members[c].length > 0;
-  printf("match table after %u labels were interned: %d classes, %d slots, %.2f MB held, %.1f MiB peak added\n",
-         LABEL_MAP->count, classes, table->count, table_bytes(table) / 1e6, added > 0 ? added / 1024.0 : 0.0);
+  bench::line("match_table_memory", "labels_interned=%u classes=%d slots=%d held_mb=%.2f peak_added_mib=%.1f",
+              LABEL_MAP->count, classes, table->count, table_bytes(table) / 1e6, added > 0 ? added / 1024.0 : 0.0);
   free_match_table(table);
   free_network(net);
 
-  printf("%6s %8s %8s %12s %8s %12s %8s\n", "scale", "symbols", "labels", "range_maps_s", "ratio", "match_tab_s",
-         "ratio");
   Times base{};
   for (int scale : {1, 2, 4}) {
     int channel[2];
@@ -231,8 +230,11 @@ int main() {
     waitpid(child, nullptr, 0);
     if (!got) return 1;
     if (scale == 1) base = times;
-    printf("%5dx %8d %8zu %12.5f %8.2f %12.5f %8.2f\n", scale, 20000 * scale, times.labels, times.range_s,
-           times.range_s / base.range_s, times.match_s, times.match_s / base.match_s);
+    const std::string name = "scale_" + std::to_string(scale);
+    bench::line(name.c_str(),
+                "symbols=%d labels=%zu range_maps_s=%.5f range_ratio=%.2f match_tab_s=%.5f match_ratio=%.2f",
+                g_symbols * scale, times.labels, times.range_s, times.range_s / base.range_s, times.match_s,
+                times.match_s / base.match_s);
   }
   return 0;
 }

@@ -27,8 +27,8 @@
 // Each compilation runs in a child process limited to REGEX_RULES_MIB of
 // address space (default 3072) and REGEX_RULES_SECONDS of time (default
 // 60), so that a blow-up is reported instead of taking the machine.
-// Prints one line per kind and n:
-//   kind=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P
+// Prints one line per kind and n (bench/harness.h; --scale multiplies N):
+//   bench=regex_rules_bench case=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P
 // where C is the processor time of the compilation (steadier than T on a
 // busy machine), peak_mib is the peak resident memory of the child, states -1 when
 // the expression did not compile, and "stopped=REASON" in place of the
@@ -45,7 +45,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "calculus/minimize.h"
 #include "calculus/primitives.h"
 #include "calculus/repl_struct.h"
@@ -137,6 +137,11 @@ std::string Expression(const std::string &kind, int n) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("regex_rules_bench", argc, argv,
+                         {"contextual", "pairs", "composed", "directed", "left-||", "right-||", "both-||", "none-||",
+                          "left-//", "right-//", "both-//", "none-//", "left-\\\\", "right-\\\\", "both-\\\\",
+                          "none-\\\\", "upper-ctx", "upper-none"});
+  if (harness.listed()) return 0;
   std::vector<int> sizes;
   std::vector<std::string> kinds = {"contextual", "pairs", "composed", "directed"};
   int first = 1;
@@ -154,6 +159,7 @@ int main(int argc, char **argv) {
   if (argc > first) sizes.clear();
   for (int i = first; i < argc; i++) sizes.push_back(atoi(argv[i]));
   if (sizes.empty()) sizes = {5, 10, 20, 40};
+  for (int &size : sizes) size = static_cast<int>(harness.scaled(size));
   const long mib = getenv("REGEX_RULES_MIB") != nullptr ? atol(getenv("REGEX_RULES_MIB")) : 3072;
   const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
   for (const std::string &name : kinds) {
@@ -189,18 +195,18 @@ int main(int argc, char **argv) {
         getrusage(RUSAGE_SELF, &usage);
         const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
-        printf("kind=%s n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f\n", kind, n,
-               net != nullptr ? static_cast<long>(net->num_states) : -1L,
-               net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
+        bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f", n,
+                    net != nullptr ? static_cast<long>(net->num_states) : -1L,
+                    net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
         fflush(stdout);
         _exit(0);
       }
       int status = 0;
       waitpid(child, &status, 0);
       if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-        printf("kind=%s n=%d stopped=time_over_%lds\n", kind, n, seconds);
+        bench::line(kind, "n=%d stopped=time_over_%lds", n, seconds);
       } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        printf("kind=%s n=%d stopped=memory_over_%ldMiB_or_failure\n", kind, n, mib);
+        bench::line(kind, "n=%d stopped=memory_over_%ldMiB_or_failure", n, mib);
       }
     }
   }

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -27,11 +27,9 @@ using bench::now_seconds;
 using bench::peak_kib;
 
 int main(int argc, char **argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE [LINES]\n", argv[0]);
-    return 2;
-  }
-  const long limit = argc > 2 ? strtol(argv[2], nullptr, 10) : -1;
+  bench::Harness harness("regex_union_bench", argc, argv, {"union"});
+  if (harness.stop(1, "FILE [LINES]")) return harness.status();
+  const long limit = argc > 2 ? harness.scaled(strtol(argv[2], nullptr, 10)) : -1;
   const double t0 = now_seconds();
   initialize_vantle();
   fsm_settings.minimal = 1;
@@ -75,9 +73,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "the expression did not compile\n");
     return 1;
   }
-  printf("words=%ld states=%ld arcs=%ld parse_s=%.3f total_s=%.3f peak_mib=%.1f\n", words,
-         static_cast<long>(net->num_states), static_cast<long>(net->num_arcs), t2 - t1, t2 - t0,
-         peak_kib() / 1024.0);
+  bench::line("union", "words=%ld states=%ld arcs=%ld parse_s=%.3f total_s=%.3f peak_mib=%.1f", words,
+              static_cast<long>(net->num_states), static_cast<long>(net->num_arcs), t2 - t1, t2 - t0,
+              peak_kib() / 1024.0);
   free_network(net);
   return 0;
 }

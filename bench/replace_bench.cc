@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
 #include "core/context.h"
@@ -35,15 +35,13 @@ NETWORK *Text(const std::string &text) { return utf8_string_to_fsm(text.c_str(),
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s ARROW N...\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("replace_bench", argc, argv, {"rules"});
+  if (harness.stop(2, "ARROW N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   const int arrow = atoi(argv[1]);
   for (int a = 2; a < argc; a++) {
-    const int n = atoi(argv[a]);
+    const int n = static_cast<int>(harness.scaled(atoi(argv[a])));
     REPL_STRUCT *record = nullptr;
     NV *contexts = make_nv(0);
     for (int i = 0; i < n; i++) {
@@ -60,8 +58,8 @@ int main(int argc, char **argv) {
     const double start = bench::now_seconds();
     NETWORK *net = parallel_replace(record);
     const double seconds = bench::now_seconds() - start;
-    printf("rules=%d states=%d arcs=%d compile_s=%.3f peak_mib=%.1f\n", n, net->num_states, net->num_arcs, seconds,
-           (bench::peak_kib() - before) / 1024.0);
+    bench::line("rules", "rules=%d states=%d arcs=%d compile_s=%.3f peak_mib=%.1f", n, net->num_states, net->num_arcs,
+                seconds, (bench::peak_kib() - before) / 1024.0);
     fflush(stdout);
     free_network(net);
   }

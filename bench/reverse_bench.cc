@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
 #include "calculus/reverse.h"
@@ -41,6 +41,11 @@
 #include "formats/net_file_reader.h"
 
 namespace {
+
+int g_repeats = 3;  // --repeats
+const bench::Harness *g_harness = nullptr;
+
+long g_scaled(long n) { return g_harness->scaled(n); }
 
 using bench::now_seconds;
 
@@ -85,8 +90,8 @@ int run_min(FSM_CONTEXT *context, const char *path) {
   const double t1 = now_seconds();
   reverse_fsm(net, 0, 1);
   const double t2 = now_seconds();
-  printf("states=%d arcs=%d load_s=%.3f rev_s=%.3f peak_mib=%.1f\n", net->num_states, net->num_arcs, t1 - t0, t2 - t1,
-         bench::peak_kib() / 1024.0);
+  bench::line("min", "states=%d arcs=%d load_s=%.3f rev_s=%.3f peak_mib=%.1f", net->num_states, net->num_arcs, t1 - t0,
+              t2 - t1, bench::peak_kib() / 1024.0);
   free_network(net);
   return 0;
 }
@@ -114,9 +119,9 @@ int run_words(FSM_CONTEXT *context, const char *path, const char *list_path) {
   }
   bool same = expected.size() == store.offsets.size();
   for (size_t i = 0; same && i < expected.size(); i++) same = expected[i] == text + store.offsets[i];
-  printf("words=%lld bytes=%ld list_s=%.3f words_per_s=%.0f ns_per_byte=%.2f same=%s\n",
-         static_cast<long long>(listed), counter.bytes, seconds, listed / seconds, seconds * 1e9 / counter.bytes,
-         same ? "yes" : "no");
+  bench::line("words", "words=%lld bytes=%ld list_s=%.3f words_per_s=%.0f ns_per_byte=%.2f same=%s",
+              static_cast<long long>(listed), counter.bytes, seconds, listed / seconds, seconds * 1e9 / counter.bytes,
+              same ? "yes" : "no");
   free_network(net);
   return 0;
 }
@@ -125,11 +130,11 @@ int run_trie(const char *list_path, int argc, char **argv) {
   bench::WordList list;
   if (!list.read(list_path)) return 1;
   for (int i = 0; i < argc; i++) {
-    const size_t count = strtoul(argv[i], nullptr, 10);
+    const size_t count = static_cast<size_t>(g_scaled(strtol(argv[i], nullptr, 10)));
     NETWORK *trie = bench::word_trie(list, count);
     double best = 1e30;
     int states = 0, arcs = 0;
-    for (int run = 0; run < 3; run++) {
+    for (int run = 0; run < g_repeats; run++) {
       NETWORK *net = copy_fsm(trie);
       const double t0 = now_seconds();
       reverse_fsm(net, 0, 0);
@@ -138,8 +143,8 @@ int run_trie(const char *list_path, int argc, char **argv) {
       arcs = net->num_arcs;
       free_network(net);
     }
-    printf("words=%zu states=%d arcs=%d rev_s=%.4f ns_per_arc=%.1f\n", std::min(count, list.words().size()), states,
-           arcs, best, best * 1e9 / arcs);
+    bench::line("trie", "words=%zu states=%d arcs=%d rev_s=%.4f ns_per_arc=%.1f", std::min(count, list.words().size()),
+                states, arcs, best, best * 1e9 / arcs);
     free_network(trie);
   }
   return 0;
@@ -148,10 +153,11 @@ int run_trie(const char *list_path, int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s min NET_FILE | words NET_FILE WORD_LIST | trie WORD_LIST N...\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("reverse_bench", argc, argv, {"min", "words", "trie"}, 3);
+  if (harness.listed()) return 0;
+  g_repeats = harness.repeats();
+  g_harness = &harness;
+  if (harness.stop(2, "min NET_FILE | words NET_FILE WORD_LIST | trie WORD_LIST N...")) return harness.status();
   FSM_CONTEXT *context = initialize_vantle();
   fsm_settings.verbose = 0;
   context->in_encoding = CHAR_ENC_UTF_8;

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
 #include "calculus/minimize.h"
@@ -29,16 +29,14 @@
 #include "core/startup.h"
 
 int main(int argc, char **argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: %s WORD_LIST N...\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("substitute_bench", argc, argv, {"substitute"});
+  if (harness.stop(2, "WORD_LIST N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
   bench::WordList list;
   if (!list.read(argv[1])) return 1;
   for (int i = 2; i < argc; i++) {
-    const size_t count = strtoul(argv[i], nullptr, 10);
+    const size_t count = static_cast<size_t>(harness.scaled(strtol(argv[i], nullptr, 10)));
     NETWORK *net = min_fsm(bench::word_trie(list, count), 0);
     const int arcs = net->num_arcs;
     NETWORK *inserted = utf8_string_to_fsm("xy", 0, 0);
@@ -59,8 +57,8 @@ int main(int argc, char **argv) {
     again = prune_fsm(again, 0);
     const double prune_seconds = bench::now_seconds() - t1;
     free_network(again);
-    printf("words=%zu arcs=%d substitute_s=%.4f peak_mib=%.1f prune_s=%.4f\n", count, arcs, seconds, peak / 1024.0,
-           prune_seconds);
+    bench::line("substitute", "words=%zu arcs=%d substitute_s=%.4f peak_mib=%.1f prune_s=%.4f", count, arcs, seconds,
+                peak / 1024.0, prune_seconds);
     free_network(net);
   }
   return 0;

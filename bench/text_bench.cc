@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/char_print.h"
 #include "core/context.h"
 #include "core/fat_string.h"
@@ -17,7 +17,7 @@ namespace {
 
 using bench::now_ns;
 
-constexpr int kRounds = 200;
+int kRounds = 200;  // times --scale
 
 // Symbol-like names: mostly ASCII, some Latin-1 letters and a few symbols
 // beyond the Basic Multilingual Plane, 3 to 14 bytes long.
@@ -46,17 +46,21 @@ void measure(const char *what, const std::vector<std::string> &names, size_t tot
   double elapsed = now_ns() - t0;
   double per_name = elapsed / (static_cast<double>(kRounds) * names.size());
   double mb_per_s = static_cast<double>(total_bytes) * kRounds / elapsed * 1e3;
-  printf("%-34s %7.1f ns/name  %8.1f MB/s\n", what, per_name, mb_per_s);
+  bench::line(what, "names=%zu rounds=%d ns_per_name=%.1f mb_per_s=%.1f", names.size(), kRounds, per_name, mb_per_s);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  bench::Harness harness(
+      "text_bench", argc, argv,
+      {"utf8_to_fat_shared", "thin_to_fat_shared", "fat_to_utf8", "append_string_to_buffer", "quoted_to_fstring"});
+  if (harness.listed()) return 0;
+  kRounds = static_cast<int>(harness.scaled(kRounds));
   init_fsm_context();
   const std::vector<std::string> names = make_names(10000);
   size_t total = 0;
   for (const std::string &name : names) total += name.size();
-  printf("%zu names, %zu bytes, %d rounds\n", names.size(), total, kRounds);
 
   volatile FAT_CHAR sink = 0;
   measure("utf8_to_fat_shared", names, total, [&](const std::string &n) { sink = *utf8_to_fat_shared(n.c_str()); });
@@ -69,7 +73,7 @@ int main() {
   }
   char out[128];
   size_t index = 0;
-  measure("fat_to_utf8 (own buffer)", names, total, [&](const std::string &) {
+  measure("fat_to_utf8", names, total, [&](const std::string &) {
     fat_to_utf8(fats[index++ % fats.size()].data(), out);
     sink = static_cast<FAT_CHAR>(out[0]);
   });

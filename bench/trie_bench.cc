@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_util.h"
+#include "bench/fixtures.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/alph.h"
 #include "core/heap.h"
@@ -92,42 +93,42 @@ NETWORK *build_unchecked(const std::vector<char> &words) {
 
 void report(const char *what, NETWORK *net, double seconds) {
   const double states = net->num_states, arcs = net->num_arcs;
-  printf("%-44s %7.3f s  %9d states %9d arcs  %6.1f B/state %6.1f B/arc  VmHWM %ld KiB\n", what, seconds,
-         net->num_states, net->num_arcs, heap_bytes("States") / states, heap_bytes("Arcs") / arcs, peak_kib());
+  bench::line(what, "seconds=%.3f states=%d arcs=%d bytes_per_state=%.1f bytes_per_arc=%.1f peak_mib=%.1f", seconds,
+              net->num_states, net->num_arcs, heap_bytes("States") / states, heap_bytes("Arcs") / arcs,
+              peak_kib() / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const long count = argc > 1 ? strtol(argv[1], nullptr, 10) : 1000000;
-  init_fsm_context();
-  init_flag_maps();
-  DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-  LABEL_MAP = DEFAULT_MAP;
-  init_builtin_labels();
-  init_network_heaps();
+  bench::Harness harness("trie_bench", argc, argv,
+                         {"checked", "free_checked", "unchecked", "free_unchecked", "checked_again", "wide_state",
+                          "update_label_alphabet"});
+  if (harness.listed()) return 0;
+  const long count = harness.scaled(argc > 1 ? strtol(argv[1], nullptr, 10) : 1000000);
+  bench::init_bare_toolkit();
 
   const std::vector<char> words = make_words(count);
-  printf("%ld words, %zu bytes of text; sizeof(STATE) %zu, sizeof(ARC) %zu; VmHWM %ld KiB before building\n", count,
-         words.size(), sizeof(STATE), sizeof(ARC), peak_kib());
+  printf("%ld words, %zu bytes of text; sizeof(STATE) %zu, sizeof(ARC) %zu; peak %.1f MiB before building\n", count,
+         words.size(), sizeof(STATE), sizeof(ARC), peak_kib() / 1024.0);
 
   double t0 = now_seconds();
   NETWORK *net = build_checked(words);
-  report("add_state_to_net + add_arc_to_state", net, now_seconds() - t0);
+  report("checked", net, now_seconds() - t0);
   t0 = now_seconds();
   free_network(net);
-  printf("%-44s %7.3f s\n", "free_network", now_seconds() - t0);
+  bench::line("free_checked", "seconds=%.3f", now_seconds() - t0);
 
   t0 = now_seconds();
   net = build_unchecked(words);
-  report("make_state + make_arc + append_arc_to_state", net, now_seconds() - t0);
+  report("unchecked", net, now_seconds() - t0);
   t0 = now_seconds();
   free_network(net);
-  printf("%-44s %7.3f s\n", "free_network", now_seconds() - t0);
+  bench::line("free_unchecked", "seconds=%.3f", now_seconds() - t0);
   // The first build also paid for the first touch of the heaps' memory.
   t0 = now_seconds();
   net = build_checked(words);
-  report("add_state_to_net + add_arc_to_state, again", net, now_seconds() - t0);
+  report("checked_again", net, now_seconds() - t0);
   free_network(net);
 
   // Arc labels need not be interned for appending: ids past the map count
@@ -137,10 +138,10 @@ int main(int argc, char **argv) {
   STATE *target = make_state(nullptr, net);
   t0 = now_seconds();
   for (uint32_t i = 0; i < wide; i++) append_arc_to_state(make_arc(1000 + i, target, net), net->start, net);
-  printf("%-44s %7.3f s  %9u arcs on one state\n", "append_arc_to_state, one wide state", now_seconds() - t0, wide);
+  bench::line("wide_state", "seconds=%.3f arcs=%u", now_seconds() - t0, wide);
   t0 = now_seconds();
   update_label_alphabet(net);
-  printf("%-44s %7.3f s  %9d labels\n", "update_label_alphabet", now_seconds() - t0, net->labels->len);
+  bench::line("update_label_alphabet", "seconds=%.3f labels=%d", now_seconds() - t0, net->labels->len);
   free_network(net);
   return 0;
 }

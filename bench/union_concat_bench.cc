@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "calculus/union_concat.h"
 #include "calculus/primitives.h"
@@ -106,14 +106,12 @@ bool run_in_child(const bench::WordList &list, long n, bool concat, Run &out) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE [N...]\n", argv[0]);
-    return 2;
-  }
+  bench::Harness harness("union_concat_bench", argc, argv, {"union_concat", "ratio"});
+  if (harness.stop(1, "FILE [N...]")) return harness.status();
   bench::WordList list;
   if (!list.read(argv[1])) return 1;
   std::vector<long> sizes;
-  for (int i = 2; i < argc; i++) sizes.push_back(strtol(argv[i], nullptr, 10));
+  for (int i = 2; i < argc; i++) sizes.push_back(harness.scaled(strtol(argv[i], nullptr, 10)));
   if (sizes.empty()) sizes = {25000, 50000, 100000};
   // Each operation runs three times, each time in a child process of its
   // own; the best time counts (the load of a shared machine only ever adds
@@ -139,14 +137,14 @@ int main(int argc, char **argv) {
         figures.peak_mib = std::max(figures.peak_mib, run.peak_mib);
       }
     all.push_back(figures);
-    printf("n=%ld union_s=%.4f concat_s=%.4f peak_mib=%.1f\n", figures.n, figures.union_s, figures.concat_s,
-           figures.peak_mib);
+    bench::line("union_concat", "n=%ld union_s=%.4f concat_s=%.4f peak_mib=%.1f", figures.n, figures.union_s,
+                figures.concat_s, figures.peak_mib);
     fflush(stdout);
   }
   if (all.size() > 1) {
     const Figures &first = all.front(), &last = all.back();
-    printf("ratio n=%ld/n=%ld: union %.2f concat %.2f\n", last.n, first.n, last.union_s / first.union_s,
-           last.concat_s / first.concat_s);
+    bench::line("ratio", "n=%ld first_n=%ld union_ratio=%.2f concat_ratio=%.2f", last.n, first.n,
+                last.union_s / first.union_s, last.concat_s / first.concat_s);
   }
   return 0;
 }

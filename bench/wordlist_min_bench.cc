@@ -26,7 +26,7 @@
 
 #include <unistd.h>
 
-#include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -40,6 +40,8 @@ using bench::now_seconds;
 using bench::peak_kib;
 
 int main(int argc, char **argv) {
+  bench::Harness harness("wordlist_min_bench", argc, argv, {"build_min"});
+  if (harness.listed()) return 0;
   const char *path = argc > 1 ? argv[1] : "/usr/share/dict/american-english-insane";
   if (argc < 2 && access(path, R_OK) != 0) {
     printf("usage: %s FILE [--round BYTES] [--write OUT]; no word list given and %s is missing: skipped\n", argv[0],
@@ -71,8 +73,8 @@ int main(int argc, char **argv) {
   const double write_s = now_seconds() - t1;
   if (sink != nullptr) fclose(sink);
   printf("%lld lines read, %ld words written back in %.3f s\n", static_cast<long long>(info.lines), written, write_s);
-  printf("states=%d arcs=%d build_s=%.3f min_s=0 peak_mib=%.1f written=%ld write_s=%.3f\n", net->num_states,
-         net->num_arcs, build_s, peak_mib, written, write_s);
+  bench::line("build_min", "states=%d arcs=%d build_s=%.3f min_s=0 peak_mib=%.1f written=%ld write_s=%.3f",
+              net->num_states, net->num_arcs, build_s, peak_mib, written, write_s);
   if (write_path != nullptr) {
     NV *nv = net_to_nv(net);
     fsm_context.show_progress = 0;
