@@ -49,18 +49,6 @@ using Net = std::unique_ptr<NETWORK, NetFree>;
 
 constexpr const char *kOperators[] = {"@", "@re", "@txt", "@stxt", "@pl", "@lx"};
 
-bool Skipped(const std::string &text) {
-  const bool names_files = text.find('@') != std::string::npos &&
-                           (text.find('/') != std::string::npos || text.find('\\') != std::string::npos);
-  if (names_files) return true;
-  int digits = 0;
-  for (char c : text) {
-    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-    if (digits >= 3) return true;
-  }
-  return false;
-}
-
 void EnterDirectory() {
   static bool entered = false;
   if (entered) return;
@@ -128,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // either (a character device such as /dev/zero never ends).
   const bool body_names_files =
       body.find('@') != std::string::npos && (body.find('/') != std::string::npos || body.find('\\') != std::string::npos);
-  if (Skipped(body_text) || body_names_files) return 0;
+  if (fuzz::SkippedExpression(body_text) || body_names_files) return 0;
   const int pick = flags & 7;
   const bool lexicon = (flags & 8) != 0;
   fsm_context.in_encoding = (flags & 16) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;

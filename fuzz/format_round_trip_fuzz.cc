@@ -55,18 +55,6 @@ struct NetFree {
 };
 using Net = std::unique_ptr<NETWORK, NetFree>;
 
-bool Skipped(const std::string &text) {
-  const bool names_files = text.find('@') != std::string::npos &&
-                           (text.find('/') != std::string::npos || text.find('\\') != std::string::npos);
-  if (names_files) return true;
-  int digits = 0;
-  for (char c : text) {
-    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-    if (digits >= 3) return true;
-  }
-  return false;
-}
-
 // An empty scratch directory: a file operator of the expression finds
 // nothing. Standard input is empty.
 void EnterDirectory() {
@@ -259,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t flags = input.Byte();
   std::string text = input.Rest();
-  if (Skipped(text)) return 0;
+  if (fuzz::SkippedExpression(text)) return 0;
   fsm_settings.minimal = (flags & 1) == 0;
   set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
 

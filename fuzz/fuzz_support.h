@@ -145,6 +145,21 @@ inline uint32_t Pair(uint32_t upper, uint32_t lower) {
   return id;
 }
 
+// Whether an expression is left out of a run: it names a file by a path
+// (the file operators would read outside the scratch directory) or holds
+// a run of three or more digits (counts that make networks without end).
+inline bool SkippedExpression(const std::string &text) {
+  const bool names_files = text.find('@') != std::string::npos &&
+                           (text.find('/') != std::string::npos || text.find('\\') != std::string::npos);
+  if (names_files) return true;
+  int digits = 0;
+  for (char c : text) {
+    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+    if (digits >= 3) return true;
+  }
+  return false;
+}
+
 }  // namespace fuzz
 
 #endif

@@ -39,18 +39,6 @@
 
 namespace {
 
-bool Skipped(const std::string &text) {
-  const bool names_files = text.find('@') != std::string::npos &&
-                           (text.find('/') != std::string::npos || text.find('\\') != std::string::npos);
-  if (names_files) return true;
-  int digits = 0;
-  for (char c : text) {
-    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
-    if (digits >= 3) return true;
-  }
-  return false;
-}
-
 void WriteFile(const char *name, const char *text) {
   FILE *file = fopen(name, "w");
   if (file == nullptr) abort();
@@ -109,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t flags = input.Byte();
   const std::string text = input.Rest();
-  if (Skipped(text)) return 0;
+  if (fuzz::SkippedExpression(text)) return 0;
   fsm_settings.minimal = (flags & 2) == 0;
   fsm_context.in_encoding = (flags & 4) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
   Definitions();
