@@ -239,7 +239,7 @@ static int long_expressions(const char *source) {
          return text;
        },
        {100000, 200000, 400000}},
-      {"nested $",  // "$$...$a"
+      {"nested",  // "$$...$a": nested containments
        [](size_t depth) { return std::string(depth, '$') + "a"; },
        {500, 1000, 2000}},
   };
@@ -252,12 +252,14 @@ static int long_expressions(const char *source) {
       fprintf(out, "LEXICON Root\n<%s> # ;\n", text.c_str());
       fclose(out);
       const Figures f = compile_lexicon(source);
-      printf("%-9s size=%-7zu bytes=%-7zu states=%d arcs=%d seconds=%.3f cpu_seconds=%.3f peak_mib=%.1f", shape.name,
-             size, text.size(), f.states, f.arcs, f.seconds, f.cpu_seconds, f.peak_mib);
+      char growth[128] = "";
       if (size != shape.sizes[0])
-        printf(" time_growth=%.2f cpu_growth=%.2f peak_growth=%.2f", f.seconds / before.seconds,
-               f.cpu_seconds / before.cpu_seconds, f.peak_mib / before.peak_mib);
-      printf("\n");
+        snprintf(growth, sizeof growth, " time_growth=%.2f cpu_growth=%.2f peak_growth=%.2f",
+                 f.seconds / before.seconds, f.cpu_seconds / before.cpu_seconds, f.peak_mib / before.peak_mib);
+      const std::string name = std::string("long_") + shape.name + "_" + std::to_string(size);
+      bench::line(name.c_str(),
+                  "bytes=%zu states=%d arcs=%d seconds=%.3f cpu_seconds=%.3f peak_mib=%.1f%s", text.size(),
+                  f.states, f.arcs, f.seconds, f.cpu_seconds, f.peak_mib, growth);
       fflush(stdout);
       before = f;
     }
@@ -268,7 +270,9 @@ static int long_expressions(const char *source) {
 int main(int argc, char **argv) {
   bench::Harness harness("lexicon_bench", argc, argv,
                          {"lexicon", "word_list", "lexicon_1_4", "lexicon_1_2", "lexicon_1_1", "expressions_10000",
-                          "expressions_20000", "expressions_40000"});
+                          "expressions_20000", "expressions_40000", "long_letters_100000", "long_letters_200000",
+                          "long_letters_400000", "long_symbols_100000", "long_symbols_200000", "long_symbols_400000",
+                          "long_nested_500", "long_nested_1000", "long_nested_2000"});
   if (harness.listed()) return 0;
   const char *mode = argc > 1 && argv[1][0] == '-' ? argv[1] : "";
   if (strcmp(mode, "--long") == 0) {

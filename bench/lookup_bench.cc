@@ -25,6 +25,7 @@
 #include "bench/analyser_net.h"
 #include "bench/apply_queries.h"
 #include "bench/bench_util.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "core/context.h"
 #include "core/net_vector.h"
@@ -45,6 +46,8 @@ void count_result(LOOKUP_ID *) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bench::Harness harness("lookup_bench", argc, argv, {"acceptor", "analyser"});
+  if (harness.listed()) return 0;
   if (argc < 3 || (strcmp(argv[1], "acceptor") != 0 && strcmp(argv[1], "analyser") != 0)) {
     fprintf(stderr, "usage: %s acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]\n", argv[0]);
     return 2;
@@ -55,7 +58,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   const int count_arg = acceptor ? 4 : 3;
-  const long count = argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000;
+  const long count = harness.scaled(argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000);
   FSM_CONTEXT *library = initialize_vantle();
   fsm_settings.verbose = 0;
   fsm_context.in_encoding = CHAR_ENC_UTF_8;
@@ -113,9 +116,9 @@ int main(int argc, char **argv) {
   const long found = static_cast<long>(NUM_WORDS_TOTAL - NUM_WORDS_NOT_FOUND);
   printf("%s: %d states, %d arcs before preparation; %d states, %d arcs after; %ld input bytes\n", argv[1], states,
          arcs, net->num_states, net->num_arcs, input_bytes);
-  printf("mode=%s queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
+  bench::line(argv[1], "queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
          "rss_1e5_mib=%.2f rss_end_mib=%.2f\n",
-         argv[1], count, seconds > 0 ? count / seconds : 0.0, found, results, prepare, bench::peak_kib() / 1024.0,
+         count, seconds > 0 ? count / seconds : 0.0, found, results, prepare, bench::peak_kib() / 1024.0,
          rss_1e5 / 1024.0, rss_end / 1024.0);
   fclose(LOOKUP_OUTPUT_FILE);
   LOOKUP_OUTPUT_FILE = nullptr;

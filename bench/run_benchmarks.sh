@@ -79,6 +79,7 @@ step case_functions_bench on_list "$english" case_functions_bench "$english"
 step lexicon_bench on_list "$polish" lexicon_bench "$polish"
 step "lexicon_bench --growth" on_list "$polish" lexicon_bench --growth "$polish"
 step "lexicon_bench --regex" on_list "$polish" lexicon_bench --regex "$polish"
+step "lexicon_bench --long" "$dir/lexicon_bench" --long
 step compile_replace_bench on_list "$english" compile_replace_bench "$english" 1000 2000 4000
 step substitute_bench on_list "$english" substitute_bench "$english" 50000 100000 200000
 step "replace_bench ->" "$dir/replace_bench" --scale="$scale" 0 5 10 20 40
