@@ -319,16 +319,13 @@ HeapFigures heap_items(const HEAP *heap, int64_t cell_bytes) {
   }
   figures.total = per_block * blocks;
   const int64_t handed_out = heap->next_free == nullptr ? 0 : per_block * blocks_before_current + heap->taken;
-  int64_t in_use = handed_out;
-  for (const void *cell = heap->free_list; cell != nullptr;) {
-    if (--in_use < 0) {
-      report_error("heap_items: Loop in the free list");
-      in_use = 0;
-      break;
-    }
-    const void *next;
-    memcpy(&next, cell, sizeof next);
-    cell = next;
+  // Cells handed out less those on the free list: the heap keeps that
+  // count itself, so freed cells (poisoned in sanitizer builds) are not
+  // walked.
+  int64_t in_use = heap->live;
+  if (in_use < 0 || in_use > handed_out) {
+    report_error("heap_items: Loop in the free list");
+    in_use = 0;
   }
   figures.in_use = in_use;
   if (heap->first_block->cells != nullptr) figures.bytes += blocks * (cell_bytes * per_block + kBlockRecordBytes);
