@@ -2,14 +2,17 @@
 // the rule compiler does and prints the reader's messages, the parser's
 // result, and each rule as the rule trace lays it out.
 //
-//   twol_probe [--trace] [--storage] [FILE]...
+//   twol_probe [--trace] [--storage] [--history] [FILE]...
 //
 // Several files are read one after another into the same process, each
-// after a reset of the grammar storage, as read-grammar does.
+// after a reset of the grammar storage, as read-grammar does. At a terminal
+// the lines come through the line editor; --history lists the lines it
+// kept.
 #include <cstdio>
 #include <cstring>
 
 #include "core/alph.h"
+#include "core/line_editor.h"
 #include "core/startup.h"
 #include "tools/twolevel/grammar_parser.h"
 #include "tools/twolevel/grammar_parser_state.h"
@@ -44,13 +47,19 @@ int read_one(const char *path) {
 int main(int argc, char **argv) {
   initialize_vantle();
   PAIR_SIGMA = 1;
+  char *history_slots[50] = {};
+  line_history.lines = history_slots;
+  line_history.size = 50;
   bool storage = false;
+  bool history = false;
   int files = 0;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--trace") == 0) {
       trace_switch = 1;
     } else if (strcmp(argv[i], "--storage") == 0) {
       storage = true;
+    } else if (strcmp(argv[i], "--history") == 0) {
+      history = true;
     } else {
       read_one(argv[i]);
       files++;
@@ -58,6 +67,9 @@ int main(int argc, char **argv) {
   }
   if (files == 0) read_one(nullptr);
   if (storage) print_storage(stdout);
+  if (history)
+    for (int i = 0; i < line_history.count; i++) printf("history: %s\n", line_history.lines[i]);
+  clear_history();
   free_grammar_storage();
   grammar_scanner_release();
   free_label_vector();

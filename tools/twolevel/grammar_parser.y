@@ -318,6 +318,8 @@ declarations:
     alphabet_section { register_alphabet($1); }
   | declarations diacritics_section { declare_diacritics($2); }
   | declarations sets_section {
+      /* A repeated section replaces the chain; its names keep their values. */
+      free_set_list();
       sets_list = $2;
       sets_declared = 1;
       if (trace_switch) wait_for_return();

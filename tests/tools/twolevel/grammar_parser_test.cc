@@ -309,3 +309,20 @@ TEST_F(ParserTest, UnreadableFileFailsLikeASyntaxError) {
 }
 
 }  // namespace
+
+namespace {
+
+using twolevel_test::GrammarTest;
+
+class LongSymbolTest : public GrammarTest {};
+
+// A symbol of 100,000 bytes is read whole, interned and printed whole.
+TEST_F(LongSymbolTest, SymbolLongerThanTheBufferIsKept) {
+  const std::string symbol(100000, 'x');
+  const Parsed parsed = Parse("Alphabet " + symbol + " ;\nRules\n\"r\" " + symbol + ":a <= _ ;\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.out.substr(0, 200);
+  ASSERT_NE(rule_list, nullptr);
+  EXPECT_EQ(std::string(rule_list->center->text), symbol + ":a");
+}
+
+}  // namespace
