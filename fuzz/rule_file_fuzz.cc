@@ -21,13 +21,6 @@
 
 namespace {
 
-int64_t LiveAlphabets() {
-  int64_t live = 0;
-  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
-    if (strcmp(heap->name, "Alphabets") == 0) live += heap->live;
-  return live;
-}
-
 int ParseBytes(const char *bytes, size_t size) {
   reset_grammar_storage();
   FILE *file = size == 0 ? fopen("/dev/null", "r") : fmemopen(const_cast<char *>(bytes), size, "r");
@@ -68,12 +61,7 @@ void CheckGrammar() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool redirected = false;
-  if (!redirected) {
-    redirected = true;
-    if (freopen("/dev/null", "r", stdin) == nullptr) return 0;
-    if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  }
+  if (!fuzz::QuietStandardStreams()) return 0;
   fuzz::Start();
   PAIR_SIGMA = 1;
   if (size == 0) return 0;
@@ -82,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   set_char_encoding((mode & 1) ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8, &fsm_context);
   trace_switch = (mode >> 1) & 1;
   reset_grammar_storage();
-  const int64_t alphabets_before = LiveAlphabets();
+  const int64_t alphabets_before = fuzz::LiveHeapCells({"Alphabets"});
   const auto bytes = fuzz::ExactBytes(in.Rest());
   const int result = ParseBytes(reinterpret_cast<const char *>(bytes.get()), size - 1);
   FUZZ_CHECK(result == 0 || result == 1 || result == 2);
@@ -95,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(result != 0);
   }
   reset_grammar_storage();
-  FUZZ_CHECK(LiveAlphabets() == alphabets_before);
+  FUZZ_CHECK(fuzz::LiveHeapCells({"Alphabets"}) == alphabets_before);
   // The next file reads normally.
   static const char kGood[] = "Alphabet a b ; Rules \"r\" a <= _ b ;";
   trace_switch = 0;

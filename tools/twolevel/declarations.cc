@@ -29,6 +29,14 @@ void repeated_section(int32_t declared, const char *message) {
   if (declared) grammar_error_message(message);
 }
 
+// A section's alphabet replaces the one a repeated section declared.
+void register_section(ALPH *&held, ALPH *alph, int32_t &declared) {
+  if (held != nullptr && held != alph && held->live) free_alph(held);
+  held = alph;
+  declared = 1;
+  if (alph != nullptr) declaration_hook(alph);
+}
+
 }  // namespace
 
 void declare_alphabet(void) {
@@ -40,11 +48,7 @@ void declare_alphabet(void) {
   grammar_error_count = 0;
 }
 
-void register_alphabet(ALPH *alph) {
-  grammar_alphabet = alph;
-  alphabet_declared = 1;
-  declaration_hook(alph);
-}
+void register_alphabet(ALPH *alph) { register_section(grammar_alphabet, alph, alphabet_declared); }
 
 void begin_restricted(void) {
   repeated_section(restricted_declared, "Multiple Restrictions declarations");
@@ -52,12 +56,7 @@ void begin_restricted(void) {
   reset_label_vector();
 }
 
-void register_restricted(ALPH *alph) {
-  if (restricted_alphabet != nullptr && restricted_alphabet->live) free_alph(restricted_alphabet);
-  restricted_alphabet = alph;
-  restricted_declared = 1;
-  if (alph != nullptr) declaration_hook(alph);
-}
+void register_restricted(ALPH *alph) { register_section(restricted_alphabet, alph, restricted_declared); }
 
 void begin_diacritics(void) {
   repeated_section(diacritics_declared, "Multiple Diacritics declarations");
@@ -65,12 +64,7 @@ void begin_diacritics(void) {
   reset_label_vector();
 }
 
-void declare_diacritics(ALPH *alph) {
-  if (diacritics_alphabet != nullptr && diacritics_alphabet->live) free_alph(diacritics_alphabet);
-  diacritics_alphabet = alph;
-  diacritics_declared = 1;
-  if (alph != nullptr) declaration_hook(alph);
-}
+void declare_diacritics(ALPH *alph) { register_section(diacritics_alphabet, alph, diacritics_declared); }
 
 void declare_sets(void) {
   repeated_section(sets_declared, "Multiple Sets declarations");

@@ -234,34 +234,18 @@ RE_CELL *make_concat_re(RE_CELL *a, RE_CELL *b) {
   return make_flat_re(OP_CONCAT, a, b);
 }
 
-RE_CELL *make_ignore_re(RE_CELL *a, RE_CELL *b) {
-  a->next = b;
-  b->next = nullptr;
-  RE_CELL *cell = make_op_re(OP_IGNORE, a, nullptr);
-  remake_re_text(cell);
-  return cell;
-}
+RE_CELL *make_ignore_re(RE_CELL *a, RE_CELL *b) { return make_power_re(OP_IGNORE, a, b, nullptr); }
 
-RE_CELL *make_minus_re(RE_CELL *a, RE_CELL *b) {
-  a->next = b;
-  b->next = nullptr;
-  RE_CELL *cell = make_op_re(OP_MINUS, a, nullptr);
-  remake_re_text(cell);
-  return cell;
-}
+RE_CELL *make_minus_re(RE_CELL *a, RE_CELL *b) { return make_power_re(OP_MINUS, a, b, nullptr); }
 
-RE_CELL *make_postfix_re(int32_t op, RE_CELL *a) {
-  a->next = nullptr;
-  RE_CELL *cell = make_op_re(op, a, nullptr);
-  remake_re_text(cell);
-  return cell;
-}
+RE_CELL *make_postfix_re(int32_t op, RE_CELL *a) { return make_power_re(op, a, nullptr, nullptr); }
 
 RE_CELL *make_prefix_re(int32_t op, RE_CELL *a) { return make_postfix_re(op, a); }
 
+// The operands a, n, m (the last ones may be null) chained in order.
 RE_CELL *make_power_re(int32_t op, RE_CELL *a, RE_CELL *n, RE_CELL *m) {
   a->next = n;
-  n->next = m;
+  if (n != nullptr) n->next = m;
   if (m != nullptr) m->next = nullptr;
   RE_CELL *cell = make_op_re(op, a, nullptr);
   remake_re_text(cell);
