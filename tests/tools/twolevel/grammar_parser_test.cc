@@ -326,3 +326,46 @@ TEST_F(LongSymbolTest, SymbolLongerThanTheBufferIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+using twolevel_test::GrammarTest;
+
+class TraceTest : public GrammarTest {};
+
+// Long contexts are laid out in pieces that keep within 78 columns, every
+// operand in order.
+TEST_F(TraceTest, LongContextsWrapWithinTheWidth) {
+  std::string left = "[sym0";
+  std::string right = "w0";
+  for (int i = 1; i < 40; i++) {
+    left += " | sym" + std::to_string(i);
+    right += " w" + std::to_string(i);
+  }
+  left += "] b";
+  const Parsed parsed = Parse("Alphabet a b ;\nRules\n\"long\" a <= " + left + " _ " + right + " ;\n");
+  ASSERT_EQ(parsed.result, 0) << parsed.out;
+  testing::internal::CaptureStdout();
+  trace_rule(rule_list);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  size_t start = 0;
+  std::string words;
+  while (start < trace.size()) {
+    size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    EXPECT_LE(end - start, 78u) << trace.substr(start, end - start);
+    words += trace.substr(start, end - start) + " ";
+    start = end + 1;
+  }
+  size_t at = 0;
+  for (int i = 0; i < 40; i++) {
+    at = words.find(" sym" + std::to_string(i) + " ", at);
+    ASSERT_NE(at, std::string::npos) << i << "\n" << trace;
+  }
+  for (int i = 0; i < 40; i++) {
+    at = words.find(" w" + std::to_string(i) + " ", at);
+    ASSERT_NE(at, std::string::npos) << i << "\n" << trace;
+  }
+}
+
+}  // namespace
