@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/context.h"
+#include "core/heap.h"
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/startup.h"
@@ -54,6 +56,24 @@ inline void Start() {
   error_hooks = {CountError, CountWarning};
   errors_seen = warnings_seen = 0;
   last_error.clear();
+}
+
+// Points standard input and output at /dev/null, once per process, for
+// targets whose code under test reads or prints there. False when that
+// failed (the target then skips its input).
+inline bool QuietStandardStreams() {
+  static bool quiet = freopen("/dev/null", "r", stdin) != nullptr && freopen("/dev/null", "w", stdout) != nullptr;
+  return quiet;
+}
+
+// Cells in use in the heaps of these names: a record that leaks inside a
+// cell heap is invisible to the leak checker, since the heap holds it.
+inline int64_t LiveHeapCells(std::initializer_list<const char *> names) {
+  int64_t live = 0;
+  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
+    for (const char *name : names)
+      if (strcmp(heap->name, name) == 0) live += heap->live;
+  return live;
 }
 
 // Ends the run (a crash for the fuzzer) with the failed property.

@@ -22,15 +22,8 @@
 
 namespace {
 
-// Cells of networks, states, arcs and alphabets in use: a leak of a
-// network is invisible to the leak checker, since the heaps hold the cells.
-int64_t LiveNetworkCells() {
-  int64_t live = 0;
-  for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
-    for (const char *name : {"Networks", "States", "Arcs", "Big Arcs", "Alphabets"})
-      if (strcmp(heap->name, name) == 0) live += heap->live;
-  return live;
-}
+// Cells of networks, states, arcs and alphabets in use.
+int64_t LiveNetworkCells() { return fuzz::LiveHeapCells({"Networks", "States", "Arcs", "Big Arcs", "Alphabets"}); }
 
 void CheckNetwork(const NETWORK *net) {
   std::set<const STATE *> listed;
@@ -54,12 +47,7 @@ void CheckNetwork(const NETWORK *net) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool redirected = false;
-  if (!redirected) {
-    redirected = true;
-    if (freopen("/dev/null", "r", stdin) == nullptr) return 0;
-    if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  }
+  if (!fuzz::QuietStandardStreams()) return 0;
   fuzz::Start();
   if (size == 0) return 0;
   fuzz::Input in(data, size);

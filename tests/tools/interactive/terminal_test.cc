@@ -16,85 +16,11 @@
 #include <vector>
 
 #include "tests/formats/temp_dir.h"
+#include "tests/tools/pty_terminal.h"
 
 namespace {
 
-constexpr int kDeadlineMs = 60000;
-
-class Terminal {
- public:
-  ~Terminal() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  // Starts argv on a new pseudo-terminal, in directory (when given), with
-  // HOME there too.
-  void Start(const std::vector<std::string> &args, const std::string &directory = "") {
-    winsize size = {24, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-      if (!directory.empty()) setenv("HOME", directory.c_str(), 1);
-      std::vector<char *> argv;
-      std::vector<std::string> copies = args;
-      for (std::string &a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-
-  // Reads until needle appears; consumes through it.
-  bool Expect(const std::string &needle) {
-    for (;;) {
-      size_t at = out_.find(needle, consumed_);
-      if (at != std::string::npos) {
-        consumed_ = at + needle.size();
-        return true;
-      }
-      if (!ReadMore()) {
-        ADD_FAILURE() << "no \"" << needle << "\" in: " << out_.substr(consumed_);
-        return false;
-      }
-    }
-  }
-
-  void Send(const std::string &bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
-
-  // Everything until the child's terminal closes, and its exit status.
-  int Finish() {
-    while (ReadMore()) {
-    }
-    int status = -1;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string Rest() const { return out_.substr(consumed_); }
-
- private:
-  bool ReadMore() {
-    pollfd p = {master_, POLLIN, 0};
-    if (poll(&p, 1, kDeadlineMs) <= 0) return false;
-    char buffer[4096];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) return true;
-    if (n <= 0) return false;
-    out_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string out_;
-  size_t consumed_ = 0;
-};
+using vantle_test::Terminal;
 
 TEST(CommandScannerAtATerminal, TheRestOfATypedLineAfterAnExpressionIsDropped) {
   TempDir home("kelvo_terminal");

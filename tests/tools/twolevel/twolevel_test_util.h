@@ -1,0 +1,71 @@
+// What the rule compiler's tests share: the library started once in pair
+// mode, fresh grammar storage per test, and rule files read from strings.
+#ifndef VANTLE_TESTS_TOOLS_TWOLEVEL_TWOLEVEL_TEST_UTIL_H
+#define VANTLE_TESTS_TOOLS_TWOLEVEL_TWOLEVEL_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/startup.h"
+#include "tools/twolevel/grammar_parser.h"
+#include "tools/twolevel/grammar_parser.hh"
+#include "tools/twolevel/grammar_parser_state.h"
+#include "tools/twolevel/grammar_scanner.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_records.h"
+
+namespace twolevel_test {
+
+class GrammarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started = false;
+    if (!started) {
+      initialize_vantle();
+      started = true;
+    }
+    PAIR_SIGMA = 1;
+    trace_switch = 0;
+    reset_grammar_storage();
+  }
+  void TearDown() override { reset_grammar_storage(); }
+
+  struct Parsed {
+    int result;
+    std::string out;
+  };
+
+  // Reads text as a rule file (after a reset, as read-grammar does).
+  static Parsed Parse(const std::string &text) {
+    reset_grammar_storage();
+    FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    if (text.empty()) file = fopen("/dev/null", "r");
+    grammar_restart(file);
+    testing::internal::CaptureStdout();
+    const int result = grammar_parse();
+    std::string out = testing::internal::GetCapturedStdout();
+    fclose(file);
+    return {result, out};
+  }
+
+  // A rule file with the alphabet a b c d and one rule with this center.
+  static std::string OneRule(const std::string &center) {
+    return "Alphabet a b c d ;\nRules\n\"r\" " + center + " <= _ ;\n";
+  }
+
+  static int CountOperands(const RE_CELL *cell) {
+    int count = 0;
+    for (const RE_CELL *arg = cell->args; arg != nullptr; arg = arg->next) count++;
+    return count;
+  }
+};
+
+}  // namespace twolevel_test
+
+#endif
