@@ -258,18 +258,10 @@ void write_tagged_line(const char *line) {
 }
 
 void alloc_in_out_buffers(void) {
-  const int64_t size = LOOKUP_FLAGS.input_buffer_size;
-  if (size < 1) error_message("in LOOKUP_FLAGS: the input buffer size (flag I) must be at least 1, not %lli",
-                              static_cast<long long>(size));
-  const int64_t nets = LEXNETS != nullptr ? LEXNETS->len : 1;
-  // The search indexes the id buffer with 32-bit positions.
-  if ((size + 1) * (nets + 1) > INT32_MAX)
-    error_message("in LOOKUP_FLAGS: an input buffer size of %lli with %lli networks needs more id buffer than can "
-                  "be had",
-                  static_cast<long long>(size), static_cast<long long>(nets));
   alloc_lookup_buffers();
   vantle_free(LOOKUP_OUTPUT_BUFFER);
-  LOOKUP_OUTPUT_BUFFER = static_cast<char *>(vantle_calloc(static_cast<size_t>(size) + 1, 1, "LOOKUP_OUTPUT_BUFFER"));
+  LOOKUP_OUTPUT_BUFFER = static_cast<char *>(
+      vantle_calloc(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 1, "LOOKUP_OUTPUT_BUFFER"));
 }
 
 void free_output_tables(void) {

@@ -119,5 +119,4 @@ void set_lookup_flags(int argc, char **argv) {
   if (strchr(text, 'x') != nullptr) f.flag_bits |= LOOKUP_FLAG_NO_INPUT_COPY;
   const char *size = strchr(text, 'I');
   f.input_buffer_size = size != nullptr ? number_after(size + 1, LOOKUP_DEFAULT_BUFFER_SIZE) : LOOKUP_DEFAULT_BUFFER_SIZE;
-  if (f.input_buffer_size < 1) f.input_buffer_size = LOOKUP_DEFAULT_BUFFER_SIZE;
 }
