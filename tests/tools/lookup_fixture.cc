@@ -3,14 +3,18 @@
 //   lookup_fixture FILE EXPRESSION...
 //
 // compiles each regular expression and saves the networks, in order, as
-// one binary network file. Status 1 when an expression does not compile
-// or the file cannot be written.
+// one binary network file; an argument "@words:PATH" stands for the
+// network of the word list in PATH, one word a line. Status 1 when an
+// expression does not compile, a list cannot be read or the file cannot
+// be written.
 #include <cstdio>
+#include <cstring>
 
 #include "core/net_vector.h"
 #include "core/startup.h"
 #include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
+#include "formats/text_net.h"
 
 int main(int argc, char **argv) {
   if (argc < 3) {
@@ -20,7 +24,16 @@ int main(int argc, char **argv) {
   initialize_vantle();
   NV *nets = make_nv(0);
   for (int i = 2; i < argc; i++) {
-    NETWORK *net = compile_regex_string(argv[i]);
+    NETWORK *net = nullptr;
+    if (strncmp(argv[i], "@words:", 7) == 0) {
+      FILE *list = fopen(argv[i] + 7, "rb");
+      if (list != nullptr) {
+        net = word_file_to_fsm(list, nullptr);
+        fclose(list);
+      }
+    } else {
+      net = compile_regex_string(argv[i]);
+    }
     if (net == nullptr) {
       fprintf(stderr, "lookup_fixture: cannot compile '%s'\n", argv[i]);
       return 1;
