@@ -241,6 +241,7 @@ $ printf 'l.fst\n\nl\n' > s.script && TMPDIR=$PWD/none @lookup@ -q -f s.script
 ERROR in 'LOOKUP' at script line 0 :
 temporary files could not be opened
 --- status 1
+### A language script path longer than 2001 characters is kept whole.
 $ @lookup_fixture@ l.fst 'b:a ;' && d=$(printf 'd%0249d/' 1 2 3 4 5 6 7 8 9) && mkdir -p $d && printf '%s\n\nl\n' $PWD/l.fst > $d/e.script && echo a | LOOKUP_SCRIPT_BASE=$PWD/$d LOOKUP_SCRIPT_ENGLISH=e.script @lookup@ -q -l english
 --- stdout
 a	b
