@@ -260,8 +260,10 @@ void write_tagged_line(const char *line) {
 void alloc_in_out_buffers(void) {
   alloc_lookup_buffers();
   vantle_free(LOOKUP_OUTPUT_BUFFER);
-  LOOKUP_OUTPUT_BUFFER = static_cast<char *>(
-      vantle_calloc(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 1, "LOOKUP_OUTPUT_BUFFER"));
+  LOOKUP_OUTPUT_BUFFER = static_cast<char *>(calloc(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 1));
+  if (LOOKUP_OUTPUT_BUFFER == nullptr)
+    error_message("in LOOKUP_FLAGS: the output buffer of the input buffer size %lli cannot be had",
+                  static_cast<long long>(LOOKUP_FLAGS.input_buffer_size));
 }
 
 void free_output_tables(void) {

@@ -3,6 +3,7 @@
 // turn a word into label ids.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "calculus/flag_elimination.h"
@@ -382,12 +383,20 @@ void alloc_lookup_buffers(void) {
                   static_cast<long long>(size), static_cast<long long>(nets), static_cast<long long>(ids));
   vantle_free(LOOKUP_INPUT_WORD);
   vantle_free(LOOKUP_ID_SEQUENCE);
-  LOOKUP_INPUT_WORD = nullptr;
-  LOOKUP_ID_SEQUENCE = nullptr;
-  LOOKUP_INPUT_WORD = static_cast<char *>(vantle_calloc(static_cast<size_t>(size) + 1, 1, "LOOKUP_INPUT_WORD"));
+  LOOKUP_ID_SEQUENCE_SIZE = 0;
+  // Buffers that cannot be had are refused like a wrong size (vantle_free
+  // releases them).
+  LOOKUP_INPUT_WORD = static_cast<char *>(calloc(static_cast<size_t>(size) + 1, 1));
+  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(calloc(static_cast<size_t>(ids), sizeof(LOOKUP_ID)));
+  if (LOOKUP_INPUT_WORD == nullptr || LOOKUP_ID_SEQUENCE == nullptr) {
+    vantle_free(LOOKUP_INPUT_WORD);
+    vantle_free(LOOKUP_ID_SEQUENCE);
+    LOOKUP_INPUT_WORD = nullptr;
+    LOOKUP_ID_SEQUENCE = nullptr;
+    error_message("in LOOKUP_FLAGS: the buffers of the input buffer size %lli with %lli networks cannot be had",
+                  static_cast<long long>(size), static_cast<long long>(nets));
+  }
   LOOKUP_ID_SEQUENCE_SIZE = static_cast<int32_t>(ids);
-  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(
-      vantle_calloc(static_cast<size_t>(ids), sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
 }
 
 void alloc_success_count(void) {
