@@ -218,7 +218,9 @@ void read_arguments(int argc, char **argv) {
   }
 }
 
-void prepare_networks(void) {
+}  // namespace
+
+void lookup_prepare_networks(void) {
   const uint32_t bits = LOOKUP_FLAGS.flag_bits;
   if ((bits & (LOOKUP_FLAG_CHECK_NETS | LOOKUP_FLAG_EVALUATE)) && !(bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE))
     CHK_make_all_check_nets();
@@ -241,14 +243,17 @@ void prepare_networks(void) {
   make_lower_sigmas_all_networks();
 }
 
-void release_all(void) {
+void lookup_release_all(void) {
   free_lookup_engine();
   free_nv_and_nets(LEXNETS);
   LEXNETS = nullptr;
   free_nvv_and_nvs_only(STRATEGIES);
   STRATEGIES = nullptr;
   free_output_tables();
+  close_script_temp_files();
 }
+
+namespace {
 
 // error_message ends the program here: whatever the writer holds is out.
 [[noreturn]] void lookup_exit(int status) { end_program(status); }
@@ -281,7 +286,7 @@ int lookup_main(int argc, char **argv) {
     fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
     end_program(1);
   }
-  prepare_networks();
+  lookup_prepare_networks();
 
   READING_INPUT = 1;
   CUR_LINE_NUM = 0;
@@ -294,7 +299,7 @@ int lookup_main(int argc, char **argv) {
   READING_INPUT = 0;
   CUR_LINE_NUM = 0;
   if (comments()) print_success_count();
-  release_all();
+  lookup_release_all();
   if (comments()) work_message("\n  *****  END OF LEXICON LOOK-UP  *****\n\n");
   set_lookup_exit_hook(nullptr);
   return stopped ? 1 : 0;

@@ -30,6 +30,13 @@ extern int64_t LOOKUP_SECONDS;
 
 // The entry of the program: the exit status.
 int lookup_main(int argc, char **argv);
+// The preparation of LEXNETS for the depth-first algorithm under
+// LOOKUP_FLAGS (check nets, vectorisation, range maps, the result writer,
+// the id table or parse table, counters and buffers).
+void lookup_prepare_networks(void);
+// Releases the networks, strategies, buffers and tables of the program
+// (also after error_message was caught by an exit hook that throws).
+void lookup_release_all(void);
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
 // long, or holds a third zero byte, stopped the reading (reported on
@@ -112,7 +119,8 @@ void get_networks(void);
 NETWORK *read_network_and_check_net(FILE *file, int32_t index);
 void get_strategies(void);
 void read_lexicon_file(const char *path);
-// Closes the temporary files (already unlinked) and frees the symbol table.
+// Closes the temporary files (already unlinked), the script and the
+// network files of a script still open, and frees the symbol table.
 void close_script_temp_files(void);
 
 #endif

@@ -36,6 +36,9 @@ struct SCRIPT_NET_FILES {
   FILE **files;
 };
 constinit SCRIPT_NET_FILES NET_FILES = {0, nullptr};
+// The script being read and its path.
+constinit FILE *script_file = nullptr;
+constinit char *script_path = nullptr;
 
 constexpr const char *kSeparators = " \t\n";
 
@@ -355,25 +358,33 @@ void close_script_temp_files(void) {
     if (*file != nullptr) fclose(*file);
     *file = nullptr;
   }
+  for (int32_t i = 0; i < NET_FILES.count && NET_FILES.files != nullptr; i++)
+    if (NET_FILES.files[i] != nullptr) fclose(NET_FILES.files[i]);
+  vantle_free(NET_FILES.files);
+  NET_FILES = {0, nullptr};
+  if (script_file != nullptr) fclose(script_file);
+  script_file = nullptr;
+  vantle_free(script_path);
+  script_path = nullptr;
   free_symbol_table();
 }
 
 void read_lookup_script(const char *option, const char *value) {
-  char *path = make_script_path(option, value);
-  FILE *script = fopen(path, "rb");
-  if (script == nullptr) error_message("lookup script '%s'\ncould not be found or opened", path);
-  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("Reading script from \"%s\"\n", path);
-  vantle_free(path);
+  script_path = make_script_path(option, value);
+  script_file = fopen(script_path, "rb");
+  if (script_file == nullptr) error_message("lookup script '%s'\ncould not be found or opened", script_path);
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("Reading script from \"%s\"\n", script_path);
   TEMP_FILES.symbols = open_temp_file();
   TEMP_FILES.names = open_temp_file();
   TEMP_FILES.strategies = open_temp_file();
   if (TEMP_FILES.symbols == nullptr || TEMP_FILES.names == nullptr || TEMP_FILES.strategies == nullptr)
     error_message("temporary files could not be opened");
   TEMP_DATA = SCRIPT_TEMP_DATA{};
-  read_script_file_section(script);
+  read_script_file_section(script_file);
   read_script_symbols();
-  read_script_strategies(script);
-  fclose(script);
+  read_script_strategies(script_file);
+  fclose(script_file);
+  script_file = nullptr;
   free_symbol_table();
   get_networks();
   get_strategies();
