@@ -12,6 +12,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/regex_input.h"
+#include "formats/text_input.h"
 #include "tests/core/text_test_util.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
@@ -226,6 +227,55 @@ TEST_F(LookupProgramTest, ResultNetworkPathsEndingInAFinalStateComeBeforeTheirCo
   net = compile_regex_string("a b c d ;");
   EXPECT_THROW(write_result_net(net), ProgramExit);
   free_network(net);
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of the text through a reader, with its status, until the end
+// of the text or a status that stops lookup.
+template <typename Reader>
+std::vector<std::pair<int, std::string>> ReadAll(const std::string &text, int size, Reader read) {
+  std::vector<std::pair<int, std::string>> lines;
+  std::string copy = text;
+  FILE *stream = fmemopen(copy.data(), copy.size(), "rb");
+  std::vector<char> line(static_cast<size_t>(size) + 1);
+  while (true) {
+    const int status = read(line.data(), size, stream);
+    lines.emplace_back(status, std::string(line.data()));
+    if (status != TEXT_OK) break;
+  }
+  fclose(stream);
+  return lines;
+}
+
+TEST_F(LookupProgramTest, InputLinesAsTheLibraryReaderReadsThem) {
+  const std::string texts[] = {
+      "cat\ndog\n",
+      "cat\r\ndog\rbird",
+      "a\r\r\nb\n\n\nc  \t \n",
+      "  lead\t\n\ttab\tline\n",
+      std::string("c\0a\0t\nd\0\0\0g\nx\n", 16),
+      std::string("\0\0\n\0", 4),
+      "abcdefgh\nabcdefghi\nab\n",
+      "1234567\n12345678\n",
+      "last",
+      "\xc3\xa9t\xc3\xa9\n\xff\xfe\n",
+  };
+  for (const std::string &text : texts)
+    for (int size : {1, 2, 3, 8, 9, 2000}) {
+      const auto ours = ReadAll(text, size, [](char *line, int n, FILE *stream) {
+        int64_t length = 0;
+        const int status = read_input_line(line, n, stream, &length);
+        EXPECT_LE(length, n);
+        return status;
+      });
+      const auto library = ReadAll(text, size, [](char *line, int n, FILE *stream) {
+        return get_text_line(line, n, stream);
+      });
+      EXPECT_EQ(ours, library) << "size " << size << " text " << text;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Result text is built in LOOKUP_OUTPUT_BUFFER from a table of the labels'
 // names in the output encoding, filled the first time an id is written
 // (names of ids never change; new symbols only add ids).
+#include <cctype>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <ctime>
 
 #include "core/context.h"
+#include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
@@ -100,6 +102,49 @@ void output_text(const char *text) { output_bytes(text, strlen(text)); }
 int64_t result_room(void) { return static_cast<int64_t>(LOOKUP_FLAGS.input_buffer_size) - 1; }
 
 }  // namespace
+
+int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
+  const int room = size - 1;
+  int stored = 0;
+  int nuls_left = 2;
+  int status = TEXT_OK;
+  bool read_any = false;
+  while (true) {
+    const int c = getc_unlocked(stream);
+    if (c == EOF) {
+      if (!read_any) {
+        line[0] = 0;
+        *length = 0;
+        return TEXT_END_OF_FILE;
+      }
+      verbose_message(fsm_settings.verbose, "Last line is not terminated.\n");
+      break;
+    }
+    read_any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = getc_unlocked(stream);
+      if (next != '\n' && next != EOF) ungetc(next, stream);
+      break;
+    }
+    if (stored >= room) {
+      ungetc(c, stream);
+      verbose_message(fsm_settings.verbose, "%d characters without an end-of-line\n", size);
+      status = TEXT_LINE_TOO_LONG;
+      break;
+    }
+    if (c == 0 && nuls_left-- == 0) {
+      status = TEXT_BINARY;
+      break;
+    }
+    line[stored++] = static_cast<char>(c);
+  }
+  int end = stored;
+  while (end > 0 && isspace(static_cast<unsigned char>(line[end - 1]))) end--;
+  line[end] = 0;
+  *length = end;
+  return status;
+}
 
 LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
   const LOOKUP_CLOCK_FN previous = lookup_clock;
@@ -237,10 +282,11 @@ int64_t tokenize_line(char *text, const char *separators, char ***token_array) {
 }
 
 void write_tagged_line(const char *line) {
-  // The copy fits: a line read is shorter than the buffer.
-  const int64_t size = LOOKUP_FLAGS.input_buffer_size;
-  strncpy(LOOKUP_OUTPUT_BUFFER, line, static_cast<size_t>(size));
-  LOOKUP_OUTPUT_BUFFER[size] = 0;
+  // The copy fits: a line read is shorter than the buffer (I + 1 bytes).
+  const size_t size = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size);
+  const size_t length = strnlen(line, size);
+  memcpy(LOOKUP_OUTPUT_BUFFER, line, length);
+  LOOKUP_OUTPUT_BUFFER[length] = 0;
   char **token = nullptr;
   const int64_t count = tokenize_line(LOOKUP_OUTPUT_BUFFER, "\t\n", &token);
   if (count == 0) return;
@@ -279,13 +325,15 @@ int lookup_input_lines(void) {
   const int size = LOOKUP_FLAGS.input_buffer_size;
   char *line = static_cast<char *>(vantle_calloc(static_cast<size_t>(size) + 1, 1, "LOOKUP_INPUT_LINE"));
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
+  FILE *out = LOOKUP_OUTPUT_FILE;
   int stopped = 0;
   while (true) {
-    const int status = get_text_line(line, size, LOOKUP_INPUT_FILE);
+    int64_t length = 0;
+    const int status = read_input_line(line, size, LOOKUP_INPUT_FILE, &length);
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;
     if (status != TEXT_OK) {
-      fflush(LOOKUP_OUTPUT_FILE);
+      fflush(out);
       if (status == TEXT_LINE_TOO_LONG)
         fprintf(stderr, "lookup: input line %lli has %d or more characters (see flag I); the rest of the input is "
                 "not read\n", static_cast<long long>(CUR_LINE_NUM), size);
@@ -295,31 +343,36 @@ int lookup_input_lines(void) {
       stopped = 1;
       break;
     }
+    // The text ends at its first zero byte.
+    length = static_cast<int64_t>(strlen(line));
     if (line[strspn(line, "\t\n")] == 0) continue;
-    if (strpbrk(line, "\t\n") != nullptr) {
+    if (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
+        memchr(line, '\n', static_cast<size_t>(length)) != nullptr) {
       write_tagged_line(line);
     } else {
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
-      strncpy(LOOKUP_INPUT_WORD, line, static_cast<size_t>(size));
-      LOOKUP_INPUT_WORD[size] = 0;
+      memcpy(LOOKUP_INPUT_WORD, line, static_cast<size_t>(length) + 1);
       if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) != 0) {
         NUM_WORDS_TOTAL += 1;
         NUM_WORDS_NOT_FOUND += 1;
-        fprintf(LOOKUP_OUTPUT_FILE, "%s\t%s\t%s\n", LOOKUP_INPUT_WORD, LOOKUP_INPUT_WORD, "+?");
+        output_bytes(line, static_cast<size_t>(length));
+        putc_unlocked('\t', out);
+        output_bytes(line, static_cast<size_t>(length));
+        output_text("\t+?\n");
       } else {
         switch (LOOKUP_ALGORITHM) {
           case LOOKUP_DEPTH_FIRST:
             lookup_input_and_write_result_quarrin();
             break;
           default:
-            fflush(LOOKUP_OUTPUT_FILE);
+            fflush(out);
             fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
             exit(1);
         }
       }
     }
-    putc_unlocked('\n', LOOKUP_OUTPUT_FILE);
-    if (LOOKUP_IMMEDIATE_OUTPUT) fflush(LOOKUP_OUTPUT_FILE);
+    putc_unlocked('\n', out);
+    if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
   }
   vantle_free(line);
   return stopped;
