@@ -45,6 +45,8 @@ struct NameEntry {
 constinit vantle::PodArray<NameEntry> entries("LOOKUP_NAMES");
 constinit vantle::PodArray<char> names("LOOKUP_NAMES");
 constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
+// The line being read by lookup_input_lines.
+constinit vantle::PodArray<char> input_line("LOOKUP_INPUT_LINE");
 
 int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
 constinit LOOKUP_CLOCK_FN lookup_clock = processor_clock;
@@ -318,12 +320,15 @@ void free_output_tables(void) {
   entries.release();
   names.release();
   tokens.release();
+  input_line.release();
   reset_lookup_evaluation();
 }
 
 int lookup_input_lines(void) {
   const int size = LOOKUP_FLAGS.input_buffer_size;
-  char *line = static_cast<char *>(vantle_calloc(static_cast<size_t>(size) + 1, 1, "LOOKUP_INPUT_LINE"));
+  input_line.resize_zeroed(0);
+  input_line.resize_zeroed(static_cast<size_t>(size) + 1);
+  char *line = input_line.data();
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
   FILE *out = LOOKUP_OUTPUT_FILE;
   int stopped = 0;
@@ -374,7 +379,7 @@ int lookup_input_lines(void) {
     putc_unlocked('\n', out);
     if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
   }
-  vantle_free(line);
+  input_line.release();
   return stopped;
 }
 
