@@ -3,6 +3,8 @@
 // splitter, the script symbol table and the result network's path writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,8 +13,10 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
 #include "formats/text_input.h"
+#include "tests/core/shape_net_util.h"
 #include "tests/core/text_test_util.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
@@ -276,6 +280,46 @@ TEST_F(LookupProgramTest, InputLinesAsTheLibraryReaderReadsThem) {
       });
       EXPECT_EQ(ours, library) << "size " << size << " text " << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// S: *ALTCHAIN* -> C, a; C: b, c, all to a final state. The reader does
+// not take the network for optimized (its *ALTCHAIN* arc is not last), so
+// lookup shares no arc lists and says nothing; the words of the
+// continuation are found through *ALTCHAIN* read as EPSILON.
+TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
+  char path[] = "/tmp/lookup_program_test_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::vector<STATE *> states;
+  NETWORK *net = shape_net::BuildShape(
+      {{false, {{ALTCHAIN_SYMBOL, 2}, {'a', 1}}}, {true, {}}, {false, {{'b', 1}, {'c', 1}}}}, &states);
+  NV *nets = net_to_nv(net);
+  ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+  free_nv_and_nets(nets);
+  for (const char *flags : {"x", "xv1"}) {
+    Flags(flags);
+    read_lexicon_file(path);
+    ASSERT_NE(LEXNETS, nullptr);
+    EXPECT_FALSE(LEXNETS->nets[0]->flags & NET_SHARED_ARC_LISTS);
+    EXPECT_TRUE(text_test::errors_seen.empty()) << text_test::errors_seen.front();
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    lookup_prepare_networks();
+    char words[] = "a\nb\nc\nd\n";
+    LOOKUP_INPUT_FILE = fmemopen(words, strlen(words), "rb");
+    const long start = ftell(out_);
+    lookup_input_lines();
+    fclose(LOOKUP_INPUT_FILE);
+    LOOKUP_INPUT_FILE = nullptr;
+    EXPECT_EQ(Output().substr(static_cast<size_t>(start)), "\ta\n\n\tb\n\n\tc\n\nd\td\t+?\n\n") << flags;
+    lookup_release_all();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+  }
+  unlink(path);
 }
 
 }  // namespace

@@ -99,9 +99,17 @@ NVV *make_strategy_vector(int32_t count) {
   return nvv;
 }
 
-// Unless flag v: the arc lists of optimized networks are shared.
+// Unless flag v: the arc lists of optimized networks are shared. Only the
+// networks the reader found in optimized shape count (their *ALTCHAIN* arcs
+// last in their lists); in the others the search reads *ALTCHAIN* as
+// EPSILON.
 void share_unless_vectorizing(NV *nets) {
-  if (nets != nullptr && !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE)) share_arcs_of_nv(nets);
+  if (nets == nullptr || (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE)) return;
+  for (int32_t i = 0; i < nets->len; i++) {
+    NETWORK *net = nets->nets[i];
+    if (net != nullptr && (net->flags & NET_OPTIMIZED) && !(net->flags & NET_SHARED_ARC_LISTS))
+      SHARE_make_shared_arclists(net);
+  }
 }
 
 void binary_sigma(NETWORK *net) {
