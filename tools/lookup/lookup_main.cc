@@ -17,6 +17,7 @@
 #include "core/net_vector.h"
 #include "core/startup.h"
 #include "core/version.h"
+#include "platform/platform.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
@@ -261,6 +262,9 @@ namespace {
 }  // namespace
 
 int lookup_main(int argc, char **argv) {
+  // Results go out in large blocks unless someone watches them (before
+  // anything is written to standard output).
+  if (!platform_is_terminal(stdout)) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   initialize_vantle();
   if (argc < 2) {
     fputs(kCallingProblem, stderr);
