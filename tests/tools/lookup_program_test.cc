@@ -260,7 +260,7 @@ TEST_F(LookupProgramTest, InputLinesAsTheLibraryReaderReadsThem) {
       "cat\r\ndog\rbird",
       "a\r\r\nb\n\n\nc  \t \n",
       "  lead\t\n\ttab\tline\n",
-      std::string("c\0a\0t\nd\0\0\0g\nx\n", 16),
+      std::string("c\0a\0t\nd\0\0\0g\nx\n", 14),
       std::string("\0\0\n\0", 4),
       "abcdefgh\nabcdefghi\nab\n",
       "1234567\n12345678\n",
