@@ -45,13 +45,14 @@ query_file() {  # query_file COUNT: the path of COUNT queries, made once
 }
 q=$(query_file "$queries")
 
-# timed INPUT OUTPUT COMMAND...: "wall_s=... peak_mib=..." of one run.
+# timed INPUT OUTPUT COMMAND...: "wall_s=... cpu_s=... peak_mib=..." of one
+# run (cpu_s: user and system time, steadier than wall_s on a busy machine).
 timed() {
   local input=$1 output=$2 log
   shift 2
   log=$(mktemp)
-  /usr/bin/time -f "%e %M" -o "$log" "$@" <"$input" >"$output" 2>/dev/null
-  awk '{ printf "wall_s=%s peak_mib=%.1f", $1, $2 / 1024 }' "$log"
+  /usr/bin/time -f "%e %M %U %S" -o "$log" "$@" <"$input" >"$output" 2>/dev/null
+  awk '{ printf "wall_s=%s cpu_s=%.2f peak_mib=%.1f", $1, $3 + $4, $2 / 1024 }' "$log"
   rm -f "$log"
 }
 rate() {  # rate LINE: queries per second of a timed line
@@ -59,7 +60,7 @@ rate() {  # rate LINE: queries per second of a timed line
 }
 
 echo "== lookup program on wamerican-insane: $queries queries (interleaved: ours, floor, marisa)"
-ours=() floor=() marisa=() load=() opeak=() fpeak=() mpeak=()
+ours=() floor=() marisa=() load=() opeak=() fpeak=() mpeak=() ocpu=() fcpu=() mcpu=()
 for ((run = 1; run <= pairs; run++)); do
   l=$(timed /dev/null /dev/null "$lookup" -q "$net")
   o=$(timed "$q" "$data/ours.out" "$lookup" -q "$net")
@@ -71,6 +72,7 @@ for ((run = 1; run <= pairs; run++)); do
   ours+=("$(field wall_s "$o")"); floor+=("$(field wall_s "$f")"); marisa+=("$(field wall_s "$m")")
   load+=("$(field wall_s "$l")"); opeak+=("$(field peak_mib "$o")"); fpeak+=("$(field peak_mib "$f")")
   mpeak+=("$(field peak_mib "$m")")
+  ocpu+=("$(field cpu_s "$o")"); fcpu+=("$(field cpu_s "$f")"); mcpu+=("$(field cpu_s "$m")")
 done
 ours_hits=$(awk -F'\t' 'NF == 2' "$data/ours.out" | wc -l)
 marisa_hits=$(grep -vc '^-1' "$data/marisa.out" || true)
@@ -78,8 +80,10 @@ agree=NO
 [[ $ours_hits == "$marisa_hits" ]] && agree=yes
 o=$(median "${ours[@]}"); f=$(median "${floor[@]}"); m=$(median "${marisa[@]}")
 echo "   same hits: $agree (ours $ours_hits, marisa $marisa_hits)"
-echo "   seconds ours/marisa = $o / $m = $(ratio "$o" "$m") (goal <= 0.5); load $(median "${load[@]}") s"
-echo "   floor: $(awk -v n="$queries" -v s="$f" 'BEGIN { if (s > 0) printf "%.2f", n / s / 1e6; else print "n/a" }') M lines/s (goal >= 5)"
+oc=$(median "${ocpu[@]}"); fc=$(median "${fcpu[@]}"); mc=$(median "${mcpu[@]}")
+echo "   seconds ours/marisa = $o / $m = $(ratio "$o" "$m") (goal <= 0.5); cpu $oc / $mc = $(ratio "$oc" "$mc"); load $(median "${load[@]}") s"
+mega() { awk -v n="$queries" -v s="$1" 'BEGIN { if (s > 0) printf "%.2f", n / s / 1e6; else print "n/a" }'; }
+echo "   floor: $(mega "$f") M lines/s, $(mega "$fc") M lines per cpu second (goal >= 5)"
 echo "   peak memory ours, floor, marisa = $(median "${opeak[@]}"), $(median "${fpeak[@]}"), $(median "${mpeak[@]}") MiB"
 
 echo "== memory: peak on 10^7 queries less on 10^5"
