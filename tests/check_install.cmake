@@ -1,4 +1,5 @@
-# Installs the build into a fresh prefix and runs the installed kelvo.
+# Installs the build into a fresh prefix and runs the installed kelvo and
+# lookup.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -6,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 file(GLOB shared ${PREFIX}/lib*/libvantlew.so*)
-foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/include/vantle/core/context.h ${PREFIX}/include/vantle/formats/regex_scanner.h)
+foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/bin/lookup ${PREFIX}/include/vantle/core/context.h ${PREFIX}/include/vantle/formats/regex_scanner.h)
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
@@ -27,5 +28,9 @@ file(WRITE ${PREFIX}/check.script "echo installed\nset verbose on\nregex a b;\n"
 execute_process(COMMAND ${PREFIX}/bin/kelvo -q -f ${PREFIX}/check.script RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "installed\nvariable verbose = ON\n632 bytes. 3 states, 2 arcs, 1 path.\nbye.\n" OR NOT err STREQUAL "")
   message(FATAL_ERROR "installed kelvo -q -f: status ${rc}, '${out}' '${err}'")
+endif()
+execute_process(COMMAND ${PREFIX}/bin/lookup -V RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "lookup 2.5.19 (2.25.11)\n")
+  message(FATAL_ERROR "installed lookup -V: status ${rc}, '${out}' '${err}'")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

@@ -17,7 +17,8 @@
 // outside a section are ignored.
 //
 // Both sides pass through one normaliser before they are compared: the
-// current year becomes <YEAR>, dates <DATE>, clock times <TIME> and the
+// current year becomes <YEAR>, dates <DATE>, clock times <TIME>, the
+// lookup statistics' seconds and speed <SECONDS> and <SPEED>, and the
 // case's temporary directory <TMP>.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,11 @@ std::string normalise(std::string text, const std::string &temp_dir) {
   static const std::regex clock_time(R"(\b\d{1,2}:\d{2}:\d{2}\b)");
   text = std::regex_replace(text, iso_date, "<DATE>");
   text = std::regex_replace(text, clock_time, "<TIME>");
+  // The lookup statistics' lines that depend on the clock.
+  static const std::regex seconds(R"(execution time:\t\d+ sec)");
+  static const std::regex speed(R"(speed:\t\t\d+ word)");
+  text = std::regex_replace(text, seconds, "execution time:\t<SECONDS> sec");
+  text = std::regex_replace(text, speed, "speed:\t\t<SPEED> word");
   std::regex year("\\b" + std::to_string(parts.tm_year + 1900) + "\\b");
   return std::regex_replace(text, year, "<YEAR>");
 }

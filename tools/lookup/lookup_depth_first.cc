@@ -472,7 +472,13 @@ void lookup_input_and_write_result_quarrin(void) {
   if (result == nullptr) {
     NUM_WORDS_NOT_FOUND += 1;
     const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-    fprintf(LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout, "%s\t%s\t%s\n", word, word, "+?");
+    // "%s\t%s\t+?\n" with the word twice, without a format to parse.
+    FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+    const size_t length = strlen(word);
+    fwrite_unlocked(word, 1, length, out);
+    putc_unlocked('\t', out);
+    fwrite_unlocked(word, 1, length, out);
+    fwrite_unlocked("\t+?\n", 1, 4, out);
     return;
   }
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) {

@@ -130,7 +130,10 @@ void make_id_vector_or_parse_table(void);
 PARSE_TABLE *make_multichar_parse_table(int side);
 int longest_symbol_length(const ALPH *labels, int side);
 ALPH *make_common_label_alph(NV *nets);
-// The input and id buffers for LOOKUP_FLAGS' buffer size and LEXNETS.
+// The input and id buffers for LOOKUP_FLAGS' buffer size and LEXNETS,
+// (I + 1) x (networks + 1) ids counted in 64 bits. A size below 1, more
+// than 2^31 - 1 ids, or buffers that cannot be had are refused through
+// error_message.
 void alloc_lookup_buffers(void);
 // The success counts, one per strategy.
 void alloc_success_count(void);

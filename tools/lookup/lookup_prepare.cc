@@ -2,6 +2,8 @@
 // recoded for the depth-first search, input-side sigmas and the tables that
 // turn a word into label ids.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "calculus/flag_elimination.h"
@@ -366,14 +368,35 @@ int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {
 }
 
 void alloc_lookup_buffers(void) {
-  const int32_t size = LOOKUP_FLAGS.input_buffer_size > 0 ? LOOKUP_FLAGS.input_buffer_size : LOOKUP_DEFAULT_BUFFER_SIZE;
-  const int32_t nets = LEXNETS != nullptr ? LEXNETS->len : 1;
+  // Sizes in 64 bits; the search indexes the id buffer with 32-bit
+  // positions, so a buffer of more ids is refused like one that cannot be
+  // had.
+  const int64_t size = LOOKUP_FLAGS.input_buffer_size;
+  if (size < 1)
+    error_message("in LOOKUP_FLAGS: the input buffer size (flag I) must be at least 1, not %lli",
+                  static_cast<long long>(size));
+  const int64_t nets = LEXNETS != nullptr ? LEXNETS->len : 1;
+  const int64_t ids = (size + 1) * (nets + 1);
+  if (ids > INT32_MAX)
+    error_message("in LOOKUP_FLAGS: the input buffer size %lli with %lli networks needs %lli ids of buffer, more "
+                  "than can be had",
+                  static_cast<long long>(size), static_cast<long long>(nets), static_cast<long long>(ids));
   vantle_free(LOOKUP_INPUT_WORD);
   vantle_free(LOOKUP_ID_SEQUENCE);
-  LOOKUP_INPUT_WORD = static_cast<char *>(vantle_calloc(static_cast<size_t>(size) + 1, 1, "LOOKUP_INPUT_WORD"));
-  LOOKUP_ID_SEQUENCE_SIZE = (size + 1) * (nets + 1);
-  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(
-      vantle_calloc(static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE), sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
+  LOOKUP_ID_SEQUENCE_SIZE = 0;
+  // Buffers that cannot be had are refused like a wrong size (vantle_free
+  // releases them).
+  LOOKUP_INPUT_WORD = static_cast<char *>(calloc(static_cast<size_t>(size) + 1, 1));
+  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(calloc(static_cast<size_t>(ids), sizeof(LOOKUP_ID)));
+  if (LOOKUP_INPUT_WORD == nullptr || LOOKUP_ID_SEQUENCE == nullptr) {
+    vantle_free(LOOKUP_INPUT_WORD);
+    vantle_free(LOOKUP_ID_SEQUENCE);
+    LOOKUP_INPUT_WORD = nullptr;
+    LOOKUP_ID_SEQUENCE = nullptr;
+    error_message("in LOOKUP_FLAGS: the buffers of the input buffer size %lli with %lli networks cannot be had",
+                  static_cast<long long>(size), static_cast<long long>(nets));
+  }
+  LOOKUP_ID_SEQUENCE_SIZE = static_cast<int32_t>(ids);
 }
 
 void alloc_success_count(void) {

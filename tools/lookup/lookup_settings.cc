@@ -37,6 +37,8 @@ LOOKUP_EXIT_FN set_lookup_exit_hook(LOOKUP_EXIT_FN hook) {
 }
 
 void error_message(const char *format, ...) {
+  // What was looked up before the error is written first.
+  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
   fprintf(stderr, "ERROR in '%s'", "LOOKUP");
   if (READING_SCRIPT) fprintf(stderr, " at script line %lli", static_cast<long long>(CUR_LINE_NUM));
   if (READING_INPUT) fprintf(stderr, " at input line %lli", static_cast<long long>(CUR_LINE_NUM));
@@ -117,5 +119,4 @@ void set_lookup_flags(int argc, char **argv) {
   if (strchr(text, 'x') != nullptr) f.flag_bits |= LOOKUP_FLAG_NO_INPUT_COPY;
   const char *size = strchr(text, 'I');
   f.input_buffer_size = size != nullptr ? number_after(size + 1, LOOKUP_DEFAULT_BUFFER_SIZE) : LOOKUP_DEFAULT_BUFFER_SIZE;
-  if (f.input_buffer_size < 1) f.input_buffer_size = LOOKUP_DEFAULT_BUFFER_SIZE;
 }

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The lookup program as a whole (network loaded from its file, queries
+# read from a file, results written to a file) against marisa-lookup
+# (Debian marisa) on the same list and queries.
+#
+#   bench/compare_lookup_program.sh BUILD_BENCH_DIR
+#
+# On wamerican-insane's minimal network (wordlist_min_bench --write) and
+# LOOKUP_QUERIES queries (default 10^6, lookup_bench's: the list's words,
+# seeded, one in ten reversed), interleaved LOOKUP_PAIRS times (default 3):
+#   ours:   lookup -q NET < QUERIES > OUT
+#   floor:  the same on a network that accepts nothing (same reader,
+#           writer and line count, no search)
+#   marisa: marisa-lookup TRIE < QUERIES > OUT (the trie built before)
+# Each run prints wall_s, peak_mib and words_per_s; ours also load_s (the
+# same run on empty input). Then the medians, ours/marisa in time (goal
+# <= 0.5), the floor's lines per second (goal >= 5 M), whether the hits
+# agree, and our peak memory on 10^7 queries less on 10^5 (goal <= 1 MiB).
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
+bench_setup compare_lookup_program "$@"
+pairs=$(pairs_of "${LOOKUP_PAIRS:-3}")
+queries=${LOOKUP_QUERIES:-1000000}
+need --time "$english"
+install_packages marisa || skip "marisa missing"
+command -v marisa-build >/dev/null && command -v marisa-lookup >/dev/null || skip "marisa-lookup missing"
+
+lookup=$dir/../tools/lookup/lookup
+data=$dir/lookup_program_data
+mkdir -p "$data"
+net=$data/american.vnt
+if [[ ! -s $net || $dir/wordlist_min_bench -nt $net ]]; then
+  echo "== writing $net"
+  "$dir/wordlist_min_bench" "$english" --write "$net" | tail -n 1
+fi
+empty=$data/empty.vnt
+[[ -s $empty ]] || "$dir/lookup_bench_inputs" empty-net "$empty"
+trie=$data/american.marisa
+[[ -s $trie ]] || marisa-build -o "$trie" "$english" 2>/dev/null
+query_file() {  # query_file COUNT: the path of COUNT queries, made once
+  local path=$data/queries_$1.txt
+  [[ -s $path && $path -nt $dir/lookup_bench_inputs ]] || "$dir/lookup_bench_inputs" queries "$english" "$1" "$path"
+  echo "$path"
+}
+q=$(query_file "$queries")
+
+# timed INPUT OUTPUT COMMAND...: "wall_s=... cpu_s=... peak_mib=..." of one
+# run (cpu_s: user and system time, steadier than wall_s on a busy machine).
+timed() {
+  local input=$1 output=$2 log
+  shift 2
+  log=$(mktemp)
+  /usr/bin/time -f "%e %M %U %S" -o "$log" "$@" <"$input" >"$output" 2>/dev/null
+  awk '{ printf "wall_s=%s cpu_s=%.2f peak_mib=%.1f", $1, $3 + $4, $2 / 1024 }' "$log"
+  rm -f "$log"
+}
+rate() {  # rate LINE: queries per second of a timed line
+  awk -v n="$queries" -v s="$(field wall_s "$1")" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "n/a" }'
+}
+
+echo "== lookup program on wamerican-insane: $queries queries (interleaved: ours, floor, marisa)"
+ours=() floor=() marisa=() load=() opeak=() fpeak=() mpeak=() ocpu=() fcpu=() mcpu=()
+for ((run = 1; run <= pairs; run++)); do
+  l=$(timed /dev/null /dev/null "$lookup" -q "$net")
+  o=$(timed "$q" "$data/ours.out" "$lookup" -q "$net")
+  f=$(timed "$q" "$data/floor.out" "$lookup" -q "$empty")
+  m=$(timed "$q" "$data/marisa.out" marisa-lookup "$trie")
+  echo "bench=compare_lookup_program case=ours run=$run load_s=$(field wall_s "$l") $o words_per_s=$(rate "$o")"
+  echo "bench=compare_lookup_program case=floor run=$run $f lines_per_s=$(rate "$f")"
+  echo "bench=compare_lookup_program case=marisa run=$run $m words_per_s=$(rate "$m")"
+  ours+=("$(field wall_s "$o")"); floor+=("$(field wall_s "$f")"); marisa+=("$(field wall_s "$m")")
+  load+=("$(field wall_s "$l")"); opeak+=("$(field peak_mib "$o")"); fpeak+=("$(field peak_mib "$f")")
+  mpeak+=("$(field peak_mib "$m")")
+  ocpu+=("$(field cpu_s "$o")"); fcpu+=("$(field cpu_s "$f")"); mcpu+=("$(field cpu_s "$m")")
+done
+ours_hits=$(awk -F'\t' 'NF == 2' "$data/ours.out" | wc -l)
+marisa_hits=$(grep -vc '^-1' "$data/marisa.out" || true)
+agree=NO
+[[ $ours_hits == "$marisa_hits" ]] && agree=yes
+o=$(median "${ours[@]}"); f=$(median "${floor[@]}"); m=$(median "${marisa[@]}")
+echo "   same hits: $agree (ours $ours_hits, marisa $marisa_hits)"
+oc=$(median "${ocpu[@]}"); fc=$(median "${fcpu[@]}"); mc=$(median "${mcpu[@]}")
+echo "   seconds ours/marisa = $o / $m = $(ratio "$o" "$m") (goal <= 0.5); cpu $oc / $mc = $(ratio "$oc" "$mc"); load $(median "${load[@]}") s"
+mega() { awk -v n="$queries" -v s="$1" 'BEGIN { if (s > 0) printf "%.2f", n / s / 1e6; else print "n/a" }'; }
+echo "   floor: $(mega "$f") M lines/s, $(mega "$fc") M lines per cpu second (goal >= 5)"
+echo "   peak memory ours, floor, marisa = $(median "${opeak[@]}"), $(median "${fpeak[@]}"), $(median "${mpeak[@]}") MiB"
+
+echo "== memory: peak on 10^7 queries less on 10^5"
+small=$(timed "$(query_file 100000)" /dev/null "$lookup" -q "$net")
+large=$(timed "$(query_file 10000000)" /dev/null "$lookup" -q "$net")
+echo "bench=compare_lookup_program case=memory small_peak_mib=$(field peak_mib "$small") large_peak_mib=$(field peak_mib "$large")"
+echo "   growth $(awk -v a="$(field peak_mib "$large")" -v b="$(field peak_mib "$small")" 'BEGIN { printf "%.2f", a - b }') MiB (goal <= 1)"

@@ -1,0 +1,325 @@
+// The lookup program's parts that its transcripts cannot reach: counters
+// past 32 bits, the speculative choice under a test clock, the token
+// splitter, the script symbol table and the result network's path writer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "formats/net_file_writer.h"
+#include "formats/regex_input.h"
+#include "formats/text_input.h"
+#include "tests/core/shape_net_util.h"
+#include "tests/core/text_test_util.h"
+#include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_program.h"
+
+namespace {
+
+struct ProgramExit {
+  int status;
+};
+[[noreturn]] void ThrowExit(int status) { throw ProgramExit{status}; }
+
+class LookupProgramTest : public text_test::TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    set_lookup_exit_hook(ThrowExit);
+    unsetenv("LOOKUP_FLAGS");
+    out_ = tmpfile();
+    LOOKUP_OUTPUT_FILE = out_;
+  }
+  void TearDown() override {
+    free_output_tables();
+    free_lookup_engine();
+    free_nvv_and_nvs_only(STRATEGIES);
+    STRATEGIES = nullptr;
+    free_symbol_table();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+    LOOKUP_SECONDS = 0;
+    LOOKUP_OUTPUT_FILE = nullptr;
+    fclose(out_);
+    set_lookup_clock(nullptr);
+    set_lookup_exit_hook(nullptr);
+    TextTest::TearDown();
+  }
+  static void Flags(const char *text) {
+    const char *argv[] = {"lookup", "-flags", text};
+    set_lookup_flags(3, const_cast<char **>(argv));
+  }
+  // n strategies (empty net vectors) and their counters.
+  static void Strategies(int n) {
+    STRATEGIES = static_cast<NVV *>(vantle_calloc(1, sizeof(NVV), "TEST"));
+    STRATEGIES->len = n;
+    STRATEGIES->nvs = static_cast<NV **>(vantle_calloc(static_cast<size_t>(n), sizeof(NV *), "TEST"));
+    for (int i = 0; i < n; i++) STRATEGIES->nvs[i] = make_nv(0);
+    alloc_success_count();
+  }
+  std::string Output() {
+    fflush(out_);
+    std::string text;
+    rewind(out_);
+    for (int c; (c = fgetc(out_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+  FILE *out_ = nullptr;
+};
+
+TEST_F(LookupProgramTest, StatisticsCountPastThirtyTwoBits) {
+  struct Case {
+    int64_t found, not_found, seconds;
+    const char *text;
+  };
+  const Case cases[] = {
+      // 25 million x 100 does not fit in 32 bits.
+      {25000000, 5000000, 3,
+       "\nLOOKUP STATISTICS (success with different strategies):\nstrategy 0:\t25000000 times \t(83.33 %)\n"
+       "not found:\t5000000 times \t(16.67 %)\n\ncorpus size:\t30000000 words\nexecution time:\t3 sec\n"
+       "speed:\t\t10000000 words/sec\n"},
+      {3000000000, 0, 0,
+       "\nLOOKUP STATISTICS (success with different strategies):\nstrategy 0:\t3000000000 times \t(100.00 %)\n"
+       "not found:\t0 times \t(0.00 %)\n\ncorpus size:\t3000000000 words\nexecution time:\t0 sec\n"
+       "speed:\t\t3000000000 words/sec\n"},
+      {0, 1, 0,
+       "\nLOOKUP STATISTICS (success with different strategies):\nstrategy 0:\t0 times \t(0.00 %)\n"
+       "not found:\t1 times \t(100.00 %)\n\ncorpus size:\t1 word\nexecution time:\t0 sec\nspeed:\t\t1 word/sec\n"},
+      // An empty corpus: percentages of 0.
+      {0, 0, 0,
+       "\nLOOKUP STATISTICS (success with different strategies):\nstrategy 0:\t0 times \t(0.00 %)\n"
+       "not found:\t0 times \t(0.00 %)\n\ncorpus size:\t0 words\nexecution time:\t0 sec\nspeed:\t\t0 words/sec\n"},
+  };
+  Strategies(1);
+  for (const Case &c : cases) {
+    SUCCESS_COUNT[0] = c.found;
+    NUM_WORDS_NOT_FOUND = c.not_found;
+    NUM_WORDS_TOTAL = c.found + c.not_found;
+    LOOKUP_SECONDS = c.seconds;
+    testing::internal::CaptureStderr();
+    print_success_count();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+  }
+}
+
+std::vector<int64_t> ticks;
+size_t tick_at = 0;
+int64_t TestClock() { return tick_at < ticks.size() ? ticks[tick_at++] : ticks.back(); }
+
+TEST_F(LookupProgramTest, SpeculativeChoiceTimesTwoMethodsThenKeepsTheFaster) {
+  struct Case {
+    std::vector<int64_t> ticks;  // start A, end A, start B, end B
+    bool checks_chosen;
+    const char *report;
+  };
+  const Case cases[] = {
+      {{0, 10, 10, 15}, true,
+       "Two methods of lookup on a net vector have been evaluated,\non 2 words each:\n(A) simple lookup\n(B) lookup "
+       "with checking intermediate results immediately\n     on the input side of the following net\nMethod (B) "
+       "was 2.000 (i.e. 10/5) times faster\nand therefore selected.\n\n"},
+      // Equal times choose A.
+      {{0, 4, 4, 8}, false,
+       "Two methods of lookup on a net vector have been evaluated,\non 2 words each:\n(A) simple lookup\n(B) lookup "
+       "with checking intermediate results immediately\n     on the input side of the following net\nMethod (A) "
+       "was 1.000 (i.e. 4/4) times faster\nand therefore selected.\n\n"},
+  };
+  set_lookup_clock(TestClock);
+  for (const Case &c : cases) {
+    Flags("ce2");
+    reset_lookup_evaluation();
+    ticks = c.ticks;
+    tick_at = 0;
+    // Words 1 and 2 without check nets, 3 and 4 with, then the choice.
+    const bool expected[] = {false, false, true, true};
+    testing::internal::CaptureStderr();
+    for (bool with_checks : expected) {
+      evaluate_lookup_methods();
+      EXPECT_EQ((LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) != 0, with_checks);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    evaluate_lookup_methods();
+    EXPECT_EQ((LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) != 0, c.checks_chosen);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    // Decided: later words change nothing.
+    for (int i = 0; i < 5; i++) evaluate_lookup_methods();
+    EXPECT_EQ((LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) != 0, c.checks_chosen);
+    EXPECT_EQ(tick_at, 4u);
+  }
+}
+
+TEST_F(LookupProgramTest, TokensAtSeparatorsWithoutEmptyOnesAndWithoutLimit) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> tokens;
+  };
+  std::string many;
+  std::vector<std::string> many_tokens;
+  for (int i = 0; i < 1500; i++) {
+    const std::string number = std::to_string(i);
+    many.push_back('\t');
+    many.append(number);
+    many_tokens.push_back(number);
+  }
+  const Case cases[] = {
+      {"w\tl1\tt1", {"w", "l1", "t1"}},
+      {"\t\tw\t\t\tl\n\nt\t", {"w", "l", "t"}},
+      {"", {}},
+      {"\t\n\t", {}},
+      {many, many_tokens},
+  };
+  for (const Case &c : cases) {
+    std::string text = c.text;
+    char **tokens = nullptr;
+    const int64_t count = tokenize_line(text.data(), "\t\n", &tokens);
+    std::vector<std::string> got(tokens, tokens + count);
+    EXPECT_EQ(got, c.tokens) << c.text.substr(0, 40);
+  }
+}
+
+TEST_F(LookupProgramTest, ScriptSymbolTableHashesAndFindsTheLaterOfTwo) {
+  EXPECT_EQ(script_symbol_hash(""), 1u);
+  EXPECT_EQ(script_symbol_hash("ab"), 97u * 98u + 17u * (97u + 98u));
+  // The product wraps in 32 bits: the signed remainder's absolute value.
+  EXPECT_EQ(script_symbol_hash("\xff\xff\xff\xff"), 255u * 255u * 255u * 255u + 17u * 1020u);
+  // No symbol: no bucket, and no remainder by 0.
+  alloc_symbol_table(0, 0);
+  hash_script_symbols();
+  EXPECT_EQ(SYMBOL.bucket_count, 0);
+  EXPECT_EQ(find_script_symbol("l"), -1);
+  const std::vector<std::string> symbols = {"l", "\xff\xff\xff\xff", "n", "l", "gg"};
+  int64_t chars = 0;
+  for (const std::string &s : symbols) chars += static_cast<int64_t>(s.size()) + 1;
+  alloc_symbol_table(static_cast<int32_t>(symbols.size()), chars);
+  EXPECT_EQ(SYMBOL.bucket_count, 7);
+  char *at = SYMBOL.buffer;
+  for (size_t i = 0; i < symbols.size(); i++) {
+    memcpy(at, symbols[i].c_str(), symbols[i].size() + 1);
+    SYMBOL.symbols[i] = at;
+    at += symbols[i].size() + 1;
+  }
+  hash_script_symbols();
+  EXPECT_EQ(find_script_symbol("l"), 3);
+  EXPECT_EQ(find_script_symbol("n"), 2);
+  EXPECT_EQ(find_script_symbol("\xff\xff\xff\xff"), 1);
+  EXPECT_EQ(find_script_symbol("gg"), 4);
+  EXPECT_EQ(find_script_symbol("g"), -1);
+  EXPECT_EQ(find_script_symbol(""), -1);
+}
+
+TEST_F(LookupProgramTest, ResultNetworkPathsEndingInAFinalStateComeBeforeTheirContinuations) {
+  Flags("");
+  alloc_in_out_buffers();
+  strcpy(LOOKUP_INPUT_WORD, "w");
+  NETWORK *net = compile_regex_string("a | a b | a b c | d ;");
+  ASSERT_NE(net, nullptr);
+  write_result_net(net);
+  const std::string text = Output();
+  // The order of the arc lists decides between a... and d.
+  const std::string abc = "w\ta\nw\tab\nw\tabc\n";
+  EXPECT_TRUE(text == abc + "w\td\n" || text == "w\td\n" + abc) << text;
+  free_network(net);
+  // A path longer than the output buffer is an error, not an overrun.
+  Flags("I3");
+  alloc_in_out_buffers();
+  net = compile_regex_string("a b c d ;");
+  EXPECT_THROW(write_result_net(net), ProgramExit);
+  free_network(net);
+}
+
+}  // namespace
+
+namespace {
+
+// Every line of the text through a reader, with its status, until the end
+// of the text or a status that stops lookup.
+template <typename Reader>
+std::vector<std::pair<int, std::string>> ReadAll(const std::string &text, int size, Reader read) {
+  std::vector<std::pair<int, std::string>> lines;
+  std::string copy = text;
+  FILE *stream = fmemopen(copy.data(), copy.size(), "rb");
+  std::vector<char> line(static_cast<size_t>(size) + 1);
+  while (true) {
+    const int status = read(line.data(), size, stream);
+    lines.emplace_back(status, std::string(line.data()));
+    if (status != TEXT_OK) break;
+  }
+  fclose(stream);
+  return lines;
+}
+
+TEST_F(LookupProgramTest, InputLinesAsTheLibraryReaderReadsThem) {
+  const std::string texts[] = {
+      "cat\ndog\n",
+      "cat\r\ndog\rbird",
+      "a\r\r\nb\n\n\nc  \t \n",
+      "  lead\t\n\ttab\tline\n",
+      std::string("c\0a\0t\nd\0\0\0g\nx\n", 14),
+      std::string("\0\0\n\0", 4),
+      "abcdefgh\nabcdefghi\nab\n",
+      "1234567\n12345678\n",
+      "last",
+      "\xc3\xa9t\xc3\xa9\n\xff\xfe\n",
+  };
+  for (const std::string &text : texts)
+    for (int size : {1, 2, 3, 8, 9, 2000}) {
+      const auto ours = ReadAll(text, size, [](char *line, int n, FILE *stream) {
+        int64_t length = 0;
+        const int status = read_input_line(line, n, stream, &length);
+        EXPECT_LE(length, n);
+        return status;
+      });
+      const auto library = ReadAll(text, size, [](char *line, int n, FILE *stream) {
+        return get_text_line(line, n, stream);
+      });
+      EXPECT_EQ(ours, library) << "size " << size << " text " << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// S: *ALTCHAIN* -> C, a; C: b, c, all to a final state. The reader does
+// not take the network for optimized (its *ALTCHAIN* arc is not last), so
+// lookup shares no arc lists and says nothing; the words of the
+// continuation are found through *ALTCHAIN* read as EPSILON.
+TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
+  char path[] = "/tmp/lookup_program_test_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::vector<STATE *> states;
+  NETWORK *net = shape_net::BuildShape(
+      {{false, {{ALTCHAIN_SYMBOL, 2}, {'a', 1}}}, {true, {}}, {false, {{'b', 1}, {'c', 1}}}}, &states);
+  NV *nets = net_to_nv(net);
+  ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+  free_nv_and_nets(nets);
+  for (const char *flags : {"x", "xv1"}) {
+    Flags(flags);
+    read_lexicon_file(path);
+    ASSERT_NE(LEXNETS, nullptr);
+    EXPECT_FALSE(LEXNETS->nets[0]->flags & NET_SHARED_ARC_LISTS);
+    EXPECT_TRUE(text_test::errors_seen.empty()) << text_test::errors_seen.front();
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    lookup_prepare_networks();
+    char words[] = "a\nb\nc\nd\n";
+    LOOKUP_INPUT_FILE = fmemopen(words, strlen(words), "rb");
+    const long start = ftell(out_);
+    lookup_input_lines();
+    fclose(LOOKUP_INPUT_FILE);
+    LOOKUP_INPUT_FILE = nullptr;
+    EXPECT_EQ(Output().substr(static_cast<size_t>(start)), "\ta\n\n\tb\n\n\tc\n\nd\td\t+?\n\n") << flags;
+    lookup_release_all();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+  }
+  unlink(path);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+### lookup's per-line loop and result text. cat.fst maps cat to
+### cat+Noun+Sg (c, a, t single characters; +Noun and +Sg symbols).
+### The T separator goes before the first multi-character symbol; an
+### unknown word gets "+?"; every word ends with an empty line.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst
+--- stdin
+cat
+dog
+--- stdout
+cat	cat	+Noun+Sg
+
+dog	dog	+?
+
+--- stderr
+
+  *****  LEXICON LOOK-UP  *****
+
+
+LOOKUP STATISTICS (success with different strategies):
+strategy 0:	1 times 	(50.00 %)
+not found:	1 times 	(50.00 %)
+
+corpus size:	2 words
+execution time:	<SECONDS> sec
+speed:		<SPEED> words/sec
+
+  *****  END OF LEXICON LOOK-UP  *****
+
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -flags 'xT+T' cat.fst
+--- stdin
+cat
+--- stdout
+	cat++Noun+Sg
+
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -flags 'L = LT|T' cat.fst
+--- stdin
+cat
+dog
+--- stdout
+cat = cat|+Noun+Sg
+
+dog	dog	+?
+
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q cat.fst
+--- stdin
+w	l1	t1	l2	t2
+x		l1			t1
+   
+	alone
+cat
+--- stdout
+w	l1	t1
+w	l2	t2
+
+x	l1	t1
+
+
+cat	cat	+Noun+Sg
+
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q cat.fst
+--- stdin
+cat
+w	l1
+cat
+--- stdout
+cat	cat	+Noun+Sg
+
+--- stderr
+ERROR in 'LOOKUP' at input line 2 :
+pre-tagged input line with 2 tokens.
+the number of tokens cannot be even here !!!
+LINE:	w	l1
+--- status 1
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && (printf w; seq 1 1202 | sed 's/^/\t/' | tr -d '\n'; echo) > long.txt && @lookup@ -q -flags I10000 cat.fst < long.txt > out.txt && sed -n '1p;601,603p' out.txt && wc -l < out.txt
+--- stdout
+w	1	2
+w	1201	1202
+
+602
+### In UTF-8 the lemma's é takes two bytes: no T separator after it.
+$ @lookup_fixture@ cafe.fst '{café} "+Noun":0 | {cat} "+Noun":0 ;' && @lookup@ -q -flags 'T|T' cafe.fst
+--- stdin
+café
+cat
+--- stdout
+café	café+Noun
+
+cat	cat|+Noun
+
+$ @lookup_fixture@ cafe.fst '{café} "+Noun":0 | {cat} "+Noun":0 ;' && @lookup@ -q -latin1 -flags 'T|T' cafe.fst
+--- stdin
+café
+--- stdout
+café	café	+?
+
+$ @lookup_fixture@ amb.fst '{cat} "+Noun":0 "+Sg":0 | {cat} "+Verb":0 | {cat} "+Noun":0 "+Pl":0 ;' && @lookup@ -q -flags n amb.fst
+--- stdin
+cat
+dog
+--- stdout
+cat	cat	+Verb
+cat	cat	+Noun+Pl
+cat	cat	+Noun+Sg
+
+dog	dog	+?
+
+$ @lookup_fixture@ amb.fst '{cat} "+Noun":0 "+Sg":0 | {cat} "+Verb":0 | {cat} "+Noun":0 "+Pl":0 ;' && @lookup@ -q amb.fst
+--- stdin
+cat
+--- stdout
+cat	cat	+Noun+Pl
+cat	cat	+Noun+Sg
+cat	cat	+Verb
+
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst
+--- stderr
+
+  *****  LEXICON LOOK-UP  *****
+
+
+LOOKUP STATISTICS (success with different strategies):
+strategy 0:	0 times 	(0.00 %)
+not found:	0 times 	(0.00 %)
+
+corpus size:	0 words
+execution time:	<SECONDS> sec
+speed:		<SPEED> words/sec
+
+  *****  END OF LEXICON LOOK-UP  *****
+
+### The statistics: per strategy, not found, corpus size, time and speed.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -d
+--- stdin
+cat
+dog
+cat
+--- stdout
+cat	cat	+Noun+Sg
+
+dog	dog	+?
+
+cat	cat	+Noun+Sg
+
+--- stderr
+
+  *****  LEXICON LOOK-UP  *****
+
+
+LOOKUP STATISTICS (success with different strategies):
+strategy 0:	2 times 	(66.67 %)
+not found:	1 times 	(33.33 %)
+
+corpus size:	3 words
+execution time:	<SECONDS> sec
+speed:		<SPEED> words/sec
+
+  *****  END OF LEXICON LOOK-UP  *****
+
+$ @lookup_fixture@ cats.fst '{cat} | {cats} ;' && @lookup@ -flags cI5 cats.fst
+--- stdin
+cat
+cats
+catss
+cat
+--- stdout
+cat	cat
+
+cats	cats
+
+--- stderr
+
+  *****  LEXICON LOOK-UP  *****
+
+5 characters without an end-of-line
+lookup: input line 3 has 5 or more characters (see flag I); the rest of the input is not read
+
+LOOKUP STATISTICS (success with different strategies):
+strategy 0:	2 times 	(100.00 %)
+not found:	0 times 	(0.00 %)
+
+corpus size:	2 words
+execution time:	<SECONDS> sec
+speed:		<SPEED> words/sec
+
+  *****  END OF LEXICON LOOK-UP  *****
+
+--- status 1
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && printf 'cat\nc\000\000\000t\ncat\n' | @lookup@ -q cat.fst
+--- stdout
+cat	cat	+Noun+Sg
+
+--- stderr
+lookup: input line 2 holds a third zero byte; the rest of the input is not read
+--- status 1
+### The result text may take I-1 bytes of the output buffer.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I13 cat.fst
+--- stdin
+dog
+cat
+--- stdout
+dog	dog	+?
+
+cat	cat	+Noun+Sg
+
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I12 cat.fst
+--- stdin
+dog
+cat
+--- stdout
+dog	dog	+?
+
+--- stderr
+ERROR in 'LOOKUP' at input line 2 :
+output buffer overflow
+--- status 1
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I0 cat.fst
+--- stderr
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the input buffer size (flag I) must be at least 1, not 0
+--- status 1
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I-5 cat.fst
+--- stderr
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the input buffer size (flag I) must be at least 1, not -5
+--- status 1
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I2000000000 cat.fst
+--- stderr
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the input buffer size 2000000000 with 1 networks needs 4000000002 ids of buffer, more than can be had
+--- status 1
+### A last line without a line end is looked up.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && printf 'dog\r\ncat' | @lookup@ -q cat.fst
+--- stdout
+dog	dog	+?
+
+cat	cat	+Noun+Sg
+

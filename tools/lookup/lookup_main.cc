@@ -1,0 +1,310 @@
+// The lookup program's start-up: the command line, one source of networks,
+// the preparation of the networks, the input loop and the release.
+//
+// Options are read left to right. -utf8, -utf-8, -latin1 and -latin-1 are
+// whole words (any case); every other option is named by its second
+// character alone.
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/context.h"
+#include "core/heap.h"
+#include "core/net_vector.h"
+#include "core/startup.h"
+#include "core/version.h"
+#include "platform/platform.h"
+#include "tools/lookup/lookup_internal.h"
+#include "tools/lookup/lookup_program.h"
+
+uint32_t LK_OUT_CHAIN_DEPTH = 8;
+
+namespace {
+
+constexpr const char *kCallingProblem = "*** Calling problem. Help:   lookup -h \n";
+
+[[noreturn]] void end_program(int status) {
+  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
+  fflush(stdout);
+  fflush(stderr);
+  exit(status);
+}
+
+[[noreturn]] void fail(const char *text) {
+  fflush(stdout);
+  fputs(text, stderr);
+  end_program(1);
+}
+
+[[noreturn]] void usage(void) {
+  fputs("USAGES:\n        lookup -h \n                       (HELP)\n        lookup -v \n                       "
+        "(version)\n .... | lookup <lexicon_file> [ options ] | ....\n                       a single lexical fst "
+        "defined explicitly\n .... | lookup -l <language>  [ options ] | ....\n                       default fst-s "
+        "and strategies for a given language\n .... | lookup -f <lookup_script> [ options ] | ....\n\t\t       one "
+        "or more strategies - lists of cascaded fst-s\n",
+        stderr);
+  fputs("OPTIONS: \n                  [-flags <LOOKUP_FLAGS-values>] \n                       The environment "
+        "variable LOOKUP_FLAGS can also be specified. \n                              [-flags <yourflags>]  >  "
+        "LOOKUP_FLAGS  >  default values (see below). \n                          c - print all comments; \n       "
+        "                   n - at [-a 1]: result net for the lookup of every word; \n                          k# - "
+        "at [-a 1]: checknet if less then # states; \n                          K  - at [-a 1]: fst (1st) and "
+        "deterministic checknet (2nd) from same input file; \n                          v# - vectorize states with "
+        "at least # arcs; \n                          e# - at [-a 1]: speculative choice between checknet or not; "
+        "\n                          m$ - multi-character symbols \n                               $ = i : INPUT "
+        "side  (usually the LOWER side) \n                               $ = u : UPPER side \n                      "
+        "         $ = l : LOWER side \n\t\t\t       $ = b : BOTH sides; \n                         L...L - the "
+        "string between the L-s separates input and output forms (default is tabulator); \n                      "
+        "   T...T - the string between the T-s separates lemma and tag(s) (default is tabulator); \n               "
+        "          x - do not copy the input to the output (default: copy); \n                         I# - input "
+        "buffer size (default is 1000).\n                              If the value is bigger than 50000, check\n "
+        "                             and increase \"stacksize\" by the\n                              "
+        "ulimit/limit/unlimit command; C-shell:\n                                   unlimit stacksize    \n",
+        stderr);
+  fprintf(stderr,
+          "                  [-a <1|2|3|d|b>]\n                       Algorithm choice.\n                       1 "
+          "or d: depth-first;\n                       2 or b: breadth-first;\n                       3: "
+          "word_to_number mapping\n                          (no arcs vectorization - v# - then);\n               "
+          "        4 or c: compose-apply\n                          (no arcs vectorization - v# - then).\n        "
+          "               Default is 1.\n                  [-d]\n                       Immediate output "
+          "(recommended for daemon usage, otherwise suboptimal).\n                  [-o #] \n                     "
+          "  A value - tied to the symbol length of a token - to tune \n                       storage versus time "
+          "optimization in the breadth-first\n                       part. If slow - decrease it. Default is: "
+          "%u.\n                  [-q] \n                       Quiet mode. Print no messages. \n                 "
+          " [-utf8]\n                       Input and output is UTF-8 encoded, not ISO-8859-1.\n                  "
+          "[-latin1]\n                       Input and output is ISO-8859-1 encoded, not UTF-8.\n                  "
+          "[-x]\n                       Sorvane style output.\n",
+          LK_OUT_CHAIN_DEPTH);
+  fprintf(stderr, "ENVIRONMENT:\n        LOOKUP_FLAGS default value is: %s \n", "cKv29");
+  end_program(1);
+}
+
+[[noreturn]] void one_source_only(void) {
+  fflush(stdout);
+  fputs("Use at most one single [-l <language>] or\n", stderr);
+  fputs("[-f <lookup_script>] or [<lexicon_file>]\n", stderr);
+  end_program(1);
+}
+
+bool comments(void) { return (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) != 0; }
+
+// -a and its value.
+void choose_algorithm(const char *value, bool *chosen) {
+  if (*chosen) fail("Use at most one single [-a <1|d|2|b|4|c>\n");
+  if (value == nullptr)
+    fail("Usage:\n        -a 1     or         -a d\n                      (depth-first algorithm)\n        -a 2     "
+         "or         -a b\n                      (breadth-first algorithm)\n        -a 4   or           -a c\n      "
+         "                (compose-apply algorithm)\n");
+  *chosen = true;
+  const char *message = nullptr;
+  switch (value[0]) {
+    case '1':
+    case 'd':
+    case 'D':
+      LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+      message = " * Depth-first algorithm *\n";
+      break;
+    case '2':
+    case 'b':
+    case 'B':
+      LOOKUP_ALGORITHM = LOOKUP_BREADTH_FIRST;
+      message = " * Breadth-first algorithm *\n";
+      break;
+    case '3':
+      LOOKUP_ALGORITHM = LOOKUP_WORD_TO_NUMBER;
+      message = " * word_to_number algorithm *\n";
+      break;
+    case '4':
+    case 'c':
+    case 'C':
+      LOOKUP_ALGORITHM = LOOKUP_COMPOSE_APPLY;
+      message = " * compose-apply algorithm *\n";
+      break;
+    default:
+      fail("Usage:\n        -a 1   or  -a d\n                      (depth-first algorithm)\n        -a 2   or  -a "
+           "b\n                      (breadth-first algorithm)\n        -a 3\n                      (word to number "
+           "algorithm)\n        -a 4   or  -a c\n                      (compose-apply algorithm)\n");
+  }
+  if (comments()) work_message("%s", message);
+}
+
+// -o and its value: an unsigned decimal number of 32 bits.
+void set_chain_depth(const char *value) {
+  if (value == nullptr)
+    fail("Usage:\n        -o #  \n              (limit storage optimization in favor of faster execution\n        "
+         "       at long token strings - breadth-first algorithm)\n");
+  bool good = value[0] != 0;
+  uint64_t depth = 0;
+  for (const char *c = value; good && *c != 0; c++) {
+    good = isdigit(static_cast<unsigned char>(*c)) != 0;
+    depth = depth * 10 + static_cast<uint64_t>(*c - '0');
+    if (depth > UINT32_MAX) good = false;
+  }
+  if (!good)
+    fail("Usage:\n        -o # \n              (limit storage optimization in favor of faster execution\n         "
+         "      at long token strings - breadth-first algorithm)\n");
+  LK_OUT_CHAIN_DEPTH = static_cast<uint32_t>(depth);
+}
+
+void script_option(const char *option, const char *value) {
+  if (value == nullptr) fail("Usage: [-l <language>]\nor: [-f <lookup_script>\n");
+  if (LEXNETS != nullptr) one_source_only();
+  READING_SCRIPT = 1;
+  CUR_LINE_NUM = 0;
+  read_lookup_script(option, value);
+  READING_SCRIPT = 0;
+  CUR_LINE_NUM = 0;
+}
+
+void read_arguments(int argc, char **argv) {
+  bool algorithm_chosen = false;
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (arg == nullptr) continue;
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0) {
+      set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
+      continue;
+    }
+    if (strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0) {
+      set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
+      continue;
+    }
+    if (arg[0] != '-') {
+      if (LEXNETS != nullptr) one_source_only();
+      read_lexicon_file(arg);
+      continue;
+    }
+    switch (arg[1]) {
+      case 'a':
+      case 'A':
+        choose_algorithm(value, &algorithm_chosen);
+        i++;
+        break;
+      case 'd':
+      case 'D':
+        LOOKUP_IMMEDIATE_OUTPUT = 1;
+        break;
+      case 'f':
+        // -flags and the like: its value was read by set_lookup_flags.
+        if (arg[2] == 0) script_option(arg, value);
+        i++;
+        break;
+      case 'l':
+      case 'L':
+      case 'F':
+        script_option(arg, value);
+        i++;
+        break;
+      case 'o':
+      case 'O':
+        set_chain_depth(value);
+        i++;
+        break;
+      case 'q':
+      case 'Q':
+        LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_COMMENTS;
+        fsm_settings.verbose = 0;
+        break;
+      case 'x':
+      case 'X':
+        // Sorvane style output is a matter of the breadth-first algorithm.
+        break;
+      default:
+        usage();
+    }
+  }
+}
+
+}  // namespace
+
+void lookup_prepare_networks(void) {
+  const uint32_t bits = LOOKUP_FLAGS.flag_bits;
+  if ((bits & (LOOKUP_FLAG_CHECK_NETS | LOOKUP_FLAG_EVALUATE)) && !(bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE))
+    CHK_make_all_check_nets();
+  if (comments())
+    work_message("\n  *****  LEXICON LOOK-UP  *****\n\n");
+  else
+    fsm_settings.verbose = 0;
+  if (bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
+  make_range_map_for_every_net();
+  if (bits & LOOKUP_FLAG_RESULT_NET) {
+    LOOKUP_print_result_fn = write_result_to_net;
+    LOOKUP_write_result_net_fn = write_result_net;
+  } else {
+    LOOKUP_print_result_fn = write_result_text;
+    LOOKUP_write_result_net_fn = nullptr;
+  }
+  make_id_vector_or_parse_table();
+  alloc_success_count();
+  alloc_in_out_buffers();
+  make_lower_sigmas_all_networks();
+}
+
+void lookup_release_all(void) {
+  free_lookup_engine();
+  free_nv_and_nets(LEXNETS);
+  LEXNETS = nullptr;
+  free_nvv_and_nvs_only(STRATEGIES);
+  STRATEGIES = nullptr;
+  free_output_tables();
+  close_script_temp_files();
+}
+
+namespace {
+
+// error_message ends the program here: whatever the writer holds is out.
+[[noreturn]] void lookup_exit(int status) { end_program(status); }
+
+}  // namespace
+
+int lookup_main(int argc, char **argv) {
+  // Results go out in large blocks unless someone watches them (before
+  // anything is written to standard output).
+  if (!platform_is_terminal(stdout)) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  initialize_vantle();
+  if (argc < 2) {
+    fputs(kCallingProblem, stderr);
+    return 1;
+  }
+  if (argc == 2 && argv[1] != nullptr && argv[1][0] == '-' && (argv[1][1] == 'v' || argv[1][1] == 'V')) {
+    work_message("lookup %s (%s)\n", LOOKUP_PROGRAM_VERSION, VANTLE_CORE_VERSION);
+    return 0;
+  }
+  set_lookup_exit_hook(lookup_exit);
+  LEXNETS = nullptr;
+  READING_SCRIPT = 0;
+  READING_INPUT = 0;
+  LOOKUP_OUTPUT_FILE = stdout;
+  set_lookup_flags(argc, argv);
+  LK_OUT_CHAIN_DEPTH = 8;
+  init_fsm_memory();
+  read_arguments(argc, argv);
+  if (LEXNETS == nullptr) fail(kCallingProblem);
+  // The breadth-first, word-to-number and compose-apply algorithms are not
+  // part of this program yet.
+  if (LOOKUP_ALGORITHM != LOOKUP_DEPTH_FIRST) {
+    fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
+    end_program(1);
+  }
+  lookup_prepare_networks();
+
+  READING_INPUT = 1;
+  CUR_LINE_NUM = 0;
+  LOOKUP_INPUT_FILE = stdin;
+  LOOKUP_OUTPUT_FILE = stdout;
+  const time_t start = time(nullptr);
+  const int stopped = lookup_input_lines();
+  fflush(LOOKUP_OUTPUT_FILE);
+  LOOKUP_SECONDS = static_cast<int64_t>(time(nullptr) - start);
+  READING_INPUT = 0;
+  CUR_LINE_NUM = 0;
+  if (comments()) print_success_count();
+  lookup_release_all();
+  if (comments()) work_message("\n  *****  END OF LEXICON LOOK-UP  *****\n\n");
+  set_lookup_exit_hook(nullptr);
+  return stopped ? 1 : 0;
+}

@@ -1,0 +1,403 @@
+// The lookup program's per-line loop, the text of its results, the
+// speculative choice of flag e and the statistics.
+//
+// Result text is built in LOOKUP_OUTPUT_BUFFER from a table of the labels'
+// names in the output encoding, filled the first time an id is written
+// (names of ids never change; new symbols only add ids).
+#include <cctype>
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/fat_string.h"
+#include "core/internal/toolkit.h"
+#include "core/label_map.h"
+#include "core/label_names.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "formats/text_input.h"
+#include "tools/lookup/lookup_program.h"
+
+int LOOKUP_IMMEDIATE_OUTPUT;
+FILE *LOOKUP_INPUT_FILE;
+char *LOOKUP_OUTPUT_BUFFER;
+int64_t LOOKUP_SECONDS;
+
+namespace {
+
+// One label id's text.
+constexpr uint8_t kNameOk = 0;
+constexpr uint8_t kNameArity = 1;
+constexpr uint8_t kNameEpsilon = 2;
+constexpr uint8_t kNameOther = 3;
+struct NameEntry {
+  int64_t offset;      // in names
+  int64_t bytes;       // output bytes
+  uint8_t status;      // kName*
+  uint8_t multichar;   // more than one character
+  uint8_t filled;
+};
+constinit vantle::PodArray<NameEntry> entries("LOOKUP_NAMES");
+constinit vantle::PodArray<char> names("LOOKUP_NAMES");
+constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
+// The line being read by lookup_input_lines.
+constinit vantle::PodArray<char> input_line("LOOKUP_INPUT_LINE");
+
+int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
+constinit LOOKUP_CLOCK_FN lookup_clock = processor_clock;
+
+// The speculative choice (flag e).
+struct METHOD_EVALUATION {
+  int state;
+  int64_t words;
+  int64_t ticks_a;
+  int64_t ticks_b;
+};
+constinit METHOD_EVALUATION EVALUATE = {0, 0, 0, 0};
+
+bool utf8_output(void) {
+  return fsm_context.in_encoding == CHAR_ENC_UTF_8 || fsm_context.out_encoding == CHAR_ENC_UTF_8;
+}
+
+const NameEntry &name_entry(uint32_t id) {
+  if (id >= entries.size()) entries.resize_zeroed(static_cast<size_t>(id) + 1);
+  NameEntry &entry = entries[id];
+  if (entry.filled) return entry;
+  entry.filled = 1;
+  if (id == EPSILON) {
+    entry.status = kNameEpsilon;
+    return entry;
+  }
+  if (id == OTHER) {
+    entry.status = kNameOther;
+    return entry;
+  }
+  const LABEL *label = id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
+  if (label == nullptr || label->arity != 1 || label->name == nullptr) {
+    entry.status = kNameArity;
+    return entry;
+  }
+  const size_t chars = fat_length(label->name);
+  const size_t room = chars * 4 + 1;
+  const size_t at = names.size();
+  names.resize(at + room);
+  const int written = utf8_output() ? fat_to_thin_name_utf8(names.data() + at, label->name, room, 0)
+                                    : fat_to_thin_name(names.data() + at, label->name, room, 0);
+  const int64_t length = written < 0 ? 0 : written;
+  names.resize(at + static_cast<size_t>(length));
+  entry.offset = static_cast<int64_t>(at);
+  entry.bytes = length;
+  entry.status = kNameOk;
+  entry.multichar = chars > 1;
+  return entry;
+}
+
+void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, LOOKUP_OUTPUT_FILE); }
+void output_text(const char *text) { output_bytes(text, strlen(text)); }
+
+// The text of one result may take this many bytes of the buffer.
+int64_t result_room(void) { return static_cast<int64_t>(LOOKUP_FLAGS.input_buffer_size) - 1; }
+
+}  // namespace
+
+int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
+  const int room = size - 1;
+  int stored = 0;
+  int nuls_left = 2;
+  int status = TEXT_OK;
+  bool read_any = false;
+  while (true) {
+    const int c = getc_unlocked(stream);
+    if (c == EOF) {
+      if (!read_any) {
+        line[0] = 0;
+        *length = 0;
+        return TEXT_END_OF_FILE;
+      }
+      verbose_message(fsm_settings.verbose, "Last line is not terminated.\n");
+      break;
+    }
+    read_any = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = getc_unlocked(stream);
+      if (next != '\n' && next != EOF) ungetc(next, stream);
+      break;
+    }
+    if (stored >= room) {
+      ungetc(c, stream);
+      verbose_message(fsm_settings.verbose, "%d characters without an end-of-line\n", size);
+      status = TEXT_LINE_TOO_LONG;
+      break;
+    }
+    if (c == 0 && nuls_left-- == 0) {
+      status = TEXT_BINARY;
+      break;
+    }
+    line[stored++] = static_cast<char>(c);
+  }
+  int end = stored;
+  while (end > 0 && isspace(static_cast<unsigned char>(line[end - 1]))) end--;
+  line[end] = 0;
+  *length = end;
+  return status;
+}
+
+LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
+  const LOOKUP_CLOCK_FN previous = lookup_clock;
+  lookup_clock = clock_fn != nullptr ? clock_fn : processor_clock;
+  return previous;
+}
+
+void reset_lookup_evaluation(void) { EVALUATE = {0, 0, 0, 0}; }
+
+void evaluate_lookup_methods(void) {
+  METHOD_EVALUATION &e = EVALUATE;
+  const int64_t words = LOOKUP_FLAGS.evaluation_words;
+  switch (e.state) {
+    case 0:
+      e.state = 1;
+      e.words = 0;
+      e.ticks_a = lookup_clock();
+      LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_CHECK_NETS;
+      return;
+    case 1:
+      if (++e.words < words) return;
+      e.state = 2;
+      e.words = 0;
+      e.ticks_a = lookup_clock() - e.ticks_a;
+      e.ticks_b = lookup_clock();
+      LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_CHECK_NETS;
+      return;
+    case 2: {
+      if (++e.words < words) return;
+      e.state = 3;
+      e.ticks_b = lookup_clock() - e.ticks_b;
+      const bool b = e.ticks_b < e.ticks_a;
+      if (b)
+        LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_CHECK_NETS;
+      else
+        LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_CHECK_NETS;
+      if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) {
+        const int64_t slower = b ? e.ticks_a : e.ticks_b, faster = b ? e.ticks_b : e.ticks_a;
+        const float ratio = faster != 0 ? static_cast<float>(slower) / static_cast<float>(faster) : 1.0f;
+        fflush(LOOKUP_OUTPUT_FILE);
+        fprintf(stderr,
+                "Two methods of lookup on a net vector have been evaluated,\non %lli words each:\n(A) simple "
+                "lookup\n(B) lookup with checking intermediate results immediately\n     on the input side of the "
+                "following net\nMethod (%c) was %.3f (i.e. %lli/%lli) times faster\nand therefore selected.\n\n",
+                static_cast<long long>(words), b ? 'B' : 'A', static_cast<double>(ratio),
+                static_cast<long long>(slower), static_cast<long long>(faster));
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+int append_output_label(int64_t position, uint32_t id, int64_t *new_position, int tsep) {
+  const NameEntry &entry = name_entry(id);
+  if (entry.status == kNameArity) error_message("result contains an ID with arity != 1");
+  if (entry.status == kNameEpsilon) error_message("result contains an ID == EPSILON");
+  if (entry.status == kNameOther) error_message("result contains an ID == OTHER");
+  const int64_t room = result_room();
+  if (entry.multichar && tsep) {
+    const int64_t length = static_cast<int64_t>(strlen(LOOKUP_FLAGS.t_separator));
+    if (position + length > room) error_message("output buffer overflow");
+    memcpy(LOOKUP_OUTPUT_BUFFER + position, LOOKUP_FLAGS.t_separator, static_cast<size_t>(length));
+    position += length;
+  }
+  if (position + entry.bytes > room) error_message("output buffer overflow");
+  memcpy(LOOKUP_OUTPUT_BUFFER + position, names.data() + entry.offset, static_cast<size_t>(entry.bytes));
+  *new_position = position + entry.bytes;
+  return entry.bytes > 1 ? 1 : 0;
+}
+
+void write_result_line(int64_t position) {
+  LOOKUP_OUTPUT_BUFFER[position] = 0;
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) output_text(LOOKUP_INPUT_WORD);
+  output_text(LOOKUP_FLAGS.l_separator);
+  output_bytes(LOOKUP_OUTPUT_BUFFER, static_cast<size_t>(position));
+  putc_unlocked('\n', LOOKUP_OUTPUT_FILE);
+}
+
+void write_result_text(LOOKUP_ID *ids) {
+  int64_t position = 0;
+  int tsep = 1;
+  for (; *ids != LOOKUP_ID_END; ids++)
+    if (append_output_label(position, *ids, &position, tsep)) tsep = 0;
+  write_result_line(position);
+  lookup_note_result();
+}
+
+void write_result_net_paths(STATE *state, int64_t position, int tsep) {
+  // One frame per state on the current path: the next arc to follow and
+  // where the path's text ends.
+  struct PathFrame {
+    const ARC *next;
+    int64_t position;
+    int tsep;
+  };
+  vantle::PodArray<PathFrame> path("RESULT_NET_PATHS");
+  if (state == nullptr) return;
+  if (final_state_p(state)) write_result_line(position);
+  path.push({state->arcs, position, tsep});
+  while (!path.empty()) {
+    PathFrame &frame = path.back();
+    const ARC *arc = frame.next;
+    if (arc == nullptr) {
+      path.pop();
+      continue;
+    }
+    frame.next = arc->next;
+    int64_t end = frame.position;
+    const int wide = append_output_label(frame.position, arc_label(arc), &end, frame.tsep);
+    const int child_tsep = frame.tsep && !wide;
+    if (final_state_p(arc->destination)) write_result_line(end);
+    path.push({arc->destination->arcs, end, child_tsep});
+  }
+}
+
+void write_result_net(NETWORK *result) {
+  if (result != nullptr) write_result_net_paths(result->start, 0, 1);
+}
+
+int64_t tokenize_line(char *text, const char *separators, char ***token_array) {
+  tokens.clear();
+  char *at = text;
+  while (*at != 0) {
+    if (strchr(separators, *at) != nullptr) {
+      *at++ = 0;
+      continue;
+    }
+    tokens.push(at);
+    while (*at != 0 && strchr(separators, *at) == nullptr) at++;
+  }
+  *token_array = tokens.data();
+  return static_cast<int64_t>(tokens.size());
+}
+
+void write_tagged_line(const char *line) {
+  // The copy fits: a line read is shorter than the buffer (I + 1 bytes).
+  const size_t size = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size);
+  const size_t length = strnlen(line, size);
+  memcpy(LOOKUP_OUTPUT_BUFFER, line, length);
+  LOOKUP_OUTPUT_BUFFER[length] = 0;
+  char **token = nullptr;
+  const int64_t count = tokenize_line(LOOKUP_OUTPUT_BUFFER, "\t\n", &token);
+  if (count == 0) return;
+  if (count % 2 == 0)
+    error_message("pre-tagged input line with %lli tokens.\nthe number of tokens cannot be even here !!!\nLINE:\t%s",
+                  static_cast<long long>(count), line);
+  for (int64_t i = 1; i + 1 < count; i += 2) {
+    output_text(token[0]);
+    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_text(token[i]);
+    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_text(token[i + 1]);
+    putc_unlocked('\n', LOOKUP_OUTPUT_FILE);
+  }
+}
+
+void alloc_in_out_buffers(void) {
+  alloc_lookup_buffers();
+  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  LOOKUP_OUTPUT_BUFFER = static_cast<char *>(calloc(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 1));
+  if (LOOKUP_OUTPUT_BUFFER == nullptr)
+    error_message("in LOOKUP_FLAGS: the output buffer of the input buffer size %lli cannot be had",
+                  static_cast<long long>(LOOKUP_FLAGS.input_buffer_size));
+}
+
+void free_output_tables(void) {
+  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  LOOKUP_OUTPUT_BUFFER = nullptr;
+  entries.release();
+  names.release();
+  tokens.release();
+  input_line.release();
+  reset_lookup_evaluation();
+}
+
+int lookup_input_lines(void) {
+  const int size = LOOKUP_FLAGS.input_buffer_size;
+  input_line.resize_zeroed(0);
+  input_line.resize_zeroed(static_cast<size_t>(size) + 1);
+  char *line = input_line.data();
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
+  FILE *out = LOOKUP_OUTPUT_FILE;
+  int stopped = 0;
+  while (true) {
+    int64_t length = 0;
+    const int status = read_input_line(line, size, LOOKUP_INPUT_FILE, &length);
+    if (status == TEXT_END_OF_FILE) break;
+    CUR_LINE_NUM += 1;
+    if (status != TEXT_OK) {
+      fflush(out);
+      if (status == TEXT_LINE_TOO_LONG)
+        fprintf(stderr, "lookup: input line %lli has %d or more characters (see flag I); the rest of the input is "
+                "not read\n", static_cast<long long>(CUR_LINE_NUM), size);
+      else
+        fprintf(stderr, "lookup: input line %lli holds a third zero byte; the rest of the input is not read\n",
+                static_cast<long long>(CUR_LINE_NUM));
+      stopped = 1;
+      break;
+    }
+    // The text ends at its first zero byte.
+    length = static_cast<int64_t>(strlen(line));
+    if (line[strspn(line, "\t\n")] == 0) continue;
+    if (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
+        memchr(line, '\n', static_cast<size_t>(length)) != nullptr) {
+      write_tagged_line(line);
+    } else {
+      if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
+      memcpy(LOOKUP_INPUT_WORD, line, static_cast<size_t>(length) + 1);
+      if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) != 0) {
+        NUM_WORDS_TOTAL += 1;
+        NUM_WORDS_NOT_FOUND += 1;
+        output_bytes(line, static_cast<size_t>(length));
+        putc_unlocked('\t', out);
+        output_bytes(line, static_cast<size_t>(length));
+        output_text("\t+?\n");
+      } else {
+        switch (LOOKUP_ALGORITHM) {
+          case LOOKUP_DEPTH_FIRST:
+            lookup_input_and_write_result_quarrin();
+            break;
+          default:
+            fflush(out);
+            fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
+            exit(1);
+        }
+      }
+    }
+    putc_unlocked('\n', out);
+    if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
+  }
+  input_line.release();
+  return stopped;
+}
+
+void print_success_count(void) {
+  const int64_t total = NUM_WORDS_TOTAL;
+  // Percentages of an empty corpus are 0.
+  auto percent = [total](int64_t count) {
+    return total > 0 ? static_cast<double>(static_cast<float>(count * 100) / static_cast<float>(total)) : 0.0;
+  };
+  work_message("\n%s STATISTICS (success with different strategies):\n", "LOOKUP");
+  for (int32_t i = 0; STRATEGIES != nullptr && i < STRATEGIES->len; i++)
+    work_message("strategy %d:\t%lli times \t(%.2f %%)\n", i, static_cast<long long>(SUCCESS_COUNT[i]),
+                 percent(SUCCESS_COUNT[i]));
+  work_message("not found:\t%lli times \t(%.2f %%)\n\n", static_cast<long long>(NUM_WORDS_NOT_FOUND),
+               percent(NUM_WORDS_NOT_FOUND));
+  const char *ending = total == 1 ? "" : "s";
+  work_message("corpus size:\t%lli word%s\n", static_cast<long long>(total), ending);
+  work_message("execution time:\t%lli sec\n", static_cast<long long>(LOOKUP_SECONDS));
+  const int64_t speed = LOOKUP_SECONDS >= 1 ? total / LOOKUP_SECONDS : total;
+  work_message("speed:\t\t%lli word%s/sec\n", static_cast<long long>(speed), ending);
+}

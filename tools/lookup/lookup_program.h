@@ -1,0 +1,135 @@
+// The lookup program: its command line, the lookup scripts and lexicon
+// files that give it networks and strategies, the per-line loop over its
+// input, the text of its results and its statistics.
+//
+// The program's state is process-wide like the engine's (lookup_engine.h).
+// Everything written to LOOKUP_OUTPUT_FILE (result lines, the "+?" lines
+// of unknown words, pre-tagged lines and the empty line after each word)
+// goes through that one stream in input order; error_message flushes it
+// before it writes its text, so nothing already looked up is lost when a
+// fatal error ends the program.
+#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_PROGRAM_H
+#define VANTLE_TOOLS_LOOKUP_LOOKUP_PROGRAM_H
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "tools/lookup/lookup_engine.h"
+
+struct STATE;
+struct NETWORK;
+
+#define LOOKUP_PROGRAM_VERSION "2.5.19"
+
+extern int LOOKUP_IMMEDIATE_OUTPUT;
+extern uint32_t LK_OUT_CHAIN_DEPTH;
+extern FILE *LOOKUP_INPUT_FILE;
+extern char *LOOKUP_OUTPUT_BUFFER;  // the text of one result (input buffer size + 1 bytes)
+extern int64_t LOOKUP_SECONDS;
+
+// The entry of the program: the exit status.
+int lookup_main(int argc, char **argv);
+// The preparation of LEXNETS for the depth-first algorithm under
+// LOOKUP_FLAGS (check nets, vectorisation, range maps, the result writer,
+// the id table or parse table, counters and buffers).
+void lookup_prepare_networks(void);
+// Releases the networks, strategies, buffers and tables of the program
+// (also after error_message was caught by an exit hook that throws).
+void lookup_release_all(void);
+
+// Input loop. 0 after the end of the input; 1 when a line that is too
+// long, or holds a third zero byte, stopped the reading (reported on
+// standard error with its line number).
+int lookup_input_lines(void);
+void write_tagged_line(const char *line);
+// One input line into line (at most size - 1 bytes), read as the library's
+// text-line reader reads it (the same lines, statuses and verbose
+// messages) but straight from the stream's buffer: a line ends at LF, CR
+// or CR LF; trailing white space is removed; two NUL bytes are kept, a
+// third ends the line with TEXT_BINARY; a longer line stops with
+// TEXT_LINE_TOO_LONG, the byte that did not fit left in the stream;
+// TEXT_END_OF_FILE when nothing was read. *length gets the length after
+// trimming.
+int read_input_line(char *line, int size, FILE *stream, int64_t *length);
+// Splits text in place at the separator characters; *tokens gets the
+// token starts (as many as there are: the array grows, and stays valid
+// until the next call). The count.
+int64_t tokenize_line(char *text, const char *separators, char ***tokens);
+
+// Speculative choice between lookup without and with check nets (flag e),
+// one step per word. The clock is the processor clock unless a test sets
+// another (null: the processor clock again); it returns ticks.
+typedef int64_t (*LOOKUP_CLOCK_FN)(void);
+LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock);
+void evaluate_lookup_methods(void);
+void reset_lookup_evaluation(void);
+
+// Result text.
+void write_result_text(LOOKUP_ID *ids);
+int append_output_label(int64_t position, uint32_t id, int64_t *new_position, int tsep);
+void write_result_line(int64_t position);
+void write_result_net_paths(STATE *state, int64_t position, int tsep);
+// The writer of a result network (flag n): its paths from the start state.
+void write_result_net(NETWORK *result);
+
+// Buffers and counters. alloc_in_out_buffers refuses (error_message) an
+// input buffer size below 1 and one whose buffers cannot be had.
+void alloc_in_out_buffers(void);
+void print_success_count(void);
+// Releases the buffers and tables of this part.
+void free_output_tables(void);
+
+// Scripts and lexicon files.
+struct SCRIPT_TEMP_FILES {
+  FILE *symbols;     // one symbol a line
+  FILE *names;       // one network file name a line
+  FILE *strategies;  // 4-byte network indices, -1 after each strategy
+};
+struct SCRIPT_TEMP_DATA {
+  int32_t file_count;
+  int64_t symbol_chars;  // characters of all symbols, each with one more for its end
+  int32_t strategy_count;
+  int32_t longest_strategy;
+};
+struct SCRIPT_HASH_ENTRY {
+  const char *symbol;
+  SCRIPT_HASH_ENTRY *next;
+};
+struct SCRIPT_SYMBOL_TABLE {
+  int32_t count;
+  char **symbols;
+  SCRIPT_HASH_ENTRY *entries;
+  int64_t buffer_size;
+  char *buffer;
+  int32_t bucket_count;
+  SCRIPT_HASH_ENTRY **buckets;
+};
+extern SCRIPT_TEMP_FILES TEMP_FILES;
+extern SCRIPT_TEMP_DATA TEMP_DATA;
+extern SCRIPT_SYMBOL_TABLE SYMBOL;
+
+void read_lookup_script(const char *option, const char *value);
+// The path of a script option's value (vantle_malloc).
+char *make_script_path(const char *option, const char *value);
+char *make_language_script_path(const char *language);
+int get_language_id(const char *language);
+const char *get_script_name_from_environment(int id);
+const char *get_script_name_from_default(int id);
+void read_script_file_section(FILE *script);
+void read_script_symbols(void);
+void read_script_strategies(FILE *script);
+void alloc_symbol_table(int32_t count, int64_t chars);
+void free_symbol_table(void);
+uint32_t script_symbol_hash(const char *symbol);
+void hash_script_symbols(void);
+int32_t find_script_symbol(const char *symbol);
+void get_networks(void);
+NETWORK *read_network_and_check_net(FILE *file, int32_t index);
+void get_strategies(void);
+void read_lexicon_file(const char *path);
+// Closes the temporary files (already unlinked), the script and the
+// network files of a script still open, and frees the symbol table.
+void close_script_temp_files(void);
+
+#endif

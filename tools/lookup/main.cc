@@ -1,0 +1,4 @@
+// The lookup program.
+#include "tools/lookup/lookup_program.h"
+
+int main(int argc, char **argv) { return lookup_main(argc, argv); }
