@@ -87,6 +87,7 @@ struct Compiler {
   bool lower_contexts = false;  // some context is read on the lower side
   bool inserts = false;         // some lower side is an insert clause ("...")
   bool single_used = false, multi_used = false;
+  bool matched_multi = false;   // some matched side uses the multiple marker
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
@@ -119,7 +120,7 @@ struct Compiler {
     }
     return out;
   }
-  NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
+  NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
   NETWORK *bracket_order(int kinds);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
@@ -229,7 +230,7 @@ NETWORK *Compiler::markers() const {
   return null_fsm();
 }
 
-NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
+NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool matched) {
   uint32_t marker = NO_LABEL;
   if (accepts_empty(side)) {
     if (side->flags & NET_DOT_BRACKETED) {
@@ -238,6 +239,7 @@ NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
     } else {
       marker = eps_multi;
       multi_used = true;
+      matched_multi = matched_multi || matched;
     }
   }
   if (in_sigma(side, OTHER)) {
@@ -286,7 +288,11 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
 
 NETWORK *Compiler::aux_constraints() {
   NETWORK *first;
-  if (single_used && multi_used) {
+  // The bracketed input holds only the markers of the matched sides: a
+  // written side's multiple marker leaves every position its one single
+  // marker, which the shortest match needs to see where an empty match
+  // stands.
+  if (single_used && matched_multi) {
     NETWORK *inner = ignore_fsm(alt({sym(eps_single), star(sym(eps_multi))}), var("brackets"), 0, 0, 1);
     first = meet({contains(sym(eps_single)), without(meet({star(var("eps+brs")), negate(inner)}))});
   } else if (single_used) {
@@ -295,6 +301,7 @@ NETWORK *Compiler::aux_constraints() {
     NETWORK *x_reversed = reverse(copy_fsm(x));
     first = meet({contains(sym(eps_single)), without(cat({sym(eps_single), star(var("brackets")), sym(eps_single)})),
                   x, x_reversed});
+    if (multi_used) first = meet({first, without(sym(eps_multi))});
   } else {
     first = any_string();
   }
@@ -567,12 +574,11 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
       report_warning("INSERT_SYMBOL occurred in %s.", "UPPER");
       return null_fsm();
     }
-    bool failed = false;
-    c.slot(kUpper, i) = c.mark_epsilon_side(c.slot(kUpper, i), &failed);
+    c.slot(kUpper, i) = c.mark_epsilon_side(c.slot(kUpper, i), true);
     if (in_sigma(c.slot(kLower, i), marker))
       c.inserts = true;
     else
-      c.slot(kLower, i) = c.mark_epsilon_side(c.slot(kLower, i), &failed);
+      c.slot(kLower, i) = c.mark_epsilon_side(c.slot(kLower, i), false);
   }
   c.save("epsilons", c.markers());
   c.save("eps+brs", alt({c.var("epsilons"), c.var("brackets")}));

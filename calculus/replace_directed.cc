@@ -122,8 +122,24 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   e = nullptr;
   NETWORK *n2 = compose({ins, b}, 1, 1, 1);
   // Anchors that start an application become its opening bracket.
-  NETWORK *n3 = cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
-                     var("~$@")});
+  NETWORK *n3;
+  if (longest) {
+    n3 = cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
+              var("~$@")});
+  } else {
+    // The shortest match at a position where an empty match stands is the
+    // empty one: an anchor right after an empty application (at the same
+    // position) starts none, and the anchors inside what it would have
+    // covered stay candidates. The filter n6 below refuses an application
+    // that starts there anyway.
+    auto application = [&](NETWORK *bracketed) {
+      return cat({product(var("@"), var("<AP")), bracketed, product(empty_string(), var(">AP"))});
+    };
+    NETWORK *empty = application(meet({copy_fsm(x1), without(var("real_symbol"))}));
+    NETWORK *real = application(meet({x1, contains(var("real_symbol"))}));
+    NETWORK *passed = alt({cat({star(var(">all")), product(var("@"), empty_string())}), empty_string()});
+    n3 = cat({star(cat({var("~$@"), alt({real, cat({empty, passed})})})), var("~$@")});
+  }
   NETWORK *d = replace_everywhere(var("@"), empty_string());
   // The strings that reach the last two constraints: their complements are
   // taken within these, where application brackets stand only around
@@ -152,12 +168,8 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
     n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
                                      meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
                                     0));
-    NETWORK *k = cat({var("epsilons"), star(var(">all")), var(">AP"), var("<AP"), star(var("<all")),
-                      var("real_symbol")});
-    NETWORK *m = cat({var("epsilons"), star(var(">all")), var(">AP"), product(var("<AP"), empty_string()),
-                      star(var("<all")), var("real_symbol")});
-    NETWORK *not_k = without(k);
-    n6 = cat({star(cat({copy_fsm(not_k), m})), not_k});
+    // No application starts where an empty one stands.
+    n6 = without(cat({var("epsilons"), star(var(">all")), var(">AP"), star(var(">all")), var("<AP")}));
   }
   free_network(reach);
   NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
