@@ -4,9 +4,6 @@
 // material is replaced and the brackets are deleted again. The empty
 // string of a side is represented by an epsilon marker, the string edges
 // by two edge symbols.
-#include <string>
-#include <vector>
-
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
 #include "calculus/complement.h"
@@ -25,10 +22,13 @@
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 
 using namespace vantle::replace;
+using vantle::OpenSet;
+using vantle::PodArray;
 
 namespace {
 
@@ -45,24 +45,31 @@ enum BracketKinds { kRightKind = 1, kLeftKind = 2, kBothKinds = 3 };
 // the others.
 enum ContextSelection { kAllContexts = 0, kEverywhere = 1, kSomewhere = 2 };
 
-// The labels of the network's sigma other than OTHER and EPSILON.
-std::vector<uint32_t> sigma_ids(NETWORK *net) {
-  std::vector<uint32_t> ids;
-  if (net == nullptr) return ids;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(net));
-  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
-    if (id != OTHER && id != EPSILON) ids.push_back(id);
-  return ids;
-}
+constexpr const char *kTag = "contextual_replace";
 
-NETWORK *ignore_list(NETWORK *net, const std::vector<uint32_t> &ids, int internal, int side) {
-  if (ids.empty()) return net;
-  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), internal, side);
-}
+using Ids = PodArray<uint32_t>;
 
 // The name of an auxiliary symbol: "%s%d*" with the number 0.
-uint32_t aux_symbol(const char *stem) { return intern_input((std::string(stem) + "0*").c_str()); }
+uint32_t aux_symbol(const char *stem) {
+  vantle::TextBuffer name(kTag, stem);
+  name += "0*";
+  return intern_input(name.c_str());
+}
+
+// The labels of the sigma of a variable of the stack.
+void var_ids(RE2N_VAR_STACK *v, const char *name, Ids *ids) {
+  NETWORK *net = RE2N_get_var(v, name);
+  sigma_label_ids(net, ids);
+  free_network(net);
+}
+
+int32_t count_of(const Ids &ids) { return static_cast<int32_t>(ids.size()); }
+
+bool holds(const Ids &ids, uint32_t id) {
+  for (uint32_t k : ids)
+    if (k == id) return true;
+  return false;
+}
 
 // The written strings in which a string of the pattern (bracketed uppers,
 // which hold no mark) stands outside an application, each application
@@ -92,9 +99,10 @@ struct Compiler {
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
   uint32_t applied = NO_LABEL;   // marks the written side of each application
-  std::vector<NETWORK *> checks;  // per bracket pair: its bracketed uppers, refused unreplaced
+  PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
-  std::vector<bool> everywhere[2];  // per rule: the left (right) context holds everywhere
+  // Per rule: the left (right) context holds everywhere.
+  PodArray<uint8_t> everywhere[2]{PodArray<uint8_t>(kTag), PodArray<uint8_t>(kTag)};
 
   ~Compiler() {
     free_network(order);
@@ -110,15 +118,11 @@ struct Compiler {
   void save(const char *name, NETWORK *net) {
     if (!RE2N_save_var(v, name, net)) free_network(net);
   }
-  // The distinct bracket ids of one side.
-  std::vector<uint32_t> distinct(const uint32_t *ids) const {
-    std::vector<uint32_t> out;
-    for (int32_t i = 0; i < n; i++) {
-      bool seen = false;
-      for (uint32_t id : out) seen = seen || id == ids[i];
-      if (!seen) out.push_back(ids[i]);
-    }
-    return out;
+  // The distinct bracket ids of one side, in the order of the rules.
+  void distinct(const uint32_t *ids, Ids *out) const {
+    out->clear();
+    for (int32_t i = 0; i < n; i++)
+      if (!holds(*out, ids[i])) out->push(ids[i]);
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
   NETWORK *bracket_order(int kinds);
@@ -146,16 +150,17 @@ struct Compiler {
 // right one is always refused, so that a run of one kind is never broken
 // by one of the other (where it could start over in any order).
 NETWORK *Compiler::bracket_order(int kinds) {
-  const std::vector<uint32_t> rights = distinct(right_ids), lefts = distinct(left_ids);
+  Ids rights(kTag), lefts(kTag);
+  distinct(right_ids, &rights);
+  distinct(left_ids, &lefts);
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
-  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
-                                          syms(rights.data(), static_cast<int32_t>(rights.size()))}),
+  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), count_of(lefts)), syms(rights.data(), count_of(rights))}),
                            0);
   for (int kind = 0; kind < 2; kind++) {
     if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
-    const std::vector<uint32_t> &ids = kind == 0 ? rights : lefts;
-    const int32_t count = static_cast<int32_t>(ids.size());
+    const Ids &ids = kind == 0 ? rights : lefts;
+    const int32_t count = count_of(ids);
     for (int32_t j = 1; j < count; j++) {
       NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), j)});
       if (directed && kind == 1) pair = cat({syms(ids.data(), count), pair});
@@ -178,45 +183,42 @@ NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
   for (int side = 0; side < 2; side++) {
     NETWORK *constraint = side == 0 ? lc : rc;
     if (constraint == nullptr) continue;
-    const std::vector<uint32_t> kind = distinct(side == 0 ? left_ids : right_ids);
-    auto member = [&](uint32_t id) {
-      for (uint32_t k : kind)
-        if (k == id) return true;
-      return false;
-    };
-    // together[i] holds the brackets that may follow bracket i in a run.
-    std::vector<std::vector<bool>> together(kind.size(), std::vector<bool>(kind.size(), false));
-    auto rank = [&](uint32_t id) {
-      size_t r = 0;
-      while (kind[r] != id) r++;
-      return r;
-    };
+    Ids kind(kTag);
+    distinct(side == 0 ? left_ids : right_ids, &kind);
+    const size_t k = kind.size();
+    // rank[id] is the bracket's place in kind.
+    vantle::StampedTable<uint32_t> rank(kTag);
+    for (size_t i = 0; i < k; i++) rank.set(kind[i], static_cast<uint32_t>(i));
+    // together[i * k + j]: bracket j may follow bracket i in a run.
+    PodArray<uint8_t> together(kTag);
+    together.resize_zeroed(k * k);
+    PodArray<STATE *> agenda(kTag);
+    OpenSet<STATE *> seen(kTag);
     for (STATE *state = constraint->states; state != nullptr; state = state->next) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        if (!member(arc_label(arc))) continue;
-        const size_t first = rank(arc_label(arc));
-        std::vector<STATE *> agenda{arc->destination}, seen{arc->destination};
+        const uint32_t *first = rank.find(arc_label(arc));
+        if (first == nullptr) continue;
+        agenda.clear();
+        seen.clear();
+        agenda.push(arc->destination);
+        seen.insert(arc->destination);
         while (!agenda.empty()) {
-          STATE *at = agenda.back();
-          agenda.pop_back();
+          STATE *at = agenda.pop();
           for (ARC *next = at->arcs; next != nullptr; next = next->next) {
-            if (!member(arc_label(next))) continue;
-            together[first][rank(arc_label(next))] = true;
-            bool known = false;
-            for (STATE *s : seen) known = known || s == next->destination;
-            if (known) continue;
-            seen.push_back(next->destination);
-            agenda.push_back(next->destination);
+            const uint32_t *then = rank.find(arc_label(next));
+            if (then == nullptr) continue;
+            together[*first * k + *then] = 1;
+            if (seen.insert(next->destination)) agenda.push(next->destination);
           }
         }
       }
     }
-    for (size_t i = 0; i < kind.size(); i++) {
-      std::vector<uint32_t> never;
-      for (size_t j = 0; j < kind.size(); j++)
-        if (i != j && !together[i][j]) never.push_back(kind[j]);
-      if (!never.empty())
-        apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), static_cast<int32_t>(never.size()))}), 0);
+    Ids never(kTag);
+    for (size_t i = 0; i < k; i++) {
+      never.clear();
+      for (size_t j = 0; j < k; j++)
+        if (i != j && !together[i * k + j]) never.push(kind[j]);
+      if (!never.empty()) apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), count_of(never))}), 0);
     }
   }
   return meet({copy_fsm(order), without(min_fsm(apart, 0))});
@@ -243,9 +245,9 @@ NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool matched) {
     }
   }
   if (in_sigma(side, OTHER)) {
-    NETWORK *b = var("brackets");
-    for (uint32_t id : sigma_ids(b)) sigma_add(side, id);
-    free_network(b);
+    Ids b(kTag);
+    var_ids(v, "brackets", &b);
+    for (uint32_t id : b) sigma_add(side, id);
     for (uint32_t id : {str_begin, str_end}) sigma_add(side, id);
     if (marker != NO_LABEL) sigma_add(side, marker);
     if (applied != NO_LABEL) sigma_add(side, applied);
@@ -278,9 +280,9 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
   }
   NETWORK *result = meet({context, filter});
   if (in_sigma(result, OTHER)) {
-    NETWORK *e = var("eps+brs");
-    for (uint32_t id : sigma_ids(e)) sigma_add(result, id);
-    free_network(e);
+    Ids e(kTag);
+    var_ids(v, "eps+brs", &e);
+    for (uint32_t id : e) sigma_add(result, id);
     if (applied != NO_LABEL) sigma_add(result, applied);
   }
   return result;
@@ -313,13 +315,8 @@ NETWORK *Compiler::aux_constraints() {
 
 NETWORK *Compiler::context_constraint(bool left, int select) {
   const uint32_t *ids = left ? left_ids : right_ids;
-  std::vector<uint32_t> done;
-  const std::vector<uint32_t> e_ids = [&] {
-    NETWORK *e = var("eps+brs");
-    std::vector<uint32_t> out = sigma_ids(e);
-    free_network(e);
-    return out;
-  }();
+  Ids done(kTag), e_ids(kTag), other_ids(kTag);
+  var_ids(v, "eps+brs", &e_ids);
   // Built on reversed strings for the right side, reversed at the end.
   // Only the runs of this side's brackets are kept in order: the cascade
   // orders every run anyway, and ordering the other kind too would pair
@@ -329,28 +326,24 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   // cost would grow exponentially with the rules where the result does
   // not. select keeps the rules whose contexts hold everywhere, or the
   // others (the order alone when none is kept).
-  std::vector<NETWORK *> parts{left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind))};
+  PodArray<NETWORK *> parts(kTag);
+  parts.push(left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind)));
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
-    bool seen = false;
-    for (uint32_t id : done) seen = seen || id == g;
-    if (seen) continue;  // rules that share a bracket share their contexts
-    done.push_back(g);
+    if (holds(done, g)) continue;  // rules that share a bracket share their contexts
+    done.push(g);
     if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
     NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
     NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
     NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
     NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
-    NETWORK *others = minus(var("brackets"), sym(g));
-    std::vector<uint32_t> other_ids = sigma_ids(others);
-    {
-      // Only the members of the language "brackets - g" are ignored.
-      std::vector<uint32_t> kept;
-      for (uint32_t id : other_ids)
-        if (id != g) kept.push_back(id);
-      other_ids.swap(kept);
-    }
-    free_network(others);
+    // The brackets other than g are ignored.
+    other_ids.clear();
+    var_ids(v, "brackets", &other_ids);
+    size_t kept = 0;
+    for (uint32_t id : other_ids)
+      if (id != g) other_ids[kept++] = id;
+    other_ids.resize(kept);
     NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
     run = ignore_list(run, other_ids, 0, 2);
     // A context ends right after a symbol that is not auxiliary, between
@@ -360,15 +353,15 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
     NETWORK *rule = meet({t1, t2, copy_fsm(parts[0])});
-    parts.push_back(rule);
+    parts.push(rule);
   }
   // Intersected pairwise, neighbours first: each network takes part in
   // about log n products instead of one product per rule.
   while (parts.size() > 1) {
-    std::vector<NETWORK *> next;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(meet({parts[i], parts[i + 1]}));
-    if (parts.size() % 2 == 1) next.push_back(parts.back());
-    parts.swap(next);
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
+    if (parts.size() % 2 == 1) parts[kept++] = parts.back();
+    parts.resize(kept);
   }
   return left ? parts[0] : reverse(parts[0]);
 }
@@ -388,16 +381,14 @@ NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
 
 NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
   const uint32_t marker = insert_marker_id();
-  NETWORK *e = var("eps+brs");
-  const std::vector<uint32_t> e_ids = sigma_ids(e);
-  free_network(e);
+  Ids e_ids(kTag), inside(kTag);
+  var_ids(v, "eps+brs", &e_ids);
   // Inside a matched string stand the rules' brackets and epsilon markers,
   // never an application bracket: ignoring those would let one pair read
   // two adjacent applications ("<AP a >AP <AP a >AP") as a single longer
   // match.
-  std::vector<uint32_t> inside;
   for (uint32_t id : e_ids)
-    if (id != ap_left && id != ap_right) inside.push_back(id);
+    if (id != ap_left && id != ap_right) inside.push(id);
   if (in_sigma(lower, marker)) {
     NETWORK *chunks[2];
     for (int side = 0; side < 2; side++) {
@@ -411,14 +402,13 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
     middle = ignore_list(middle, inside, 1, 2);
     return cat({chunks[0], middle, chunks[1]});
   }
-  NETWORK *eps = markers();
   NETWORK *u = copy_fsm(upper);
   NETWORK *ll = copy_fsm(lower);
-  for (uint32_t id : sigma_ids(eps)) {
+  for (uint32_t id : {eps_single, eps_multi}) {
+    if ((id == eps_single && !single_used) || (id == eps_multi && !multi_used)) continue;
     sigma_add(u, id);
     sigma_add(ll, id);
   }
-  free_network(eps);
   NETWORK *pair = pair_relation(u, ll, marker_function);
   if (marker_function != 0) {
     free_network(ll);
@@ -428,9 +418,9 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
   // Brackets may come between the written symbols wherever a context is
   // read on the lower side: a context can end inside the written string.
   if (optional || lower_contexts) {
-    NETWORK *b = var("brackets");
-    NETWORK *with_brackets = ignore_list(ll, sigma_ids(b), 1, 1);
-    free_network(b);
+    Ids b(kTag);
+    var_ids(v, "brackets", &b);
+    NETWORK *with_brackets = ignore_list(ll, b, 1, 1);
     return compose({cleaned, pair, with_brackets}, 1, 0, 1);
   }
   free_network(ll);
@@ -543,9 +533,11 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   c.save("str_begin", sym(c.str_begin));
   c.save("str_end", sym(c.str_end));
   c.save("boundaries", alt({sym(c.str_begin), sym(c.str_end)}));
-  const std::vector<uint32_t> lefts = c.distinct(c.left_ids), rights = c.distinct(c.right_ids);
-  c.save("<all", syms(lefts.data(), static_cast<int32_t>(lefts.size())));
-  c.save(">all", syms(rights.data(), static_cast<int32_t>(rights.size())));
+  Ids lefts(kTag), rights(kTag);
+  c.distinct(c.left_ids, &lefts);
+  c.distinct(c.right_ids, &rights);
+  c.save("<all", syms(lefts.data(), count_of(lefts)));
+  c.save(">all", syms(rights.data(), count_of(rights)));
   c.save("<all|>all", alt({c.var("<all"), c.var(">all")}));
   if (c.directed) {
     c.ap_left = aux_symbol("**APPLIC-LEFT**");
@@ -596,7 +588,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     }
     for (int side = 0; side < 2; side++) {
       NETWORK *context = c.slot(side == 0 ? kLeft : kRight, i);
-      c.everywhere[side].push_back(context == nullptr || accepts_empty(context));
+      c.everywhere[side].push(context == nullptr || accepts_empty(context));
     }
     c.slot(kLeft, i) = c.prepare_context(c.slot(kLeft, i), true);
     c.slot(kRight, i) = c.prepare_context(c.slot(kRight, i), false);
@@ -621,15 +613,15 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     c.save("valid", valid);
   }
   // The bracketed uppers.
-  std::vector<uint32_t> inner;
-  for (const char *name : {"<all|>all", "epsilons"}) {
-    NETWORK *net = c.var(name);
-    for (uint32_t id : sigma_ids(net)) inner.push_back(id);
-    free_network(net);
-  }
+  Ids inner(kTag);
+  for (const char *name : {"<all|>all", "epsilons"}) var_ids(c.v, name, &inner);
   NETWORK *br_upper = null_fsm();
-  const std::vector<uint32_t> pairs = c.distinct(c.left_ids);
-  if (marked) c.checks.assign(pairs.size(), nullptr);
+  Ids pairs(kTag);
+  c.distinct(c.left_ids, &pairs);
+  if (marked) {
+    c.checks.resize(pairs.size());
+    c.checks.fill(nullptr);
+  }
   for (int32_t i = 0; i < n; i++) {
     NETWORK *body = ignore_list(copy_fsm(c.slot(kUpper, i)), inner, 1, 2);
     NETWORK *rule = cat({copy_fsm(c.slot(kLbr, i)), star(minus(c.var("<all"), copy_fsm(c.slot(kLbr, i)))), body,
@@ -731,10 +723,10 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
     result = compose_vector(cascade, 1, 1, 0);
   }
   if (upward) result = invert_fsm(result, 0);
-  NETWORK *all_aux = c.var("all_aux");
-  for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);
+  Ids all_aux(kTag);
+  var_ids(c.v, "all_aux", &all_aux);
+  for (uint32_t id : all_aux) sigma_drop(result, id);
   if (c.applied != NO_LABEL) sigma_drop(result, c.applied);
-  free_network(all_aux);
   compact_sigma(result);
   return result;
 }

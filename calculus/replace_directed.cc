@@ -4,8 +4,6 @@
 // marked with an anchor, chosen applications with the application
 // brackets. Right to left is built as left to right on reversed material
 // and reversed at the end.
-#include <vector>
-
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
@@ -22,21 +20,15 @@ using namespace vantle::replace;
 
 namespace {
 
-// The ids of the network's sigma other than OTHER and EPSILON.
-std::vector<uint32_t> ids_of(NETWORK *net) {
-  std::vector<uint32_t> ids;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(net));
-  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
-    if (id != OTHER && id != EPSILON) ids.push_back(id);
-  return ids;
-}
+constexpr const char *kTag = "directed_constraints";
 
+// net with the symbols of the labels' sigma ignored at internal states
+// (the labels consumed).
 NETWORK *ignoring(NETWORK *net, NETWORK *labels, int minimize) {
-  const std::vector<uint32_t> ids = ids_of(labels);
+  vantle::PodArray<uint32_t> ids(kTag);
+  sigma_label_ids(labels, &ids);
   free_network(labels);
-  if (ids.empty()) return net;
-  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), 1, 2, minimize);
+  return ignore_list(net, ids, 1, 2, minimize);
 }
 
 // A product X:Y of two languages.
@@ -90,14 +82,17 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // Anchors and application brackets pass through the valid bracketings.
   NETWORK *valid = var("valid");
 
+  vantle::PodArray<uint32_t> ids(kTag);
   NETWORK *ap_net = var(">AP");
-  const uint32_t ap_right = ids_of(ap_net).empty() ? NO_LABEL : ids_of(ap_net)[0];
+  sigma_label_ids(ap_net, &ids);
   free_network(ap_net);
+  const uint32_t ap_right = ids.empty() ? NO_LABEL : ids[0];
   {
+    ids.clear();
     NETWORK *passing = alt({var("@"), var("<AP|>AP")});
-    const std::vector<uint32_t> ids = ids_of(passing);
+    sigma_label_ids(passing, &ids);
     free_network(passing);
-    valid = ignore_ids(valid, ids.data(), static_cast<int32_t>(ids.size()), 0, 2);
+    valid = ignore_list(valid, ids, 0, 2);
   }
   NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
   NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
