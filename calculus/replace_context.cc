@@ -678,12 +678,17 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   nv_push_back(cascade, del);
   if (!checked) return compose_vector(cascade, 1, 1, 0);
   // The stages after the replacement are composed first, within the
-  // written strings kept: the replaced cascade meets them once.
+  // written strings kept: the replaced cascade meets them once. Where they
+  // only delete auxiliary symbols ("||"), their product keeps the states
+  // of the written strings kept, and the final composition minimizes
+  // anyway: cleaning and minimizing it first would only walk its arcs
+  // twice more.
   NETWORK *so_far = cascade->nets[0];
   NV *after = make_nv(0);
   for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
   free_nv_only(cascade);
-  return compose({so_far, compose_vector(after, 1, 1, 0)}, 1, 1, 0);
+  const int tidy = direction == 0 ? 0 : 1;
+  return compose({so_far, compose_vector(after, tidy, tidy, 0)}, 1, 1, 0);
 }
 
 // E: INSERT (any auxiliary symbol anywhere) .o. the constraints on markers,
