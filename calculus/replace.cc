@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
@@ -23,6 +21,7 @@
 #include "core/definition_hooks.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 
 using namespace vantle::replace;
@@ -141,13 +140,12 @@ void harmonize_other_in_nv(NV *nets) {
 
 void make_aux_symbols(uint32_t *ids, const char *prefix, NV *vector) {
   const int32_t n = vector->len;
-  const int width = static_cast<int>(std::to_string(n > 0 ? n : 0).size());
-  std::string base(prefix, strnlen(prefix, 20));
   char digits[16];
+  const int width = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(n > 0 ? n : 0));
+  char name[48];
   for (int32_t i = 1; i <= n; i++) {
-    std::snprintf(digits, sizeof digits, "%0*d", width, static_cast<int>(i));
-    const std::string name = base + digits + "*";
-    const uint32_t id = intern_input(name.c_str());
+    std::snprintf(name, sizeof name, "%.20s%0*d*", prefix, width, static_cast<int>(i));
+    const uint32_t id = intern_input(name);
     ids[i - 1] = id;
     vector->nets[i - 1] = id == NO_LABEL ? null_fsm() : aux_symbol_net(id);
   }
@@ -309,7 +307,7 @@ NETWORK *simple_replace(NV *upper, NV *lower, int optional, uint32_t marker_func
 
 NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_function) {
   const int32_t n = upper->len;
-  std::vector<uint32_t> ids(n > 0 ? n : 1);
+  vantle::PodArray<uint32_t> ids(n > 0 ? n : 1, "MAKE_NV");
   NV *aux = make_nv(n);
   make_aux_symbols(ids.data(), "*UPR-AUX", aux);
   NETWORK *none = without(union_of_copies(aux));

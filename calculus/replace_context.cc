@@ -4,9 +4,6 @@
 // material is replaced and the brackets are deleted again. The empty
 // string of a side is represented by an epsilon marker, the string edges
 // by two edge symbols.
-#include <string>
-#include <vector>
-
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
 #include "calculus/complement.h"
@@ -25,10 +22,13 @@
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 
 using namespace vantle::replace;
+using vantle::OpenSet;
+using vantle::PodArray;
 
 namespace {
 
@@ -45,24 +45,31 @@ enum BracketKinds { kRightKind = 1, kLeftKind = 2, kBothKinds = 3 };
 // the others.
 enum ContextSelection { kAllContexts = 0, kEverywhere = 1, kSomewhere = 2 };
 
-// The labels of the network's sigma other than OTHER and EPSILON.
-std::vector<uint32_t> sigma_ids(NETWORK *net) {
-  std::vector<uint32_t> ids;
-  if (net == nullptr) return ids;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(net));
-  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
-    if (id != OTHER && id != EPSILON) ids.push_back(id);
-  return ids;
-}
+constexpr const char *kTag = "contextual_replace";
 
-NETWORK *ignore_list(NETWORK *net, const std::vector<uint32_t> &ids, int internal, int side) {
-  if (ids.empty()) return net;
-  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), internal, side);
-}
+using Ids = PodArray<uint32_t>;
 
 // The name of an auxiliary symbol: "%s%d*" with the number 0.
-uint32_t aux_symbol(const char *stem) { return intern_input((std::string(stem) + "0*").c_str()); }
+uint32_t aux_symbol(const char *stem) {
+  vantle::TextBuffer name(kTag, stem);
+  name += "0*";
+  return intern_input(name.c_str());
+}
+
+// The labels of the sigma of a variable of the stack.
+void var_ids(RE2N_VAR_STACK *v, const char *name, Ids *ids) {
+  NETWORK *net = RE2N_get_var(v, name);
+  sigma_label_ids(net, ids);
+  free_network(net);
+}
+
+int32_t count_of(const Ids &ids) { return static_cast<int32_t>(ids.size()); }
+
+bool holds(const Ids &ids, uint32_t id) {
+  for (uint32_t k : ids)
+    if (k == id) return true;
+  return false;
+}
 
 // The written strings in which a string of the pattern (bracketed uppers,
 // which hold no mark) stands outside an application, each application
@@ -84,16 +91,19 @@ struct Compiler {
   int32_t n = 0;
   bool directed = false, left_to_right = true, longest = true;
   int optional = 0;
+  int32_t direction = 0;        // where the contexts are read: 0 "||", 1 "//", 2 "\\", 3 "\/"
   bool lower_contexts = false;  // some context is read on the lower side
   bool inserts = false;         // some lower side is an insert clause ("...")
   bool single_used = false, multi_used = false;
+  bool matched_multi = false;   // some matched side uses the multiple marker
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
   uint32_t applied = NO_LABEL;   // marks the written side of each application
-  std::vector<NETWORK *> checks;  // per bracket pair: its bracketed uppers, refused unreplaced
+  PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
-  std::vector<bool> everywhere[2];  // per rule: the left (right) context holds everywhere
+  // Per rule: the left (right) context holds everywhere.
+  PodArray<uint8_t> everywhere[2]{PodArray<uint8_t>(kTag), PodArray<uint8_t>(kTag)};
 
   ~Compiler() {
     free_network(order);
@@ -109,17 +119,13 @@ struct Compiler {
   void save(const char *name, NETWORK *net) {
     if (!RE2N_save_var(v, name, net)) free_network(net);
   }
-  // The distinct bracket ids of one side.
-  std::vector<uint32_t> distinct(const uint32_t *ids) const {
-    std::vector<uint32_t> out;
-    for (int32_t i = 0; i < n; i++) {
-      bool seen = false;
-      for (uint32_t id : out) seen = seen || id == ids[i];
-      if (!seen) out.push_back(ids[i]);
-    }
-    return out;
+  // The distinct bracket ids of one side, in the order of the rules.
+  void distinct(const uint32_t *ids, Ids *out) const {
+    out->clear();
+    for (int32_t i = 0; i < n; i++)
+      if (!holds(*out, ids[i])) out->push(ids[i]);
   }
-  NETWORK *mark_epsilon_side(NETWORK *side, bool *failed);
+  NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
   NETWORK *bracket_order(int kinds);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
@@ -129,6 +135,20 @@ struct Compiler {
   NETWORK *bracketed_replace(uint32_t marker_function);
   NETWORK *insert_chunk(NETWORK *clause, bool left);
   NETWORK *markers() const;
+  // The steps of the compilation, in their order.
+  void read_arrow(int32_t arrow);
+  void share_brackets();
+  void define_brackets();
+  bool prepare_sides();
+  bool prepare_contexts();
+  void define_valid(NETWORK *lc, NETWORK *rc);
+  void define_bracketed_uppers();
+  NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);
+  NETWORK *upper_stage();
+  void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);
+  NV *replace_stage(NV *cascade, NETWORK *rp, bool *checked);
+  NETWORK *finish(NETWORK *result, int upward);
+  bool marked() const { return !optional && !directed; }
 };
 
 // Brackets that stand side by side stand in one order: every right
@@ -145,16 +165,17 @@ struct Compiler {
 // right one is always refused, so that a run of one kind is never broken
 // by one of the other (where it could start over in any order).
 NETWORK *Compiler::bracket_order(int kinds) {
-  const std::vector<uint32_t> rights = distinct(right_ids), lefts = distinct(left_ids);
+  Ids rights(kTag), lefts(kTag);
+  distinct(right_ids, &rights);
+  distinct(left_ids, &lefts);
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
-  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), static_cast<int32_t>(lefts.size())),
-                                          syms(rights.data(), static_cast<int32_t>(rights.size()))}),
+  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), count_of(lefts)), syms(rights.data(), count_of(rights))}),
                            0);
   for (int kind = 0; kind < 2; kind++) {
     if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
-    const std::vector<uint32_t> &ids = kind == 0 ? rights : lefts;
-    const int32_t count = static_cast<int32_t>(ids.size());
+    const Ids &ids = kind == 0 ? rights : lefts;
+    const int32_t count = count_of(ids);
     for (int32_t j = 1; j < count; j++) {
       NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), j)});
       if (directed && kind == 1) pair = cat({syms(ids.data(), count), pair});
@@ -177,45 +198,42 @@ NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
   for (int side = 0; side < 2; side++) {
     NETWORK *constraint = side == 0 ? lc : rc;
     if (constraint == nullptr) continue;
-    const std::vector<uint32_t> kind = distinct(side == 0 ? left_ids : right_ids);
-    auto member = [&](uint32_t id) {
-      for (uint32_t k : kind)
-        if (k == id) return true;
-      return false;
-    };
-    // together[i] holds the brackets that may follow bracket i in a run.
-    std::vector<std::vector<bool>> together(kind.size(), std::vector<bool>(kind.size(), false));
-    auto rank = [&](uint32_t id) {
-      size_t r = 0;
-      while (kind[r] != id) r++;
-      return r;
-    };
+    Ids kind(kTag);
+    distinct(side == 0 ? left_ids : right_ids, &kind);
+    const size_t k = kind.size();
+    // rank[id] is the bracket's place in kind.
+    vantle::StampedTable<uint32_t> rank(kTag);
+    for (size_t i = 0; i < k; i++) rank.set(kind[i], static_cast<uint32_t>(i));
+    // together[i * k + j]: bracket j may follow bracket i in a run.
+    PodArray<uint8_t> together(kTag);
+    together.resize_zeroed(k * k);
+    PodArray<STATE *> agenda(kTag);
+    OpenSet<STATE *> seen(kTag);
     for (STATE *state = constraint->states; state != nullptr; state = state->next) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        if (!member(arc_label(arc))) continue;
-        const size_t first = rank(arc_label(arc));
-        std::vector<STATE *> agenda{arc->destination}, seen{arc->destination};
+        const uint32_t *first = rank.find(arc_label(arc));
+        if (first == nullptr) continue;
+        agenda.clear();
+        seen.clear();
+        agenda.push(arc->destination);
+        seen.insert(arc->destination);
         while (!agenda.empty()) {
-          STATE *at = agenda.back();
-          agenda.pop_back();
+          STATE *at = agenda.pop();
           for (ARC *next = at->arcs; next != nullptr; next = next->next) {
-            if (!member(arc_label(next))) continue;
-            together[first][rank(arc_label(next))] = true;
-            bool known = false;
-            for (STATE *s : seen) known = known || s == next->destination;
-            if (known) continue;
-            seen.push_back(next->destination);
-            agenda.push_back(next->destination);
+            const uint32_t *then = rank.find(arc_label(next));
+            if (then == nullptr) continue;
+            together[*first * k + *then] = 1;
+            if (seen.insert(next->destination)) agenda.push(next->destination);
           }
         }
       }
     }
-    for (size_t i = 0; i < kind.size(); i++) {
-      std::vector<uint32_t> never;
-      for (size_t j = 0; j < kind.size(); j++)
-        if (i != j && !together[i][j]) never.push_back(kind[j]);
-      if (!never.empty())
-        apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), static_cast<int32_t>(never.size()))}), 0);
+    Ids never(kTag);
+    for (size_t i = 0; i < k; i++) {
+      never.clear();
+      for (size_t j = 0; j < k; j++)
+        if (i != j && !together[i * k + j]) never.push(kind[j]);
+      if (!never.empty()) apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), count_of(never))}), 0);
     }
   }
   return meet({copy_fsm(order), without(min_fsm(apart, 0))});
@@ -229,7 +247,7 @@ NETWORK *Compiler::markers() const {
   return null_fsm();
 }
 
-NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
+NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool matched) {
   uint32_t marker = NO_LABEL;
   if (accepts_empty(side)) {
     if (side->flags & NET_DOT_BRACKETED) {
@@ -238,12 +256,13 @@ NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool *) {
     } else {
       marker = eps_multi;
       multi_used = true;
+      matched_multi = matched_multi || matched;
     }
   }
   if (in_sigma(side, OTHER)) {
-    NETWORK *b = var("brackets");
-    for (uint32_t id : sigma_ids(b)) sigma_add(side, id);
-    free_network(b);
+    Ids b(kTag);
+    var_ids(v, "brackets", &b);
+    for (uint32_t id : b) sigma_add(side, id);
     for (uint32_t id : {str_begin, str_end}) sigma_add(side, id);
     if (marker != NO_LABEL) sigma_add(side, marker);
     if (applied != NO_LABEL) sigma_add(side, applied);
@@ -276,9 +295,9 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
   }
   NETWORK *result = meet({context, filter});
   if (in_sigma(result, OTHER)) {
-    NETWORK *e = var("eps+brs");
-    for (uint32_t id : sigma_ids(e)) sigma_add(result, id);
-    free_network(e);
+    Ids e(kTag);
+    var_ids(v, "eps+brs", &e);
+    for (uint32_t id : e) sigma_add(result, id);
     if (applied != NO_LABEL) sigma_add(result, applied);
   }
   return result;
@@ -286,7 +305,11 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
 
 NETWORK *Compiler::aux_constraints() {
   NETWORK *first;
-  if (single_used && multi_used) {
+  // The bracketed input holds only the markers of the matched sides: a
+  // written side's multiple marker leaves every position its one single
+  // marker, which the shortest match needs to see where an empty match
+  // stands.
+  if (single_used && matched_multi) {
     NETWORK *inner = ignore_fsm(alt({sym(eps_single), star(sym(eps_multi))}), var("brackets"), 0, 0, 1);
     first = meet({contains(sym(eps_single)), without(meet({star(var("eps+brs")), negate(inner)}))});
   } else if (single_used) {
@@ -295,6 +318,7 @@ NETWORK *Compiler::aux_constraints() {
     NETWORK *x_reversed = reverse(copy_fsm(x));
     first = meet({contains(sym(eps_single)), without(cat({sym(eps_single), star(var("brackets")), sym(eps_single)})),
                   x, x_reversed});
+    if (multi_used) first = meet({first, without(sym(eps_multi))});
   } else {
     first = any_string();
   }
@@ -306,13 +330,8 @@ NETWORK *Compiler::aux_constraints() {
 
 NETWORK *Compiler::context_constraint(bool left, int select) {
   const uint32_t *ids = left ? left_ids : right_ids;
-  std::vector<uint32_t> done;
-  const std::vector<uint32_t> e_ids = [&] {
-    NETWORK *e = var("eps+brs");
-    std::vector<uint32_t> out = sigma_ids(e);
-    free_network(e);
-    return out;
-  }();
+  Ids done(kTag), e_ids(kTag), other_ids(kTag);
+  var_ids(v, "eps+brs", &e_ids);
   // Built on reversed strings for the right side, reversed at the end.
   // Only the runs of this side's brackets are kept in order: the cascade
   // orders every run anyway, and ordering the other kind too would pair
@@ -322,28 +341,24 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   // cost would grow exponentially with the rules where the result does
   // not. select keeps the rules whose contexts hold everywhere, or the
   // others (the order alone when none is kept).
-  std::vector<NETWORK *> parts{left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind))};
+  PodArray<NETWORK *> parts(kTag);
+  parts.push(left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind)));
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
-    bool seen = false;
-    for (uint32_t id : done) seen = seen || id == g;
-    if (seen) continue;  // rules that share a bracket share their contexts
-    done.push_back(g);
+    if (holds(done, g)) continue;  // rules that share a bracket share their contexts
+    done.push(g);
     if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
     NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
     NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
     NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
     NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
-    NETWORK *others = minus(var("brackets"), sym(g));
-    std::vector<uint32_t> other_ids = sigma_ids(others);
-    {
-      // Only the members of the language "brackets - g" are ignored.
-      std::vector<uint32_t> kept;
-      for (uint32_t id : other_ids)
-        if (id != g) kept.push_back(id);
-      other_ids.swap(kept);
-    }
-    free_network(others);
+    // The brackets other than g are ignored.
+    other_ids.clear();
+    var_ids(v, "brackets", &other_ids);
+    size_t kept = 0;
+    for (uint32_t id : other_ids)
+      if (id != g) other_ids[kept++] = id;
+    other_ids.resize(kept);
     NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
     run = ignore_list(run, other_ids, 0, 2);
     // A context ends right after a symbol that is not auxiliary, between
@@ -353,15 +368,15 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
     NETWORK *rule = meet({t1, t2, copy_fsm(parts[0])});
-    parts.push_back(rule);
+    parts.push(rule);
   }
   // Intersected pairwise, neighbours first: each network takes part in
   // about log n products instead of one product per rule.
   while (parts.size() > 1) {
-    std::vector<NETWORK *> next;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(meet({parts[i], parts[i + 1]}));
-    if (parts.size() % 2 == 1) next.push_back(parts.back());
-    parts.swap(next);
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
+    if (parts.size() % 2 == 1) parts[kept++] = parts.back();
+    parts.resize(kept);
   }
   return left ? parts[0] : reverse(parts[0]);
 }
@@ -381,16 +396,14 @@ NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
 
 NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function) {
   const uint32_t marker = insert_marker_id();
-  NETWORK *e = var("eps+brs");
-  const std::vector<uint32_t> e_ids = sigma_ids(e);
-  free_network(e);
+  Ids e_ids(kTag), inside(kTag);
+  var_ids(v, "eps+brs", &e_ids);
   // Inside a matched string stand the rules' brackets and epsilon markers,
   // never an application bracket: ignoring those would let one pair read
   // two adjacent applications ("<AP a >AP <AP a >AP") as a single longer
   // match.
-  std::vector<uint32_t> inside;
   for (uint32_t id : e_ids)
-    if (id != ap_left && id != ap_right) inside.push_back(id);
+    if (id != ap_left && id != ap_right) inside.push(id);
   if (in_sigma(lower, marker)) {
     NETWORK *chunks[2];
     for (int side = 0; side < 2; side++) {
@@ -404,14 +417,13 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
     middle = ignore_list(middle, inside, 1, 2);
     return cat({chunks[0], middle, chunks[1]});
   }
-  NETWORK *eps = markers();
   NETWORK *u = copy_fsm(upper);
   NETWORK *ll = copy_fsm(lower);
-  for (uint32_t id : sigma_ids(eps)) {
+  for (uint32_t id : {eps_single, eps_multi}) {
+    if ((id == eps_single && !single_used) || (id == eps_multi && !multi_used)) continue;
     sigma_add(u, id);
     sigma_add(ll, id);
   }
-  free_network(eps);
   NETWORK *pair = pair_relation(u, ll, marker_function);
   if (marker_function != 0) {
     free_network(ll);
@@ -421,9 +433,9 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
   // Brackets may come between the written symbols wherever a context is
   // read on the lower side: a context can end inside the written string.
   if (optional || lower_contexts) {
-    NETWORK *b = var("brackets");
-    NETWORK *with_brackets = ignore_list(ll, sigma_ids(b), 1, 1);
-    free_network(b);
+    Ids b(kTag);
+    var_ids(v, "brackets", &b);
+    NETWORK *with_brackets = ignore_list(ll, b, 1, 1);
     return compose({cleaned, pair, with_brackets}, 1, 0, 1);
   }
   free_network(ll);
@@ -438,13 +450,12 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
 // application's two marks is not read (the checks hold each bracket pair's
 // bracketed uppers).
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
-  const bool marked = !optional && !directed;
   uint32_t mark = NO_LABEL;
-  if (marked) intern_label_pair(EPSILON, applied, &mark);
+  if (marked()) intern_label_pair(EPSILON, applied, &mark);
   NETWORK *q = null_fsm();
   for (int32_t i = 0; i < n; i++) {
     NETWORK *pair = bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function);
-    if (marked) pair = cat({sym(mark), pair, sym(mark)});
+    if (marked()) pair = cat({sym(mark), pair, sym(mark)});
     NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))), pair,
                       star(minus(var(">all|>AP"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
     q = union_fsm_aux(q, p, 0);
@@ -457,10 +468,304 @@ NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   // one bracketed upper, so this equals refusing a whole bracketed
   // application there, without pairing each place in the domain with each
   // place in the rules' uppers.)
-  NETWORK *filler = optional || marked ? any_string() : without(alt({sym(ap_left), sym(ap_right)}));
+  NETWORK *filler = optional || marked() ? any_string() : without(alt({sym(ap_left), sym(ap_right)}));
   // Left unminimized: determinizing [?* Q] would track which of the left
   // brackets at one position began the application.
   return cat({zero_plus_fsm(cat({copy_fsm(filler), q}, 0), 0, 0), filler}, 0);
+}
+
+// The direction parameters of the arrow code: its last digit the
+// arrow, the rest the optional flag.
+void Compiler::read_arrow(int32_t arrow) {
+  const int32_t d = arrow % 10;
+  int32_t o = arrow / 10;
+  switch (d) {
+    case 3: case 7: directed = true; left_to_right = true; longest = true; break;
+    case 4: case 8: directed = true; left_to_right = false; longest = true; break;
+    case 5: case 9: directed = true; left_to_right = true; longest = false; break;
+    case 6: case -1:
+      directed = true; left_to_right = false; longest = false;
+      if (d == -1 && o == -1) o = 1;
+      break;
+    default: break;
+  }
+  optional = o;
+}
+
+// Rules with equal contexts share one bracket pair: the first earlier
+// rule's.
+void Compiler::share_brackets() {
+  auto same_side = [](NETWORK *a, NETWORK *b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return equiv_fsm_p(a, b) != 0;
+  };
+  for (int32_t j = 1; j < n; j++) {
+    for (int32_t i = 0; i < j; i++) {
+      if (!same_side(slot(kLeft, i), slot(kLeft, j)) || !same_side(slot(kRight, i), slot(kRight, j))) continue;
+      free_network(slot(kLbr, j));
+      free_network(slot(kRbr, j));
+      slot(kLbr, j) = copy_fsm(slot(kLbr, i));
+      slot(kRbr, j) = copy_fsm(slot(kRbr, i));
+      left_ids[j] = left_ids[i];
+      right_ids[j] = right_ids[i];
+      break;
+    }
+  }
+}
+
+// The auxiliary symbols, their unions as variables and the bracket order.
+// Every auxiliary symbol exists before the sides and contexts are
+// prepared, so that one holding OTHER learns them all and its OTHER
+// ("a -> ?") never stands for one.
+void Compiler::define_brackets() {
+  eps_single = aux_symbol("**EPS-SINGLE**");
+  eps_multi = aux_symbol("**EPS-MULTIPLE**");
+  str_begin = aux_symbol("**STR-BEGIN**");
+  str_end = aux_symbol("**STR-END**");
+  save("eps_single", sym(eps_single));
+  save("eps_multi", sym(eps_multi));
+  save("str_begin", sym(str_begin));
+  save("str_end", sym(str_end));
+  save("boundaries", alt({sym(str_begin), sym(str_end)}));
+  Ids lefts(kTag), rights(kTag);
+  distinct(left_ids, &lefts);
+  distinct(right_ids, &rights);
+  save("<all", syms(lefts.data(), count_of(lefts)));
+  save(">all", syms(rights.data(), count_of(rights)));
+  save("<all|>all", alt({var("<all"), var(">all")}));
+  if (directed) {
+    ap_left = aux_symbol("**APPLIC-LEFT**");
+    ap_right = aux_symbol("**APPLIC-RIGHT**");
+    save("<AP", sym(ap_left));
+    save(">AP", sym(ap_right));
+    save("<AP|>AP", alt({sym(ap_left), sym(ap_right)}));
+    save("<all|<AP", alt({var("<all"), sym(ap_left)}));
+    save(">all|>AP", alt({var(">all"), sym(ap_right)}));
+  } else {
+    save("<all|<AP", var("<all"));
+    save(">all|>AP", var(">all"));
+  }
+  save("brackets", alt({var("<all|<AP"), var(">all|>AP")}));
+  order = bracket_order(kBothKinds);
+  // An obligatory rule without direction marks its applications.
+  if (marked()) applied = aux_symbol("**APPLIED-MARK**");
+}
+
+// Each side's empty string becomes its epsilon marker; the variables of
+// the markers follow. False (with the warning) when an upper side holds
+// the insert marker.
+bool Compiler::prepare_sides() {
+  const uint32_t marker = insert_marker_id();
+  for (int32_t i = 0; i < n; i++) {
+    if (in_sigma(slot(kUpper, i), marker)) {
+      report_warning("INSERT_SYMBOL occurred in %s.", "UPPER");
+      return false;
+    }
+    slot(kUpper, i) = mark_epsilon_side(slot(kUpper, i), true);
+    if (in_sigma(slot(kLower, i), marker))
+      inserts = true;
+    else
+      slot(kLower, i) = mark_epsilon_side(slot(kLower, i), false);
+  }
+  save("epsilons", markers());
+  save("eps+brs", alt({var("epsilons"), var("brackets")}));
+  save("all_aux", alt({var("eps+brs"), var("boundaries")}));
+  save("real_symbol", any_but(var("all_aux")));
+  return true;
+}
+
+// Each context made ready for the constraints, noting which hold
+// everywhere. False (with the warning) when one holds the insert marker.
+bool Compiler::prepare_contexts() {
+  const uint32_t marker = insert_marker_id();
+  for (int32_t i = 0; i < n; i++) {
+    if (in_sigma(slot(kLeft, i), marker)) {
+      report_warning("INSERT_SYMBOL occurred in %s.", "LEFT context");
+      return false;
+    }
+    if (in_sigma(slot(kRight, i), marker)) {
+      report_warning("INSERT_SYMBOL occurred in %s.", "RIGHT context");
+      return false;
+    }
+    for (int side = 0; side < 2; side++) {
+      NETWORK *context = slot(side == 0 ? kLeft : kRight, i);
+      everywhere[side].push(context == nullptr || accepts_empty(context));
+    }
+    slot(kLeft, i) = prepare_context(slot(kLeft, i), true);
+    slot(kRight, i) = prepare_context(slot(kRight, i), false);
+  }
+  return true;
+}
+
+// The domain and the valid bracketings that the directed constraints
+// choose among: whole strings also meet the constraints on markers and
+// edges and the contexts read on the upper side.
+void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
+  const bool left_on_upper = direction == 0 || direction == 2, right_on_upper = direction == 0 || direction == 1;
+  domain = bracket_domain(left_on_upper ? lc : nullptr, right_on_upper ? rc : nullptr);
+  save("domain", copy_fsm(domain));
+  NETWORK *valid = meet({copy_fsm(domain), aux_constraints()});
+  if (left_on_upper) valid = meet({valid, copy_fsm(lc)});
+  if (right_on_upper) valid = meet({valid, copy_fsm(rc)});
+  save("valid", valid);
+}
+
+// BrUpper: each upper side enclosed in its own bracket pair, other rules'
+// brackets allowed just inside. An obligatory rule without direction also
+// keeps each bracket pair's bracketed uppers as the check that refuses
+// them unreplaced.
+void Compiler::define_bracketed_uppers() {
+  Ids inner(kTag);
+  for (const char *name : {"<all|>all", "epsilons"}) var_ids(v, name, &inner);
+  NETWORK *br_upper = null_fsm();
+  Ids pairs(kTag);
+  distinct(left_ids, &pairs);
+  if (marked()) {
+    checks.resize(pairs.size());
+    checks.fill(nullptr);
+  }
+  for (int32_t i = 0; i < n; i++) {
+    NETWORK *body = ignore_list(copy_fsm(slot(kUpper, i)), inner, 1, 2);
+    NETWORK *rule = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all"), copy_fsm(slot(kLbr, i)))), body,
+                         star(minus(var(">all"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
+    if (marked()) {
+      size_t g = 0;
+      while (pairs[g] != left_ids[i]) g++;
+      NETWORK *pattern = copy_fsm(rule);
+      sigma_add(pattern, applied);
+      checks[g] = checks[g] == nullptr ? pattern : union_fsm_aux(checks[g], pattern, 0);
+    }
+    br_upper = union_fsm_aux(br_upper, rule, 0);
+  }
+  br_upper = min_fsm(br_upper, 0);
+  for (NETWORK *&check : checks) check = min_fsm(check, 0);
+  save("BrUpper", br_upper);
+}
+
+// The cascade E .o. M .o. DELETE, where E brackets the input, M reads the
+// contexts and replaces in the order of the direction, and DELETE removes
+// every auxiliary symbol. Composed from the left: the bracketings that E
+// allows keep every intermediate small, where M alone would hold every
+// order of every rule's brackets. Takes lc and rc.
+NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function) {
+  NETWORK *del = replace_everywhere(var("all_aux"), empty_string());
+  NETWORK *rp = bracketed_replace(marker_function);
+  NV *cascade = make_nv(0);
+  nv_push_back(cascade, upper_stage());
+  if (direction != 0) lower_context_stages(cascade, &lc, &rc);
+  bool checked = false;  // the cascade is the one before the checks, then the written strings kept
+  switch (direction) {
+    case 0:
+      nv_push_back(cascade, meet({lc, rc}));
+      cascade = replace_stage(cascade, rp, &checked);
+      break;
+    case 1:
+      nv_push_back(cascade, rc);
+      cascade = replace_stage(cascade, rp, &checked);
+      nv_push_back(cascade, lc);
+      break;
+    case 2:
+      nv_push_back(cascade, lc);
+      cascade = replace_stage(cascade, rp, &checked);
+      nv_push_back(cascade, rc);
+      break;
+    default:
+      cascade = replace_stage(cascade, rp, &checked);
+      nv_push_back(cascade, lc);
+      nv_push_back(cascade, rc);
+      break;
+  }
+  nv_push_back(cascade, del);
+  if (!checked) return compose_vector(cascade, 1, 1, 0);
+  // The stages after the replacement are composed first, within the
+  // written strings kept: the replaced cascade meets them once. Where they
+  // only delete auxiliary symbols ("||"), their product keeps the states
+  // of the written strings kept, and the final composition minimizes
+  // anyway: cleaning and minimizing it first would only walk its arcs
+  // twice more.
+  NETWORK *so_far = cascade->nets[0];
+  NV *after = make_nv(0);
+  for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
+  free_nv_only(cascade);
+  const int tidy = direction == 0 ? 0 : 1;
+  return compose({so_far, compose_vector(after, tidy, tidy, 0)}, 1, 1, 0);
+}
+
+// E: INSERT (any auxiliary symbol anywhere) .o. the constraints on markers,
+// edges and bracket order, and for directed rules the choice of
+// applications. The applied mark is known to E, so that E's OTHER does not
+// stand for it.
+NETWORK *Compiler::upper_stage() {
+  NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
+  NETWORK *constraints = aux_constraints();
+  NETWORK *e = directed ? compose({ins, constraints, directed_constraints(v, left_to_right, longest)}, 1, 1, 1)
+                        : compose({ins, constraints}, 1, 1, 1);
+  if (applied != NO_LABEL) sigma_add(e, applied);
+  return e;
+}
+
+// A context read on the lower side is checked after the replacement, but
+// the runs of brackets outside the written strings pass it unchanged:
+// brackets that it never puts side by side are kept apart from the start.
+// A context that holds everywhere holds on either side, and is read on the
+// upper one (without direction: the directed constraints choose among
+// bracketings before the contexts are read); *lc and *rc keep the others.
+// Otherwise the replacement and its checks would track every subset of the
+// brackets of a run, any of which may begin (end) an application, until
+// the context is met.
+void Compiler::lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc) {
+  nv_push_back(cascade, bracket_domain(direction == 1 || direction == 3 ? *lc : nullptr,
+                                       direction == 2 || direction == 3 ? *rc : nullptr));
+  for (int side = 0; side < 2; side++) {
+    NETWORK *&constraint = side == 0 ? *lc : *rc;
+    if (directed || (direction != 3 && direction != (side == 0 ? 1 : 2))) continue;
+    free_network(constraint);
+    nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
+    constraint = context_constraint(side == 0, kSomewhere);
+  }
+}
+
+// The replacement stage. With checks (an obligatory rule without
+// direction), the written strings that hold no unreplaced bracketed upper
+// are found within the written side of the cascade so far: ~$[check]
+// alone would determinize every overlap of bracketed uppers that could
+// start at any bracket (and, for all pairs at once, every subset of the
+// left brackets at one position), where the cascade puts brackets only in
+// context and in order. Its cost then follows the cascade's. The cascade
+// then starts over from the composed one; *checked tells.
+NV *Compiler::replace_stage(NV *cascade, NETWORK *rp, bool *checked) {
+  nv_push_back(cascade, rp);
+  if (checks.empty()) return cascade;
+  NETWORK *so_far = compose_vector(cascade, 1, 1, 0);
+  cascade = make_nv(0);
+  NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
+  NETWORK *unreplaced = null_fsm();
+  for (NETWORK *&check : checks) {
+    unreplaced = union_fsm_aux(unreplaced, check, 0);
+    check = nullptr;
+  }
+  checks.clear();
+  // Only an insert clause copies a bracketed upper into an application;
+  // without one the plain substring check is the same and far cheaper.
+  NETWORK *kept = inserts ? complement_within(written, unreplaced_outside(unreplaced, applied))
+                          : without_within(written, unreplaced);
+  free_network(written);
+  *checked = true;
+  nv_push_back(cascade, so_far);
+  nv_push_back(cascade, kept);
+  nv_push_back(cascade, replace_everywhere(sym(applied), empty_string()));
+  return cascade;
+}
+
+// The result read upward when asked, without the auxiliary symbols.
+NETWORK *Compiler::finish(NETWORK *result, int upward) {
+  if (upward) result = invert_fsm(result, 0);
+  Ids all_aux(kTag);
+  var_ids(v, "all_aux", &all_aux);
+  for (uint32_t id : all_aux) sigma_drop(result, id);
+  if (applied != NO_LABEL) sigma_drop(result, applied);
+  compact_sigma(result);
+  return result;
 }
 
 }  // namespace
@@ -494,243 +799,21 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   c.vectors = repl_struct_to_nvv(record, upward, &c.left_ids, &c.right_ids);
   if (c.vectors == nullptr) return null_fsm();
   c.n = c.vectors->nvs[kUpper]->len;
-  const int32_t n = c.n;
-  const int32_t d = record->arrow % 10;
-  int32_t o = record->arrow / 10;
-  switch (d) {
-    case 3: case 7: c.directed = true; c.left_to_right = true; c.longest = true; break;
-    case 4: case 8: c.directed = true; c.left_to_right = false; c.longest = true; break;
-    case 5: case 9: c.directed = true; c.left_to_right = true; c.longest = false; break;
-    case 6: case -1:
-      c.directed = true; c.left_to_right = false; c.longest = false;
-      if (d == -1 && o == -1) o = 1;
-      break;
-    default: break;
-  }
-  c.optional = o;
-  // Rules with equal contexts share one bracket pair.
-  auto same_side = [](NETWORK *a, NETWORK *b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return equiv_fsm_p(a, b) != 0;
-  };
-  for (int32_t j = 1; j < n; j++) {
-    for (int32_t i = 0; i < j; i++) {
-      if (!same_side(c.slot(kLeft, i), c.slot(kLeft, j)) || !same_side(c.slot(kRight, i), c.slot(kRight, j)))
-        continue;
-      free_network(c.slot(kLbr, j));
-      free_network(c.slot(kRbr, j));
-      c.slot(kLbr, j) = copy_fsm(c.slot(kLbr, i));
-      c.slot(kRbr, j) = copy_fsm(c.slot(kRbr, i));
-      c.left_ids[j] = c.left_ids[i];
-      c.right_ids[j] = c.right_ids[i];
-      break;
-    }
-  }
-  // The auxiliary symbols and their unions.
-  c.eps_single = aux_symbol("**EPS-SINGLE**");
-  c.eps_multi = aux_symbol("**EPS-MULTIPLE**");
-  c.str_begin = aux_symbol("**STR-BEGIN**");
-  c.str_end = aux_symbol("**STR-END**");
-  c.save("eps_single", sym(c.eps_single));
-  c.save("eps_multi", sym(c.eps_multi));
-  c.save("str_begin", sym(c.str_begin));
-  c.save("str_end", sym(c.str_end));
-  c.save("boundaries", alt({sym(c.str_begin), sym(c.str_end)}));
-  const std::vector<uint32_t> lefts = c.distinct(c.left_ids), rights = c.distinct(c.right_ids);
-  c.save("<all", syms(lefts.data(), static_cast<int32_t>(lefts.size())));
-  c.save(">all", syms(rights.data(), static_cast<int32_t>(rights.size())));
-  c.save("<all|>all", alt({c.var("<all"), c.var(">all")}));
-  if (c.directed) {
-    c.ap_left = aux_symbol("**APPLIC-LEFT**");
-    c.ap_right = aux_symbol("**APPLIC-RIGHT**");
-    c.save("<AP", sym(c.ap_left));
-    c.save(">AP", sym(c.ap_right));
-    c.save("<AP|>AP", alt({sym(c.ap_left), sym(c.ap_right)}));
-    c.save("<all|<AP", alt({c.var("<all"), sym(c.ap_left)}));
-    c.save(">all|>AP", alt({c.var(">all"), sym(c.ap_right)}));
-  } else {
-    c.save("<all|<AP", c.var("<all"));
-    c.save(">all|>AP", c.var(">all"));
-  }
-  c.save("brackets", alt({c.var("<all|<AP"), c.var(">all|>AP")}));
-  c.order = c.bracket_order(kBothKinds);
-  // An obligatory rule without direction marks its applications. Every
-  // auxiliary symbol exists before the sides and contexts are prepared, so
-  // that one holding OTHER learns them all and its OTHER ("a -> ?") never
-  // stands for one.
-  const bool marked = !c.optional && !c.directed;
-  if (marked) c.applied = aux_symbol("**APPLIED-MARK**");
-  // The sides.
-  const uint32_t marker = insert_marker_id();
-  for (int32_t i = 0; i < n; i++) {
-    if (in_sigma(c.slot(kUpper, i), marker)) {
-      report_warning("INSERT_SYMBOL occurred in %s.", "UPPER");
-      return null_fsm();
-    }
-    bool failed = false;
-    c.slot(kUpper, i) = c.mark_epsilon_side(c.slot(kUpper, i), &failed);
-    if (in_sigma(c.slot(kLower, i), marker))
-      c.inserts = true;
-    else
-      c.slot(kLower, i) = c.mark_epsilon_side(c.slot(kLower, i), &failed);
-  }
-  c.save("epsilons", c.markers());
-  c.save("eps+brs", alt({c.var("epsilons"), c.var("brackets")}));
-  c.save("all_aux", alt({c.var("eps+brs"), c.var("boundaries")}));
-  c.save("real_symbol", any_but(c.var("all_aux")));
-  // The contexts.
-  for (int32_t i = 0; i < n; i++) {
-    if (in_sigma(c.slot(kLeft, i), marker)) {
-      report_warning("INSERT_SYMBOL occurred in %s.", "LEFT context");
-      return null_fsm();
-    }
-    if (in_sigma(c.slot(kRight, i), marker)) {
-      report_warning("INSERT_SYMBOL occurred in %s.", "RIGHT context");
-      return null_fsm();
-    }
-    for (int side = 0; side < 2; side++) {
-      NETWORK *context = c.slot(side == 0 ? kLeft : kRight, i);
-      c.everywhere[side].push_back(context == nullptr || accepts_empty(context));
-    }
-    c.slot(kLeft, i) = c.prepare_context(c.slot(kLeft, i), true);
-    c.slot(kRight, i) = c.prepare_context(c.slot(kRight, i), false);
-  }
-  const int32_t direction = record->direction;
-  c.lower_contexts = direction != 0;
-  if (direction < 0 || direction > 3) {
+  c.read_arrow(record->arrow);
+  c.share_brackets();
+  c.define_brackets();
+  if (!c.prepare_sides() || !c.prepare_contexts()) return null_fsm();
+  c.direction = record->direction;
+  c.lower_contexts = c.direction != 0;
+  if (c.direction < 0 || c.direction > 3) {
     report_warning("Error in parallel replacement: %s.", "wrong context direction");
     return null_fsm();
   }
   NETWORK *lc = c.context_constraint(true);
   NETWORK *rc = c.context_constraint(false);
-  if (c.directed) {
-    c.domain = c.bracket_domain(direction == 0 || direction == 2 ? lc : nullptr,
-                                direction == 0 || direction == 1 ? rc : nullptr);
-    c.save("domain", copy_fsm(c.domain));
-    // Whole strings also meet the constraints on markers and edges and the
-    // contexts read on the upper side.
-    NETWORK *valid = meet({copy_fsm(c.domain), c.aux_constraints()});
-    if (direction == 0 || direction == 2) valid = meet({valid, copy_fsm(lc)});
-    if (direction == 0 || direction == 1) valid = meet({valid, copy_fsm(rc)});
-    c.save("valid", valid);
-  }
-  // The bracketed uppers.
-  std::vector<uint32_t> inner;
-  for (const char *name : {"<all|>all", "epsilons"}) {
-    NETWORK *net = c.var(name);
-    for (uint32_t id : sigma_ids(net)) inner.push_back(id);
-    free_network(net);
-  }
-  NETWORK *br_upper = null_fsm();
-  const std::vector<uint32_t> pairs = c.distinct(c.left_ids);
-  if (marked) c.checks.assign(pairs.size(), nullptr);
-  for (int32_t i = 0; i < n; i++) {
-    NETWORK *body = ignore_list(copy_fsm(c.slot(kUpper, i)), inner, 1, 2);
-    NETWORK *rule = cat({copy_fsm(c.slot(kLbr, i)), star(minus(c.var("<all"), copy_fsm(c.slot(kLbr, i)))), body,
-                         star(minus(c.var(">all"), copy_fsm(c.slot(kRbr, i)))), copy_fsm(c.slot(kRbr, i))});
-    if (marked) {
-      size_t g = 0;
-      while (pairs[g] != c.left_ids[i]) g++;
-      NETWORK *pattern = copy_fsm(rule);
-      sigma_add(pattern, c.applied);
-      c.checks[g] = c.checks[g] == nullptr ? pattern : union_fsm_aux(c.checks[g], pattern, 0);
-    }
-    br_upper = union_fsm_aux(br_upper, rule, 0);
-  }
-  br_upper = min_fsm(br_upper, 0);
-  for (NETWORK *&check : c.checks) check = min_fsm(check, 0);
-  c.save("BrUpper", br_upper);
-  // The stages.
-  NETWORK *del = replace_everywhere(c.var("all_aux"), empty_string());
-  NETWORK *ins = invert_fsm(del, 1);
-  NETWORK *constraints = c.aux_constraints();
-  NETWORK *rp = c.bracketed_replace(record->marker_function);
-  NETWORK *e = c.directed ? compose({ins, constraints, directed_constraints(c.v, c.left_to_right, c.longest)}, 1, 1, 1)
-                          : compose({ins, constraints}, 1, 1, 1);
-  // The cascade E .o. M .o. DELETE, where M reads the contexts and
-  // replaces in the order of the direction. Composed from the left: the
-  // bracketings that E allows keep every intermediate small, where M alone
-  // would hold every order of every rule's brackets.
-  // The applied mark is known to E, so that E's OTHER does not stand for it.
-  if (c.applied != NO_LABEL) sigma_add(e, c.applied);
-  NV *cascade = make_nv(0);
-  nv_push_back(cascade, e);
-  // A context read on the lower side is checked after the replacement, but
-  // the runs of brackets outside the written strings pass it unchanged:
-  // brackets that it never puts side by side are kept apart from the
-  // start. A context that holds everywhere holds on either side, and is
-  // read on the upper one (without direction: the directed constraints
-  // choose among bracketings before the contexts are read). Otherwise the
-  // replacement and its checks would track every subset of the brackets of
-  // a run, any of which may begin (end) an application, until the context
-  // is met.
-  if (direction != 0) {
-    nv_push_back(cascade, c.bracket_domain(direction == 1 || direction == 3 ? lc : nullptr,
-                                           direction == 2 || direction == 3 ? rc : nullptr));
-    for (int side = 0; side < 2; side++) {
-      NETWORK *&constraint = side == 0 ? lc : rc;
-      if (c.directed || (direction != 3 && direction != (side == 0 ? 1 : 2))) continue;
-      free_network(constraint);
-      nv_push_back(cascade, c.context_constraint(side == 0, kEverywhere));
-      constraint = c.context_constraint(side == 0, kSomewhere);
-    }
-  }
-  bool checked = false;  // the cascade is the one before the checks, then the written strings kept
-  auto replace_stage = [&] {
-    nv_push_back(cascade, rp);
-    if (c.checks.empty()) return;
-    // The written strings that hold no unreplaced bracketed upper, found
-    // within the written side of the cascade so far: ~$[check] alone would
-    // determinize every overlap of bracketed uppers that could start at
-    // any bracket (and, for all pairs at once, every subset of the left
-    // brackets at one position), where the cascade puts brackets only in
-    // context and in order. Its cost then follows the cascade's.
-    NETWORK *so_far = compose_vector(cascade, 1, 1, 0);
-    cascade = make_nv(0);
-    NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
-    NETWORK *unreplaced = null_fsm();
-    for (NETWORK *&check : c.checks) {
-      unreplaced = union_fsm_aux(unreplaced, check, 0);
-      check = nullptr;
-    }
-    c.checks.clear();
-    // Only an insert clause copies a bracketed upper into an application;
-    // without one the plain substring check is the same and far cheaper.
-    NETWORK *kept = c.inserts ? complement_within(written, unreplaced_outside(unreplaced, c.applied))
-                              : without_within(written, unreplaced);
-    free_network(written);
-    written = kept;
-    checked = true;
-    nv_push_back(cascade, so_far);
-    nv_push_back(cascade, written);
-    nv_push_back(cascade, replace_everywhere(sym(c.applied), empty_string()));
-  };
-  switch (direction) {
-    case 0: nv_push_back(cascade, meet({lc, rc})), replace_stage(); break;
-    case 1: nv_push_back(cascade, rc), replace_stage(), nv_push_back(cascade, lc); break;
-    case 2: nv_push_back(cascade, lc), replace_stage(), nv_push_back(cascade, rc); break;
-    default: replace_stage(), nv_push_back(cascade, lc), nv_push_back(cascade, rc); break;
-  }
-  nv_push_back(cascade, del);
-  NETWORK *result;
-  if (checked) {
-    // The stages after the replacement are composed first, within the
-    // written strings kept: the replaced cascade meets them once.
-    NETWORK *so_far = cascade->nets[0];
-    NV *after = make_nv(0);
-    for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
-    free_nv_only(cascade);
-    result = compose({so_far, compose_vector(after, 1, 1, 0)}, 1, 1, 0);
-  } else {
-    result = compose_vector(cascade, 1, 1, 0);
-  }
-  if (upward) result = invert_fsm(result, 0);
-  NETWORK *all_aux = c.var("all_aux");
-  for (uint32_t id : sigma_ids(all_aux)) sigma_drop(result, id);
-  if (c.applied != NO_LABEL) sigma_drop(result, c.applied);
-  free_network(all_aux);
-  compact_sigma(result);
-  return result;
+  if (c.directed) c.define_valid(lc, rc);
+  c.define_bracketed_uppers();
+  return c.finish(c.compose_stages(lc, rc, record->marker_function), upward);
 }
 
 NETWORK *two_way_contextual_replace(REPL_STRUCT *record) {

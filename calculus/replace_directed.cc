@@ -4,7 +4,7 @@
 // marked with an anchor, chosen applications with the application
 // brackets. Right to left is built as left to right on reversed material
 // and reversed at the end.
-#include <vector>
+#include <cstring>
 
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
@@ -22,21 +22,15 @@ using namespace vantle::replace;
 
 namespace {
 
-// The ids of the network's sigma other than OTHER and EPSILON.
-std::vector<uint32_t> ids_of(NETWORK *net) {
-  std::vector<uint32_t> ids;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(net));
-  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
-    if (id != OTHER && id != EPSILON) ids.push_back(id);
-  return ids;
-}
+constexpr const char *kTag = "directed_constraints";
 
+// net with the symbols of the labels' sigma ignored at internal states
+// (the labels consumed).
 NETWORK *ignoring(NETWORK *net, NETWORK *labels, int minimize) {
-  const std::vector<uint32_t> ids = ids_of(labels);
+  vantle::PodArray<uint32_t> ids(kTag);
+  sigma_label_ids(labels, &ids);
   free_network(labels);
-  if (ids.empty()) return net;
-  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), 1, 2, minimize);
+  return ignore_list(net, ids, 1, 2, minimize);
 }
 
 // A product X:Y of two languages.
@@ -61,10 +55,20 @@ NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
   return result;
 }
 
-}  // namespace
+// The variables of the constraints' own stack, as "var" reads them.
+class Vars {
+ public:
+  explicit Vars(RE2N_VAR_STACK *v) : v_(v) {}
+  NETWORK *operator()(const char *name) const { return RE2N_get_var(v_, name); }
 
-NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
-  const uint32_t anchor = intern_input("++++ANCRE++++");
+ private:
+  RE2N_VAR_STACK *v_;
+};
+
+// The constraints' own stack: the anchor and copies of the compiler's
+// variables, right to left the reversed material with the two kinds of
+// brackets exchanged.
+RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int left_to_right) {
   RE2N_VAR_STACK *v = RE2N_create_var_stack();
   RE2N_save_var(v, "@", sym(anchor));
   for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
@@ -72,36 +76,20 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   RE2N_save_var(v, "~$@", without(sym(anchor)));
   // The domain: the bracketings the compiler allows (see the compiler); the
   // complements below are taken within it.
-  if (left_to_right) {
-    RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
-    RE2N_save_var(v, "domain", RE2N_get_var(compiler, "domain"));
-    RE2N_save_var(v, "valid", RE2N_get_var(compiler, "valid"));
-  } else {
-    RE2N_save_var(v, "BrUp", reverse(RE2N_get_var(compiler, "BrUpper")));
-    RE2N_save_var(v, "domain", reverse(RE2N_get_var(compiler, "domain")));
-    RE2N_save_var(v, "valid", reverse(RE2N_get_var(compiler, "valid")));
+  for (const char *name : {"BrUpper", "domain", "valid"}) {
+    NETWORK *net = RE2N_get_var(compiler, name);
+    RE2N_save_var(v, strcmp(name, "BrUpper") == 0 ? "BrUp" : name, left_to_right ? net : reverse(net));
   }
   RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
   RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
   RE2N_save_var(v, "<all", RE2N_get_var(compiler, left_to_right ? "<all" : ">all"));
   RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
-  auto var = [v](const char *name) { return RE2N_get_var(v, name); };
-  NETWORK *domain = var("domain");
-  // Anchors and application brackets pass through the valid bracketings.
-  NETWORK *valid = var("valid");
+  return v;
+}
 
-  NETWORK *ap_net = var(">AP");
-  const uint32_t ap_right = ids_of(ap_net).empty() ? NO_LABEL : ids_of(ap_net)[0];
-  free_network(ap_net);
-  {
-    NETWORK *passing = alt({var("@"), var("<AP|>AP")});
-    const std::vector<uint32_t> ids = ids_of(passing);
-    free_network(passing);
-    valid = ignore_ids(valid, ids.data(), static_cast<int32_t>(ids.size()), 0, 2);
-  }
-  NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
-  NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
-  // Anchors anywhere, then only where an upper begins.
+// N2: anchors inserted anywhere, then kept only where an upper begins
+// (within the valid bracketings, which the domain holds). x1 is kept.
+NETWORK *place_anchors(const Vars &var, uint32_t anchor, NETWORK *valid, NETWORK *domain, NETWORK *x1) {
   uint32_t insert_anchor = NO_LABEL;
   intern_label_pair(EPSILON, anchor, &insert_anchor);
   const uint32_t anchor_ids[1] = {insert_anchor};
@@ -118,12 +106,81 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
                    complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
                   0));
   free_network(within);
-  c = nullptr;
-  e = nullptr;
-  NETWORK *n2 = compose({ins, b}, 1, 1, 1);
-  // Anchors that start an application become its opening bracket.
-  NETWORK *n3 = cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
-                     var("~$@")});
+  return compose({ins, b}, 1, 1, 1);
+}
+
+// N3: anchors that start an application become its opening bracket
+// (x1 consumed).
+NETWORK *mark_applications(const Vars &var, NETWORK *x1, int longest) {
+  if (longest)
+    return cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
+                var("~$@")});
+  // The shortest match at a position where an empty match stands is the
+  // empty one: an anchor right after an empty application (at the same
+  // position) starts none, and the anchors inside what it would have
+  // covered stay candidates. The shortest-match filter refuses an
+  // application that starts there anyway.
+  auto application = [&](NETWORK *bracketed) {
+    return cat({product(var("@"), var("<AP")), bracketed, product(empty_string(), var(">AP"))});
+  };
+  NETWORK *empty = application(meet({copy_fsm(x1), without(var("real_symbol"))}));
+  NETWORK *real = application(meet({x1, contains(var("real_symbol"))}));
+  NETWORK *passed = alt({cat({star(var(">all")), product(var("@"), empty_string())}), empty_string()});
+  return cat({star(cat({var("~$@"), alt({real, cat({empty, passed})})})), var("~$@")});
+}
+
+// N5 and N6 of longest match, their complements taken within reach (kept).
+void longest_filters(const Vars &var, NETWORK *reach, uint32_t ap_right, NETWORK **n5, NETWORK **n6) {
+  NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
+  *n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
+                                                contains_label_fsm(ap_right)));
+  auto run = [&](NETWORK *l, NETWORK *r) {
+    return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
+  };
+  NETWORK *c1 = cat({run(product(var("<AP"), empty_string()), product(var(">AP"), empty_string())), var("<AP"),
+                     star(var("<all")), var("real_symbol")});
+  NETWORK *c2 = cat({run(var("<AP"), var(">AP")), star(var("<all")), var("real_symbol")});
+  *n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
+}
+
+// N5 and N6 of shortest match, N5's complement taken within reach (kept).
+void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
+  // The shorter bracketed upper lies inside the one application: it holds
+  // no application bracket, or it would reach from one application across
+  // the next ("<AP <1 <2 a >1 >AP >2 <AP <2 a ..." read as one application
+  // that a shorter upper of rule 2 begins).
+  NETWORK *br_ups = meet({cut_after_finals(min_fsm(var("BrUp"), 0)), without(var("<AP|>AP"))});
+  *n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
+                                   meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
+                                  0));
+  // No application starts where an empty one stands.
+  *n6 = without(cat({var("epsilons"), star(var(">all")), var(">AP"), star(var(">all")), var("<AP")}));
+}
+
+}  // namespace
+
+NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
+  const uint32_t anchor = intern_input("++++ANCRE++++");
+  RE2N_VAR_STACK *v = private_stack(compiler, anchor, left_to_right);
+  const Vars var(v);
+  NETWORK *domain = var("domain");
+  // Anchors and application brackets pass through the valid bracketings.
+  NETWORK *valid = var("valid");
+  vantle::PodArray<uint32_t> ids(kTag);
+  NETWORK *ap_net = var(">AP");
+  sigma_label_ids(ap_net, &ids);
+  free_network(ap_net);
+  const uint32_t ap_right = ids.empty() ? NO_LABEL : ids[0];
+  ids.clear();
+  NETWORK *passing = alt({var("@"), var("<AP|>AP")});
+  sigma_label_ids(passing, &ids);
+  free_network(passing);
+  valid = ignore_list(valid, ids, 0, 2);
+  NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
+  // N1: the input holds no anchors and no application brackets.
+  NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
+  NETWORK *n2 = place_anchors(var, anchor, valid, domain, x1);
+  NETWORK *n3 = mark_applications(var, x1, longest);
   NETWORK *d = replace_everywhere(var("@"), empty_string());
   // The strings that reach the last two constraints: their complements are
   // taken within these, where application brackets stand only around
@@ -132,33 +189,8 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
   free_network(domain);
   NETWORK *n5, *n6;
-  if (longest) {
-    NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
-    n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
-                                                 contains_label_fsm(ap_right)));
-    auto run = [&](NETWORK *l, NETWORK *r) {
-      return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
-    };
-    NETWORK *c1 = cat({run(product(var("<AP"), empty_string()), product(var(">AP"), empty_string())), var("<AP"),
-                       star(var("<all")), var("real_symbol")});
-    NETWORK *c2 = cat({run(var("<AP"), var(">AP")), star(var("<all")), var("real_symbol")});
-    n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
-  } else {
-    // The shorter bracketed upper lies inside the one application: it
-    // holds no application bracket, or it would reach from one application
-    // across the next ("<AP <1 <2 a >1 >AP >2 <AP <2 a ..." read as one
-    // application that a shorter upper of rule 2 begins).
-    NETWORK *br_ups = meet({cut_after_finals(min_fsm(var("BrUp"), 0)), without(var("<AP|>AP"))});
-    n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
-                                     meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
-                                    0));
-    NETWORK *k = cat({var("epsilons"), star(var(">all")), var(">AP"), var("<AP"), star(var("<all")),
-                      var("real_symbol")});
-    NETWORK *m = cat({var("epsilons"), star(var(">all")), var(">AP"), product(var("<AP"), empty_string()),
-                      star(var("<all")), var("real_symbol")});
-    NETWORK *not_k = without(k);
-    n6 = cat({star(cat({copy_fsm(not_k), m})), not_k});
-  }
+  if (longest) longest_filters(var, reach, ap_right, &n5, &n6);
+  else shortest_filters(var, reach, &n5, &n6);
   free_network(reach);
   NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
   if (!left_to_right) result = reverse_fsm(result, 0, 1);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/alph.h"
+#include "core/internal/toolkit.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 
@@ -44,6 +45,8 @@ NETWORK *any_but(NETWORK *net);
 NETWORK *syms(const uint32_t *ids, int32_t count);
 // net with loops of the labels at its states (ignore_labels_fsm).
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize = 1);
+// The same with the ids of a list; net itself when the list is empty.
+NETWORK *ignore_list(NETWORK *net, const vantle::PodArray<uint32_t> &ids, int internal, int side, int minimize = 1);
 NETWORK *reverse(NETWORK *net);
 
 // The relation of a rule pair: U .x. L, or with a marker function U to
@@ -73,8 +76,11 @@ NETWORK *cut_after_finals(NETWORK *net);
 bool in_sigma(NETWORK *net, uint32_t id);
 void sigma_add(NETWORK *net, uint32_t id);
 void sigma_drop(NETWORK *net, uint32_t id);
-// The labels of the network's sigma (binary form) as ids.
+// Adds the symbols of from's sigma to to's.
 void add_sigma_of(NETWORK *to, NETWORK *from);
+// Appends the labels of the network's sigma other than OTHER and EPSILON
+// (none for a null network).
+void sigma_label_ids(NETWORK *net, vantle::PodArray<uint32_t> *ids);
 
 }  // namespace vantle::replace
 

@@ -1,5 +1,4 @@
 // Small builders of the replacement compilers.
-#include <vector>
 
 #include "calculus/complement.h"
 #include "calculus/compose.h"
@@ -20,6 +19,9 @@
 
 namespace vantle::replace {
 namespace {
+
+using vantle::OpenSet;
+using vantle::PodArray;
 
 NV *vector_of(std::initializer_list<NETWORK *> nets) {
   NV *nv = make_nv(static_cast<int32_t>(nets.size()));
@@ -99,6 +101,11 @@ NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int intern
   return result;
 }
 
+NETWORK *ignore_list(NETWORK *net, const PodArray<uint32_t> &ids, int internal, int side, int minimize) {
+  if (ids.empty()) return net;
+  return ignore_ids(net, ids.data(), static_cast<int32_t>(ids.size()), internal, side, minimize);
+}
+
 NETWORK *reverse(NETWORK *net) { return reverse_fsm(net, 0, 1); }
 
 NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
@@ -112,19 +119,15 @@ NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
 
 bool accepts_empty(const NETWORK *net) {
   if (net == nullptr || net->start == nullptr || (net->flags & NET_COMPACTED)) return false;
-  std::vector<const STATE *> agenda{net->start}, seen{net->start};
+  PodArray<const STATE *> agenda("accepts_empty");
+  OpenSet<const STATE *> seen("accepts_empty");
+  agenda.push(net->start);
+  seen.insert(net->start);
   while (!agenda.empty()) {
-    const STATE *state = agenda.back();
-    agenda.pop_back();
+    const STATE *state = agenda.pop();
     if (final_state_p(state)) return true;
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      if (arc_label(arc) != EPSILON) continue;
-      bool known = false;
-      for (const STATE *s : seen) known = known || s == arc->destination;
-      if (known) continue;
-      seen.push_back(arc->destination);
-      agenda.push_back(arc->destination);
-    }
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON && seen.insert(arc->destination)) agenda.push(arc->destination);
   }
   return false;
 }
@@ -169,5 +172,13 @@ void sigma_drop(NETWORK *net, uint32_t id) {
 }
 
 void add_sigma_of(NETWORK *to, NETWORK *from) { to->sigma = sigma_add_alph(sigma(from), sigma(to)); }
+
+void sigma_label_ids(NETWORK *net, PodArray<uint32_t> *ids) {
+  if (net == nullptr) return;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  for (uint32_t id = next_alph_item(&it); id != NO_LABEL; id = next_alph_item(&it))
+    if (id != OTHER && id != EPSILON) ids->push(id);
+}
 
 }  // namespace vantle::replace

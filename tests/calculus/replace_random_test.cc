@@ -292,8 +292,8 @@ class RuleMaker {
         break;
       }
       case 8: {  // dotted matched operands that hold the empty string
-        static const int arrows[] = {0, 10, 1, 3, 4, 13, 14};
-        rule.arrow = arrows[Pick(7)];
+        static const int arrows[] = {0, 10, 1, 3, 4, 5, 6, 13, 14, 15, 16};
+        rule.arrow = arrows[Pick(11)];
         rule.dotted = true;
         ref::StringSet matched;
         switch (Pick(3)) {
@@ -309,7 +309,6 @@ class RuleMaker {
       case 9: {  // "+" and "?" in matched operands and contexts
         static const int arrows[] = {0, 10, 3, 4, 5, 6, 13, 1};
         rule.arrow = arrows[Pick(8)];
-        const bool shortest = rule.arrow % 10 == 5 || rule.arrow % 10 == 6;
         ref::StringSet matched;
         bool everything = false;  // every string matches: one written word, "||" only (else too many outputs)
         switch (Pick(5)) {
@@ -319,8 +318,8 @@ class RuleMaker {
           case 3: matched = ref::Repeat(ref::StringSet{Word(2)}, 1, 5); break;
           default:
             // [. ?* .]
-            matched = ref::Repeat(ref::StringSet{ref::String{kAnySymbol}}, shortest ? 1 : 0, 5);
-            rule.dotted = !shortest;
+            matched = ref::Repeat(ref::StringSet{ref::String{kAnySymbol}}, 0, 5);
+            rule.dotted = true;
             everything = true;
             if (rule.arrow >= 10) rule.arrow -= 10;
             break;

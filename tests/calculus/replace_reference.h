@@ -61,8 +61,9 @@
 //     hold the empty string, which then matches once at each position.
 //     Parallel: every position that no nonempty match covers on both sides
 //     is a gap position, and an empty string in context there must be
-//     matched (unless optional). Directed (longest only): at a position
-//     where the longest match in context is empty, it is taken and the scan
+//     matched (unless optional). Directed: at a position where the chosen
+//     match in context (the longest, or the shortest, which is the empty
+//     one wherever that is in context) is empty, it is taken and the scan
 //     copies the next symbol; after a nonempty match the scan goes on at
 //     its end, where an empty match may be taken.
 //   - Two-way "<->" (and "(<->)"): x maps to y when some string z is a
@@ -74,10 +75,10 @@
 //     contexts, both sides read in the string. "<=": when every string
 //     that stands between the two sides of a context is a center string
 //     ("a <= b _ c" rejects bxc, and bc too). "<=>": both.
-// Matched operands hold the empty string only when dotted, and never in
-// a shortest-match directed rule (checked: throws std::invalid_argument);
-// a plain matched operand with the empty string may match it any number
-// of times at one position, which no finite set of outputs describes.
+// Matched operands hold the empty string only when dotted (checked:
+// throws std::invalid_argument); a plain matched operand with the empty
+// string may match it any number of times at one position, which no
+// finite set of outputs describes.
 #ifndef VANTLE_TESTS_CALCULUS_REPLACE_REFERENCE_H
 #define VANTLE_TESTS_CALCULUS_REPLACE_REFERENCE_H
 
@@ -337,8 +338,6 @@ class Rewriter {
         const StringSet &matched = shape_.leftward ? right : left;
         for (const String &s : matched) {
           if (s.empty() && !rule.dotted) throw std::invalid_argument("a plain matched operand holds the empty string");
-          if (s.empty() && shape_.directed && !shape_.longest)
-            throw std::invalid_argument("shortest match with an empty matched string");
           if (s.size() != 1) single = false;
         }
       }
@@ -505,8 +504,8 @@ class Rewriter {
         if (quads_[q].matched->count(piece) != 0 && InContext(q, x, none, b, e, 0, 0)) found.push_back(q);
       return found;
     };
-    // An empty match is possible only with dotted operands (longest
-    // match); after one the scan copies the next symbol.
+    // An empty match is possible only with dotted operands; after one the
+    // scan copies the next symbol.
     if (!shape_.right_to_left) {
       for (size_t p = 0; p <= x.size();) {
         std::optional<size_t> chosen;

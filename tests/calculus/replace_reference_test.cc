@@ -118,6 +118,13 @@ TEST(ReplaceReference, RewritesInsertClausesDottedSidesAndRuleSets) {
       {"[. a* .] ->@ x", dotted({{{Repeat(a, 0, 4), x}}, 4, 0, {}}), "bab", {"xbxxbx"}},
       {"[. a* .] @-> x", dotted({{{Repeat(a, 0, 4), x}}, 3, 0, {}}), "aa", {"xx"}},
       {"[. a* .] ->@ x", dotted({{{Repeat(a, 0, 4), x}}, 4, 0, {}}), "aa", {"xx"}},
+      // Shortest match: the empty match wherever it stands in context.
+      {"[. a* .] @> x", dotted({{{Repeat(a, 0, 4), x}}, 5, 0, {}}), "aa", {"xaxax"}},
+      {"[. a* .] >@ x", dotted({{{Repeat(a, 0, 4), x}}, 6, 0, {}}), "aa", {"xaxax"}},
+      {"[. a* .] @> x || _ b: a nonempty match where the empty one is out of context",
+       dotted({{{Repeat(a, 0, 4), x}}, 5, 0, {Ctx(kAny, b)}}), "ab", {"xxb"}},
+      {"[. a* .] >@ x || b _", dotted({{{Repeat(a, 0, 4), x}}, 6, 0, {Ctx(b, kAny)}}), "bab", {"bxxbx"}},
+      {"[. a* .] (@>) x", dotted({{{Repeat(a, 0, 4), x}}, 15, 0, {}}), "a", {"a", "ax", "xa", "xax"}},
       {"a @> 0 || b _ ,, [a a] @> x || _",
        joined({{{a, Set({""})}}, 5, 0, {Ctx(b, kAny)}}, {Part{{{Set({"aa"}), x}}, {Ctx(kAny, kAny)}}}), "baaa",
        {"bx"}},
@@ -166,9 +173,6 @@ TEST(ReplaceReference, RelationsPutTheMatchedSideOnTop) {
 TEST(ReplaceReference, RefusesWhatItDoesNotDefine) {
   const StringSet x = Set({"x"});
   EXPECT_THROW(Rewrite(Rule{{{Set({"", "a"}), x}}, 0, 0, {}}, Chars("a")), std::invalid_argument);
-  Rule shortest_dotted{{{Set({"", "a"}), x}}, 5, 0, {}};
-  shortest_dotted.dotted = true;
-  EXPECT_THROW(Rewrite(shortest_dotted, Chars("a")), std::invalid_argument);
   EXPECT_THROW(Rewrite(Rule{{{Set({"ab"}), x}}, 3, 1, {Ctx(x, kAny)}}, Chars("a")), std::invalid_argument);
   EXPECT_THROW(ArrowCode("=>"), std::invalid_argument);
 }

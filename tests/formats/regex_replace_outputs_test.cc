@@ -92,4 +92,24 @@ TEST_F(RegexReplaceOutputsTest, DirectedShortestAcrossRules) {
   });
 }
 
+// Shortest match with a dotted upper side that holds the empty string:
+// wherever the empty match stands in context it is the one taken, and the
+// scan goes on after the next symbol; a nonempty match stands only where
+// the empty one is out of context.
+TEST_F(RegexReplaceOutputsTest, DirectedShortestWithEmptyMatches) {
+  ExpectOutputs({
+      {"[. a* .] @> x", "aa", {"xaxax"}},
+      {"[. a* .] @> x", "bab", {"xbxaxbx"}},
+      {"[. a* .] >@ x", "aa", {"xaxax"}},
+      {"[. (a a) .] @> x", "aa", {"xaxax"}},
+      {"[. a* .] @> x ... y", "a", {"xyaxy"}},
+      {"[. c* .] @> b | 0", "c", {"bc", "bcb", "c", "cb"}},
+      {"[. a* .] (@>) x", "a", {"a", "ax", "xa", "xax"}},
+      {"[. a* .] @> x || b _", "bab", {"bxabx"}},
+      {"[. a* .] @> x || _ b", "bab", {"xbxxb"}},
+      {"[. a* .] >@ x || _ b", "bab", {"xbaxb"}},
+      {"[. a* .] >@ x || b _", "bab", {"bxxbx"}},
+  });
+}
+
 }  // namespace
