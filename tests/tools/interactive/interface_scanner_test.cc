@@ -70,6 +70,7 @@ TEST_F(CommandScannerTest, TokensOfEveryMode) {
       {MODE_COMMAND_TEXT, "  ls -l ; pwd\n", {"COMMAND_TEXT:ls -l ; pwd", "EOL2"}},
       {MODE_COMMAND_TEXT, "| more\n", {"COMMAND_TEXT:more", "EOL2"}},
       {MODE_IN_LINE_OR_FILE, "cat dog\n", {"LINE:cat dog\n"}},
+      {MODE_IN_LINE_OR_FILE, "cat dog ; pop\n", {"LINE:cat dog ", "SEMI"}},
       {MODE_IN_LINE_OR_FILE, " < words\n", {"IN_NAME:words", "EOL2"}},
       {MODE_IN_LINE_OR_FILE, "| x", {"PIPE"}},
       {MODE_READ_LINE, "  some text \r\n", {"LINE:  some text \r\n"}},
