@@ -34,7 +34,7 @@ scripted=(parse_table_bench union_concat_bench wordlist_min_bench random_det_min
   intersect_compose_bench net_file_load_bench net_file_save_bench apply_bench reverse_bench regex_union_bench
   regex_rules_bench att_bench lookup_bench)
 # Programs that time other programs, run with the programs they time.
-timers=(kelvo_startup_bench)
+timers=(kelvo_startup_bench kelvo_script_bench)
 
 missing=()
 for program in "$dir"/*_bench; do
@@ -85,6 +85,7 @@ step substitute_bench on_list "$english" substitute_bench "$english" 50000 10000
 step "replace_bench ->" "$dir/replace_bench" --scale="$scale" 0 5 10 20 40
 
 step kelvo_startup_bench "$dir/kelvo_startup_bench" "$dir/../tools/interactive/kelvo" "$dir/kelvo_startup_probe"
+step kelvo_script_bench "$dir/kelvo_script_bench" --scale="$scale" "$dir/../tools/interactive/kelvo"
 
 for script in "${scripts[@]}"; do
   step "$script" bash "$here/$script" "$dir"

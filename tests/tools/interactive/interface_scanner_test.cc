@@ -28,6 +28,9 @@ TEST_F(CommandScannerTest, TokensOfEveryMode) {
       // Command words, comments, keywords, separators, line ends.
       {MODE_COMMAND, "# note\n", {"EOL"}},
       {MODE_COMMAND, "! note\n", {"EOL"}},
+      {MODE_COMMAND, "# note; print net | x\n", {"EOL"}},
+      {MODE_COMMAND, ";#x;quit\n", {"SEMICOLON", "UNEXPECTED"}},
+      {MODE_COMMAND, "pop stack;#x;quit\n", {"pop stack", "SEMI"}},
       {MODE_COMMAND, " \t# note\nquit\n", {"EOL", "quit"}},
       {MODE_COMMAND, "print net\r\n", {"print net", "EOL2"}},
       {MODE_COMMAND, "\r\n\r\n", {"EOL", "EOL"}},
