@@ -14,16 +14,13 @@
 //   blocks=B seconds=T peak_mib=P us_per_block=U
 // and after each size the ratios kelvo/library, and for each case the
 // growth over the previous size (growth=G).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/harness.h"
 #include "calculus/apply.h"
 #include "core/context.h"
@@ -62,19 +59,8 @@ struct Run {
 };
 
 Run RunKelvo(const std::string &kelvo, const std::string &script) {
-  const double start = bench::now_seconds();
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (freopen("/dev/null", "r", stdin) == nullptr || freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    execl(kelvo.c_str(), kelvo.c_str(), "-q", "-f", script.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage = {};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fprintf(stderr, "kelvo ended with status %d\n", status);
-  return {bench::now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0};
+  const bench::ChildRun run = bench::run_child({kelvo, "-q", "-f", script});
+  return {run.seconds, run.peak_mib};
 }
 
 Run RunLibrary(const std::vector<Block> &blocks) {
@@ -115,9 +101,8 @@ int main(int argc, char **argv) {
   initialize_vantle();
   fsm_settings.verbose = 0;
   init_regex_scanner(stdin);
-  char pattern[] = "/tmp/kelvo_script_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  setenv("HOME", pattern, 1);
+  const std::string pattern = bench::scratch_directory("kelvo_script_bench");
+  if (pattern.empty()) return 1;
   double previous[3] = {0, 0, 0};
   for (long n : sizes) {
     const std::vector<Block> blocks = MakeBlocks(n);
@@ -130,11 +115,8 @@ int main(int argc, char **argv) {
     Run runs[3];
     const char *names[3] = {"lines", "one_line", "library"};
     for (int c = 0; c < 2; c++) {
-      const std::string path = std::string(pattern) + "/" + names[c] + ".script";
-      FILE *f = fopen(path.c_str(), "w");
-      if (f == nullptr) return 1;
-      fputs(c == 0 ? lines.c_str() : one_line.c_str(), f);
-      fclose(f);
+      const std::string path = pattern + "/" + names[c] + ".script";
+      if (!bench::write_text(path, c == 0 ? lines : one_line)) return 1;
       runs[c] = RunKelvo(kelvo, path);
       remove(path.c_str());
     }
@@ -149,6 +131,6 @@ int main(int argc, char **argv) {
     printf("blocks=%ld kelvo/library: lines %.2f, one_line %.2f\n", n, runs[0].seconds / runs[2].seconds,
            runs[1].seconds / runs[2].seconds);
   }
-  rmdir(pattern);
+  rmdir(pattern.c_str());
   return 0;
 }
