@@ -172,3 +172,10 @@ dog
 cat
 back in the outer script
 cat
+### With use-timer ON an operation command reports its time ("minimize
+### net", "union net"); "minus net" and the other drivers do not. The
+### seconds are masked.
+$ printf 'set use-timer on\nregex a | b;\nregex a;\nminimize net\nminus net\nunion net\n' | @kelvo@ -q 2>&1 | sed 's/[0-9][0-9]* sec/N sec/'
+--- stdout
+minimize net: N sec
+union net: N sec

@@ -235,8 +235,7 @@ void iy_report_time(const char *command, time_t start, long bytes) {
     snprintf(rate, sizeof rate, " %ld bytes/sec", bytes / seconds);
     string_to_page(page, rate, 0);
   }
-  new_page_line(page);
-  print_page(stderr, page);
+  print_net_page(page, stderr);
 }
 
 void iy_unary_op(IY_UNARY_OPERATION operation, FSM_CONTEXT *context) {
