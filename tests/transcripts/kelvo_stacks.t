@@ -201,3 +201,14 @@ dir
 out.fst
 sub
 y.script
+### "save stack" on an empty stack makes no file and fails.
+$ printf 'set verbose on\nsave stack e.fst\necho never\n' | @kelvo@ -q; echo "status $?"; test -e e.fst || echo "no e.fst"
+--- stdout
+variable verbose = ON
+bye.
+status 1
+no e.fst
+--- stderr
+No nets to save.
+*** Error on line 2 in the script
+*** Aborting the script because quit-on-fail is ON.
