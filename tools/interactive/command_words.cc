@@ -167,7 +167,8 @@ void AddClosure(const Program &program, int pc, int *list, int *count, uint32_t 
 long Run(const Program &program, const char *text, size_t length) {
   int lists[2][kMaxIns];
   int counts[2] = {0, 0};
-  uint32_t marks[kMaxIns] = {};
+  uint32_t marks[kMaxIns];
+  for (int i = 0; i < program.count; i++) marks[i] = 0;  // only what the program uses
   uint32_t stamp = 1;
   AddClosure(program, 0, lists[0], &counts[0], marks, stamp);
   long best = -1;
