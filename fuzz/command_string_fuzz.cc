@@ -8,8 +8,10 @@
 // reach the shell ("system", "print directory", "write dot" and their
 // abbreviations, matched loosely), output and input pipes ('|', '<<'). So
 // are digit runs of three or more, which would only make counts and
-// positions big, and file names that could leave the working directory
-// ('/', '~'), since "save stack" writes where it is told.
+// positions big, file names that could leave the working directory
+// ('/', '~'), since "save stack" writes where it is told, and the
+// containment operator '$', whose nesting only measures the expression
+// compiler's cost (its own fuzz targets cover it).
 //
 // The stack commands, the operations on networks, the queries and apply
 // run on whatever the expressions of the input push; after each run every
@@ -37,7 +39,7 @@ namespace {
 bool Skipped(const std::string &text) {
   std::string lower(text);
   for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  for (const char *word : {"sy", "di", "do", "|", "<<", "!", "/", "~"}) {
+  for (const char *word : {"sy", "di", "do", "|", "<<", "!", "/", "~", "$"}) {
     if (lower.find(word) != std::string::npos) return true;
   }
   int digits = 0;
