@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/harness.h"
+#include "bench/union_expression.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -35,37 +36,9 @@ int main(int argc, char **argv) {
   fsm_settings.minimal = 1;
   fsm_settings.verbose = 0;
   init_regex_scanner(stdin);
-  FILE *file = fopen(argv[1], "rb");
-  if (file == nullptr) {
-    perror(argv[1]);
-    return 1;
-  }
   std::string text;
-  long lines = 0, words = 0;
-  char *line = nullptr;
-  size_t capacity = 0;
-  for (ssize_t got; (limit < 0 || lines < limit) && (got = getline(&line, &capacity, file)) > 0;) {
-    lines++;
-    while (got > 0 && (line[got - 1] == '\n' || line[got - 1] == '\r')) line[--got] = 0;
-    if (got == 0) continue;
-    if (words++ > 0) text += " | ";
-    bool open = false;
-    for (ssize_t i = 0; i < got; i++) {
-      if (line[i] == '}') {
-        if (open) text += '}';
-        open = false;
-        text += "%}";
-        continue;
-      }
-      if (!open) text += '{';
-      open = true;
-      text += line[i];
-    }
-    if (open) text += '}';
-  }
-  free(line);
-  fclose(file);
-  text += ";";
+  long words = 0;
+  if (!bench::union_expression(argv[1], limit, &text, &words)) return 1;
   const double t1 = now_seconds();
   NETWORK *net = compile_regex_string(text.c_str());
   const double t2 = now_seconds();

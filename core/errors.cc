@@ -22,6 +22,9 @@ size_t message_store_size = 0;
 // The output file to remove before the library ends the process.
 const char *pending_output_file = nullptr;
 
+// Errors delivered since the process started.
+long error_count = 0;
+
 void remove_pending_output_file() {
   if (pending_output_file == nullptr) return;
   remove(pending_output_file);
@@ -32,8 +35,11 @@ void remove_pending_output_file() {
 
 void set_pending_output_file(const char *path) { pending_output_file = path; }
 
+long delivered_error_count(void) { return error_count; }
+
 int deliver_error(const char *text) {
   FSM_SETTINGS &settings = fsm_settings;
+  error_count++;
   if (error_hooks.error_hook != nullptr) {
     error_hooks.error_hook(text, "", 0);
   } else {

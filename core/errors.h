@@ -35,6 +35,10 @@ VANTLE_API void report_error(const char *format, ...) __attribute__((format(prin
 // quit-on-fail ON in a non-interactive run, ends the process with status 1
 // (also after a hook). Returns 0.
 VANTLE_API int deliver_error(const char *text);
+// The number of errors delivered so far (hook or not). A caller compares
+// it before and after an operation to tell a refusal, which reports an
+// error, from a result that is merely empty.
+VANTLE_API long delivered_error_count(void);
 // Formats a warning (cut at 999 characters) and delivers it.
 VANTLE_API void report_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Gives the text to the warning hook, or prints it on standard error as

@@ -8,7 +8,14 @@
 // reach the shell ("system", "print directory", "write dot" and their
 // abbreviations, matched loosely), output and input pipes ('|', '<<'). So
 // are digit runs of three or more, which would only make counts and
-// positions big.
+// positions big, file names that could leave the working directory
+// ('/', '~'), since "save stack" writes where it is told, and the
+// containment operator '$', whose nesting only measures the expression
+// compiler's cost (its own fuzz targets cover it).
+//
+// The stack commands, the operations on networks, the queries and apply
+// run on whatever the expressions of the input push; after each run every
+// stack must hold only networks (no null slot) and be freed whole.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -32,7 +39,7 @@ namespace {
 bool Skipped(const std::string &text) {
   std::string lower(text);
   for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  for (const char *word : {"sy", "di", "do", "|", "<<", "!"}) {
+  for (const char *word : {"sy", "di", "do", "|", "<<", "!", "/", "~", "$"}) {
     if (lower.find(word) != std::string::npos) return true;
   }
   int digits = 0;
@@ -87,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   text += '\n';
   iy_run_string(text.c_str(), &fsm_context);
   FUZZ_CHECK(iy_current_source == base);
+  for (const IY_STACK_ENTRY &entry : IY_STACK) {
+    if (entry.nets == nullptr) continue;
+    FUZZ_CHECK(entry.nets->len > 0);
+    for (int i = 0; i < entry.nets->len; i++) FUZZ_CHECK(entry.nets->nets[i] != nullptr);
+  }
   iy_release_stacks();
   iy_release_scanner();
   release_regex_scanner();

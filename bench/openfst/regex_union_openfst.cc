@@ -2,9 +2,10 @@
 // a word list (one word a line, UTF-8, empty lines skipped), makes one
 // union of the words (a start state with an epsilon arc into each word's
 // own path; labels are code points), then removes the epsilons,
-// determinises and minimises. Prints as its last line
+// determinises and minimises, and writes the result to OUT when given.
+// Prints as its last line
 //   words=N states=S arcs=A total_s=T peak_mib=P
-// Built by bench/compare_regex.sh only.
+// Built by bench/compare_regex.sh and bench/compare_kelvo.sh only.
 #include <fst/fstlib.h>
 
 #include <cstdio>
@@ -15,7 +16,7 @@
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s FILE [LINES]\n", argv[0]);
+    fprintf(stderr, "usage: %s FILE [LINES [OUT]]\n", argv[0]);
     return 2;
   }
   using fst::StdArc;
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
   fst::Determinize(net, &result);
   net.DeleteStates();
   fst::Minimize(&result);
+  if (argc > 3 && !result.Write(argv[3])) return 1;
   const double t1 = bench::now_seconds();
   long arcs = 0;
   for (fst::StateIterator<fst::StdVectorFst> states(result); !states.Done(); states.Next())

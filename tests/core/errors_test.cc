@@ -42,10 +42,13 @@ TEST_F(ErrorsTest, HooksTakeOverDelivery) {
   delivered.clear();
   error_hooks = {record_hook, record_hook};
   testing::internal::CaptureStderr();
+  const long before = delivered_error_count();
   report_error("e%d", 1);
   report_warning("w%d", 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(delivered, (std::vector<std::string>{"e1||0", "w2||0"}));
+  // Errors count whoever delivers them; warnings do not.
+  EXPECT_EQ(delivered_error_count(), before + 1);
   EXPECT_EQ(fsm_settings.error_flag, 0);
 }
 

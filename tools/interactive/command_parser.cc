@@ -7,15 +7,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "calculus/complement.h"
+#include "calculus/compose.h"
+#include "calculus/crossproduct.h"
+#include "calculus/determinize.h"
+#include "calculus/guarded.h"
+#include "calculus/intersect.h"
+#include "calculus/iterate.h"
+#include "calculus/minimize.h"
+#include "calculus/predicates.h"
+#include "calculus/prune.h"
+#include "calculus/reverse.h"
+#include "calculus/subtract.h"
+#include "calculus/union_concat.h"
 #include "core/config.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/label_map.h"
 #include "core/memory.h"
+#include "formats/definitions.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/operation_drivers.h"
+#include "tools/interactive/stack_table.h"
 
 namespace {
 
@@ -391,6 +408,415 @@ int parse_print_file_info(FSM_CONTEXT *context) {
   return IY_PARSE_RAN;
 }
 
+// The routes of the operation commands: each command word and the
+// operation its driver runs. Every operation keeps its operands (copy 1);
+// the drivers free them once the result is in hand.
+struct UnaryRoute {
+  const char *name;
+  IY_UNARY_OPERATION operation;
+};
+struct BinaryRoute {
+  const char *name;
+  IY_BINARY_OPERATION operation;
+};
+struct StackRoute {
+  const char *name;
+  IY_STACK_OPERATION operation;
+};
+struct TestRoute {
+  const char *name;
+  IY_TEST_2 test;
+};
+struct QueryRoute {
+  const char *name;
+  int code;
+};
+
+const UnaryRoute kUnaryRoutes[] = {
+    {"complete net", [](NETWORK *n, int copy, int, FSM_CONTEXT *) { return complete_net(n, copy); }},
+    {"determinize net", [](NETWORK *n, int copy, int, FSM_CONTEXT *) { return determinize_fsm(n, copy); }},
+    {"epsilon-remove net", [](NETWORK *n, int copy, int, FSM_CONTEXT *) { return epsilon_remove_fsm(n, copy); }},
+    {"invert net", [](NETWORK *n, int copy, int, FSM_CONTEXT *) { return invert_fsm(n, copy); }},
+    {"lower-side net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return lower_fsm(n, copy, m); }},
+    {"minimize net", [](NETWORK *n, int copy, int, FSM_CONTEXT *) { return min_fsm(n, copy); }},
+    {"negate net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return complement_fsm(n, copy, m); }},
+    {"one-plus net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return one_plus_fsm(n, copy, m); }},
+    {"prune net", [](NETWORK *n, int copy, int, FSM_CONTEXT *) { return prune_fsm(n, copy); }},
+    {"reverse net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return reverse_fsm(n, copy, m); }},
+    {"substring net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return substring_fsm(n, copy, m); }},
+    {"upper-side net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return upper_fsm(n, copy, m); }},
+    {"zero-plus net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return zero_plus_fsm(n, copy, m); }},
+};
+
+// "minus net" is the top minus the second; "ignore net" is the top with
+// the paths of the second ignored.
+const BinaryRoute kBinaryRoutes[] = {
+    {"minus net", [](NETWORK *top, NETWORK *second, int m) { return minus_fsm(top, second, 1, 1, m); }},
+    {"crossproduct net", [](NETWORK *top, NETWORK *second, int m) { return crossproduct_fsm(top, second, 1, m); }},
+    {"ignore net", [](NETWORK *top, NETWORK *second, int) { return guarded_ignore_net(top, second, 1, 1); }},
+};
+
+// The vector is in stack order, top first: "compose net" puts the top
+// network above the second, "concatenate net" the top network first.
+const StackRoute kStackRoutes[] = {
+    {"compose net", [](NV *nets, int m, int flags) { return compose_fsm(nets, 1, m, 0, 1, flags); }},
+    {"concatenate net", [](NV *nets, int m, int) { return concat_fsm(nets, 1, m); }},
+    {"intersect net", [](NV *nets, int m, int) { return guarded_intersect_nv(nets, 1, m); }},
+    {"shuffle net", [](NV *nets, int m, int) { return shuffle_fsm(nets, 1, m); }},
+    {"union net", [](NV *nets, int m, int) { return union_fsm(nets, 1, m); }},
+};
+
+const TestRoute kTestRoutes[] = {
+    {"test equivalent", equiv_fsm_p},
+    {"test overlap", intersect_p},
+    {"test sublanguage", sublanguage_p},
+};
+
+const QueryRoute kQueryRoutes[] = {
+    {"print net", IY_PRINT_NET},
+    {"print size", IY_PRINT_SIZE},
+    {"print sigma", IY_PRINT_SIGMA},
+    {"print labels", IY_PRINT_LABELS},
+    {"print flags", IY_PRINT_FLAGS},
+    {"print label-tally", IY_PRINT_LABEL_TALLY},
+    {"test lower-bounded", IY_TEST_LOWER_BOUNDED},
+    {"test upper-bounded", IY_TEST_UPPER_BOUNDED},
+    {"test lower-universal", IY_TEST_LOWER_UNIVERSAL},
+    {"test upper-universal", IY_TEST_UPPER_UNIVERSAL},
+    {"print sigma-tally", IY_PRINT_SIGMA_TALLY},
+    {"print longest-string-size", IY_PRINT_LONGEST_STRING_SIZE},
+    {"test non-null", IY_TEST_NON_NULL},
+    {"test null", IY_TEST_NULL},
+    {"print longest-string", IY_PRINT_LONGEST_STRING},
+    {"collect epsilon-loops", IY_COLLECT_EPSILON_LOOPS},
+    {"write dot", IY_WRITE_DOT},
+    {"print shortest-string-size", IY_PRINT_SHORTEST_STRING_SIZE},
+    {"print shortest-string", IY_PRINT_SHORTEST_STRING},
+    {"print arc-tally", IY_PRINT_ARC_TALLY},
+};
+
+template <typename Route, size_t N>
+const Route *find_route(const Route (&routes)[N]) {
+  for (const Route &route : routes) {
+    if (is_command(route.name)) return &route;
+  }
+  return nullptr;
+}
+
+// A command without arguments: its end, or a syntax error.
+bool parse_bare_end(int *code) {
+  int token = interface_lex();
+  if (!is_end(token)) {
+    *code = syntax_error(token);
+    return false;
+  }
+  finish_end(token);
+  return true;
+}
+
+// A copy of a word token's text (vantle_free).
+char *copy_text(const char *text) {
+  size_t length = strlen(text);
+  char *copy = static_cast<char *>(vantle_malloc(length + 1, "IY_ARGUMENT"));
+  memcpy(copy, text, length + 1);
+  return copy;
+}
+
+// The network a print or query command names: a defined name, a stack
+// position, or the top. Null (the command marked failed) when there is
+// none.
+NETWORK *chosen_net(FSM_CONTEXT *context, const char *name, long position) {
+  if (name != nullptr) {
+    uint32_t id = 0;
+    const int status =
+        context->in_encoding == CHAR_ENC_UTF_8 ? intern_utf8_symbol(&id, name) : intern_thin_symbol(&id, name);
+    if (status != 0) {
+      iy_mark_failed();
+      return nullptr;
+    }
+    return get_net_definition(id);
+  }
+  const int n = position < 0 ? 0 : (position > 0x7fffffff ? 0x7fffffff : static_cast<int>(position));
+  if (!iy_check_stack(n)) {
+    if (position >= 0) report_error("No net at position %d.", n);
+    iy_mark_failed();
+    return nullptr;
+  }
+  return iy_current_stack->nets->nets[n];
+}
+
+// Optional name (ATOMI words), number and output, in that order; what is
+// not allowed is passed over. -1 after a syntax error (code set), 0 when
+// the command may run with output_stream, IY_PARSE_FAILED for a broken
+// pipe.
+int parse_net_arguments(bool name_allowed, char **name, long *number, int *code) {
+  int token = interface_lex();
+  if (name_allowed && token == TK_WORD) {
+    *name = copy_text(iy_token_text());
+    token = interface_lex();
+  }
+  if (token == TK_NUMBER) {
+    *number = strtol(iy_token_text(), nullptr, 10);
+    token = interface_lex();
+  }
+  const int status = parse_output(token, code);
+  if (status != 0) {
+    vantle_free(*name);
+    *name = nullptr;
+  }
+  return status;
+}
+
+// The output of a command that prints: false (the command marked failed)
+// when the output file did not open.
+bool output_ready(void) {
+  if (output_stream != nullptr) return true;
+  iy_mark_failed();
+  return false;
+}
+
+int parse_query(FSM_CONTEXT *context, int query) {
+  char *name = nullptr;
+  long number = -1;
+  int code = 0;
+  int status = parse_net_arguments(true, &name, &number, &code);
+  if (status < 0) return code;
+  if (status != 0) return status;
+  if (output_ready()) {
+    if (query == IY_INSPECT_NET) {
+      report_warning("'%s' is not available in this build.", iy_current_command->name);
+      iy_mark_failed();
+    } else {
+      NETWORK *net = chosen_net(context, name, number);
+      iy_print_or_test_net(net, query, output_stream);
+    }
+  }
+  vantle_free(name);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+int parse_print_words(FSM_CONTEXT *context) {
+  const bool random = strncmp(iy_current_command->name, "print random-", 13) == 0;
+  const char *suffix = iy_current_command->name + (random ? 13 : 6);
+  const int side = suffix[0] == 'u' ? 0 : (suffix[0] == 'l' ? 1 : 2);
+  char *name = nullptr;
+  long number = -1;
+  int code = 0;
+  int status = parse_net_arguments(true, &name, &number, &code);
+  if (status < 0) return code;
+  if (status != 0) return status;
+  if (output_ready()) {
+    NETWORK *net = chosen_net(context, name, -1);
+    if (random) {
+      iy_print_random_words(net, output_stream, number < 0 ? 15 : static_cast<int>(number), side);
+    } else {
+      iy_print_words(output_stream, number < 0 ? 0 : number, side, net);
+    }
+  }
+  vantle_free(name);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+int parse_sigma_word_tally(void) {
+  char *name = nullptr;
+  long number = -1;
+  int code = 0;
+  int status = parse_net_arguments(true, &name, &number, &code);
+  if (status < 0) return code;
+  if (status != 0) return status;
+  if (output_ready()) {
+    NETWORK *net = iy_stack_size() > 0 ? iy_current_stack->nets->nets[0] : nullptr;
+    iy_print_sigma_word_tally(name != nullptr ? name : "both", net, output_stream);
+  }
+  vantle_free(name);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+int parse_print_stack(void) {
+  int token = interface_lex();
+  bool all = false;
+  char *name = nullptr;
+  if (token == TK_ALL) {
+    all = true;
+    token = interface_lex();
+  } else if (token == TK_WORD) {
+    name = copy_text(iy_token_text());
+    token = interface_lex();
+  }
+  int code = 0;
+  int status = parse_output(token, &code);
+  if (status != 0) {
+    vantle_free(name);
+    return status < 0 ? code : status;
+  }
+  if (output_ready()) {
+    if (all) {
+      iy_print_stacks(output_stream);
+    } else {
+      iy_print_stack(output_stream, name != nullptr ? iy_find_named_stack(name) : iy_current_stack_index);
+    }
+  }
+  vantle_free(name);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+int parse_stack_command(void) {
+  int code = 0;
+  if (is_command("push defined")) {
+    int token = interface_lex();
+    if (token != TK_WORD) return syntax_error(token);
+    char *name = copy_text(iy_token_text());
+    if (!parse_bare_end(&code)) {
+      vantle_free(name);
+      return code;
+    }
+    iy_push_defined(name, fsm_context.in_encoding);
+    vantle_free(name);
+    return IY_PARSE_RAN;
+  }
+  if (is_command("save stack") || is_command("load stack")) {
+    const bool save = is_command("save stack");
+    int token = interface_lex();
+    if (token != (save ? TK_OUT_NAME : TK_IN_NAME)) return syntax_error(token);
+    char *file = copy_text(iy_file_name());
+    if (!parse_bare_end(&code)) {
+      vantle_free(file);
+      return code;
+    }
+    if (save) {
+      iy_save_stack(nullptr, file);
+    } else {
+      iy_load_stack(file, 0);
+    }
+    vantle_free(file);
+    return IY_PARSE_RAN;
+  }
+  if (!parse_bare_end(&code)) return code;
+  if (is_command("clear stack")) iy_clear_stack();
+  if (is_command("pop stack")) iy_pop_stack();
+  if (is_command("turn stack")) iy_turn_stack();
+  if (is_command("rotate stack")) iy_rotate_stack();
+  return IY_PARSE_RAN;
+}
+
+// apply up, apply down: a word on the line, or lines from the current
+// source, a file ('<') or a command's output ('<<'), with an output file
+// ('>') before or after the input.
+int parse_apply(void) {
+  const int direction = is_command("apply up") ? 1 : 0;
+  IY_REQUEST request = {nullptr, nullptr, IY_SOURCE_FILE};
+  char *input = nullptr;
+  char *output = nullptr;
+  char *word = nullptr;
+  bool has_input = false;
+  int token = interface_lex();
+  auto take_input = [&](int t) {
+    if (t != TK_IN_NAME && t != TK_COMMAND_TEXT) return false;
+    input = t == TK_IN_NAME ? expand_file_name(iy_file_name()) : copy_text(iy_file_name());
+    request.text = input;
+    request.kind = t == TK_IN_NAME ? IY_SOURCE_FILE : IY_SOURCE_PIPE;
+    has_input = true;
+    return true;
+  };
+  auto fail = [&](int t) {
+    vantle_free(input);
+    vantle_free(output);
+    vantle_free(word);
+    return syntax_error(t);
+  };
+  if (token == TK_LINE) {
+    const char *raw = iy_raw_token_text();
+    const size_t length = strlen(raw);
+    const bool line_ended = length > 0 && (raw[length - 1] == '\n' || raw[length - 1] == '\r');
+    word = copy_text(iy_file_name());
+    size_t end = strlen(word);
+    while (end > 0 && (word[end - 1] == '\n' || word[end - 1] == '\r' || word[end - 1] == ' ' ||
+                       word[end - 1] == '\t' || word[end - 1] == ';')) {
+      word[--end] = '\0';
+    }
+    if (!line_ended) {
+      iy_set_mode(MODE_IN_LINE_OR_FILE);
+      token = interface_lex();
+      if (is_end(token)) {
+        finish_end(token);
+      } else if (token != 0) {
+        return fail(token);
+      }
+    }
+  } else if (take_input(token)) {
+    token = interface_lex();
+    if (token == TK_OUT_NAME) {
+      output = copy_text(iy_file_name());
+      token = interface_lex();
+    }
+    if (!is_end(token)) return fail(token);
+    finish_end(token);
+  } else if (token == TK_OUT_NAME) {
+    output = copy_text(iy_file_name());
+    iy_set_mode(MODE_IN_FILE);
+    token = interface_lex();
+    if (take_input(token)) token = interface_lex();
+    if (!is_end(token)) return fail(token);
+    finish_end(token);
+  } else if (is_end(token)) {
+    finish_end(token);
+  } else if (token != TK_EOL) {
+    return fail(token);
+  }
+  iy_apply_input(direction, has_input ? &request : nullptr, output, word,
+                 direction ? "apply up> " : "apply down> ", iy_apply_and_print);
+  vantle_free(input);
+  vantle_free(output);
+  vantle_free(word);
+  return IY_PARSE_RAN;
+}
+
+// The commands of the stacks, the drivers, the queries and apply; -1
+// when the current command is none of them.
+int parse_network_command(FSM_CONTEXT *context) {
+  int code = 0;
+  if (const UnaryRoute *route = find_route(kUnaryRoutes)) {
+    if (!parse_bare_end(&code)) return code;
+    iy_unary_op(route->operation, context);
+    return IY_PARSE_RAN;
+  }
+  if (const BinaryRoute *route = find_route(kBinaryRoutes)) {
+    if (!parse_bare_end(&code)) return code;
+    iy_binary_op(route->operation);
+    return IY_PARSE_RAN;
+  }
+  if (const StackRoute *route = find_route(kStackRoutes)) {
+    if (!parse_bare_end(&code)) return code;
+    iy_stack_op(route->operation);
+    return IY_PARSE_RAN;
+  }
+  if (const TestRoute *route = find_route(kTestRoutes)) {
+    if (!parse_bare_end(&code)) return code;
+    iy_test_2_op(route->test);
+    return IY_PARSE_RAN;
+  }
+  if (const QueryRoute *route = find_route(kQueryRoutes)) return parse_query(context, route->code);
+  if (is_command("inspect net")) return parse_query(context, IY_INSPECT_NET);
+  if (is_command("print words") || is_command("print upper-words") || is_command("print lower-words") ||
+      is_command("print random-words") || is_command("print random-upper") || is_command("print random-lower")) {
+    return parse_print_words(context);
+  }
+  if (is_command("print sigma-word-tally")) return parse_sigma_word_tally();
+  if (is_command("print stack")) return parse_print_stack();
+  if (is_command("apply up") || is_command("apply down")) return parse_apply();
+  if (iy_current_command->entry_class == IY_STACK_COMMANDS &&
+      (is_command("push defined") || is_command("save stack") || is_command("load stack") ||
+       is_command("clear stack") || is_command("pop stack") || is_command("turn stack") ||
+       is_command("rotate stack"))) {
+    return parse_stack_command();
+  }
+  return -1;
+}
+
 // A word in command position that no pattern accepts: an alias call; no
 // aliases exist in this build.
 int unknown_word(void) {
@@ -480,5 +906,7 @@ int interface_parse(FSM_CONTEXT *context) {
   if (is_command("read regex")) return parse_regex(context);
   if (is_command("print directory")) return parse_print_directory();
   if (is_command("print file-info")) return parse_print_file_info(context);
+  const int code = parse_network_command(context);
+  if (code != -1) return code;
   return not_available();
 }

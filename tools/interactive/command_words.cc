@@ -167,7 +167,8 @@ void AddClosure(const Program &program, int pc, int *list, int *count, uint32_t 
 long Run(const Program &program, const char *text, size_t length) {
   int lists[2][kMaxIns];
   int counts[2] = {0, 0};
-  uint32_t marks[kMaxIns] = {};
+  uint32_t marks[kMaxIns];
+  for (int i = 0; i < program.count; i++) marks[i] = 0;  // only what the program uses
   uint32_t stamp = 1;
   AddClosure(program, 0, lists[0], &counts[0], marks, stamp);
   long best = -1;
@@ -227,10 +228,27 @@ bool InGroup(int entry_class, int group) {
 
 }  // namespace
 
+// False only when the alternative cannot accept a text that begins with
+// byte c: its first character is a plain ASCII byte (or an escaped one)
+// other than c. A leading group or a non-ASCII character is never
+// excluded. Saves compiling the alternatives that cannot match.
+static bool MayBeginWith(const unsigned char *begin, const unsigned char *end, unsigned char c) {
+  if (begin >= end || c >= 0x80) return true;
+  unsigned char first = *begin;
+  if (first == '\\') {
+    if (begin + 1 >= end) return true;
+    first = begin[1];
+  } else if (first == '(' || first == '$') {
+    return true;
+  }
+  return first >= 0x80 || first == c;
+}
+
 long iy_match_pattern(const char *pattern, const char *text, size_t length, int encoding) {
   Program program;
   long best = -1;
   ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
+    if (length > 0 && !MayBeginWith(begin, end, static_cast<unsigned char>(text[0]))) return true;
     if (!CompileAlternative(begin, end, encoding, &program)) return true;
     long matched = Run(program, text, length);
     if (matched > best) best = matched;

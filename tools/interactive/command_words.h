@@ -10,9 +10,10 @@
 // pattern matches its UTF-8 bytes in a UTF-8 session and its ISO-8859-1
 // byte in either session.
 //
-// Nothing is cached: each call compiles the group's patterns into small
-// byte automata on the stack. Cost: linear in the patterns' size times the
-// length matched.
+// Nothing is cached: each call compiles, into small byte automata on the
+// stack, those alternatives of the group's patterns whose first character
+// can begin the text. Cost: linear in the patterns' size times the length
+// matched.
 #ifndef VANTLE_TOOLS_INTERACTIVE_COMMAND_WORDS_H
 #define VANTLE_TOOLS_INTERACTIVE_COMMAND_WORDS_H
 

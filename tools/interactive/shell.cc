@@ -20,6 +20,7 @@
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/operation_drivers.h"
 #include "tools/interactive/stack_table.h"
 
 int iy_stop_request = IY_STOP_NONE;
@@ -117,6 +118,7 @@ void iy_init(void) {
 }
 
 void iy_cleanup(void) {
+  iy_release_apply();
   iy_release_stacks();
   iy_release_scanner();
   release_regex_scanner();
@@ -173,8 +175,8 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
       iy_stop_request = IY_STOP_NORMAL;
       return;
     } else if (is(argument, "-s") && has_value) {
-      // The binary file goes onto the stack once the stacks are in place.
       i++;
+      iy_load_stack(value, 0);
     } else if (is(argument, "-stop")) {
       if (fsm_settings.error_flag) {
         context->status = 1;

@@ -1,10 +1,25 @@
 #include "tools/interactive/stack_table.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "core/context.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
+#include "core/new_symbols.h"
+#include "core/props.h"
+#include "formats/definitions.h"
+#include "formats/include_path.h"
+#include "formats/net_file_header.h"
+#include "formats/net_file_reader.h"
+#include "formats/net_file_writer.h"
+#include "formats/text_input.h"
+#include "tools/interactive/command_parser.h"
+#include "tools/interactive/interface_scanner.h"
 
 IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
     {nullptr, const_cast<char *>("Standard"), 1},      {nullptr, const_cast<char *>("Lexicon"), 1},
@@ -44,7 +59,7 @@ int iy_check_stack(int n) {
 
 NETWORK *iy_pop(void) {
   if (!iy_check_stack(0)) {
-    if (fsm_settings.quit_on_fail) fsm_settings.error_flag = 1;
+    iy_mark_failed();
     return nullptr;
   }
   NV *nets = iy_current_stack->nets;
@@ -72,4 +87,194 @@ void iy_release_stacks(void) {
   }
   iy_current_stack_index = 0;
   iy_current_stack = &IY_STACK[0];
+}
+
+int iy_name_prefix_p(const char *text, const char *name) {
+  if (text == nullptr || name == nullptr) return 0;
+  for (size_t i = 0; text[i] != '\0'; i++) {
+    if (name[i] == '\0') return 0;
+    if (tolower(static_cast<unsigned char>(text[i])) != tolower(static_cast<unsigned char>(name[i]))) return 0;
+  }
+  return 1;
+}
+
+int iy_find_named_stack(const char *text) {
+  for (int i = 0; i < IY_STACK_COUNT && IY_STACK[i].name != nullptr; i++) {
+    if (iy_name_prefix_p(text, IY_STACK[i].name)) return i;
+  }
+  for (int i = 7; i < IY_STACK_COUNT; i++) {
+    IY_STACK_ENTRY &entry = IY_STACK[i];
+    if (entry.nets != nullptr) continue;
+    if (!entry.static_name) vantle_free(entry.name);
+    size_t length = strlen(text);
+    entry.name = static_cast<char *>(vantle_malloc(length + 1, "IY_STACK_NAME"));
+    memcpy(entry.name, text, length + 1);
+    entry.static_name = 0;
+    return i;
+  }
+  return IY_STACK_COUNT;
+}
+
+int iy_select_stack(unsigned number, FILE *out) {
+  if (number > IY_STACK_COUNT - 1) {
+    fprintf(out, "Stacks are numbered 0 -- %d\n", IY_STACK_COUNT - 1);
+    return 0;
+  }
+  iy_current_stack_index = static_cast<int>(number);
+  iy_current_stack = &IY_STACK[number];
+  if (fsm_settings.verbose) {
+    fputs("Current stack: ", out);
+    if (iy_current_stack->name != nullptr) {
+      fputs(iy_current_stack->name, out);
+    } else {
+      fprintf(out, "%u", number);
+    }
+    fputs("\n", out);
+  }
+  return 1;
+}
+
+void iy_print_stack(FILE *out, int number) {
+  const int remembered = iy_current_stack_index;
+  const bool other = number >= 0 && number != remembered;
+  if (other && !iy_select_stack(static_cast<unsigned>(number), out)) return;
+  NV *nets = iy_current_stack->nets;
+  if (nets == nullptr) {
+    fputs("Stack is empty.\n", out);
+  } else {
+    for (int i = 0; i < nets->len; i++) {
+      fprintf(out, "%d: ", i);
+      print_net_size(out, nets->nets[i]);
+    }
+  }
+  if (other) iy_select_stack(static_cast<unsigned>(remembered), out);
+}
+
+void iy_print_stacks(FILE *out) {
+  bool any = false;
+  for (const IY_STACK_ENTRY &entry : IY_STACK) {
+    if (entry.nets == nullptr) continue;
+    fprintf(out, "%-10s contains %3d net(s)\n", entry.name != nullptr ? entry.name : "", entry.nets->len);
+    any = true;
+  }
+  if (!any) fputs("no stacks in use.\n", out);
+}
+
+void iy_clear_stack(void) {
+  while (iy_current_stack->nets != nullptr && iy_check_stack(0)) {
+    NV *nets = iy_current_stack->nets;
+    free_network(nv_extract(0, nets));
+    if (nets->len == 0) {
+      free_nv_only(nets);
+      iy_current_stack->nets = nullptr;
+    }
+  }
+}
+
+void iy_pop_stack(void) {
+  NETWORK *net = iy_pop();
+  if (net != nullptr) free_network(net);
+}
+
+void iy_turn_stack(void) {
+  NV *nets = iy_current_stack->nets;
+  if (nets == nullptr) {
+    if (fsm_settings.verbose) fputs("Can't. Stack is empty.\n", stdout);
+    return;
+  }
+  const int n = nets->len;
+  for (int i = 0; i < n / 2; i++) {
+    NETWORK *kept = nets->nets[i];
+    nets->nets[i] = nets->nets[n - 1 - i];
+    nets->nets[n - 1 - i] = kept;
+  }
+}
+
+void iy_rotate_stack(void) {
+  NV *nets = iy_current_stack->nets;
+  if (nets == nullptr) {
+    if (fsm_settings.verbose) fputs("Can't. Stack is empty.\n", stdout);
+    return;
+  }
+  if (nets->len < 2) return;
+  NETWORK *top = nets->nets[0];
+  memmove(nets->nets, nets->nets + 1, static_cast<size_t>(nets->len - 1) * sizeof(NETWORK *));
+  nets->nets[nets->len - 1] = top;
+}
+
+void iy_push_defined(const char *name, int encoding) {
+  uint32_t id = 0;
+  const int status = encoding == CHAR_ENC_UTF_8 ? intern_utf8_symbol(&id, name) : intern_thin_symbol(&id, name);
+  NETWORK *definition = status == 0 ? get_net_definition(id) : nullptr;
+  if (definition == nullptr) {
+    fprintf(stderr, "'%s' is not a defined symbol\n", name);
+    iy_mark_failed();
+    return;
+  }
+  NETWORK *copy = copy_fsm(definition);
+  copy->defined_symbol = 0xffffff;
+  PROP *prop = remove_prop(NETWORKNAME, copy);
+  if (prop != nullptr) free_prop(prop);
+  prop = remove_prop(TYPE, copy);
+  if (prop != nullptr) free_prop(prop);
+  if (iy_current_stack->nets == nullptr) {
+    iy_current_stack->nets = net_to_nv(copy);
+  } else {
+    nv_push_front(iy_current_stack->nets, copy);
+  }
+}
+
+int iy_save_stack(NV *nets, const char *file_name) {
+  if (nets == nullptr) nets = iy_current_stack->nets;
+  if (nets == nullptr || nets->len == 0) {
+    if (fsm_settings.verbose) fputs("No nets to save.\n", stderr);
+    iy_mark_failed();
+    return 1;
+  }
+  char *path = expand_file_name(file_name);
+  if (fsm_settings.verbose) {
+    for (int i = 0; i < nets->len; i++) {
+      if (nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_HAS_ARC_VECTORS) != 0) {
+        fprintf(stderr, "*** Warning: Cannot save a vectorized network in '%s'\n", path);
+        fputs("    It will be saved as unvectorized.\n", stderr);
+        break;
+      }
+    }
+    printf("Opening output file '%s'\n", path);
+  }
+  if (mark_version_nv(nets) != 0) iy_mark_failed();
+  const int failed = save_networks_to_file(path, nets->len, nets, &fsm_context, NET_FILE_MODE_OFFSET);
+  if (failed) {
+    iy_mark_failed();
+  } else {
+    if (fsm_settings.record_files) record_file_io(path, 0);
+    if (fsm_settings.verbose) printf("Closing '%s'\n", path);
+  }
+  vantle_free(path);
+  return failed;
+}
+
+NV *iy_add_loaded_nets(NV *nets, int keep) {
+  if (nets == nullptr) {
+    iy_mark_failed();
+    return nullptr;
+  }
+  if (new_symbols_flag) iy_clear_parse_tables();
+  if (keep) return nets;
+  NV *old = iy_current_stack->nets;
+  iy_current_stack->nets = old == nullptr ? nets : nv_append(old, nets);
+  return nullptr;
+}
+
+NV *iy_load_stack(const char *file_name, int keep) {
+  char *path = expand_file_name(file_name);
+  int type = -1;
+  if (probe_file_type(&type, path) != FILE_PROBE_OK) {
+    vantle_free(path);
+    iy_mark_failed();
+    return nullptr;
+  }
+  NV *nets = networks_from_file(&fsm_context, path);
+  vantle_free(path);
+  return iy_add_loaded_nets(nets, keep);
 }

@@ -28,6 +28,9 @@ TEST_F(CommandScannerTest, TokensOfEveryMode) {
       // Command words, comments, keywords, separators, line ends.
       {MODE_COMMAND, "# note\n", {"EOL"}},
       {MODE_COMMAND, "! note\n", {"EOL"}},
+      {MODE_COMMAND, "# note; print net | x\n", {"EOL"}},
+      {MODE_COMMAND, ";#x;quit\n", {"SEMICOLON", "UNEXPECTED"}},
+      {MODE_COMMAND, "pop stack;#x;quit\n", {"pop stack", "SEMI"}},
       {MODE_COMMAND, " \t# note\nquit\n", {"EOL", "quit"}},
       {MODE_COMMAND, "print net\r\n", {"print net", "EOL2"}},
       {MODE_COMMAND, "\r\n\r\n", {"EOL", "EOL"}},
@@ -70,6 +73,7 @@ TEST_F(CommandScannerTest, TokensOfEveryMode) {
       {MODE_COMMAND_TEXT, "  ls -l ; pwd\n", {"COMMAND_TEXT:ls -l ; pwd", "EOL2"}},
       {MODE_COMMAND_TEXT, "| more\n", {"COMMAND_TEXT:more", "EOL2"}},
       {MODE_IN_LINE_OR_FILE, "cat dog\n", {"LINE:cat dog\n"}},
+      {MODE_IN_LINE_OR_FILE, "cat dog ; pop\n", {"LINE:cat dog ", "SEMI"}},
       {MODE_IN_LINE_OR_FILE, " < words\n", {"IN_NAME:words", "EOL2"}},
       {MODE_IN_LINE_OR_FILE, "| x", {"PIPE"}},
       {MODE_READ_LINE, "  some text \r\n", {"LINE:  some text \r\n"}},

@@ -1,0 +1,67 @@
+// Running a program as a child of a benchmark: its wall-clock seconds and
+// its peak resident memory (from wait4), with standard input from
+// /dev/null and standard output thrown away. The peak counts what the
+// child shared with its parent before exec, so a caller releases its big
+// data before it starts one.
+#ifndef VANTLE_BENCH_CHILD_RUN_H
+#define VANTLE_BENCH_CHILD_RUN_H
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/harness.h"
+
+namespace bench {
+
+struct ChildRun {
+  double seconds;
+  double peak_mib;
+  int status;  // the exit status, or -1 when the child did not exit
+};
+
+inline ChildRun run_child(const std::vector<std::string> &args) {
+  const double start = now_seconds();
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (freopen("/dev/null", "r", stdin) == nullptr || freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    std::vector<char *> argv;
+    std::vector<std::string> copies = args;
+    for (std::string &a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code != 0) fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), code);
+  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code};
+}
+
+// A new temporary directory, which also becomes HOME (kelvo keeps its
+// history there); empty on failure.
+inline std::string scratch_directory(const char *name) {
+  std::string pattern = std::string("/tmp/") + name + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  setenv("HOME", pattern.c_str(), 1);
+  return pattern;
+}
+
+// Writes text into path; false when it cannot.
+inline bool write_text(const std::string &path, const std::string &text) {
+  FILE *file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
+  return fclose(file) == 0 && ok;
+}
+
+}  // namespace bench
+
+#endif

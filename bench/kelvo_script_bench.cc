@@ -1,0 +1,136 @@
+// kelvo running a script of many small commands, against the same work
+// done through the library:
+//
+//   kelvo_script_bench KELVO [BLOCKS...]
+//
+// A block is four commands: "regex {w1} | {w2} | {w3} | {w4}:{w5};",
+// "apply up w5", "apply down w1" and "pop stack", with seeded random
+// words of 3 to 8 letters. For 2,000 to 16,000 blocks (doubling, or the
+// counts given) the script is written one command per line (case lines)
+// and all on one line joined by ';' (case one_line) and run by
+// `kelvo -q -f`; the baseline compiles the same expressions with
+// compile_regex_string and applies the same words in one process (case
+// library). Each result line:
+//   blocks=B seconds=T peak_mib=P us_per_block=U
+// and after each size the ratios kelvo/library, and for each case the
+// growth over the previous size (growth=G).
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/child_run.h"
+#include "bench/harness.h"
+#include "calculus/apply.h"
+#include "core/context.h"
+#include "core/network.h"
+#include "core/startup.h"
+#include "core/string_buffer.h"
+#include "formats/regex_input.h"
+#include "formats/regex_scanner.h"
+
+namespace {
+
+struct Block {
+  std::string expression, up, down;
+};
+
+std::vector<Block> MakeBlocks(long count) {
+  std::mt19937 random(20261215);
+  auto word = [&random]() {
+    std::string w;
+    const int length = 3 + static_cast<int>(random() % 6);
+    for (int i = 0; i < length; i++) w += static_cast<char>('a' + random() % 26);
+    return w;
+  };
+  std::vector<Block> blocks;
+  for (long i = 0; i < count; i++) {
+    std::string w[5];
+    for (std::string &x : w) x = word();
+    blocks.push_back({"{" + w[0] + "} | {" + w[1] + "} | {" + w[2] + "} | {" + w[3] + "}:{" + w[4] + "};", w[4], w[0]});
+  }
+  return blocks;
+}
+
+struct Run {
+  double seconds;
+  double peak_mib;
+};
+
+Run RunKelvo(const std::string &kelvo, const std::string &script) {
+  const bench::ChildRun run = bench::run_child({kelvo, "-q", "-f", script});
+  return {run.seconds, run.peak_mib};
+}
+
+Run RunLibrary(const std::vector<Block> &blocks) {
+  const double start = bench::now_seconds();
+  APPLY_CONTEXT *context = init_apply_context(nullptr, &fsm_context);
+  long solutions = 0;
+  for (const Block &block : blocks) {
+    NETWORK *net = compile_regex_string(block.expression.c_str());
+    for (int direction : {1, 0}) {
+      context->network = nullptr;
+      init_apply_net(context);
+      context->direction = direction;
+      init_apply_context(context, &fsm_context);
+      context->network = net;
+      init_apply_net(context);
+      set_apply_input_string(context, direction ? block.up.c_str() : block.down.c_str());
+      apply_to_net(context);
+      solutions += context->solutions;
+    }
+    free_network(net);
+  }
+  free_apply_context(context);
+  if (solutions != 2 * static_cast<long>(blocks.size())) fprintf(stderr, "library: %ld solutions\n", solutions);
+  return {bench::now_seconds() - start, bench::peak_mib()};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bench::Harness harness("kelvo_script_bench", argc, argv, {"lines", "one_line", "library"});
+  if (harness.stop(1, "KELVO [BLOCKS...]")) return harness.status();
+  const std::string kelvo = argv[1];
+  std::vector<long> sizes;
+  for (int i = 2; i < argc; i++) sizes.push_back(harness.scaled(strtol(argv[i], nullptr, 10)));
+  if (sizes.empty()) {
+    for (long n = 2000; n <= 16000; n *= 2) sizes.push_back(harness.scaled(n));
+  }
+  initialize_vantle();
+  fsm_settings.verbose = 0;
+  init_regex_scanner(stdin);
+  const std::string pattern = bench::scratch_directory("kelvo_script_bench");
+  if (pattern.empty()) return 1;
+  double previous[3] = {0, 0, 0};
+  for (long n : sizes) {
+    const std::vector<Block> blocks = MakeBlocks(n);
+    std::string lines, one_line;
+    for (const Block &b : blocks) {
+      lines += "regex " + b.expression + "\napply up " + b.up + "\napply down " + b.down + "\npop stack\n";
+      one_line += "regex " + b.expression + "; apply up " + b.up + "; apply down " + b.down + "; pop stack; ";
+    }
+    one_line += "\n";
+    Run runs[3];
+    const char *names[3] = {"lines", "one_line", "library"};
+    for (int c = 0; c < 2; c++) {
+      const std::string path = pattern + "/" + names[c] + ".script";
+      if (!bench::write_text(path, c == 0 ? lines : one_line)) return 1;
+      runs[c] = RunKelvo(kelvo, path);
+      remove(path.c_str());
+    }
+    runs[2] = RunLibrary(blocks);
+    for (int c = 0; c < 3; c++) {
+      char growth[32] = "";
+      if (previous[c] > 0) snprintf(growth, sizeof growth, " growth=%.2f", runs[c].seconds / previous[c]);
+      bench::line(names[c], "blocks=%ld seconds=%.3f peak_mib=%.1f us_per_block=%.1f%s", n, runs[c].seconds,
+                  runs[c].peak_mib, runs[c].seconds * 1e6 / static_cast<double>(n), growth);
+      previous[c] = runs[c].seconds;
+    }
+    printf("blocks=%ld kelvo/library: lines %.2f, one_line %.2f\n", n, runs[0].seconds / runs[2].seconds,
+           runs[1].seconds / runs[2].seconds);
+  }
+  rmdir(pattern.c_str());
+  return 0;
+}

@@ -1,0 +1,204 @@
+### Each operation command of the route table, checked inside kelvo: the
+### operands, the command, an expression of the expected result, and
+### 'test equivalent' of the two. The operands are gone from the stack
+### (a third network would make the test 0). "minus net" is the top minus
+### the second; "concatenate net" and "compose net" take the top first.
+$ @kelvo@ -q
+--- stdin
+echo minus net
+regex b | c;
+regex a | b;
+minus net
+regex a;
+test equivalent
+clear stack
+echo crossproduct net
+regex b;
+regex a;
+crossproduct net
+regex a:b;
+test equivalent
+clear stack
+echo ignore net
+regex x;
+regex a b;
+ignore net
+regex [a b] / x;
+test equivalent
+clear stack
+echo compose net
+regex b:c;
+regex a:b;
+compose net
+regex a:c;
+test equivalent
+clear stack
+echo concatenate net
+regex b;
+regex a;
+concatenate net
+regex a b;
+test equivalent
+clear stack
+echo intersect net
+regex a | b;
+regex b | c;
+intersect net
+regex b;
+test equivalent
+clear stack
+echo shuffle net
+regex b;
+regex a c;
+shuffle net
+regex [b a c | a b c | a c b];
+test equivalent
+clear stack
+echo union net
+regex b;
+regex a;
+union net
+regex a | b;
+test equivalent
+clear stack
+echo complete net
+regex a b;
+complete net
+regex a b;
+test equivalent
+clear stack
+echo determinize net
+regex a | a b;
+determinize net
+regex a (b);
+test equivalent
+clear stack
+echo epsilon-remove net
+regex a 0 b;
+epsilon-remove net
+regex a b;
+test equivalent
+clear stack
+echo invert net
+regex a:b;
+invert net
+regex b:a;
+test equivalent
+clear stack
+echo lower-side net
+regex a:b;
+lower-side net
+regex b;
+test equivalent
+clear stack
+echo minimize net
+regex a | a;
+minimize net
+regex a;
+test equivalent
+clear stack
+echo negate net
+regex a;
+negate net
+regex ~a;
+test equivalent
+clear stack
+echo one-plus net
+regex a;
+one-plus net
+regex a+;
+test equivalent
+clear stack
+echo prune net
+regex a b;
+prune net
+regex a b;
+test equivalent
+clear stack
+echo reverse net
+regex a b;
+reverse net
+regex b a;
+test equivalent
+clear stack
+echo substring net
+regex a b;
+substring net
+regex (a) (b);
+test equivalent
+clear stack
+echo upper-side net
+regex a:b;
+upper-side net
+regex a;
+test equivalent
+clear stack
+echo zero-plus net
+regex a;
+zero-plus net
+regex a*;
+test equivalent
+clear stack
+echo test sublanguage, the top against each of the others
+regex a | b | c;
+regex a | b;
+regex a;
+test sublanguage
+turn stack
+test sublanguage
+clear stack
+echo test overlap
+regex b | c;
+regex a | b;
+test overlap
+regex c;
+test overlap
+--- stdout
+minus net
+1, (0=NO,1=YES)
+crossproduct net
+1, (0=NO,1=YES)
+ignore net
+1, (0=NO,1=YES)
+compose net
+1, (0=NO,1=YES)
+concatenate net
+1, (0=NO,1=YES)
+intersect net
+1, (0=NO,1=YES)
+shuffle net
+1, (0=NO,1=YES)
+union net
+1, (0=NO,1=YES)
+complete net
+1, (0=NO,1=YES)
+determinize net
+1, (0=NO,1=YES)
+epsilon-remove net
+1, (0=NO,1=YES)
+invert net
+1, (0=NO,1=YES)
+lower-side net
+1, (0=NO,1=YES)
+minimize net
+1, (0=NO,1=YES)
+negate net
+1, (0=NO,1=YES)
+one-plus net
+1, (0=NO,1=YES)
+prune net
+1, (0=NO,1=YES)
+reverse net
+1, (0=NO,1=YES)
+substring net
+1, (0=NO,1=YES)
+upper-side net
+1, (0=NO,1=YES)
+zero-plus net
+1, (0=NO,1=YES)
+test sublanguage, the top against each of the others
+1, (0=NO,1=YES)
+0, (0=NO,1=YES)
+test overlap
+1, (0=NO,1=YES)
+0, (0=NO,1=YES)
