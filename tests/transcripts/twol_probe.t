@@ -8,7 +8,7 @@ Sets V = a b ;
 Rules
 "one" a | b <= c _ [a b]* ; _ .#. ;
 "two" X:d => _ ; where X in (a c) matched ;
-"three" a : b /<= _ ; where X in V Y in (c) ;
+"three" a : b /<= X _ Y ; where X in V Y in (c) ;
 --- stdout
 reading from "-"...
 Alphabet... Sets... Rules...
@@ -27,7 +27,7 @@ X:d =>
                      matched;
 "three"
 a ? b /<=
-     _  ;
+    X _ Y ;
                where X in V
                      Y in c;
 
