@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/network.h"
+#include "tests/calculus/live_cells.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
 #include "tools/twolevel/analysis.h"
 #include "tools/twolevel/expansion.h"
@@ -200,6 +201,41 @@ TEST_F(ExpansionTest, FeasiblePairsAndImpliedDefinitions) {
     ASSERT_EQ(value.kind, LABEL_VALUE_NET) << c.file;
     EXPECT_EQ(Names(value.net->labels), c.implied) << c.file;
   }
+}
+
+// Every stopping point, then the next read: whatever the phases made is
+// released exactly once (the sanitizer build catches a second release).
+TEST_F(ExpansionTest, EveryStopReleasesWhatThePhasesMade) {
+  const char *const files[] = {
+      "Alphabet a ; Rules \"r\" a <= ",                                                // syntax error
+      "Alphabet a ; Sets V = a ; V = a ; Rules \"r\" X <= _ ; where X in V ;",         // counted error
+      "Alphabet a b ; Rules \"r\" X <= _ Y ; where X in (a b) Y in (a) matched ;",     // stops at expansion
+      "Alphabet a ; Sets V = a ; Definitions D = a ; Rules \"r\" x: V <= D _ ;",       // stops at analysis
+      "Alphabet a b a:0 ; Sets V = a b ; W = V a ; Definitions D = V:0 | b ; E = D D* ;\n"
+      "Rules \"r\" X:0 <= D _ E ; where X in W ;\n\"s\" V:b <= _ E .#. ;",               // completes
+  };
+  for (int round = 0; round < 2; round++) {
+    for (const char *file : files) {
+      reset_grammar_storage();
+      const int64_t before = LiveNetworkCells();
+      Analyse(file);
+      if (!grammar_error && !grammar_parse_failed) {
+        testing::internal::CaptureStdout();
+        compile_definitions();
+        testing::internal::GetCapturedStdout();
+      }
+      reset_grammar_storage();
+      EXPECT_EQ(LiveNetworkCells(), before) << file;
+    }
+  }
+  // The complete file compiled its definitions into independent networks.
+  Analyse(files[4]);
+  EXPECT_EQ(grammar_error, 0);
+  testing::internal::CaptureStdout();
+  compile_definitions();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Compiling definitions:\n \"D\" \"E\"\n");
+  EXPECT_EQ(label_value(name_to_label("D")).kind, LABEL_VALUE_NET);
+  EXPECT_EQ(label_value(name_to_label("E")).kind, LABEL_VALUE_NET);
 }
 
 }  // namespace
