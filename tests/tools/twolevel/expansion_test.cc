@@ -203,6 +203,24 @@ TEST_F(ExpansionTest, FeasiblePairsAndImpliedDefinitions) {
   }
 }
 
+TEST_F(ExpansionTest, WrittenNamesAndEncodings) {
+  uint32_t ab = NO_LABEL;
+  intern_thin_symbol(&ab, "ab");
+  const struct {
+    const char *name;
+    uint32_t label;
+  } names[] = {{"0", EPSILON}, {"?", OTHER}, {"%0", '0'}, {"%?", '?'}, {"%", '%'}, {"%%", '%'}, {"ab", ab},
+               {"%ab", ab}, {"a", 'a'}};
+  for (const auto &n : names) EXPECT_EQ(name_to_label(n.name), n.label) << n.name;
+  FSM_CONTEXT saved = fsm_context;
+  for (const auto &[mode, encoding] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{0, 2}, std::pair{7, 2}}) {
+    set_fileinfo_encoding(mode, &fsm_context);
+    EXPECT_EQ(fsm_context.in_encoding, encoding) << mode;
+    EXPECT_EQ(fsm_context.out_encoding, encoding) << mode;
+  }
+  fsm_context = saved;
+}
+
 // Every stopping point, then the next read: whatever the phases made is
 // released exactly once (the sanitizer build catches a second release).
 TEST_F(ExpansionTest, EveryStopReleasesWhatThePhasesMade) {
