@@ -20,8 +20,6 @@ namespace {
 
 using LabelList = vantle::PodArray<uint32_t>;
 
-bool pair_label_p(uint32_t id) { return upper_id(id) != id || lower_id(id) != id; }
-
 // Members of an alphabet in either form, in order.
 void members_of(const ALPH *alph, LabelList &out) {
   out.clear();
@@ -52,8 +50,7 @@ void find_symbol_matches(uint32_t symbol, int side, uint32_t other, LabelList &m
 }
 
 void find_alph_matches(uint32_t set, int side, uint32_t other, LabelList &matches) {
-  RE_CELL *cell = sets_list;
-  while (cell != nullptr && static_cast<uint32_t>(cell->id) != set) cell = cell->next;
+  RE_CELL *cell = find_set_cell(set);
   if (cell == nullptr) {
     report_error("find_alph_matches: Set not found: %d", static_cast<int>(set));
     return;

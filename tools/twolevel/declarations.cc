@@ -33,8 +33,6 @@ void repeated_section(int32_t declared, const char *message) {
   if (declared) grammar_error_message(message);
 }
 
-bool pair_label_p(uint32_t id) { return upper_id(id) != id || lower_id(id) != id; }
-
 void mark_unused(uint32_t label) {
   if (label_value_kind(label) == LABEL_VALUE_NONE) set_label_mark(label, LABEL_VALUE_USED);
 }

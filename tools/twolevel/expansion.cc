@@ -22,18 +22,10 @@ using CellList = vantle::PodArray<RE_CELL *>;
 CellList center_variables{"center_variables"};
 CellList context_variables{"context_variables"};
 
-bool pair_label_p(uint32_t id) { return upper_id(id) != id || lower_id(id) != id; }
-
 // The k-th value of a variable (label form).
 uint32_t value_of(RE_CELL *variable, int32_t k) { return variable->alph->items[k]; }
 
 int32_t value_count(RE_CELL *variable) { return variable->alph == nullptr ? 0 : variable->alph->len; }
-
-RE_CELL *find_set(uint32_t label) {
-  for (RE_CELL *set = sets_list; set != nullptr; set = set->next)
-    if (static_cast<uint32_t>(set->id) == label) return set;
-  return nullptr;
-}
 
 bool holds_any(CONTEXT *context, const CellList &variables) {
   for (RE_CELL *variable : variables) {
@@ -231,7 +223,7 @@ int32_t check_where_values(WHERE_CLAUSE *where, const char *rule_name, int32_t *
   int32_t variables = 0;
   for (RE_CELL *variable = where->variables; variable != nullptr; variable = variable->next) {
     if (variable->alph != nullptr && variable->alph->len == 1) {
-      RE_CELL *set = find_set(variable->alph->items[0]);
+      RE_CELL *set = find_set_cell(variable->alph->items[0]);
       if (set != nullptr) {
         const LABEL_VALUE members = label_value(static_cast<uint32_t>(set->id));
         ALPH *copy = members.kind == LABEL_VALUE_ALPH && members.alph != nullptr ? copy_alphabet(members.alph) : nullptr;
@@ -337,6 +329,12 @@ SUBRULE *new_subrule(RE_CELL *center, int32_t op, CONTEXT *contexts) {
 }
 
 }  // namespace
+
+RE_CELL *find_set_cell(uint32_t label) {
+  for (RE_CELL *set = sets_list; set != nullptr; set = set->next)
+    if (static_cast<uint32_t>(set->id) == label) return set;
+  return nullptr;
+}
 
 void reset_label_alph(ALPH **alph) {
   if (*alph != nullptr && (*alph)->live) free_alph(*alph);

@@ -26,6 +26,8 @@ extern SUBRULE *current_subrule;
 // emptied.
 void reset_label_alph(ALPH **alph);
 void collect_set_and_def_names(void);
+// The set cell of sets_list named by the label, or null.
+RE_CELL *find_set_cell(uint32_t label);
 void expand_sets(RE_CELL *sets);
 // Subrules for every rule of rule_list.
 void make_subrules(void);
