@@ -103,6 +103,7 @@ TEST_F(ExpansionTest, WhereClausesGiveTheirCases) {
       {"X c <= _ ; where X in (a) matched ;", 0, {"a c: _"}},
       {"X <= _ X ; where X in (a b) matched ;", 0, {"a: _a", "b: _b"}},
       {"X:b <= _ ; where X in (a b) ;", 1, {"a:b: _", "b: _"}},
+      {"X:0 <= _ ; where X in (a 0) ;", 1, {"a:0: _", "0: _"}},
       {"b:X <= _ ; where X in (a b) ;", 1, {"b:a: _", "b: _"}},
   };
   for (const Case &c : table) {
