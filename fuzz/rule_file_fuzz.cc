@@ -4,7 +4,10 @@
 // the parse gives 0, 1 or 2 with a consistent grammar (rules numbered in
 // order, every text present), the rules lay out through the trace, the
 // next file reads normally, and a reset gives back every alphabet the
-// grammar held.
+// grammar held. A file that reads without errors is then expanded,
+// analysed and its definitions compiled, as far as each phase lets the
+// next one run (where clauses and repetition counts small enough to
+// finish), and the reset gives back every network as well.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include "core/alph.h"
 #include "core/heap.h"
 #include "fuzz/fuzz_support.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/expansion.h"
 #include "tools/twolevel/grammar_parser.h"
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_scanner.h"
@@ -58,6 +63,62 @@ void CheckGrammar() {
   FUZZ_CHECK(last == rule_list_tail || rule_list == nullptr);
 }
 
+// The largest number of cases a where clause can give (a lone value may
+// name a set, so it counts as the largest set).
+double WhereCases() {
+  int32_t largest_set = 1;
+  for (RE_CELL *set = sets_list; set != nullptr; set = set->next)
+    if (set->alph != nullptr && set->alph->len > largest_set) largest_set = set->alph->len;
+  double worst = 1;
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+    if (rule->where == nullptr) continue;
+    double cases = 1;
+    for (RE_CELL *variable = rule->where->variables; variable != nullptr; variable = variable->next) {
+      const int32_t values = variable->alph == nullptr ? 0 : variable->alph->len;
+      cases *= values == 1 ? largest_set : values;
+    }
+    if (cases > worst) worst = cases;
+  }
+  return worst;
+}
+
+// The largest repetition count in the definitions.
+int32_t LargestCount() {
+  int32_t largest = 0;
+  RE_CELL *stack[4096];
+  int depth = 0;
+  for (RE_CELL *definition = definitions_list; definition != nullptr; definition = definition->next) {
+    if (definition->args == nullptr) continue;
+    stack[depth++] = definition->args;
+    while (depth > 0) {
+      for (RE_CELL *cell = stack[--depth]; cell != nullptr; cell = cell->next) {
+        if (cell->kind == RE_NUMBER && cell->id > largest) largest = cell->id;
+        if (cell->kind == RE_OPERATOR && cell->args != nullptr) {
+          if (depth == 4096) return INT32_MAX;
+          stack[depth++] = cell->args;
+        }
+      }
+    }
+  }
+  return largest;
+}
+
+void RunPhases() {
+  if (WhereCases() > 512) return;
+  grammar_error = 0;
+  collect_set_and_def_names();
+  expand_sets(sets_list);
+  make_subrules();
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) FUZZ_CHECK(rule->subrules != nullptr);
+  if (grammar_error) return;
+  make_feasible_pairs();
+  FUZZ_CHECK(!sigma_member(feasible_pairs, BOUNDARY_SYMBOL));
+  FUZZ_CHECK(closed_sigma_switch || sigma_member(feasible_pairs, OTHER));
+  interpret_implied_defs();
+  if (grammar_error || LargestCount() > 16) return;
+  compile_definitions();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -71,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   trace_switch = (mode >> 1) & 1;
   reset_grammar_storage();
   const int64_t alphabets_before = fuzz::LiveHeapCells({"Alphabets"});
+  const int64_t networks_before = fuzz::LiveHeapCells({"Networks", "States", "Arcs"});
   const auto bytes = fuzz::ExactBytes(in.Rest());
   const int result = ParseBytes(reinterpret_cast<const char *>(bytes.get()), size - 1);
   FUZZ_CHECK(result == 0 || result == 1 || result == 2);
@@ -78,12 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(result != 2);
     FUZZ_CHECK(rule_count > 0);
     CheckGrammar();
+    trace_switch = 0;  // the analysis trace would wait for a key
+    if (result == 0 && !grammar_parse_failed) RunPhases();
   } else {
     FUZZ_CHECK(grammar_status == GRAMMAR_NONE);
     FUZZ_CHECK(result != 0);
   }
   reset_grammar_storage();
   FUZZ_CHECK(fuzz::LiveHeapCells({"Alphabets"}) == alphabets_before);
+  FUZZ_CHECK(fuzz::LiveHeapCells({"Networks", "States", "Arcs"}) == networks_before);
   // The next file reads normally.
   static const char kGood[] = "Alphabet a b ; Rules \"r\" a <= _ b ;";
   trace_switch = 0;

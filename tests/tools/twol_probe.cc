@@ -2,7 +2,11 @@
 // the rule compiler does and prints the reader's messages, the parser's
 // result, and each rule as the rule trace lays it out.
 //
-//   twol_probe [--trace] [--storage] [--history] [FILE]...
+//   twol_probe [--trace] [--storage] [--history] [--analyse] [FILE]...
+//
+// With --analyse a file that reads without errors is expanded and
+// analysed: each rule's subrules as the trace shows them, the feasible
+// pairs and the implied definitions are printed.
 //
 // Several files are read one after another into the same process, each
 // after a reset of the grammar storage, as read-grammar does. At a terminal
@@ -14,13 +18,69 @@
 #include "core/alph.h"
 #include "core/line_editor.h"
 #include "core/startup.h"
+#include "core/network.h"
+#include "core/output_buffer.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/expansion.h"
 #include "tools/twolevel/grammar_parser.h"
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_scanner.h"
 #include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/label_values.h"
 #include "tools/twolevel/rule_records.h"
 
 namespace {
+
+bool analyse = false;
+
+// Expansion, then analysis, as the compiler runs them; each stops the
+// work when it reports an error.
+void expand_and_analyse() {
+  grammar_error = 0;
+  printf("expanding\n");
+  collect_set_and_def_names();
+  expand_sets(sets_list);
+  make_subrules();
+  if (grammar_error) {
+    printf("expansion failed\n");
+    return;
+  }
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+    printf("rule \"%s\":", rule->name);
+    for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) trace_subrule(subrule);
+    printf("\n");
+  }
+  printf("analysing\n");
+  make_feasible_pairs();
+  interpret_implied_defs();
+  string_out("feasible pairs:");
+  flush_word_out(stdout, 2, 72);
+  twol_sigma_out(feasible_pairs, stdout, 2);
+  end_line_out(72, stdout);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, pair_patterns);
+  for (uint32_t pattern = next_alph_item(&it); pattern != NO_LABEL; pattern = next_alph_item(&it)) {
+    printf("implied ");
+    trace_label(pattern);
+    printf(" =");
+    const LABEL_VALUE value = label_value(pattern);
+    if (value.kind == LABEL_VALUE_NET && value.net->labels != nullptr) {
+      ALPH_ITERATOR labels;
+      start_alph_iterator(&labels, value.net->labels);
+      for (uint32_t label = next_alph_item(&labels); label != NO_LABEL; label = next_alph_item(&labels)) {
+        putchar(' ');
+        trace_label(label);
+      }
+    }
+    printf("\n");
+  }
+  if (grammar_error) {
+    printf("analysis failed\n");
+    return;
+  }
+  compile_definitions();
+  printf("analysed\n");
+}
 
 int read_one(const char *path) {
   FILE *file = path == nullptr ? stdin : fopen(path, "r");
@@ -39,6 +99,7 @@ int read_one(const char *path) {
   for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) trace_rule(rule);
   if (rule_list != nullptr) printf("\n");
   trace_switch = trace;
+  if (analyse && result == 0 && !grammar_parse_failed) expand_and_analyse();
   return result;
 }
 
@@ -58,6 +119,8 @@ int main(int argc, char **argv) {
       trace_switch = 1;
     } else if (strcmp(argv[i], "--storage") == 0) {
       storage = true;
+    } else if (strcmp(argv[i], "--analyse") == 0) {
+      analyse = true;
     } else if (strcmp(argv[i], "--history") == 0) {
       history = true;
     } else {

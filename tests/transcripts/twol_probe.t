@@ -8,7 +8,7 @@ Sets V = a b ;
 Rules
 "one" a | b <= c _ [a b]* ; _ .#. ;
 "two" X:d => _ ; where X in (a c) matched ;
-"three" a : b /<= _ ; where X in V Y in (c) ;
+"three" a : b /<= X _ Y ; where X in V Y in (c) ;
 --- stdout
 reading from "-"...
 Alphabet... Sets... Rules...
@@ -27,7 +27,7 @@ X:d =>
                      matched;
 "three"
 a ? b /<=
-     _  ;
+    X _ Y ;
                where X in V
                      Y in c;
 
@@ -105,3 +105,95 @@ result 0, parse failed 0, status 1
 "r"
 V <=
     D _  ;
+### Expansion and analysis: each rule's subrules, the feasible pairs and
+### the implied definitions; an analysis or expansion error stops the work.
+$ printf 'Alphabet a b c d e f a:0 e:0 ;\nSets V = a e ;\nDefinitions D = V:0 | b ;\nRules\n"m" X <= _ Y ; where X in (a b c) Y in (d e f) matched ;\n"x" X Y <= D _ ; where X in (a b) Y in (a b) mixed ;\n"p" X:0 <= _ ; where X in (a b) ;\n"v" V:0 <= _ :f ;\n' > g1; printf 'Alphabet a ; Rules "r" x: <= _ ;\n' > g2; printf 'Alphabet a ; Rules "r" X Y <= _ ; where X in (a b c) Y in (d e) mixed ;\n' > g3; @twol_probe@ --analyse g1 g2 g3
+--- stdout
+reading from "g1"...
+Alphabet... Sets... Definitions... Rules...
+  "m" "x" "p" "v"
+
+result 0, parse failed 0, status 1
+
+"m"
+X <=
+     _ Y ;
+               where X in (a b c)
+                     Y in (d e f)
+                     matched;
+"x"
+X Y <=
+    D _  ;
+               where X in (a b)
+                     Y in (a b)
+                     mixed;
+"p"
+X:0 <=
+     _  ;
+               where X in (a b);
+
+"v"
+V:0 <=
+     _ :f ;
+expanding
+rule "m":
+a <=
+     _ d ;
+b <=
+     _ e ;
+c <=
+     _ f ;
+rule "x":
+a b <=
+    D _  ;
+b a <=
+    D _  ;
+rule "p":
+a:0 <=
+     _  ;
+b:0 <=
+     _  ;
+rule "v":
+V:0 <=
+     _ :f ;
+analysing
+feasible pairs: ? a b c d e f a:0 e:0 b:0
+implied V:0 = a:0 e:0
+implied :f = f
+Compiling definitions:
+ "D"
+analysed
+reading from "g2"...
+Alphabet... Rules...
+  "r"
+
+result 0, parse failed 0, status 1
+
+"r"
+x: <=
+     _  ;
+expanding
+rule "r":
+x: <=
+     _  ;
+analysing
+Error: No realizations for "x:".
+feasible pairs: ? a
+implied x: =
+analysis failed
+reading from "g3"...
+Alphabet... Rules...
+  "r"
+
+result 0, parse failed 0, status 1
+
+"r"
+X Y <=
+     _  ;
+               where X in (a b c)
+                     Y in (d e)
+                     mixed;
+expanding
+*** Error in "r"
+    In MIXED mode variables must have. the same number of values.
+expansion failed

@@ -43,6 +43,17 @@ RE_CELL *make_set_def(uint32_t name);
 RE_CELL *make_definition(uint32_t name, RE_CELL *definiens);
 void check_attention(ALPH *attention);
 
+// The boundary error when the alphabet holds .#. itself (not as a side).
+void check_boundary_declared(ALPH *alph);
+// Marks: a symbol that plays no part yet becomes used; a pair marks its
+// sides; an alphabet's pairs are marked themselves as well.
+void mark_label_used(uint32_t label);
+void mark_alph_labels(ALPH *alph);
+void mark_definiens(RE_CELL *cells);
+// The boundary in the center, suspicious context symbols and the where
+// variables of one rule; 1 when a variable error was reported.
+int check_rule_vars(RULE *rule);
+
 // Keeps one value per key in grammar_props, in first-seen order: a key met
 // again gets the new value in the old place. Takes the key and the value.
 void rules_add_prop(FAT_STRING key, OBJECT *value);

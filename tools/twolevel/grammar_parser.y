@@ -223,7 +223,7 @@ RE_CELL *empty_side() { return make_re_cell(RE_SYMBOL, EPSILON, copy_to_string_m
 %type <alph> alphabet_section restricted_section diacritics_section attention_clause
 %type <cell> sets_section set_decls set_decl definitions_section definition_decls definition_decl
 %type <cell> re term count context_side where_vars where_var
-%type <label> symbol pair pair_upper
+%type <label> symbol list_symbol pair pair_upper
 %type <code> arrow mode_word
 %type <text> rule_name
 %type <key> char_key string_key list_list_key
@@ -374,10 +374,14 @@ pair_list:
   | pair_list pair { add_to_label_vector($2); }
   ;
 
+/* A list member may be the boundary, so that a declaration holding it
+   reads on and gets the boundary error instead of a syntax error. */
 symbol_list:
-    symbol { add_to_label_vector($1); }
-  | symbol_list symbol { add_to_label_vector($2); }
+    list_symbol { add_to_label_vector($1); }
+  | symbol_list list_symbol { add_to_label_vector($2); }
   ;
+
+list_symbol: symbol | BOUNDARY { $$ = BOUNDARY_SYMBOL; } ;
 
 rules_section: RULES_KW { begin_rules(); } rules { reset_declarations(); } ;
 

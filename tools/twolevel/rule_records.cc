@@ -427,19 +427,21 @@ int search_cells(RE_CELL *cells, const char *caller, Test test) {
   return 0;
 }
 
-bool pair_p(uint32_t id) { return LABEL_MAP != nullptr && id < LABEL_MAP->count && id_to_label(id)->arity == 2; }
-
 }  // namespace
+
+int pair_label_p(uint32_t id) {
+  return LABEL_MAP != nullptr && id < LABEL_MAP->count && id_to_label(id)->arity == 2 ? 1 : 0;
+}
 
 int var_in_re_p(uint32_t label, RE_CELL *cells) {
   return search_cells(cells, "var_in_re_p", [label](uint32_t id) {
     if (id == label) return true;
-    return pair_p(id) && (id_to_label(id)->tuple->ids[0] == label || id_to_label(id)->tuple->ids[1] == label);
+    return pair_label_p(id) && (id_to_label(id)->tuple->ids[0] == label || id_to_label(id)->tuple->ids[1] == label);
   });
 }
 
 int var_in_pair_p(uint32_t label, RE_CELL *cells) {
   return search_cells(cells, "var_in_pair_p", [label](uint32_t id) {
-    return pair_p(id) && (id_to_label(id)->tuple->ids[0] == label || id_to_label(id)->tuple->ids[1] == label);
+    return pair_label_p(id) && (id_to_label(id)->tuple->ids[0] == label || id_to_label(id)->tuple->ids[1] == label);
   });
 }

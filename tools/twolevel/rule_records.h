@@ -159,6 +159,9 @@ ALPH *lab_vector_to_alph(const uint32_t *ids, int32_t count);
 // Rules.
 RULE *make_rule(char *name, ALPH *attention, int32_t op);
 
+// 1 when the label is a pair (a tuple of two) of the current map.
+int pair_label_p(uint32_t id);
+
 // Searches over a chain of cells and their operands.
 int var_in_re_p(uint32_t label, RE_CELL *cells);
 int var_in_pair_p(uint32_t label, RE_CELL *cells);

@@ -35,10 +35,6 @@ void new_line(int indent) {
   blanks(indent);
 }
 
-bool pair_label_p(uint32_t id) {
-  return LABEL_MAP != nullptr && id < LABEL_MAP->count && id_to_label(id)->arity == 2;
-}
-
 }  // namespace
 
 void no_trace(void *) {}

@@ -98,7 +98,7 @@ TEST_F(ParserTest, RulesContextsAndWhereClauses) {
   const Parsed parsed = Parse(
       "Alphabet a b c ;\nSets V = a b ;\nRules\n"
       "\"one\" a <= _ b ; c _ ;\n"
-      "\"two\" X => _ ; where X in (a b) and Y in V matched ;\n"
+      "\"two\" X => _ Y ; where X in (a b) and Y in V matched ;\n"
       "\"three\" a:b <=> _ ;\n");
   ASSERT_EQ(parsed.result, 0) << parsed.out;
   EXPECT_EQ(grammar_status, GRAMMAR_PARSED);
@@ -146,7 +146,7 @@ TEST_F(ParserTest, RulesContextsAndWhereClauses) {
 }
 
 TEST_F(ParserTest, WhereModeDefaultsToFreely) {
-  const Parsed parsed = Parse(OneRule("X") + "where X in (a b) Y in (c d) ;\n");
+  const Parsed parsed = Parse("Alphabet a b c d ;\nRules\n\"r\" X <= _ Y ; where X in (a b) Y in (c d) ;\n");
   ASSERT_EQ(parsed.result, 0) << parsed.out;
   ASSERT_NE(rule_list->where, nullptr);
   EXPECT_EQ(rule_list->where->mode, MODE_FREELY);

@@ -86,7 +86,7 @@ TEST_F(StorageTest, OneRuleGrammarRows) {
 }
 
 TEST_F(StorageTest, ReadingTwiceDoesNotGrowTheHeaps) {
-  const std::string grammar = OneRule("a b | c") + "\"s\" a <= b _ ; where X in (a b) ;\n";
+  const std::string grammar = OneRule("a b | c") + "\"s\" X <= b _ ; where X in (a b) ;\n";
   ASSERT_EQ(Parse(grammar).result, 0);
   const std::string first = Report();
   ASSERT_EQ(Parse(grammar).result, 0);
