@@ -24,7 +24,7 @@ void print_sorted_alph(FILE *stream, ALPH *alph) {
   flush_word_out(stream, 0, 72);
   int_out(copy->len);
   string_out(",");
-  flush_joined_out(0, stream, 72);
+  flush_word_out(stream, 0, 72);
   string_out("Label Map:");
   flush_word_out(stream, 0, 72);
   string_out(LABEL_MAP != nullptr && LABEL_MAP->name != nullptr ? LABEL_MAP->name : "");

@@ -444,3 +444,44 @@ two.txt
 $ { printf 'set\n1\n'; printf '%5000s\n' '' | tr ' ' v; printf 'set\n\n'; } | @dovric@ -q | awk '/COPYRIGHT: *v/ {print length($NF)} /not an operation/ {print}'
 --- stdout
 5000
+### A lexicon that yields no network fails compile-source: the script
+### stops before it saves, and SOURCE keeps its network.
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'LEXICON Root\ncat # \n' > bad.lexc && printf 'compile-source a.lexc\ncompile-source bad.lexc\nsave-source out.fst\n' > s.txt && @dovric@ s.txt > /dev/null; echo "status $?"; ls
+--- stdout
+status 1
+a.lexc
+bad.lexc
+s.txt
+--- stderr
+
+*** ERROR: Compilation aborted because of 1 parse error. ***
+### The SOURCE-or-RESULT answer is read as a whole line.
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && { printf 'compile-source a.lexc\nsource-to-result\nprops\n'; printf 's%100s\n' 'status' | tr ' ' x; } | @dovric@ -q | grep -c -e 'not an operation' -e 'Using SOURCE'
+--- stdout
+1
+### read-rules: two-level rule transducers; a failed read keeps RULES.
+$ printf 'LEXICON Root\na:b # ;\n' > r.lexc && printf 'compile-source r.lexc\nsave-source r.fst\n' > s.txt && @dovric@ s.txt > /dev/null && @dovric@ -q
+--- stdin
+read-rules r.fst
+read-rules nothere.fst
+status
+labels 2
+--- stdout (no newline)
+dovric> Opening 'r.fst'...
+1 net read.
+
+dovric> 0 nets read.
+
+dovric>      SOURCE:  (none)
+      RULES:  r.fst = 1 transducer.
+     RESULT:  (none)
+   Switches:  singles=OFF, duplicates=ON, failures=ON, ambiguities=OFF,
+              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=ON,
+              show-flags=OFF, time=OFF, utf8-mode=ON, verbose=OFF, completion=ON
+
+dovric> a:b
+Size: 1, Label Map: Default
+
+dovric> 
+--- stderr
+nothere.fst: No such file or directory
