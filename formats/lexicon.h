@@ -63,8 +63,8 @@ VANTLE_API NETWORK *network_from_lexicon_file(FILE *file, int64_t *lines);
 // the state of a file's start; the classes, symbols and definitions of
 // the earlier files stay), then end. end_lexicon_compilation gives the
 // network, or null when a file had a syntax or expression error (the
-// "Compilation aborted" error reported); *lines, when given, gets the
-// lines read in all files.
+// "Compilation aborted" error reported) or no class was defined; *lines,
+// when given, gets the lines read in all files.
 VANTLE_API int begin_lexicon_compilation(void);
 VANTLE_API void compile_lexicon_file(FILE *file);
 VANTLE_API NETWORK *end_lexicon_compilation(int64_t *lines);

@@ -851,6 +851,7 @@ NETWORK *network_from_lexicon_file(FILE *file, int64_t *lines) {
     return null_fsm();
   }
   compile_lexicon_file(file);
+  const bool failed = state.failed;
   NETWORK *result = end_lexicon_compilation(lines);
-  return result != nullptr ? result : null_fsm();
+  return failed ? null_fsm() : result;
 }

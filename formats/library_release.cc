@@ -6,7 +6,17 @@
 #include "core/char_class.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
+#include "core/internal/release.h"
+#include "core/lab_vector.h"
+#include "core/memory.h"
 #include "core/output_buffer.h"
+#include "core/page.h"
+#include "core/string_buffer.h"
+#include "formats/include_path.h"
+#include "formats/internal/release.h"
+#include "formats/lexicon_scanner.h"
+#include "formats/net_file_header.h"
+#include "formats/regex_scanner.h"
 
 void print_sorted_alph(FILE *stream, ALPH *alph) {
   if (stream == nullptr) stream = stdout;
@@ -54,6 +64,37 @@ void print_label_table(FILE *stream) {
   }
 }
 
-void free_global_context(FSM_CONTEXT *context) { (void)context; }
+void free_global_context(FSM_CONTEXT *context) {
+  if (context == nullptr) return;
+  if (context == &fsm_context) vantle::close_message_stream();
+  vantle_free(context->message_buffer);
+  context->message_buffer = nullptr;
+  context->message_capacity = 0;
+  free_string_buffer(context->thin_scratch);
+  context->thin_scratch = nullptr;
+  free_string_buffer(context->fat_scratch);
+  context->fat_scratch = nullptr;
+  free_page(context->page);
+  context->page = nullptr;
+  free_lab_vector(context->label_scratch);
+  context->label_scratch = nullptr;
+  free_header(&context->current_header);
+  free_header(&context->read_header);
+  vantle_free(context->work_area);
+  context->work_area = nullptr;
+  context->work_area_size = 0;
+  vantle_free(context->remembered_file_name);
+  context->remembered_file_name = nullptr;
+}
 
-void free_library_memory(void) {}
+void free_library_memory(void) {
+  fsm_settings.verbose = 0;
+  vantle::release_definitions();
+  vantle::lexicon_scanner_release();
+  release_regex_scanner();
+  vantle::release_text_input();
+  free_file_io_sets();
+  clear_include_path();
+  vantle::release_core_memory();
+  vantle::library_memory_released();
+}

@@ -485,3 +485,14 @@ Size: 1, Label Map: Default
 dovric> 
 --- stderr
 nothere.fst: No such file or directory
+### A session that ends at end of input with completion OFF releases the
+### library (leak-free under the sanitizers); history is then unavailable.
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'completion\ncompile-source a.lexc\nsave-source a.fst\nread-rules a.fst\nsource-to-result\nset\n2\nAnn\nlabels 1\nhistory\n' | @dovric@ -q > out.txt; echo "status $?"; tail -6 out.txt
+--- stdout (no newline)
+status 0
+Size: 3, Label Map: Default
+
+dovric>  history
+Automatic completion disabled. No history available.
+
+dovric>  

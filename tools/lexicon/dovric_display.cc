@@ -32,23 +32,41 @@ HEAP *heap_named(const char *name) {
 }
 
 // One line of the storage report; returns the heap's size in kilobytes.
-long long heap_line(const char *label, const HEAP *heap) {
+long long heap_line(const char *label, const HEAP *heap, long long *counts = nullptr) {
   if (heap == nullptr) {
     fsm_printf("%12s: None allocated yet.\n", label);
     return 0;
   }
+  // Cells handed out: the whole blocks before the current one and the
+  // cells taken from it. Those not live are on the free list (which is
+  // counted, not walked: freed cells are poisoned in checked builds).
   long long blocks = 0;
-  bool made = heap->next_free != nullptr || heap->taken > 0 || heap->live > 0;
-  for (HEAP_BLOCK *block = heap->first_block; made && block != nullptr; block = block->next) blocks++;
-  long long free_cells = 0;
-  for (void *cell = heap->free_list; cell != nullptr; cell = *static_cast<void **>(cell)) free_cells++;
+  long long handed_out = 0;
+  const bool made = heap->first_block != nullptr && heap->first_block->cells != nullptr;
+  bool before_current = true;
+  for (HEAP_BLOCK *block = heap->first_block; made && block != nullptr; block = block->next) {
+    blocks++;
+    if (block == heap->current_block) {
+      handed_out += heap->taken;
+      before_current = false;
+    } else if (before_current) {
+      handed_out += heap->cells_per_block;
+    }
+  }
   long long total = blocks * heap->cells_per_block;
   long long in_use = heap->live;
-  if (in_use < 0) {
+  long long free_cells = handed_out - in_use;
+  if (in_use < 0 || free_cells < 0) {
     report_error("heap_items: Loop in the free list");
     in_use = 0;
+    free_cells = handed_out;
   }
   long long size = report_size(heap, blocks);
+  if (counts != nullptr) {
+    counts[0] = in_use;
+    counts[1] = free_cells;
+    counts[2] = total;
+  }
   fsm_printf("%12s: %6lld in use, %6lld free, %6lld allocated (%lldk)\n", label, in_use, free_cells, total, size);
   return size;
 }
@@ -62,18 +80,42 @@ void print_dovric_storage() {
     shown_heaps[i] = heap_named(names[i]);
     shown += heap_line(labels[i], shown_heaps[i]);
   }
+  // The label-vector heaps by capacity class (cells of 4 << class bytes).
+  const HEAP *vectors[24] = {};
   long long other = 0;
   for (HEAP *heap = first_heap(); heap != nullptr; heap = heap->next) {
     bool listed = false;
     for (const HEAP *s : shown_heaps) listed = listed || s == heap;
     if (listed) continue;
-    if (dovric_switches.verbose && strcmp(heap->name, "Label vectors") == 0) {
-      char label[16];
-      snprintf(label, sizeof label, "%10s%2d", "AlphVector", 0);
-      shown += heap_line(label, heap);
-      continue;
+    if (strcmp(heap->name, "Label vectors") == 0) {
+      int lg = 0;
+      while (lg < 23 && (4u << lg) < heap->cell_size) lg++;
+      if (dovric_switches.verbose && vectors[lg] == nullptr) {
+        vectors[lg] = heap;
+        continue;
+      }
     }
     other += static_cast<long long>(heap_size(heap)) / 1024;
+  }
+  if (dovric_switches.verbose) {
+    long long used = 0, loose = 0, cells = 0, size = 0;
+    bool any = false;
+    for (int lg = 1; lg <= 23; lg++) {
+      if (vectors[lg] == nullptr) continue;
+      char label[32];
+      snprintf(label, sizeof label, "%10s%2d", "AlphVector", lg % 100);
+      long long counts[3] = {};
+      size += heap_line(label, vectors[lg], counts);
+      used += counts[0];
+      loose += counts[1];
+      cells += counts[2];
+      any = true;
+    }
+    if (any) {
+      fsm_printf("%12s: %6lld in use, %6lld free, %6lld allocated (%lldk)\n", "TotAlphVects", used, loose, cells,
+                 size);
+    }
+    shown += size;
   }
   fsm_printf("\n These heaps:  %lldk\n", shown);
   fsm_printf(" Other heaps:  %lldk\n", other);
@@ -124,6 +166,7 @@ void print_labels() {
       }
       net = result_register.net;
   }
+  if (net != nullptr && net->labels == nullptr) update_label_alphabet(net);
   if (net == nullptr || net->labels == nullptr) return;
   const int32_t saved = PAIR_SIGMA;
   PAIR_SIGMA = 1;
