@@ -45,6 +45,7 @@ vantle::PodArray<char> fresh_line{"SHELL_LINE"};
 
 char *console_line = nullptr;
 int history_ready = 0;
+bool history_owned = false;  // init_history made the line editor's history array
 char *history_name = nullptr;
 char *last_name = nullptr;
 
@@ -101,8 +102,7 @@ void prepare_history() {
     name.resize(strlen(base) + 1);
     strcpy(name.data(), base);
   }
-  vantle_free(history_name);
-  history_name = vantle_strdup(name.data(), "SHELL_HISTORY_NAME");
+  set_history_file_name(name.data());
   if (stdin_is_terminal()) {
     FILE *probe = fopen(history_name, "rb");
     if (probe != nullptr) {
@@ -153,7 +153,7 @@ void tool_shell_release(void) {
   history_name = nullptr;
   vantle_free(last_name);
   last_name = nullptr;
-  if (history_ready) {
+  if (history_owned) {
     clear_history();
     vantle_free(line_history.lines);
     line_history.lines = nullptr;
@@ -161,6 +161,7 @@ void tool_shell_release(void) {
     if (completion_hook == complete_command_name) completion_hook = nullptr;
   }
   history_ready = 0;
+  history_owned = false;
 }
 
 void install_cmd(const char *name, int id, int group, int subgroup) {
@@ -362,6 +363,7 @@ void init_history(void) {
   line_history.size = kHistoryLines;
   line_history.count = 0;
   line_history.position = 0;
+  history_owned = true;
 }
 
 int read_history_file(void) {
@@ -392,6 +394,12 @@ int write_history_file(void) {
 }
 
 const char *history_file_name(void) { return history_name; }
+
+void set_history_file_name(const char *name) {
+  char *copy = name != nullptr ? vantle_strdup(name, "SHELL_HISTORY_NAME") : nullptr;
+  vantle_free(history_name);
+  history_name = copy;
+}
 
 void print_menu_header(const char *title) {
   string_out(title);

@@ -109,6 +109,8 @@ int read_history_file(void);
 int write_history_file(void);
 // The history file's name, once the history is set up (else null).
 const char *history_file_name(void);
+// Names the history file (a copy is kept); read_cmd names it in HOME.
+void set_history_file_name(const char *name);
 
 // A section rule: the title, a blank and dashes to 79 characters.
 void print_menu_header(const char *title);
