@@ -496,3 +496,5 @@ dovric>  history
 Automatic completion disabled. No history available.
 
 dovric>  
+### Commands piped on standard input keep no history file.
+$ printf 'status\nhistory\nquit\n' | @dovric@ -q > /dev/null; ls -A
