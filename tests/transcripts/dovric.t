@@ -497,4 +497,6 @@ Automatic completion disabled. No history available.
 
 dovric>  
 ### Commands piped on standard input keep no history file.
-$ printf 'status\nhistory\nquit\n' | @dovric@ -q > /dev/null; ls -A
+$ printf 'status\nhistory\nquit\n' | @dovric@ -q > /dev/null; ls -A | grep history; echo done
+--- stdout
+done
