@@ -20,9 +20,13 @@
 namespace {
 
 // Sizes as the storage report counts them: 64 bytes a heap record, and
-// per block its cells and 8 bytes.
-long long report_size(const HEAP *heap, long long blocks) {
-  return (64 + blocks * (static_cast<long long>(heap->cells_per_block) * heap->cell_size + 8)) / 1024;
+// per block its cells and 8 bytes. Cells count with the record sizes of
+// the 32-bit layout (a state 16 bytes, an arc 12, a network 108, an
+// alphabet 16), so that the figures do not depend on the host; other
+// cells (label vectors: words) with their own size.
+long long report_size(const HEAP *heap, long long blocks, long long record_bytes) {
+  const long long cell = record_bytes > 0 ? record_bytes : heap->cell_size;
+  return (64 + blocks * (static_cast<long long>(heap->cells_per_block) * cell + 8)) / 1024;
 }
 
 HEAP *heap_named(const char *name) {
@@ -32,7 +36,7 @@ HEAP *heap_named(const char *name) {
 }
 
 // One line of the storage report; returns the heap's size in kilobytes.
-long long heap_line(const char *label, const HEAP *heap, long long *counts = nullptr) {
+long long heap_line(const char *label, const HEAP *heap, long long record_bytes, long long *counts = nullptr) {
   if (heap == nullptr) {
     fsm_printf("%12s: None allocated yet.\n", label);
     return 0;
@@ -61,7 +65,7 @@ long long heap_line(const char *label, const HEAP *heap, long long *counts = nul
     in_use = 0;
     free_cells = handed_out;
   }
-  long long size = report_size(heap, blocks);
+  long long size = report_size(heap, blocks, record_bytes);
   if (counts != nullptr) {
     counts[0] = in_use;
     counts[1] = free_cells;
@@ -74,11 +78,12 @@ long long heap_line(const char *label, const HEAP *heap, long long *counts = nul
 void print_dovric_storage() {
   const char *labels[4] = {"States", "Arcs", "Nets", "Alphs"};
   const char *names[4] = {"States", "Arcs", "Networks", "Alphabets"};
+  const long long record_bytes[4] = {16, 12, 108, 16};
   long long shown = 0;
   const HEAP *shown_heaps[4] = {};
   for (int i = 0; i < 4; i++) {
     shown_heaps[i] = heap_named(names[i]);
-    shown += heap_line(labels[i], shown_heaps[i]);
+    shown += heap_line(labels[i], shown_heaps[i], record_bytes[i]);
   }
   // The label-vector heaps by capacity class (cells of 4 << class bytes).
   const HEAP *vectors[24] = {};
@@ -105,7 +110,7 @@ void print_dovric_storage() {
       char label[32];
       snprintf(label, sizeof label, "%10s%2d", "AlphVector", lg % 100);
       long long counts[3] = {};
-      size += heap_line(label, vectors[lg], counts);
+      size += heap_line(label, vectors[lg], 0, counts);
       used += counts[0];
       loose += counts[1];
       cells += counts[2];

@@ -411,7 +411,6 @@ void print_menu_header(const char *title) {
 }
 
 void print_menu_names(const char *title, int group, int subgroup) {
-  // The line is built in the output buffer and written at each break.
   const int column = config.menu_title_column;
   vantle::PodArray<CMD *> names("print_menu_names");
   for (int id = 0; id < config.command_count; id++) {
@@ -428,53 +427,35 @@ void print_menu_names(const char *title, int group, int subgroup) {
   blanks(4);
   put(title);
   const int title_end = 4 + static_cast<int>(strlen(title));
-  long count;
-  long real;
-  if (config.menu_count_breaks) {
-    // dovric: names from the title column; the count starts there and
-    // then grows by everything printed after the title.
-    int pad = title_end < column - 1 ? column - title_end : 1;
-    count = column + pad;
-    blanks(pad);
-    real = title_end + pad;
-    for (size_t i = 0; i < names.size(); i++) {
-      bool last = i + 1 == names.size();
-      if ((!last && count > 72) || (last && count > 78)) {
+  // dovric: the names start at the column (one blank after a longer
+  // title); a running count, set to the column once the title is out and
+  // grown by everything printed after it, decides the breaks. pellar: the
+  // title padded to the column and one blank more; breaks on the real
+  // column.
+  int pad;
+  if (config.menu_count_breaks) pad = title_end < column - 1 ? column - title_end : 1;
+  else pad = (title_end < column ? column - title_end : 0) + 1;
+  const int indent = config.menu_count_breaks ? column : column + 1;
+  blanks(pad);
+  long count = config.menu_count_breaks ? column + pad : title_end + pad;
+  for (size_t i = 0; i < names.size(); i++) {
+    const bool last = i + 1 == names.size();
+    const long width = static_cast<long>(strlen(names[i]->name)) + 1;
+    if (i > 0) {
+      const bool full = config.menu_count_breaks ? count > (last ? 78 : 72) : count + 1 + width > 79;
+      if (full) {
         out.push('\n');
-        blanks(column);
-        count = column;
-        real = column;
-      } else if (i > 0) {
+        blanks(indent);
+        count = indent;
+      } else {
         out.push(' ');
+        count++;
       }
-      put(names[i]->name);
-      put(last ? "." : ",");
-      long added = static_cast<long>(strlen(names[i]->name)) + (last ? 1 : 2);
-      count += added;
-      real += added;
     }
-  } else {
-    // pellar: the title padded to the column, one more blank, names
-    // breaking when the real column reaches past 78.
-    int pad = title_end < column ? column - title_end : 0;
-    blanks(pad + 1);
-    real = title_end + pad + 1;
-    for (size_t i = 0; i < names.size(); i++) {
-      bool last = i + 1 == names.size();
-      long added = static_cast<long>(strlen(names[i]->name)) + (last ? 1 : 2);
-      if (real > column + 1 && real + added > 79) {
-        out.push('\n');
-        blanks(column + 1);
-        real = column + 1;
-      } else if (i > 0) {
-        out.push(' ');
-      }
-      put(names[i]->name);
-      put(last ? "." : ",");
-      real += added;
-    }
+    put(names[i]->name);
+    put(last ? "." : ",");
+    count += width;
   }
-  (void)count;
   out.push('\n');
   out.push('\0');
   fputs(out.data(), stdout);

@@ -106,4 +106,26 @@ TEST_F(ToolShell, HistoryFileLoadsLongLinesInPiecesAndHoldsFiftyLines) {
   EXPECT_EQ(line_history.count, 50);
 }
 
+// The other program's layout: the title padded to column 17 and one blank
+// more; a line breaks before a name that would pass column 79.
+TEST(ToolShellMenu, TitlePaddedLayoutBreaksOnTheRealColumn) {
+  initialize_vantle();
+  static const TOOL_SHELL_CONFIG config = {"p> ", ".p_history", 9, 17, 0};
+  tool_shell_start(&config);
+  const char *names[] = {"closed-sigma", "quit-on-fail", "resolve", "time", "trace", "utf8-mode",
+                         "intersect", "a-rather-long-command-name", "another-rather-long-command"};
+  for (int id = 0; id < 9; id++) install_cmd(names[id], id, 1, id < 6 ? 3 : 1);
+  testing::internal::CaptureStdout();
+  print_menu_header("Operations");
+  print_menu_names("Switches:", 1, 3);
+  print_menu_names("Intersection:", 1, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Operations " + std::string(68, '-') +
+                "\n"
+                "    Switches:     closed-sigma, quit-on-fail, resolve, time, trace, utf8-mode.\n"
+                "    Intersection: intersect, a-rather-long-command-name,\n"
+                "                  another-rather-long-command.\n");
+  tool_shell_release();
+}
+
 }  // namespace
