@@ -500,3 +500,120 @@ dovric>
 $ printf 'status\nhistory\nquit\n' | @dovric@ -q > /dev/null; ls -A | grep history; echo done
 --- stdout
 done
+### invert, random words, moving and merging RESULT, properties.
+$ printf 'LEXICON Root\ncat:dog # ;\n' > t.lexc && printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'NAME: "x"\nAUTHORS: "Me"\n' > p.txt && printf 'compile-source a.lexc\ninvert-source\nrandom-lex\nsave-source a.fst\ncompile-source t.lexc\ninvert-source\nrandom\nprint-space\nrandom-surf\nsource-to-result\nextract-surface-forms\nmerge-result a.fst\nreset-props p.txt\nsave-props -\nstatus\n' > s.txt && @dovric@ s.txt
+--- stdout
+>>> SCRIPT: compile-source a.lexc
+opening "a.lexc"
+Opening 'a.lexc'...
+Root... 1
+Building lexicon...Minimizing...Done!
+SOURCE: 660 bytes. 4 states, 3 arcs, 1 path.
+
+>>> SCRIPT: invert-source
+No change. SOURCE net is not a transducer.
+
+>>> SCRIPT: random-lex
+NOTE:  Using SOURCE.
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+cat
+
+>>> SCRIPT: save-source a.fst
+opening "a.fst"
+Opening 'a.fst'...
+Done.
+
+>>> SCRIPT: compile-source t.lexc
+opening "t.lexc"
+Opening 't.lexc'...
+Root... 1
+Building lexicon...Minimizing...Done!
+SOURCE: 660 bytes. 4 states, 3 arcs, 1 path.
+
+>>> SCRIPT: invert-source
+SOURCE inverted.
+
+>>> SCRIPT: random
+NOTE:  Using SOURCE.
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+d:co:ag:t
+
+>>> SCRIPT: print-space
+Print-space is ON.
+
+>>> SCRIPT: random-surf
+NOTE:  Using SOURCE.
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+c a t
+
+>>> SCRIPT: source-to-result
+Done.
+
+>>> SCRIPT: extract-surface-forms
+
+>>> SCRIPT: merge-result a.fst
+Opening 'a.fst'...
+1 net read.
+660 bytes. 4 states, 3 arcs, 1 path.
+
+>>> SCRIPT: reset-props p.txt
+Use (s)ource or (r)esult? [r]: NOTE:  Using RESULT.
+opening "p.txt"
+
+>>> SCRIPT: save-props -
+Use (s)ource or (r)esult? [r]: NOTE:  Using RESULT.
+NAME: "x"
+AUTHORS: "Me"
+
+>>> SCRIPT: status
+     SOURCE:  t.lexc = 660 bytes. 4 states, 3 arcs, 1 path.
+      RULES:  (none)
+     RESULT:  a.fst = 660 bytes. 4 states, 3 arcs, 1 path.
+   Switches:  singles=OFF, duplicates=ON, failures=ON, ambiguities=OFF,
+              obey-flags=ON, print-space=ON, recode-cp1252=ON, quit-on-fail=ON,
+              show-flags=OFF, time=OFF, utf8-mode=ON, verbose=OFF, completion=ON
+
+>>> End of script 's.txt'.
+### help all prints the texts of the 46 commands the menu shows but help.
+$ printf 'help all\n' > s.txt && @dovric@ s.txt | grep -c "^'"
+--- stdout
+46
