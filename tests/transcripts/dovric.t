@@ -183,8 +183,10 @@ $ @dovric@ missing.txt
 Sorry.  Can't find 'missing.txt'.
 --- status 1
 ### Recording: the script holds the commands and their file names.
-$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source a.lexc\nsave-source a.fst\nbegin-script rec.txt\nread-source a.fst\nstatus\nend-script\n' > s.txt && @dovric@ s.txt > /dev/null && cat -A rec.txt
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source a.lexc\nsave-source a.fst\nbegin-script rec.txt\nread-source a.fst\nstatus\nend-script\n' > s.txt && @dovric@ s.txt | grep -e Recording -e Closing && cat -A rec.txt
 --- stdout
+Recording commands in 'rec.txt'. Type 'end-script' to stop.
+End of script.  Closing 'rec.txt'
 $
 read-source a.fst$
 status$

@@ -89,7 +89,9 @@ void dovric_menu(void);
 void dovric_help(void);
 void print_command_help(int id);
 void dovric_print_banner(void);
-// Ends the recording of a script (end-script, quit).
+// Starts recording commands into file (begin-script), named name; ends the
+// recording (end-script, quit, the end of the program).
+void dovric_start_recording(FILE *file, const char *name);
 void dovric_end_recording(void);
 void print_status(void);
 

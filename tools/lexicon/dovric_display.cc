@@ -191,7 +191,7 @@ void begin_script() {
     fsm_printf("Sorry.  Cannot record script to stdout.\n");
     return;
   }
-  recording_file = file;
+  dovric_start_recording(file, last_file_name());
   fsm_printf("Recording commands in '%s'. ", last_file_name());
   fsm_printf("Type 'end-script' to stop.\n");
 }

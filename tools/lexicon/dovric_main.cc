@@ -69,12 +69,17 @@ CMD *dovric_read_command(FILE *source) {
   }
 }
 
+// The name of the script being recorded.
+char *recording_name = nullptr;
+
 void end_recording() {
   if (recording_file == nullptr) return;
-  fsm_printf("End of script.  Closing '%s'\n", last_file_name());
+  fsm_printf("End of script.  Closing '%s'\n", recording_name != nullptr ? recording_name : "");
   fputs("\n", recording_file);
   fclose(recording_file);
   recording_file = nullptr;
+  vantle_free(recording_name);
+  recording_name = nullptr;
 }
 
 void run_group_four(int id, const char *name) {
@@ -118,6 +123,12 @@ void dispatch(const CMD *cmd) {
 }  // namespace
 
 void dovric_end_recording(void) { end_recording(); }
+
+void dovric_start_recording(FILE *file, const char *name) {
+  end_recording();
+  recording_file = file;
+  recording_name = vantle_strdup(name, "begin_script");
+}
 
 int dovric_command_loop(FILE *source, int in_script) {
   const bool interactive = source == stdin && isatty(STDIN_FILENO) == 1;
@@ -250,6 +261,7 @@ int dovric_main(int argc, char **argv) {
     }
     dovric_command_loop(stdin, 0);
   }
+  end_recording();
   free_register(&source_register);
   free_register(&rules_register);
   free_register(&result_register);
