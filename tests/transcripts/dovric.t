@@ -619,3 +619,15 @@ AUTHORS: "Me"
 $ printf 'help all\n' > s.txt && @dovric@ s.txt | grep -c "^'"
 --- stdout
 46
+### After the first script name every argument names a script; -v before
+### a script prints the version first.
+$ printf 'banner\n' > a.txt && @dovric@ -v a.txt -q
+--- stdout
+dovric-3.7.14 (2.25.11)
+>>> SCRIPT: banner
+dovric 3.7.14 (core 2.25.11)
+Copyright © <YEAR> by Quorvane.
+
+>>> End of script 'a.txt'.
+Sorry.  Can't find '-q'.
+--- status 1
