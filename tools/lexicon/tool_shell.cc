@@ -165,6 +165,7 @@ void tool_shell_release(void) {
 }
 
 void install_cmd(const char *name, int id, int group, int subgroup) {
+  if (Commands == nullptr || name == nullptr) return;
   char *copy = vantle_strdup(name, "install_cmd");
   CMD *cmd = static_cast<CMD *>(vantle_malloc(sizeof(CMD), "make_cmd"));
   *cmd = CMD{copy, id, group, subgroup};

@@ -64,6 +64,7 @@ void tool_shell_start(const TOOL_SHELL_CONFIG *config);
 void tool_shell_release(void);
 
 // Makes a CMD and enters it; an equal name gets the new CMD as its value.
+// Nothing before tool_shell_start.
 void install_cmd(const char *name, int id, int group, int subgroup);
 // The command of exactly this word, or null (also for a null word).
 CMD *find_cmd(const char *word);
