@@ -631,3 +631,14 @@ Copyright © <YEAR> by Quorvane.
 >>> End of script 'a.txt'.
 Sorry.  Can't find '-q'.
 --- status 1
+### Further files on the compile-source line continue the same lexicon;
+### SOURCE is named after them all.
+$ printf 'LEXICON Root\ncat N ;\n' > a.lexc && printf 'LEXICON N\n+N:0 # ;\n+Pl:s # ;\n' > b.lexc && printf 'compile-source a.lexc b.lexc\nstatus\n' > s.txt && @dovric@ s.txt | grep -e Reading -e SOURCE
+--- stdout
+Reading from 'b.lexc'
+SOURCE: 800 bytes. 8 states, 8 arcs, 2 paths.
+     SOURCE:  a.lexc+b.lexc = 800 bytes. 8 states, 8 arcs, 2 paths.
+### A name that would pass 2048 bytes becomes "...+" and the last file.
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && long=$(printf '%0200d' 0) && names= && for i in 1 2 3 4 5 6 7 8 9 10 11; do printf 'LEXICON C%s\nx # ;\n' $i > $i$long; names="$names $i$long"; done && printf 'compile-source a.lexc%s\nstatus\n' "$names" > s.txt && @dovric@ s.txt 2>/dev/null | grep '     SOURCE:' | cut -c15-20
+--- stdout
+...+11
