@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/internal/release.h"
 #include "core/compact_net.h"
 #include "core/context.h"
 #include "core/errors.h"
@@ -823,4 +824,8 @@ void renumber_arc_labels(NETWORK *net, const ALPH *map) {
     }
   }
   clear_append_cache();  // labels changed in place, in the middle of the lists
+}
+
+void vantle::forget_alph_heaps() {
+  for (HEAP *&heap : alph_heaps) heap = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/internal/release.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "platform/platform.h"
@@ -267,4 +268,8 @@ void free_dbl_heap(DBL_HEAP *store) {
   vantle_free(store->entries);
   free_heap(store->cons_heap);
   vantle_free(store);
+}
+
+void vantle::free_all_stacks() {
+  while (stack_list != nullptr) free_stack(stack_list);
 }

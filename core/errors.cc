@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/internal/release.h"
 #include "core/context.h"
 #include "core/memory.h"
 #include "platform/platform.h"
@@ -160,4 +161,13 @@ int safe_snprintf(char *buffer, size_t size, const char *format, ...) {
                  length, static_cast<int>(size));
   }
   return length;
+}
+
+void vantle::close_message_stream() {
+  if (fsm_context.message_file != nullptr) fclose(fsm_context.message_file);
+  fsm_context.message_file = nullptr;
+  // The C library made the store; it is freed the C library's way.
+  free(message_store);
+  message_store = nullptr;
+  message_store_size = 0;
 }

@@ -1,4 +1,5 @@
 #include "core/heap.h"
+#include "core/internal/release.h"
 
 #include <cstring>
 
@@ -219,4 +220,8 @@ void map_heap2(HEAP *heap) {
     intptr_t number = heap->owner->counter++;
     memcpy(cell + sizeof(intptr_t), &number, sizeof number);
   });
+}
+
+void vantle::free_heap_list() {
+  while (heap_list != nullptr) free_heap(heap_list);
 }

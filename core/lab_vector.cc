@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/internal/release.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/label_map.h"
@@ -152,4 +153,10 @@ void add_label_vector(uint32_t id) {
     label_vector_capacity = static_cast<int32_t>(capacity);
   }
   label_vector[++label_vector[0]] = id;
+}
+
+void vantle::free_label_vector_list() {
+  vantle_free(label_vector);
+  label_vector = nullptr;
+  label_vector_capacity = 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/internal/release.h"
 #include "core/char_class.h"
 #include "core/context.h"
 #include "core/errors.h"
@@ -830,4 +831,46 @@ int compare_id_tuples(const uint32_t *a, const uint32_t *b, int n) {
   for (int i = 0; i < n; i++)
     if (a[i] != b[i]) return static_cast<int>(a[i]) - static_cast<int>(b[i]);
   return 0;
+}
+
+void vantle::free_label_maps() {
+  SYMBOL_MAP *first = ATTRIBUTE_MAP != nullptr ? ATTRIBUTE_MAP : DEFAULT_MAP;
+  auto free_map = [](SYMBOL_MAP *map) {
+    for (uint32_t id = 0; id < map->count; id++) {
+      LABEL *label = map->items != nullptr ? map->items[id] : nullptr;
+      if (label != nullptr && label->flag != nullptr) vantle_free(label->flag);
+    }
+    for (LABEL_STORE_BLOCK *block = map->store; block != nullptr;) {
+      LABEL_STORE_BLOCK *older = block->next;
+      vantle_free(block);
+      block = older;
+    }
+    vantle_free(map->table.slots);
+    vantle_free(map->items);
+    vantle_free(map->upper_match);
+    vantle_free(map->lower_match);
+    vantle_free(map->name);
+    vantle_free(map);
+  };
+  // The maps of the list, then any of the named ones that was not on it.
+  SYMBOL_MAP *loose[3] = {DEFAULT_MAP, VALUE_MAP, LABEL_MAP};
+  for (SYMBOL_MAP *map = first; map != nullptr;) {
+    SYMBOL_MAP *next = map->next;
+    for (SYMBOL_MAP *&l : loose)
+      if (l == map) l = nullptr;
+    free_map(map);
+    map = next;
+  }
+  for (int i = 0; i < 3; i++) {
+    SYMBOL_MAP *map = loose[i];
+    if (map == nullptr) continue;
+    for (int j = i + 1; j < 3; j++)
+      if (loose[j] == map) loose[j] = nullptr;
+    free_map(map);
+  }
+  LABEL_MAP = nullptr;
+  DEFAULT_MAP = nullptr;
+  ATTRIBUTE_MAP = nullptr;
+  VALUE_MAP = nullptr;
+  last_map = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/internal/release.h"
 #include "core/alph.h"
 #include "core/apply_tables.h"
 #include "core/compact_net.h"
@@ -1202,4 +1203,11 @@ void free_network_parts(NETWORK *net) {
   free_match_table(net->upper_match_table);
   net->lower_match_table = net->upper_match_table = nullptr;
   free_cell(network_heap, net);
+}
+
+void vantle::forget_network_heaps() {
+  network_heap = nullptr;
+  state_heap = nullptr;
+  arc_heap = nullptr;
+  big_arc_heap = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/internal/release.h"
 #include "core/context.h"
 #include "core/definition_hooks.h"
 #include "core/errors.h"
@@ -555,4 +556,14 @@ void half_byte2hex(char *buffer, uint32_t number) {
   char *out = buffer;
   for (; shift >= 0; shift -= 4) *out++ = kDigits[(number >> shift) & 0xF];
   *out = '\0';
+}
+
+void vantle::forget_parse_table_heaps() {
+  vector_heap = nullptr;
+  node_heap = nullptr;
+  table_heap = nullptr;
+  current_parse_table = nullptr;
+  vantle_free(INPUT_SEQ);
+  INPUT_SEQ = nullptr;
+  input_seq_capacity = 0;
 }

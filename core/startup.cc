@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "core/internal/rc_reader.h"
+#include "core/internal/release.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/parse_table.h"
@@ -45,4 +47,19 @@ void install_default_file_format_hooks(void) {
     file_format_hooks.readers[slot] = refuse_network_reader;
     file_format_hooks.writers[slot] = refuse_network_writer;
   }
+}
+
+void vantle::release_core_memory() {
+  free_prop_names();
+  free_label_maps();
+  free_all_stacks();
+  free_heap_list();
+  forget_network_heaps();
+  forget_alph_heaps();
+  forget_parse_table_heaps();
+  forget_arc_vector_heap();
+  free_label_vector_list();
+  forget_config();
+  earliest_file_date = 0;
+  core_memory_ready = false;
 }

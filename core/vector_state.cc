@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/internal/release.h"
 #include "core/errors.h"
 #include "core/memory.h"
 
@@ -123,3 +124,5 @@ void free_state_vector(NETWORK *net, ARC_VECTOR *vector) {
   free_alph(vector->lower_flag_labels);
   free_cell(arc_vectors(), vector);
 }
+
+void vantle::forget_arc_vector_heap() { arc_vector_heap = nullptr; }

@@ -1,4 +1,5 @@
 #include "formats/definitions.h"
+#include "formats/internal/release.h"
 
 #include <cstring>
 
@@ -611,3 +612,19 @@ void free_definitions_table(HASH_TABLE *table) {
 }
 
 }  // namespace vantle
+
+void vantle::release_definitions() {
+  free_definitions_table(swap_definitions_table(nullptr));
+  if (function_table != nullptr) {
+    PodArray<FUNCTION_RECORD *> records("release_definitions");
+    HASH_ITERATOR it;
+    hash_iterator_start(&it, function_table);
+    for (HASH_ENTRY *entry; (entry = hash_table_next(&it)) != nullptr;)
+      records.push(static_cast<FUNCTION_RECORD *>(entry->value));
+    for (FUNCTION_RECORD *record : records) free_function_def(record);
+    free_hash_table(function_table);
+    function_table = nullptr;
+  }
+  free_heap(function_records);
+  function_records = nullptr;
+}

@@ -57,6 +57,18 @@ VANTLE_BEGIN_DECLS
 // output as they are read. Running out of memory ends the process.
 VANTLE_API NETWORK *network_from_lexicon_file(FILE *file, int64_t *lines);
 
+// One lexicon from several files read in turn, as one source: begin (0,
+// or 1 with the error above when a compilation runs), one
+// compile_lexicon_file a file (the scanner restarts on each at line 1 in
+// the state of a file's start; the classes, symbols and definitions of
+// the earlier files stay), then end. end_lexicon_compilation gives the
+// network, or null when a file had a syntax or expression error (the
+// "Compilation aborted" error reported) or no class was defined; *lines,
+// when given, gets the lines read in all files.
+VANTLE_API int begin_lexicon_compilation(void);
+VANTLE_API void compile_lexicon_file(FILE *file);
+VANTLE_API NETWORK *end_lexicon_compilation(int64_t *lines);
+
 VANTLE_END_DECLS
 
 #endif  // VANTLE_FORMATS_LEXICON_H

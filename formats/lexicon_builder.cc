@@ -801,24 +801,57 @@ static NETWORK *compile_expression(const char *text) { return compile_regex_stri
 
 }  // namespace vantle
 
-NETWORK *network_from_lexicon_file(FILE *file, int64_t *lines) {
+namespace {
+
+HASH_TABLE *outer_definitions = nullptr;
+int64_t lines_read = 0;
+
+}  // namespace
+
+int begin_lexicon_compilation(void) {
   if (state.running) {
     report_error("A lexicon cannot be compiled while another one is being compiled.");
-    if (lines != nullptr) *lines = 0;
-    return null_fsm();
+    return 1;
   }
   state.running = true;
   state.failed = false;
   state.errors = 0;
-  HASH_TABLE *outer_definitions = vantle::swap_definitions_table(nullptr);
+  lines_read = 0;
+  outer_definitions = vantle::swap_definitions_table(nullptr);
   output_buffer.length = 0;
+  return 0;
+}
+
+void compile_lexicon_file(FILE *file) {
+  if (!state.running) return;
   vantle::lexicon_scanner_start(file);
   lexicon_parse();
-  const int64_t line_count = vantle::lexicon_line_count();
+  lines_read += vantle::lexicon_line_count() - 1;
   vantle::lexicon_scanner_release();
+}
+
+NETWORK *end_lexicon_compilation(int64_t *lines) {
+  if (!state.running) return nullptr;
+  const bool failed = state.failed;
   NETWORK *result = end_lexicons();
   vantle::free_definitions_table(vantle::swap_definitions_table(outer_definitions));
-  if (lines != nullptr) *lines = line_count - 1;
+  outer_definitions = nullptr;
+  if (lines != nullptr) *lines = lines_read;
   state.running = false;
+  if (failed) {
+    free_network(result);
+    return nullptr;
+  }
   return result;
+}
+
+NETWORK *network_from_lexicon_file(FILE *file, int64_t *lines) {
+  if (begin_lexicon_compilation() != 0) {
+    if (lines != nullptr) *lines = 0;
+    return null_fsm();
+  }
+  compile_lexicon_file(file);
+  const bool failed = state.failed;
+  NETWORK *result = end_lexicon_compilation(lines);
+  return failed ? null_fsm() : result;
 }

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/prop_text.h"
 #include "core/startup.h"
+#include "formats/internal/release.h"
 
 namespace {
 
@@ -49,3 +50,5 @@ FSM_CONTEXT *initialize_vantle(void) {
   install_file_name_expander();
   return context;
 }
+
+void vantle::library_memory_released() { memory_ready = false; }

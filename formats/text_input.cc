@@ -2,6 +2,7 @@
 // coding declarations, the encoding switch, file dates, the home directory
 // and the console's line and yes/no readers.
 #include "formats/text_input.h"
+#include "formats/internal/release.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -474,3 +475,13 @@ int ask_yes_no(const char *question, int default_answer) {
 }
 
 }  // extern "C"
+
+void vantle::release_text_input() {
+  vantle_free(console_text);
+  console_text = nullptr;
+  console_capacity = 0;
+  console_next = nullptr;
+  console_first_call = true;
+  vantle_free(home);
+  home = nullptr;
+}

@@ -49,11 +49,13 @@ class Terminal {
     }
   }
 
-  // Reads until needle appears; consumes through it.
-  bool Expect(const std::string &needle) {
+  // Reads until needle appears; consumes through it. The text before the
+  // needle goes to *before when given.
+  bool Expect(const std::string &needle, std::string *before = nullptr) {
     for (;;) {
       size_t at = out_.find(needle, consumed_);
       if (at != std::string::npos) {
+        if (before != nullptr) *before = out_.substr(consumed_, at - consumed_);
         consumed_ = at + needle.size();
         return true;
       }

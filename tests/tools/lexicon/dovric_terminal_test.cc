@@ -1,0 +1,84 @@
+// dovric at a terminal: the history file, command words and completion of
+// command names, through a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/formats/temp_dir.h"
+#include "tests/tools/pty_terminal.h"
+
+namespace {
+
+using vantle_test::Terminal;
+
+std::string file_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DovricAtATerminal, TheHistoryFileHoldsTheTypedLinesAndOnlyItsOwnerMayReadIt) {
+  TempDir home("dovric_terminal");
+  Terminal terminal;
+  terminal.Start({DOVRIC, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  terminal.Send("status\r");
+  ASSERT_TRUE(terminal.Expect("completion=ON"));
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  // An empty line is dropped and not kept.
+  terminal.Send("   \r");
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  // Command words are matched exactly: Quit is no command.
+  terminal.Send("Quit\r");
+  ASSERT_TRUE(terminal.Expect("'Quit' is not an operation.  Type '?' for list."));
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+  const std::string history = home.path() + "/.dovric_history";
+  EXPECT_EQ(file_text(history), "status\nQuit\nquit\n");
+  struct stat info;
+  ASSERT_EQ(stat(history.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // The next session starts with those lines: Up recalls the last.
+  Terminal again;
+  again.Start({DOVRIC, "-q"}, home.path());
+  ASSERT_TRUE(again.Expect("dovric> "));
+  again.Send("history\r");
+  ASSERT_TRUE(again.Expect("0: status\r\n1: Quit\r\n2: quit\r\n3: history\r\n"));
+  again.Send("quit\r");
+  EXPECT_EQ(again.Finish(), 0);
+}
+
+TEST(DovricAtATerminal, TabCompletesCommandNamesAtTheStartOfTheLineOnly) {
+  TempDir home("dovric_terminal");
+  Terminal terminal;
+  terminal.Start({DOVRIC, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  terminal.Send("re\t");
+  ASSERT_TRUE(terminal.Expect("re\r\n"));
+  std::string listed;
+  ASSERT_TRUE(terminal.Expect("\r\n\rdovric>", &listed));
+  std::istringstream words(listed);
+  std::vector<std::string> names;
+  for (std::string word; words >> word;) names.push_back(word);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"read-result", "read-rules", "read-source", "recode-cp1252",
+                                             "reset-props", "result-to-source"}));
+  ASSERT_TRUE(terminal.Expect("\rdovric> re"));
+  // After the first word Tab offers nothing: the line runs as typed.
+  terminal.Send("\x7f\x7fstatus \t\r");
+  ASSERT_TRUE(terminal.Expect("completion=ON"));
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// dovric, the lexicon compiler's shell: three registers (SOURCE, RULES,
+// RESULT), 51 commands read one at a time from the console or a script,
+// switches, recorded scripts and the display commands.
+//
+// A command that fails reports in words and, with quit-on-fail ON, raises
+// the settings' error flag; a running script then stops. A failed load,
+// compile or save leaves the register (network, name and parse tables) as
+// it was: the old content is freed only once the new one is in hand.
+#ifndef VANTLE_TOOLS_LEXICON_DOVRIC_H
+#define VANTLE_TOOLS_LEXICON_DOVRIC_H
+
+#include <cstdio>
+
+struct NETWORK;
+struct NV;
+
+// Command ids.
+enum DOVRIC_COMMAND {
+  DV_ADD_PROPS = 0, DV_AMBIGUITIES, DV_BANNER, DV_BEGIN_SCRIPT, DV_CHECK_ALL, DV_CLEAR, DV_COMPILE_SOURCE,
+  DV_COMPOSE_RESULT, DV_COMPLETION, DV_DUPLICATES, DV_END_SCRIPT, DV_EXTRACT_SURFACE_FORMS, DV_FAILURES, DV_HELP,
+  DV_HISTORY, DV_INVERT_SOURCE, DV_INVERT_RESULT, DV_LABELS, DV_LOOKDOWN, DV_LOOKUP, DV_MERGE_SOURCE,
+  DV_MERGE_RESULT, DV_OBEY_FLAGS, DV_PRINT_SPACE, DV_PROPS, DV_RECODE_CP1252, DV_MENU, DV_QUIT, DV_QUIT_ON_FAIL,
+  DV_RANDOM, DV_RANDOM_LEX, DV_RANDOM_SURF, DV_READ_RESULT, DV_READ_RULES, DV_READ_SOURCE, DV_RESET_PROPS,
+  DV_RESULT_TO_SOURCE, DV_RUN_SCRIPT, DV_SAVE_PROPS, DV_SAVE_RESULT, DV_SAVE_SOURCE, DV_SET, DV_SHOW_FLAGS,
+  DV_SINGLES, DV_SOURCE_TO_RESULT, DV_STATUS, DV_STORAGE, DV_TEST, DV_TIME, DV_UTF8_MODE, DV_VERBOSE,
+  DV_COMMAND_COUNT
+};
+
+// The switches (1 ON, 0 OFF). Those the library reads write through to
+// its settings.
+struct DOVRIC_SWITCHES {
+  int singles;
+  int duplicates;
+  int failures;
+  int ambiguities;
+  int obey_flags;
+  int print_space;
+  int recode_cp1252;
+  int quit_on_fail;
+  int show_flags;
+  int time;
+  int utf8_mode;
+  int verbose;
+};
+
+// A register: its network (SOURCE, RESULT) or vector (RULES) and its name
+// (as long as it is, "" when empty). The parse tables of lookup and
+// lookdown are the ones the network caches, so they go with it.
+struct DOVRIC_REGISTER {
+  NETWORK *net;
+  NV *rules;
+  char *name;
+};
+
+extern DOVRIC_SWITCHES dovric_switches;
+extern DOVRIC_REGISTER source_register, rules_register, result_register;
+
+// Start-up, options, banner, menu and the loop; the process's status.
+int dovric_main(int argc, char **argv);
+// Runs the commands of source (standard input or a script): 0 when the
+// input ended, 1 when the loop stopped early (a failure or a cancelled file
+// ask in a script).
+int dovric_command_loop(FILE *source, int in_script);
+// Runs a script (a name from the command line, or asked for when null): 0
+// when it ran to its end, 1 when it did not run or stopped early.
+int run_script(const char *name);
+
+// Shared steps of the commands.
+void command_failed(void);
+void need_register(const char *what);
+NETWORK *choose_source_or_result(void);
+void toggle_switch(const char *label, int *value);
+void free_register(DOVRIC_REGISTER *reg);
+void set_register_name(DOVRIC_REGISTER *reg, const char *name);
+
+// The handlers by menu group.
+void do_register_command(int id, const char *name);
+void do_props_command(int id, const char *name);
+void do_compose_command(int id, const char *name);
+void do_check_command(int id, const char *name);
+void do_switch_command(int id, const char *name);
+void do_script_command(int id, const char *name);
+void do_display_command(int id, const char *name);
+void edit_result_attribute(int clear);
+void release_result_attributes(void);
+
+void dovric_command_table(void);
+void dovric_menu(void);
+void dovric_help(void);
+void print_command_help(int id);
+void dovric_print_banner(void);
+// Starts recording commands into file (begin-script), named name; ends the
+// recording (end-script, quit, the end of the program).
+void dovric_start_recording(FILE *file, const char *name);
+void dovric_end_recording(void);
+void print_status(void);
+
+#endif

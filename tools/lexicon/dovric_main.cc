@@ -1,0 +1,274 @@
+// dovric's start-up, options, command loop and scripts.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/config.h"
+#include "core/props.h"
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/startup.h"
+#include "core/version.h"
+#include "formats/library_release.h"
+#include "formats/text_input.h"
+#include "tools/common/banner.h"
+#include "tools/lexicon/dovric.h"
+#include "tools/lexicon/tool_shell.h"
+
+DOVRIC_SWITCHES dovric_switches = {0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0};
+
+namespace {
+
+constexpr int kVersionMajor = 3;
+constexpr int kVersionMinor = 7;
+constexpr int kVersionPatch = 14;
+const char *const kCoreVersion = "2.25.11";
+const char *const kPrompt = "dovric> ";
+
+FILE *running_script = nullptr;
+// Set when a script's line starts with a word that is no command.
+bool script_word_refused = false;
+
+void print_options_help() {
+  fsm_fprintf(stdout, "\nDOVRIC COMMAND-LINE OPTIONS:\n-------------------------\n");
+  fsm_fprintf(stdout, "-h\t\tprint a cryptic 'usage' message and exit.\n");
+  fsm_fprintf(stdout, "-help\t\tprint this help message and exit.\n");
+  fsm_fprintf(stdout, "-q\t\toperate quietly. Don't print unnecessary messages.\n");
+  fsm_fprintf(stdout, "-v\t\tprint dovric version number and exit.\n");
+  fsm_fprintf(stdout, "-latin1\t\tinput is IS0-8859-1(= Latin-1), not in UTF-8.\n");
+  fsm_fprintf(stdout, "file [file]*\texecute the commands in 'file'[s] and exit.\n");
+}
+
+CMD *dovric_read_command(FILE *source) {
+  if (source == stdin) return read_cmd();
+  script_word_refused = false;
+  for (;;) {
+    char *word = shell_next_word();
+    if (word == nullptr) {
+      const char *line = prompt_and_read_line(source, kPrompt, 1);
+      if (line == nullptr) {
+        skip_line_words();
+        return nullptr;
+      }
+      shell_set_line(line);
+      word = shell_next_word();
+      if (word == nullptr) continue;
+    }
+    CMD *cmd = find_cmd(word);
+    if (cmd != nullptr) return cmd;
+    fsm_printf("'%s' is not an operation.  Type '?' for list.\n\n", word);
+    command_failed();
+    skip_line_words();
+    script_word_refused = true;
+    return nullptr;
+  }
+}
+
+// The name of the script being recorded.
+char *recording_name = nullptr;
+
+void end_recording() {
+  if (recording_file == nullptr) return;
+  fsm_printf("End of script.  Closing '%s'\n", recording_name != nullptr ? recording_name : "");
+  fputs("\n", recording_file);
+  fclose(recording_file);
+  recording_file = nullptr;
+  vantle_free(recording_name);
+  recording_name = nullptr;
+}
+
+void run_group_four(int id, const char *name) {
+  switch (id) {
+    case DV_CLEAR: edit_result_attribute(1); break;
+    case DV_SET: edit_result_attribute(0); break;
+    case DV_TEST: print_label_table(stdout); break;
+    case DV_VERBOSE: toggle_switch("Verbose mode", &dovric_switches.verbose); break;
+    default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
+  }
+}
+
+void dispatch(const CMD *cmd) {
+  const int id = cmd->id;
+  const char *name = cmd->name;
+  switch (cmd->group) {
+    case 0:
+      if (cmd->subgroup <= 2) do_register_command(id, name);
+      else if (cmd->subgroup == 3) do_props_command(id, name);
+      break;
+    case 1:
+      switch (cmd->subgroup) {
+        case 0: do_compose_command(id, name); break;
+        case 1: do_check_command(id, name); break;
+        case 2: do_switch_command(id, name); break;
+        case 4: do_script_command(id, name); break;
+        default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
+      }
+      break;
+    case 2: do_display_command(id, name); break;
+    case 3:
+      end_recording();
+      fflush(stdout);
+      exit(0);
+      break;
+    case 4: run_group_four(id, name); break;
+    default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
+  }
+}
+
+}  // namespace
+
+void dovric_end_recording(void) { end_recording(); }
+
+void dovric_start_recording(FILE *file, const char *name) {
+  end_recording();
+  recording_file = file;
+  recording_name = vantle_strdup(name, "begin_script");
+}
+
+int dovric_command_loop(FILE *source, int in_script) {
+  const bool interactive = source == stdin && isatty(STDIN_FILENO) == 1;
+  fsm_settings.error_flag = 0;
+  CMD *cmd = dovric_read_command(source);
+  if (cmd == nullptr) return in_script && script_word_refused ? 1 : 0;
+  for (;;) {
+    const bool timed = dovric_switches.time != 0;
+    const time_t started = timed ? time(nullptr) : 0;
+    if (recording_file != nullptr && cmd->id != DV_BEGIN_SCRIPT && cmd->id != DV_END_SCRIPT &&
+        cmd->id != DV_RUN_SCRIPT)
+      fprintf(recording_file, "\n%s", cmd->name);
+    // A cancel belongs to the command that made it.
+    query_cancelled = 0;
+    dispatch(cmd);
+    if (timed) {
+      long seconds = static_cast<long>(time(nullptr) - started);
+      if (seconds >= 60) fsm_fprintf(stderr, "%ld min %ld sec\n", seconds / 60, seconds % 60);
+      else fsm_fprintf(stderr, "%ld sec\n", seconds);
+    }
+    fsm_printf("\n");
+    if (in_script && query_cancelled) return 1;
+    skip_line_words();
+    if (fsm_settings.error_flag) {
+      if (interactive) {
+        fsm_settings.error_flag = 0;
+      } else if (in_script) {
+        fsm_fprintf(stdout, "Stopping the script because of an error\n");
+        return 1;
+      }
+    }
+    cmd = dovric_read_command(source);
+    if (cmd == nullptr) return in_script && script_word_refused ? 1 : 0;
+  }
+}
+
+int run_script(const char *name) {
+  if (running_script != nullptr || recording_file != nullptr) {
+    fsm_printf("Sorry.  Embedded scripts not allowed.\n");
+    command_failed();
+    return 1;
+  }
+  FILE *file = nullptr;
+  char *script_name = nullptr;
+  if (name != nullptr) {
+    file = fopen(name, "r");
+    if (file == nullptr) {
+      fsm_printf("Sorry.  Can't find '%s'.\n", name);
+      command_failed();
+      return 1;
+    }
+    script_name = vantle_strdup(name, "run_script");
+  } else {
+    file = query_fopen("rt", stdin);
+    if (file == nullptr) {
+      command_failed();
+      return 1;
+    }
+    if (file == stdin) {
+      fsm_printf("Sorry.  Can't run script from stdin.\n");
+      return 1;
+    }
+    script_name = vantle_strdup(last_file_name(), "run_script");
+  }
+  running_script = file;
+  skip_line_words();
+  const int stopped = dovric_command_loop(file, 1);
+  if (stopped) fsm_printf(">>> SCRIPT:  EXITING DUE TO ERROR.\n");
+  else fsm_printf(">>> End of script '%s'.\n", script_name);
+  fclose(file);
+  running_script = nullptr;
+  vantle_free(script_name);
+  return stopped;
+}
+
+void dovric_print_banner(void) {
+  fsm_printf("dovric %d.%d.%d (core %s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+  fsm_printf("Copyright %s %s by %s.\n", copyright_sign(), copyright_year(), fsm_read_rcfile()->copyright_owner);
+}
+
+int dovric_main(int argc, char **argv) {
+  FSM_CONTEXT *context = initialize_vantle();
+  if (context == nullptr) return 1;
+  vantle_set_program_version("dovric", "3.7.14");
+  dovric_command_table();
+  dovric_switches.obey_flags = fsm_settings.obey_flags;
+  dovric_switches.quit_on_fail = fsm_settings.quit_on_fail;
+  dovric_switches.print_space = fsm_settings.print_space;
+  dovric_switches.recode_cp1252 = fsm_settings.recode_cp1252;
+  dovric_switches.show_flags = fsm_settings.show_flags;
+  dovric_switches.utf8_mode =
+      context->in_encoding == CHAR_ENC_UTF_8 || context->out_encoding == CHAR_ENC_UTF_8 ? 1 : 0;
+  fsm_read_rcfile();
+  bool run_interactively = true;
+  bool show_banner = true;
+  for (int i = 1; i < argc; i++) {
+    const char *argument = argv[i];
+    if (strcmp(argument, "-h") == 0) {
+      fsm_fprintf(stdout, "usage: dovric [-h | -help | -q | -latin1 | -v] \n       dovric [-latin1] scriptfile [scriptfile]*\n");
+      run_interactively = false;
+    } else if (strcmp(argument, "-help") == 0) {
+      print_options_help();
+      run_interactively = false;
+    } else if (strcmp(argument, "-q") == 0) {
+      show_banner = false;
+    } else if (strcasecmp(argument, "-latin1") == 0 || strcasecmp(argument, "-latin-1") == 0 ||
+               strcasecmp(argument, "iso-8859-1") == 0) {
+      context->in_encoding = CHAR_ENC_ISO_8859_1;
+      context->out_encoding = CHAR_ENC_ISO_8859_1;
+      dovric_switches.utf8_mode = 0;
+    } else if (strcmp(argument, "-v") == 0) {
+      fsm_printf("dovric-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+      run_interactively = false;
+    } else {
+      // This argument and every later one name scripts. A script that
+      // stops early (a failed command) makes the status 1.
+      int status = 0;
+      for (int j = i; j < argc; j++) {
+        if (run_script(argv[j]) != 0) status = 1;
+      }
+      fflush(stdout);
+      exit(status);
+    }
+  }
+  if (run_interactively) {
+    if (show_banner) {
+      dovric_print_banner();
+      dovric_menu();
+      fsm_fprintf(stdout, dovric_switches.utf8_mode ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
+    }
+    dovric_command_loop(stdin, 0);
+  }
+  end_recording();
+  free_register(&source_register);
+  free_register(&rules_register);
+  free_register(&result_register);
+  release_result_attributes();
+  tool_shell_release();
+  free_library_memory();
+  free_global_context(context);
+  fflush(stdout);
+  return 0;
+}

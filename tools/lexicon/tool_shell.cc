@@ -1,0 +1,532 @@
+#include "tools/lexicon/tool_shell.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/hash.h"
+#include "core/internal/toolkit.h"
+#include "core/line_editor.h"
+#include "core/memory.h"
+#include "core/output_buffer.h"
+#include "formats/text_input.h"
+
+HASH_TABLE *Commands = nullptr;
+char *current_word = nullptr;
+FILE *recording_file = nullptr;
+int query_cancelled = 0;
+int completion_switch = 1;
+
+namespace {
+
+constexpr uint32_t kBuckets = 100;
+constexpr int kHistoryLines = 50;
+constexpr int kMenuWidth = 78;
+
+TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1};
+CMD **by_id = nullptr;
+vantle::PodArray<CMD *> all_cmds{"make_cmd"};
+int by_id_slots = 0;
+
+// The current line: the shell's own copy, cut into words in place.
+vantle::PodArray<char> line_text{"SHELL_LINE"};
+size_t line_cursor = 0;
+bool line_present = false;
+
+// A fresh line of standard input.
+vantle::PodArray<char> fresh_line{"SHELL_LINE"};
+
+char *console_line = nullptr;
+int history_ready = 0;
+bool history_owned = false;  // init_history made the line editor's history array
+char *history_name = nullptr;
+char *last_name = nullptr;
+
+// Where the generator stands.
+int generator_index = 0;
+size_t generator_length = 0;
+
+uint32_t command_hash(const void *key) {
+  uint32_t sum = 0;
+  for (const signed char *p = static_cast<const signed char *>(key); *p != '\0'; p++)
+    sum += static_cast<uint32_t>(static_cast<int32_t>(*p));
+  return sum;
+}
+
+int command_compare(const void *a, const void *b) {
+  return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
+}
+
+bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+void set_last_name(const char *name) {
+  vantle_free(last_name);
+  last_name = vantle_strdup(name, "SHELL_FILE_NAME");
+}
+
+// Raises the error flag when quit-on-fail is ON.
+void command_word_failed() {
+  if (fsm_settings.quit_on_fail) fsm_settings.error_flag = 1;
+}
+
+void not_an_operation(const char *word) {
+  fsm_printf("'%s' is not an operation.  Type '?' for list.\n\n", word);
+  command_word_failed();
+}
+
+bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+// Sets up the history on the first console read: the array, and (at a
+// terminal) the history file's lines.
+void prepare_history() {
+  completion_hook = complete_command_name;
+  init_history();
+  const char *home = getenv("HOME");
+  const char *base = config.history_name;
+  vantle::PodArray<char> name("SHELL_HISTORY_NAME");
+  if (home != nullptr && home[0] != '\0') {
+    size_t length = strlen(home);
+    name.resize(length + strlen(base) + 2);
+    memcpy(name.data(), home, length);
+    size_t at = length;
+    if (home[length - 1] != '/') name[at++] = '/';
+    strcpy(name.data() + at, base);
+  } else {
+    name.resize(strlen(base) + 1);
+    strcpy(name.data(), base);
+  }
+  set_history_file_name(name.data());
+  if (stdin_is_terminal()) {
+    FILE *probe = fopen(history_name, "rb");
+    if (probe != nullptr) {
+      fclose(probe);
+      read_history_file();
+    } else if (errno == ENOENT) {
+      int fd = open(history_name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
+      else close(fd);
+    } else {
+      fsm_printf("Can't read history from %s: %s", history_name, strerror(errno));
+    }
+  }
+  history_ready = 1;
+}
+
+}  // namespace
+
+void tool_shell_start(const TOOL_SHELL_CONFIG *shell_config) {
+  tool_shell_release();
+  config = *shell_config;
+  Commands = make_hash_table(kBuckets, nullptr, "Commands");
+  by_id_slots = config.command_count + 1;
+  by_id = static_cast<CMD **>(vantle_calloc(static_cast<size_t>(by_id_slots), sizeof(CMD *), "install_cmd"));
+  completion_switch = 1;
+  query_cancelled = 0;
+}
+
+void tool_shell_release(void) {
+  for (CMD *cmd : all_cmds) {
+    vantle_free(cmd->name);
+    vantle_free(cmd);
+  }
+  all_cmds.release();
+  vantle_free(by_id);
+  by_id = nullptr;
+  by_id_slots = 0;
+  free_hash_table(Commands);
+  Commands = nullptr;
+  line_text.release();
+  fresh_line.release();
+  line_present = false;
+  line_cursor = 0;
+  current_word = nullptr;
+  vantle_free(console_line);
+  console_line = nullptr;
+  vantle_free(history_name);
+  history_name = nullptr;
+  vantle_free(last_name);
+  last_name = nullptr;
+  if (history_owned) {
+    clear_history();
+    vantle_free(line_history.lines);
+    line_history.lines = nullptr;
+    line_history.size = 0;
+    if (completion_hook == complete_command_name) completion_hook = nullptr;
+  }
+  history_ready = 0;
+  history_owned = false;
+}
+
+void install_cmd(const char *name, int id, int group, int subgroup) {
+  if (Commands == nullptr || name == nullptr) return;
+  char *copy = vantle_strdup(name, "install_cmd");
+  CMD *cmd = static_cast<CMD *>(vantle_malloc(sizeof(CMD), "make_cmd"));
+  *cmd = CMD{copy, id, group, subgroup};
+  // An equal key keeps its string (the earlier CMD's name) and takes the
+  // new CMD as its value; every CMD lives until the shell is released.
+  all_cmds.push(cmd);
+  if (hash_table_put_fixed(Commands, copy, cmd, command_hash, command_compare) != 0) not_enough_memory("install_cmd");
+  if (id >= 0 && id < by_id_slots) by_id[id] = cmd;
+}
+
+CMD *find_cmd(const char *word) {
+  if (word == nullptr || Commands == nullptr) return nullptr;
+  void *value = nullptr;
+  if (hash_table_get(Commands, word, command_hash, command_compare, &value) != 0) return nullptr;
+  return static_cast<CMD *>(value);
+}
+
+CMD *cmd_by_id(int id) { return id >= 0 && id < by_id_slots ? by_id[id] : nullptr; }
+
+char *cmd_name_generator(const char *text, int state) {
+  if (state == 0) {
+    generator_index = 0;
+    generator_length = strlen(text);
+  }
+  while (generator_index < config.command_count) {
+    CMD *cmd = cmd_by_id(generator_index++);
+    if (cmd != nullptr && strncmp(cmd->name, text, generator_length) == 0)
+      return vantle_strdup(cmd->name, "cmd_name_generator");
+  }
+  return nullptr;
+}
+
+char **complete_command_name(const char *text, int start, int end) {
+  (void)end;
+  char **list = start == 0 ? build_completion_list(text, cmd_name_generator) : nullptr;
+  if (list != nullptr) return list;
+  // Argument words are not completed: an empty list offers nothing.
+  list = static_cast<char **>(vantle_calloc(1, sizeof(char *), "complete_command_name"));
+  return list;
+}
+
+void trim_line(char *line) {
+  if (line == nullptr) return;
+  size_t start = 0;
+  while (line[start] != '\0' && isspace(static_cast<unsigned char>(line[start]))) start++;
+  size_t length = strlen(line + start);
+  memmove(line, line + start, length + 1);
+  while (length > 0 && isspace(static_cast<unsigned char>(line[length - 1]))) line[--length] = '\0';
+}
+
+void shell_set_line(const char *text) {
+  size_t length = strlen(text);
+  line_text.resize(length + 1);
+  memcpy(line_text.data(), text, length + 1);
+  line_cursor = 0;
+  line_present = true;
+  current_word = nullptr;
+}
+
+char *shell_next_word(void) {
+  current_word = nullptr;
+  if (!line_present) return nullptr;
+  char *text = line_text.data();
+  size_t length = line_text.size() - 1;
+  while (line_cursor < length && is_delimiter(text[line_cursor])) line_cursor++;
+  if (line_cursor >= length) return nullptr;
+  size_t start = line_cursor;
+  while (line_cursor < length && !is_delimiter(text[line_cursor])) line_cursor++;
+  if (line_cursor < length) {
+    text[line_cursor] = '\0';
+    line_cursor++;
+  }
+  current_word = text + start;
+  return current_word;
+}
+
+void skip_line_words(void) {
+  line_present = false;
+  line_cursor = 0;
+  current_word = nullptr;
+}
+
+char *shell_ask_word(FILE *source, const char *prompt) {
+  char *word = shell_next_word();
+  if (word != nullptr) return word;
+  const char *line = prompt_and_read_line(source, prompt, 0);
+  if (line == nullptr) {
+    skip_line_words();
+    return nullptr;
+  }
+  shell_set_line(line);
+  return shell_next_word();
+}
+
+char *shell_ask_rest(FILE *source, const char *prompt) {
+  current_word = nullptr;
+  if (line_present) {
+    char *text = line_text.data();
+    size_t length = line_text.size() - 1;
+    while (line_cursor < length && (text[line_cursor] == ' ' || text[line_cursor] == '\t')) line_cursor++;
+    if (line_cursor < length) {
+      current_word = text + line_cursor;
+      line_cursor = length;
+      return current_word;
+    }
+  }
+  const char *line = prompt_and_read_line(source, prompt, 0);
+  if (line == nullptr || line[0] == '\0') {
+    skip_line_words();
+    return nullptr;
+  }
+  shell_set_line(line);
+  line_cursor = line_text.size() - 1;
+  current_word = line_text.data();
+  return current_word;
+}
+
+const char *shell_read_line(void) {
+  fflush(stdout);
+  fresh_line.clear();
+  int c;
+  bool any = false;
+  while ((c = getchar()) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    fresh_line.push(static_cast<char>(c));
+  }
+  if (c == EOF) clearerr(stdin);
+  if (!any) return nullptr;
+  if (fresh_line.size() > 0 && fresh_line.back() == '\r') fresh_line.pop();
+  fresh_line.push('\0');
+  return fresh_line.data();
+}
+
+CMD *read_cmd(void) {
+  if (!completion_switch) {
+    for (;;) {
+      char *word = shell_next_word();
+      while (word == nullptr) {
+        const char *line = prompt_and_read_line(stdin, config.prompt, 1);
+        if (line == nullptr) {
+          skip_line_words();
+          return nullptr;
+        }
+        shell_set_line(line);
+        word = shell_next_word();
+      }
+      CMD *cmd = find_cmd(word);
+      if (cmd != nullptr) return cmd;
+      not_an_operation(word);
+      skip_line_words();
+    }
+  }
+  if (!history_ready) prepare_history();
+  for (;;) {
+    vantle_free(console_line);
+    console_line = console_readline(config.prompt);
+    if (console_line == nullptr) console_line = vantle_strdup("quit", "read_cmd");
+    trim_line(console_line);
+    if (console_line[0] == '\0') continue;
+    if (line_history.lines != nullptr && line_history.count < line_history.size) add_history_line(console_line);
+    shell_set_line(console_line);
+    char *word = shell_next_word();
+    CMD *cmd = find_cmd(word);
+    if (cmd == nullptr) {
+      not_an_operation(word);
+      skip_line_words();
+      continue;
+    }
+    if (strcmp(word, "quit") == 0) write_history_file();
+    return cmd;
+  }
+}
+
+void toggle_completion(void) {
+  completion_switch = !completion_switch;
+  fsm_printf("Automatic completion is now %s\n", completion_switch ? "enabled" : "disabled");
+}
+
+void print_history(void) {
+  if (!completion_switch) {
+    fsm_printf("Automatic completion disabled. No history available.\n");
+    return;
+  }
+  if (line_history.lines == nullptr) return;
+  for (int i = line_history.position; i < line_history.count && i < line_history.size; i++) {
+    if (line_history.lines[i] == nullptr) break;
+    fsm_printf("%d: %s\n", i, line_history.lines[i]);
+  }
+}
+
+void init_history(void) {
+  clear_history();
+  vantle_free(line_history.lines);
+  line_history.lines = static_cast<char **>(vantle_calloc(kHistoryLines, sizeof(char *), "init_history"));
+  line_history.size = kHistoryLines;
+  line_history.count = 0;
+  line_history.position = 0;
+  history_owned = true;
+}
+
+int read_history_file(void) {
+  clear_history();
+  FILE *file = history_name != nullptr ? fopen(history_name, "rb") : nullptr;
+  if (file == nullptr) return 0;
+  char buffer[1024];
+  while (fgets(buffer, sizeof buffer, file) != nullptr) {
+    char *end = strchr(buffer, '\n');
+    if (end != nullptr) *end = '\0';
+    if (buffer[0] == '\0') continue;
+    if (line_history.count < line_history.size) add_history_line(buffer);
+  }
+  fclose(file);
+  return line_history.count;
+}
+
+int write_history_file(void) {
+  if (line_history.lines == nullptr) return 0;
+  if (!stdin_is_terminal()) return 0;
+  FILE *file = fopen(history_name != nullptr ? history_name : "./history", "wb");
+  if (file == nullptr) return 0;
+  for (int i = 0; i < line_history.count; i++) {
+    if (line_history.lines[i] != nullptr) fprintf(file, "%s\n", line_history.lines[i]);
+  }
+  fclose(file);
+  return 1;
+}
+
+const char *history_file_name(void) { return history_name; }
+
+void set_history_file_name(const char *name) {
+  char *copy = name != nullptr ? vantle_strdup(name, "SHELL_HISTORY_NAME") : nullptr;
+  vantle_free(history_name);
+  history_name = copy;
+}
+
+void print_menu_header(const char *title) {
+  string_out(title);
+  char_out(' ');
+  int dashes = kMenuWidth - static_cast<int>(strlen(title));
+  for (int i = 0; i < dashes; i++) char_out('-');
+  flush_joined_out(0, stdout, 1000);
+  end_line_out(1000, stdout);
+}
+
+void print_menu_names(const char *title, int group, int subgroup) {
+  const int column = config.menu_title_column;
+  vantle::PodArray<CMD *> names("print_menu_names");
+  for (int id = 0; id < config.command_count; id++) {
+    CMD *cmd = cmd_by_id(id);
+    if (cmd != nullptr && cmd->group == group && cmd->subgroup == subgroup) names.push(cmd);
+  }
+  vantle::PodArray<char> out("print_menu_names");
+  auto put = [&](const char *text) {
+    for (const char *p = text; *p != '\0'; p++) out.push(*p);
+  };
+  auto blanks = [&](int n) {
+    for (int i = 0; i < n; i++) out.push(' ');
+  };
+  blanks(4);
+  put(title);
+  const int title_end = 4 + static_cast<int>(strlen(title));
+  // dovric: the names start at the column (one blank after a longer
+  // title); a running count, set to the column once the title is out and
+  // grown by everything printed after it, decides the breaks. pellar: the
+  // title padded to the column and one blank more; breaks on the real
+  // column.
+  int pad;
+  if (config.menu_count_breaks) pad = title_end < column - 1 ? column - title_end : 1;
+  else pad = (title_end < column ? column - title_end : 0) + 1;
+  const int indent = config.menu_count_breaks ? column : column + 1;
+  blanks(pad);
+  long count = config.menu_count_breaks ? column + pad : title_end + pad;
+  for (size_t i = 0; i < names.size(); i++) {
+    const bool last = i + 1 == names.size();
+    const long width = static_cast<long>(strlen(names[i]->name)) + 1;
+    if (i > 0) {
+      const bool full = config.menu_count_breaks ? count > (last ? 78 : 72) : count + 1 + width > 79;
+      if (full) {
+        out.push('\n');
+        blanks(indent);
+        count = indent;
+      } else {
+        out.push(' ');
+        count++;
+      }
+    }
+    put(names[i]->name);
+    put(last ? "." : ",");
+    count += width;
+  }
+  out.push('\n');
+  out.push('\0');
+  fputs(out.data(), stdout);
+}
+
+const char *query_file_name(const char *mode, FILE *source, int *standard) {
+  query_cancelled = 0;
+  *standard = 0;
+  const char *prompt = nullptr;
+  char kind = mode != nullptr ? mode[0] : '\0';
+  char second = kind != '\0' ? mode[1] : '\0';
+  if (kind == 'r' && (second == '\0' || second == 't')) prompt = "Input file [stdin]:";
+  else if (kind == 'r' && second == 'b') prompt = "Input file [cancel]:";
+  else if (kind == 'w' && (second == '\0' || second == 't')) prompt = "Output file (- = stdout) [cancel]:";
+  else if (kind == 'w' && second == 'b') prompt = "Output file [cancel]:";
+  if (prompt == nullptr) {
+    report_error("query_fopen: improper mode: %c", kind != 'r' && kind != 'w' ? kind : second);
+    query_cancelled = 1;
+    return nullptr;
+  }
+  const bool text_mode = second != 'b';
+  char *answer = shell_ask_word(source, prompt);
+  const char *name = nullptr;
+  if (answer == nullptr || (text_mode && strcmp(answer, "-") == 0)) {
+    if (kind == 'r' && text_mode) {
+      *standard = 1;
+      set_last_name("stdin");
+    } else if (answer != nullptr && kind == 'w') {
+      *standard = 2;
+      set_last_name("stdout");
+    } else {
+      fsm_printf("Cancelled.\n");
+      query_cancelled = 1;
+      return nullptr;
+    }
+    name = last_name;
+  } else {
+    set_last_name(answer);
+    name = last_name;
+  }
+  return name;
+}
+
+FILE *query_fopen(const char *mode, FILE *source) {
+  int standard = 0;
+  const char *name = query_file_name(mode, source, &standard);
+  if (name == nullptr) return nullptr;
+  FILE *file = nullptr;
+  if (standard == 1) file = stdin;
+  else if (standard == 2) file = stdout;
+  else {
+    const bool binary = mode[1] == 'b';
+    const bool reading = mode[0] == 'r';
+    file = fopen(name, reading ? (binary ? "rb" : "r") : (binary ? "wb" : "w"));
+    if (file == nullptr) {
+      perror(name);
+      query_cancelled = 1;
+      return nullptr;
+    }
+    if ((reading && !binary) || (!reading && binary)) fsm_printf("opening \"%s\"\n", name);
+  }
+  if (recording_file != nullptr) {
+    if (standard != 0) {
+      fputs(" -", recording_file);
+      fsm_fprintf(stderr, "Warning:  Script will not contain stdin keystrokes.\n");
+    } else {
+      fprintf(recording_file, " %s", name);
+    }
+  }
+  return file;
+}
+
+const char *last_file_name(void) { return last_name != nullptr ? last_name : ""; }

@@ -1,0 +1,132 @@
+// The command shell that dovric and pellar stand on.
+//
+// A program installs its commands (install_cmd) after tool_shell_start
+// and reads them with read_cmd (the console) or takes words itself from a
+// script. Commands take no parameter lists: each argument is asked for,
+// and an ask first takes the next word of the command's own line and
+// prompts only when none is left. The shell keeps its own cursor over the
+// current line; the asks come in three kinds:
+//   shell_ask_word    the next word of the line, else a prompted line's
+//                     first word (an empty answer is null);
+//   shell_ask_rest    the rest of the line, else a prompted line;
+//   shell_read_line   a fresh line of standard input, never taken from
+//                     the command line.
+// End of input is an empty answer everywhere: nothing loops or waits.
+//
+// With completion ON, console lines are read with the line editor, whose
+// Tab completes command names at the start of the line, and are kept in a
+// history of at most 50 lines (frozen once full). The history file lives
+// in HOME (the working directory when HOME is unset), is created with mode
+// 0600 and is read and written only when standard input is a terminal.
+//
+// All state is process-wide (one shell per process, one thread). Lines
+// and names are as long as they are: nothing here cuts outside input.
+#ifndef VANTLE_TOOLS_LEXICON_TOOL_SHELL_H
+#define VANTLE_TOOLS_LEXICON_TOOL_SHELL_H
+
+#include <cstdio>
+
+struct HASH_TABLE;
+
+// One command.
+struct CMD {
+  char *name;    // the command word (owned), matched exactly
+  int id;        // index in the by-id array, 0 to n - 1
+  int group;     // menu section: 0 input/output, 1 operations, 2 display
+  int subgroup;  // line within the section
+};
+
+// Per-program parameters, kept by reference (static texts).
+struct TOOL_SHELL_CONFIG {
+  const char *prompt;        // "dovric> "
+  const char *history_name;  // ".dovric_history", in the home directory
+  int command_count;         // commands the program installs (ids 0 to n - 1)
+  int menu_title_column;     // column where menu names start (17 in dovric)
+  int menu_count_breaks;     // 1: lines break on the running count (dovric); 0: on the real column
+};
+
+// The command table (100 buckets, chains in ascending byte order) and the
+// by-id array of command_count + 1 slots.
+extern HASH_TABLE *Commands;
+// The word last taken from the current line (points into the shell's own
+// copy of the line), or null.
+extern char *current_word;
+// The script being recorded by begin-script, or null.
+extern FILE *recording_file;
+// 1 when the last query_fopen gave no file.
+extern int query_cancelled;
+// The completion switch (1 at start).
+extern int completion_switch;
+
+// Makes the command table and the by-id array; forgets the current line.
+void tool_shell_start(const TOOL_SHELL_CONFIG *config);
+// Frees the command table, the history, the line and the names kept.
+void tool_shell_release(void);
+
+// Makes a CMD and enters it; an equal name gets the new CMD as its value.
+// Nothing before tool_shell_start.
+void install_cmd(const char *name, int id, int group, int subgroup);
+// The command of exactly this word, or null (also for a null word).
+CMD *find_cmd(const char *word);
+// The command with this id, or null.
+CMD *cmd_by_id(int id);
+
+// The completion hook: candidates for a word at position 0, else null.
+char **complete_command_name(const char *text, int start, int end);
+// State 0 restarts; each call gives a new copy of the next command name (id
+// order) that starts with text, or null.
+char *cmd_name_generator(const char *text, int state);
+
+// Removes leading and trailing white space in place (isspace).
+void trim_line(char *line);
+
+// Reads lines until one starts with a command word (the console: standard
+// input). Null at end of input in the plain-line mode; with completion ON
+// end of input reads as "quit".
+CMD *read_cmd(void);
+
+// Makes text (a copy is kept) the current line, the cursor at its start.
+void shell_set_line(const char *text);
+// The next word of the current line (blank, tab, newline), or null; it
+// becomes the current word.
+char *shell_next_word(void);
+// Asks for a word: the next word of the line, else prompt_and_read_line on
+// source with prompt and the first word of the line it reads (which
+// becomes the current line). Null for an empty answer or end of input.
+char *shell_ask_word(FILE *source, const char *prompt);
+// Asks for the rest of the line (leading blanks dropped), else a prompted
+// line read once from source. Null for an empty answer or end of input.
+char *shell_ask_rest(FILE *source, const char *prompt);
+// A whole fresh line of standard input without its line end (the
+// shell's buffer, valid until the next call); null at end of input.
+const char *shell_read_line(void);
+// Drops the words of the current line not taken yet.
+void skip_line_words(void);
+
+void toggle_completion(void);
+void print_history(void);
+void init_history(void);
+int read_history_file(void);
+int write_history_file(void);
+// The history file's name, once the history is set up (else null).
+const char *history_file_name(void);
+// Names the history file (a copy is kept); read_cmd names it in HOME.
+void set_history_file_name(const char *name);
+
+// A section rule: the title, a blank and dashes to 79 characters.
+void print_menu_header(const char *title);
+// The line of a section: the title and the names of the commands of that
+// group and subgroup in id order.
+void print_menu_names(const char *title, int group, int subgroup);
+
+// The file name asks of query_fopen without opening the file. Returns the
+// name (the shell's copy, also the last file name), "stdin" or "stdout" as
+// *standard = 1 or 2, or null when no file results (cancelled flag set).
+const char *query_file_name(const char *mode, FILE *source, int *standard);
+// Asks for a file name and opens it: "r"/"rt", "rb", "w"/"wt", "wb".
+FILE *query_fopen(const char *mode, FILE *source);
+// The name of the last file asked for ("stdin", "stdout" for the standard
+// streams); "" before the first.
+const char *last_file_name(void);
+
+#endif
