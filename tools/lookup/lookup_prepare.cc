@@ -12,6 +12,7 @@
 #include "calculus/vectorize.h"
 #include "core/alph.h"
 #include "core/apply_tables.h"
+#include "core/compact_net.h"
 #include "core/containers.h"
 #include "core/context.h"
 #include "core/copy.h"
@@ -70,6 +71,71 @@ void vectorize_one(NETWORK *net) {
   vectorize_dense_states_of_net(net, LOOKUP_FLAGS.vectorize_arcs);
 }
 
+// Gives a compacted network its states and arcs back (the states the start
+// reaches, each state's arcs in the block's order) and drops the block. The network's claims hold as
+// before, except those about the state list and the block. A corrupt block
+// (reported by the decoder) leaves what was decoded before it, with the
+// claims it may break withdrawn.
+void uncompact_network(NETWORK *net) {
+  if (net == nullptr || !(net->flags & NET_COMPACTED)) return;
+  struct Decoded {
+    uint32_t from;
+    uint32_t label;
+    uint32_t to;
+  };
+  COMP_CONF conf{};
+  make_comp_conf(&conf);
+  vantle::PodArray<COMPACT_STATE *> records("UNCOMPACT");
+  vantle::PodArray<Decoded> arcs("UNCOMPACT");
+  bool failed = init_comp_conf_net(&conf, net) != 0;
+  COMPACT_STATE *start = comp_conf_start_state(&conf);
+  records.push(start);
+  for (size_t k = 0; !failed && k < records.size(); k++) {
+    uint32_t position = records[k]->location;
+    if (!enter_compact_state(&conf, &position)) {
+      failed = true;
+      break;
+    }
+    while (true) {
+      const int read = read_compact_arc(&conf, &position);
+      if (read < 0) failed = true;
+      if (read <= 0) break;
+      COMPACT_STATE *destination = get_conf_dest_state(&conf);
+      if (static_cast<size_t>(destination->number) == records.size()) records.push(destination);
+      arcs.push({static_cast<uint32_t>(k), compact_arc_label(&conf), static_cast<uint32_t>(destination->number)});
+      if (conf.last_arc) break;
+    }
+  }
+  // The block shares its word with the state list.
+  unsigned char *block = net->compacted_block;
+  net->compacted_block = nullptr;
+  net->states = nullptr;
+  const NET_FLAGS claims = net->flags;
+  net->num_states = 0;
+  net->num_arcs = 0;
+  vantle::PodArray<STATE *> states("UNCOMPACT");
+  states.resize(records.size());
+  for (size_t k = records.size(); k-- > 0;) {
+    states[k] = make_state(nullptr, net);
+    if (records[k]->flags & COMPACT_STATE_FINAL) states[k]->flags |= STATE_FINAL;
+  }
+  net->start = states[0];
+  for (size_t i = arcs.size(); i-- > 0;) {
+    const Decoded &arc = arcs[i];
+    STATE *from = states[arc.from];
+    push_arc(make_arc(arc.label, states[arc.to], net), from);
+    if (from->arcs->next != nullptr || arc.label == EPSILON) from->flags &= ~STATE_DETERMINISTIC;
+  }
+  free_comp_conf(&conf);
+  vantle_free(block);
+  net->compacted_size = 0;
+  net->compacted_start = 0;
+  free_alph(net->compacted_labels);
+  net->compacted_labels = nullptr;
+  const NET_FLAGS gone = NET_COMPACTED | NET_START_FINAL | NET_PATH_INDEXED | NET_SORTED_STATES;
+  net->flags = failed ? net->flags & ~(gone | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED) : claims & ~gone;
+}
+
 bool flag_label_p(uint32_t id) {
   return LABEL_MAP != nullptr && id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
 }
@@ -85,8 +151,13 @@ int symbol_length(uint32_t id) {
 
 }  // namespace
 
+void uncompact_lexnets(void) {
+  for (int32_t i = 0; LEXNETS != nullptr && i < LEXNETS->len; i++) uncompact_network(LEXNETS->nets[i]);
+}
+
 void CHK_make_all_check_nets(void) {
   if (LEXNETS == nullptr) return;
+  uncompact_lexnets();
   if (LOOKUP_CHECK_NETS == nullptr) LOOKUP_CHECK_NETS = make_nv(LEXNETS->len);
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
@@ -104,6 +175,7 @@ void CHK_free_all_check_nets(void) {
 
 void vectorize_all_networks(void) {
   if (LEXNETS == nullptr) return;
+  uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     vectorize_one(LEXNETS->nets[i]);
     if (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len) vectorize_one(LOOKUP_CHECK_NETS->nets[i]);
@@ -154,6 +226,7 @@ void recode_eps_range_map(NETWORK *net) {
 void make_range_map_for_every_net(void) {
   update_match_tables();
   if (LEXNETS == nullptr) return;
+  uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr) continue;
@@ -162,8 +235,10 @@ void make_range_map_for_every_net(void) {
     if (!(net->flags & NET_COMPACTED))
       for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   }
-  if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST)
+  if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST) {
     for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i]);
+    make_packed_networks();
+  }
 }
 
 void make_lower_sigmas_all_networks(void) {
