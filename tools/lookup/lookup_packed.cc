@@ -3,9 +3,11 @@
 // A packed copy keeps every state of a network in one array of 32-bit
 // cells (all copies share the array): a header cell, up to two more cells,
 // then the state's arcs as (label, destination) pairs, a destination being
-// the cell of its state's header. Header: bit 0 final, bit 1 list form,
-// bit 2 a stamp slot follows, bit 3 a count of arcs that read nothing
-// follows (before the slot), bits 4-31 the number of arcs.
+// the cell of its state's header. Header: bit 0 final, bit 1 list form, bit 2
+// a stamp slot follows, bit 3 a count of arcs that read nothing follows
+// (before the slot), bit 4 every arc that reads is labelled with its input
+// symbol (no label table needed to find them), bits 5-31 the number of
+// arcs. The states lie in depth-first order from the start.
 //
 // Arc order. The search in place tries, for the input symbol x, the arcs
 // of an arc list in list order (those that read nothing, those whose input
@@ -55,8 +57,9 @@ constexpr uint32_t kFinal = 1;
 constexpr uint32_t kList = 2;
 constexpr uint32_t kSlot = 4;
 constexpr uint32_t kSilentCount = 8;
-constexpr uint32_t kCountShift = 4;
-constexpr uint32_t kMaxArcs = 0x0fffffff;
+constexpr uint32_t kPlain = 16;
+constexpr uint32_t kCountShift = 5;
+constexpr uint32_t kMaxArcs = 0x07ffffff;
 constexpr uint32_t kNone = 0xffffffffu;
 constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
 constexpr uint8_t kReadsNothing = LOOKUP_IN_SILENT | LOOKUP_IN_FLAG;
@@ -255,7 +258,6 @@ bool pack_network(NETWORK *net) {
   needs_slot.resize_zeroed(states.size());
   vantle::PodArray<uint32_t> offset("LOOKUP_PACK_OFFSETS");
   offset.resize(states.size());
-  uint64_t total = 0;
   for (size_t i = 0; i < states.size(); i++) {
     uint32_t silent = 0;
     bool list = false;
@@ -273,9 +275,42 @@ bool pack_network(NETWORK *net) {
     }
     offset[i] = static_cast<uint32_t>(1 + (silent > 0 ? 1 : 0) + 2 * scratch.size());
   }
+  if (net->start != nullptr && !in_list(net->start)) {
+    cleanup();
+    return false;
+  }
+
+  // The states in depth-first order from the start (the others after
+  // them), each state's first destination right after it: a long chain of
+  // states lies in consecutive cells.
+  vantle::PodArray<uint32_t> order("LOOKUP_PACK_ORDER");
+  order.reserve(states.size());
+  {
+    vantle::PodArray<uint8_t> placed("LOOKUP_PACK_PLACED");
+    placed.resize_zeroed(states.size());
+    vantle::PodArray<uint32_t> todo("LOOKUP_PACK_TODO");
+    for (size_t root = 0; root <= states.size(); root++) {
+      const size_t r = root == 0 ? (net->start != nullptr ? index_of(net->start) : 0) : root - 1;
+      if (r >= states.size() || placed[r]) continue;
+      todo.push(static_cast<uint32_t>(r));
+      while (!todo.empty()) {
+        const uint32_t i = todo.pop();
+        if (placed[i]) continue;
+        placed[i] = 1;
+        order.push(i);
+        uint32_t silent = 0;
+        bool list = false;
+        collect_arcs(net, states[i], &v, &silent, &list);
+        for (size_t j = scratch.size(); j-- > 0;) {
+          const size_t d = index_of(scratch[j].destination);
+          if (!placed[d]) todo.push(static_cast<uint32_t>(d));
+        }
+      }
+    }
+  }
   const uint64_t base = cells.size();
-  uint32_t slots = 0;
-  for (size_t i = 0; i < states.size(); i++) {
+  uint64_t total = 0;
+  for (uint32_t i : order) {
     const uint64_t size = offset[i] + needs_slot[i];
     offset[i] = static_cast<uint32_t>(base + total);
     total += size;
@@ -285,22 +320,21 @@ bool pack_network(NETWORK *net) {
     }
   }
 
-  if (net->start != nullptr && !in_list(net->start)) {
-    cleanup();
-    return false;
-  }
-
-  // Second pass: the cells.
+  // Second pass: the cells, labels before destinations.
   cells.reserve(static_cast<size_t>(base + total));
-  for (size_t i = 0; i < states.size(); i++) {
+  uint32_t slots = 0;
+  for (uint32_t i : order) {
     uint32_t silent = 0;
     bool list = false;
     collect_arcs(net, states[i], &v, &silent, &list);
+    bool plain = !list;
+    for (size_t j = silent; j < scratch.size() && plain; j++) plain = LOOKUP_IN_IDS[scratch[j].label] == scratch[j].label;
     uint32_t header = static_cast<uint32_t>(scratch.size()) << kCountShift;
     if (final_state_p(states[i])) header |= kFinal;
     if (list) header |= kList;
     if (needs_slot[i]) header |= kSlot;
     if (silent > 0) header |= kSilentCount;
+    if (plain) header |= kPlain;
     cells.push(header);
     if (silent > 0) cells.push(silent);
     if (needs_slot[i]) cells.push(slots++);
@@ -325,14 +359,18 @@ bool pack_network(NETWORK *net) {
   p.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
   p.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
   p.writes_special = 0;
-  if (net->labels != nullptr && net->labels->type == ALPH_LABEL_FORM)
-    for (int32_t j = 0; j < net->labels->len; j++) {
-      const uint32_t l = net->labels->items[j];
-      const uint32_t out = l < labels ? LOOKUP_OUT_IDS[l] : l;
-      if (out == VECTOR_EPSILON || out == DET_EPSILON) p.writes_special = 1;
-    }
-  else
+  auto note_output = [&](uint32_t l) {
+    const uint32_t out = l < labels ? LOOKUP_OUT_IDS[l] : l;
+    if (out == VECTOR_EPSILON || out == DET_EPSILON) p.writes_special = 1;
+  };
+  const ALPH *own = net->labels;
+  if (own == nullptr)
     p.writes_special = 1;  // not known: left to the search in place
+  else if (own->type == ALPH_LABEL_FORM)
+    for (int32_t j = 0; j < own->len; j++) note_output(own->items[j]);
+  else
+    for (int32_t j = 0; j < own->len; j++)
+      if (own->items[j]) note_output(static_cast<uint32_t>(j));
   packed.push(p);
   return true;
 }
@@ -354,7 +392,7 @@ void pack_if_new(NETWORK *net) {
 // The search.
 
 struct Frame {
-  const uint32_t *arc;        // next arc of the current run
+  const uint32_t *arc;        // next arc of the current run (label and destination)
   const uint32_t *end;        // end of that run
   const uint32_t *group;      // the input symbol's arcs, tried after the run; null when done
   const uint32_t *group_end;
@@ -385,15 +423,19 @@ inline uint32_t header_slot(const uint32_t *c) {
   return (c[0] & kSlot) ? c[(c[0] & kSilentCount) ? 2 : 1] : kNone;
 }
 
-// The run of arcs whose input symbol is key in the sorted arcs [lo, hi).
+// The run of arcs whose input symbol is key among the sorted arcs [lo, hi)
+// (label and destination pairs); plain: each label is its own input
+// symbol.
+template <bool plain>
 inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, const uint32_t **first,
                        const uint32_t **last) {
   const uint32_t *in = LOOKUP_IN_IDS.data();
+  auto symbol = [in](uint32_t label) { return plain ? label : in[label]; };
   size_t n = static_cast<size_t>(hi - lo) / 2;
   if (n > 8) {
     while (n > 0) {  // lower bound
       const size_t half = n / 2;
-      if (in[lo[2 * half]] < key) {
+      if (symbol(lo[2 * half]) < key) {
         lo += 2 * (half + 1);
         n -= half + 1;
       } else {
@@ -401,18 +443,18 @@ inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, con
       }
     }
   } else {
-    while (lo < hi && in[lo[0]] < key) lo += 2;
+    while (lo < hi && symbol(*lo) < key) lo += 2;
   }
   const uint32_t *end = lo;
-  while (end < hi && in[end[0]] == key) end += 2;
+  while (end < hi && symbol(*end) == key) end += 2;
   *first = lo;
   *last = end;
 }
 
 // Enters a state: its frame, its stamp, and when the input is read and the
 // state final, the next network's start or a result.
-void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run, int32_t attribute,
-           uint32_t old_value) {
+inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run,
+                                                int32_t attribute, uint32_t old_value) {
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
   while (true) {
     const uint32_t *c = cells.data() + cell;
@@ -429,8 +471,9 @@ void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run, i
       f.old_stamp = stamps[f.slot];
       stamps[f.slot] = run;
     }
+    const uint32_t count = header >> kCountShift;
     const uint32_t *arcs = p;
-    const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(header >> kCountShift);
+    const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(count);
     const LOOKUP_ID x = buffer[src];
     f.arc = arcs;
     f.group = nullptr;
@@ -443,8 +486,12 @@ void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run, i
       f.list = 0;
       if (x != LOOKUP_ID_END && f.end < arcs_end) {
         const uint32_t *first = nullptr, *last = nullptr;
-        find_group(f.end, arcs_end, key_of(info, x), &first, &last);
+        if (header & kPlain)
+          find_group<true>(f.end, arcs_end, key_of(info, x), &first, &last);
+        else
+          find_group<false>(f.end, arcs_end, key_of(info, x), &first, &last);
         if (first < last) {
+          __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
           f.group = first;
           f.group_end = last;
         }
