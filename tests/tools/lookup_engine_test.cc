@@ -258,6 +258,41 @@ TEST_F(LookupTest, ParseTableOnlyForLongSymbolsAndMChoosesTheSide) {
   EXPECT_THROW(Prepare({Regex("a")}, "mz"), LookupExit);
 }
 
+// Words converted through the parse table give the parser's ids and
+// status: multi-byte and multi-character symbols, prefixes of them, '0',
+// '%' escapes, unknown characters, malformed UTF-8 and words too long.
+TEST_F(LookupTest, RandomWordsThroughTheParseTableGiveTheParsersIds) {
+  SetEncoding(CHAR_ENC_UTF_8);
+  Prepare({Regex("ab | a | b | %+Noun | %+ | é | éa")}, "I6");
+  ASSERT_NE(LOOKUP_PARSE_TABLE, nullptr);
+  const char *pieces[] = {"a", "b", "ab", "+Noun", "+", "N", "é", "ü", "0", "%", "%a", "x", "\xc3", "\xff"};
+  std::mt19937 random(3703);
+  for (int round = 0; round < 2000; round++) {
+    std::string word;
+    const int count = 1 + static_cast<int>(random() % 5);
+    for (int i = 0; i < count; i++) {
+      word += pieces[random() % (sizeof pieces / sizeof *pieces)];
+    }
+    SCOPED_TRACE(word);
+    std::vector<LOOKUP_ID> fast(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 7);
+    const int status = convert_string_to_id_seq(word.c_str(), fast.data());
+    current_parse_table = LOOKUP_PARSE_TABLE;
+    int expected = parse_string(word.c_str());
+    std::vector<LOOKUP_ID> parsed;
+    for (int i = 0; expected == 0 && INPUT_SEQ[i] != NO_LABEL; i++) parsed.push_back(static_cast<LOOKUP_ID>(INPUT_SEQ[i]));
+    if (expected == 0 && parsed.size() > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size)) expected = 1;
+    ASSERT_EQ(status, expected);
+    if (word == "ab") {
+      EXPECT_EQ(fast[1], LOOKUP_ID_END);  // one symbol
+    }
+    if (status != 0) continue;
+    parsed.push_back(LOOKUP_ID_END);
+    fast.resize(parsed.size());
+    EXPECT_EQ(fast, parsed);
+  }
+  text_test::errors_seen.clear();
+}
+
 TEST_F(LookupTest, CheckNetsForNetworksWithEnoughStates) {
   // 3 and 7 states.
   testing::internal::CaptureStderr();
@@ -413,6 +448,10 @@ TEST_F(LookupTest, RandomPackedCopiesGiveTheSearchInPlacesResultsInOrder) {
                                         Sym("@R.F.x@"),
                                         Sym("@D.F.x@"),
                                         label_pair_id(Sym("@U.G.y@"), 'c')};
+  std::vector<uint32_t> wide_labels;
+  for (uint32_t c = 'a'; c <= 'y'; c++) wide_labels.push_back(c);
+  wide_labels.push_back(OTHER);
+  wide_labels.push_back(label_pair_id('a', 'b'));
   std::vector<std::string> words{""};
   for (size_t i = 0; i < words.size() && words[i].size() < 3; i++)
     for (char c : {'a', 'b', 'c', 'z'}) words.push_back(words[i] + c);
@@ -428,8 +467,15 @@ TEST_F(LookupTest, RandomPackedCopiesGiveTheSearchInPlacesResultsInOrder) {
       shape.states = 2 + static_cast<int>(random() % 5);
       shape.arcs = 4 + static_cast<int>(random() % 12);
       shape.epsilon_share = 0.15;
-      NETWORK *net = oracle::RandomNetwork(random, labels, shape);
-      if (round % 3 == 0) net = determinize_fsm(net, 0);
+      const bool wide = round % 4 == 1;  // states with many arcs (kept deterministic)
+      if (wide) {
+        shape.states = 3;
+        shape.arcs = 40 + static_cast<int>(random() % 30);
+        shape.epsilon_share = 0;
+        shape.final_share = 0.7;
+      }
+      NETWORK *net = oracle::RandomNetwork(random, wide ? wide_labels : labels, shape);
+      if (wide || round % 3 == 0) net = determinize_fsm(net, 0);
       update_has_flags(net);
       nets.push_back(net);
     }

@@ -6,8 +6,9 @@
 // the cell of its state's header. Header: bit 0 final, bit 1 list form, bit 2
 // a stamp slot follows, bit 3 a count of arcs that read nothing follows
 // (before the slot), bit 4 every arc that reads is labelled with its input
-// symbol (no label table needed to find them), bits 5-31 the number of
-// arcs. The states lie in depth-first order from the start.
+// symbol (no label table needed to find them), bit 5 a direct index
+// follows (after the slot: per input symbol of the network, the first arc
+// that reads it, one byte each), bits 6-31 the number of arcs. The states lie in depth-first order from the start.
 //
 // Arc order. The search in place tries, for the input symbol x, the arcs
 // of an arc list in list order (those that read nothing, those whose input
@@ -58,8 +59,15 @@ constexpr uint32_t kList = 2;
 constexpr uint32_t kSlot = 4;
 constexpr uint32_t kSilentCount = 8;
 constexpr uint32_t kPlain = 16;
-constexpr uint32_t kCountShift = 5;
-constexpr uint32_t kMaxArcs = 0x07ffffff;
+constexpr uint32_t kIndexed = 32;
+constexpr uint32_t kCountShift = 6;
+constexpr uint32_t kMaxArcs = 0x03ffffff;
+// A grouped state with more arcs that read than this gets a direct index
+// (when it has at most kMaxIndexedArcs arcs and its network at most
+// kNoIndex input symbols).
+constexpr uint32_t kIndexFrom = 12;
+constexpr uint32_t kMaxIndexedArcs = 254;
+constexpr uint8_t kNoIndex = 0xff;
 constexpr uint32_t kNone = 0xffffffffu;
 constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
 constexpr uint8_t kReadsNothing = LOOKUP_IN_SILENT | LOOKUP_IN_FLAG;
@@ -69,8 +77,10 @@ struct Packed {
   NETWORK *net;
   uint32_t start;         // cell of the start state, kNone without one
   uint32_t slot_base;     // its stamp slots begin here in `stamps`
-  uint32_t sigma_base;    // its sigma membership bytes begin here in `in_sigma`
-  uint32_t sigma_count;   // label ids covered there
+  uint32_t symbol_base;   // its entries begin here in `symbols`
+  uint32_t symbol_count;  // label ids covered there
+  uint32_t index_cells;   // cells of the direct index of a state (0: no state has one)
+  uint8_t other_index;    // OTHER's place in the direct indexes
   int32_t num_states;     // the network as packed, to notice a changed one
   int32_t num_arcs;
   uint8_t has_flags;
@@ -82,7 +92,11 @@ constinit vantle::PodArray<uint32_t> cells("LOOKUP_PACKED_CELLS");
 constinit vantle::PodArray<Packed> packed("LOOKUP_PACKED_NETS");
 constinit vantle::PodArray<NETWORK *> unpackable("LOOKUP_UNPACKABLE");
 constinit vantle::PodArray<uint64_t> stamps("LOOKUP_PACKED_STAMPS");
-constinit vantle::PodArray<uint8_t> in_sigma("LOOKUP_PACKED_SIGMA");
+// Per network and symbol x: bit 8 x is in the sigma (else OTHER stands for
+// it), bits 0-7 the place of the symbol that stands for x in the network's
+// direct indexes (kNoIndex: no arc reads it).
+constexpr uint16_t kInSigma = 0x100;
+constinit vantle::PodArray<uint16_t> symbols("LOOKUP_PACKED_SYMBOLS");
 constinit bool declining = false;
 
 // ---------------------------------------------------------------------------
@@ -253,9 +267,15 @@ bool pack_network(NETWORK *net) {
   };
   auto index_of = [](const STATE *s) { return static_cast<size_t>(s->client_number); };
 
-  // First pass: sizes, and the states that arcs reading nothing reach.
+  // First pass: sizes, the states that arcs reading nothing reach, the
+  // input symbols of the grouped arcs and the states that may get a direct
+  // index.
   vantle::PodArray<uint8_t> needs_slot("LOOKUP_PACK_SLOTS");
   needs_slot.resize_zeroed(states.size());
+  vantle::PodArray<uint8_t> may_index("LOOKUP_PACK_INDEXED");
+  may_index.resize_zeroed(states.size());
+  vantle::PodArray<uint32_t> place("LOOKUP_PACK_PLACES");  // per symbol: its place in the direct indexes
+  place.resize_zeroed(labels);
   vantle::PodArray<uint32_t> offset("LOOKUP_PACK_OFFSETS");
   offset.resize(states.size());
   for (size_t i = 0; i < states.size(); i++) {
@@ -272,9 +292,14 @@ bool pack_network(NETWORK *net) {
         return false;
       }
       if (reads_nothing_at(scratch[j], j, silent, list)) needs_slot[index_of(scratch[j].destination)] = 1;
+      if (!list && j >= silent && scratch[j].key < labels) place[scratch[j].key] = 1;
     }
     offset[i] = static_cast<uint32_t>(1 + (silent > 0 ? 1 : 0) + 2 * scratch.size());
+    may_index[i] = !list && scratch.size() - silent > kIndexFrom && scratch.size() <= kMaxIndexedArcs;
   }
+  uint32_t places = 0;
+  for (uint32_t &x : place) x = x != 0 ? places++ : kNoIndex;
+  const uint32_t index_cells = places < kNoIndex ? (places + 3) / 4 : 0;
   if (net->start != nullptr && !in_list(net->start)) {
     cleanup();
     return false;
@@ -311,7 +336,7 @@ bool pack_network(NETWORK *net) {
   const uint64_t base = cells.size();
   uint64_t total = 0;
   for (uint32_t i : order) {
-    const uint64_t size = offset[i] + needs_slot[i];
+    const uint64_t size = offset[i] + needs_slot[i] + (may_index[i] ? index_cells : 0);
     offset[i] = static_cast<uint32_t>(base + total);
     total += size;
     if (base + total >= kNone) {
@@ -335,9 +360,19 @@ bool pack_network(NETWORK *net) {
     if (needs_slot[i]) header |= kSlot;
     if (silent > 0) header |= kSilentCount;
     if (plain) header |= kPlain;
+    const bool indexed = may_index[i] && index_cells > 0;
+    if (indexed) header |= kIndexed;
     cells.push(header);
     if (silent > 0) cells.push(silent);
     if (needs_slot[i]) cells.push(slots++);
+    if (indexed) {  // per place, the first arc of its symbol
+      const size_t at = cells.size();
+      cells.resize(at + index_cells);
+      auto *index = reinterpret_cast<uint8_t *>(cells.data() + at);
+      memset(index, kNoIndex, index_cells * sizeof(uint32_t));
+      for (uint32_t j = static_cast<uint32_t>(scratch.size()); j-- > silent;)
+        index[place[scratch[j].key]] = static_cast<uint8_t>(j);
+    }
     for (const Candidate &c : scratch) {
       cells.push(c.label);
       cells.push(offset[index_of(c.destination)]);
@@ -350,10 +385,16 @@ bool pack_network(NETWORK *net) {
   cleanup();
   p.slot_base = static_cast<uint32_t>(stamps.size());
   stamps.resize_zeroed(stamps.size() + slots);
-  p.sigma_base = static_cast<uint32_t>(in_sigma.size());
-  p.sigma_count = static_cast<uint32_t>(labels);
-  in_sigma.reserve(in_sigma.size() + labels);
-  for (size_t x = 0; x < labels; x++) in_sigma.push(member_of_sigma(net, static_cast<uint32_t>(x)) ? 1 : 0);
+  p.symbol_base = static_cast<uint32_t>(symbols.size());
+  p.symbol_count = static_cast<uint32_t>(labels);
+  p.index_cells = index_cells;
+  p.other_index = static_cast<uint8_t>(index_cells > 0 && OTHER < labels ? place[OTHER] : kNoIndex);
+  symbols.reserve(symbols.size() + labels);
+  for (size_t x = 0; x < labels; x++) {
+    const bool member = member_of_sigma(net, static_cast<uint32_t>(x));
+    const uint32_t key = member ? static_cast<uint32_t>(x) : OTHER;
+    symbols.push(static_cast<uint16_t>((member ? kInSigma : 0) | (index_cells > 0 ? place[key] : kNoIndex)));
+  }
   p.num_states = net->num_states;
   p.num_arcs = net->num_arcs;
   p.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
@@ -414,13 +455,37 @@ constinit vantle::PodArray<Packed> route("LOOKUP_PACKED_ROUTE");  // the strateg
 constinit NV *route_of = nullptr;                                   // the strategy `route` was made for
 constinit uint64_t run_counter = 0;
 
+// The symbol whose arcs x takes (x, or OTHER when x is outside the sigma),
+// and its place in the direct indexes.
+inline uint32_t key_of(const Packed &p, uint32_t x, uint8_t *place) {
+  if (x < p.symbol_count) {
+    const uint16_t entry = symbols[p.symbol_base + x];
+    *place = static_cast<uint8_t>(entry);
+    return (entry & kInSigma) ? x : OTHER;
+  }
+  if (member_of_sigma(p.net, x)) {
+    *place = kNoIndex;  // no arc reads a symbol the network did not have when packed
+    return x;
+  }
+  *place = p.other_index;
+  return OTHER;
+}
+
 inline uint32_t key_of(const Packed &p, uint32_t x) {
-  const bool member = x < p.sigma_count ? in_sigma[p.sigma_base + x] != 0 : member_of_sigma(p.net, x);
-  return member ? x : OTHER;
+  uint8_t place = kNoIndex;
+  return key_of(p, x, &place);
 }
 
 inline uint32_t header_slot(const uint32_t *c) {
   return (c[0] & kSlot) ? c[(c[0] & kSilentCount) ? 2 : 1] : kNone;
+}
+
+// The end of the run of arcs from first on whose input symbol is key.
+template <bool plain>
+inline const uint32_t *group_end(const uint32_t *first, const uint32_t *hi, uint32_t key) {
+  const uint32_t *in = LOOKUP_IN_IDS.data();
+  while (first < hi && (plain ? *first : in[*first]) == key) first += 2;
+  return first;
 }
 
 // The run of arcs whose input symbol is key among the sorted arcs [lo, hi)
@@ -445,14 +510,33 @@ inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, con
   } else {
     while (lo < hi && symbol(*lo) < key) lo += 2;
   }
-  const uint32_t *end = lo;
-  while (end < hi && symbol(*end) == key) end += 2;
   *first = lo;
-  *last = end;
+  *last = group_end<plain>(lo, hi, key);
 }
 
-// Enters a state: its frame, its stamp, and when the input is read and the
-// state final, the next network's start or a result.
+// Writes the output of the arc at *dst (nothing for EPSILON, a flag, or
+// OTHER's copy of the input symbol); false, after the warning, when it
+// does not fit.
+inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, int32_t *dst) {
+  const uint32_t out = LOOKUP_OUT_IDS.data()[label];
+  uint32_t written = EPSILON;
+  if (out == OTHER)
+    written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+  else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
+    written = out;
+  if (written == EPSILON) return true;
+  if (*dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+    lookup_warn_cut();
+    return false;
+  }
+  LOOKUP_ID_SEQUENCE[(*dst)++] = static_cast<LOOKUP_ID>(written);
+  return true;
+}
+
+// Enters a state: its stamp and, when it has arcs to try or something to
+// restore, its frame; when the input is read and the state final, the next
+// network's start or a result. A state with nothing to restore whose only
+// candidate is one arc that reads is passed at once, without a frame.
 inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run,
                                                 int32_t attribute, uint32_t old_value) {
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
@@ -471,6 +555,11 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
       f.old_stamp = stamps[f.slot];
       stamps[f.slot] = run;
     }
+    const uint8_t *index = nullptr;
+    if (header & kIndexed) {
+      index = reinterpret_cast<const uint8_t *>(p);
+      p += info.index_cells;
+    }
     const uint32_t count = header >> kCountShift;
     const uint32_t *arcs = p;
     const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(count);
@@ -486,10 +575,23 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
       f.list = 0;
       if (x != LOOKUP_ID_END && f.end < arcs_end) {
         const uint32_t *first = nullptr, *last = nullptr;
-        if (header & kPlain)
-          find_group<true>(f.end, arcs_end, key_of(info, x), &first, &last);
-        else
-          find_group<false>(f.end, arcs_end, key_of(info, x), &first, &last);
+        uint8_t place = kNoIndex;
+        const uint32_t key = key_of(info, x, &place);
+        if (index != nullptr) {
+          const uint8_t at = place != kNoIndex ? index[place] : kNoIndex;
+          first = last = arcs_end;
+          if (at != kNoIndex) {
+            first = last = arcs + 2 * static_cast<size_t>(at);
+            if (header & kPlain)
+              last = group_end<true>(first, arcs_end, key);
+            else
+              last = group_end<false>(first, arcs_end, key);
+          }
+        } else if (header & kPlain) {
+          find_group<true>(f.end, arcs_end, key, &first, &last);
+        } else {
+          find_group<false>(f.end, arcs_end, key, &first, &last);
+        }
         if (first < last) {
           __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
           f.group = first;
@@ -497,33 +599,48 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
         }
       }
     }
-    f.reading = 0;
-    f.stop = 0;
-    f.run = run;
-    f.attribute = attribute;
-    f.old_value = old_value;
-    f.src = src;
-    f.dst = dst;
-    f.net = net;
-    stack.push(f);
-    if (x != LOOKUP_ID_END || !(header & kFinal)) return;
-    if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
-      lookup_warn_cut();
-      return;
+    const bool keep = f.slot != kNone || attribute >= 0;
+    const bool no_run = !f.list && f.end == arcs;  // no arcs that read nothing to try
+    const bool single = no_run && f.group != nullptr && f.group + 2 == f.group_end;
+    if (keep || !(single || (no_run && f.group == nullptr))) {
+      f.reading = 0;
+      f.stop = 0;
+      f.run = run;
+      f.attribute = attribute;
+      f.old_value = old_value;
+      f.src = src;
+      f.dst = dst;
+      f.net = net;
+      stack.push(f);
     }
-    buffer[dst] = LOOKUP_ID_END;
-    if (net + 1 == static_cast<int32_t>(route.size())) {
-      if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + src + 1);
-      return;
+    if (x == LOOKUP_ID_END) {
+      if (!(header & kFinal)) return;
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+        lookup_warn_cut();
+        return;
+      }
+      buffer[dst] = LOOKUP_ID_END;
+      if (net + 1 == static_cast<int32_t>(route.size())) {
+        if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + src + 1);
+        return;
+      }
+      net++;
+      cell = route[static_cast<size_t>(net)].start;
+      if (cell == kNone) return;
+      src++;
+      dst++;
+      run = ++run_counter;
+      attribute = -1;
+      old_value = 0;
+      continue;
     }
-    net++;
-    cell = route[static_cast<size_t>(net)].start;
-    if (cell == kNone) return;
+    if (keep || !single) return;
+    // The only candidate: an arc that reads x (never a flag).
+    const uint32_t label = f.group[0];
+    if (!put_output(label, LOOKUP_LABEL_KINDS.data()[label], true, x, &dst)) return;
+    cell = f.group[1];
     src++;
-    dst++;
     run = ++run_counter;
-    attribute = -1;
-    old_value = 0;
   }
 }
 
@@ -539,9 +656,7 @@ void pop_frame(void) {
 
 void run_search(void) {
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
-  const int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
   const uint32_t *in_ids = LOOKUP_IN_IDS.data();
-  const uint32_t *out_ids = LOOKUP_OUT_IDS.data();
   const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
   int32_t input_end = 0;
   while (buffer[input_end] != LOOKUP_ID_END) input_end++;
@@ -590,20 +705,8 @@ void run_search(void) {
       const uint32_t slot = header_slot(cells.data() + destination);
       if (slot != kNone && stamps[info.slot_base + slot] == f.run) continue;
     }
-    const uint32_t out = out_ids[label];
     int32_t dst = f.dst;
-    uint32_t written = EPSILON;
-    if (out == OTHER)
-      written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
-    else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
-      written = out;
-    if (written != EPSILON) {
-      if (dst >= size) {
-        lookup_warn_cut();
-        continue;
-      }
-      buffer[dst++] = static_cast<LOOKUP_ID>(written);
-    }
+    if (!put_output(label, kind, reads, x, &dst)) continue;
     if (reads && info.lower_sequentialized) f.stop = 1;
     int32_t attribute = -1;
     uint32_t old_value = 0;
@@ -668,7 +771,7 @@ void free_packed_networks(void) {
   packed.release();
   unpackable.release();
   stamps.release();
-  in_sigma.release();
+  symbols.release();
   scratch.release();
   rank_of.release();
   position_label.release();

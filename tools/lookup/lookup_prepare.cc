@@ -418,11 +418,57 @@ int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
 
 }  // namespace
 
-int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
+namespace {
+
+// The parser's way, for every word.
+int convert_with_parser(const char *word, LOOKUP_ID *ids) {
   current_parse_table = LOOKUP_PARSE_TABLE;
   const int status = parse_string(word);
   if (status != 0) return status;
   return copy_input_seq(ids);
+}
+
+// The child of a parse table node along a byte, or null.
+const CH_NODE *parse_child(const CH_NODE *node, unsigned char byte) {
+  if (node->dense) return node->vector->nodes[byte];
+  for (const CH_NODE *child = node->children; child != nullptr; child = child->sibling)
+    if (child->byte >= byte) return child->byte == byte ? child : nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+// The parser's longest matches, walked here for words in which every
+// symbol is known and no '0' or '%' occurs (the parser's EPSILON and
+// escape); any other word, or one too long for the buffer, goes through
+// the parser, which also enters the new symbols.
+int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
+  const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+  if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
+  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
+  int32_t n = 0;
+  const auto *p = reinterpret_cast<const unsigned char *>(word);
+  while (*p != 0) {
+    if (*p == '0' || *p == '%' || n >= room) return convert_with_parser(word, ids);
+    const CH_NODE *node = table->root->nodes[*p];
+    uint32_t best = NO_LABEL;
+    const unsigned char *end = p;
+    for (const unsigned char *q = p; node != nullptr;) {
+      q++;
+      if (node->id != NO_LABEL) {
+        best = node->id;
+        end = q;
+      }
+      if (*q == 0 || node->child_count == 0) break;
+      if (*q == '%') return convert_with_parser(word, ids);
+      node = parse_child(node, *q);
+    }
+    if (best == NO_LABEL) return convert_with_parser(word, ids);
+    ids[n++] = static_cast<LOOKUP_ID>(best);
+    p = end;
+  }
+  ids[n] = LOOKUP_ID_END;
+  return 0;
 }
 
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {
