@@ -366,6 +366,7 @@ void search(NV *strategy) {
 }  // namespace
 
 void extend_label_tables(void) {
+  if (LABEL_MAP->matched == LABEL_MAP->count && in_ids.size() == LABEL_MAP->matched) return;
   update_match_tables();
   const size_t count = LABEL_MAP->matched;
   if (in_ids.size() == count) return;

@@ -654,12 +654,10 @@ void pop_frame(void) {
   stack.pop();
 }
 
-void run_search(void) {
+void run_search(int32_t input_end) {
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
   const uint32_t *in_ids = LOOKUP_IN_IDS.data();
   const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
-  int32_t input_end = 0;
-  while (buffer[input_end] != LOOKUP_ID_END) input_end++;
   stack.clear();
   if (route[0].start == kNone) return;
   enter(route[0].start, 0, input_end + 1, 0, ++run_counter, -1, 0);
@@ -792,13 +790,15 @@ bool network_packed_p(const NETWORK *net) {
 bool search_packed(NV *strategy) {
   if (declining || !make_route(strategy)) return false;
   const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+  const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
   const size_t known = LOOKUP_LABEL_KINDS.size();
-  for (int32_t i = 0; ids[i] != LOOKUP_ID_END; i++) {
-    const uint32_t x = ids[i];
-    if (x < kFirstPlainSymbol || (x < known && (LOOKUP_LABEL_KINDS[x] & LOOKUP_IN_FLAG))) return false;
+  int32_t input_end = 0;
+  for (; ids[input_end] != LOOKUP_ID_END; input_end++) {
+    const uint32_t x = ids[input_end];
+    if (x < kFirstPlainSymbol || (x < known && (kinds[x] & LOOKUP_IN_FLAG))) return false;
   }
   for (size_t i = 0; i + 1 < route.size(); i++)
     if (route[i].writes_special) return false;
-  run_search();
+  run_search(input_end);
   return true;
 }

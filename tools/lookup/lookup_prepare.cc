@@ -47,6 +47,13 @@ namespace {
 // become new symbols there.
 constinit PARSE_TABLE *fallback_parse_table = nullptr;
 
+// The symbol of each byte that is a whole symbol of LOOKUP_PARSE_TABLE and
+// starts no longer one (NO_LABEL for the others, '0' and '%'), made for
+// the table `byte_ids_of` as it was: the parser may enter symbols, so any
+// call of it, and any new table, makes it again.
+constinit uint32_t byte_ids[256] = {};
+constinit const PARSE_TABLE *byte_ids_of = nullptr;
+
 // The group of networks vectorized with net: itself and the networks its
 // insert flags name.
 VECTOR *vector_group(NETWORK *net) {
@@ -359,6 +366,7 @@ PARSE_TABLE *make_multichar_parse_table(int side) {
 }
 
 void make_id_vector_or_parse_table(void) {
+  byte_ids_of = nullptr;
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
   const int side = parse_table_side();
@@ -420,8 +428,18 @@ int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
 
 namespace {
 
+void make_byte_ids(const PARSE_TABLE *table) {
+  for (int b = 0; b < 256; b++) {
+    const CH_NODE *node = table->root->nodes[b];
+    const bool whole = b != 0 && b != '0' && b != '%' && node != nullptr && node->child_count == 0;
+    byte_ids[b] = whole ? node->id : NO_LABEL;
+  }
+  byte_ids_of = table;
+}
+
 // The parser's way, for every word.
 int convert_with_parser(const char *word, LOOKUP_ID *ids) {
+  byte_ids_of = nullptr;
   current_parse_table = LOOKUP_PARSE_TABLE;
   const int status = parse_string(word);
   if (status != 0) return status;
@@ -445,11 +463,19 @@ const CH_NODE *parse_child(const CH_NODE *node, unsigned char byte) {
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
   const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
   if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
+  if (byte_ids_of != table) make_byte_ids(table);
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   int32_t n = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(word);
   while (*p != 0) {
-    if (*p == '0' || *p == '%' || n >= room) return convert_with_parser(word, ids);
+    if (n >= room) return convert_with_parser(word, ids);
+    const uint32_t whole = byte_ids[*p];
+    if (whole != NO_LABEL) {
+      ids[n++] = static_cast<LOOKUP_ID>(whole);
+      p++;
+      continue;
+    }
+    if (*p == '0' || *p == '%') return convert_with_parser(word, ids);
     const CH_NODE *node = table->root->nodes[*p];
     uint32_t best = NO_LABEL;
     const unsigned char *end = p;
@@ -529,6 +555,7 @@ void alloc_success_count(void) {
 void free_lookup_engine(void) {
   free_lower_sigma_table();
   CHK_free_all_check_nets();
+  byte_ids_of = nullptr;
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
   free_parse_table(fallback_parse_table);
