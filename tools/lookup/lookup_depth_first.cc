@@ -1,6 +1,12 @@
 // Depth-first lookup: a cascade search over the networks of a strategy.
 //
-// The search is an explicit stack of frames, one per state entered. A
+// Two searches give the same results in the same order: the one over the
+// packed copies made at preparation (lookup_packed.cc), used whenever it
+// can be, and the search in place below, over the networks' own arc lists
+// and vectors, for check nets, networks without a copy and words with
+// special symbols.
+//
+// The search in place is an explicit stack of frames, one per state entered. A
 // frame first handles the end of its network's input (finality: the next
 // network, or a result), then walks its candidate arcs one at a time: the
 // arc list in list order, or for a vectorized state the recoded EPSILON

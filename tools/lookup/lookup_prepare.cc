@@ -1,6 +1,7 @@
-// Network preparation for lookup: check nets, vectorisation, range maps
-// recoded for the depth-first search, input-side sigmas and the tables that
-// turn a word into label ids.
+// Network preparation for lookup: compacted networks uncompacted, check
+// nets, vectorisation, range maps recoded for the depth-first search and
+// the packed copies it walks, input-side sigmas and the tables that turn a
+// word into label ids.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
