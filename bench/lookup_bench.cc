@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
   printf("%s: %d states, %d arcs before preparation; %d states, %d arcs after; %ld input bytes\n", argv[1], states,
          arcs, net->num_states, net->num_arcs, input_bytes);
   bench::line(argv[1], "queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
-         "rss_1e5_mib=%.2f rss_end_mib=%.2f\n",
+         "rss_1e5_mib=%.2f rss_end_mib=%.2f",
          count, seconds > 0 ? count / seconds : 0.0, found, results, prepare, bench::peak_kib() / 1024.0,
          rss_1e5 / 1024.0, rss_end / 1024.0);
   fclose(LOOKUP_OUTPUT_FILE);

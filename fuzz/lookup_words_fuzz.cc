@@ -2,7 +2,7 @@
 //
 // Input: a settings byte (bit 0 UTF-8 input, bit 1 a cascade of two
 // networks, bit 2 flags "k0" with the cascade, bit 3 a small id buffer,
-// bit 4 the flag network alone),
+// bit 4 the flag network alone, bit 5 the networks compacted first),
 // then the word (its first 5 bytes, up to a zero byte: the networks are
 // ambiguous enough that results grow exponentially with the length).
 //
@@ -12,8 +12,10 @@
 // some symbols and copies the rest through OTHER.
 //
 // Checks: the search ends; every result ends inside the id buffer; no
-// result holds EPSILON; the vectorized networks (every state with an arc)
-// give the same set of results as the arc lists.
+// result holds EPSILON; the search over the packed copies gives the
+// results of the search in place, in the same order; the vectorized
+// networks (every state with an arc) give the same set of results as the
+// arc lists.
 #include <csetjmp>
 #include <cstdint>
 #include <set>
@@ -24,7 +26,9 @@
 #include "core/network.h"
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/core/compact_encoder.h"
 #include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
 
 namespace {
 
@@ -73,10 +77,19 @@ NETWORK *CycleNet() {
   return net;
 }
 
+// The network in compacted form (its block from the test encoder).
+NETWORK *Compacted(NETWORK *net) {
+  NETWORK *compacted = compact_test::Encode(net, 0, false).net;
+  free_network(net);
+  return compacted;
+}
+
 std::set<Ids> Run(uint8_t settings, const std::string &word, bool vectorize) {
   std::vector<NETWORK *> nets = {(settings & 0x10) && !(settings & 6) ? FlagNet() : CycleNet()};
   const bool cascade = (settings & 2) != 0;
   if (cascade) nets.push_back(compile_regex_string("[a:b | b:0 | ?]*"));
+  if (settings & 0x20)
+    for (NETWORK *&net : nets) net = Compacted(net);
   LEXNETS = make_nv(static_cast<int32_t>(nets.size()));
   for (size_t i = 0; i < nets.size(); i++) LEXNETS->nets[i] = nets[i];
   STRATEGIES = make_nvv();
@@ -101,7 +114,15 @@ std::set<Ids> Run(uint8_t settings, const std::string &word, bool vectorize) {
   std::set<Ids> got;
   if (word.size() <= static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size)) {
     snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
-    if (convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE) == 0) lookup_input_and_write_result_quarrin();
+    if (convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE) == 0) {
+      lookup_input_and_write_result_quarrin();
+      const std::vector<Ids> packed = results;
+      results.clear();
+      lookup_force_search_in_place(true);
+      lookup_input_and_write_result_quarrin();
+      lookup_force_search_in_place(false);
+      FUZZ_CHECK(packed == results);
+    }
     got.insert(results.begin(), results.end());
   }
   fclose(LOOKUP_OUTPUT_FILE);

@@ -28,8 +28,10 @@
 #include "core/startup.h"
 #include "formats/regex_input.h"
 #include "tests/calculus/oracle.h"
+#include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
 #include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ class LookupTest : public text_test::TextTest {
   void SetUp() override {
     TextTest::SetUp();
     set_lookup_exit_hook(ThrowExit);
+    lookup_force_search_in_place(false);
     collected.clear();
     unsetenv("LOOKUP_FLAGS");
     out_file_ = tmpfile();
@@ -76,6 +79,7 @@ class LookupTest : public text_test::TextTest {
     LOOKUP_OUTPUT_FILE = nullptr;
     if (out_file_ != nullptr) fclose(out_file_);
     set_lookup_exit_hook(nullptr);
+    lookup_force_search_in_place(false);
     unsetenv("LOOKUP_FLAGS");
     TextTest::TearDown();
   }
@@ -254,6 +258,41 @@ TEST_F(LookupTest, ParseTableOnlyForLongSymbolsAndMChoosesTheSide) {
   EXPECT_THROW(Prepare({Regex("a")}, "mz"), LookupExit);
 }
 
+// Words converted through the parse table give the parser's ids and
+// status: multi-byte and multi-character symbols, prefixes of them, '0',
+// '%' escapes, unknown characters, malformed UTF-8 and words too long.
+TEST_F(LookupTest, RandomWordsThroughTheParseTableGiveTheParsersIds) {
+  SetEncoding(CHAR_ENC_UTF_8);
+  Prepare({Regex("ab | a | b | %+Noun | %+ | é | éa")}, "I6");
+  ASSERT_NE(LOOKUP_PARSE_TABLE, nullptr);
+  const char *pieces[] = {"a", "b", "ab", "+Noun", "+", "N", "é", "ü", "0", "%", "%a", "x", "\xc3", "\xff"};
+  std::mt19937 random(3703);
+  for (int round = 0; round < 2000; round++) {
+    std::string word;
+    const int count = 1 + static_cast<int>(random() % 5);
+    for (int i = 0; i < count; i++) {
+      word += pieces[random() % (sizeof pieces / sizeof *pieces)];
+    }
+    SCOPED_TRACE(word);
+    std::vector<LOOKUP_ID> fast(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 7);
+    const int status = convert_string_to_id_seq(word.c_str(), fast.data());
+    current_parse_table = LOOKUP_PARSE_TABLE;
+    int expected = parse_string(word.c_str());
+    std::vector<LOOKUP_ID> parsed;
+    for (int i = 0; expected == 0 && INPUT_SEQ[i] != NO_LABEL; i++) parsed.push_back(static_cast<LOOKUP_ID>(INPUT_SEQ[i]));
+    if (expected == 0 && parsed.size() > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size)) expected = 1;
+    ASSERT_EQ(status, expected);
+    if (word == "ab") {
+      EXPECT_EQ(fast[1], LOOKUP_ID_END);  // one symbol
+    }
+    if (status != 0) continue;
+    parsed.push_back(LOOKUP_ID_END);
+    fast.resize(parsed.size());
+    EXPECT_EQ(fast, parsed);
+  }
+  text_test::errors_seen.clear();
+}
+
 TEST_F(LookupTest, CheckNetsForNetworksWithEnoughStates) {
   // 3 and 7 states.
   testing::internal::CaptureStderr();
@@ -385,6 +424,106 @@ TEST_F(LookupTest, RandomCascadesGiveTheEvaluatorsImage) {
         EXPECT_EQ(std::multiset<Ids>(results.begin(), results.end()), expected);
       }
     }
+    Release();
+  }
+}
+
+// The packed copies: the same results in the same order as the search in
+// place over the arc lists and vectors, on random cyclic networks with
+// arcs that read nothing, OTHER, flag diacritics and cascades; the copy
+// must have been used.
+TEST_F(LookupTest, RandomPackedCopiesGiveTheSearchInPlacesResultsInOrder) {
+  std::mt19937 random(3702);
+  const std::vector<uint32_t> labels = {'a',
+                                        'b',
+                                        'c',
+                                        OTHER,
+                                        label_pair_id('a', 'b'),
+                                        label_pair_id('b', 'a'),
+                                        label_pair_id('c', EPSILON),
+                                        label_pair_id(EPSILON, 'b'),
+                                        label_pair_id(OTHER, EPSILON),
+                                        label_pair_id('a', OTHER),
+                                        Sym("@P.F.x@"),
+                                        Sym("@R.F.x@"),
+                                        Sym("@D.F.x@"),
+                                        label_pair_id(Sym("@U.G.y@"), 'c')};
+  std::vector<uint32_t> wide_labels;
+  for (uint32_t c = 'a'; c <= 'y'; c++) wide_labels.push_back(c);
+  wide_labels.push_back(OTHER);
+  wide_labels.push_back(label_pair_id('a', 'b'));
+  std::vector<std::string> words{""};
+  for (size_t i = 0; i < words.size() && words[i].size() < 3; i++)
+    for (char c : {'a', 'b', 'c', 'z'}) words.push_back(words[i] + c);
+  const char *variants[] = {"", "v1", "v3", "I6", "v1I6"};
+  int packed_rounds = 0;
+  const int rounds = 60;
+  for (int round = 0; round < rounds; round++) {
+    const char *flags = variants[round % 5];
+    const int count = 1 + round % 2;
+    std::vector<NETWORK *> nets;
+    for (int i = 0; i < count; i++) {
+      oracle::RandomShape shape;
+      shape.states = 2 + static_cast<int>(random() % 5);
+      shape.arcs = 4 + static_cast<int>(random() % 12);
+      shape.epsilon_share = 0.15;
+      const bool wide = round % 4 == 1;  // states with many arcs (kept deterministic)
+      if (wide) {
+        shape.states = 3;
+        shape.arcs = 40 + static_cast<int>(random() % 30);
+        shape.epsilon_share = 0;
+        shape.final_share = 0.7;
+      }
+      NETWORK *net = oracle::RandomNetwork(random, wide ? wide_labels : labels, shape);
+      if (wide || round % 3 == 0) net = determinize_fsm(net, 0);
+      update_has_flags(net);
+      nets.push_back(net);
+    }
+    Prepare(nets, flags);
+    bool all_packed = true;
+    for (NETWORK *net : nets) all_packed &= network_packed_p(net);
+    packed_rounds += all_packed ? 1 : 0;
+    for (const std::string &word : words) {
+      SCOPED_TRACE("flags '" + std::string(flags) + "' round " + std::to_string(round) + " word '" + word + "'");
+      const std::vector<Ids> packed_results = Lookup(word);
+      const std::vector<std::string> packed_warnings = text_test::warnings_seen;
+      lookup_force_search_in_place(true);
+      text_test::warnings_seen.clear();
+      const std::vector<Ids> in_place = Lookup(word);
+      lookup_force_search_in_place(false);
+      ASSERT_EQ(packed_results, in_place);
+      EXPECT_EQ(packed_warnings, text_test::warnings_seen);
+      text_test::warnings_seen.clear();
+    }
+    Release();
+  }
+  EXPECT_GT(packed_rounds, rounds * 3 / 4);
+}
+
+// A compacted network (its block from the test encoder) is read like the
+// network it was made from, arc lists and vectors alike.
+TEST_F(LookupTest, CompactedNetworksAreUncompactedByPreparation) {
+  for (const char *flags : {"", "v1"}) {
+    SCOPED_TRACE(flags);
+    NETWORK *source = Regex("[x:a | y:a | z:0] [b | 0:c]* (e:d)");
+    std::vector<Ids> expected[3];
+    const char *inputs[] = {"abd", "abbd", "b"};
+    Prepare({copy_fsm(source)}, flags);
+    for (int i = 0; i < 3; i++) expected[i] = Lookup(inputs[i]);
+    ASSERT_FALSE(expected[0].empty());
+    Release();
+    compact_test::Encoded encoded = compact_test::Encode(source, 0, false);
+    free_network(source);
+    ASSERT_NE(encoded.net, nullptr);
+    NETWORK *compacted = encoded.net;
+    Prepare({compacted}, flags);
+    EXPECT_FALSE(compacted->flags & NET_COMPACTED);
+    EXPECT_EQ(compacted->compacted_size, 0);
+    EXPECT_TRUE(network_packed_p(compacted));
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Lookup(inputs[i]), expected[i]) << inputs[i];
+    lookup_force_search_in_place(true);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Lookup(inputs[i]), expected[i]) << inputs[i];
+    lookup_force_search_in_place(false);
     Release();
   }
 }

@@ -1,6 +1,12 @@
 // Depth-first lookup: a cascade search over the networks of a strategy.
 //
-// The search is an explicit stack of frames, one per state entered. A
+// Two searches give the same results in the same order: the one over the
+// packed copies made at preparation (lookup_packed.cc), used whenever it
+// can be, and the search in place below, over the networks' own arc lists
+// and vectors, for check nets, networks without a copy and words with
+// special symbols.
+//
+// The search in place is an explicit stack of frames, one per state entered. A
 // frame first handles the end of its network's input (finality: the next
 // network, or a result), then walks its candidate arcs one at a time: the
 // arc list in list order, or for a vectorized state the recoded EPSILON
@@ -44,6 +50,9 @@ constinit char found_marker_byte = 0;
 }  // namespace
 
 NETWORK *const LOOKUP_FOUND_MARKER = reinterpret_cast<NETWORK *>(&found_marker_byte);
+constinit vantle::PodArray<uint32_t> LOOKUP_IN_IDS("LOOKUP_IN_IDS");
+constinit vantle::PodArray<uint32_t> LOOKUP_OUT_IDS("LOOKUP_OUT_IDS");
+constinit vantle::PodArray<uint8_t> LOOKUP_LABEL_KINDS("LOOKUP_LABEL_KINDS");
 
 namespace {
 
@@ -86,44 +95,15 @@ constinit bool with_check = false;
 constinit bool cut_warned = false;
 constinit bool in_driver = false;
 
-// Per label id: IN(l) and OUT(l), the lower and upper sides with
-// *ALTCHAIN* as EPSILON, and what kind of symbol each is. Extended when the
-// label map grows (new symbols only add entries), never rebuilt per word.
-constexpr uint8_t kInSilent = 1;   // IN(l) is EPSILON
-constexpr uint8_t kInFlag = 2;     // IN(l) is a flag diacritic
-constexpr uint8_t kInOther = 4;    // IN(l) is OTHER
-constexpr uint8_t kOutFlag = 8;    // OUT(l) is a flag diacritic
-constinit vantle::PodArray<uint32_t> in_ids("LOOKUP_IN_IDS");
-constinit vantle::PodArray<uint32_t> out_ids("LOOKUP_OUT_IDS");
-constinit vantle::PodArray<uint8_t> kinds("LOOKUP_LABEL_KINDS");
-
 bool flag_symbol_p(uint32_t id) {
   return id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
 }
 
-void extend_label_tables(void) {
-  update_match_tables();
-  const size_t count = LABEL_MAP->matched;
-  if (in_ids.size() == count) return;
-  if (in_ids.size() > count) {  // another label map: start again
-    in_ids.clear();
-    out_ids.clear();
-    kinds.clear();
-  }
-  for (size_t l = in_ids.size(); l < count; l++) {
-    uint32_t in = LABEL_MAP->lower_match[l], out = LABEL_MAP->upper_match[l];
-    if (in == ALTCHAIN_SYMBOL) in = EPSILON;
-    if (out == ALTCHAIN_SYMBOL) out = EPSILON;
-    uint8_t kind = 0;
-    if (in == EPSILON) kind |= kInSilent;
-    if (in != EPSILON && flag_symbol_p(in)) kind |= kInFlag;
-    if (in == OTHER) kind |= kInOther;
-    if (out != EPSILON && flag_symbol_p(out)) kind |= kOutFlag;
-    in_ids.push(in);
-    out_ids.push(out);
-    kinds.push(kind);
-  }
-}
+constexpr uint8_t kInFlag = LOOKUP_IN_FLAG;
+constexpr uint8_t kOutFlag = LOOKUP_OUT_FLAG;
+vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
+vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
+vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
 
 inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : label; }
 inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : label; }
@@ -136,6 +116,8 @@ NETWORK *check_net_of(NETWORK *net) {
   return nullptr;
 }
 
+bool has_flags_p(const NETWORK *net) { return (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0; }
+
 void fill_infos(NV *strategy) {
   infos.resize(static_cast<size_t>(strategy->len));
   for (int32_t i = 0; i < strategy->len; i++) {
@@ -143,7 +125,7 @@ void fill_infos(NV *strategy) {
     NetInfo &info = infos[static_cast<size_t>(i)];
     info.net = net;
     info.check_net = check_net_of(net);
-    info.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
+    info.has_flags = has_flags_p(net);
     info.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
     info.eps_scan_always = false;
     if ((net->flags & NET_HAS_ARC_VECTORS) && net->lower_range_map != nullptr) {
@@ -174,17 +156,6 @@ STATE *check_start(int32_t net_index) {
   if (net_index >= static_cast<int32_t>(infos.size())) return nullptr;
   NETWORK *check_net = infos[static_cast<size_t>(net_index)].check_net;
   return check_net != nullptr ? check_net->start : nullptr;
-}
-
-void warn_cut(void) {
-  if (cut_warned) return;
-  cut_warned = true;
-  report_warning("The output of '%s' does not fit in the id buffer; a result is cut.",
-                 LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "");
-}
-
-void flags_with_check_nets(void) {
-  error_message("Sorry, but in the current implementation,\nflag diacritics and check nets cannot be used together.");
 }
 
 // Enters a state: a new frame, the state stamped with the run.
@@ -311,7 +282,7 @@ void search(NV *strategy) {
       start_arcs(f, x);
       if (x == LOOKUP_ID_END && final_state_p(f.state)) {
         if (f.dst >= size) {
-          warn_cut();
+          lookup_warn_cut();
           continue;
         }
         buffer[f.dst] = LOOKUP_ID_END;
@@ -320,7 +291,7 @@ void search(NV *strategy) {
         } else {
           const int32_t next = f.net + 1;
           const NetInfo &info = infos[static_cast<size_t>(next)];
-          if (with_check && info.has_flags) flags_with_check_nets();
+          if (with_check && info.has_flags) lookup_flags_with_check_nets();
           if (info.net->start != nullptr)
             push_frame(info.net->start, with_check ? check_start(next + 1) : nullptr, f.src + 1, f.dst + 1, next,
                        ++run_counter, -1, 0);
@@ -369,7 +340,7 @@ void search(NV *strategy) {
     STATE *check = f.check;
     if (written != EPSILON) {
       if (dst >= size) {
-        warn_cut();
+        lookup_warn_cut();
         continue;
       }
       buffer[dst++] = static_cast<LOOKUP_ID>(written);
@@ -400,6 +371,45 @@ void search(NV *strategy) {
 
 }  // namespace
 
+void extend_label_tables(void) {
+  if (LABEL_MAP->matched == LABEL_MAP->count && in_ids.size() == LABEL_MAP->matched) return;
+  update_match_tables();
+  const size_t count = LABEL_MAP->matched;
+  if (in_ids.size() == count) return;
+  if (in_ids.size() > count) {  // another label map: start again
+    in_ids.clear();
+    out_ids.clear();
+    kinds.clear();
+  }
+  in_ids.reserve(count);
+  out_ids.reserve(count);
+  kinds.reserve(count);
+  for (size_t l = in_ids.size(); l < count; l++) {
+    uint32_t in = LABEL_MAP->lower_match[l], out = LABEL_MAP->upper_match[l];
+    if (in == ALTCHAIN_SYMBOL) in = EPSILON;
+    if (out == ALTCHAIN_SYMBOL) out = EPSILON;
+    uint8_t kind = 0;
+    if (in == EPSILON) kind |= LOOKUP_IN_SILENT;
+    if (in != EPSILON && flag_symbol_p(in)) kind |= LOOKUP_IN_FLAG;
+    if (in == OTHER) kind |= LOOKUP_IN_OTHER;
+    if (out != EPSILON && flag_symbol_p(out)) kind |= LOOKUP_OUT_FLAG;
+    in_ids.push(in);
+    out_ids.push(out);
+    kinds.push(kind);
+  }
+}
+
+void lookup_warn_cut(void) {
+  if (cut_warned) return;
+  cut_warned = true;
+  report_warning("The output of '%s' does not fit in the id buffer; a result is cut.",
+                 LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "");
+}
+
+void lookup_flags_with_check_nets(void) {
+  error_message("Sorry, but in the current implementation,\nflag diacritics and check nets cannot be used together.");
+}
+
 void write_result_to_net(LOOKUP_ID *ids) {
   NETWORK *result = LOOKUP_RESULT;
   if (result == nullptr || result == LOOKUP_FOUND_MARKER) return;
@@ -428,18 +438,21 @@ NETWORK *lookup_strategy_depth_first(NV *strategy) {
   if (strategy == nullptr || strategy->len == 0 || LOOKUP_ID_SEQUENCE == nullptr) return nullptr;
   if (!in_driver) cut_warned = false;
   extend_label_tables();
-  fill_infos(strategy);
-  for (size_t i = 0; i < infos.size(); i++) {
-    NETWORK *net = infos[i].net;
-    if (!infos[i].has_flags) continue;
+  for (int32_t i = 0; i < strategy->len; i++) {
+    NETWORK *net = strategy->nets[i];
+    if (!has_flags_p(net)) continue;
     if (net->flag_register == nullptr) net->flag_register = make_flag_register();
     for (int32_t j = 0; j < net->flag_register->len; j++) net->flag_register->items[j] = 0;
   }
   const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
   LOOKUP_RESULT = result_net ? null_fsm() : nullptr;
   with_check = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) && strategy->len >= 2;
-  if (with_check && infos[0].has_flags) flags_with_check_nets();
-  search(strategy);
+  if (with_check && has_flags_p(strategy->nets[0])) lookup_flags_with_check_nets();
+  // Check nets are stepped by the search in place only.
+  if (with_check || !search_packed(strategy)) {
+    fill_infos(strategy);
+    search(strategy);
+  }
   if (!result_net) return LOOKUP_RESULT;
   NETWORK *result = LOOKUP_RESULT;
   LOOKUP_RESULT = nullptr;
@@ -488,6 +501,7 @@ void lookup_input_and_write_result_quarrin(void) {
 }
 
 void free_depth_first_state(void) {
+  free_packed_networks();
   stack.release();
   infos.release();
   in_ids.release();

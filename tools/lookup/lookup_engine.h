@@ -15,6 +15,12 @@
 // status 1 through the exit hook (tests and fuzz targets install their own
 // hook, which must not return).
 //
+// Preparation makes a read-only packed copy of each network (states as
+// offsets into one array of arcs sorted by input symbol where the order of
+// results allows it), which the depth-first search walks; networks must
+// not change after preparation. A compacted network is uncompacted by the
+// first preparation step.
+//
 // The depth-first search keeps its own stack (heap memory), so a long run
 // of arcs that read nothing cannot overflow the machine stack. A run of
 // arcs that read nothing never returns to a state met since the last arc

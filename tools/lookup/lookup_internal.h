@@ -2,7 +2,11 @@
 #ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_INTERNAL_H
 #define VANTLE_TOOLS_LOOKUP_LOOKUP_INTERNAL_H
 
+#include <cstdint>
+
 #include "core/alph.h"
+#include "core/internal/toolkit.h"
+#include "tools/lookup/lookup_engine.h"
 
 struct NETWORK;
 
@@ -18,5 +22,42 @@ void make_lower_sigmas_all_networks(void);
 void free_lower_sigma_table(void);
 // Releases the depth-first search's stack and tables.
 void free_depth_first_state(void);
+
+// Compacted networks of LEXNETS get their states and arcs back (in the
+// block's order), so that every later step reads arc lists.
+void uncompact_lexnets(void);
+
+// Per label id: IN(l) and OUT(l), the lower and upper sides with
+// *ALTCHAIN* as EPSILON, and what kind of symbol each is. Extended when the
+// label map grows (new symbols only add entries), never rebuilt per word.
+constexpr uint8_t LOOKUP_IN_SILENT = 1;  // IN(l) is EPSILON
+constexpr uint8_t LOOKUP_IN_FLAG = 2;    // IN(l) is a flag diacritic
+constexpr uint8_t LOOKUP_IN_OTHER = 4;   // IN(l) is OTHER
+constexpr uint8_t LOOKUP_OUT_FLAG = 8;   // OUT(l) is a flag diacritic
+extern vantle::PodArray<uint32_t> LOOKUP_IN_IDS;
+extern vantle::PodArray<uint32_t> LOOKUP_OUT_IDS;
+extern vantle::PodArray<uint8_t> LOOKUP_LABEL_KINDS;
+void extend_label_tables(void);
+
+// The shared steps of both searches.
+void lookup_warn_cut(void);
+[[noreturn]] void lookup_flags_with_check_nets(void);
+
+// The packed copies of prepared networks (lookup_packed.cc). A packed copy
+// is a read-only image of a network's states and arcs in one array, made
+// at preparation, that the depth-first search walks instead of the arc
+// lists and vectors; results and their order are those of the networks.
+// Makes the copies of LEXNETS' networks that have none (a network that
+// cannot be packed gets none and is searched in place).
+void make_packed_networks(void);
+void free_packed_networks(void);
+// Runs the search of the strategy over the packed copies: false, with
+// nothing done, when a network of the strategy has no copy or the word
+// holds a symbol that only the search in place handles.
+bool search_packed(NV *strategy);
+// Test switch: when on, search_packed declines every word.
+void lookup_force_search_in_place(bool on);
+// Whether the network has a packed copy.
+bool network_packed_p(const NETWORK *net);
 
 #endif

@@ -1,6 +1,7 @@
-// Network preparation for lookup: check nets, vectorisation, range maps
-// recoded for the depth-first search, input-side sigmas and the tables that
-// turn a word into label ids.
+// Network preparation for lookup: compacted networks uncompacted, check
+// nets, vectorisation, range maps recoded for the depth-first search and
+// the packed copies it walks, input-side sigmas and the tables that turn a
+// word into label ids.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "calculus/vectorize.h"
 #include "core/alph.h"
 #include "core/apply_tables.h"
+#include "core/compact_net.h"
 #include "core/containers.h"
 #include "core/context.h"
 #include "core/copy.h"
@@ -46,6 +48,13 @@ namespace {
 // become new symbols there.
 constinit PARSE_TABLE *fallback_parse_table = nullptr;
 
+// The symbol of each byte that is a whole symbol of LOOKUP_PARSE_TABLE and
+// starts no longer one (NO_LABEL for the others, '0' and '%'), made for
+// the table `byte_ids_of` as it was: the parser may enter symbols, so any
+// call of it, and any new table, makes it again.
+constinit uint32_t byte_ids[256] = {};
+constinit const PARSE_TABLE *byte_ids_of = nullptr;
+
 // The group of networks vectorized with net: itself and the networks its
 // insert flags name.
 VECTOR *vector_group(NETWORK *net) {
@@ -70,6 +79,71 @@ void vectorize_one(NETWORK *net) {
   vectorize_dense_states_of_net(net, LOOKUP_FLAGS.vectorize_arcs);
 }
 
+// Gives a compacted network its states and arcs back (the states the start
+// reaches, each state's arcs in the block's order) and drops the block. The network's claims hold as
+// before, except those about the state list and the block. A corrupt block
+// (reported by the decoder) leaves what was decoded before it, with the
+// claims it may break withdrawn.
+void uncompact_network(NETWORK *net) {
+  if (net == nullptr || !(net->flags & NET_COMPACTED)) return;
+  struct Decoded {
+    uint32_t from;
+    uint32_t label;
+    uint32_t to;
+  };
+  COMP_CONF conf{};
+  make_comp_conf(&conf);
+  vantle::PodArray<COMPACT_STATE *> records("UNCOMPACT");
+  vantle::PodArray<Decoded> arcs("UNCOMPACT");
+  bool failed = init_comp_conf_net(&conf, net) != 0;
+  COMPACT_STATE *start = comp_conf_start_state(&conf);
+  records.push(start);
+  for (size_t k = 0; !failed && k < records.size(); k++) {
+    uint32_t position = records[k]->location;
+    if (!enter_compact_state(&conf, &position)) {
+      failed = true;
+      break;
+    }
+    while (true) {
+      const int read = read_compact_arc(&conf, &position);
+      if (read < 0) failed = true;
+      if (read <= 0) break;
+      COMPACT_STATE *destination = get_conf_dest_state(&conf);
+      if (static_cast<size_t>(destination->number) == records.size()) records.push(destination);
+      arcs.push({static_cast<uint32_t>(k), compact_arc_label(&conf), static_cast<uint32_t>(destination->number)});
+      if (conf.last_arc) break;
+    }
+  }
+  // The block shares its word with the state list.
+  unsigned char *block = net->compacted_block;
+  net->compacted_block = nullptr;
+  net->states = nullptr;
+  const NET_FLAGS claims = net->flags;
+  net->num_states = 0;
+  net->num_arcs = 0;
+  vantle::PodArray<STATE *> states("UNCOMPACT");
+  states.resize(records.size());
+  for (size_t k = records.size(); k-- > 0;) {
+    states[k] = make_state(nullptr, net);
+    if (records[k]->flags & COMPACT_STATE_FINAL) states[k]->flags |= STATE_FINAL;
+  }
+  net->start = states[0];
+  for (size_t i = arcs.size(); i-- > 0;) {
+    const Decoded &arc = arcs[i];
+    STATE *from = states[arc.from];
+    push_arc(make_arc(arc.label, states[arc.to], net), from);
+    if (from->arcs->next != nullptr || arc.label == EPSILON) from->flags &= ~STATE_DETERMINISTIC;
+  }
+  free_comp_conf(&conf);
+  vantle_free(block);
+  net->compacted_size = 0;
+  net->compacted_start = 0;
+  free_alph(net->compacted_labels);
+  net->compacted_labels = nullptr;
+  const NET_FLAGS gone = NET_COMPACTED | NET_START_FINAL | NET_PATH_INDEXED | NET_SORTED_STATES;
+  net->flags = failed ? net->flags & ~(gone | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED) : claims & ~gone;
+}
+
 bool flag_label_p(uint32_t id) {
   return LABEL_MAP != nullptr && id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
 }
@@ -85,8 +159,13 @@ int symbol_length(uint32_t id) {
 
 }  // namespace
 
+void uncompact_lexnets(void) {
+  for (int32_t i = 0; LEXNETS != nullptr && i < LEXNETS->len; i++) uncompact_network(LEXNETS->nets[i]);
+}
+
 void CHK_make_all_check_nets(void) {
   if (LEXNETS == nullptr) return;
+  uncompact_lexnets();
   if (LOOKUP_CHECK_NETS == nullptr) LOOKUP_CHECK_NETS = make_nv(LEXNETS->len);
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
@@ -104,6 +183,7 @@ void CHK_free_all_check_nets(void) {
 
 void vectorize_all_networks(void) {
   if (LEXNETS == nullptr) return;
+  uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     vectorize_one(LEXNETS->nets[i]);
     if (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len) vectorize_one(LOOKUP_CHECK_NETS->nets[i]);
@@ -154,6 +234,7 @@ void recode_eps_range_map(NETWORK *net) {
 void make_range_map_for_every_net(void) {
   update_match_tables();
   if (LEXNETS == nullptr) return;
+  uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr) continue;
@@ -162,8 +243,10 @@ void make_range_map_for_every_net(void) {
     if (!(net->flags & NET_COMPACTED))
       for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   }
-  if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST)
+  if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST) {
     for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i]);
+    make_packed_networks();
+  }
 }
 
 void make_lower_sigmas_all_networks(void) {
@@ -284,6 +367,7 @@ PARSE_TABLE *make_multichar_parse_table(int side) {
 }
 
 void make_id_vector_or_parse_table(void) {
+  byte_ids_of = nullptr;
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
   const int side = parse_table_side();
@@ -343,11 +427,75 @@ int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
 
 }  // namespace
 
-int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
+namespace {
+
+void make_byte_ids(const PARSE_TABLE *table) {
+  for (int b = 0; b < 256; b++) {
+    const CH_NODE *node = table->root->nodes[b];
+    const bool whole = b != 0 && b != '0' && b != '%' && node != nullptr && node->child_count == 0;
+    byte_ids[b] = whole ? node->id : NO_LABEL;
+  }
+  byte_ids_of = table;
+}
+
+// The parser's way, for every word.
+int convert_with_parser(const char *word, LOOKUP_ID *ids) {
+  byte_ids_of = nullptr;
   current_parse_table = LOOKUP_PARSE_TABLE;
   const int status = parse_string(word);
   if (status != 0) return status;
   return copy_input_seq(ids);
+}
+
+// The child of a parse table node along a byte, or null.
+const CH_NODE *parse_child(const CH_NODE *node, unsigned char byte) {
+  if (node->dense) return node->vector->nodes[byte];
+  for (const CH_NODE *child = node->children; child != nullptr; child = child->sibling)
+    if (child->byte >= byte) return child->byte == byte ? child : nullptr;
+  return nullptr;
+}
+
+}  // namespace
+
+// The parser's longest matches, walked here for words in which every
+// symbol is known and no '0' or '%' occurs (the parser's EPSILON and
+// escape); any other word, or one too long for the buffer, goes through
+// the parser, which also enters the new symbols.
+int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
+  const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+  if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
+  if (byte_ids_of != table) make_byte_ids(table);
+  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
+  int32_t n = 0;
+  const auto *p = reinterpret_cast<const unsigned char *>(word);
+  while (*p != 0) {
+    if (n >= room) return convert_with_parser(word, ids);
+    const uint32_t whole = byte_ids[*p];
+    if (whole != NO_LABEL) {
+      ids[n++] = static_cast<LOOKUP_ID>(whole);
+      p++;
+      continue;
+    }
+    if (*p == '0' || *p == '%') return convert_with_parser(word, ids);
+    const CH_NODE *node = table->root->nodes[*p];
+    uint32_t best = NO_LABEL;
+    const unsigned char *end = p;
+    for (const unsigned char *q = p; node != nullptr;) {
+      q++;
+      if (node->id != NO_LABEL) {
+        best = node->id;
+        end = q;
+      }
+      if (*q == 0 || node->child_count == 0) break;
+      if (*q == '%') return convert_with_parser(word, ids);
+      node = parse_child(node, *q);
+    }
+    if (best == NO_LABEL) return convert_with_parser(word, ids);
+    ids[n++] = static_cast<LOOKUP_ID>(best);
+    p = end;
+  }
+  ids[n] = LOOKUP_ID_END;
+  return 0;
 }
 
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {
@@ -408,6 +556,7 @@ void alloc_success_count(void) {
 void free_lookup_engine(void) {
   free_lower_sigma_table();
   CHK_free_all_check_nets();
+  byte_ids_of = nullptr;
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
   free_parse_table(fallback_parse_table);

@@ -1,0 +1,804 @@
+// Packed copies of prepared networks, and the depth-first search over them.
+//
+// A packed copy keeps every state of a network in one array of 32-bit
+// cells (all copies share the array): a header cell, up to two more cells,
+// then the state's arcs as (label, destination) pairs, a destination being
+// the cell of its state's header. Header: bit 0 final, bit 1 list form, bit 2
+// a stamp slot follows, bit 3 a count of arcs that read nothing follows
+// (before the slot), bit 4 every arc that reads is labelled with its input
+// symbol (no label table needed to find them), bit 5 a direct index
+// follows (after the slot: per input symbol of the network, the first arc
+// that reads it, one byte each), bits 6-31 the number of arcs. The states lie in depth-first order from the start.
+//
+// Arc order. The search in place tries, for the input symbol x, the arcs
+// of an arc list in list order (those that read nothing, those whose input
+// side is x, and OTHER's when x is outside the sigma), and for a vectorized
+// state the arcs of its labels that read nothing in the recoded EPSILON
+// range's order, then those of the range of x (or OTHER's). The copy keeps
+// that order:
+//   - grouped form: the arcs that read nothing first, in the order the
+//     search in place tries them, then the others sorted by input symbol,
+//     each symbol's arcs in that order too. x selects its run (OTHER's
+//     when x is outside the sigma) by binary search. An arc list takes
+//     this form when its arcs that read nothing come before all others and
+//     every other input symbol is OTHER or in the sigma, so the two orders
+//     agree; a vectorized state always does (its ranges must hold only
+//     labels of their own input symbol, else the network is not packed).
+//   - list form: any other arc list, kept in list order and filtered per
+//     arc as the search in place does.
+// Only states that arcs reading nothing lead to get a stamp slot: the
+// check that keeps runs of such arcs from returning to a state only ever
+// looks at those states.
+//
+// The search is that of the search in place (lookup_depth_first.cc) on
+// these cells: its own stack, outputs written in place, one stamp per run
+// of arcs that read nothing, flag registers restored as frames go. A frame
+// with nothing to restore gives its place to its last arc's destination,
+// so a deterministic walk keeps one frame. Words with the specials EPSILON,
+// OTHER, *ALTCHAIN*, **VECTOR_EPSILON**, _DET_EPSILON_ or a flag diacritic
+// as a symbol, and check nets, are left to the search in place.
+#include <algorithm>
+#include <cstring>
+
+#include "core/alph.h"
+#include "core/apply_tables.h"
+#include "core/errors.h"
+#include "core/flags.h"
+#include "core/internal/toolkit.h"
+#include "core/label_map.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/vector_state.h"
+#include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
+
+namespace {
+
+constexpr uint32_t kFinal = 1;
+constexpr uint32_t kList = 2;
+constexpr uint32_t kSlot = 4;
+constexpr uint32_t kSilentCount = 8;
+constexpr uint32_t kPlain = 16;
+constexpr uint32_t kIndexed = 32;
+constexpr uint32_t kCountShift = 6;
+constexpr uint32_t kMaxArcs = 0x03ffffff;
+// A grouped state with more arcs that read than this gets a direct index
+// (when it has at most kMaxIndexedArcs arcs and its network at most
+// kNoIndex input symbols).
+constexpr uint32_t kIndexFrom = 12;
+constexpr uint32_t kMaxIndexedArcs = 254;
+constexpr uint8_t kNoIndex = 0xff;
+constexpr uint32_t kNone = 0xffffffffu;
+constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
+constexpr uint8_t kReadsNothing = LOOKUP_IN_SILENT | LOOKUP_IN_FLAG;
+
+// One packed network.
+struct Packed {
+  NETWORK *net;
+  uint32_t start;         // cell of the start state, kNone without one
+  uint32_t slot_base;     // its stamp slots begin here in `stamps`
+  uint32_t symbol_base;   // its entries begin here in `symbols`
+  uint32_t symbol_count;  // label ids covered there
+  uint32_t index_cells;   // cells of the direct index of a state (0: no state has one)
+  uint8_t other_index;    // OTHER's place in the direct indexes
+  int32_t num_states;     // the network as packed, to notice a changed one
+  int32_t num_arcs;
+  uint8_t has_flags;
+  uint8_t lower_sequentialized;
+  uint8_t writes_special;  // some output is a special id the next network would read
+};
+
+constinit vantle::PodArray<uint32_t> cells("LOOKUP_PACKED_CELLS");
+constinit vantle::PodArray<Packed> packed("LOOKUP_PACKED_NETS");
+constinit vantle::PodArray<NETWORK *> unpackable("LOOKUP_UNPACKABLE");
+constinit vantle::PodArray<uint64_t> stamps("LOOKUP_PACKED_STAMPS");
+// Per network and symbol x: bit 8 x is in the sigma (else OTHER stands for
+// it), bits 0-7 the place of the symbol that stands for x in the network's
+// direct indexes (kNoIndex: no arc reads it).
+constexpr uint16_t kInSigma = 0x100;
+constinit vantle::PodArray<uint16_t> symbols("LOOKUP_PACKED_SYMBOLS");
+constinit bool declining = false;
+
+// ---------------------------------------------------------------------------
+// Packing.
+
+struct Candidate {
+  uint32_t key;    // input symbol (0 for arcs that read nothing)
+  uint32_t order;  // order within the key
+  uint32_t label;
+  STATE *destination;
+};
+
+constinit vantle::PodArray<Candidate> scratch("LOOKUP_PACK_SCRATCH");
+constinit vantle::PodArray<uint32_t> rank_of("LOOKUP_PACK_RANKS");      // per label: place in its range
+constinit vantle::PodArray<uint32_t> position_label("LOOKUP_PACK_POS");  // per vector position: its label
+constinit vantle::PodArray<uint32_t> epsilon_run("LOOKUP_PACK_EPS");     // the EPSILON range up to its first gap
+
+// What packing needs of a network with arc vectors.
+struct VectorInfo {
+  const RANGE_MAP *map;
+  const ALPH *positions;
+  uint32_t count;
+  bool scan_epsilons_always;  // the EPSILON range holds labels with an input side (flags)
+};
+
+inline uint32_t position_of(const VectorInfo &v, uint32_t label) {
+  return v.positions != nullptr && label < static_cast<uint32_t>(v.positions->len) ? v.positions->items[label]
+                                                                                    : NO_LABEL;
+}
+
+// The ranges as the search in place walks them: each up to its first label
+// without a position. False when a range other than EPSILON's holds a
+// label of another input symbol, a label that reads nothing or a label
+// twice, which the grouped form cannot keep.
+bool prepare_vector_info(NETWORK *net, VectorInfo *v) {
+  v->map = net->lower_range_map;
+  v->positions = net->compacted_labels;
+  v->count = static_cast<uint32_t>(net->vectorized_label_count > 0 ? net->vectorized_label_count : 0);
+  v->scan_epsilons_always = false;
+  const size_t labels = LOOKUP_IN_IDS.size();
+  rank_of.resize(labels);
+  rank_of.fill(kNone);
+  position_label.resize(v->count);
+  position_label.fill(kNone);
+  epsilon_run.clear();
+  if (v->positions != nullptr)
+    for (int32_t l = 0; l < v->positions->len; l++) {
+      const uint32_t p = v->positions->items[l];
+      if (p >= v->count) continue;
+      if (position_label[p] != kNone) return false;
+      position_label[p] = static_cast<uint32_t>(l);
+    }
+  if (v->map == nullptr) return true;
+  for (int32_t s = 0; s < v->map->size; s++) {
+    const RANGE &range = v->map->ranges[s];
+    if (range.labels == nullptr) continue;
+    if (s == static_cast<int32_t>(EPSILON)) {
+      for (int32_t j = 0; j < range.count; j++) {
+        const uint32_t l = range.labels[j];
+        if (l < labels && LOOKUP_IN_IDS[l] != EPSILON) v->scan_epsilons_always = true;
+      }
+      for (int32_t j = 0; j < range.count; j++) {
+        const uint32_t l = range.labels[j];
+        if (position_of(*v, l) >= v->count) break;
+        if (l >= labels || !(LOOKUP_LABEL_KINDS[l] & kReadsNothing)) return false;
+        epsilon_run.push(l);
+      }
+      continue;
+    }
+    for (int32_t j = 0; j < range.count; j++) {
+      const uint32_t l = range.labels[j];
+      if (position_of(*v, l) >= v->count) break;
+      if (l >= labels || LOOKUP_IN_IDS[l] != static_cast<uint32_t>(s) || (LOOKUP_LABEL_KINDS[l] & kReadsNothing) ||
+          rank_of[l] != kNone)
+        return false;
+      rank_of[l] = static_cast<uint32_t>(j);
+    }
+  }
+  return true;
+}
+
+bool member_of_sigma(const NETWORK *net, uint32_t symbol) {
+  return net->sigma != nullptr && sigma_member(net->sigma, symbol);
+}
+
+// The arcs of a state in the order the copy keeps them, into scratch;
+// *silent: how many read nothing (grouped form); *list: list form.
+void collect_arcs(NETWORK *net, STATE *state, const VectorInfo *v, uint32_t *silent, bool *list) {
+  scratch.clear();
+  *silent = 0;
+  *list = false;
+  if (state->flags & STATE_VECTORIZED) {
+    const ARC_VECTOR *vector = state->vector;
+    STATE **destinations = vector->destinations;
+    const bool own = vector->lower_epsilon_labels != nullptr || vector->upper_epsilon_labels != nullptr ||
+                     vector->lower_flag_labels != nullptr || vector->upper_flag_labels != nullptr;
+    if (own || v->scan_epsilons_always)
+      for (uint32_t l : epsilon_run) {
+        STATE *d = destinations[position_of(*v, l)];
+        if (d != nullptr) scratch.push({0, 0, l, d});
+      }
+    *silent = static_cast<uint32_t>(scratch.size());
+    for (uint32_t p = 0; p < v->count; p++) {
+      STATE *d = destinations[p];
+      const uint32_t l = position_label[p];
+      if (d == nullptr || l == kNone || rank_of[l] == kNone) continue;
+      scratch.push({LOOKUP_IN_IDS[l], rank_of[l], l, d});
+    }
+  } else {
+    bool other_seen = false;
+    uint32_t order = 0;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      if (arc->destination == nullptr) continue;
+      const uint32_t l = arc_label(arc);
+      const bool reads_nothing = (LOOKUP_LABEL_KINDS[l] & kReadsNothing) != 0;
+      if (reads_nothing) {
+        if (other_seen) *list = true;
+        (*silent)++;
+      } else {
+        other_seen = true;
+        const uint32_t in = LOOKUP_IN_IDS[l];
+        if (in != OTHER && !member_of_sigma(net, in)) *list = true;
+      }
+      scratch.push({reads_nothing ? 0 : LOOKUP_IN_IDS[l], order++, l, arc->destination});
+    }
+    if (*list) *silent = 0;
+  }
+  if (!*list)
+    std::sort(scratch.begin() + *silent, scratch.end(), [](const Candidate &a, const Candidate &b) {
+      return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
+}
+
+bool reads_nothing_at(const Candidate &c, uint32_t index, uint32_t silent, bool list) {
+  return list ? (LOOKUP_LABEL_KINDS[c.label] & kReadsNothing) != 0 : index < silent;
+}
+
+// Packs one network at the end of the shared arrays; false (and nothing
+// kept) when it cannot be packed.
+bool pack_network(NETWORK *net) {
+  if (net == nullptr || (net->flags & (NET_COMPACTED | NET_VIRTUAL))) return false;
+  const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
+  if (vectors && member_of_sigma(net, VECTOR_EPSILON)) return false;  // dense vectors
+  extend_label_tables();
+  const size_t labels = LOOKUP_IN_IDS.size();
+  VectorInfo v{};
+  if (vectors && !prepare_vector_info(net, &v)) return false;
+
+  // Number the states through their client words (cleared again below).
+  vantle::PodArray<STATE *> states("LOOKUP_PACK_STATES");
+  states.reserve(net->num_states > 0 ? static_cast<size_t>(net->num_states) : 1);
+  bool vectors_only_if_marked = true;
+  for (STATE *s = net->states; s != nullptr; s = s->next) {
+    if ((s->flags & STATE_VECTORIZED) && !vectors) vectors_only_if_marked = false;
+    s->client_number = static_cast<intptr_t>(states.size());
+    states.push(s);
+  }
+  auto cleanup = [&] {
+    for (STATE *s : states) s->client = nullptr;
+  };
+  if (!vectors_only_if_marked) {
+    cleanup();
+    return false;
+  }
+  auto in_list = [&](const STATE *s) {
+    return s != nullptr && s->client_number >= 0 && static_cast<size_t>(s->client_number) < states.size() &&
+           states[static_cast<size_t>(s->client_number)] == s;
+  };
+  auto index_of = [](const STATE *s) { return static_cast<size_t>(s->client_number); };
+
+  // First pass: sizes, the states that arcs reading nothing reach, the
+  // input symbols of the grouped arcs and the states that may get a direct
+  // index.
+  vantle::PodArray<uint8_t> needs_slot("LOOKUP_PACK_SLOTS");
+  needs_slot.resize_zeroed(states.size());
+  vantle::PodArray<uint8_t> may_index("LOOKUP_PACK_INDEXED");
+  may_index.resize_zeroed(states.size());
+  vantle::PodArray<uint32_t> place("LOOKUP_PACK_PLACES");  // per symbol: its place in the direct indexes
+  place.resize_zeroed(labels);
+  vantle::PodArray<uint32_t> offset("LOOKUP_PACK_OFFSETS");
+  offset.resize(states.size());
+  for (size_t i = 0; i < states.size(); i++) {
+    uint32_t silent = 0;
+    bool list = false;
+    collect_arcs(net, states[i], &v, &silent, &list);
+    if (scratch.size() > kMaxArcs) {
+      cleanup();
+      return false;
+    }
+    for (uint32_t j = 0; j < scratch.size(); j++) {
+      if (!in_list(scratch[j].destination)) {  // an arc to a state outside the network
+        cleanup();
+        return false;
+      }
+      if (reads_nothing_at(scratch[j], j, silent, list)) needs_slot[index_of(scratch[j].destination)] = 1;
+      if (!list && j >= silent && scratch[j].key < labels) place[scratch[j].key] = 1;
+    }
+    offset[i] = static_cast<uint32_t>(1 + (silent > 0 ? 1 : 0) + 2 * scratch.size());
+    may_index[i] = !list && scratch.size() - silent > kIndexFrom && scratch.size() <= kMaxIndexedArcs;
+  }
+  uint32_t places = 0;
+  for (uint32_t &x : place) x = x != 0 ? places++ : kNoIndex;
+  const uint32_t index_cells = places < kNoIndex ? (places + 3) / 4 : 0;
+  if (net->start != nullptr && !in_list(net->start)) {
+    cleanup();
+    return false;
+  }
+
+  // The states in depth-first order from the start (the others after
+  // them), each state's first destination right after it: a long chain of
+  // states lies in consecutive cells.
+  vantle::PodArray<uint32_t> order("LOOKUP_PACK_ORDER");
+  order.reserve(states.size());
+  {
+    vantle::PodArray<uint8_t> placed("LOOKUP_PACK_PLACED");
+    placed.resize_zeroed(states.size());
+    vantle::PodArray<uint32_t> todo("LOOKUP_PACK_TODO");
+    for (size_t root = 0; root <= states.size(); root++) {
+      const size_t r = root == 0 ? (net->start != nullptr ? index_of(net->start) : 0) : root - 1;
+      if (r >= states.size() || placed[r]) continue;
+      todo.push(static_cast<uint32_t>(r));
+      while (!todo.empty()) {
+        const uint32_t i = todo.pop();
+        if (placed[i]) continue;
+        placed[i] = 1;
+        order.push(i);
+        uint32_t silent = 0;
+        bool list = false;
+        collect_arcs(net, states[i], &v, &silent, &list);
+        for (size_t j = scratch.size(); j-- > 0;) {
+          const size_t d = index_of(scratch[j].destination);
+          if (!placed[d]) todo.push(static_cast<uint32_t>(d));
+        }
+      }
+    }
+  }
+  const uint64_t base = cells.size();
+  uint64_t total = 0;
+  for (uint32_t i : order) {
+    const uint64_t size = offset[i] + needs_slot[i] + (may_index[i] ? index_cells : 0);
+    offset[i] = static_cast<uint32_t>(base + total);
+    total += size;
+    if (base + total >= kNone) {
+      cleanup();
+      return false;
+    }
+  }
+
+  // Second pass: the cells, labels before destinations.
+  cells.reserve(static_cast<size_t>(base + total));
+  uint32_t slots = 0;
+  for (uint32_t i : order) {
+    uint32_t silent = 0;
+    bool list = false;
+    collect_arcs(net, states[i], &v, &silent, &list);
+    bool plain = !list;
+    for (size_t j = silent; j < scratch.size() && plain; j++) plain = LOOKUP_IN_IDS[scratch[j].label] == scratch[j].label;
+    uint32_t header = static_cast<uint32_t>(scratch.size()) << kCountShift;
+    if (final_state_p(states[i])) header |= kFinal;
+    if (list) header |= kList;
+    if (needs_slot[i]) header |= kSlot;
+    if (silent > 0) header |= kSilentCount;
+    if (plain) header |= kPlain;
+    const bool indexed = may_index[i] && index_cells > 0;
+    if (indexed) header |= kIndexed;
+    cells.push(header);
+    if (silent > 0) cells.push(silent);
+    if (needs_slot[i]) cells.push(slots++);
+    if (indexed) {  // per place, the first arc of its symbol
+      const size_t at = cells.size();
+      cells.resize(at + index_cells);
+      auto *index = reinterpret_cast<uint8_t *>(cells.data() + at);
+      memset(index, kNoIndex, index_cells * sizeof(uint32_t));
+      for (uint32_t j = static_cast<uint32_t>(scratch.size()); j-- > silent;)
+        index[place[scratch[j].key]] = static_cast<uint8_t>(j);
+    }
+    for (const Candidate &c : scratch) {
+      cells.push(c.label);
+      cells.push(offset[index_of(c.destination)]);
+    }
+  }
+
+  Packed p{};
+  p.net = net;
+  p.start = net->start != nullptr ? offset[index_of(net->start)] : kNone;
+  cleanup();
+  p.slot_base = static_cast<uint32_t>(stamps.size());
+  stamps.resize_zeroed(stamps.size() + slots);
+  p.symbol_base = static_cast<uint32_t>(symbols.size());
+  p.symbol_count = static_cast<uint32_t>(labels);
+  p.index_cells = index_cells;
+  p.other_index = static_cast<uint8_t>(index_cells > 0 && OTHER < labels ? place[OTHER] : kNoIndex);
+  symbols.reserve(symbols.size() + labels);
+  for (size_t x = 0; x < labels; x++) {
+    const bool member = member_of_sigma(net, static_cast<uint32_t>(x));
+    const uint32_t key = member ? static_cast<uint32_t>(x) : OTHER;
+    symbols.push(static_cast<uint16_t>((member ? kInSigma : 0) | (index_cells > 0 ? place[key] : kNoIndex)));
+  }
+  p.num_states = net->num_states;
+  p.num_arcs = net->num_arcs;
+  p.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
+  p.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
+  p.writes_special = 0;
+  auto note_output = [&](uint32_t l) {
+    const uint32_t out = l < labels ? LOOKUP_OUT_IDS[l] : l;
+    if (out == VECTOR_EPSILON || out == DET_EPSILON) p.writes_special = 1;
+  };
+  const ALPH *own = net->labels;
+  if (own == nullptr)
+    p.writes_special = 1;  // not known: left to the search in place
+  else if (own->type == ALPH_LABEL_FORM)
+    for (int32_t j = 0; j < own->len; j++) note_output(own->items[j]);
+  else
+    for (int32_t j = 0; j < own->len; j++)
+      if (own->items[j]) note_output(static_cast<uint32_t>(j));
+  packed.push(p);
+  return true;
+}
+
+bool known_p(const NETWORK *net) {
+  for (const Packed &p : packed)
+    if (p.net == net) return true;
+  for (const NETWORK *n : unpackable)
+    if (n == net) return true;
+  return false;
+}
+
+void pack_if_new(NETWORK *net) {
+  if (net == nullptr || known_p(net)) return;
+  if (!pack_network(net)) unpackable.push(net);
+}
+
+// ---------------------------------------------------------------------------
+// The search.
+
+struct Frame {
+  const uint32_t *arc;        // next arc of the current run (label and destination)
+  const uint32_t *end;        // end of that run
+  const uint32_t *group;      // the input symbol's arcs, tried after the run; null when done
+  const uint32_t *group_end;
+  uint64_t run;               // stamp of the run of arcs that read nothing
+  uint64_t old_stamp;         // the slot's stamp before this frame
+  uint32_t slot;              // stamp slot, kNone without one
+  uint32_t old_value;         // flag register slot to restore when the frame goes
+  int32_t attribute;          // that slot's attribute, -1 for none
+  int32_t src;                // input position
+  int32_t dst;                // output position
+  int32_t net;                // index of the network in the route
+  uint8_t list;               // list form: arcs filtered one by one
+  uint8_t reading;            // the current run reads the input symbol
+  uint8_t stop;               // no more arcs (lower-sequentialized network read the symbol)
+};
+
+constinit vantle::PodArray<Frame> stack("LOOKUP_PACKED_STACK");
+constinit vantle::PodArray<Packed> route("LOOKUP_PACKED_ROUTE");  // the strategy's copies, in order
+constinit NV *route_of = nullptr;                                   // the strategy `route` was made for
+constinit uint64_t run_counter = 0;
+
+// The symbol whose arcs x takes (x, or OTHER when x is outside the sigma),
+// and its place in the direct indexes.
+inline uint32_t key_of(const Packed &p, uint32_t x, uint8_t *place) {
+  if (x < p.symbol_count) {
+    const uint16_t entry = symbols[p.symbol_base + x];
+    *place = static_cast<uint8_t>(entry);
+    return (entry & kInSigma) ? x : OTHER;
+  }
+  if (member_of_sigma(p.net, x)) {
+    *place = kNoIndex;  // no arc reads a symbol the network did not have when packed
+    return x;
+  }
+  *place = p.other_index;
+  return OTHER;
+}
+
+inline uint32_t key_of(const Packed &p, uint32_t x) {
+  uint8_t place = kNoIndex;
+  return key_of(p, x, &place);
+}
+
+inline uint32_t header_slot(const uint32_t *c) {
+  return (c[0] & kSlot) ? c[(c[0] & kSilentCount) ? 2 : 1] : kNone;
+}
+
+// The end of the run of arcs from first on whose input symbol is key.
+template <bool plain>
+inline const uint32_t *group_end(const uint32_t *first, const uint32_t *hi, uint32_t key) {
+  const uint32_t *in = LOOKUP_IN_IDS.data();
+  while (first < hi && (plain ? *first : in[*first]) == key) first += 2;
+  return first;
+}
+
+// The run of arcs whose input symbol is key among the sorted arcs [lo, hi)
+// (label and destination pairs); plain: each label is its own input
+// symbol.
+template <bool plain>
+inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, const uint32_t **first,
+                       const uint32_t **last) {
+  const uint32_t *in = LOOKUP_IN_IDS.data();
+  auto symbol = [in](uint32_t label) { return plain ? label : in[label]; };
+  size_t n = static_cast<size_t>(hi - lo) / 2;
+  if (n > 8) {
+    while (n > 0) {  // lower bound
+      const size_t half = n / 2;
+      if (symbol(lo[2 * half]) < key) {
+        lo += 2 * (half + 1);
+        n -= half + 1;
+      } else {
+        n = half;
+      }
+    }
+  } else {
+    while (lo < hi && symbol(*lo) < key) lo += 2;
+  }
+  *first = lo;
+  *last = group_end<plain>(lo, hi, key);
+}
+
+// Writes the output of the arc at *dst (nothing for EPSILON, a flag, or
+// OTHER's copy of the input symbol); false, after the warning, when it
+// does not fit.
+inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, int32_t *dst) {
+  const uint32_t out = LOOKUP_OUT_IDS.data()[label];
+  uint32_t written = EPSILON;
+  if (out == OTHER)
+    written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+  else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
+    written = out;
+  if (written == EPSILON) return true;
+  if (*dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+    lookup_warn_cut();
+    return false;
+  }
+  LOOKUP_ID_SEQUENCE[(*dst)++] = static_cast<LOOKUP_ID>(written);
+  return true;
+}
+
+// Enters a state: its stamp and, when it has arcs to try or something to
+// restore, its frame; when the input is read and the state final, the next
+// network's start or a result. A state with nothing to restore whose only
+// candidate is one arc that reads is passed at once, without a frame.
+inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run,
+                                                int32_t attribute, uint32_t old_value) {
+  LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
+  while (true) {
+    const uint32_t *c = cells.data() + cell;
+    const uint32_t header = c[0];
+    const uint32_t *p = c + 1;
+    uint32_t silent = 0;
+    if (header & kSilentCount) silent = *p++;
+    Frame f;
+    f.slot = kNone;
+    f.old_stamp = 0;
+    const Packed &info = route[static_cast<size_t>(net)];
+    if (header & kSlot) {
+      f.slot = info.slot_base + *p++;
+      f.old_stamp = stamps[f.slot];
+      stamps[f.slot] = run;
+    }
+    const uint8_t *index = nullptr;
+    if (header & kIndexed) {
+      index = reinterpret_cast<const uint8_t *>(p);
+      p += info.index_cells;
+    }
+    const uint32_t count = header >> kCountShift;
+    const uint32_t *arcs = p;
+    const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(count);
+    const LOOKUP_ID x = buffer[src];
+    f.arc = arcs;
+    f.group = nullptr;
+    f.group_end = nullptr;
+    if (header & kList) {
+      f.end = arcs_end;
+      f.list = 1;
+    } else {
+      f.end = arcs + 2 * static_cast<size_t>(silent);
+      f.list = 0;
+      if (x != LOOKUP_ID_END && f.end < arcs_end) {
+        const uint32_t *first = nullptr, *last = nullptr;
+        uint8_t place = kNoIndex;
+        const uint32_t key = key_of(info, x, &place);
+        if (index != nullptr) {
+          const uint8_t at = place != kNoIndex ? index[place] : kNoIndex;
+          first = last = arcs_end;
+          if (at != kNoIndex) {
+            first = last = arcs + 2 * static_cast<size_t>(at);
+            if (header & kPlain)
+              last = group_end<true>(first, arcs_end, key);
+            else
+              last = group_end<false>(first, arcs_end, key);
+          }
+        } else if (header & kPlain) {
+          find_group<true>(f.end, arcs_end, key, &first, &last);
+        } else {
+          find_group<false>(f.end, arcs_end, key, &first, &last);
+        }
+        if (first < last) {
+          __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
+          f.group = first;
+          f.group_end = last;
+        }
+      }
+    }
+    const bool keep = f.slot != kNone || attribute >= 0;
+    const bool no_run = !f.list && f.end == arcs;  // no arcs that read nothing to try
+    const bool single = no_run && f.group != nullptr && f.group + 2 == f.group_end;
+    if (keep || !(single || (no_run && f.group == nullptr))) {
+      f.reading = 0;
+      f.stop = 0;
+      f.run = run;
+      f.attribute = attribute;
+      f.old_value = old_value;
+      f.src = src;
+      f.dst = dst;
+      f.net = net;
+      stack.push(f);
+    }
+    if (x == LOOKUP_ID_END) {
+      if (!(header & kFinal)) return;
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+        lookup_warn_cut();
+        return;
+      }
+      buffer[dst] = LOOKUP_ID_END;
+      if (net + 1 == static_cast<int32_t>(route.size())) {
+        if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + src + 1);
+        return;
+      }
+      net++;
+      cell = route[static_cast<size_t>(net)].start;
+      if (cell == kNone) return;
+      src++;
+      dst++;
+      run = ++run_counter;
+      attribute = -1;
+      old_value = 0;
+      continue;
+    }
+    if (keep || !single) return;
+    // The only candidate: an arc that reads x (never a flag).
+    const uint32_t label = f.group[0];
+    if (!put_output(label, LOOKUP_LABEL_KINDS.data()[label], true, x, &dst)) return;
+    cell = f.group[1];
+    src++;
+    run = ++run_counter;
+  }
+}
+
+void pop_frame(void) {
+  const Frame &f = stack.back();
+  if (f.slot != kNone) stamps[f.slot] = f.old_stamp;
+  if (f.attribute >= 0) {
+    ALPH *reg = route[static_cast<size_t>(f.net)].net->flag_register;
+    if (reg != nullptr && f.attribute < reg->len) reg->items[f.attribute] = f.old_value;
+  }
+  stack.pop();
+}
+
+void run_search(int32_t input_end) {
+  LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
+  const uint32_t *in_ids = LOOKUP_IN_IDS.data();
+  const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
+  stack.clear();
+  if (route[0].start == kNone) return;
+  enter(route[0].start, 0, input_end + 1, 0, ++run_counter, -1, 0);
+  while (!stack.empty()) {
+    Frame &f = stack.back();
+    if (f.stop) {
+      pop_frame();
+      continue;
+    }
+    if (f.arc == f.end) {
+      if (f.group == nullptr) {
+        pop_frame();
+        continue;
+      }
+      f.arc = f.group;
+      f.end = f.group_end;
+      f.group = nullptr;
+      f.reading = 1;
+    }
+    const uint32_t label = f.arc[0];
+    const uint32_t destination = f.arc[1];
+    f.arc += 2;
+    const uint8_t kind = kinds[label];
+    const LOOKUP_ID x = buffer[f.src];
+    bool reads = f.reading != 0;
+    if (f.list) {
+      if (kind & kReadsNothing) {
+        reads = false;
+      } else if (x == LOOKUP_ID_END) {
+        continue;
+      } else if (kind & LOOKUP_IN_OTHER) {
+        if (key_of(route[static_cast<size_t>(f.net)], x) != OTHER) continue;
+        reads = true;
+      } else if (in_ids[label] != x) {
+        continue;
+      } else {
+        reads = true;
+      }
+    }
+    const Packed &info = route[static_cast<size_t>(f.net)];
+    // A run of arcs that read nothing does not return to a state of the run.
+    if (!reads) {
+      const uint32_t slot = header_slot(cells.data() + destination);
+      if (slot != kNone && stamps[info.slot_base + slot] == f.run) continue;
+    }
+    int32_t dst = f.dst;
+    if (!put_output(label, kind, reads, x, &dst)) continue;
+    if (reads && info.lower_sequentialized) f.stop = 1;
+    int32_t attribute = -1;
+    uint32_t old_value = 0;
+    if (kind & LOOKUP_IN_FLAG) {
+      ALPH *reg = info.net->flag_register;
+      const FLAG_DIACR *flag = LABEL_MAP->items[in_ids[label]]->flag;
+      attribute = flag->attribute;
+      old_value = reg != nullptr && attribute < reg->len ? reg->items[attribute] : 0;
+      if (reg == nullptr || !flag_action(reg, flag, nullptr)) {
+        if (reg != nullptr && attribute < reg->len) reg->items[attribute] = old_value;
+        continue;
+      }
+    }
+    const int32_t src = f.src + (reads ? 1 : 0);
+    const uint64_t run = reads ? ++run_counter : f.run;
+    const int32_t net = f.net;
+    // A frame with nothing left to try and nothing to restore goes now.
+    if (f.slot == kNone && f.attribute < 0 && (f.stop || (f.arc == f.end && f.group == nullptr))) stack.pop();
+    enter(destination, src, dst, net, run, attribute, old_value);
+  }
+}
+
+// The strategy's copies into `route`; false when one is missing or its
+// network changed since it was packed.
+bool make_route(NV *strategy) {
+  if (route_of == strategy && route.size() == static_cast<size_t>(strategy->len)) {
+    bool same = true;
+    for (int32_t i = 0; i < strategy->len && same; i++) same = route[static_cast<size_t>(i)].net == strategy->nets[i];
+    if (same) return true;
+  }
+  route_of = nullptr;
+  route.clear();
+  for (int32_t i = 0; i < strategy->len; i++) {
+    NETWORK *net = strategy->nets[i];
+    pack_if_new(net);
+    const Packed *found = nullptr;
+    for (const Packed &p : packed)
+      if (p.net == net) found = &p;
+    if (found == nullptr || found->num_states != net->num_states || found->num_arcs != net->num_arcs) {
+      route.clear();
+      return false;
+    }
+    route.push(*found);
+  }
+  route_of = strategy;
+  return true;
+}
+
+}  // namespace
+
+void make_packed_networks(void) {
+  if (LEXNETS == nullptr) return;
+  for (int32_t i = 0; i < LEXNETS->len; i++) pack_if_new(LEXNETS->nets[i]);
+  scratch.release();
+  rank_of.release();
+  position_label.release();
+  epsilon_run.release();
+}
+
+void free_packed_networks(void) {
+  cells.release();
+  packed.release();
+  unpackable.release();
+  stamps.release();
+  symbols.release();
+  scratch.release();
+  rank_of.release();
+  position_label.release();
+  epsilon_run.release();
+  stack.release();
+  route.release();
+  route_of = nullptr;
+}
+
+void lookup_force_search_in_place(bool on) { declining = on; }
+
+bool network_packed_p(const NETWORK *net) {
+  for (const Packed &p : packed)
+    if (p.net == net) return true;
+  return false;
+}
+
+bool search_packed(NV *strategy) {
+  if (declining || !make_route(strategy)) return false;
+  const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+  const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
+  const size_t known = LOOKUP_LABEL_KINDS.size();
+  int32_t input_end = 0;
+  for (; ids[input_end] != LOOKUP_ID_END; input_end++) {
+    const uint32_t x = ids[input_end];
+    if (x < kFirstPlainSymbol || (x < known && (kinds[x] & LOOKUP_IN_FLAG))) return false;
+  }
+  for (size_t i = 0; i + 1 < route.size(); i++)
+    if (route[i].writes_special) return false;
+  run_search(input_end);
+  return true;
+}
