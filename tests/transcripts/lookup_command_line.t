@@ -270,11 +270,14 @@ $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -apple 2 cat.
  * Breadth-first algorithm *
 lookup: no such algorithm: 1
 --- status 1
-$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -A 3
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -A 3 -q
+--- stdin
+cat
+--- stdout
+cat		0
+
 --- stderr
  * word_to_number algorithm *
-lookup: no such algorithm: 2
---- status 1
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -a Compose
 --- stderr
  * compose-apply algorithm *

@@ -17,6 +17,7 @@
 #include "core/net_vector.h"
 #include "core/startup.h"
 #include "core/version.h"
+#include "formats/word_numbers.h"
 #include "platform/platform.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
@@ -229,7 +230,8 @@ void lookup_prepare_networks(void) {
     work_message("\n  *****  LEXICON LOOK-UP  *****\n\n");
   else
     fsm_settings.verbose = 0;
-  if (bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
+  // Paths of vectorized networks cannot be numbered.
+  if ((bits & LOOKUP_FLAG_VECTORIZE) && LOOKUP_ALGORITHM != LOOKUP_WORD_TO_NUMBER) vectorize_all_networks();
   make_range_map_for_every_net();
   if (bits & LOOKUP_FLAG_RESULT_NET) {
     LOOKUP_print_result_fn = write_result_to_net;
@@ -251,6 +253,7 @@ void lookup_release_all(void) {
   free_nvv_and_nvs_only(STRATEGIES);
   STRATEGIES = nullptr;
   free_output_tables();
+  free_path_index_vector();
   close_script_temp_files();
 }
 
@@ -286,7 +289,7 @@ int lookup_main(int argc, char **argv) {
   if (LEXNETS == nullptr) fail(kCallingProblem);
   // The breadth-first, word-to-number and compose-apply algorithms are not
   // part of this program yet.
-  if (LOOKUP_ALGORITHM != LOOKUP_DEPTH_FIRST) {
+  if (LOOKUP_ALGORITHM != LOOKUP_DEPTH_FIRST && LOOKUP_ALGORITHM != LOOKUP_WORD_TO_NUMBER) {
     fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
     end_program(1);
   }

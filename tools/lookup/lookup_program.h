@@ -65,6 +65,9 @@ LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock);
 void evaluate_lookup_methods(void);
 void reset_lookup_evaluation(void);
 
+// The word-to-number algorithm (-a 3) for LOOKUP_INPUT_WORD.
+void lookup_input_and_write_result_word_to_number(void);
+
 // Result text.
 void write_result_text(LOOKUP_ID *ids);
 int append_output_label(int64_t position, uint32_t id, int64_t *new_position, int tsep);
