@@ -278,11 +278,14 @@ cat		0
 
 --- stderr
  * word_to_number algorithm *
-$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -a Compose
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -a Compose -q
+--- stdin
+cat
+--- stdout
+cat	cat	+Noun+Sg
+
 --- stderr
  * compose-apply algorithm *
-lookup: no such algorithm: 3
---- status 1
 ### -a dfs is depth-first.
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -a dfs cat.fst
 --- stdin

@@ -230,8 +230,11 @@ void lookup_prepare_networks(void) {
     work_message("\n  *****  LEXICON LOOK-UP  *****\n\n");
   else
     fsm_settings.verbose = 0;
-  // Paths of vectorized networks cannot be numbered.
-  if ((bits & LOOKUP_FLAG_VECTORIZE) && LOOKUP_ALGORITHM != LOOKUP_WORD_TO_NUMBER) vectorize_all_networks();
+  // Paths of vectorized networks cannot be numbered, and the usage text
+  // keeps compose-apply unvectorized too.
+  if ((bits & LOOKUP_FLAG_VECTORIZE) && LOOKUP_ALGORITHM != LOOKUP_WORD_TO_NUMBER &&
+      LOOKUP_ALGORITHM != LOOKUP_COMPOSE_APPLY)
+    vectorize_all_networks();
   make_range_map_for_every_net();
   if (bits & LOOKUP_FLAG_RESULT_NET) {
     LOOKUP_print_result_fn = write_result_to_net;
@@ -244,6 +247,7 @@ void lookup_prepare_networks(void) {
   alloc_success_count();
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
+  if (LOOKUP_ALGORITHM == LOOKUP_COMPOSE_APPLY) init_compose_apply_for_lookup();
 }
 
 void lookup_release_all(void) {
@@ -254,6 +258,7 @@ void lookup_release_all(void) {
   STRATEGIES = nullptr;
   free_output_tables();
   free_path_index_vector();
+  free_compose_apply_for_lookup();
   close_script_temp_files();
 }
 
@@ -287,9 +292,8 @@ int lookup_main(int argc, char **argv) {
   init_fsm_memory();
   read_arguments(argc, argv);
   if (LEXNETS == nullptr) fail(kCallingProblem);
-  // The breadth-first, word-to-number and compose-apply algorithms are not
-  // part of this program yet.
-  if (LOOKUP_ALGORITHM != LOOKUP_DEPTH_FIRST && LOOKUP_ALGORITHM != LOOKUP_WORD_TO_NUMBER) {
+  // The breadth-first algorithm is not part of this program yet.
+  if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST) {
     fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
     end_program(1);
   }

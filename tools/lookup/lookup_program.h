@@ -67,6 +67,12 @@ void reset_lookup_evaluation(void);
 
 // The word-to-number algorithm (-a 3) for LOOKUP_INPUT_WORD.
 void lookup_input_and_write_result_word_to_number(void);
+// The compose-apply algorithm (-a 4): the apply contexts of every strategy
+// (made after the networks are prepared, released with the rest), and the
+// driver for the id sequence of the word.
+void init_compose_apply_for_lookup(void);
+void free_compose_apply_for_lookup(void);
+void lookup_input_and_write_result_compose_apply(void);
 
 // Result text.
 void write_result_text(LOOKUP_ID *ids);
