@@ -46,6 +46,14 @@ void write_not_found(void) {
   fwrite_unlocked("\t+?\n", 1, 4, out);
 }
 
+// Results are text (a result network is not made by this algorithm),
+// or go to a result callback that is neither.
+void write_result(LOOKUP_ID *ids) {
+  LOOKUP_RESULT_FN write = LOOKUP_print_result_fn;
+  if (write == nullptr || write == write_result_to_net) write = write_result_text;
+  write(ids);
+}
+
 }  // namespace
 
 int read_compose_apply_input(uint32_t *symbol, APPLY_CONTEXT *context) {
@@ -119,7 +127,7 @@ void lookup_input_and_write_result_compose_apply(void) {
       result_ids.clear();
       for (int32_t k = 0; k < symbols->length; k++) result_ids.push(static_cast<LOOKUP_ID>(symbols->items[k]));
       result_ids.push(LOOKUP_ID_END);
-      write_result_text(result_ids.data());
+      write_result(result_ids.data());
     }
     if (SUCCESS_COUNT != nullptr) SUCCESS_COUNT[i] += 1;
     found = true;
