@@ -59,3 +59,14 @@ $ seq 1 300 | tr 0-9 a-j > words && @lookup_fixture@ w.fst @words:words 2>/dev/n
 --- stdout
 same
 --- stderr
+### Under -x the numbers are not written: one message per number.
+$ @lookup_fixture@ ab.fst 'a | a b ;' && @lookup@ -q -x ab.fst -a 3
+--- stdin
+ab
+c
+--- stdout
+
+c	c	+?
+
+--- stderr
+*** lookup_input_and_write_result_word_to_number(): sorvane number result not yet implemented.

@@ -23,6 +23,7 @@
 #include "tools/lookup/lookup_program.h"
 
 uint32_t LK_OUT_CHAIN_DEPTH = 8;
+int LOOKUP_SORVANE_OUTPUT = 0;
 
 namespace {
 
@@ -212,7 +213,7 @@ void read_arguments(int argc, char **argv) {
         break;
       case 'x':
       case 'X':
-        // Sorvane style output is a matter of the breadth-first algorithm.
+        LOOKUP_SORVANE_OUTPUT = 1;
         break;
       default:
         usage();
@@ -289,6 +290,7 @@ int lookup_main(int argc, char **argv) {
   LOOKUP_OUTPUT_FILE = stdout;
   set_lookup_flags(argc, argv);
   LK_OUT_CHAIN_DEPTH = 8;
+  LOOKUP_SORVANE_OUTPUT = 0;
   init_fsm_memory();
   read_arguments(argc, argv);
   if (LEXNETS == nullptr) fail(kCallingProblem);

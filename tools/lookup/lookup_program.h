@@ -24,6 +24,7 @@ struct NETWORK;
 
 extern int LOOKUP_IMMEDIATE_OUTPUT;
 extern uint32_t LK_OUT_CHAIN_DEPTH;
+extern int LOOKUP_SORVANE_OUTPUT;  // -x: results as id sequences (word-to-number: not made)
 extern FILE *LOOKUP_INPUT_FILE;
 extern char *LOOKUP_OUTPUT_BUFFER;  // the text of one result (input buffer size + 1 bytes)
 extern int64_t LOOKUP_SECONDS;
