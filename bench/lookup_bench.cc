@@ -1,7 +1,11 @@
-// Depth-first lookup: words looked up the way the lookup program does.
+// Lookup: words looked up the way the lookup program does.
 //
-//   lookup_bench acceptor WORDLIST NETFILE [QUERIES]
-//   lookup_bench analyser WORDLIST [QUERIES]
+//   lookup_bench acceptor WORDLIST NETFILE [QUERIES [ALGORITHM]]
+//   lookup_bench analyser WORDLIST [QUERIES [ALGORITHM]]
+//
+// ALGORITHM is lookup's -a value: 1 depth-first (the default), 3
+// word-to-number, 4 compose-apply. Under 3 and 4 the networks are not
+// vectorized, as lookup does not vectorize them.
 //
 // acceptor: NETFILE holds the minimal network of WORDLIST
 // (wordlist_min_bench WORDLIST --write NETFILE); analyser: the analyser of
@@ -13,6 +17,7 @@
 // only their conversion to ids and the depth-first driver, with a result
 // callback that counts, are timed. Prints, as its last line,
 //   mode=M queries=Q words_per_s=W found=F results=R prepare_s=S peak_mib=P rss_1e5_mib=A rss_end_mib=B
+//   rss_1e4_mib=C
 // The line before names the network's size and the input bytes read.
 // found: queries with a result; results: results written; prepare_s: the
 // preparation; peak_mib: the process's peak (VmHWM); rss_1e5_mib and
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/analyser_net.h"
@@ -32,7 +38,9 @@
 #include "core/network.h"
 #include "core/startup.h"
 #include "formats/net_file_reader.h"
+#include "formats/word_numbers.h"
 #include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_program.h"
 
 namespace {
 
@@ -59,6 +67,11 @@ int main(int argc, char **argv) {
   }
   const int count_arg = acceptor ? 4 : 3;
   const long count = harness.scaled(argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000);
+  const long algorithm = argc > count_arg + 1 ? strtol(argv[count_arg + 1], nullptr, 10) : 1;
+  if (algorithm != 1 && algorithm != 3 && algorithm != 4) {
+    fprintf(stderr, "%s: no such algorithm: %ld\n", argv[0], algorithm);
+    return 2;
+  }
   FSM_CONTEXT *library = initialize_vantle();
   fsm_settings.verbose = 0;
   fsm_context.in_encoding = CHAR_ENC_UTF_8;
@@ -89,17 +102,18 @@ int main(int argc, char **argv) {
   const double p0 = bench::now_seconds();
   const char *flags_argv[] = {"lookup", "-flags", "Kv29"};
   set_lookup_flags(3, const_cast<char **>(flags_argv));
-  LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
-  vectorize_all_networks();
+  LOOKUP_ALGORITHM = algorithm == 3 ? LOOKUP_WORD_TO_NUMBER : algorithm == 4 ? LOOKUP_COMPOSE_APPLY : LOOKUP_DEPTH_FIRST;
+  if (algorithm == 1) vectorize_all_networks();
   make_range_map_for_every_net();
   LOOKUP_print_result_fn = count_result;
   make_id_vector_or_parse_table();
   alloc_success_count();
   alloc_lookup_buffers();
+  if (algorithm == 4) init_compose_apply_for_lookup();
   const double prepare = bench::now_seconds() - p0;
   LOOKUP_OUTPUT_FILE = fopen("/dev/null", "w");
 
-  long rss_1e5 = 0, input_bytes = 0;
+  long rss_1e4 = 0, rss_1e5 = 0, input_bytes = 0;
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   const double t0 = bench::now_seconds();
   for (long q = 0; q < count; q++) {
@@ -108,7 +122,19 @@ int main(int argc, char **argv) {
     input_bytes += static_cast<long>(length);
     if (length > static_cast<size_t>(room)) continue;
     memcpy(LOOKUP_INPUT_WORD, word, length + 1);
-    if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) == 0) lookup_input_and_write_result_quarrin();
+    if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) != 0) continue;
+    if (algorithm == 3) {
+      // The numbers are the results (the driver writes them itself).
+      const int64_t *numbers = word_to_numbers(LOOKUP_INPUT_WORD, net, 1);
+      NUM_WORDS_TOTAL += 1;
+      if (numbers == nullptr || path_index_count() == 0) NUM_WORDS_NOT_FOUND += 1;
+      if (numbers != nullptr) results += static_cast<long>(path_index_count());
+    } else if (algorithm == 4) {
+      lookup_input_and_write_result_compose_apply();
+    } else {
+      lookup_input_and_write_result_quarrin();
+    }
+    if (q + 1 == 10000) rss_1e4 = bench::resident_kib();
     if (q + 1 == 100000) rss_1e5 = bench::resident_kib();
   }
   const double seconds = bench::now_seconds() - t0;
@@ -116,12 +142,16 @@ int main(int argc, char **argv) {
   const long found = static_cast<long>(NUM_WORDS_TOTAL - NUM_WORDS_NOT_FOUND);
   printf("%s: %d states, %d arcs before preparation; %d states, %d arcs after; %ld input bytes\n", argv[1], states,
          arcs, net->num_states, net->num_arcs, input_bytes);
-  bench::line(argv[1], "queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
-         "rss_1e5_mib=%.2f rss_end_mib=%.2f",
+  std::string mode = argv[1];
+  if (algorithm != 1) mode += "-a" + std::to_string(algorithm);
+  bench::line(mode.c_str(), "queries=%ld words_per_s=%.0f found=%ld results=%ld prepare_s=%.3f peak_mib=%.1f "
+         "rss_1e5_mib=%.2f rss_end_mib=%.2f rss_1e4_mib=%.2f",
          count, seconds > 0 ? count / seconds : 0.0, found, results, prepare, bench::peak_kib() / 1024.0,
-         rss_1e5 / 1024.0, rss_end / 1024.0);
+         rss_1e5 / 1024.0, rss_end / 1024.0, rss_1e4 / 1024.0);
   fclose(LOOKUP_OUTPUT_FILE);
   LOOKUP_OUTPUT_FILE = nullptr;
+  if (algorithm == 4) free_compose_apply_for_lookup();
+  free_path_index_vector();
   free_lookup_engine();
   free_nvv_and_nvs_only(STRATEGIES);
   free_nv_and_nets(LEXNETS);

@@ -6,7 +6,10 @@
 //   bits 3-4: the networks: an acceptor, a transducer with multi-character
 //             symbols and OTHER, one with flag diacritics, or all three as
 //             a lexicon file (strategies [0], [1, 0] and [2, 0]);
-//   bit 5:    ISO-8859-1 instead of UTF-8.
+//   bit 5:    ISO-8859-1 instead of UTF-8;
+//   bits 6-7: the algorithm: depth-first, word-to-number, compose-apply,
+//             or depth-first again (breadth-first is refused by the
+//             program).
 //
 // Checks: no crash, hang or leak; error_message only with the fatal errors
 // the loop has (an even pre-tagged line, an output buffer overflow); after
@@ -70,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   set_lookup_exit_hook(ThrowExit);
   const char *argv[] = {"lookup", "-flags", kFlags[settings & 7]};
   set_lookup_flags(3, const_cast<char **>(argv));
-  LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+  const int kAlgorithms[] = {LOOKUP_DEPTH_FIRST, LOOKUP_WORD_TO_NUMBER, LOOKUP_COMPOSE_APPLY, LOOKUP_DEPTH_FIRST};
+  LOOKUP_ALGORITHM = kAlgorithms[settings >> 6];
   SetNetworks((settings >> 3) & 3);
 
   char *output = nullptr;

@@ -32,6 +32,7 @@
 #include "tests/core/text_test_util.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_internal.h"
+#include "tools/lookup/lookup_program.h"
 
 namespace {
 
@@ -707,6 +708,47 @@ TEST_F(LookupTest, HighBytesInUtf8ModeGoThroughAParseTable) {
   FAT_CHAR name[2] = {0xE9, 0};
   intern_symbol(&e_acute, name);
   EXPECT_EQ(got[0], (Ids{'c', 'a', 'f', e_acute}));
+}
+
+// Compose-apply: random cascades give the evaluator's image, each result
+// once, and the first strategy's networks read the word.
+TEST_F(LookupTest, ComposeApplyGivesTheEvaluatorsImageOnce) {
+  std::mt19937 random(4804);
+  const std::vector<uint32_t> labels = {'a', 'b', 'c', label_pair_id('a', 'b'), label_pair_id('b', 'a'),
+                                        label_pair_id('c', EPSILON), label_pair_id(EPSILON, 'b')};
+  std::vector<Ids> words{{}};
+  for (size_t i = 0; i < words.size() && words[i].size() < 4; i++)
+    for (uint32_t c : {'a', 'b', 'c'}) {
+      Ids longer = words[i];
+      longer.push_back(c);
+      words.push_back(longer);
+    }
+  for (int round = 0; round < 24; round++) {
+    const int count = 1 + round % 3;
+    std::vector<NETWORK *> nets;
+    std::vector<NetPtr> expected_nets;
+    for (int i = 0; i < count; i++) {
+      nets.push_back(oracle::RandomForwardNetwork(random, labels, 4, 3, 6));
+      expected_nets.emplace_back(copy_fsm(nets.back()));
+    }
+    Prepare(nets, "");
+    LOOKUP_ALGORITHM = LOOKUP_COMPOSE_APPLY;
+    init_compose_apply_for_lookup();
+    for (const Ids &word : words) {
+      std::set<Ids> expected{word};
+      for (const NetPtr &net : expected_nets) expected = OracleImage(net.get(), expected);
+      const std::string text(word.begin(), word.end());
+      SCOPED_TRACE("round " + std::to_string(round) + " word '" + text + "'");
+      collected.clear();
+      snprintf(LOOKUP_INPUT_WORD, 100, "%s", text.c_str());
+      ASSERT_EQ(convert_string_to_id_seq(text.c_str(), LOOKUP_ID_SEQUENCE), 0);
+      lookup_input_and_write_result_compose_apply();
+      EXPECT_EQ(std::set<Ids>(collected.begin(), collected.end()), expected);
+      EXPECT_EQ(collected.size(), expected.size());
+    }
+    free_compose_apply_for_lookup();
+    Release();
+  }
 }
 
 }  // namespace

@@ -270,16 +270,22 @@ $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -apple 2 cat.
  * Breadth-first algorithm *
 lookup: no such algorithm: 1
 --- status 1
-$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -A 3
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -A 3 -q
+--- stdin
+cat
+--- stdout
+cat		0
+
 --- stderr
  * word_to_number algorithm *
-lookup: no such algorithm: 2
---- status 1
-$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -a Compose
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -a Compose -q
+--- stdin
+cat
+--- stdout
+cat	cat	+Noun+Sg
+
 --- stderr
  * compose-apply algorithm *
-lookup: no such algorithm: 3
---- status 1
 ### -a dfs is depth-first.
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -a dfs cat.fst
 --- stdin

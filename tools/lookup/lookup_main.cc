@@ -17,11 +17,13 @@
 #include "core/net_vector.h"
 #include "core/startup.h"
 #include "core/version.h"
+#include "formats/word_numbers.h"
 #include "platform/platform.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
 uint32_t LK_OUT_CHAIN_DEPTH = 8;
+int LOOKUP_SORVANE_OUTPUT = 0;
 
 namespace {
 
@@ -211,7 +213,7 @@ void read_arguments(int argc, char **argv) {
         break;
       case 'x':
       case 'X':
-        // Sorvane style output is a matter of the breadth-first algorithm.
+        LOOKUP_SORVANE_OUTPUT = 1;
         break;
       default:
         usage();
@@ -229,7 +231,11 @@ void lookup_prepare_networks(void) {
     work_message("\n  *****  LEXICON LOOK-UP  *****\n\n");
   else
     fsm_settings.verbose = 0;
-  if (bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
+  // Paths of vectorized networks cannot be numbered, and the usage text
+  // keeps compose-apply unvectorized too.
+  if ((bits & LOOKUP_FLAG_VECTORIZE) && LOOKUP_ALGORITHM != LOOKUP_WORD_TO_NUMBER &&
+      LOOKUP_ALGORITHM != LOOKUP_COMPOSE_APPLY)
+    vectorize_all_networks();
   make_range_map_for_every_net();
   if (bits & LOOKUP_FLAG_RESULT_NET) {
     LOOKUP_print_result_fn = write_result_to_net;
@@ -242,6 +248,7 @@ void lookup_prepare_networks(void) {
   alloc_success_count();
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
+  if (LOOKUP_ALGORITHM == LOOKUP_COMPOSE_APPLY) init_compose_apply_for_lookup();
 }
 
 void lookup_release_all(void) {
@@ -251,6 +258,8 @@ void lookup_release_all(void) {
   free_nvv_and_nvs_only(STRATEGIES);
   STRATEGIES = nullptr;
   free_output_tables();
+  free_path_index_vector();
+  free_compose_apply_for_lookup();
   close_script_temp_files();
 }
 
@@ -281,12 +290,12 @@ int lookup_main(int argc, char **argv) {
   LOOKUP_OUTPUT_FILE = stdout;
   set_lookup_flags(argc, argv);
   LK_OUT_CHAIN_DEPTH = 8;
+  LOOKUP_SORVANE_OUTPUT = 0;
   init_fsm_memory();
   read_arguments(argc, argv);
   if (LEXNETS == nullptr) fail(kCallingProblem);
-  // The breadth-first, word-to-number and compose-apply algorithms are not
-  // part of this program yet.
-  if (LOOKUP_ALGORITHM != LOOKUP_DEPTH_FIRST) {
+  // The breadth-first algorithm is not part of this program yet.
+  if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST) {
     fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
     end_program(1);
   }

@@ -369,6 +369,12 @@ int lookup_input_lines(void) {
           case LOOKUP_DEPTH_FIRST:
             lookup_input_and_write_result_quarrin();
             break;
+          case LOOKUP_COMPOSE_APPLY:
+            lookup_input_and_write_result_compose_apply();
+            break;
+          case LOOKUP_WORD_TO_NUMBER:
+            lookup_input_and_write_result_word_to_number();
+            break;
           default:
             fflush(out);
             fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);

@@ -240,8 +240,10 @@ void make_range_map_for_every_net(void) {
     if (net == nullptr) continue;
     make_range_map(net, 1);
     // The search keeps its marks in the client words.
-    if (!(net->flags & NET_COMPACTED))
+    if (!(net->flags & NET_COMPACTED)) {
       for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
+      net->flags &= ~NET_PATH_INDEXED;
+    }
   }
   if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST) {
     for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i]);

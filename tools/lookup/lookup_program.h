@@ -24,6 +24,7 @@ struct NETWORK;
 
 extern int LOOKUP_IMMEDIATE_OUTPUT;
 extern uint32_t LK_OUT_CHAIN_DEPTH;
+extern int LOOKUP_SORVANE_OUTPUT;  // -x: results as id sequences (word-to-number: not made)
 extern FILE *LOOKUP_INPUT_FILE;
 extern char *LOOKUP_OUTPUT_BUFFER;  // the text of one result (input buffer size + 1 bytes)
 extern int64_t LOOKUP_SECONDS;
@@ -64,6 +65,15 @@ typedef int64_t (*LOOKUP_CLOCK_FN)(void);
 LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock);
 void evaluate_lookup_methods(void);
 void reset_lookup_evaluation(void);
+
+// The word-to-number algorithm (-a 3) for LOOKUP_INPUT_WORD.
+void lookup_input_and_write_result_word_to_number(void);
+// The compose-apply algorithm (-a 4): the apply contexts of every strategy
+// (made after the networks are prepared, released with the rest), and the
+// driver for the id sequence of the word.
+void init_compose_apply_for_lookup(void);
+void free_compose_apply_for_lookup(void);
+void lookup_input_and_write_result_compose_apply(void);
 
 // Result text.
 void write_result_text(LOOKUP_ID *ids);
