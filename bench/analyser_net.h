@@ -76,14 +76,24 @@ inline NETWORK *build_analyser(const WordList &list, const std::vector<uint32_t>
 // null) and the queries drawn from the words (every distinct word for the
 // acceptor, the sample for the analyser).
 struct QuerySetUp {
+  QueryArgs args;
+  int status = 0;  // what main returns when start() fails
   FSM_CONTEXT *library = nullptr;
   WordList list;
   NETWORK *net = nullptr;
   NV *loaded = nullptr;
   Queries queries;
 
-  // False after a message when the list or the file cannot be read.
-  bool start(const QueryArgs &args) {
+  // Reads the program's arguments (see Harness::stop_for_queries) and sets
+  // up; false when main is to return status at once: after --list or the
+  // usage line, or (status 1) after a message when the list or the file
+  // cannot be read.
+  bool start(Harness &harness, int argc, char **argv) {
+    if (harness.stop_for_queries(argc, argv, args)) {
+      status = harness.status();
+      return false;
+    }
+    status = 1;
     library = initialize_vantle();
     fsm_settings.verbose = 0;
     fsm_context.in_encoding = CHAR_ENC_UTF_8;
@@ -103,6 +113,7 @@ struct QuerySetUp {
       net = build_analyser(list, pool);
     }
     queries = make_queries(list, pool, static_cast<size_t>(args.queries));
+    status = 0;
     return true;
   }
 };

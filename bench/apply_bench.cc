@@ -42,11 +42,9 @@ void count_output(APPLY_CONTEXT *context) { output_bytes += static_cast<long>(co
 
 int main(int argc, char **argv) {
   bench::Harness harness("apply_bench", argc, argv, {"acceptor", "analyser"});
-  bench::QueryArgs args;
-  if (harness.stop_for_queries(argc, argv, args)) return harness.status();
-  const long count = args.queries;
   bench::QuerySetUp set_up;
-  if (!set_up.start(args)) return 1;
+  if (!set_up.start(harness, argc, argv)) return set_up.status;
+  const long count = set_up.args.queries;
   FSM_CONTEXT *library = set_up.library;
   NETWORK *net = set_up.net;
   const bench::Queries &queries = set_up.queries;

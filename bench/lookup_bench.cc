@@ -41,12 +41,10 @@ void count_result(LOOKUP_ID *) {
 
 int main(int argc, char **argv) {
   bench::Harness harness("lookup_bench", argc, argv, {"acceptor", "analyser"});
-  bench::QueryArgs args;
-  if (harness.stop_for_queries(argc, argv, args)) return harness.status();
-  const long count = args.queries;
   bench::QuerySetUp set_up;
-  if (!set_up.start(args)) return 1;
-  if (args.acceptor) {
+  if (!set_up.start(harness, argc, argv)) return set_up.status;
+  const long count = set_up.args.queries;
+  if (set_up.args.acceptor) {
     LEXNETS = set_up.loaded;
     LEXNETS->len = 1;  // one network, one strategy
   } else {
