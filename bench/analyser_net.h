@@ -1,19 +1,26 @@
 // The analyser of apply_bench and lookup_bench: the seeded sample of a word
 // list (bench/apply_queries.h), each word's identity path followed by two
-// tags on the upper side only, built as a trie and minimized.
+// tags on the upper side only, built as a trie and minimized; and the
+// set-up the two programs share (library, word list, network, queries).
 #ifndef VANTLE_BENCH_ANALYSER_NET_H
 #define VANTLE_BENCH_ANALYSER_NET_H
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "bench/apply_queries.h"
+#include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
+#include "core/context.h"
 #include "core/label_map.h"
+#include "core/net_vector.h"
 #include "core/network.h"
+#include "core/startup.h"
+#include "formats/net_file_reader.h"
 
 namespace bench {
 
@@ -61,6 +68,55 @@ inline NETWORK *build_analyser(const WordList &list, const std::vector<uint32_t>
   }
   return min_fsm(net, 0);
 }
+
+// What a program that looks words up starts from (see QueryArgs): the
+// library (quiet, UTF-8 in and out), the word list, the network (for the
+// acceptor the first of NETFILE's networks, all of which `loaded` holds;
+// for the analyser the analyser of a sample of 100,000 words, `loaded`
+// null) and the queries drawn from the words (every distinct word for the
+// acceptor, the sample for the analyser).
+struct QuerySetUp {
+  QueryArgs args;
+  int status = 0;  // what main returns when start() fails
+  FSM_CONTEXT *library = nullptr;
+  WordList list;
+  NETWORK *net = nullptr;
+  NV *loaded = nullptr;
+  Queries queries;
+
+  // Reads the program's arguments (see Harness::stop_for_queries) and sets
+  // up; false when main is to return status at once: after --list or the
+  // usage line, or (status 1) after a message when the list or the file
+  // cannot be read.
+  bool start(Harness &harness, int argc, char **argv) {
+    if (harness.stop_for_queries(argc, argv, args)) {
+      status = harness.status();
+      return false;
+    }
+    status = 1;
+    library = initialize_vantle();
+    fsm_settings.verbose = 0;
+    fsm_context.in_encoding = CHAR_ENC_UTF_8;
+    fsm_context.out_encoding = CHAR_ENC_UTF_8;
+    if (!list.read(args.word_list)) return false;
+    std::vector<uint32_t> pool;
+    if (args.acceptor) {
+      loaded = networks_from_file(library, args.net_file);
+      if (loaded == nullptr || loaded->len < 1) {
+        fprintf(stderr, "%s: not loaded\n", args.net_file);
+        return false;
+      }
+      net = loaded->nets[0];
+      pool = distinct_words(list);
+    } else {
+      pool = sample_words(list, 100000);
+      net = build_analyser(list, pool);
+    }
+    queries = make_queries(list, pool, static_cast<size_t>(args.queries));
+    status = 0;
+    return true;
+  }
+};
 
 }  // namespace bench
 

@@ -21,26 +21,16 @@
 // the resident memory after 10^5 and 10^6 queries (0 when fewer run), and
 // peak_mib the process's peak (VmHWM).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "bench/analyser_net.h"
 #include "bench/apply_queries.h"
 #include "bench/harness.h"
-#include "bench/word_list.h"
-#include "bench/word_trie.h"
 #include "calculus/apply.h"
-#include "calculus/minimize.h"
-#include "core/alph.h"
-#include "core/context.h"
-#include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "core/string_buffer.h"
-#include "formats/net_file_reader.h"
 
 namespace {
 
@@ -52,40 +42,12 @@ void count_output(APPLY_CONTEXT *context) { output_bytes += static_cast<long>(co
 
 int main(int argc, char **argv) {
   bench::Harness harness("apply_bench", argc, argv, {"acceptor", "analyser"});
-  if (harness.listed()) return 0;
-  if (argc < 3 || (strcmp(argv[1], "acceptor") != 0 && strcmp(argv[1], "analyser") != 0)) {
-    fprintf(stderr, "usage: %s acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]\n", argv[0]);
-    return 2;
-  }
-  const bool acceptor = strcmp(argv[1], "acceptor") == 0;
-  if (acceptor && argc < 4) {
-    fprintf(stderr, "%s: acceptor needs NETFILE\n", argv[0]);
-    return 2;
-  }
-  const int count_arg = acceptor ? 4 : 3;
-  const long count = harness.scaled(argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000);
-  FSM_CONTEXT *library = initialize_vantle();
-  fsm_settings.verbose = 0;
-  fsm_context.in_encoding = CHAR_ENC_UTF_8;
-  fsm_context.out_encoding = CHAR_ENC_UTF_8;
-  bench::WordList list;
-  if (!list.read(argv[2])) return 1;
-  NETWORK *net = nullptr;
-  NV *loaded = nullptr;
-  std::vector<uint32_t> pool;
-  if (acceptor) {
-    loaded = networks_from_file(library, argv[3]);
-    if (loaded == nullptr || loaded->len < 1) {
-      fprintf(stderr, "%s: not loaded\n", argv[3]);
-      return 1;
-    }
-    net = loaded->nets[0];
-    pool = bench::distinct_words(list);
-  } else {
-    pool = bench::sample_words(list, 100000);
-    net = bench::build_analyser(list, pool);
-  }
-  const bench::Queries queries = bench::make_queries(list, pool, static_cast<size_t>(count));
+  bench::QuerySetUp set_up;
+  if (!set_up.start(harness, argc, argv)) return set_up.status;
+  const long count = set_up.args.queries;
+  FSM_CONTEXT *library = set_up.library;
+  NETWORK *net = set_up.net;
+  const bench::Queries &queries = set_up.queries;
 
   APPLY_CONTEXT *context = init_apply_context(nullptr, library);
   context->network = net;
@@ -108,8 +70,8 @@ int main(int argc, char **argv) {
               argv[1], count, seconds > 0 ? count / seconds : 0.0, solutions, rss_1e5 / 1024.0, rss_1e6 / 1024.0,
               bench::peak_kib() / 1024.0);
   free_apply_context(context);
-  if (loaded != nullptr)
-    free_nv_and_nets(loaded);
+  if (set_up.loaded != nullptr)
+    free_nv_and_nets(set_up.loaded);
   else
     free_network(net);
   return 0;

@@ -9,8 +9,8 @@
 //                its default to the harness and reads repeats(); for the
 //                others the harness runs the whole program N times, each
 //                in a fresh process, and keeps for each result line the
-//                run with the least time (the first figure named seconds
-//                or ending in _s). Default: as the program had it.
+//                run with the least time (see line_seconds). Default: as
+//                the program had it.
 //
 // Every result line is key=value pairs, starting with
 // `bench=<program> case=<case>` and then the figures (seconds=, peak_mib=,
@@ -33,6 +33,44 @@
 #include "bench/bench_util.h"
 
 namespace bench {
+
+// The arguments of a program that looks words up in a network (see
+// Harness::stop_for_queries):
+//   acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]
+struct QueryArgs {
+  const char *mode = nullptr;      // "acceptor" or "analyser"
+  bool acceptor = false;
+  const char *word_list = nullptr;
+  const char *net_file = nullptr;  // the acceptor's network file, else null
+  long queries = 0;                // QUERIES (1,000,000 by default) times the scale
+};
+
+// The least time figure of a result line (the first figure named seconds
+// or ending in _s; a rate, ending in _per_s, counts as its inverse), or a
+// huge number.
+inline double line_seconds(const std::string &line) {
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    const std::string pair = line.substr(at, end - at);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) {
+      const std::string key = pair.substr(0, eq);
+      const auto ends_with = [&key](const char *tail) {
+        const size_t n = strlen(tail);
+        return key.size() > n && key.compare(key.size() - n, n, tail) == 0;
+      };
+      if (ends_with("_per_s")) {
+        const double rate = atof(pair.c_str() + eq + 1);
+        return rate > 0 ? 1 / rate : 1e300;
+      }
+      if (key == "seconds" || ends_with("_s")) return atof(pair.c_str() + eq + 1);
+    }
+    at = end + 1;
+  }
+  return 1e300;
+}
 
 // The name of the program whose Harness was made (one a process).
 inline const char *&program_name() {
@@ -81,9 +119,22 @@ class Harness {
   bool stop(int min_args = 0, const char *usage = "") {
     if (list_) return true;
     if (static_cast<int>(own_args_.size()) >= min_args) return false;
-    fprintf(stderr, "usage: %s %s (shared options: --list --scale=X --repeats=N)\n", program_, usage);
-    status_ = 2;
-    return true;
+    return stop_with_usage(usage);
+  }
+  // stop() for a program that looks words up (see QueryArgs): true when
+  // main is to return status() at once, after --list or the usage line;
+  // else args holds the program's arguments.
+  bool stop_for_queries(int argc, char **argv, QueryArgs &args) {
+    static const char *const kUsage = "acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]";
+    if (stop(2, kUsage)) return true;
+    args.mode = argv[1];
+    args.acceptor = strcmp(args.mode, "acceptor") == 0;
+    const int count_arg = args.acceptor ? 4 : 3;
+    if ((!args.acceptor && strcmp(args.mode, "analyser") != 0) || argc < count_arg) return stop_with_usage(kUsage);
+    args.word_list = argv[2];
+    args.net_file = args.acceptor ? argv[3] : nullptr;
+    args.queries = scaled(argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000);
+    return false;
   }
   int status() const { return status_; }
   double scale() const { return scale_; }
@@ -96,27 +147,16 @@ class Harness {
   const char *program() const { return program_; }
 
  private:
+  // Prints "usage: PROGRAM USAGE"; main is to return status() (2).
+  bool stop_with_usage(const char *usage) {
+    fprintf(stderr, "usage: %s %s (shared options: --list --scale=X --repeats=N)\n", program_, usage);
+    status_ = 2;
+    return true;
+  }
+
   [[noreturn]] void Usage(const char *why) const {
     fprintf(stderr, "%s: %s (shared options: --list --scale=X --repeats=N)\n", program_, why);
     exit(2);
-  }
-
-  // The least time figure of a result line, or a huge number.
-  static double LineSeconds(const std::string &line) {
-    size_t at = 0;
-    while (at < line.size()) {
-      size_t end = line.find(' ', at);
-      if (end == std::string::npos) end = line.size();
-      const std::string pair = line.substr(at, end - at);
-      const size_t eq = pair.find('=');
-      if (eq != std::string::npos) {
-        const std::string key = pair.substr(0, eq);
-        if (key == "seconds" || (key.size() > 2 && key.compare(key.size() - 2, 2, "_s") == 0))
-          return atof(pair.c_str() + eq + 1);
-      }
-      at = end + 1;
-    }
-    return 1e300;
   }
 
   // Runs the program repeats_ times with --repeats=1 and prints, line by
@@ -170,7 +210,7 @@ class Harness {
       const std::string *best = &first[i];
       if (first[i].compare(0, 6, "bench=") == 0)
         for (const auto &run : runs)
-          if (i < run.size() && LineSeconds(run[i]) < LineSeconds(*best)) best = &run[i];
+          if (i < run.size() && line_seconds(run[i]) < line_seconds(*best)) best = &run[i];
       fputs(best->c_str(), stdout);
     }
     fflush(stdout);

@@ -26,18 +26,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "bench/analyser_net.h"
 #include "bench/apply_queries.h"
 #include "bench/bench_util.h"
 #include "bench/harness.h"
-#include "bench/word_list.h"
-#include "core/context.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
-#include "formats/net_file_reader.h"
 #include "formats/word_numbers.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
@@ -55,48 +50,27 @@ void count_result(LOOKUP_ID *) {
 
 int main(int argc, char **argv) {
   bench::Harness harness("lookup_bench", argc, argv, {"acceptor", "analyser"});
-  if (harness.listed()) return 0;
-  if (argc < 3 || (strcmp(argv[1], "acceptor") != 0 && strcmp(argv[1], "analyser") != 0)) {
-    fprintf(stderr, "usage: %s acceptor WORDLIST NETFILE [QUERIES] | analyser WORDLIST [QUERIES]\n", argv[0]);
-    return 2;
-  }
-  const bool acceptor = strcmp(argv[1], "acceptor") == 0;
-  if (acceptor && argc < 4) {
-    fprintf(stderr, "%s: acceptor needs NETFILE\n", argv[0]);
-    return 2;
-  }
-  const int count_arg = acceptor ? 4 : 3;
-  const long count = harness.scaled(argc > count_arg ? strtol(argv[count_arg], nullptr, 10) : 1000000);
-  const long algorithm = argc > count_arg + 1 ? strtol(argv[count_arg + 1], nullptr, 10) : 1;
+  bench::QuerySetUp set_up;
+  if (!set_up.start(harness, argc, argv)) return set_up.status;
+  const long count = set_up.args.queries;
+  const int algorithm_arg = set_up.args.acceptor ? 5 : 4;  // after QUERIES
+  const long algorithm = argc > algorithm_arg ? strtol(argv[algorithm_arg], nullptr, 10) : 1;
   if (algorithm != 1 && algorithm != 3 && algorithm != 4) {
     fprintf(stderr, "%s: no such algorithm: %ld\n", argv[0], algorithm);
     return 2;
   }
-  FSM_CONTEXT *library = initialize_vantle();
-  fsm_settings.verbose = 0;
-  fsm_context.in_encoding = CHAR_ENC_UTF_8;
-  fsm_context.out_encoding = CHAR_ENC_UTF_8;
-  bench::WordList list;
-  if (!list.read(argv[2])) return 1;
-  std::vector<uint32_t> pool;
-  if (acceptor) {
-    LEXNETS = networks_from_file(library, argv[3]);
-    if (LEXNETS == nullptr || LEXNETS->len < 1) {
-      fprintf(stderr, "%s: not loaded\n", argv[3]);
-      return 1;
-    }
+  if (set_up.args.acceptor) {
+    LEXNETS = set_up.loaded;
     LEXNETS->len = 1;  // one network, one strategy
-    pool = bench::distinct_words(list);
   } else {
-    pool = bench::sample_words(list, 100000);
-    LEXNETS = net_to_nv(bench::build_analyser(list, pool));
+    LEXNETS = net_to_nv(set_up.net);
   }
   NETWORK *net = LEXNETS->nets[0];
   const int32_t states = net->num_states, arcs = net->num_arcs;
   STRATEGIES = make_nvv();
   STRATEGIES->len = 1;
   STRATEGIES->nvs[0] = net_to_nv(net);
-  const bench::Queries queries = bench::make_queries(list, pool, static_cast<size_t>(count));
+  const bench::Queries &queries = set_up.queries;
 
   // Preparation as lookup does it under "Kv29".
   const double p0 = bench::now_seconds();

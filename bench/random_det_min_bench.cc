@@ -51,12 +51,9 @@ NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
 int main(int argc, char **argv) {
   bench::Harness harness("random_det_min_bench", argc, argv, {"net_1", "net_2", "...", "total"});
   if (harness.listed()) return 0;
-  random_nets::Shape shape = random_nets::kShape;
-  int count = random_nets::kCount;
-  if (argc > 1) count = atoi(argv[1]);
-  if (argc > 2) shape.states = atoi(argv[2]);
-  if (argc > 3) shape.labels = atoi(argv[3]);
-  if (argc > 4) shape.arcs_per_state = atoi(argv[4]);
+  random_nets::Shape shape;
+  int count = 0;
+  random_nets::read_args(argc, argv, count, shape);
   count = static_cast<int>(harness.scaled(count));
   initialize_vantle();
   std::vector<uint32_t> ids(static_cast<size_t>(shape.labels) + 1, NO_LABEL);

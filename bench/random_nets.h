@@ -6,6 +6,7 @@
 #define VANTLE_BENCH_RANDOM_NETS_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace random_nets {
@@ -68,6 +69,17 @@ inline Net make(const Shape &shape, uint64_t seed) {
 // The networks of the benchmark: count of them, seeds 1 ... count.
 constexpr Shape kShape = {4000, 40, 5, 100};
 constexpr int kCount = 20;
+
+// The programs' arguments, each optional: [COUNT [STATES [LABELS
+// [ARCS_PER_STATE]]]], kCount and kShape where left out.
+inline void read_args(int argc, char **argv, int &count, Shape &shape) {
+  shape = kShape;
+  count = kCount;
+  if (argc > 1) count = atoi(argv[1]);
+  if (argc > 2) shape.states = atoi(argv[2]);
+  if (argc > 3) shape.labels = atoi(argv[3]);
+  if (argc > 4) shape.arcs_per_state = atoi(argv[4]);
+}
 
 }  // namespace random_nets
 

@@ -81,11 +81,6 @@ inline const FLAG_DIACR *flag_of(uint32_t s) {
   return LABEL_MAP->items[s]->flag;
 }
 
-inline bool is_final(const NETWORK *net, uintptr_t state) {
-  (void)net;
-  return final_state_p(reinterpret_cast<const STATE *>(state)) != 0;
-}
-
 // A state's record in the copy of the arcs (see FlatArc), decoded.
 struct FlatRecord {
   uint32_t plain;             // ordinary arcs
@@ -142,6 +137,115 @@ inline uint32_t lower_bound(const K *keys, uint32_t n, uint32_t b) {
 inline uint32_t flat_number(const NetView &view, const uint32_t *record) {
   const auto offset = static_cast<uint32_t>(record - view.flat);
   return view.flat_numbers[lower_bound(view.flat_offsets, view.flat_count, offset)];
+}
+
+using vantle::PodArray;
+using StateNumbers = vantle::OpenMap<const STATE *, uint32_t>;
+constexpr const char *kFlatTag = "APPLY_ARC_COPY";
+
+// A network's states as a graph by number: the successors of state k are
+// successor[first[k]] up to successor[first[k + 1]], in arc order.
+struct FlatGraph {
+  PodArray<const STATE *> by_number{kFlatTag};
+  PodArray<uint32_t> first{kFlatTag};
+  PodArray<uint32_t> successor{kFlatTag};
+};
+
+// A frame of the walks over a FlatGraph: a state and its next successor.
+struct FlatFrame {
+  uint32_t k, next;
+};
+
+// An ordinary arc of a state, while its record is written.
+struct FlatPlain {
+  uint32_t symbol, label, dest, position;
+};
+
+// Links each state of the graph to its successors (arcs to a state
+// outside the list are left out).
+void link_successors(StateNumbers &number, size_t arcs, FlatGraph &graph) {
+  const auto states = static_cast<uint32_t>(graph.by_number.size());
+  PodArray<uint32_t> &first = graph.first;
+  PodArray<uint32_t> &successor = graph.successor;
+  first.resize_zeroed(states + 1);
+  successor.reserve(arcs);
+  for (uint32_t k = 0; k < states; k++) {
+    first[k] = static_cast<uint32_t>(successor.size());
+    for (const ARC *arc = graph.by_number[k]->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t *found = number.find(arc->destination);
+      if (found != nullptr) successor.push(*found);
+    }
+  }
+  first[states] = static_cast<uint32_t>(successor.size());
+}
+
+// Counts the paths to a final state from each state, by a post-order
+// walk, and puts each state's successors heaviest first; a cycle leaves
+// the list order.
+void sort_by_paths(FlatGraph &graph) {
+  const auto states = static_cast<uint32_t>(graph.by_number.size());
+  const PodArray<uint32_t> &first = graph.first;
+  PodArray<uint32_t> &successor = graph.successor;
+  PodArray<double> paths(states, kFlatTag);
+  paths.fill(0.0);
+  PodArray<uint8_t> color(kFlatTag);
+  color.resize_zeroed(states);
+  PodArray<FlatFrame> stack(kFlatTag);
+  bool cyclic = false;
+  for (uint32_t root = 0; root < states && !cyclic; root++) {
+    if (color[root] != 0) continue;
+    color[root] = 1;
+    stack.push({root, first[root]});
+    while (!stack.empty() && !cyclic) {
+      auto &[k, next] = stack.back();
+      if (next < first[k + 1]) {
+        const uint32_t to = successor[next++];
+        if (color[to] == 1) cyclic = true;
+        if (color[to] == 0) {
+          color[to] = 1;
+          stack.push({to, first[to]});
+        }
+        continue;
+      }
+      double total = final_state_p(graph.by_number[k]) ? 1.0 : 0.0;
+      for (uint32_t j = first[k]; j < first[k + 1]; j++) total += paths[successor[j]];
+      paths[k] = total;
+      color[k] = 2;
+      stack.pop();
+    }
+  }
+  if (!cyclic)
+    for (uint32_t k = 0; k < states; k++)
+      std::stable_sort(successor.begin() + first[k], successor.begin() + first[k + 1],
+                       [&paths](uint32_t x, uint32_t y) { return paths[x] > paths[y]; });
+}
+
+// The states in the depth-first preorder of a walk from start, the states
+// it does not reach last.
+void walk_preorder(const FlatGraph &graph, uint32_t start, PodArray<uint32_t> &order) {
+  const auto states = static_cast<uint32_t>(graph.by_number.size());
+  const PodArray<uint32_t> &first = graph.first;
+  order.reserve(states);
+  PodArray<uint8_t> seen(kFlatTag);
+  seen.resize_zeroed(states);
+  PodArray<FlatFrame> stack(kFlatTag);
+  seen[start] = 1;
+  order.push(start);
+  stack.push({start, first[start]});
+  while (!stack.empty()) {
+    auto &[k, next] = stack.back();
+    if (next >= first[k + 1]) {
+      stack.pop();
+      continue;
+    }
+    const uint32_t to = graph.successor[next++];
+    if (seen[to]) continue;
+    seen[to] = 1;
+    order.push(to);
+    stack.push({to, first[to]});
+  }
+  for (uint32_t k = 0; k < states; k++)
+    if (!seen[k]) order.push(k);
 }
 
 // The run of one search.
@@ -217,22 +321,107 @@ struct Run {
            (identity ? 0 : plain);
   }
 
-  // The contiguous copy of a network's arcs (see FlatArc): states
-  // numbered in list order through a table from state to number (the
-  // client words are left alone). O(states + arcs log arcs).
-  void make_flat(NetView &view) {
-    constexpr const char *kTag = "APPLY_ARC_COPY";
-    using vantle::PodArray;
-    NETWORK *net = view.net;
-    vantle::OpenMap<const STATE *, uint32_t> number(kTag);
+  // Numbers the states in list order; counts their arcs and the words of
+  // their records.
+  void number_states(const NETWORK *net, StateNumbers &number, FlatGraph &graph, size_t &arcs, size_t &words) {
     uint32_t states = 0;
-    size_t words = 0, arcs = 0;
     for (const STATE *state = net->states; state != nullptr; state = state->next) {
       number.insert(state, states++);
       for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs++;
       words += record_words(state);
     }
+    graph.by_number.resize(states);
+    uint32_t i = 0;
+    for (const STATE *state = net->states; state != nullptr; state = state->next) graph.by_number[i++] = state;
+  }
+
+  // The offset of each state's record, the records laid out in order; a
+  // record that fits in a cache line (16 words) does not straddle two: it
+  // starts on the next line instead. The words taken in all.
+  size_t lay_out_records(const FlatGraph &graph, const PodArray<uint32_t> &order, PodArray<uint32_t> &record) {
+    size_t at = 0;
+    for (uint32_t k : order) {
+      const size_t size = record_words(graph.by_number[k]);
+      if (size <= 16 && at % 16 + size > 16) at += 16 - at % 16;
+      record[k] = static_cast<uint32_t>(at);
+      at += size;
+    }
+    return at;
+  }
+
+  // Copies the arcs of state number i to flat_all from index a on, and
+  // its ordinary arcs to plain sorted by (symbol, list position); the
+  // number of its other arcs.
+  uint32_t gather_arcs(NetView &view, const STATE *state, StateNumbers &number, const PodArray<uint32_t> &record,
+                       PodArray<FlatPlain> &plain, uint32_t &a) {
+    plain.clear();
+    uint32_t position = 0, special = 0;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t *found = number.find(arc->destination);
+      if (found == nullptr) continue;  // a destination outside the list is never reached
+      const uint32_t label = arc_label(arc), symbol = input_side(label), dest = record[*found];
+      view.flat_all[a++] = {label, dest};
+      if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER)
+        plain.push({symbol, label, dest, position});
+      else
+        special++;
+      position++;
+    }
+    std::sort(plain.begin(), plain.end(), [](const FlatPlain &x, const FlatPlain &y) {
+      return x.symbol != y.symbol ? x.symbol < y.symbol : x.position < y.position;
+    });
+    return special;
+  }
+
+  // Writes the record of state number i at out (see FlatArc), its arcs
+  // gathered: the ordinary ones in plain, all of them in flat_all from
+  // flat_first[i] up to a.
+  void write_record(const NetView &view, const STATE *state, uint32_t i, uint32_t a, const PodArray<FlatPlain> &plain,
+                    uint32_t special, uint32_t *out) {
+    bool identity = true, short_keys = true;
+    for (const FlatPlain &arc : plain) {
+      identity = identity && arc.label == arc.symbol;
+      short_keys = short_keys && arc.symbol <= 0xffff;
+    }
+    const auto count = static_cast<uint32_t>(plain.size());
+    out[0] = count | (final_state_p(state) ? FLAT_FINAL : 0) | (special > 0 ? FLAT_SPECIAL : 0) |
+             (identity ? FLAT_IDENTITY : 0) | (short_keys ? FLAT_SHORT : 0);
+    uint32_t *next = out + 1;
+    if (special > 0) *next++ = special;
+    if (short_keys) {
+      auto *keys = reinterpret_cast<uint16_t *>(next);
+      for (uint32_t k = 0; k < count; k++) keys[k] = static_cast<uint16_t>(plain[k].symbol);
+      if (count % 2 != 0) keys[count] = 0;
+      next += (count + 1) / 2;
+    } else {
+      for (const FlatPlain &arc : plain) *next++ = arc.symbol;
+    }
+    for (const FlatPlain &arc : plain) *next++ = arc.dest;
+    if (!identity)
+      for (const FlatPlain &arc : plain) *next++ = arc.label;
+    if (special > 0) {
+      for (const FlatPlain &arc : plain) *next++ = arc.position;
+      for (uint32_t k = view.flat_first[i], p = 0; k < a; k++, p++) {
+        const uint32_t symbol = input_side(view.flat_all[k].label);
+        if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER) continue;
+        *next++ = view.flat_all[k].label;
+        *next++ = view.flat_all[k].dest;
+        *next++ = p;
+      }
+    }
+  }
+
+  // The contiguous copy of a network's arcs (see FlatArc): states
+  // numbered in list order through a table from state to number (the
+  // client words are left alone). O(states + arcs log arcs).
+  void make_flat(NetView &view) {
+    NETWORK *net = view.net;
+    StateNumbers number(kFlatTag);
+    FlatGraph graph;
+    size_t words = 0, arcs = 0;
+    number_states(net, number, graph, arcs, words);
     if (number.find(net->start) == nullptr || words >= 0x7fffffffu) return;
+    const auto states = static_cast<uint32_t>(graph.by_number.size());
     // The record of each state, by number. Records are laid out in the
     // depth-first preorder of a walk from the start state (states it does
     // not reach last), so that the states of one path tend to share cache
@@ -240,165 +429,29 @@ struct Run {
     // state's successors heaviest first (most paths to a final state), so
     // that the likeliest next state of a lookup tends to follow its
     // predecessor; otherwise in list order.
-    PodArray<const STATE *> by_number(states, kTag);
-    {
-      uint32_t i = 0;
-      for (const STATE *state = net->states; state != nullptr; state = state->next) by_number[i++] = state;
-    }
-    PodArray<uint32_t> first(kTag), successor(kTag);
-    first.resize_zeroed(states + 1);
-    successor.reserve(arcs);
-    for (uint32_t k = 0; k < states; k++) {
-      first[k] = static_cast<uint32_t>(successor.size());
-      for (const ARC *arc = by_number[k]->arcs; arc != nullptr; arc = arc->next) {
-        const uint32_t *found = number.find(arc->destination);
-        if (found != nullptr) successor.push(*found);
-      }
-    }
-    struct Frame {
-      uint32_t k, next;
-    };
-    first[states] = static_cast<uint32_t>(successor.size());
-    {
-      // Paths to a final state, by a post-order walk; a cycle leaves the
-      // list order.
-      PodArray<double> paths(states, kTag);
-      paths.fill(0.0);
-      PodArray<uint8_t> color(kTag);
-      color.resize_zeroed(states);
-      PodArray<Frame> stack(kTag);
-      bool cyclic = false;
-      for (uint32_t root = 0; root < states && !cyclic; root++) {
-        if (color[root] != 0) continue;
-        color[root] = 1;
-        stack.push({root, first[root]});
-        while (!stack.empty() && !cyclic) {
-          auto &[k, next] = stack.back();
-          if (next < first[k + 1]) {
-            const uint32_t to = successor[next++];
-            if (color[to] == 1) cyclic = true;
-            if (color[to] == 0) {
-              color[to] = 1;
-              stack.push({to, first[to]});
-            }
-            continue;
-          }
-          double total = final_state_p(by_number[k]) ? 1.0 : 0.0;
-          for (uint32_t j = first[k]; j < first[k + 1]; j++) total += paths[successor[j]];
-          paths[k] = total;
-          color[k] = 2;
-          stack.pop();
-        }
-      }
-      if (!cyclic)
-        for (uint32_t k = 0; k < states; k++)
-          std::stable_sort(successor.begin() + first[k], successor.begin() + first[k + 1],
-                           [&paths](uint32_t x, uint32_t y) { return paths[x] > paths[y]; });
-    }
-    PodArray<uint32_t> order(kTag);
-    order.reserve(states);
-    {
-      PodArray<uint8_t> seen(kTag);
-      seen.resize_zeroed(states);
-      PodArray<Frame> stack(kTag);
-      const uint32_t start = *number.find(net->start);
-      seen[start] = 1;
-      order.push(start);
-      stack.push({start, first[start]});
-      while (!stack.empty()) {
-        auto &[k, next] = stack.back();
-        if (next >= first[k + 1]) {
-          stack.pop();
-          continue;
-        }
-        const uint32_t to = successor[next++];
-        if (seen[to]) continue;
-        seen[to] = 1;
-        order.push(to);
-        stack.push({to, first[to]});
-      }
-      for (uint32_t k = 0; k < states; k++)
-        if (!seen[k]) order.push(k);
-    }
-    PodArray<uint32_t> record(states, kTag);
-    {
-      // A record that fits in a cache line (16 words) does not straddle
-      // two: it starts on the next line instead.
-      size_t at = 0;
-      for (uint32_t k : order) {
-        const size_t size = record_words(by_number[k]);
-        if (size <= 16 && at % 16 + size > 16) at += 16 - at % 16;
-        record[k] = static_cast<uint32_t>(at);
-        at += size;
-      }
-      words = at;
-      if (words >= 0x7fffffffu) return;
-    }
+    link_successors(number, arcs, graph);
+    sort_by_paths(graph);
+    PodArray<uint32_t> order(kFlatTag);
+    walk_preorder(graph, *number.find(net->start), order);
+    PodArray<uint32_t> record(states, kFlatTag);
+    words = lay_out_records(graph, order, record);
+    if (words >= 0x7fffffffu) return;
     // The records start on a cache line.
-    view.flat_block = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1) + 64, kTag));
+    view.flat_block = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (words + 1) + 64, kFlatTag));
     view.flat = reinterpret_cast<uint32_t *>((reinterpret_cast<uintptr_t>(view.flat_block) + 63) & ~uintptr_t{63});
-    view.flat_all = static_cast<FlatArc *>(vantle_malloc(sizeof(FlatArc) * (arcs + 1), "APPLY_ARC_COPY"));
-    view.flat_first = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
-    struct Plain {
-      uint32_t symbol, label, dest, position;
-    };
-    PodArray<Plain> plain(kTag);
+    view.flat_all = static_cast<FlatArc *>(vantle_malloc(sizeof(FlatArc) * (arcs + 1), kFlatTag));
+    view.flat_first = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), kFlatTag));
+    PodArray<FlatPlain> plain(kFlatTag);
     uint32_t i = 0, a = 0;
     for (const STATE *state = net->states; state != nullptr; state = state->next, i++) {
       view.flat_first[i] = a;
-      uint32_t *out = view.flat + record[i];
-      plain.clear();
-      uint32_t position = 0, special = 0;
-      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        const uint32_t *found = number.find(arc->destination);
-        if (found == nullptr) continue;  // a destination outside the list is never reached
-        const uint32_t label = arc_label(arc), symbol = input_side(label), dest = record[*found];
-        view.flat_all[a++] = {label, dest};
-        if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER)
-          plain.push({symbol, label, dest, position});
-        else
-          special++;
-        position++;
-      }
-      std::sort(plain.begin(), plain.end(), [](const Plain &x, const Plain &y) {
-        return x.symbol != y.symbol ? x.symbol < y.symbol : x.position < y.position;
-      });
-      bool identity = true, short_keys = true;
-      for (const Plain &arc : plain) {
-        identity = identity && arc.label == arc.symbol;
-        short_keys = short_keys && arc.symbol <= 0xffff;
-      }
-      const auto count = static_cast<uint32_t>(plain.size());
-      out[0] = count | (final_state_p(state) ? FLAT_FINAL : 0) | (special > 0 ? FLAT_SPECIAL : 0) |
-               (identity ? FLAT_IDENTITY : 0) | (short_keys ? FLAT_SHORT : 0);
-      uint32_t *next = out + 1;
-      if (special > 0) *next++ = special;
-      if (short_keys) {
-        auto *keys = reinterpret_cast<uint16_t *>(next);
-        for (uint32_t k = 0; k < count; k++) keys[k] = static_cast<uint16_t>(plain[k].symbol);
-        if (count % 2 != 0) keys[count] = 0;
-        next += (count + 1) / 2;
-      } else {
-        for (const Plain &arc : plain) *next++ = arc.symbol;
-      }
-      for (const Plain &arc : plain) *next++ = arc.dest;
-      if (!identity)
-        for (const Plain &arc : plain) *next++ = arc.label;
-      if (special > 0) {
-        for (const Plain &arc : plain) *next++ = arc.position;
-        for (uint32_t k = view.flat_first[i], p = 0; k < a; k++, p++) {
-          const uint32_t symbol = input_side(view.flat_all[k].label);
-          if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER) continue;
-          *next++ = view.flat_all[k].label;
-          *next++ = view.flat_all[k].dest;
-          *next++ = p;
-        }
-      }
+      const uint32_t special = gather_arcs(view, state, number, record, plain, a);
+      write_record(view, state, i, a, plain, special, view.flat + record[i]);
     }
     view.flat_first[states] = a;
     // The state numbers of the records, by their offsets (ascending).
-    view.flat_offsets = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
-    view.flat_numbers = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), "APPLY_ARC_COPY"));
+    view.flat_offsets = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), kFlatTag));
+    view.flat_numbers = static_cast<uint32_t *>(vantle_malloc(sizeof(uint32_t) * (states + 1), kFlatTag));
     for (uint32_t k = 0; k < states; k++) {
       view.flat_offsets[k] = record[order[k]];
       view.flat_numbers[k] = order[k];
@@ -534,139 +587,138 @@ struct Run {
   }
 
   // The next candidate step of the top entry; false when it has none.
+  // Each storage form has its own source of candidates.
   bool next_candidate(Entry &e, uint32_t b, Candidate &c) {
     c.no_insert = 0;
+    switch (e.phase) {
+      case PH_RETURN:
+        start_cursor(e, b);
+        c = {EPSILON, 0, 0, M_RETURN, 0};
+        return true;
+      case PH_ARCS: {
+        const NetView *view = view_of(e.net);
+        return view->kind == 1 ? next_compact_arc(e, view->conf, c) : next_list_arc(e, view->kind == 2, c);
+      }
+      case PH_FLAT:
+        return next_flat_arc(e, c);
+      case PH_FLAT_ALL:
+        return next_flat_any(e, c);
+      case PH_VEC_EPS:
+      case PH_VEC_SYM:
+        return next_vector_label(e, b, c);
+      case PH_RED_ARC:
+      case PH_RED_LIST:
+      case PH_RED_MEMBERS:
+      case PH_RED_EPS:
+      case PH_RED_FLAGS:
+        return next_reduced_label(e, b, c);
+      default:
+        return false;
+    }
+  }
+
+  // Compacted arcs: the next arc, decided by its label.
+  static bool next_compact_arc(Entry &e, COMP_CONF *conf, Candidate &c) {
+    if (read_compact_arc(conf, &e.cpos) != 1) {
+      e.phase = PH_DONE;
+      return false;
+    }
+    if (conf->last_arc) e.phase = PH_DONE;
+    c = {compact_arc_label(conf), reinterpret_cast<uintptr_t>(conf->block) + conf->location, conf->destination_final,
+         M_ARC, 0};
+    return true;
+  }
+
+  // Arc lists (and the states of a network with arc vectors that keep
+  // theirs, where insert, apply and function flags are passed over): the
+  // next arc, decided by its label.
+  static bool next_list_arc(Entry &e, bool no_insert, Candidate &c) {
+    for (;;) {
+      if (e.arc == nullptr) return false;
+      const ARC *arc = e.arc;
+      e.arc = arc->next;
+      c = {arc_label(arc), reinterpret_cast<uintptr_t>(arc->destination), -1, M_ARC, no_insert};
+      if (arc->destination != nullptr) return true;
+    }
+  }
+
+  // The copy of the arcs: the run of b among the ordinary arcs merged by
+  // list position with the other arcs.
+  bool next_flat_arc(Entry &e, Candidate &c) {
+    const bool more_plain = e.cpos < static_cast<uint32_t>(e.cand_count);
+    const bool more_other = e.other < e.other_end;
+    if (!more_plain && !more_other) return false;
+    const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(e.state));
+    const uint32_t *base = view_of(e.net)->flat;
+    if (more_other && (!more_plain || record.others[3 * e.other + 2] < record.positions[e.cpos])) {
+      const uint32_t *arc = record.others + 3 * e.other++;
+      c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
+      return true;
+    }
+    // An ordinary arc of the run of b: its input symbol is b.
+    const uint32_t k = e.cpos++;
+    c = {record.label(k), reinterpret_cast<uintptr_t>(base + record.dests[k]), -2, M_CONSUME, 0};
+    return true;
+  }
+
+  // The copy of the arcs, for an OTHER: every arc in list order.
+  bool next_flat_any(Entry &e, Candidate &c) {
+    if (e.cpos >= static_cast<uint32_t>(e.cand_count)) return false;
+    const NetView *view = view_of(e.net);
+    const FlatArc &arc = view->flat_all[e.cpos++];
+    c = {arc.label, reinterpret_cast<uintptr_t>(view->flat + arc.dest), -2, M_ARC, 0};
+    return true;
+  }
+
+  // A vectorized state: the labels of the EPSILON range, then those of
+  // the input symbol's range.
+  bool next_vector_label(Entry &e, uint32_t b, Candidate &c) {
+    const auto *state = reinterpret_cast<const STATE *>(e.state);
+    for (;;) {
+      while (e.cand_index < e.cand_count) {
+        const uint32_t label = e.cands[e.cand_index++];
+        const uintptr_t dest = vector_dest(e.net, state, label);
+        if (dest == 0) continue;
+        c = {label, dest, -1, e.phase == PH_VEC_EPS ? M_FREE : M_CONSUME, 0};
+        return true;
+      }
+      if (e.phase == PH_VEC_SYM || b == NO_LABEL) return false;
+      e.phase = PH_VEC_SYM;
+      const NetView *view = view_of(e.net);
+      const uint32_t key = sigma_member(view->sigma, b) ? b : OTHER;
+      const RANGE *range = range_of_symbol(view->range, key);
+      e.cands = range != nullptr ? range->labels : nullptr;
+      e.cand_count = range != nullptr ? range->count : 0;
+      e.cand_index = 0;
+    }
+  }
+
+  // A reduced label set: per class arc, the labels the input symbol
+  // selects, then those filed under EPSILON, then the members with an
+  // insert, list or apply flag.
+  bool next_reduced_label(Entry &e, uint32_t b, Candidate &c) {
     for (;;) {
       switch (e.phase) {
-        case PH_RETURN:
-          start_cursor(e, b);
-          c = {EPSILON, 0, 0, M_RETURN, 0};
-          return true;
-        case PH_ARCS: {
-          const NetView *view = view_of(e.net);
-          if (view->kind == 1) {
-            COMP_CONF *conf = view->conf;
-            if (read_compact_arc(conf, &e.cpos) != 1) {
-              e.phase = PH_DONE;
-              return false;
-            }
-            if (conf->last_arc) e.phase = PH_DONE;
-            c = {compact_arc_label(conf), reinterpret_cast<uintptr_t>(conf->block) + conf->location,
-                 conf->destination_final, M_ARC, 0};
-            return true;
-          }
+        case PH_RED_ARC:
           if (e.arc == nullptr) return false;
-          const ARC *arc = e.arc;
-          e.arc = arc->next;
-          c = {arc_label(arc), reinterpret_cast<uintptr_t>(arc->destination), -1, M_ARC, view->kind == 2};
-          if (arc->destination == nullptr) continue;
-          return true;
-        }
-        case PH_FLAT: {
-          const bool more_plain = e.cpos < static_cast<uint32_t>(e.cand_count);
-          const bool more_other = e.other < e.other_end;
-          if (!more_plain && !more_other) return false;
-          const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(e.state));
-          const uint32_t *base = view_of(e.net)->flat;
-          if (more_other && (!more_plain || record.others[3 * e.other + 2] < record.positions[e.cpos])) {
-            const uint32_t *arc = record.others + 3 * e.other++;
-            c = {arc[0], reinterpret_cast<uintptr_t>(base + arc[1]), -2, M_ARC, 0};
-            return true;
-          }
-          // An ordinary arc of the run of b: its input symbol is b.
-          const uint32_t k = e.cpos++;
-          c = {record.label(k), reinterpret_cast<uintptr_t>(base + record.dests[k]), -2, M_CONSUME, 0};
-          return true;
-        }
-        case PH_FLAT_ALL: {
-          if (e.cpos >= static_cast<uint32_t>(e.cand_count)) return false;
-          const NetView *view = view_of(e.net);
-          const FlatArc &arc = view->flat_all[e.cpos++];
-          c = {arc.label, reinterpret_cast<uintptr_t>(view->flat + arc.dest), -2, M_ARC, 0};
-          return true;
-        }
-        case PH_VEC_EPS:
-        case PH_VEC_SYM: {
-          const auto *state = reinterpret_cast<const STATE *>(e.state);
-          while (e.cand_index < e.cand_count) {
-            const uint32_t label = e.cands[e.cand_index++];
-            const uintptr_t dest = vector_dest(e.net, state, label);
-            if (dest == 0) continue;
-            c = {label, dest, -1, e.phase == PH_VEC_EPS ? M_FREE : M_CONSUME, 0};
-            return true;
-          }
-          if (e.phase == PH_VEC_SYM || b == NO_LABEL) return false;
-          e.phase = PH_VEC_SYM;
-          const NetView *view = view_of(e.net);
-          const uint32_t key = sigma_member(view->sigma, b) ? b : OTHER;
-          const RANGE *range = range_of_symbol(view->range, key);
-          e.cands = range != nullptr ? range->labels : nullptr;
-          e.cand_count = range != nullptr ? range->count : 0;
-          e.cand_index = 0;
-          continue;
-        }
-        case PH_RED_ARC: {
-          if (e.arc == nullptr) return false;
-          const NetView *view = view_of(e.net);
-          const uint32_t cls = arc_label(e.arc);
-          if (cls == EPSILON) {
+          if (arc_label(e.arc) == EPSILON) {
             // EPSILON is no label of the table: the arc stands for itself.
             const ARC *arc = e.arc;
             e.arc = arc->next;
             c = {EPSILON, reinterpret_cast<uintptr_t>(arc->destination), -1, M_ARC, 0};
             return true;
           }
-          e.cand_count = 0;
-          e.cand_index = 0;
-          e.phase = PH_RED_EPS;
-          if (b != NO_LABEL && view->match != nullptr) {
-            // A symbol of the sigma selects its own cell (none beyond the
-            // table's symbols: it is on the other side only); any other
-            // symbol selects OTHER's.
-            int32_t count = 0;
-            const uint32_t *list = nullptr;
-            if (!sigma_member(view->sigma, b))
-              list = match_table_cell(view->match, cls, OTHER, &count);
-            else if (b < static_cast<uint32_t>(view->match->symbol_count))
-              list = match_table_cell(view->match, cls, b, &count);
-            if (count > 0 || b != OTHER) {
-              e.cands = list;
-              e.cand_count = count;
-              e.phase = PH_RED_LIST;
-            } else {
-              e.cands = match_table_members(view->match, cls, &count);
-              e.cand_count = count;
-              e.phase = PH_RED_MEMBERS;
-            }
-          }
-          if (e.phase == PH_RED_EPS) prepare_red_eps(e);
+          open_class(e, b);
           continue;
-        }
         case PH_RED_LIST:
-        case PH_RED_MEMBERS: {
-          while (e.cand_index < e.cand_count) {
-            const uint32_t label = e.cands[e.cand_index++];
-            const uint32_t s_in = input_side(label);
-            if (e.phase == PH_RED_MEMBERS) {
-              // Members that consume nothing come again under EPSILON.
-              if (epsilon_like(s_in) || flag_of(s_in) != nullptr) continue;
-              c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1,
-                   M_ARC, 0};
-              return true;
-            }
-            if (b == OTHER && ctx->previous_sigma != nullptr && sigma_member(ctx->previous_sigma, s_in)) continue;
-            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1,
-                 M_CONSUME, 0};
-            return true;
-          }
+        case PH_RED_MEMBERS:
+          if (next_selected_label(e, b, c)) return true;
           prepare_red_eps(e);
           continue;
-        }
-        case PH_RED_EPS: {
+        case PH_RED_EPS:
           if (e.cand_index < e.cand_count) {
             const uint32_t label = e.cands[e.cand_index++];
-            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1,
-                 M_ARC, 0};
+            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_ARC, 0};
             return true;
           }
           if (view_of(e.net)->structural_flags) {
@@ -682,24 +734,79 @@ struct Run {
           e.arc = e.arc->next;
           e.phase = PH_RED_ARC;
           continue;
-        }
-        case PH_RED_FLAGS: {
-          while (e.cand_index < e.cand_count) {
-            const uint32_t label = e.cands[e.cand_index++];
-            const FLAG_DIACR *flag = flag_of(input_side(label));
-            if (flag == nullptr || flag_action_kind(flag) == FLAG_KIND_ORDINARY) continue;
-            c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_ARC,
-                 0};
-            return true;
-          }
+        case PH_RED_FLAGS:
+          if (next_structural_flag(e, c)) return true;
           e.arc = e.arc->next;
           e.phase = PH_RED_ARC;
           continue;
-        }
         default:
           return false;
       }
     }
+  }
+
+  // Sets the candidates of the class of the current arc for the input
+  // symbol b: the labels it selects, the members for an OTHER the table
+  // does not know, or (at the end of the input) those under EPSILON.
+  void open_class(Entry &e, uint32_t b) {
+    const NetView *view = view_of(e.net);
+    const uint32_t cls = arc_label(e.arc);
+    e.cand_count = 0;
+    e.cand_index = 0;
+    e.phase = PH_RED_EPS;
+    if (b != NO_LABEL && view->match != nullptr) {
+      // A symbol of the sigma selects its own cell (none beyond the
+      // table's symbols: it is on the other side only); any other
+      // symbol selects OTHER's.
+      int32_t count = 0;
+      const uint32_t *list = nullptr;
+      if (!sigma_member(view->sigma, b))
+        list = match_table_cell(view->match, cls, OTHER, &count);
+      else if (b < static_cast<uint32_t>(view->match->symbol_count))
+        list = match_table_cell(view->match, cls, b, &count);
+      if (count > 0 || b != OTHER) {
+        e.cands = list;
+        e.cand_count = count;
+        e.phase = PH_RED_LIST;
+      } else {
+        e.cands = match_table_members(view->match, cls, &count);
+        e.cand_count = count;
+        e.phase = PH_RED_MEMBERS;
+      }
+    }
+    if (e.phase == PH_RED_EPS) prepare_red_eps(e);
+  }
+
+  // The next label the input symbol selects in the current class (or
+  // member, for an unknown OTHER).
+  bool next_selected_label(Entry &e, uint32_t b, Candidate &c) {
+    while (e.cand_index < e.cand_count) {
+      const uint32_t label = e.cands[e.cand_index++];
+      const uint32_t s_in = input_side(label);
+      if (e.phase == PH_RED_MEMBERS) {
+        // Members that consume nothing come again under EPSILON.
+        if (epsilon_like(s_in) || flag_of(s_in) != nullptr) continue;
+        c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_ARC, 0};
+        return true;
+      }
+      if (b == OTHER && ctx->previous_sigma != nullptr && sigma_member(ctx->previous_sigma, s_in)) continue;
+      c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_CONSUME, 0};
+      return true;
+    }
+    return false;
+  }
+
+  // The next member of the current class with an insert, list or apply
+  // flag on the input side.
+  bool next_structural_flag(Entry &e, Candidate &c) {
+    while (e.cand_index < e.cand_count) {
+      const uint32_t label = e.cands[e.cand_index++];
+      const FLAG_DIACR *flag = flag_of(input_side(label));
+      if (flag == nullptr || flag_action_kind(flag) == FLAG_KIND_ORDINARY) continue;
+      c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_ARC, 0};
+      return true;
+    }
+    return false;
   }
 
   void prepare_red_eps(Entry &e) {
@@ -750,21 +857,7 @@ struct Run {
     Entry &from = s->entries[top];
     NETWORK *net = from.net;
     const int32_t pos = from.in_pos + from.consumed;
-    if (c.mode == M_RETURN) {
-      const InsertRecord record = s->inserts[s->insert_top];
-      Entry &e = push_entry();
-      e.net = record.outer;
-      e.state = record.dest;
-      e.final = record.dest_final;
-      e.label = EPSILON;
-      e.in_pos = pos;
-      e.kind = K_RETURN;
-      e.insert_ref = s->insert_top;
-      s->insert_top = record.parent;
-      ctx->insert_depth--;
-      activate(record.outer);
-      return true;
-    }
+    if (c.mode == M_RETURN) return leave_insert(pos);
     if (c.mode == M_CONSUME) {
       if (b == NO_LABEL) return false;
       return push_arc_step(net, c, pos, 1, -1, 0);
@@ -789,6 +882,11 @@ struct Run {
       if (b == OTHER && s_in != OTHER && other_admits(s_in, pos)) return push_arc_step(net, c, pos, 1, -1, 0);
       return false;
     }
+    return try_flag_step(net, b, c, s_in, pos);
+  }
+
+  // Tries a candidate whose input side is the flag s_in.
+  bool try_flag_step(NETWORK *net, uint32_t b, const Candidate &c, uint32_t s_in, int32_t pos) {
     const FLAG_DIACR *flag = flag_of(s_in);
     const int kind = flag_action_kind(flag);
     if (kind == FLAG_KIND_ORDINARY) {
@@ -819,43 +917,69 @@ struct Run {
     }
     if (kind == FLAG_KIND_INSERT && target != nullptr) {
       if (c.no_insert) return false;
-      auto *inner = static_cast<NETWORK *>(target);
-      if (inner->start == nullptr && !(inner->flags & NET_COMPACTED)) return false;
-      NetView *view = view_of(inner);
-      uintptr_t start;
-      int start_final;
-      if (view->kind == 1) {
-        start = reinterpret_cast<uintptr_t>(view->conf->block) + view->conf->start;
-        start_final = view->conf->start_final;
-      } else if (view->kind == 4) {
-        start = reinterpret_cast<uintptr_t>(view->flat + view->flat_start);
-        start_final = (view->flat[view->flat_start] & FLAT_FINAL) != 0;
-      } else {
-        start = reinterpret_cast<uintptr_t>(inner->start);
-        start_final = final_state_p(inner->start);
-      }
-      if (loops(start)) return false;
-      reserve(s->inserts, s->insert_capacity, s->insert_count + 1, "APPLY_INSERTS");
-      const bool dest_final = final_of(c);
-      s->inserts[s->insert_count++] = {net, c.dest, static_cast<uint8_t>(dest_final ? 1 : 0), s->insert_top};
-      Entry &e = push_entry();
-      e.net = inner;
-      e.state = start;
-      e.final = static_cast<uint8_t>(start_final ? 1 : 0);
-      e.label = c.label;
-      e.in_pos = pos;
-      e.kind = K_ENTER;
-      e.insert_ref = s->insert_top;
-      s->insert_top = s->insert_count - 1;
-      ctx->insert_depth++;
-      activate(inner);
-      return true;
+      return enter_insert(net, c, static_cast<NETWORK *>(target), pos);
     }
     if (target != nullptr && c.no_insert) return false;
     // An apply or function flag (its target runs nowhere here), or an
     // insert flag without a target: a flag that consumes nothing.
     if (loops(c.dest)) return false;
     return push_arc_step(net, c, pos, 0, -1, 0);
+  }
+
+  // The start state of a network and whether it is final.
+  static void start_of(const NetView &view, const NETWORK *net, uintptr_t &state, bool &final) {
+    if (view.kind == 1) {
+      state = reinterpret_cast<uintptr_t>(view.conf->block) + view.conf->start;
+      final = view.conf->start_final != 0;
+    } else if (view.kind == 4) {
+      state = reinterpret_cast<uintptr_t>(view.flat + view.flat_start);
+      final = (view.flat[view.flat_start] & FLAT_FINAL) != 0;
+    } else {
+      state = reinterpret_cast<uintptr_t>(net->start);
+      final = final_state_p(net->start) != 0;
+    }
+  }
+
+  // Enters the network an insert flag names, from the step c of net.
+  bool enter_insert(NETWORK *net, const Candidate &c, NETWORK *inner, int32_t pos) {
+    if (inner->start == nullptr && !(inner->flags & NET_COMPACTED)) return false;
+    uintptr_t start;
+    bool start_final;
+    start_of(*view_of(inner), inner, start, start_final);
+    if (loops(start)) return false;
+    reserve(s->inserts, s->insert_capacity, s->insert_count + 1, "APPLY_INSERTS");
+    const bool dest_final = final_of(c);
+    s->inserts[s->insert_count++] = {net, c.dest, static_cast<uint8_t>(dest_final ? 1 : 0), s->insert_top};
+    Entry &e = push_entry();
+    e.net = inner;
+    e.state = start;
+    e.final = static_cast<uint8_t>(start_final ? 1 : 0);
+    e.label = c.label;
+    e.in_pos = pos;
+    e.kind = K_ENTER;
+    e.insert_ref = s->insert_top;
+    s->insert_top = s->insert_count - 1;
+    ctx->insert_depth++;
+    activate(inner);
+    return true;
+  }
+
+  // Leaves the current inserted network for the state its insert flag
+  // led to.
+  bool leave_insert(int32_t pos) {
+    const InsertRecord record = s->inserts[s->insert_top];
+    Entry &e = push_entry();
+    e.net = record.outer;
+    e.state = record.dest;
+    e.final = record.dest_final;
+    e.label = EPSILON;
+    e.in_pos = pos;
+    e.kind = K_RETURN;
+    e.insert_ref = s->insert_top;
+    s->insert_top = record.parent;
+    ctx->insert_depth--;
+    activate(record.outer);
+    return true;
   }
 
   // Whether a candidate's destination is final: -1 read from the state,
@@ -914,6 +1038,37 @@ struct Run {
     if (ctx->solution_fn != nullptr) ctx->solution_fn(ctx);
   }
 
+  // From the entry at index at, whose cursor is set for the input: while
+  // one arc can be taken, an ordinary one of the input symbol, take it at
+  // once and go on from its destination (outside inserted networks, and
+  // short of the end of the input or an OTHER, which the general loop
+  // handles).
+  void follow_single_arcs(int32_t at) {
+    for (;;) {
+      Entry &cur = s->entries[at];
+      if (cur.phase != PH_FLAT || cur.other_end != 0 || cur.cpos + 1 != static_cast<uint32_t>(cur.cand_count)) break;
+      const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(cur.state));
+      const uint32_t k = cur.cpos++;
+      const uint32_t *dest = view_of(cur.net)->flat + record.dests[k];
+      const uint32_t label = record.label(k);
+      NETWORK *net_here = cur.net;
+      const int32_t pos = cur.in_pos + cur.consumed;
+      Entry &next = push_entry();
+      next.net = net_here;
+      next.state = reinterpret_cast<uintptr_t>(dest);
+      next.final = FINAL_UNREAD;
+      __builtin_prefetch(dest);
+      next.label = label;
+      next.in_pos = pos;
+      next.consumed = 1;
+      at = s->entry_count - 1;
+      if (ctx->insert_depth != 0) break;
+      const uint32_t following = symbol_at(pos + 1);
+      if (status != APPLY_OK || following == NO_LABEL || following == OTHER) break;
+      start_cursor(s->entries[at], following);
+    }
+  }
+
   int run() {
     NETWORK *net = ctx->network;
     keep_bound_view(s);
@@ -925,23 +1080,13 @@ struct Run {
     ctx->solutions = 0;
     ctx->input_position = 0;
     NetView *view = view_of(net);
+    if (view->kind != 1 && view->kind != 4 && net->start == nullptr) return APPLY_OK;
     Entry &start = push_entry();
     start.net = net;
     start.kind = K_START;
-    if (view->kind == 1) {
-      start.state = reinterpret_cast<uintptr_t>(view->conf->block) + view->conf->start;
-      start.final = static_cast<uint8_t>(view->conf->start_final ? 1 : 0);
-    } else if (view->kind == 4) {
-      start.state = reinterpret_cast<uintptr_t>(view->flat + view->flat_start);
-      start.final = static_cast<uint8_t>((view->flat[view->flat_start] & FLAT_FINAL) != 0);
-    } else {
-      if (net->start == nullptr) {
-        s->entry_count = 0;
-        return APPLY_OK;
-      }
-      start.state = reinterpret_cast<uintptr_t>(net->start);
-      start.final = static_cast<uint8_t>(is_final(net, start.state) ? 1 : 0);
-    }
+    bool start_final = false;
+    start_of(*view, net, start.state, start_final);
+    start.final = static_cast<uint8_t>(start_final ? 1 : 0);
     const bool vectors = view->kind == 2;
     while (s->entry_count > 0) {
       const int32_t top = s->entry_count - 1;
@@ -961,35 +1106,7 @@ struct Run {
           continue;
         }
         start_cursor(e, b);
-        // While one arc can be taken, an ordinary one of the input symbol,
-        // take it at once and go on from its destination (outside inserted
-        // networks, and short of the end of the input or an OTHER, which
-        // the general loop handles).
-        int32_t at = top;
-        for (;;) {
-          Entry &cur = s->entries[at];
-          if (cur.phase != PH_FLAT || cur.other_end != 0 || cur.cpos + 1 != static_cast<uint32_t>(cur.cand_count))
-            break;
-          const FlatRecord record = read_record(reinterpret_cast<const uint32_t *>(cur.state));
-          const uint32_t k = cur.cpos++;
-          const uint32_t *dest = view_of(cur.net)->flat + record.dests[k];
-          const uint32_t label = record.label(k);
-          NETWORK *net_here = cur.net;
-          const int32_t pos = cur.in_pos + cur.consumed;
-          Entry &next = push_entry();
-          next.net = net_here;
-          next.state = reinterpret_cast<uintptr_t>(dest);
-          next.final = FINAL_UNREAD;
-          __builtin_prefetch(dest);
-          next.label = label;
-          next.in_pos = pos;
-          next.consumed = 1;
-          at = s->entry_count - 1;
-          if (ctx->insert_depth != 0) break;
-          const uint32_t following = symbol_at(pos + 1);
-          if (status != APPLY_OK || following == NO_LABEL || following == OTHER) break;
-          start_cursor(s->entries[at], following);
-        }
+        follow_single_arcs(top);
         continue;
       }
       Candidate c;

@@ -574,6 +574,50 @@ void trim_result(NETWORK *net) {
   net->flags |= NET_PRUNED;
 }
 
+// Whether an operand has no final state (read from its start alone when
+// it is pruned).
+bool accepts_nothing(NETWORK *net) {
+  if (net->start == nullptr) return true;
+  if (net->flags & NET_PRUNED) return !final_state_p(net->start) && net->start->arcs == nullptr;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    if (final_state_p(state)) return false;
+  return true;
+}
+
+// Whether OTHER is on some side of some arc label.
+bool other_in_labels(NETWORK *net) {
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t id = arc_label(arc);
+      if (id == OTHER || upper_id(id) == OTHER || lower_id(id) == OTHER) return true;
+    }
+  return false;
+}
+
+// The result's labels are those on its arcs, and its sigma takes them in;
+// unless flags are composed as ordinary symbols (flag_mode 2), the L and X
+// flags of A's sigma that no result label keeps leave it.
+void label_result(NETWORK *result, ALPH *a_sigma, int flag_mode) {
+  StampedTable<unsigned char> seen("compose_fst");
+  PodArray<uint32_t> labels("compose_fst");
+  for (STATE *state = result->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (seen.insert(arc_label(arc), 1)) labels.push(arc_label(arc));
+  std::sort(labels.begin(), labels.end());
+  result->labels = binary_to_label(labels_to_alph(labels.data(), static_cast<int32_t>(labels.size())));
+  for (uint32_t id : labels) sigma_add_label(id, result->sigma);
+  if (flag_mode != 2) {
+    StampedTable<unsigned char> sides("compose_fst");
+    for (uint32_t id : labels) {
+      sides.set(upper_id(id), 1);
+      sides.set(lower_id(id), 1);
+    }
+    ALPH_ITERATOR flags_it;
+    start_alph_iterator(&flags_it, a_sigma);
+    for (uint32_t id; (id = next_alph_item(&flags_it)) != NO_LABEL;)
+      if (list_flag_p(id) && !sides.contains(id)) sigma_remove_from(result->sigma, id);
+  }
+}
 
 }  // namespace
 
@@ -690,13 +734,6 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   // states of the operands are not pruned away first: the pairs they make
   // are useless in the result too and go with the result's pruning, which
   // costs one walk instead of three and leaves the operands as they are.
-  auto accepts_nothing = [](NETWORK *net) {
-    if (net->start == nullptr) return true;
-    if (net->flags & NET_PRUNED) return !final_state_p(net->start) && net->start->arcs == nullptr;
-    for (STATE *state = net->states; state != nullptr; state = state->next)
-      if (final_state_p(state)) return false;
-    return true;
-  };
   if (accepts_nothing(a) || accepts_nothing(b)) return null_fsm();
 
   // In flag modes 0 and 1 insert flags are expanded first, on copies: the
@@ -730,14 +767,6 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
         "set the\nvariable compose-flag-as-special to OFF.");
 
   // S_B when OTHER is on some label of A, S_A when on some label of B.
-  auto other_in_labels = [](NETWORK *net) {
-    for (STATE *state = net->states; state != nullptr; state = state->next)
-      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        const uint32_t id = arc_label(arc);
-        if (id == OTHER || upper_id(id) == OTHER || lower_id(id) == OTHER) return true;
-      }
-    return false;
-  };
   ALPH *a_sigma = sigma(a), *b_sigma = sigma(b);
   if (other_in_labels(a)) symbols_missing(b_sigma, a_sigma, c.s_b, c.in_s_b);
   if (other_in_labels(b)) symbols_missing(a_sigma, b_sigma, c.s_a, c.in_s_a);
@@ -756,28 +785,7 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   free_network(c.scratch);
 
   trim_result(result);
-
-  // The result's labels are those on its arcs.
-  StampedTable<unsigned char> seen("compose_fst");
-  PodArray<uint32_t> labels("compose_fst");
-  for (STATE *state = result->states; state != nullptr; state = state->next)
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (seen.insert(arc_label(arc), 1)) labels.push(arc_label(arc));
-  std::sort(labels.begin(), labels.end());
-  result->labels = binary_to_label(labels_to_alph(labels.data(), static_cast<int32_t>(labels.size())));
-  for (uint32_t id : labels) sigma_add_label(id, result->sigma);
-  if (flag_mode != 2) {
-    // L and X flags of A that no result label keeps leave the sigma.
-    StampedTable<unsigned char> sides("compose_fst");
-    for (uint32_t id : labels) {
-      sides.set(upper_id(id), 1);
-      sides.set(lower_id(id), 1);
-    }
-    ALPH_ITERATOR flags_it;
-    start_alph_iterator(&flags_it, a_sigma);
-    for (uint32_t id; (id = next_alph_item(&flags_it)) != NO_LABEL;)
-      if (list_flag_p(id) && !sides.contains(id)) sigma_remove_from(result->sigma, id);
-  }
+  label_result(result, a_sigma, flag_mode);
   NET_FLAGS flags = NET_IN_USE | NET_PRUNED | (result->flags & NET_PAIR_SIGMA);
   if (c.deterministic && c.epsilon_free) flags |= NET_DETERMINISTIC;
   if (c.epsilon_free) flags |= NET_EPSILON_FREE;

@@ -212,25 +212,22 @@ uint32_t epsilon_pair(uint32_t upper, uint32_t lower) {
   return id;
 }
 
-}  // namespace
+// The flag symbols of one attribute in a network's labels (sorted by id),
+// and the sides of pairs they stand on.
+struct AttributeFlags {
+  PodArray<FlagSymbol> symbols{kTag};
+  StampedTable<uint8_t> taken{kTag};  // the symbols' ids
+  bool upper_side = false;
+  bool lower_side = false;
+};
 
-NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize) {
-  if (net == nullptr) return nullptr;
-  if (vantle::compacted_p(net)) {
-    report_compacted_flags();
-    return net;
-  }
-  vantle::LabelMapScope scope(net);
-  if (!flag_attribute_occurs_in_p(net, attribute)) return net;
-  net->flags &= ~(NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS);
-  // The attribute's flag symbols, and the sides of pairs they stand on.
-  PodArray<FlagSymbol> symbols(kTag);
-  StampedTable<uint8_t> taken(kTag);
-  bool upper_side = false, lower_side = false;
+// Gathers the attribute's flag symbols from the network's labels (turned
+// to label form).
+void collect_attribute_flags(NETWORK *net, int32_t attribute, AttributeFlags &flags) {
   auto take = [&](uint32_t id) -> bool {
     const FLAG_DIACR *flag = flag_of_symbol(id);
     if (flag == nullptr || flag->attribute != attribute) return false;
-    if (taken.insert(id, 1)) symbols.push({id, flag});
+    if (flags.taken.insert(id, 1)) flags.symbols.push({id, flag});
     return true;
   };
   net->labels = binary_to_label(net->labels);
@@ -239,16 +236,20 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
     const LABEL *label = label_at(id);
     if (label == nullptr) continue;
     if (label->arity == 1) {
-      if (take(id)) lower_side = true;
+      if (take(id)) flags.lower_side = true;
     } else if (label->arity == 2) {
-      if (take(label->tuple->ids[0])) upper_side = true;
-      if (take(label->tuple->ids[1])) lower_side = true;
+      if (take(label->tuple->ids[0])) flags.upper_side = true;
+      if (take(label->tuple->ids[1])) flags.lower_side = true;
     } else {
       report_error("eliminate_flag_attribute: Label arity should be 1 or 2, got %d.", static_cast<int>(label->arity));
     }
   }
-  std::sort(symbols.begin(), symbols.end(), [](const FlagSymbol &x, const FlagSymbol &y) { return x.id < y.id; });
-  // An attribute that cannot be eliminated is left as it is.
+  std::sort(flags.symbols.begin(), flags.symbols.end(),
+            [](const FlagSymbol &x, const FlagSymbol &y) { return x.id < y.id; });
+}
+
+// Whether some flag of the attribute cannot be eliminated (reported).
+bool refuses_elimination(const PodArray<FlagSymbol> &symbols) {
   bool refused = false;
   for (const FlagSymbol &f : symbols) {
     const int32_t action = f.flag->action;
@@ -260,12 +261,14 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
       refused = true;
     }
   }
-  if (refused) {
-    update_has_flags(net);
-    return net;
-  }
+  return refused;
+}
+
+// The intersection of the constraints of the attribute's U, D and R
+// flags (null when it has none); the last insert and list flags met.
+NETWORK *attribute_constraint(const PodArray<FlagSymbol> &symbols, const FlagSymbol *&insert,
+                              const FlagSymbol *&list) {
   NETWORK *constraint = nullptr;
-  const FlagSymbol *insert = nullptr, *list = nullptr;
   for (const FlagSymbol &f : symbols) {
     switch (f.flag->action) {
       case FLAG_UNIFY:
@@ -286,66 +289,85 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
         break;
     }
   }
-  StampedTable<uint8_t> staying(kTag);  // insert flags that could not be replaced
-  if (insert != nullptr) {
-    const uint32_t target = static_cast<uint32_t>(insert->flag->value);
-    NETWORK *inserted = definition_hooks.net_definition != nullptr ? definition_hooks.net_definition(target) : nullptr;
-    if (inserted == nullptr) {
-      flag_error(attribute, FLAG_INSERT);
-      staying.set(insert->id, 1);
-    } else if (inserted->sigma != nullptr && sigma_member(inserted->sigma, insert->id)) {
-      if (fsm_settings.verbose) {
-        FILE *stream = message_stream();
-        fputs("'", stream);
-        print_label(insert->id, stream, 1);
-        fputs("' is defined recursively. It cannot be removed.\n", stream);
-      }
-      staying.set(insert->id, 1);
-    } else {
-      net = substitute_net_for_symbol(insert->id, inserted, net, 1, minimize, 1);
+  return constraint;
+}
+
+// Puts the network an insert flag names in place of the flag; one that
+// is undefined or defined through itself stays (marked in staying).
+NETWORK *substitute_insert_flag(NETWORK *net, const FlagSymbol &insert, int32_t attribute, int minimize,
+                                StampedTable<uint8_t> &staying) {
+  const uint32_t target = static_cast<uint32_t>(insert.flag->value);
+  NETWORK *inserted = definition_hooks.net_definition != nullptr ? definition_hooks.net_definition(target) : nullptr;
+  if (inserted == nullptr) {
+    flag_error(attribute, FLAG_INSERT);
+    staying.set(insert.id, 1);
+  } else if (inserted->sigma != nullptr && sigma_member(inserted->sigma, insert.id)) {
+    if (fsm_settings.verbose) {
+      FILE *stream = message_stream();
+      fputs("'", stream);
+      print_label(insert.id, stream, 1);
+      fputs("' is defined recursively. It cannot be removed.\n", stream);
     }
+    staying.set(insert.id, 1);
+  } else {
+    net = substitute_net_for_symbol(insert.id, inserted, net, 1, minimize, 1);
   }
-  if (list != nullptr) {
-    const LABEL *target = label_at(static_cast<uint32_t>(list->flag->value));
-    if (target == nullptr || target->type != LABEL_LIST || target->list == nullptr) {
-      flag_error(attribute, list->flag->action);
-      staying.set(list->id, 1);
-    } else if (list->flag->action == FLAG_LIST) {
-      net = substitute_net_for_symbol(list->id, alph_to_fsm(target->list), net, 0, minimize, 1);
-    } else {
-      // The list's members join the sigma (OTHER expanded to them first),
-      // so that the OTHER of the replacement cannot stand for them.
-      net = expand_other(net, target->list, 0);
-      if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
-      net->sigma = sigma_add_alph(target->list, net->sigma);
-      ALPH *others = make_alph(ALPH_LABEL_FORM, 0);
-      ALPH_ITERATOR items;
-      start_alph_iterator(&items, net->sigma);
-      for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items))
-        if (id != list->id && id != EPSILON && !sigma_member(target->list, id)) sigma_add_to(id, others);
-      sigma_add_to(OTHER, others);
-      net = substitute_net_for_symbol(list->id, alph_to_fsm(others), net, 0, minimize, 0);
-      free_alph(others);
-    }
+  return net;
+}
+
+// Puts the symbols a list flag admits (L: its list; X: every other
+// symbol) in place of the flag; one without a list stays (marked in
+// staying).
+NETWORK *substitute_list_flag(NETWORK *net, const FlagSymbol &list, int32_t attribute, int minimize,
+                              StampedTable<uint8_t> &staying) {
+  const LABEL *target = label_at(static_cast<uint32_t>(list.flag->value));
+  if (target == nullptr || target->type != LABEL_LIST || target->list == nullptr) {
+    flag_error(attribute, list.flag->action);
+    staying.set(list.id, 1);
+  } else if (list.flag->action == FLAG_LIST) {
+    net = substitute_net_for_symbol(list.id, alph_to_fsm(target->list), net, 0, minimize, 1);
+  } else {
+    // The list's members join the sigma (OTHER expanded to them first),
+    // so that the OTHER of the replacement cannot stand for them.
+    net = expand_other(net, target->list, 0);
+    if (net->sigma == nullptr) net->sigma = make_alph(ALPH_BINARY_FORM, 0);
+    net->sigma = sigma_add_alph(target->list, net->sigma);
+    ALPH *others = make_alph(ALPH_LABEL_FORM, 0);
+    ALPH_ITERATOR items;
+    start_alph_iterator(&items, net->sigma);
+    for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items))
+      if (id != list.id && id != EPSILON && !sigma_member(target->list, id)) sigma_add_to(id, others);
+    sigma_add_to(OTHER, others);
+    net = substitute_net_for_symbol(list.id, alph_to_fsm(others), net, 0, minimize, 0);
+    free_alph(others);
   }
+  return net;
+}
+
+// Composes the constraint (consumed) on each side the attribute's flags
+// stand on; a universal constraint is dropped.
+NETWORK *impose_constraint(NETWORK *net, NETWORK *constraint, const AttributeFlags &flags, int minimize) {
   if (constraint != nullptr && universal_fsm_p(constraint)) {
     free_network(constraint);
     constraint = nullptr;
   }
-  if (constraint != nullptr) {
-    net->flags &= ~(NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS);
-    if (upper_side && lower_side) {
-      net = compose_two(copy_fsm(constraint), net, minimize);
-      net = compose_two(net, constraint, minimize);
-    } else if (upper_side) {
-      net = compose_two(constraint, net, minimize);
-    } else {
-      net = compose_two(net, constraint, minimize);
-    }
+  if (constraint == nullptr) return net;
+  net->flags &= ~(NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS);
+  if (flags.upper_side && flags.lower_side) {
+    net = compose_two(copy_fsm(constraint), net, minimize);
+    net = compose_two(net, constraint, minimize);
+  } else if (flags.upper_side) {
+    net = compose_two(constraint, net, minimize);
+  } else {
+    net = compose_two(net, constraint, minimize);
   }
-  // The attribute's flags become EPSILON (those that stay are kept).
-  net = prune_fsm(net, 0);
-  auto gone = [&](uint32_t id) { return taken.contains(id) && !staying.contains(id); };
+  return net;
+}
+
+// Turns the attribute's flags into EPSILON on every arc (those in
+// staying are kept) and takes them out of the sigma.
+void erase_attribute_flags(NETWORK *net, const AttributeFlags &flags, const StampedTable<uint8_t> &staying) {
+  auto gone = [&](uint32_t id) { return flags.taken.contains(id) && !staying.contains(id); };
   bool changed = false;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
@@ -374,8 +396,37 @@ NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize)
     update_label_alphabet(net);
     vantle::drop_parse_tables(net);
   }
-  for (const FlagSymbol &f : symbols)  // the taken symbols
+  for (const FlagSymbol &f : flags.symbols)  // the taken symbols
     if (gone(f.id) && net->sigma != nullptr) net->sigma = sigma_remove_from(net->sigma, f.id);
+}
+
+}  // namespace
+
+NETWORK *eliminate_flag_attribute(NETWORK *net, int32_t attribute, int minimize) {
+  if (net == nullptr) return nullptr;
+  if (vantle::compacted_p(net)) {
+    report_compacted_flags();
+    return net;
+  }
+  vantle::LabelMapScope scope(net);
+  if (!flag_attribute_occurs_in_p(net, attribute)) return net;
+  net->flags &= ~(NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS);
+  AttributeFlags flags;
+  collect_attribute_flags(net, attribute, flags);
+  // An attribute that cannot be eliminated is left as it is.
+  if (refuses_elimination(flags.symbols)) {
+    update_has_flags(net);
+    return net;
+  }
+  const FlagSymbol *insert = nullptr, *list = nullptr;
+  NETWORK *constraint = attribute_constraint(flags.symbols, insert, list);
+  StampedTable<uint8_t> staying(kTag);  // insert flags that could not be replaced
+  if (insert != nullptr) net = substitute_insert_flag(net, *insert, attribute, minimize, staying);
+  if (list != nullptr) net = substitute_list_flag(net, *list, attribute, minimize, staying);
+  net = impose_constraint(net, constraint, flags, minimize);
+  // The attribute's flags become EPSILON (those that stay are kept).
+  net = prune_fsm(net, 0);
+  erase_attribute_flags(net, flags, staying);
   net = minimize == 1 ? min_fsm(net, 0) : epsilon_remove_fsm(net, 0);
   update_has_flags(net);
   return net;

@@ -479,6 +479,76 @@ NETWORK *reduce_label_set(NETWORK *net) {
   return net;
 }
 
+namespace {
+
+// The members of each kept class other than its representative, by class
+// number: others[first[k]] up to others[first[k + 1]] for class k; and the
+// class of each representative that has other members.
+struct ClassMembers {
+  PodArray<uint32_t> first{"RESTORE_EQV_ARCS"};
+  PodArray<uint32_t> others{"RESTORE_EQV_ARCS"};
+  StampedTable<uint32_t> class_of_representative{"RESTORE_EQV_ARCS"};
+};
+
+void gather_class_members(const KeptClasses &kept, ClassMembers &members) {
+  PodArray<uint32_t> representative("RESTORE_EQV_ARCS");
+  find_representatives(kept, &representative);
+  PodArray<uint32_t> &first = members.first;
+  first.resize(kept.class_count + 2);
+  first.fill(0);
+  for (size_t i = 0; i < kept.labels.size(); i++)
+    if (kept.labels[i] != representative[kept.numbers[i]]) first[kept.numbers[i] + 1]++;
+  for (uint32_t k = 1; k <= kept.class_count + 1; k++) first[k] += first[k - 1];
+  members.others.resize(first[kept.class_count + 1]);
+  {
+    PodArray<uint32_t> fill(kept.class_count + 1, "RESTORE_EQV_ARCS");
+    for (uint32_t k = 0; k <= kept.class_count; k++) fill[k] = first[k];
+    for (size_t i = 0; i < kept.labels.size(); i++)
+      if (kept.labels[i] != representative[kept.numbers[i]]) members.others[fill[kept.numbers[i]]++] = kept.labels[i];
+  }
+  for (uint32_t k = 1; k <= kept.class_count; k++)
+    if (representative[k] != NO_LABEL && first[k + 1] > first[k])
+      members.class_of_representative.set(representative[k], k);
+}
+
+// Every arc of a representative gains the other members' arcs, in front
+// of its state's list. A member already on the state makes the state
+// nondeterministic (true when one did).
+bool add_member_arcs(NETWORK *net, ClassMembers &members) {
+  const PodArray<uint32_t> &first = members.first;
+  const PodArray<uint32_t> &others = members.others;
+  bool doubled = false;  // a member was on a state already
+  StampedTable<uint8_t> on_state("RESTORE_EQV_ARCS");
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!standard_state(state)) continue;
+    ARC *original = state->arcs;
+    bool labels_known = false;
+    for (ARC *arc = original; arc != nullptr; arc = arc->next) {
+      const uint32_t *k = members.class_of_representative.find(arc_label(arc));
+      if (k == nullptr) continue;
+      if (!labels_known) {
+        on_state.clear();
+        for (ARC *other = original; other != nullptr; other = other->next) on_state.set(arc_label(other), 1);
+        labels_known = true;
+      }
+      for (uint32_t i = first[*k]; i < first[*k + 1]; i++) {
+        ARC *added = copy_arc(arc, net);
+        set_arc_label(added, others[i]);
+        withdraw_claims_for_new_arc(net, state, others[i], arc->destination);
+        push_arc(added, state);
+        if (on_state.contains(others[i])) {
+          state->flags &= ~STATE_DETERMINISTIC;
+          net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+          doubled = true;
+        }
+      }
+    }
+  }
+  return doubled;
+}
+
+}  // namespace
+
 NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
   if (net == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "restore_label_set");
@@ -512,57 +582,14 @@ NETWORK *restore_label_set(NETWORK *net, ALPH *full) {
   free_alph(read);
 
   // The other members of each class, gathered by class number.
-  PodArray<uint32_t> representative("RESTORE_EQV_ARCS");
-  find_representatives(kept, &representative);
-  PodArray<uint32_t> first(kept.class_count + 2, "RESTORE_EQV_ARCS");
-  first.fill(0);
-  for (size_t i = 0; i < kept.labels.size(); i++)
-    if (kept.labels[i] != representative[kept.numbers[i]]) first[kept.numbers[i] + 1]++;
-  for (uint32_t k = 1; k <= kept.class_count + 1; k++) first[k] += first[k - 1];
-  PodArray<uint32_t> others(first[kept.class_count + 1], "RESTORE_EQV_ARCS");
-  {
-    PodArray<uint32_t> fill(kept.class_count + 1, "RESTORE_EQV_ARCS");
-    for (uint32_t k = 0; k <= kept.class_count; k++) fill[k] = first[k];
-    for (size_t i = 0; i < kept.labels.size(); i++)
-      if (kept.labels[i] != representative[kept.numbers[i]]) others[fill[kept.numbers[i]]++] = kept.labels[i];
-  }
-  StampedTable<uint32_t> class_of_representative("RESTORE_EQV_ARCS");
-  for (uint32_t k = 1; k <= kept.class_count; k++)
-    if (representative[k] != NO_LABEL && first[k + 1] > first[k]) class_of_representative.set(representative[k], k);
+  ClassMembers members;
+  gather_class_members(kept, members);
+  const PodArray<uint32_t> &others = members.others;
 
-  // Every arc of a representative gains the other members' arcs, in front
-  // of its state's list. A member already on the state makes the state
-  // nondeterministic.
   // The arcs come back beside their representatives' arcs, to the same
   // destinations: reachability, cycles and state equivalence stay.
   const NET_FLAGS kept_claims = net->flags & (NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
-  bool doubled = false;  // a member was on a state already
-  StampedTable<uint8_t> on_state("RESTORE_EQV_ARCS");
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    if (!standard_state(state)) continue;
-    ARC *original = state->arcs;
-    bool labels_known = false;
-    for (ARC *arc = original; arc != nullptr; arc = arc->next) {
-      const uint32_t *k = class_of_representative.find(arc_label(arc));
-      if (k == nullptr) continue;
-      if (!labels_known) {
-        on_state.clear();
-        for (ARC *other = original; other != nullptr; other = other->next) on_state.set(arc_label(other), 1);
-        labels_known = true;
-      }
-      for (uint32_t i = first[*k]; i < first[*k + 1]; i++) {
-        ARC *added = copy_arc(arc, net);
-        set_arc_label(added, others[i]);
-        withdraw_claims_for_new_arc(net, state, others[i], arc->destination);
-        push_arc(added, state);
-        if (on_state.contains(others[i])) {
-          state->flags &= ~STATE_DETERMINISTIC;
-          net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
-          doubled = true;
-        }
-      }
-    }
-  }
+  const bool doubled = add_member_arcs(net, members);
   net->flags |= doubled ? kept_claims & ~NET_MINIMIZED : kept_claims;
   if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
   binary_to_label(net->labels);

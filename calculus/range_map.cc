@@ -406,6 +406,75 @@ int build_symbol_range(RANGE *range, uint32_t symbol, int32_t expected, NETWORK 
   return 0;
 }
 
+namespace {
+
+// A full label filed in its class's row under a symbol.
+struct Filed {
+  uint32_t class_id;
+  uint32_t symbol;
+  uint32_t label;
+};
+
+// Sorts the filed labels by (class, symbol), keeping their order within a
+// cell: two stable counting sorts, by symbol and then by class, O(labels +
+// symbols + classes).
+void sort_filed(PodArray<Filed> &filed, uint32_t highest_symbol, uint32_t classes) {
+  PodArray<Filed> moved(filed.size(), "MAKE_MATCH_TABLE");
+  auto sort_by = [&](size_t keys, auto key) {
+    PodArray<uint32_t> first(keys + 1, "MAKE_MATCH_TABLE");
+    first.fill(0);
+    for (const Filed &f : filed) first[key(f) + 1]++;
+    for (size_t k = 1; k <= keys; k++) first[k] += first[k - 1];
+    for (const Filed &f : filed) moved[first[key(f)]++] = f;
+    filed.swap(moved);
+  };
+  sort_by(static_cast<size_t>(highest_symbol) + 1, [](const Filed &f) { return f.symbol; });
+  sort_by(classes, [](const Filed &f) { return f.class_id; });
+}
+
+// Lays out the members of each class (counted in the spans' lengths) at
+// the head of the table's labels; the index after them.
+uint32_t place_members(MATCH_TABLE *table, const PodArray<uint32_t> &labels, const ALPH *class_map, uint32_t classes) {
+  uint32_t next = 0;
+  for (uint32_t c = 0; c < classes; c++) {
+    table->members[c].start = next;
+    next += table->members[c].length;
+    table->members[c].length = 0;
+  }
+  for (uint32_t label : labels) {
+    MATCH_SPAN &span = table->members[class_map->items[label]];
+    table->labels[span.start + span.length++] = label;
+  }
+  return next;
+}
+
+// Makes the rows of the given classes and their cells, one per distinct
+// (class, symbol) of the sorted filed labels, whose labels follow in the
+// table's labels from next on.
+void place_cells(MATCH_TABLE *table, const PodArray<Filed> &filed, PodArray<uint32_t> &row_classes, uint32_t next) {
+  size_t cell_total = 0;
+  for (size_t i = 0; i < filed.size(); i++)
+    if (i == 0 || filed[i].class_id != filed[i - 1].class_id || filed[i].symbol != filed[i - 1].symbol) cell_total++;
+  table->cells = static_cast<MATCH_CELL *>(vantle_malloc((cell_total + 1) * sizeof(MATCH_CELL), "MAKE_RANGE_VECTOR"));
+  table->row_store =
+      static_cast<RANGE_VECTOR *>(vantle_calloc(row_classes.size(), sizeof(RANGE_VECTOR), "MAKE_RANGE_VECTOR"));
+  std::sort(row_classes.begin(), row_classes.end());
+  for (size_t r = 0; r < row_classes.size(); r++) table->rows[row_classes[r]] = &table->row_store[r];
+  size_t cell = 0;
+  for (size_t i = 0; i < filed.size(); i++) {
+    RANGE_VECTOR *row = table->rows[filed[i].class_id];
+    if (row->count == 0) row->cells = table->cells + cell;
+    if (i == 0 || filed[i].class_id != filed[i - 1].class_id || filed[i].symbol != filed[i - 1].symbol) {
+      table->cells[cell++] = {filed[i].symbol, {next, 0}};
+      row->count++;
+    }
+    table->labels[next++] = filed[i].label;
+    table->cells[cell - 1].span.length++;
+  }
+}
+
+}  // namespace
+
 MATCH_TABLE *make_match_table(NETWORK *net, int side) {
   if (net == nullptr || !(net->flags & NET_REDUCED_LABELSET))
     prog_error("make_match_table", "The network does not have a reduced labelset.\n");
@@ -446,11 +515,6 @@ MATCH_TABLE *make_match_table(NETWORK *net, int side) {
   // Every full label with a class: a member of its class, and in its
   // class's row under the symbol it is filed under. Sorting (class,
   // symbol, position) keeps the labels of a cell in their order.
-  struct Filed {
-    uint32_t class_id;
-    uint32_t symbol;
-    uint32_t label;
-  };
   PodArray<Filed> filed("MAKE_MATCH_TABLE");
   size_t member_total = 0;
   Filing filed_under(side);
@@ -460,54 +524,11 @@ MATCH_TABLE *make_match_table(NETWORK *net, int side) {
     member_total++;
     if (has_row.contains(c)) filed.push({c, filed_under(label), label});
   }
-  {
-    // Two stable counting sorts, by symbol and then by class: O(labels +
-    // symbols + classes).
-    PodArray<Filed> moved(filed.size(), "MAKE_MATCH_TABLE");
-    auto sort_by = [&](size_t keys, auto key) {
-      PodArray<uint32_t> first(keys + 1, "MAKE_MATCH_TABLE");
-      first.fill(0);
-      for (const Filed &f : filed) first[key(f) + 1]++;
-      for (size_t k = 1; k <= keys; k++) first[k] += first[k - 1];
-      for (const Filed &f : filed) moved[first[key(f)]++] = f;
-      filed.swap(moved);
-    };
-    sort_by(static_cast<size_t>(highest_symbol) + 1, [](const Filed &f) { return f.symbol; });
-    sort_by(count, [](const Filed &f) { return f.class_id; });
-  }
+  sort_filed(filed, highest_symbol, count);
   table->labels =
       static_cast<uint32_t *>(vantle_malloc((member_total + filed.size() + 1) * sizeof(uint32_t), "MAKE_MATCH_TABLE"));
-  uint32_t next = 0;
-  for (uint32_t c = 0; c < count; c++) {
-    table->members[c].start = next;
-    next += table->members[c].length;
-    table->members[c].length = 0;
-  }
-  for (uint32_t label : labels) {
-    MATCH_SPAN &span = table->members[class_map->items[label]];
-    table->labels[span.start + span.length++] = label;
-  }
-
-  // Cells: one per distinct (class, symbol), in the sorted order.
-  size_t cell_total = 0;
-  for (size_t i = 0; i < filed.size(); i++)
-    if (i == 0 || filed[i].class_id != filed[i - 1].class_id || filed[i].symbol != filed[i - 1].symbol) cell_total++;
-  table->cells = static_cast<MATCH_CELL *>(vantle_malloc((cell_total + 1) * sizeof(MATCH_CELL), "MAKE_RANGE_VECTOR"));
-  table->row_store =
-      static_cast<RANGE_VECTOR *>(vantle_calloc(row_classes.size(), sizeof(RANGE_VECTOR), "MAKE_RANGE_VECTOR"));
-  std::sort(row_classes.begin(), row_classes.end());
-  for (size_t r = 0; r < row_classes.size(); r++) table->rows[row_classes[r]] = &table->row_store[r];
-  size_t cell = 0;
-  for (size_t i = 0; i < filed.size(); i++) {
-    RANGE_VECTOR *row = table->rows[filed[i].class_id];
-    if (row->count == 0) row->cells = table->cells + cell;
-    if (i == 0 || filed[i].class_id != filed[i - 1].class_id || filed[i].symbol != filed[i - 1].symbol) {
-      table->cells[cell++] = {filed[i].symbol, {next, 0}};
-      row->count++;
-    }
-    table->labels[next++] = filed[i].label;
-    table->cells[cell - 1].span.length++;
-  }
+  const uint32_t next = place_members(table, labels, class_map, count);
+  place_cells(table, filed, row_classes, next);
   return table;
 }
 

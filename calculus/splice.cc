@@ -85,6 +85,118 @@ void add_arcs_to_state(NETWORK *t, ARC *arcs, STATE *state, int copy) {
 
 namespace vantle {
 
+namespace {
+
+// The source continues as the destination does: an EPSILON arc to it
+// when it carries label (true), else its finality and arcs.
+bool continue_as(NETWORK *t, STATE *source, STATE *destination, uint32_t label) {
+  if (some_arc_carries(destination, label)) {
+    push_epsilon(t, source, destination);
+    return true;
+  }
+  if (final_state_p(destination)) source->flags |= STATE_FINAL;
+  add_arcs_to_state(t, destination->arcs, source, 1);
+  return false;
+}
+
+// Copies of the arcs of a state, in order.
+ARC *copied_arcs(const STATE *state, NETWORK *owner) {
+  ARC *first = nullptr, *last = nullptr;
+  for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+    ARC *copy = make_arc(arc_label(arc), arc->destination, owner);
+    if (last == nullptr) first = copy;
+    else last->next = copy;
+    last = copy;
+  }
+  return first;
+}
+
+// Moves B's states to the head of T's list, with their counts.
+void adopt_states(NETWORK *t, NETWORK *b) {
+  STATE *tail = nullptr;
+  for (STATE *state = b->states; state != nullptr; state = state->next) {
+    state->client_number = 0;
+    t->num_states += 1;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) t->num_arcs += 1;
+    // Arcs that now lead into T can close cycles and repeat labels.
+    tail = state;
+  }
+  if (tail != nullptr) {
+    tail->next = t->states;
+    t->states = b->states;
+  }
+  b->states = nullptr;
+  b->start = nullptr;
+  b->num_states = 0;
+  b->num_arcs = 0;
+}
+
+// Splices B, which accepts a string other than the empty one, between the
+// source and the destination: its start arcs hung at the source, its final
+// states continuing as the destination. Whether an EPSILON arc was added.
+bool splice_states(NETWORK *t, STATE *source, STATE *destination, NETWORK *b, uint32_t label, bool loop) {
+  bool epsilon_added = false;
+  const bool start_loops = start_loops_p(b) != 0;
+  STATE *start = b->start;
+  if (final_state_p(start) && !loop && continue_as(t, source, destination, label)) epsilon_added = true;
+  // Final states without arcs are replaced by the destination.
+  for (STATE *state = b->states; state != nullptr; state = state->next)
+    state->client_number = final_state_p(state) && state->arcs == nullptr && state != start ? 1 : 0;
+  for (STATE *state = b->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc->destination->client_number == 1) arc->destination = destination;
+  // The arcs hung at the source.
+  ARC *hung = start_loops ? copied_arcs(start, b) : start->arcs;
+  const bool destination_carries = some_arc_carries(destination, label);
+  for (STATE *state = b->states; state != nullptr; state = state->next) {
+    if (!final_state_p(state) || state->arcs == nullptr || (state == start && !start_loops)) continue;
+    if (destination_carries) {
+      // The EPSILON arc leads on to the destination, which alone decides
+      // whether a path may end there.
+      state->flags &= ~STATE_FINAL;
+      push_epsilon(b, state, destination);
+      epsilon_added = true;
+      continue;
+    }
+    if (!final_state_p(destination)) state->flags &= ~STATE_FINAL;
+    add_arcs_to_state(b, destination->arcs, state, 1);
+    if (loop && state != start) add_arcs_to_state(b, hung, state, 1);
+  }
+  // Drop the replaced final states, and the start unless B loops to it.
+  for (STATE **link = &b->states; *link != nullptr;) {
+    STATE *state = *link;
+    if (state->client_number == 1 || (state == start && !start_loops)) {
+      *link = state->next;
+      free_state(state);
+      continue;
+    }
+    link = &state->next;
+  }
+  add_arcs_to_state(t, hung, source, 0);
+  if (!(b->flags & NET_DETERMINISTIC) || epsilon_added) t->flags &= ~NET_DETERMINISTIC;
+  if (!(b->flags & NET_EPSILON_FREE) || epsilon_added) t->flags &= ~NET_EPSILON_FREE;
+  if (loop || !(b->flags & NET_LOOP_FREE)) t->flags &= ~NET_LOOP_FREE;
+  adopt_states(t, b);
+  return epsilon_added;
+}
+
+// T's labels, sigma and arity take in B's.
+void take_alphabets(NETWORK *t, const NETWORK *b) {
+  if (b->labels != nullptr) {
+    if (t->labels == nullptr) t->labels = make_alph(ALPH_LABEL_FORM, 0);
+    t->labels = binary_to_label(t->labels);
+    ALPH_ITERATOR items;
+    start_alph_iterator(&items, b->labels);
+    for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items))
+      if (!sigma_member(t->labels, id)) sigma_add_to(id, t->labels);
+  }
+  if (t->sigma == nullptr) t->sigma = make_alph(ALPH_BINARY_FORM, 0);
+  if (b->sigma != nullptr) sigma_add_alph(b->sigma, t->sigma);
+  if (b->arity > t->arity) t->arity = b->arity;
+}
+
+}  // namespace
+
 void splice_core(NETWORK *t, STATE *source, STATE *destination, NETWORK *b, uint32_t label, bool finish) {
   const bool loop = source == destination;
   b = prune_fsm(prune_fsm(b, 0), 0);
@@ -95,105 +207,13 @@ void splice_core(NETWORK *t, STATE *source, STATE *destination, NETWORK *b, uint
     // Nothing is inserted: the paths through the removed arc are gone.
   } else if (b->start->arcs == nullptr) {
     // B is the empty string: the source continues as the destination.
-    if (!loop) {
-      if (some_arc_carries(destination, label)) {
-        push_epsilon(t, source, destination);
-        epsilon_added = true;
-      } else {
-        if (final_state_p(destination)) source->flags |= STATE_FINAL;
-        add_arcs_to_state(t, destination->arcs, source, 1);
-      }
-    }
+    if (!loop) epsilon_added = continue_as(t, source, destination, label);
   } else {
-    const bool start_loops = start_loops_p(b) != 0;
-    STATE *start = b->start;
-    if (final_state_p(start) && !loop) {
-      if (some_arc_carries(destination, label)) {
-        push_epsilon(t, source, destination);
-        epsilon_added = true;
-      } else {
-        if (final_state_p(destination)) source->flags |= STATE_FINAL;
-        add_arcs_to_state(t, destination->arcs, source, 1);
-      }
-    }
-    // Final states without arcs are replaced by the destination.
-    for (STATE *state = b->states; state != nullptr; state = state->next)
-      state->client_number = final_state_p(state) && state->arcs == nullptr && state != start ? 1 : 0;
-    for (STATE *state = b->states; state != nullptr; state = state->next)
-      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (arc->destination->client_number == 1) arc->destination = destination;
-    // The arcs hung at the source.
-    ARC *hung = start->arcs;
-    if (start_loops) {
-      ARC *first = nullptr, *last = nullptr;
-      for (ARC *arc = start->arcs; arc != nullptr; arc = arc->next) {
-        ARC *copy = make_arc(arc_label(arc), arc->destination, b);
-        if (last == nullptr) first = copy;
-        else last->next = copy;
-        last = copy;
-      }
-      hung = first;
-    }
-    const bool destination_carries = some_arc_carries(destination, label);
-    for (STATE *state = b->states; state != nullptr; state = state->next) {
-      if (!final_state_p(state) || state->arcs == nullptr || (state == start && !start_loops)) continue;
-      if (destination_carries) {
-        // The EPSILON arc leads on to the destination, which alone decides
-        // whether a path may end there.
-        state->flags &= ~STATE_FINAL;
-        push_epsilon(b, state, destination);
-        epsilon_added = true;
-        continue;
-      }
-      if (!final_state_p(destination)) state->flags &= ~STATE_FINAL;
-      add_arcs_to_state(b, destination->arcs, state, 1);
-      if (loop && state != start) add_arcs_to_state(b, hung, state, 1);
-    }
-    // Drop the replaced final states, and the start unless B loops to it.
-    for (STATE **link = &b->states; *link != nullptr;) {
-      STATE *state = *link;
-      if (state->client_number == 1 || (state == start && !start_loops)) {
-        *link = state->next;
-        free_state(state);
-        continue;
-      }
-      link = &state->next;
-    }
-    add_arcs_to_state(t, hung, source, 0);
-    if (!(b->flags & NET_DETERMINISTIC) || epsilon_added) t->flags &= ~NET_DETERMINISTIC;
-    if (!(b->flags & NET_EPSILON_FREE) || epsilon_added) t->flags &= ~NET_EPSILON_FREE;
-    if (loop || !(b->flags & NET_LOOP_FREE)) t->flags &= ~NET_LOOP_FREE;
-    // B's states join T's.
-    STATE *tail = nullptr;
-    for (STATE *state = b->states; state != nullptr; state = state->next) {
-      state->client_number = 0;
-      t->num_states += 1;
-      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) t->num_arcs += 1;
-      // Arcs that now lead into T can close cycles and repeat labels.
-      tail = state;
-    }
-    if (tail != nullptr) {
-      tail->next = t->states;
-      t->states = b->states;
-    }
-    b->states = nullptr;
-    b->start = nullptr;
-    b->num_states = 0;
-    b->num_arcs = 0;
+    epsilon_added = splice_states(t, source, destination, b, label, loop);
   }
   if (epsilon_added) t->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
   if (finish) {
-    if (b->labels != nullptr) {
-      if (t->labels == nullptr) t->labels = make_alph(ALPH_LABEL_FORM, 0);
-      t->labels = binary_to_label(t->labels);
-      ALPH_ITERATOR items;
-      start_alph_iterator(&items, b->labels);
-      for (uint32_t id = next_alph_item(&items); id != NO_LABEL; id = next_alph_item(&items))
-        if (!sigma_member(t->labels, id)) sigma_add_to(id, t->labels);
-    }
-    if (t->sigma == nullptr) t->sigma = make_alph(ALPH_BINARY_FORM, 0);
-    if (b->sigma != nullptr) sigma_add_alph(b->sigma, t->sigma);
-    if (b->arity > t->arity) t->arity = b->arity;
+    take_alphabets(t, b);
     drop_parse_tables(t);
   }
   free_network(b);

@@ -249,6 +249,79 @@ NETWORK *empty_result(NETWORK *a, int copy_a) {
   return null_fsm();
 }
 
+bool start_has_epsilon_arc(const NETWORK *net) {
+  for (ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == EPSILON) return true;
+  return false;
+}
+
+// The difference when one operand settles it without a walk: A is ?* and
+// B a language (B's complement), B accepts nothing (A), B is the empty
+// string (A without it), or A a language and B ?* (nothing). False when
+// none applies.
+bool minus_shortcut(NETWORK *a, NETWORK *b, bool copy_a, bool copy_b, int minimize, NETWORK *&result) {
+  auto release_b = [&]() {
+    if (!copy_b) free_network(b);
+  };
+  // A is ?* and B a language: the complement of B.
+  if (b->arity == 1 && universal_language_p(a)) {
+    if (!copy_a) free_network(a);
+    result = complement_fsm_aux(copy_b ? 1 : 0, b, minimize);
+    return true;
+  }
+  NETWORK *shortcut = nullptr;
+  if (!accepts_something(b)) {
+    shortcut = vantle::operand_for(a, copy_a);
+  } else if (may_accept_empty_string(b) && empty_string_fsm_p(b) &&
+             !(a->start != nullptr && start_has_epsilon_arc(a))) {
+    shortcut = vantle::operand_for(a, copy_a);
+    drop_empty_string(shortcut);
+  } else if (a->arity == 1 && universal_language_p(b)) {
+    result = empty_result(a, copy_a);
+    release_b();
+    return true;
+  }
+  if (shortcut == nullptr) return false;
+  release_b();
+  result = vantle::minimized_if(shortcut, minimize);
+  return true;
+}
+
+// Gives the result of the walk over work_a and b its alphabets, frees or
+// clears what the walk used, and tidies it.
+NETWORK *finish_difference(NETWORK *result, NETWORK *work_a, NETWORK *b, bool take_over, bool copy_b, int minimize) {
+  if (take_over) {
+    take_over_marked(work_a, result);
+    result->sigma = work_a->sigma;
+    result->labels = work_a->labels;
+    work_a->sigma = nullptr;
+    work_a->labels = nullptr;
+    free_network(work_a);
+  } else {
+    result->sigma = copy_alphabet(sigma(work_a));
+    result->labels = copy_alphabet(work_a->labels);
+    for (STATE *state = work_a->states; state != nullptr; state = state->next) state->client = nullptr;
+  }
+  if (copy_b)
+    for (STATE *state = b->states; state != nullptr; state = state->next) state->client = nullptr;
+  else
+    free_network(b);
+  prune_fsm(result, 0);
+  update_label_alphabet(result);
+  if (!take_over) compact_sigma(result);
+  update_net_arity(result);
+  result = vantle::minimized_if(result, minimize);
+  if (result->num_arcs == 0) {
+    if (result->sigma != nullptr) result->sigma->len = 0;
+    if (result->labels != nullptr && result->labels->len != 0)
+      report_error(
+          "min_fsm: Label alphabet not correctly maintained. Should be empty, instead has %d item(s).",
+          result->labels->len);
+  }
+  update_has_flags(result);
+  return result;
+}
+
 }  // namespace
 
 NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize) {
@@ -273,33 +346,8 @@ NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize)
     if (!copy_a && !copy_b) free_network(a);
     return null_fsm();
   }
-  auto release_b = [&]() {
-    if (!copy_b) free_network(b);
-  };
-  // A is ?* and B a language: the complement of B.
-  if (b->arity == 1 && universal_language_p(a)) {
-    if (!copy_a) free_network(a);
-    return complement_fsm_aux(copy_b ? 1 : 0, b, minimize);
-  }
   NETWORK *shortcut = nullptr;
-  if (!accepts_something(b)) {
-    shortcut = vantle::operand_for(a, copy_a);
-  } else if (may_accept_empty_string(b) && empty_string_fsm_p(b) && !(a->start != nullptr && [&] {
-               for (ARC *arc = a->start->arcs; arc != nullptr; arc = arc->next)
-                 if (arc_label(arc) == EPSILON) return true;
-               return false;
-             }())) {
-    shortcut = vantle::operand_for(a, copy_a);
-    drop_empty_string(shortcut);
-  } else if (a->arity == 1 && universal_language_p(b)) {
-    NETWORK *empty = empty_result(a, copy_a);
-    release_b();
-    return empty;
-  }
-  if (shortcut != nullptr) {
-    release_b();
-    return vantle::minimized_if(shortcut, minimize);
-  }
+  if (minus_shortcut(a, b, copy_a, copy_b, minimize, shortcut)) return shortcut;
 
   // A is worked on in place only when it is the operation's.
   NETWORK *work_a = a;
@@ -331,36 +379,7 @@ NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize)
 
   const bool take_over = !copy_a;
   NETWORK *result = subtract_walk(work_a, b, take_over ? 0 : 1);
-  if (take_over) {
-    take_over_marked(work_a, result);
-    result->sigma = work_a->sigma;
-    result->labels = work_a->labels;
-    work_a->sigma = nullptr;
-    work_a->labels = nullptr;
-    free_network(work_a);
-  } else {
-    result->sigma = copy_alphabet(sigma(work_a));
-    result->labels = copy_alphabet(work_a->labels);
-    for (STATE *state = work_a->states; state != nullptr; state = state->next) state->client = nullptr;
-  }
-  if (copy_b)
-    for (STATE *state = b->states; state != nullptr; state = state->next) state->client = nullptr;
-  else
-    free_network(b);
-  prune_fsm(result, 0);
-  update_label_alphabet(result);
-  if (!take_over) compact_sigma(result);
-  update_net_arity(result);
-  result = vantle::minimized_if(result, minimize);
-  if (result->num_arcs == 0) {
-    if (result->sigma != nullptr) result->sigma->len = 0;
-    if (result->labels != nullptr && result->labels->len != 0)
-      report_error(
-          "min_fsm: Label alphabet not correctly maintained. Should be empty, instead has %d item(s).",
-          result->labels->len);
-  }
-  update_has_flags(result);
-  return result;
+  return finish_difference(result, work_a, b, take_over, copy_b, minimize);
 }
 
 NETWORK *oneside_minus_fsm(int minimize, int side, NETWORK *a, NETWORK *b, int keep_b) {

@@ -93,11 +93,10 @@ bool any_compacted(const NV *nets) {
   return false;
 }
 
-// The union of a and b. a_fresh says that a is the result of an earlier
-// step of this kind: a plain network whose start state heads its list and
-// has no arc into it. *fresh tells the same of the result.
-NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh) {
-  *fresh = false;
+// Readies the operands of a union: plain networks that the operation owns
+// (b copied when copy says so), not optimized, each with the other's
+// symbols in place of OTHER. The new b.
+NETWORK *union_operands(NETWORK *&a, NETWORK *b, int copy, bool a_fresh) {
   sigma(a);
   sigma(b);
   if (!a_fresh) {
@@ -122,7 +121,66 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
     unoptimize_fsm(b);
   }
   expand_other(a, sigma(b), 0);
-  b = expand_other(b, sigma(a), copy);  // from here on b is the operation's own
+  return expand_other(b, sigma(a), copy);
+}
+
+// Copies of the arcs of a start state, each pushed in front of list.
+ARC *push_arc_copies(const STATE *start, NETWORK *owner, ARC *list) {
+  for (ARC *arc = start->arcs; arc != nullptr; arc = arc->next) {
+    ARC *copy_of = copy_arc(arc, owner);
+    copy_of->next = list;
+    list = copy_of;
+  }
+  return list;
+}
+
+// Lets b's arcs into its final sink (a state without arcs) go to a's,
+// when both have one of the same finality; b's goes.
+void share_final_sink(NETWORK *a, NETWORK *b) {
+  STATE *a_sink = nullptr, *b_sink = nullptr;
+  for (STATE *state = a->states; state != nullptr && a_sink == nullptr; state = state->next)
+    if (state->arcs == nullptr) a_sink = state;
+  for (STATE *state = b->states; state != nullptr && b_sink == nullptr; state = state->next)
+    if (state->arcs == nullptr) b_sink = state;
+  if (a_sink != nullptr && b_sink != nullptr && final_state_p(a_sink) == final_state_p(b_sink)) {
+    for (STATE *state = b->states; state != nullptr; state = state->next)
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc->destination == b_sink) arc->destination = a_sink;
+    unlink_state(b, b_sink);
+  }
+}
+
+// Moves b's states and counts to a, walking the shorter list.
+void join_state_lists(NETWORK *a, NETWORK *b) {
+  if (a->num_states == 0 && a->states != nullptr)
+    report_warning("union_fsm_aux: State count is 0 but state list not empty.");
+  if (b->states != nullptr) {
+    if (a->states == nullptr) {
+      a->states = b->states;
+    } else if (b->num_states >= a->num_states) {
+      STATE *last = a->states;
+      while (last->next != nullptr) last = last->next;
+      last->next = b->states;
+    } else {
+      STATE *last = b->states;
+      while (last->next != nullptr) last = last->next;
+      last->next = a->states;
+      a->states = b->states;
+    }
+  }
+  a->num_states += b->num_states;
+  a->num_arcs += b->num_arcs;
+  b->states = nullptr;
+  b->num_states = 0;
+  b->num_arcs = 0;
+}
+
+// The union of a and b. a_fresh says that a is the result of an earlier
+// step of this kind: a plain network whose start state heads its list and
+// has no arc into it. *fresh tells the same of the result.
+NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh) {
+  *fresh = false;
+  b = union_operands(a, b, copy, a_fresh);  // from here on b is the operation's own
 
   prune_fsm(a, 0);
   if (accepts_nothing(a)) {
@@ -155,28 +213,13 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
     a_start->arcs = nullptr;
     unlink_state(a, a_start);
   } else {
-    for (ARC *arc = a_start->arcs; arc != nullptr; arc = arc->next) {
-      ARC *copy_of = copy_arc(arc, a);
-      copy_of->next = list;
-      list = copy_of;
-    }
+    list = push_arc_copies(a_start, a, list);
   }
 
   // Two minimal networks over disjoint labels share their final sink.
   if ((a_flags & NET_MINIMIZED) && (b_flags & NET_MINIMIZED) && list != nullptr && b->start->arcs != nullptr &&
-      alphs_disjoint_p(a->labels, b->labels)) {
-    STATE *a_sink = nullptr, *b_sink = nullptr;
-    for (STATE *state = a->states; state != nullptr && a_sink == nullptr; state = state->next)
-      if (state->arcs == nullptr) a_sink = state;
-    for (STATE *state = b->states; state != nullptr && b_sink == nullptr; state = state->next)
-      if (state->arcs == nullptr) b_sink = state;
-    if (a_sink != nullptr && b_sink != nullptr && final_state_p(a_sink) == final_state_p(b_sink)) {
-      for (STATE *state = b->states; state != nullptr; state = state->next)
-        for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-          if (arc->destination == b_sink) arc->destination = a_sink;
-      unlink_state(b, b_sink);
-    }
-  }
+      alphs_disjoint_p(a->labels, b->labels))
+    share_final_sink(a, b);
 
   // b's start arcs go in front, taken over or copied as a's were.
   STATE *b_start = b->start;
@@ -190,35 +233,10 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
     b_start->arcs = nullptr;
     unlink_state(b, b_start);
   } else {
-    for (ARC *arc = b_start->arcs; arc != nullptr; arc = arc->next) {
-      ARC *copy_of = copy_arc(arc, a);
-      copy_of->next = list;
-      list = copy_of;
-    }
+    list = push_arc_copies(b_start, a, list);
   }
 
-  // Join the lists, walking the shorter one.
-  if (a->num_states == 0 && a->states != nullptr)
-    report_warning("union_fsm_aux: State count is 0 but state list not empty.");
-  if (b->states != nullptr) {
-    if (a->states == nullptr) {
-      a->states = b->states;
-    } else if (b->num_states >= a->num_states) {
-      STATE *last = a->states;
-      while (last->next != nullptr) last = last->next;
-      last->next = b->states;
-    } else {
-      STATE *last = b->states;
-      while (last->next != nullptr) last = last->next;
-      last->next = a->states;
-      a->states = b->states;
-    }
-  }
-  a->num_states += b->num_states;
-  a->num_arcs += b->num_arcs;
-  b->states = nullptr;
-  b->num_states = 0;
-  b->num_arcs = 0;
+  join_state_lists(a, b);
 
   // The new start heads the list; its labels are looked at only while both
   // old starts were deterministic.
@@ -382,6 +400,114 @@ NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH **sigma_out)
   return work;
 }
 
+namespace {
+
+// Plain copies in place of the networks with shared arc lists, which
+// pruning cannot edit in place (the shared ones freed); null when there
+// are none, else the vector of the networks to work on.
+NV *unshared_operands(NV *nets) {
+  bool shared = false;
+  for (int32_t i = 0; i < nets->len && !shared; ++i)
+    shared = nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_SHARED_ARC_LISTS);
+  if (!shared) return nullptr;
+  NV *own = make_nv(nets->len);
+  vantle::OpenMap<NETWORK *, NETWORK *> plain("CONCAT_FSM");
+  for (int32_t i = 0; i < nets->len; ++i) {
+    NETWORK *net = nets->nets[i];
+    // A network met before may be freed already: look it up first.
+    if (NETWORK **made = plain.find(net)) {
+      net = *made;
+    } else if (net != nullptr && (net->flags & NET_SHARED_ARC_LISTS)) {
+      NETWORK *copy_of = copy_fsm(net);
+      plain.insert(net, copy_of);
+      free_network(net);
+      net = copy_of;
+    }
+    own->nets[i] = net;
+  }
+  return own;
+}
+
+// The concatenation of operands one of which accepts nothing: the first
+// such operand, every other network freed, each once (under copy 1 a new
+// empty network).
+NETWORK *empty_concatenation(NV *nets, int copy) {
+  if (copy == 1) return null_fsm();
+  NETWORK *result = nullptr;
+  for (int32_t i = 0; i < nets->len && result == nullptr; ++i)
+    if (nets->nets[i] != nullptr && accepts_nothing(nets->nets[i])) result = nets->nets[i];
+  vantle::OpenSet<NETWORK *> freed("CONCAT_FSM");
+  freed.insert(result);
+  for (int32_t i = 0; i < nets->len; ++i)
+    if (nets->nets[i] != nullptr && freed.insert(nets->nets[i])) free_network(nets->nets[i]);
+  return result;
+}
+
+// An operand as the splicing may edit it: an optimized one is read
+// through shared arc lists, as a plain copy.
+NETWORK *plain_concat_operand(NETWORK *net) {
+  const bool optimized = optimized_p(net);
+  if (optimized)
+    report_warning("concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating.");
+  if (optimized && !(net->flags & NET_SHARED_ARC_LISTS) && share_arcs_for_operation(net) != 0)
+    unoptimize_fsm(net);
+  return unshared(net, true);
+}
+
+// Appends net (consumed) to result: every final state of the result (in
+// finals) continues as net's start state does, and net's states follow the
+// result's after tail. finals becomes the final states of the new result.
+void append_operand(NETWORK *result, NETWORK *net, bool start_loops, PodArray<STATE *> &finals,
+                    PodArray<STATE *> &next_finals, STATE *&tail) {
+  const NET_FLAGS r_flags = result->flags, n_flags = net->flags;
+  const uint32_t r_flags2 = result->flags2, n_flags2 = net->flags2;
+  STATE *n_start = net->start;
+  const bool start_final = final_state_p(n_start);
+  // Every final state of the result continues as net's start state does.
+  for (STATE *state : finals) {
+    if (!start_final) state->flags &= ~STATE_FINAL;
+    for (ARC *arc = n_start->arcs; arc != nullptr; arc = arc->next)
+      append_arc_to_state(copy_arc(arc, result), state, result);
+  }
+  const bool deterministic = (result->flags & NET_DETERMINISTIC) && (n_flags & NET_DETERMINISTIC);
+  next_finals.clear();
+  if (start_final)
+    for (STATE *state : finals) next_finals.push(state);
+  // net's states follow the result's, its start state left out when no
+  // arc leads back into it.
+  for (STATE *state = net->states, *next; state != nullptr; state = next) {
+    next = state->next;
+    if (state == n_start && !start_loops) {
+      free_state_arcs(state, net);
+      free_state(state);
+      net->num_states -= 1;
+      continue;
+    }
+    state->next = nullptr;
+    tail->next = state;
+    tail = state;
+    if (final_state_p(state)) next_finals.push(state);
+  }
+  result->num_states += net->num_states;
+  result->num_arcs += net->num_arcs;
+  NET_FLAGS flags = (r_flags & kOwnKeep) | (r_flags & kHasFlags) | (r_flags & n_flags & kBothKeep) |
+                    ((r_flags | n_flags) & (NET_HAS_ARC_USER_POINTER | NET_VISIT_MARKS_DIRTY));
+  // Never minimized: two minimal operands can make equivalent states (the
+  // final state of [c+] and that of [a c+] in [c+ [a c+]*]).
+  if (deterministic) flags |= NET_DETERMINISTIC;
+  result->flags = flags;
+  result->flags2 = r_flags2 & n_flags2 & NET2_UPPER_SIDE_UNBOUNDED;
+  if (net->arity > result->arity) result->arity = net->arity;
+  net->states = nullptr;
+  net->start = nullptr;
+  net->num_states = 0;
+  net->num_arcs = 0;
+  free_network(net);
+  finals.swap(next_finals);
+}
+
+}  // namespace
+
 NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   int32_t count = 0, first = -1;
   if (nets != nullptr)
@@ -405,69 +531,26 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   // Given networks with shared arc lists, which pruning cannot edit in
   // place, the operation works on plain copies of them (under copy 1 it
   // works on copies anyway).
-  NV *own = nullptr;
-  if (copy != 1) {
-    bool shared = false;
-    for (int32_t i = 0; i < nets->len && !shared; ++i)
-      shared = nets->nets[i] != nullptr && (nets->nets[i]->flags & NET_SHARED_ARC_LISTS);
-    if (shared) {
-      own = make_nv(nets->len);
-      vantle::OpenMap<NETWORK *, NETWORK *> plain("CONCAT_FSM");
-      for (int32_t i = 0; i < nets->len; ++i) {
-        NETWORK *net = nets->nets[i];
-        // A network met before may be freed already: look it up first.
-        if (NETWORK **made = plain.find(net)) {
-          net = *made;
-        } else if (net != nullptr && (net->flags & NET_SHARED_ARC_LISTS)) {
-          NETWORK *copy_of = copy_fsm(net);
-          plain.insert(net, copy_of);
-          free_network(net);
-          net = copy_of;
-        }
-        own->nets[i] = net;
-      }
-      nets = own;
-    }
-  }
+  NV *own = copy != 1 ? unshared_operands(nets) : nullptr;
+  if (own != nullptr) nets = own;
   struct OwnVector {
     NV *nv;
     ~OwnVector() { free_nv_only(nv); }
   } own_vector{own};
   ALPH *labels = nullptr, *gathered_sigma = nullptr;
   NV *work = prepare_concat_operands(nets, copy, &labels, &gathered_sigma);
-  if (work == nullptr) {
-    if (copy == 1) return null_fsm();
-    // The first operand that accepts nothing is the result; every other
-    // network goes, each once.
-    NETWORK *result = nullptr;
-    for (int32_t i = 0; i < nets->len && result == nullptr; ++i)
-      if (nets->nets[i] != nullptr && accepts_nothing(nets->nets[i])) result = nets->nets[i];
-    vantle::OpenSet<NETWORK *> freed("CONCAT_FSM");
-    freed.insert(result);
-    for (int32_t i = 0; i < nets->len; ++i)
-      if (nets->nets[i] != nullptr && freed.insert(nets->nets[i])) free_network(nets->nets[i]);
-    return result;
-  }
+  if (work == nullptr) return empty_concatenation(nets, copy);
   PodArray<NETWORK *> operands("CONCAT_FSM");
   for (int32_t i = 0; i < work->len; ++i) operands.push(work->nets[i]);
   if (work != nets) free_nv_only(work);
-  // Optimized operands are read through shared arc lists, as plain copies
-  // that the splicing may edit; each operand is looked at when its turn
-  // comes, so that the fold is one pass over the operands.
-  auto plain_operand = [](NETWORK *net) {
-    const bool optimized = optimized_p(net);
-    if (optimized)
-      report_warning("concat_fsm: Cannot concatenate optimized networks. Sharing arcs and then concatenating.");
-    if (optimized && !(net->flags & NET_SHARED_ARC_LISTS) && share_arcs_for_operation(net) != 0)
-      unoptimize_fsm(net);
-    return unshared(net, true);
-  };
+  // Each operand is looked at when its turn comes, so that the fold is one
+  // pass over the operands.
   // Without OTHER in any operand there is nothing to widen, and the labels
   // gathered already are all there are.
   const bool any_other = sigma_member(gathered_sigma, OTHER) != 0;
   labels = label_to_binary(labels);
 
-  NETWORK *result = plain_operand(operands[0]);
+  NETWORK *result = plain_concat_operand(operands[0]);
   if (any_other) {
     expand_other(result, gathered_sigma, 0);
     labels = sigma_union_in_place(labels, result->labels);
@@ -480,58 +563,14 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
     tail = state;
   }
   for (size_t i = 1; i < operands.size(); ++i) {
-    NETWORK *net = plain_operand(operands[i]);
+    NETWORK *net = plain_concat_operand(operands[i]);
     result->flags |= net->flags & kHasFlags;
     const bool start_loops = !(net->flags & NET_LOOP_FREE) && start_loops_p(net);
     if (any_other) {
       expand_other(net, gathered_sigma, 0);
       labels = sigma_union_in_place(labels, net->labels);
     }
-    const NET_FLAGS r_flags = result->flags, n_flags = net->flags;
-    const uint32_t r_flags2 = result->flags2, n_flags2 = net->flags2;
-    STATE *n_start = net->start;
-    const bool start_final = final_state_p(n_start);
-    // Every final state of the result continues as net's start state does.
-    for (STATE *state : finals) {
-      if (!start_final) state->flags &= ~STATE_FINAL;
-      for (ARC *arc = n_start->arcs; arc != nullptr; arc = arc->next)
-        append_arc_to_state(copy_arc(arc, result), state, result);
-    }
-    const bool deterministic = (result->flags & NET_DETERMINISTIC) && (n_flags & NET_DETERMINISTIC);
-    next_finals.clear();
-    if (start_final)
-      for (STATE *state : finals) next_finals.push(state);
-    // net's states follow the result's, its start state left out when no
-    // arc leads back into it.
-    for (STATE *state = net->states, *next; state != nullptr; state = next) {
-      next = state->next;
-      if (state == n_start && !start_loops) {
-        free_state_arcs(state, net);
-        free_state(state);
-        net->num_states -= 1;
-        continue;
-      }
-      state->next = nullptr;
-      tail->next = state;
-      tail = state;
-      if (final_state_p(state)) next_finals.push(state);
-    }
-    result->num_states += net->num_states;
-    result->num_arcs += net->num_arcs;
-    NET_FLAGS flags = (r_flags & kOwnKeep) | (r_flags & kHasFlags) | (r_flags & n_flags & kBothKeep) |
-                      ((r_flags | n_flags) & (NET_HAS_ARC_USER_POINTER | NET_VISIT_MARKS_DIRTY));
-    // Never minimized: two minimal operands can make equivalent states (the
-    // final state of [c+] and that of [a c+] in [c+ [a c+]*]).
-    if (deterministic) flags |= NET_DETERMINISTIC;
-    result->flags = flags;
-    result->flags2 = r_flags2 & n_flags2 & NET2_UPPER_SIDE_UNBOUNDED;
-    if (net->arity > result->arity) result->arity = net->arity;
-    net->states = nullptr;
-    net->start = nullptr;
-    net->num_states = 0;
-    net->num_arcs = 0;
-    free_network(net);
-    finals.swap(next_finals);
+    append_operand(result, net, start_loops, finals, next_finals, tail);
   }
   clear_append_cache();
   free_alph(result->labels);
@@ -542,59 +581,45 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   return vantle::minimized_if(result, minimize);
 }
 
-NETWORK *concat_label(NETWORK *net, uint32_t label, int minimize) {
-  if (net == nullptr) {
-    report_error("Unexpected NULL pointer in %s.", "concat_label");
-    return nullptr;
-  }
-  vantle::LabelMapScope scope(net);
-  if (vantle::compacted_p(net)) {
-    vantle::report_compacted("concatenation");
-    return net;
-  }
-  if (label == EPSILON || null_fsm_p(net)) return vantle::minimized_if(net, minimize);
-  const uint32_t upper = upper_id(label), lower = lower_id(label);
-  const bool pair = !(upper == label && lower == label);
-  ALPH *own = label_to_binary(sigma(net));
-  // Symbols new to a network whose sigma has OTHER are split off OTHER
-  // first, so that OTHER keeps meaning the symbols outside the sigma.
-  if (sigma_member(own, OTHER)) {
-    ALPH *fresh = make_alph(ALPH_LABEL_FORM, 0);
-    if (pair && PAIR_SIGMA != 1) {
-      if (upper == lower && upper != OTHER) report_error("concat_label: X:X (%d)", static_cast<int>(upper));
-      for (uint32_t side : {upper, lower})
-        if (side != EPSILON && !sigma_member(own, side) && !special_symbol_p(side)) sigma_add_to(side, fresh);
-    } else if (!pair && !sigma_member(own, label) && !special_symbol_p(label)) {
-      sigma_add_to(label, fresh);
-    }
-    if (fresh->len > 0) {
-      ALPH *symbols = copy_alphabet(fresh);
-      sigma_add_to(OTHER, symbols);
-      substitute_symbol(net, symbols, OTHER, 0, 0, 1);
-      free_alph(symbols);
-      ALPH_ITERATOR it;
-      start_alph_iterator(&it, fresh);
-      for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma_add_to(id, net->sigma);
-      own = label_to_binary(net->sigma);
-    }
-    free_alph(fresh);
-  }
+namespace {
 
-  // The plain symbols of the sigma, which OTHER does not cover.
-  PodArray<uint32_t> known("CONCAT_LABEL");
-  {
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, own);
-    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-      if (id != EPSILON && id != OTHER && !special_symbol_p(id) && upper_id(id) == id && lower_id(id) == id)
-        known.push(id);
+// Splits the symbols of label new to a network whose sigma has OTHER off
+// OTHER, so that OTHER keeps meaning the symbols outside the sigma. The
+// sigma in binary form.
+ALPH *split_new_symbols_off_other(NETWORK *net, uint32_t label, uint32_t upper, uint32_t lower, bool pair,
+                                  ALPH *own) {
+  ALPH *fresh = make_alph(ALPH_LABEL_FORM, 0);
+  if (pair && PAIR_SIGMA != 1) {
+    if (upper == lower && upper != OTHER) report_error("concat_label: X:X (%d)", static_cast<int>(upper));
+    for (uint32_t side : {upper, lower})
+      if (side != EPSILON && !sigma_member(own, side) && !special_symbol_p(side)) sigma_add_to(side, fresh);
+  } else if (!pair && !sigma_member(own, label) && !special_symbol_p(label)) {
+    sigma_add_to(label, fresh);
   }
+  if (fresh->len > 0) {
+    ALPH *symbols = copy_alphabet(fresh);
+    sigma_add_to(OTHER, symbols);
+    substitute_symbol(net, symbols, OTHER, 0, 0, 1);
+    free_alph(symbols);
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, fresh);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma_add_to(id, net->sigma);
+    own = label_to_binary(net->sigma);
+  }
+  free_alph(fresh);
+  return own;
+}
+
+// The labels an arc of label stands for, given the plain symbols of the
+// sigma (known), which OTHER does not cover: label itself, and with OTHER
+// on a side each known symbol in its place.
+void labels_for(uint32_t label, uint32_t upper, uint32_t lower, bool pair, const PodArray<uint32_t> &known,
+                PodArray<uint32_t> &added) {
   auto pair_of = [](uint32_t up, uint32_t down) {
     uint32_t id = NO_LABEL;
     intern_label_pair(up, down, &id);
     return id;
   };
-  PodArray<uint32_t> added("CONCAT_LABEL");
   vantle::StampedTable<unsigned char> seen("CONCAT_LABEL");
   auto add = [&](uint32_t id) {
     if (id != NO_LABEL && seen.insert(id, 1)) added.push(id);
@@ -616,6 +641,39 @@ NETWORK *concat_label(NETWORK *net, uint32_t label, int minimize) {
     for (uint32_t x : known) add(pair_of(upper, x));
     if (upper != EPSILON) add(upper);
   }
+}
+
+}  // namespace
+
+NETWORK *concat_label(NETWORK *net, uint32_t label, int minimize) {
+  if (net == nullptr) {
+    report_error("Unexpected NULL pointer in %s.", "concat_label");
+    return nullptr;
+  }
+  vantle::LabelMapScope scope(net);
+  if (vantle::compacted_p(net)) {
+    vantle::report_compacted("concatenation");
+    return net;
+  }
+  if (label == EPSILON || null_fsm_p(net)) return vantle::minimized_if(net, minimize);
+  const uint32_t upper = upper_id(label), lower = lower_id(label);
+  const bool pair = !(upper == label && lower == label);
+  ALPH *own = label_to_binary(sigma(net));
+  // Symbols new to a network whose sigma has OTHER are split off OTHER
+  // first, so that OTHER keeps meaning the symbols outside the sigma.
+  if (sigma_member(own, OTHER)) own = split_new_symbols_off_other(net, label, upper, lower, pair, own);
+
+  // The plain symbols of the sigma, which OTHER does not cover.
+  PodArray<uint32_t> known("CONCAT_LABEL");
+  {
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, own);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+      if (id != EPSILON && id != OTHER && !special_symbol_p(id) && upper_id(id) == id && lower_id(id) == id)
+        known.push(id);
+  }
+  PodArray<uint32_t> added("CONCAT_LABEL");
+  labels_for(label, upper, lower, pair, known, added);
 
   const NET_FLAGS before = net->flags;
   PodArray<STATE *> finals("CONCAT_LABEL");

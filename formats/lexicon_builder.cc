@@ -384,23 +384,10 @@ ALPH *symbols_kept_out_of_other(const ClassRecord *root, const vantle::PodArray<
   return kept_out;
 }
 
-// Step by step as the header of this file says.
-NETWORK *build_lexicon() {
-  for (ClassRecord &record : state.classes)
-    if (record.pending) fold_entries(record);
-  if (verbose_progress()) {
-    fprintf(stdout, "Building lexicon...");
-    fflush(stdout);
-  }
-  if (sigma_member(state.global, OTHER)) {
-    for (ClassRecord &record : state.classes) {
-      NETWORK *net = live_net(record);
-      if (net != nullptr && sigma_member(sigma(net), OTHER)) expand_other(net, state.global, 0);
-    }
-  }
-  // Class arcs become EPSILON arcs into the classes they name; the class
-  // each arc leads to is noted as a successor of the class it leaves.
-  vantle::PodArray<uint32_t> successors{kTag};  // pairs: record index, successor's record index
+// Class arcs become EPSILON arcs into the classes they name; the class
+// each arc leads to is noted as a successor of the class it leaves (pairs:
+// record index, successor's record index).
+void link_classes(vantle::PodArray<uint32_t> &successors) {
   for (ClassRecord &record : state.classes) {
     NETWORK *net = live_net(record);
     if (net == nullptr) continue;
@@ -426,7 +413,11 @@ NETWORK *build_lexicon() {
     }
     net->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE);
   }
-  // The root: a class named ROOT or Root, else the first class named.
+}
+
+// The root: a class named ROOT or Root, else the first class named other
+// than "#"; null when there is none.
+ClassRecord *find_root() {
   ClassRecord *root = nullptr;
   for (ClassRecord &record : state.classes) {
     if (live_net(record) == nullptr) continue;
@@ -439,19 +430,12 @@ NETWORK *build_lexicon() {
     if (root != nullptr) break;
     if (live_net(record) != nullptr && strcmp(record.name, "#") != 0) root = &record;
   }
-  if (root == nullptr) {
-    report_error("No sublexicons defined!");
-    for (ClassRecord &record : state.classes) free_record(record);
-    return nullptr;
-  }
-  ALPH *kept_out = symbols_kept_out_of_other(root, successors);
-  NETWORK *result = root->net;
-  root->net = nullptr;
-  LABEL *root_label = label_at(root->label);
-  root_label->class_net = nullptr;
-  root_label->type = LABEL_ORDINARY;
-  // Merge every other class's states and labels into the root. The labels
-  // are gathered in binary form, then listed once.
+  return root;
+}
+
+// Merges every other class's states and labels into the root's network,
+// result. The labels are gathered in binary form, then listed once.
+void merge_into_root(NETWORK *result) {
   ALPH *labels = make_alph(ALPH_BINARY_FORM, static_cast<int32_t>(LABEL_MAP->count));
   ALPH_ITERATOR it;
   start_alph_iterator(&it, result->labels);
@@ -479,6 +463,60 @@ NETWORK *build_lexicon() {
   }
   free_alph(result->labels);
   result->labels = binary_to_label(labels);
+}
+
+// The sigma from the labels, with the symbols that the classes' OTHER
+// does not stand for (kept_out, consumed); class labels never reach a
+// result. The symbols of no surviving entry warn.
+void settle_sigma(NETWORK *result, ALPH *kept_out) {
+  ALPH *rebuilt = label_sigma(result);
+  if (sigma_member(rebuilt, OTHER)) sigma_union_in_place(rebuilt, kept_out);
+  free_alph(kept_out);
+  for (const ClassRecord &record : state.classes)
+    if (sigma_member(rebuilt, record.label)) sigma_remove_from(rebuilt, record.label);
+  free_alph(result->sigma);
+  result->sigma = rebuilt;
+  global_sigma_minus(rebuilt);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, state.global);
+  if (next_alph_item(&it) != NO_LABEL) {
+    fflush(stdout);
+    fprintf(stderr, "*** Warning: Lost all entries containing the following symbols:\n    ");
+    output_buffer.column = output_buffer.display_column = 0;
+    sigma_out(stderr);
+    end_line_out(78, stderr);
+  }
+}
+
+// Step by step as the header of this file says.
+NETWORK *build_lexicon() {
+  for (ClassRecord &record : state.classes)
+    if (record.pending) fold_entries(record);
+  if (verbose_progress()) {
+    fprintf(stdout, "Building lexicon...");
+    fflush(stdout);
+  }
+  if (sigma_member(state.global, OTHER)) {
+    for (ClassRecord &record : state.classes) {
+      NETWORK *net = live_net(record);
+      if (net != nullptr && sigma_member(sigma(net), OTHER)) expand_other(net, state.global, 0);
+    }
+  }
+  vantle::PodArray<uint32_t> successors{kTag};
+  link_classes(successors);
+  ClassRecord *root = find_root();
+  if (root == nullptr) {
+    report_error("No sublexicons defined!");
+    for (ClassRecord &record : state.classes) free_record(record);
+    return nullptr;
+  }
+  ALPH *kept_out = symbols_kept_out_of_other(root, successors);
+  NETWORK *result = root->net;
+  root->net = nullptr;
+  LABEL *root_label = label_at(root->label);
+  root_label->class_net = nullptr;
+  root_label->type = LABEL_ORDINARY;
+  merge_into_root(result);
   unused_classes_warning(root);
   for (ClassRecord &record : state.classes) free_record(record);
   result->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE);
@@ -490,25 +528,7 @@ NETWORK *build_lexicon() {
   }
   min_fsm(result, 0);
   if (verbose_progress()) fprintf(stdout, "Done!\n");
-  // The sigma from the labels, with the symbols that the classes' OTHER
-  // does not stand for; class labels never reach a result. The symbols of
-  // no surviving entry warn.
-  ALPH *rebuilt = label_sigma(result);
-  if (sigma_member(rebuilt, OTHER)) sigma_union_in_place(rebuilt, kept_out);
-  free_alph(kept_out);
-  for (const ClassRecord &record : state.classes)
-    if (sigma_member(rebuilt, record.label)) sigma_remove_from(rebuilt, record.label);
-  free_alph(result->sigma);
-  result->sigma = rebuilt;
-  global_sigma_minus(rebuilt);
-  start_alph_iterator(&it, state.global);
-  if (next_alph_item(&it) != NO_LABEL) {
-    fflush(stdout);
-    fprintf(stderr, "*** Warning: Lost all entries containing the following symbols:\n    ");
-    output_buffer.column = output_buffer.display_column = 0;
-    sigma_out(stderr);
-    end_line_out(78, stderr);
-  }
+  settle_sigma(result, kept_out);
   update_has_flags(result);
   return result;
 }

@@ -113,6 +113,57 @@ int probe_file_type(int *type, const char *path) {
   return FILE_PROBE_UNKNOWN_TYPE;
 }
 
+namespace {
+
+// Whether a header's write date is acceptable: one in the future is
+// refused by a probe (else, verbose, warned about), one before the
+// earliest date refused by a probe (else reported); a clock that cannot be
+// read refuses it.
+bool date_acceptable(int64_t write_date, int probe) {
+  int64_t now = 0;
+  if (file_clock_now(&now) != 0) {
+    report_warning("utc_time_ptr: Cannot determine local time.");
+    return false;
+  }
+  if (write_date >= now + 3600) {
+    if (probe == 1) return false;
+    if (fsm_settings.verbose) print_file_date_warning(now, write_date, 1, stderr);
+  } else if (write_date < static_cast<int64_t>(earliest_file_date)) {
+    if (probe == 1) return false;
+    FILE *stream = message_stream();
+    if (stream != nullptr) {
+      print_file_date_warning(now, write_date, 0, stream);
+      fsm_fprintf(stream, "Bad file date in GET_HEADER (%d)", 0);
+      flush_message_stream(deliver_error);
+    }
+  }
+  return true;
+}
+
+// Reads the table of the networks' locations (offsets from start, the
+// header's first byte), checking that they rise within the file.
+bool read_net_locations(BINARY_INPUT *in, HEADER *header, int64_t start) {
+  const uint32_t net_count = header->net_count;
+  if (!binary_input_room(in, net_count, 4)) return false;
+  ensure_loc_space(header, static_cast<int32_t>(net_count));
+  for (uint32_t i = 0; i < net_count; i++) header->locations[i] = get_long(in);
+  if (in->failed != NET_FILE_OK) return false;
+  const int64_t first = in->position - start;
+  int64_t previous = first - 1;
+  for (uint32_t i = 0; i < net_count; i++) {
+    const int64_t location = header->locations[i];
+    if (location == 0) continue;
+    if (location <= previous || location >= header->file_length) {
+      binary_input_malformed(in, "a net location outside the file or out of order");
+      return false;
+    }
+    previous = location;
+  }
+  return true;
+}
+
+}  // namespace
+
 HEADER *get_header(BINARY_INPUT *in, FSM_CONTEXT *context, int probe) {
   if (context == nullptr) context = &fsm_context;
   HEADER *header = &context->read_header;
@@ -145,28 +196,7 @@ HEADER *get_header(BINARY_INPUT *in, FSM_CONTEXT *context, int probe) {
 
   // Dates.
   header->write_date = file_date_to_seconds(stored_date);
-  int64_t now = 0;
-  if (file_clock_now(&now) != 0) {
-    report_warning("utc_time_ptr: Cannot determine local time.");
-    failed = true;
-  } else if (header->write_date >= now + 3600) {
-    if (probe == 1) {
-      failed = true;
-    } else if (fsm_settings.verbose) {
-      print_file_date_warning(now, header->write_date, 1, stderr);
-    }
-  } else if (header->write_date < static_cast<int64_t>(earliest_file_date)) {
-    if (probe == 1) {
-      failed = true;
-    } else {
-      FILE *stream = message_stream();
-      if (stream != nullptr) {
-        print_file_date_warning(now, header->write_date, 0, stream);
-        fsm_fprintf(stream, "Bad file date in GET_HEADER (%d)", 0);
-        flush_message_stream(deliver_error);
-      }
-    }
-  }
+  if (!date_acceptable(header->write_date, probe)) failed = true;
 
   // Geometry of the texts.
   if (header->header_length < kFixedPart || header->header_length > header->file_length ||
@@ -201,23 +231,7 @@ HEADER *get_header(BINARY_INPUT *in, FSM_CONTEXT *context, int probe) {
     report_error("Cannot process the file header. Wrong type of file.");
     return nullptr;
   }
-  if (net_file_has_location_table(header->file_type)) {
-    if (!binary_input_room(in, net_count, 4)) return nullptr;
-    ensure_loc_space(header, static_cast<int32_t>(net_count));
-    for (uint32_t i = 0; i < net_count; i++) header->locations[i] = get_long(in);
-    if (in->failed != NET_FILE_OK) return nullptr;
-    const int64_t first = in->position - start;
-    int64_t previous = first - 1;
-    for (uint32_t i = 0; i < net_count; i++) {
-      const int64_t location = header->locations[i];
-      if (location == 0) continue;
-      if (location <= previous || location >= header->file_length) {
-        binary_input_malformed(in, "a net location outside the file or out of order");
-        return nullptr;
-      }
-      previous = location;
-    }
-  }
+  if (net_file_has_location_table(header->file_type) && !read_net_locations(in, header, start)) return nullptr;
   in->file_type = header->file_type;
   in->char_size = header->char_size;
   copy_header(&context->current_header, header);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/openfst_trie.h"
 #include "bench/word_list.h"
 
 namespace {
@@ -71,23 +72,8 @@ int main(int argc, char **argv) {
   const int start = trie.AddState();
   trie.SetStart(start);
   for (const auto &entry : list.words()) {
-    int state = start;
     const unsigned char *text = list.text(entry);
-    for (const unsigned char *end = text + entry.length; text < end;) {
-      const int label = static_cast<int>(bench::decode_utf8(text, end));
-      int next = -1;
-      for (fst::ArcIterator<fst::StdVectorFst> arcs(trie, state); !arcs.Done(); arcs.Next())
-        if (arcs.Value().ilabel == label) {
-          next = arcs.Value().nextstate;
-          break;
-        }
-      if (next < 0) {
-        next = trie.AddState();
-        trie.AddArc(state, StdArc(label, label, StdArc::Weight::One(), next));
-      }
-      state = next;
-    }
-    trie.SetFinal(state, StdArc::Weight::One());
+    bench::add_to_trie(trie, start, text, text + entry.length);
   }
   const double build_s = now_seconds() - t0;
   const Count trie_count = count_paths(to_log64(trie));

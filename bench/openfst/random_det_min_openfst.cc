@@ -30,12 +30,9 @@ long count_arcs(const fst::StdVectorFst &net) {
 
 int main(int argc, char **argv) {
   using fst::StdArc;
-  random_nets::Shape shape = random_nets::kShape;
-  int count = random_nets::kCount;
-  if (argc > 1) count = atoi(argv[1]);
-  if (argc > 2) shape.states = atoi(argv[2]);
-  if (argc > 3) shape.labels = atoi(argv[3]);
-  if (argc > 4) shape.arcs_per_state = atoi(argv[4]);
+  random_nets::Shape shape;
+  int count = 0;
+  random_nets::read_args(argc, argv, count, shape);
   long states = 0, arcs = 0, det_states = 0, det_arcs = 0, min_states = 0, min_arcs = 0;
   double det_s = 0, min_s = 0;
   for (int k = 1; k <= count; k++) {

@@ -16,27 +16,12 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/openfst_trie.h"
 
 namespace {
 
 using bench::now_seconds;
 using bench::peak_kib;
-
-// One UTF-8 character; a byte that starts no legal sequence stands for itself.
-int decode(const unsigned char *&text) {
-  const unsigned char c = *text;
-  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (c >= 0xF8) extra = 0;
-  int code = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-  for (int i = 1; i <= extra; i++)
-    if ((text[i] & 0xC0) != 0x80) {
-      text += 1;
-      return c;
-    }
-  for (int i = 1; i <= extra; i++) code = (code << 6) | (text[i] & 0x3F);
-  text += 1 + extra;
-  return code;
-}
 
 }  // namespace
 
@@ -62,23 +47,8 @@ int main(int argc, char **argv) {
     while (got > 0 && (line[got - 1] == '\n' || line[got - 1] == '\r')) line[--got] = 0;
     if (got == 0) continue;
     words++;
-    int state = start;
-    const unsigned char *text = reinterpret_cast<const unsigned char *>(line);
-    while (*text != 0) {
-      const int label = decode(text);
-      int next = -1;
-      for (fst::ArcIterator<fst::StdVectorFst> arcs(trie, state); !arcs.Done(); arcs.Next())
-        if (arcs.Value().ilabel == label) {
-          next = arcs.Value().nextstate;
-          break;
-        }
-      if (next < 0) {
-        next = trie.AddState();
-        trie.AddArc(state, StdArc(label, label, StdArc::Weight::One(), next));
-      }
-      state = next;
-    }
-    trie.SetFinal(state, StdArc::Weight::One());
+    const auto *text = reinterpret_cast<const unsigned char *>(line);
+    bench::add_to_trie(trie, start, text, text + got);
   }
   free(line);
   fclose(file);

@@ -53,18 +53,7 @@ oracle::Language ReadAsOther(const oracle::Language &language, const LabelSet &g
   return out;
 }
 
-class CompactTest : public label_test::LabelTest {
- protected:
-  void SetUp() override {
-    LabelTest::SetUp();
-    const std::vector<uint32_t> labels = oracle::MakeLabels(4);
-    a = labels[0];
-    b = labels[1];
-    c = labels[2];
-    d = labels[3];
-  }
-  uint32_t a = 0, b = 0, c = 0, d = 0;
-};
+class CompactTest : public label_test::LetterTest {};
 
 TEST_F(CompactTest, CompactSigmaCases) {
   // No OTHER: the sigma shrinks to the symbols on arcs.

@@ -24,6 +24,7 @@
 #include "core/sigma_prop.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -39,18 +40,10 @@ struct TableFree {
 };
 using TablePtr = std::unique_ptr<EQV_CLASS_TABLE, TableFree>;
 
-std::vector<uint32_t> Listed(const ALPH *alph) {
-  std::vector<uint32_t> ids;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, alph);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.push_back(id);
-  return ids;
-}
-
 Classes TableClasses(const EQV_CLASS_TABLE *table) {
   Classes classes;
   for (int32_t i = 0; i < table->count; i++)
-    classes.push_back(table->entries[i] != nullptr ? Listed(table->entries[i]) : std::vector<uint32_t>{});
+    classes.push_back(table->entries[i] != nullptr ? AlphMembers(table->entries[i]) : std::vector<uint32_t>{});
   return classes;
 }
 
@@ -81,7 +74,7 @@ ArcsByState Arcs(const NETWORK *net) {
 std::set<std::vector<uint32_t>> BruteForceClasses(const NETWORK *net) {
   oracle::StateIndex index(net);
   std::set<uint32_t> labels;
-  for (uint32_t id : Listed(net->labels)) labels.insert(id);
+  for (uint32_t id : AlphMembers(net->labels)) labels.insert(id);
   for (const STATE *state : index.states)
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) labels.insert(arc_label(arc));
   std::map<std::vector<std::set<int>>, std::vector<uint32_t>> by_signature;
@@ -108,18 +101,12 @@ OBJECT *IntegerArray(const std::vector<intptr_t> &numbers) {
   return object;
 }
 
-class LabelsetTest : public label_test::LabelTest {
+class LabelsetTest : public label_test::LetterTest {
  protected:
   void SetUp() override {
-    LabelTest::SetUp();
+    LetterTest::SetUp();
     init_prop_names();
-    const std::vector<uint32_t> labels = oracle::MakeLabels(4);
-    a = labels[0];
-    b = labels[1];
-    c = labels[2];
-    d = labels[3];
   }
-  uint32_t a = 0, b = 0, c = 0, d = 0;
 };
 
 // [a|b|c]: one arc is left, "SIGMA" holds a b c and "EQV-VECTOR" 1 1 1;
@@ -131,16 +118,16 @@ TEST_F(LabelsetTest, ThreeLabelsOfOneClass) {
   EXPECT_TRUE(net->flags & NET_REDUCED_LABELSET);
   EXPECT_EQ(net->num_arcs, 1);
   EXPECT_EQ(arc_label(net->start->arcs), a);
-  EXPECT_EQ(Listed(net->labels), (std::vector<uint32_t>{a}));
+  EXPECT_EQ(AlphMembers(net->labels), (std::vector<uint32_t>{a}));
   ALPH *full = prop_val_to_alph(get_prop_value(net.get(), SIGMA), ALPH_LABEL_FORM);
-  EXPECT_EQ(Listed(full), (std::vector<uint32_t>{a, b, c}));
+  EXPECT_EQ(AlphMembers(full), (std::vector<uint32_t>{a, b, c}));
   free_alph(full);
   const OBJECT *vector = get_prop_value(net.get(), EQV_VECTOR);
   ASSERT_NE(vector, nullptr);
   ASSERT_EQ(vector->value.sequence->count, 3);
   for (int i = 0; i < 3; i++) EXPECT_EQ(vector->value.sequence->items.numbers[i], 1);
   ALPH *sides = side_sigma(net.get(), BOTH_SIDES);
-  EXPECT_EQ(Listed(sides), (std::vector<uint32_t>{a, b, c}));
+  EXPECT_EQ(AlphMembers(sides), (std::vector<uint32_t>{a, b, c}));
   free_alph(sides);
   EXPECT_TRUE(oracle::ClaimsHold(net.get()));
 
@@ -221,13 +208,13 @@ TEST_F(LabelsetTest, ClassOrderAndLabelMap) {
   TablePtr table(net_eqv_class_table(net.get()));
   ASSERT_NE(table, nullptr);
   ASSERT_GT(table->count, static_cast<int32_t>(seven));
-  EXPECT_EQ(Listed(table->entries[seven]), (std::vector<uint32_t>{seven, x}));
+  EXPECT_EQ(AlphMembers(table->entries[seven]), (std::vector<uint32_t>{seven, x}));
   EXPECT_EQ(table->entries[x], nullptr);
   EQV_CLASS_TABLE *slot = nullptr;
   ALPH *expanded = expand_reduced_labels(net.get(), &slot);
   std::vector<uint32_t> expected{OTHER, seven, x, y, a};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Listed(expanded), expected);
+  EXPECT_EQ(AlphMembers(expanded), expected);
   EXPECT_NE(slot, nullptr);
   free_alph(expanded);
   free_eqv_class_table(&slot);

@@ -11,6 +11,7 @@
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -20,25 +21,10 @@ using oracle::NetPtr;
 using text_test::errors_seen;
 using text_test::warnings_seen;
 
-class MinimizeTest : public label_test::LabelTest {
+class MinimizeTest : public label_test::LetterTest {
  protected:
-  void SetUp() override {
-    LabelTest::SetUp();
-    const std::vector<uint32_t> labels = oracle::MakeLabels(3);
-    a = labels[0];
-    b = labels[1];
-    c = labels[2];
-  }
-  uint32_t a = 0, b = 0, c = 0;
+  MinimizeTest() : LetterTest(3) {}
 };
-
-std::vector<uint32_t> SigmaMembers(const ALPH *alph) {
-  std::vector<uint32_t> out;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, alph);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) out.push_back(id);
-  return out;
-}
 
 void ExpectMinimalClaims(const NETWORK *net) {
   EXPECT_TRUE(oracle::ClaimsHold(net));
@@ -186,7 +172,7 @@ TEST_F(MinimizeTest, UnusedOtherAndSymbolsLeaveTheSigma) {
     min_fsm(net.get(), 0);
     std::vector<uint32_t> expected = test.expected;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(SigmaMembers(net->sigma), expected) << test.label;
+    EXPECT_EQ(AlphMembers(net->sigma), expected) << test.label;
   }
 }
 

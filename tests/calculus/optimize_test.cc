@@ -58,17 +58,7 @@ int64_t LiveArcs() {
   return 0;
 }
 
-class OptimizeTest : public label_test::LabelTest {
- protected:
-  void SetUp() override {
-    LabelTest::SetUp();
-    a = Sym("a");
-    b = Sym("b");
-    c = Sym("c");
-    d = Sym("d");
-  }
-  uint32_t a = 0, b = 0, c = 0, d = 0;
-};
+class OptimizeTest : public label_test::LetterTest {};
 
 TEST_F(OptimizeTest, UnoptimizingAPlainNetworkOnlyTalks) {
   std::vector<STATE *> s;

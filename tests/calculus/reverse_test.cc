@@ -68,21 +68,15 @@ bool HasEpsilonArc(const NETWORK *net) {
   return false;
 }
 
-class ReverseTest : public label_test::LabelTest {
+class ReverseTest : public label_test::LetterTest {
  protected:
-  void SetUp() override {
-    LabelTest::SetUp();
-    a = Sym("a");
-    b = Sym("b");
-    c = Sym("c");
-  }
+  ReverseTest() : LetterTest(3) {}
   // The one-path network of the labels.
   static NETWORK *Path(const std::vector<uint32_t> &labels) {
     std::vector<oracle::ArcDef> arcs;
     for (size_t i = 0; i < labels.size(); i++) arcs.push_back({static_cast<int>(i), labels[i], static_cast<int>(i + 1)});
     return BuildNetwork(static_cast<int>(labels.size()) + 1, {static_cast<int>(labels.size())}, arcs);
   }
-  uint32_t a = 0, b = 0, c = 0;
 };
 
 struct Mix {

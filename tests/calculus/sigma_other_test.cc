@@ -8,6 +8,7 @@
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -23,11 +24,8 @@ class SigmaOtherTest : public label_test::LabelTest {
     return labels;
   }
   static std::set<uint32_t> Listed(const ALPH *alph) {
-    std::set<uint32_t> ids;
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, alph);
-    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.insert(id);
-    return ids;
+    const std::vector<uint32_t> ids = AlphMembers(alph);
+    return {ids.begin(), ids.end()};
   }
 };
 

@@ -28,14 +28,12 @@ struct Listing {
   int cut = -1;
 };
 
-class WordsTest : public label_test::LabelTest {
+class WordsTest : public label_test::LetterTest {
  protected:
+  WordsTest() : LetterTest(3) {}
   void SetUp() override {
-    LabelTest::SetUp();
+    LetterTest::SetUp();
     SetEncoding(CHAR_ENC_UTF_8);
-    a = Sym("a");
-    b = Sym("b");
-    c = Sym("c");
   }
   static Listing List(NETWORK *net, int loop_limit, int64_t max_words = 0, int side = UPPER, int obey = 0,
                       int show = 0) {
@@ -52,7 +50,6 @@ class WordsTest : public label_test::LabelTest {
   }
   // a (b)*
   NETWORK *ALoopB() const { return BuildNetwork(2, {1}, {{0, a, 1}, {1, b, 1}}); }
-  uint32_t a = 0, b = 0, c = 0;
 };
 
 TEST_F(WordsTest, LoopIsListedOnceAndMarked) {

@@ -12,6 +12,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ class AlphTest : public label_test::LabelTest {
   void TearDown() override {
     PAIR_SIGMA = 0;
     LabelTest::TearDown();
-  }
-  // Members in iteration order.
-  static std::vector<uint32_t> Members(const ALPH *alph) {
-    std::vector<uint32_t> out;
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, alph);
-    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) out.push_back(id);
-    return out;
   }
   static ALPH *Binary(const std::vector<uint32_t> &ids) {
     return labels_to_alph(ids.data(), static_cast<int32_t>(ids.size()));
@@ -100,12 +93,12 @@ TEST_F(AlphTest, AddingGrowsBinaryLenAndIgnoresEpsilon) {
   sigma_add_to(EPSILON, alph);
   sigma_add_to(NO_LABEL, alph);
   EXPECT_EQ(alph->len, 4);
-  EXPECT_TRUE(Members(alph).empty());
+  EXPECT_TRUE(AlphMembers(alph).empty());
   sigma_add_to(9, alph);
   EXPECT_EQ(alph->len, 10);
   EXPECT_EQ(alph->max, 16);
   sigma_add_to(2, alph);
-  EXPECT_EQ(Members(alph), (std::vector<uint32_t>{2, 9}));
+  EXPECT_EQ(AlphMembers(alph), (std::vector<uint32_t>{2, 9}));
   EXPECT_TRUE(sigma_member(alph, 9));
   EXPECT_FALSE(sigma_member(alph, 10));
   EXPECT_FALSE(sigma_member(nullptr, 9));
@@ -117,7 +110,7 @@ TEST_F(AlphTest, ConversionsBetweenForms) {
   label_to_binary(alph);
   EXPECT_EQ(alph->type, ALPH_BINARY_FORM);
   EXPECT_EQ(alph->len, 8);
-  EXPECT_EQ(Members(alph), (std::vector<uint32_t>{3, 7}));
+  EXPECT_EQ(AlphMembers(alph), (std::vector<uint32_t>{3, 7}));
   binary_to_label(alph);
   EXPECT_EQ(alph->type, ALPH_LABEL_FORM);
   EXPECT_EQ(alph->len, 2);
@@ -166,13 +159,13 @@ TEST_F(AlphTest, DifferenceAndEquality) {
   const uint32_t a = Sym("a"), b = Sym("b");
   ALPH *ab = Binary({a, b}), *just_b = Binary({b}), *ab_list = List({b, a});
   ALPH *d1 = sigma_difference(ab, just_b);
-  EXPECT_EQ(Members(d1), (std::vector<uint32_t>{a}));
+  EXPECT_EQ(AlphMembers(d1), (std::vector<uint32_t>{a}));
   EXPECT_EQ(d1->len, static_cast<int32_t>(a + 1));
   ALPH *d2 = sigma_difference(just_b, just_b);
-  EXPECT_TRUE(Members(d2).empty());
+  EXPECT_TRUE(AlphMembers(d2).empty());
   EXPECT_EQ(d2->len, 0);
   ALPH *d3 = sigma_difference(ab_list, just_b);  // label-form operand
-  EXPECT_EQ(Members(d3), (std::vector<uint32_t>{a}));
+  EXPECT_EQ(AlphMembers(d3), (std::vector<uint32_t>{a}));
 
   ALPH *short_one = Binary({1, 2});
   ALPH *long_one = adjust_alph_size(Binary({1, 2}), 6);
@@ -191,13 +184,13 @@ TEST_F(AlphTest, UnionsTurnLabelTargetsBinaryOrBackIntoSortedLists) {
   sigma_union_in_place(target, other);
   EXPECT_EQ(target->type, ALPH_BINARY_FORM);
   EXPECT_EQ(target->len, 13);
-  EXPECT_EQ(Members(target), (std::vector<uint32_t>{1, 4, 9, 12}));
+  EXPECT_EQ(AlphMembers(target), (std::vector<uint32_t>{1, 4, 9, 12}));
   ALPH *copy = sigma_union(nullptr, other);
-  EXPECT_EQ(Members(copy), (std::vector<uint32_t>{1, 12}));
+  EXPECT_EQ(AlphMembers(copy), (std::vector<uint32_t>{1, 12}));
   ALPH *from = List({30, 20, 30});
   ALPH *labels = label_alph_union(from, nullptr);
   EXPECT_EQ(labels->type, ALPH_LABEL_FORM);
-  EXPECT_EQ(Members(labels), (std::vector<uint32_t>{20, 30}));
+  EXPECT_EQ(AlphMembers(labels), (std::vector<uint32_t>{20, 30}));
   for (ALPH *x : {target, other, copy, from, labels}) free_alph(x);
 }
 
@@ -258,7 +251,7 @@ TEST_F(AlphTest, LabelFormFillKeepsFirstOccurrenceOrder) {
         sigma_add_to(id, alphs[k]);
         if (std::find(ref.begin(), ref.end(), id) == ref.end()) ref.push_back(id);
     }
-    ASSERT_EQ(Members(alphs[k]), ref) << "step " << step;
+    ASSERT_EQ(AlphMembers(alphs[k]), ref) << "step " << step;
     ASSERT_EQ(sigma_member(alphs[k], id), std::find(ref.begin(), ref.end(), id) != ref.end());
   }
   for (ALPH *alph : alphs) free_alph(alph);
@@ -279,21 +272,21 @@ TEST_F(AlphTest, NetworkSigmaAndLabelOrder) {
   ALPH *labels = update_label_alphabet(net);
   EXPECT_EQ(labels, net->labels);
   EXPECT_EQ(net->arity, 2);
-  EXPECT_EQ(Members(labels), (std::vector<uint32_t>{c, ab, a, ca}));
-  EXPECT_EQ(Members(sigma(net)), (std::vector<uint32_t>{a, b, c}));
-  EXPECT_EQ(Members(lower_sigma(net)), (std::vector<uint32_t>{a, b, c}));
+  EXPECT_EQ(AlphMembers(labels), (std::vector<uint32_t>{c, ab, a, ca}));
+  EXPECT_EQ(AlphMembers(sigma(net)), (std::vector<uint32_t>{a, b, c}));
+  EXPECT_EQ(AlphMembers(lower_sigma(net)), (std::vector<uint32_t>{a, b, c}));
   ALPH *upper = side_sigma(net, UPPER);
-  EXPECT_EQ(Members(upper), (std::vector<uint32_t>{a, c}));
+  EXPECT_EQ(AlphMembers(upper), (std::vector<uint32_t>{a, c}));
   EXPECT_EQ(max_side_id(labels, LOWER), c);
   ALPH *arcs = sigma_from_arcs(net);
-  EXPECT_EQ(Members(arcs), (std::vector<uint32_t>{a, b, c}));
+  EXPECT_EQ(AlphMembers(arcs), (std::vector<uint32_t>{a, b, c}));
   PAIR_SIGMA = 1;
   ALPH *pairs = sigma_from_arcs(net);
-  EXPECT_EQ(Members(pairs), (std::vector<uint32_t>{a, c, ab, ca}));
+  EXPECT_EQ(AlphMembers(pairs), (std::vector<uint32_t>{a, c, ab, ca}));
   PAIR_SIGMA = 0;
   sigma_add_to(Sym("z"), net->sigma);
   ALPH *unused = unused_sigma(net);
-  EXPECT_EQ(Members(unused), (std::vector<uint32_t>{Sym("z")}));
+  EXPECT_EQ(AlphMembers(unused), (std::vector<uint32_t>{Sym("z")}));
   for (ALPH *x : {upper, arcs, pairs, unused}) free_alph(x);
   free_network(net);
 }

@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/memory.h"
 #include "core/internal/rc_reader.h"
+#include "tests/core/test_support.h"
 #include "tests/core/text_test_util.h"
 
 namespace {
@@ -64,13 +65,6 @@ class ConfigTest : public text_test::TextTest {
     std::ofstream(path) << text;
   }
 
-  static std::string Stdout(const std::function<void()> &run) {
-    fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    run();
-    fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-  }
 
   SavedVariable home_variable_{"HOME"};
   SavedVariable fsmhome_variable_{"FSMHOME"};
@@ -86,7 +80,7 @@ TEST_F(ConfigTest, RcBoolean) {
                         {"off", 0}, {"OFF", 0},   {"false", 0},     {"FALSE", 0}, {"falsehood", 0},
                         {"o", -1},  {"yes", -1},  {"", -1},         {" on", -1},  {"1", -1}};
   for (const Case &c : cases) {
-    std::string printed = Stdout([&] { EXPECT_EQ(rc_boolean(c.value, "rc", 3), c.expected) << c.value; });
+    std::string printed = CapturedStdout([&] { EXPECT_EQ(rc_boolean(c.value, "rc", 3), c.expected) << c.value; });
     if (c.expected != -1)
       EXPECT_EQ(printed, "");
     else
@@ -121,7 +115,7 @@ TEST_F(ConfigTest, ReadsTheHomeFile) {
             overlong +
             "\n"
             "completion: perhaps\n");
-  const std::string printed = Stdout([] { fsm_read_rcfile(); });
+  const std::string printed = CapturedStdout([] { fsm_read_rcfile(); });
   EXPECT_EQ(printed, "\"" + path + "\", line 5: syntax error at : bad line\n" + "\"" + path +
                          "\", line 6: syntax error at : completion maybe\n" + "\"" + path +
                          "\", line 8: line too long (max is 511 chars), skipped\n" + "\"" + path +
@@ -160,7 +154,7 @@ TEST_F(ConfigTest, LinesCutByZeroBytesAndTheLimit) {
   const std::string text = longest + "\n" + longest + "z\ncompletion: on\n" + std::string("co\0mpletion: off\n", 17);
   FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
   ASSERT_NE(file, nullptr);
-  const std::string printed = Stdout([&] { vantle::read_rc_stream(file, "mem", &config); });
+  const std::string printed = CapturedStdout([&] { vantle::read_rc_stream(file, "mem", &config); });
   fclose(file);
   EXPECT_EQ(printed, "\"mem\", line 2: line too long (max is 511 chars), skipped\n"
                      "\"mem\", line 4: syntax error at : co\n");

@@ -14,6 +14,7 @@
 #include "core/network.h"
 #include "core/string_buffer.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ class FlagTest : public LabelTest {
     net->start = start;
     for (uint32_t label : labels) EXPECT_NE(add_arc_to_state(net, start, label, final), nullptr);
     return net;
-  }
-
-  static std::vector<uint32_t> Members(const ALPH *alph) {
-    std::vector<uint32_t> out;
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, alph);
-    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) out.push_back(id);
-    return out;
   }
 };
 
@@ -455,10 +448,10 @@ TEST_F(FlagTest, CollectFlagSymbols) {
     ALPH *others = make_alph(ALPH_BINARY_FORM, 0);
     collect_flag_symbols(net, inserts, others, c.lists_only, c.no_lists);
     EXPECT_EQ(inserts->type, ALPH_BINARY_FORM);
-    EXPECT_EQ(Members(inserts), std::vector<uint32_t>{insert});
+    EXPECT_EQ(AlphMembers(inserts), std::vector<uint32_t>{insert});
     std::vector<uint32_t> expected = c.others;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Members(others), expected) << c.lists_only << c.no_lists;
+    EXPECT_EQ(AlphMembers(others), expected) << c.lists_only << c.no_lists;
     free_alph(inserts);
     free_alph(others);
   }

@@ -49,6 +49,24 @@ class LabelTest : public text_test::TextTest {
   static LABEL *Label(uint32_t id) { return LABEL_MAP->items[id]; }
 };
 
+// A LabelTest with the first letters of "a", "b", "c", "d" (four unless a
+// fixture asks for fewer) interned in that order as a, b, c, d; the others
+// stay 0.
+class LetterTest : public LabelTest {
+ protected:
+  explicit LetterTest(int letters = 4) : letters_(letters) {}
+  void SetUp() override {
+    LabelTest::SetUp();
+    uint32_t *slots[] = {&a, &b, &c, &d};
+    const char *names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < letters_; i++) *slots[i] = Sym(names[i]);
+  }
+  uint32_t a = 0, b = 0, c = 0, d = 0;
+
+ private:
+  int letters_;
+};
+
 }  // namespace label_test
 
 #endif

@@ -27,21 +27,18 @@ using PagePtr = std::unique_ptr<PAGE, FreePage>;
 
 std::string Text(const PAGE *page) { return std::string(page->text, page->length); }
 
-class NetPageTest : public label_test::LabelTest {
+class NetPageTest : public label_test::LetterTest {
  protected:
+  NetPageTest() : LetterTest(3) {}
   void SetUp() override {
-    LabelTest::SetUp();
+    LetterTest::SetUp();
     SetEncoding(CHAR_ENC_UTF_8);
-    a = Sym("a");
-    b = Sym("b");
-    c = Sym("c");
   }
   static std::string States(NETWORK *net, int margin = 72) {
     PagePtr page(make_page(margin, 0));
     states_to_page(net, page.get());
     return Text(page.get());
   }
-  uint32_t a = 0, b = 0, c = 0;
 };
 
 TEST_F(NetPageTest, StateListings) {

@@ -14,6 +14,7 @@
 #include "core/props.h"
 #include "core/vector_state.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ struct LiveCells {
 std::ostream &operator<<(std::ostream &out, const LiveCells &c) {
   return out << "{networks " << c.networks << ", states " << c.states << ", arcs " << c.arcs << ", big arcs "
              << c.big_arcs << ", alphabets " << c.alphabets << ", arc vectors " << c.arc_vectors << "}";
-}
-
-std::vector<uint32_t> Members(const ALPH *alph) {
-  std::vector<uint32_t> out;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, alph);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) out.push_back(id);
-  return out;
 }
 
 std::vector<uint32_t> ArcLabels(const STATE *state) {
@@ -136,8 +129,8 @@ TEST_F(NetworkTest, ConstructorShapes) {
     EXPECT_EQ(net->num_arcs, c.arcs);
     EXPECT_EQ(net->arity, c.arity);
     EXPECT_EQ(final_state_p(net->start), c.start_final);
-    EXPECT_EQ(Members(net->labels), c.labels);
-    EXPECT_EQ(Members(net->sigma), c.sigma);
+    EXPECT_EQ(AlphMembers(net->labels), c.labels);
+    EXPECT_EQ(AlphMembers(net->sigma), c.sigma);
     EXPECT_EQ(ArcLabels(net->start), c.start_arcs);
     const NET_FLAGS expected = NET_IN_USE | NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE |
                                NET_LOOP_FREE;
@@ -160,8 +153,8 @@ TEST_F(NetworkTest, AlphToFsm) {
   EXPECT_TRUE(final_state_p(net->start));
   EXPECT_EQ(net->num_arcs, 1);
   EXPECT_EQ(ArcLabels(net->start), (std::vector<uint32_t>{a_}));
-  EXPECT_EQ(Members(net->labels), (std::vector<uint32_t>{a_}));
-  EXPECT_EQ(Members(net->sigma), (std::vector<uint32_t>{a_}));
+  EXPECT_EQ(AlphMembers(net->labels), (std::vector<uint32_t>{a_}));
+  EXPECT_EQ(AlphMembers(net->sigma), (std::vector<uint32_t>{a_}));
   free_network(net);
 
   ALPH *abc = make_alph(ALPH_BINARY_FORM, 0);
@@ -233,8 +226,8 @@ TEST_F(NetworkTest, AddArcToStateAddsLabelsAndRefusesDuplicates) {
   EXPECT_EQ(add_arc_to_state(net, s1, EPSILON, s1), nullptr);  // an EPSILON loop
   ASSERT_NE(add_arc_to_state(net, s0, c_, s0), nullptr);
   EXPECT_TRUE(errors_seen.empty());
-  EXPECT_EQ(Members(net->labels), (std::vector<uint32_t>{ab, c_}));
-  EXPECT_EQ(Members(net->sigma), (std::vector<uint32_t>{a_, b_, c_}));
+  EXPECT_EQ(AlphMembers(net->labels), (std::vector<uint32_t>{ab, c_}));
+  EXPECT_EQ(AlphMembers(net->sigma), (std::vector<uint32_t>{a_, b_, c_}));
   EXPECT_EQ(net->arity, 2);
   EXPECT_EQ(net->num_arcs, 2);
   CheckClaims(net);

@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/props.h"
 #include "tests/core/prop_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ using text_test::U32;
 
 class SigmaPropTest : public prop_test::PropTest {
  protected:
-  static std::vector<uint32_t> Listed(const ALPH *alph) {
-    std::vector<uint32_t> ids;
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, alph);
-    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.push_back(id);
-    return ids;
-  }
   static ALPH *LabelAlph(const std::vector<uint32_t> &ids) {
     ALPH *alph = make_alph(ALPH_LABEL_FORM, static_cast<int32_t>(ids.size()));
     for (size_t i = 0; i < ids.size(); i++) alph->items[i] = ids[i];
@@ -59,7 +53,7 @@ class SigmaPropTest : public prop_test::PropTest {
   // The labels of a value read back in label form (an empty list for null).
   static std::vector<uint32_t> ReadBack(const OBJECT *value) {
     ALPH *alph = prop_val_to_alph(value, ALPH_LABEL_FORM);
-    std::vector<uint32_t> ids = alph != nullptr ? Listed(alph) : std::vector<uint32_t>{};
+    std::vector<uint32_t> ids = alph != nullptr ? AlphMembers(alph) : std::vector<uint32_t>{};
     free_alph(alph);
     return ids;
   }
@@ -83,7 +77,7 @@ TEST_F(SigmaPropTest, RoundTrips) {
   ALPH *binary = prop_val_to_alph(package, ALPH_BINARY_FORM);
   EXPECT_EQ(binary->type, ALPH_BINARY_FORM);
   EXPECT_EQ(binary->len, static_cast<int32_t>(b + 1));
-  EXPECT_EQ(Listed(binary), (std::vector<uint32_t>{a, b}));
+  EXPECT_EQ(AlphMembers(binary), (std::vector<uint32_t>{a, b}));
   free_alph(binary);
 
   ALPH *mixed = LabelAlph({a, bc, OTHER});

@@ -17,6 +17,7 @@
 #include "formats/att_text.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 #include "tests/formats/ordered_net.h"
 
 namespace {
@@ -39,14 +40,6 @@ FilePtr FileOf(const std::string &text) {
   return FilePtr(file);
 }
 
-std::string Contents(FILE *file) {
-  fflush(file);
-  rewind(file);
-  std::string out;
-  for (int c; (c = fgetc(file)) != EOF;) out.push_back(static_cast<char>(c));
-  return out;
-}
-
 struct Written {
   int status;
   std::string text, upper, lower;
@@ -62,7 +55,7 @@ class AttTest : public label_test::LabelTest {
   static Written Write(NETWORK *net, bool two_files) {
     FilePtr text(tmpfile()), upper(tmpfile()), lower(two_files ? tmpfile() : nullptr);
     const int status = network_to_ATT_file(net, text.get(), upper.get(), lower.get());
-    return {status, Contents(text.get()), Contents(upper.get()), two_files ? Contents(lower.get()) : ""};
+    return {status, FileContents(text.get()), FileContents(upper.get()), two_files ? FileContents(lower.get()) : ""};
   }
   // Reads text with the given label maps (lower "": none) and state names
   // ("": none).

@@ -21,6 +21,7 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 #include "tests/formats/symbol_nets.h"
 
 namespace {
@@ -74,28 +75,21 @@ class DefinitionsTest : public LabelTest {
     LabelTest::TearDown();
   }
 
-  static std::string Stdout(const std::function<void()> &run) {
-    fflush(stdout);
-    ::testing::internal::CaptureStdout();
-    run();
-    fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
-  }
 };
 
 TEST_F(DefinitionsTest, DefineRedefineAndUndefineSayWhatTheyDo) {
   const uint32_t x = Sym("x"), a = Sym("a"), b = Sym("b");
   fsm_settings.verbose = 1;
   NETWORK *first = Words({{a}});
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "Defined 'x': 604 bytes. 2 states, 1 arc, 1 path.\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "Defined 'x': 604 bytes. 2 states, 1 arc, 1 path.\n");
   EXPECT_EQ(get_net_definition(x), first);
   EXPECT_EQ(first->defined_symbol, x);
   // Defining the definition again changes and prints nothing.
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_net(x, first, 0), 0); }), "");
   NETWORK *second = Words({{a, b}, {b}});
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_net(x, second, 0), 0); }), "Redefined 'x': 660 bytes. 4 states, 3 arcs, 2 paths.\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_net(x, second, 0), 0); }), "Redefined 'x': 660 bytes. 4 states, 3 arcs, 2 paths.\n");
   EXPECT_EQ(get_net_definition(x), second);
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(undefine_symbol(x), 0); }), "Undefined network 'x'.\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(undefine_symbol(x), 0); }), "Undefined network 'x'.\n");
   EXPECT_EQ(get_net_definition(x), nullptr);
   EXPECT_EQ(undefine_symbol(x), 1);
   EXPECT_EQ(errors_seen, std::vector<std::string>{"'x' has no network or list definition."});
@@ -108,7 +102,7 @@ TEST_F(DefinitionsTest, FreeingADefinedNetworkUndefinesItOnce) {
   NETWORK *net = Words({{a}});
   ASSERT_EQ(define_net(n, net, 0), 0);
   fsm_settings.verbose = 1;
-  EXPECT_EQ(Stdout([&] { free_network(net); }), "Undefined network 'N'.\n");
+  EXPECT_EQ(CapturedStdout([&] { free_network(net); }), "Undefined network 'N'.\n");
   EXPECT_EQ(warnings_seen, std::vector<std::string>{"Undefined 'N' because the network got deleted."});
   EXPECT_EQ(get_net_definition(n), nullptr);
   // A freed network is freed once: a second free does nothing.
@@ -174,7 +168,7 @@ TEST_F(DefinitionsTest, NetworkAndListDefinitionsMustAgree) {
                                                     "    The two definitions are compatible.\n"});
   // Undefining a symbol with both definitions removes both.
   fsm_settings.verbose = 1;
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(undefine_symbol(n), 0); }), "Undefined network 'N'.\nUndefined list 'N'.\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(undefine_symbol(n), 0); }), "Undefined network 'N'.\nUndefined list 'N'.\n");
   EXPECT_EQ(get_net_definition(n), nullptr);
   EXPECT_EQ(Label(n)->type, LABEL_ORDINARY);
   EXPECT_EQ(Label(n)->list, nullptr);
@@ -183,18 +177,18 @@ TEST_F(DefinitionsTest, NetworkAndListDefinitionsMustAgree) {
 TEST_F(DefinitionsTest, RedefiningAListWithAnEqualAlphabetKeepsTheOld) {
   const uint32_t l = Sym("vowel"), a = Sym("a"), b = Sym("b");
   fsm_settings.verbose = 1;
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_list(l, Members({a, b}), 0), 0); }), "Defined list vowel\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_list(l, Members({a, b}), 0), 0); }), "Defined list vowel\n");
   ALPH *old = Label(l)->list;
   fsm_context.definitions_changed = 0;
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_list(l, Members({b, a}), 0), 0); }), "");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_list(l, Members({b, a}), 0), 0); }), "");
   EXPECT_EQ(Label(l)->list, old);
   EXPECT_EQ(fsm_context.definitions_changed, 1);
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_list(l, Members({b, a}), 1), 0); }), "Redefined list vowel\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_list(l, Members({b, a}), 1), 0); }), "Redefined list vowel\n");
   EXPECT_NE(Label(l)->list, old);
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(define_list(l, Members({a}), 0), 0); }), "Redefined list vowel\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(define_list(l, Members({a}), 0), 0); }), "Redefined list vowel\n");
   EXPECT_TRUE(sigma_member(Label(l)->list, a));
   EXPECT_FALSE(sigma_member(Label(l)->list, b));
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(undefine_all_lists(), 0); }), "Undefined list 'vowel'.\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(undefine_all_lists(), 0); }), "Undefined list 'vowel'.\n");
   EXPECT_NE(Label(l)->type, LABEL_LIST);
 }
 
@@ -233,18 +227,18 @@ TEST_F(DefinitionsTest, FunctionsAreDefinedListedAndRefused) {
   FUNCTION_RECORD *record = set_function_def(f, parameters, vantle_strdup("x y x", "TEST"));
   EXPECT_EQ(get_function_def(f), record);
   EXPECT_EQ(record->encoding, fsm_settings.char_encoding);
-  EXPECT_EQ(Stdout([] { print_defined_functions(nullptr); }), "f(x, y)\tx y x\n");
+  EXPECT_EQ(CapturedStdout([] { print_defined_functions(nullptr); }), "f(x, y)\tx y x\n");
   fsm_settings.verbose = 1;
   EXPECT_EQ(set_function_def(f, nullptr, vantle_strdup("0", "TEST")), record);
   EXPECT_EQ(warnings_seen, std::vector<std::string>{"Function 'f(x, y)' is being redefined."});
-  EXPECT_EQ(Stdout([&] { print_function_def(nullptr, record); }), "f()\t0\n");
+  EXPECT_EQ(CapturedStdout([&] { print_function_def(nullptr, record); }), "f()\t0\n");
   EXPECT_EQ(undefine_function(UPCASE_SYMBOL), 1);
   EXPECT_EQ(undefine_function(Sym("g(")), 1);
   EXPECT_EQ(errors_seen, (std::vector<std::string>{"'UpCase(' is a system function. It cannot be undefined.",
                                                    "'g(' has not been defined."}));
-  EXPECT_EQ(Stdout([&] { EXPECT_EQ(undefine_function(f), 0); }), "Undefined function 'f('.\n");
+  EXPECT_EQ(CapturedStdout([&] { EXPECT_EQ(undefine_function(f), 0); }), "Undefined function 'f('.\n");
   EXPECT_EQ(get_function_def(f), nullptr);
-  EXPECT_EQ(Stdout([] { print_defined_functions(nullptr); }), "No user-defined functions.\n");
+  EXPECT_EQ(CapturedStdout([] { print_defined_functions(nullptr); }), "No user-defined functions.\n");
 
   const std::map<uint32_t, std::pair<int, int>> kinds = {
       {EXPLODE_SYMBOL, {1, 1}},    {IMPLODE_MAP_SYMBOL, {1, 1}}, {INS_SYMBOL, {1, 1}},
@@ -258,8 +252,8 @@ TEST_F(DefinitionsTest, FunctionsAreDefinedListedAndRefused) {
 }
 
 TEST_F(DefinitionsTest, ListingsOfNetworksAndLists) {
-  EXPECT_EQ(Stdout([] { print_defined_nets(nullptr); }), "No defined networks.\n");
-  EXPECT_EQ(Stdout([] { print_defined_lists(nullptr); }), "No user-defined lists.\n");
+  EXPECT_EQ(CapturedStdout([] { print_defined_nets(nullptr); }), "No defined networks.\n");
+  EXPECT_EQ(CapturedStdout([] { print_defined_lists(nullptr); }), "No user-defined lists.\n");
   EXPECT_EQ(text_test::Capture([](FILE *stream) { print_defined_nets(stream); }), "");
   const uint32_t a = Sym("a"), b = Sym("b");
   const uint32_t second = Sym("second"), first = Sym("first");
@@ -270,7 +264,7 @@ TEST_F(DefinitionsTest, ListingsOfNetworksAndLists) {
   // Bucket by bucket: ids modulo 50.
   const bool first_bucket_first = first % 50 < second % 50 || (first % 50 == second % 50 && first < second);
   const std::string first_line = "first\t604 bytes. 2 states, 1 arc, 1 path.\n", second_line = "second\ta b\n";
-  EXPECT_EQ(Stdout([] { print_defined_nets(nullptr); }),
+  EXPECT_EQ(CapturedStdout([] { print_defined_nets(nullptr); }),
             first_bucket_first ? first_line + second_line : second_line + first_line);
   ASSERT_EQ(define_list(Sym("vowels"), Members({Sym("u"), a, Sym("e")}), 0), 0);
   ASSERT_EQ(define_list(Sym("ab"), Members({b, a}), 0), 0);
@@ -307,7 +301,7 @@ TEST_F(DefinitionsTest, DelimIsADefinedList) {
   EXPECT_TRUE(sigma_member(Label(delim)->list, Sym(char32_t{0x2000})));
   // Defined at start-up with verbose off, whatever the setting.
   fsm_settings.verbose = 1;
-  EXPECT_EQ(Stdout([] { label_test::FreshDefaultMap(); }), "");
+  EXPECT_EQ(CapturedStdout([] { label_test::FreshDefaultMap(); }), "");
 }
 
 TEST_F(DefinitionsTest, NamedNetworksOfALoadedFileBecomeDefinitions) {

@@ -16,6 +16,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/prolog.h"
 #include "tests/calculus/oracle.h"
+#include "tests/core/test_support.h"
 #include "tests/formats/net_file_layout.h"
 #include "tests/formats/regex_test_util.h"
 
@@ -34,14 +35,6 @@ const char *FormatName(Format format) {
     case Format::kAtt: return "AT&T";
   }
   return "?";
-}
-
-std::string Contents(FILE *file) {
-  fflush(file);
-  rewind(file);
-  std::string out;
-  for (int c; (c = fgetc(file)) != EOF;) out.push_back(static_cast<char>(c));
-  return out;
 }
 
 class FormatRoundTripTest : public regex_test::RegexTest {
@@ -75,8 +68,8 @@ class FormatRoundTripTest : public regex_test::RegexTest {
       case Format::kAtt: {
         FILE *written = tmpfile(), *symbols = tmpfile();
         const int status = network_to_ATT_file(net, written, symbols, nullptr);
-        *text = Contents(written);
-        const std::string map = Contents(symbols);
+        *text = FileContents(written);
+        const std::string map = FileContents(symbols);
         fclose(written);
         fclose(symbols);
         if (status != 0) return nullptr;

@@ -19,6 +19,7 @@
 #include "core/sigma_prop.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ using oracle::BuildNetwork;
 using oracle::NetPtr;
 using text_test::errors_seen;
 using text_test::warnings_seen;
-
-std::vector<uint32_t> Listed(const ALPH *alph) {
-  std::vector<uint32_t> ids;
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, alph);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.push_back(id);
-  return ids;
-}
 
 class TwolTest : public label_test::LabelTest {
  protected:
@@ -129,7 +122,7 @@ TEST_F(TwolTest, ConvertsEveryNetworkWithTheFirstSigma) {
     EXPECT_EQ(net->arity, 2);
     EXPECT_EQ(get_prop_value(net, SIGMA), nullptr);
     EXPECT_EQ(get_prop_value(net, EQV_VECTOR), nullptr);
-    EXPECT_EQ(Listed(net->sigma), (std::vector<uint32_t>{OTHER, a, b, c}));
+    EXPECT_EQ(AlphMembers(net->sigma), (std::vector<uint32_t>{OTHER, a, b, c}));
     EXPECT_TRUE(oracle::ClaimsHold(net));
   }
   EXPECT_TRUE(oracle::SameLanguage(first.get(), expected_first.get(), 4));
@@ -169,8 +162,8 @@ TEST_F(TwolTest, OneNetwork) {
   push_arc(make_arc(stray, net->start, net.get()), net->start);
   convert_twol_net(net.get());
   const uint32_t x = Sym("x"), y = Sym("y");
-  EXPECT_EQ(Listed(net->labels), (std::vector<uint32_t>{PairRecord(x, y), z}));
-  EXPECT_EQ(Listed(net->sigma), (std::vector<uint32_t>{x, y, z}));
+  EXPECT_EQ(AlphMembers(net->labels), (std::vector<uint32_t>{PairRecord(x, y), z}));
+  EXPECT_EQ(AlphMembers(net->sigma), (std::vector<uint32_t>{x, y, z}));
   EXPECT_EQ(net->arity, 2);
   EXPECT_EQ(errors_seen, (std::vector<std::string>{"Unexpected label: 'q:r'"}));
   EXPECT_FALSE(net->flags & NET_PAIR_SIGMA);
@@ -188,7 +181,7 @@ TEST_F(TwolTest, RecoverSigma) {
   add_prop(SAVED_SIGMA, listed.get(), record_sigma(kept));
   free_alph(kept);
   recover_sigma(listed.get());
-  EXPECT_EQ(Listed(listed->sigma), (std::vector<uint32_t>{a, b}));
+  EXPECT_EQ(AlphMembers(listed->sigma), (std::vector<uint32_t>{a, b}));
   EXPECT_EQ(listed->sigma->type, ALPH_BINARY_FORM);
   EXPECT_EQ(get_prop_value(listed.get(), SAVED_SIGMA), nullptr);
 
@@ -199,7 +192,7 @@ TEST_F(TwolTest, RecoverSigma) {
   object->value.symbol = symbol;
   add_prop(SAVED_SIGMA, nil.get(), object);
   recover_sigma(nil.get());
-  EXPECT_TRUE(Listed(nil->sigma).empty());
+  EXPECT_TRUE(AlphMembers(nil->sigma).empty());
   EXPECT_EQ(get_prop_value(nil.get(), SAVED_SIGMA), nullptr);
 
   NetPtr bad(BuildNetwork(2, {1}, {{0, a, 1}}));
@@ -207,7 +200,7 @@ TEST_F(TwolTest, RecoverSigma) {
   recover_sigma(bad.get());
   EXPECT_EQ(errors_seen, (std::vector<std::string>{"recover_sigma: unexpected type of SAVED-SIGMA: 0"}));
   EXPECT_NE(get_prop_value(bad.get(), SAVED_SIGMA), nullptr);
-  EXPECT_EQ(Listed(bad->sigma), (std::vector<uint32_t>{a}));
+  EXPECT_EQ(AlphMembers(bad->sigma), (std::vector<uint32_t>{a}));
 }
 
 }  // namespace
