@@ -24,6 +24,7 @@ namespace {
 using oracle::Language;
 using oracle::StringPair;
 using oracle::Word;
+using text_test::errors_seen;
 
 class ComposeResultTest : public label_test::LabelTest {
  protected:
@@ -34,6 +35,7 @@ class ComposeResultTest : public label_test::LabelTest {
     c = Sym("c");
     x = Sym("x");
     hash = Sym("#");
+    flag = Sym("@U.f.v@");
     boundary = Pair(hash, EPSILON);
     // The pair set every rule carries.
     pairs = {a, b, Pair(a, b), Pair(b, EPSILON), Pair(EPSILON, a), boundary};
@@ -47,7 +49,7 @@ class ComposeResultTest : public label_test::LabelTest {
 
   // Rules as read-rules leaves them: label form, one position map, every
   // busy state with its destinations table.
-  void Install(const std::vector<NETWORK *> &nets) {
+  void Install(const std::vector<NETWORK *> &nets, bool share_labels = true, bool vectorize = true) {
     specs.clear();
     for (NETWORK *net : nets) {
       oracle::StateIndex index(net);
@@ -61,8 +63,10 @@ class ComposeResultTest : public label_test::LabelTest {
       specs.push_back(spec);
     }
     rules = make_nv(static_cast<int32_t>(nets.size()));
-    for (size_t i = 0; i < nets.size(); i++) nets[i]->labels = label_alph_union(pair_alph(), nets[i]->labels);
+    for (size_t i = 0; i < nets.size(); i++)
+      if (share_labels) nets[i]->labels = label_alph_union(pair_alph(), nets[i]->labels);
     for (size_t i = 0; i < nets.size(); i++) rules->nets[i] = nets[i];
+    if (!vectorize) return;
     const int32_t saved = vectorize_n_setting();
     set_vectorize_n_setting(1);
     vectorize_rule_nets(rules);
@@ -104,6 +108,7 @@ class ComposeResultTest : public label_test::LabelTest {
       labels.push_back(Pair(x, b));
       labels.push_back(Pair(a, b));
       labels.push_back(Pair(x, EPSILON));
+      labels.push_back(flag);
     }
     std::vector<oracle::ArcDef> arcs;
     std::vector<int> finals;
@@ -166,14 +171,39 @@ class ComposeResultTest : public label_test::LabelTest {
     return surfaces;
   }
 
+  Word WithoutFlags(const Word &word) const {
+    Word kept;
+    for (uint32_t symbol : word)
+      if (symbol != flag) kept.push_back(symbol);
+    return kept;
+  }
+
+  // Flag diacritics pass by the rules: the rules read the lexical string
+  // without them.
   Language Expected() const {
     Language expected;
     for (const StringPair &pair : oracle::Enumerate(source, 12))
-      for (const Word &surface : Surfaces(pair.lower)) expected.insert({pair.upper, surface});
+      for (const Word &surface : Surfaces(WithoutFlags(pair.lower))) expected.insert({pair.upper, surface});
     return expected;
   }
 
-  uint32_t a = 0, b = 0, c = 0, x = 0, hash = 0, boundary = 0;
+  // RESULT's relation with the flags taken off the surface side, after
+  // checking that the surface side carries the flags of the upper side.
+  Language ResultWithoutSurfaceFlags() const {
+    Language relation;
+    for (const StringPair &pair : oracle::Enumerate(result, 24)) {
+      Word upper_flags, lower_flags;
+      for (uint32_t symbol : pair.upper)
+        if (symbol == flag) upper_flags.push_back(symbol);
+      for (uint32_t symbol : pair.lower)
+        if (symbol == flag) lower_flags.push_back(symbol);
+      EXPECT_EQ(upper_flags, lower_flags);
+      relation.insert({pair.upper, WithoutFlags(pair.lower)});
+    }
+    return relation;
+  }
+
+  uint32_t a = 0, b = 0, c = 0, x = 0, hash = 0, flag = 0, boundary = 0;
   std::vector<uint32_t> pairs;
   // The rules as built, read without the composition's tables.
   struct RuleSpec {
@@ -201,7 +231,7 @@ TEST_F(ComposeResultTest, ResultIsTheLexiconComposedWithTheRulesTogether) {
     result = full_compose_lexicon_fst(source, rules, 0);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(oracle::ClaimsHold(result));
-    EXPECT_EQ(oracle::Enumerate(result, 24), expected);
+    EXPECT_EQ(ResultWithoutSurfaceFlags(), expected);
     pairs_seen += expected.size();
     free_network(result);
     free_network(source);
@@ -211,6 +241,59 @@ TEST_F(ComposeResultTest, ResultIsTheLexiconComposedWithTheRulesTogether) {
   }
   // The rounds are not all trivial.
   EXPECT_GT(pairs_seen, 300u);
+}
+
+// Rules the composition cannot step through their tables are refused, and
+// so is a lexicon it cannot walk as arc lists; nothing is changed.
+TEST_F(ComposeResultTest, RefusesRulesAndLexiconsItCannotWalk) {
+  struct Case {
+    const char *what;
+    bool share_labels;
+    bool vectorize_rules;
+    bool vectorize_source;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"label lists differ", false, true, false, "full_compose_lexicon_fst: Rules do not share one label set.\n"},
+      {"states without tables", true, false, false, "full_compose_lexicon_fst: Rules do not share one label set.\n"},
+      {"vectorized lexicon", true, true, true, "full_compose_lexicon_fst: Lexicon is compacted or vectorized.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_seen.clear();
+    source = oracle::BuildNetwork(3, {2}, {{0, a, 1}, {1, b, 2}, {0, b, 2}});
+    if (c.vectorize_source) vectorize_net(source, 1);
+    const int32_t states = source->num_states;
+    const int32_t arcs = source->num_arcs;
+    // The second rule has arcs over a:a only.
+    Install({BoundEpenthesis(), oracle::BuildNetwork(1, {0}, {{0, a, 0}})}, c.share_labels, c.vectorize_rules);
+    result = full_compose_lexicon_fst(source, rules, 0);
+    EXPECT_EQ(result, nullptr);
+    ASSERT_EQ(errors_seen.size(), 1u);
+    EXPECT_EQ(errors_seen[0], c.error);
+    EXPECT_EQ(source->num_states, states);
+    EXPECT_EQ(source->num_arcs, arcs);
+    free_network(source);
+    free_nv_and_nets(rules);
+    source = nullptr;
+    rules = nullptr;
+  }
+}
+
+// Epenthesis without bound at a lexicon state that also has a flag
+// diacritic ends: the state's epenthesis copy is made once.
+TEST_F(ComposeResultTest, UnboundedEpenthesisBesideFlagDiacriticsEnds) {
+  source = oracle::BuildNetwork(2, {1}, {{0, flag, 0}, {0, a, 1}});
+  std::vector<oracle::ArcDef> arcs;
+  for (uint32_t p : pairs) arcs.push_back({0, p, 0});
+  Install({oracle::BuildNetwork(1, {0}, arcs)});
+  result = full_compose_lexicon_fst(source, rules, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(oracle::ClaimsHold(result));
+  const Language relation = oracle::Enumerate(result, 4);
+  for (const StringPair &pair : {StringPair{{a}, {a}}, StringPair{{a}, {a, a, a}}, StringPair{{flag, a}, {a, flag, a}},
+                                 StringPair{{flag, a}, {flag, b}}})
+    EXPECT_TRUE(relation.count(pair)) << oracle::Describe(pair);
 }
 
 }  // namespace
