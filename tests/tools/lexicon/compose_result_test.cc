@@ -296,4 +296,41 @@ TEST_F(ComposeResultTest, UnboundedEpenthesisBesideFlagDiacriticsEnds) {
     EXPECT_TRUE(relation.count(pair)) << oracle::Describe(pair);
 }
 
+// OTHER on the rules' upper side reads the lexicon symbols the rules do
+// not know; OTHER in the lexicon is widened in place to the rule symbols
+// the lexicon does not mention.
+TEST_F(ComposeResultTest, OtherOnEitherSide) {
+  pairs = {a, b, OTHER};
+  {
+    SCOPED_TRACE("rules with OTHER");
+    source = oracle::BuildNetwork(2, {1}, {{0, c, 1}});
+    Install({oracle::BuildNetwork(1, {0}, {{0, a, 0}, {0, OTHER, 0}, {0, b, 0}})});
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    EXPECT_EQ(oracle::Enumerate(result, 3), (Language{StringPair{{c}, {OTHER}}}));
+    free_network(source);
+    free_nv_and_nets(rules);
+    free_network(result);
+    source = result = nullptr;
+    rules = nullptr;
+  }
+  {
+    SCOPED_TRACE("lexicon with OTHER");
+    source = oracle::BuildNetwork(2, {1}, {{0, OTHER, 1}});
+    Install({oracle::BuildNetwork(1, {0}, {{0, a, 0}, {0, b, 0}, {0, OTHER, 0}})});
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    std::set<uint32_t> lexicon_labels;
+    for (const ARC *arc = source->start->arcs; arc != nullptr; arc = arc->next) lexicon_labels.insert(arc_label(arc));
+    EXPECT_EQ(lexicon_labels, (std::set<uint32_t>{a, b, OTHER}));
+    // RESULT's OTHER stands for a and b again once they leave its sigma.
+    const Language relation = oracle::EnumerateOver(result, {a, b, c}, 1);
+    EXPECT_TRUE(relation.count(StringPair{{a}, {a}}));
+    EXPECT_TRUE(relation.count(StringPair{{b}, {b}}));
+    EXPECT_TRUE(relation.count(StringPair{{c}, {c}}));
+  }
+}
+
 }  // namespace
