@@ -63,19 +63,16 @@ class ComposeResultTest : public label_test::LabelTest {
       specs.push_back(spec);
     }
     rules = make_nv(static_cast<int32_t>(nets.size()));
+    ALPH *all = labels_to_alph(pairs.data(), static_cast<int32_t>(pairs.size()));
     for (size_t i = 0; i < nets.size(); i++)
-      if (share_labels) nets[i]->labels = label_alph_union(pair_alph(), nets[i]->labels);
+      if (share_labels) nets[i]->labels = label_alph_union(all, nets[i]->labels);
+    free_alph(all);
     for (size_t i = 0; i < nets.size(); i++) rules->nets[i] = nets[i];
     if (!vectorize) return;
     const int32_t saved = vectorize_n_setting();
     set_vectorize_n_setting(1);
     vectorize_rule_nets(rules);
     set_vectorize_n_setting(saved);
-  }
-
-  ALPH *pair_alph() const {
-    ALPH *alph = make_alph(ALPH_LABEL_FORM, 0);
-    return label_alph_union(labels_to_alph(pairs.data(), static_cast<int32_t>(pairs.size())), alph);
   }
 
   // Epenthesis never twice in a row, so every word has finitely many
