@@ -176,6 +176,11 @@ bool rules_share_labels(NV *rules) {
   for (int32_t k = 0; k < rules->len; k++) {
     NETWORK *rule = rules->nets[k];
     if (rule == nullptr || (rule->flags & NET_COMPACTED) != 0) return false;
+    // A rule without arcs blocks every step whatever its positions.
+    bool busy = false;
+    for (STATE *s = rule->states; s != nullptr; s = s->next)
+      if (s->arcs != nullptr || (s->flags & STATE_VECTORIZED) != 0) busy = true;
+    if (!busy) continue;
     if (rule->vectorized_label_count != first->vectorized_label_count) return false;
     if (rule->vectorized_label_count > 0) {
       if (rule->vectorized_labels == nullptr || first->vectorized_labels == nullptr ||
