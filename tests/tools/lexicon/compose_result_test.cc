@@ -15,6 +15,7 @@
 #include "core/alph.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 #include "tools/lexicon/dovric_compose.h"
@@ -219,6 +220,7 @@ TEST_F(ComposeResultTest, ResultIsTheLexiconComposedWithTheRulesTogether) {
   size_t pairs_seen = 0;
   for (int round = 0; round < 150; round++) {
     SCOPED_TRACE(round);
+    const int64_t live = LiveNetworkCells();
     source = RandomSource(random, round % 3 != 0);
     std::vector<NETWORK *> nets{BoundEpenthesis()};
     const int count = 1 + static_cast<int>(random() % 3);
@@ -235,6 +237,8 @@ TEST_F(ComposeResultTest, ResultIsTheLexiconComposedWithTheRulesTogether) {
     free_nv_and_nets(rules);
     result = source = nullptr;
     rules = nullptr;
+    // Nothing of the composition outlives it.
+    EXPECT_EQ(LiveNetworkCells(), live);
   }
   // The rounds are not all trivial.
   EXPECT_GT(pairs_seen, 300u);
