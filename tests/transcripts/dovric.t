@@ -335,11 +335,8 @@ Sorry. No help on that.
 
 >>> End of script 's.txt'.
 ### Unbuilt engines answer that they are not implemented.
-$ printf 'compose-result\ncheck-all\nlookup\nlookdown\n' > s.txt && @dovric@ s.txt
+$ printf 'check-all\nlookup\nlookdown\n' > s.txt && @dovric@ s.txt
 --- stdout
->>> SCRIPT: compose-result
-Sorry.  'compose-result' isn't implemented.
-
 >>> SCRIPT: check-all
 Sorry.  'check-all' isn't implemented.
 

@@ -32,6 +32,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
 #include "formats/twol.h"
+#include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/tool_shell.h"
 
@@ -475,8 +476,37 @@ void do_props_command(int id, const char *name) {
   if (file != stdin && file != stdout) fclose(file);
 }
 
+// RESULT := SOURCE composed with RULES, named SOURCE+RULES. A refused
+// composition leaves RESULT as it was.
+void compose_result(void) {
+  if (source_register.net == nullptr || rules_register.rules == nullptr) {
+    need_register("SOURCE and RULES");
+    return;
+  }
+  drop_parse_tables(source_register.net);
+  NETWORK *result = full_compose_lexicon_fst(source_register.net, rules_register.rules, dovric_switches.verbose);
+  if (result == nullptr) {
+    command_failed();
+    return;
+  }
+  free_register(&result_register);
+  result_register.net = result;
+  const char *source_name = source_register.name != nullptr ? source_register.name : "";
+  const char *rules_name = rules_register.name != nullptr ? rules_register.name : "";
+  vantle::TextBuffer combined("REGISTER_NAME");
+  if (strlen(source_name) + 1 + strlen(rules_name) < 2048) {
+    combined += source_name;
+  } else {
+    combined += "...";
+  }
+  combined += "+";
+  combined += rules_name;
+  set_register_name(&result_register, combined.c_str());
+}
+
 void do_compose_command(int id, const char *name) {
   switch (id) {
+    case DV_COMPOSE_RESULT: compose_result(); break;
     case DV_EXTRACT_SURFACE_FORMS:
       if (result_register.net == nullptr) {
         need_register("RESULT");

@@ -1,0 +1,337 @@
+// The intersecting composition of a lexicon with rule transducers: the
+// relation of RESULT against a direct reading of the rules on small random
+// lexicons and rule sets, and the rule sets it must refuse.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "calculus/vectorize.h"
+#include "core/alph.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "tests/calculus/live_cells.h"
+#include "tests/calculus/oracle.h"
+#include "tests/core/label_test_util.h"
+#include "tools/lexicon/dovric_compose.h"
+
+namespace {
+
+using oracle::Language;
+using oracle::StringPair;
+using oracle::Word;
+using text_test::errors_seen;
+
+class ComposeResultTest : public label_test::LabelTest {
+ protected:
+  void SetUp() override {
+    LabelTest::SetUp();
+    a = Sym("a");
+    b = Sym("b");
+    c = Sym("c");
+    x = Sym("x");
+    hash = Sym("#");
+    flag = Sym("@U.f.v@");
+    boundary = Pair(hash, EPSILON);
+    // The pair set every rule carries.
+    pairs = {a, b, Pair(a, b), Pair(b, EPSILON), Pair(EPSILON, a), boundary};
+  }
+  void TearDown() override {
+    free_nv_and_nets(rules);
+    free_network(source);
+    free_network(result);
+    LabelTest::TearDown();
+  }
+
+  // Rules as read-rules leaves them: label form, one position map, every
+  // busy state with its destinations table.
+  void Install(const std::vector<NETWORK *> &nets, bool share_labels = true, bool vectorize = true) {
+    specs.clear();
+    for (NETWORK *net : nets) {
+      oracle::StateIndex index(net);
+      RuleSpec spec;
+      for (size_t i = 0; i < index.states.size(); i++) {
+        if (final_state_p(index.states[i])) spec.finals.insert(static_cast<int>(i));
+        for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next)
+          spec.arcs[{static_cast<int>(i), arc_label(arc)}] = index.number.at(arc->destination);
+      }
+      spec.start = index.number.at(net->start);
+      specs.push_back(spec);
+    }
+    rules = make_nv(static_cast<int32_t>(nets.size()));
+    ALPH *all = labels_to_alph(pairs.data(), static_cast<int32_t>(pairs.size()));
+    for (size_t i = 0; i < nets.size(); i++)
+      if (share_labels) nets[i]->labels = label_alph_union(all, nets[i]->labels);
+    free_alph(all);
+    for (size_t i = 0; i < nets.size(); i++) rules->nets[i] = nets[i];
+    if (!vectorize) return;
+    const int32_t saved = vectorize_n_setting();
+    set_vectorize_n_setting(1);
+    vectorize_rule_nets(rules);
+    set_vectorize_n_setting(saved);
+  }
+
+  // Epenthesis never twice in a row, so every word has finitely many
+  // surface forms.
+  NETWORK *BoundEpenthesis() const {
+    std::vector<oracle::ArcDef> arcs;
+    for (uint32_t p : pairs) {
+      const bool insertion = upper_id(p) == EPSILON;
+      arcs.push_back({0, p, insertion ? 1 : 0});
+      if (!insertion) arcs.push_back({1, p, 0});
+    }
+    return oracle::BuildNetwork(2, {0, 1}, arcs);
+  }
+
+  NETWORK *RandomRule(std::mt19937 &random) const {
+    std::vector<oracle::ArcDef> arcs;
+    std::vector<int> finals{0};
+    for (int s = 0; s < 3; s++) {
+      if (s > 0 && random() % 3 != 0) finals.push_back(s);
+      for (uint32_t p : pairs)
+        if (random() % 8 != 0) arcs.push_back({s, p, static_cast<int>(random() % 3)});
+    }
+    return oracle::BuildNetwork(3, finals, arcs);
+  }
+
+  NETWORK *RandomSource(std::mt19937 &random, bool transducer) {
+    std::vector<uint32_t> labels{a, b, c};
+    if (transducer) {
+      labels.push_back(Pair(x, a));
+      labels.push_back(Pair(x, b));
+      labels.push_back(Pair(a, b));
+      labels.push_back(Pair(x, EPSILON));
+      labels.push_back(flag);
+    }
+    std::vector<oracle::ArcDef> arcs;
+    std::vector<int> finals;
+    const int states = 5;
+    for (int s = 0; s < states; s++) {
+      if (random() % 2 == 0) finals.push_back(s);
+      for (int t = s + 1; t < states; t++)
+        if (random() % 2 == 0) arcs.push_back({s, labels[random() % labels.size()], t});
+    }
+    if (finals.empty()) finals.push_back(states - 1);
+    return oracle::BuildNetwork(states, finals, arcs);
+  }
+
+  // The surface forms the rules give the lexical string l: every pair
+  // string (boundaries around it when the rules take the first one) that
+  // all rules accept and whose upper side is l.
+  std::set<Word> Surfaces(const Word &l) const {
+    const size_t n = specs.size();
+    using Tuple = std::vector<int>;
+    auto step = [&](const Tuple &t, uint32_t p, Tuple &out) {
+      out.assign(n, 0);
+      for (size_t k = 0; k < n; k++) {
+        const auto found = specs[k].arcs.find({t[k], p});
+        if (found == specs[k].arcs.end()) return false;
+        out[k] = found->second;
+      }
+      return true;
+    };
+    auto all_final = [&](const Tuple &t) {
+      for (size_t k = 0; k < n; k++)
+        if (!specs[k].finals.count(t[k])) return false;
+      return true;
+    };
+    Tuple start(n);
+    for (size_t k = 0; k < n; k++) start[k] = specs[k].start;
+    Tuple first;
+    const bool boundaries = step(start, boundary, first);
+    if (boundaries) start = first;
+    std::set<Word> surfaces;
+    std::set<std::tuple<size_t, Tuple, Word>> seen;
+    std::vector<std::tuple<size_t, Tuple, Word>> agenda{{0, start, Word{}}};
+    while (!agenda.empty()) {
+      auto [at, tuple, surface] = agenda.back();
+      agenda.pop_back();
+      if (!seen.insert({at, tuple, surface}).second) continue;
+      Tuple next;
+      if (at == l.size()) {
+        if (boundaries ? step(tuple, boundary, next) && all_final(next) : all_final(tuple)) surfaces.insert(surface);
+      }
+      for (uint32_t p : pairs) {
+        if (p == boundary) continue;
+        const uint32_t upper = upper_id(p);
+        if (upper != EPSILON && (at == l.size() || l[at] != upper)) continue;
+        if (!step(tuple, p, next)) continue;
+        Word longer = surface;
+        if (lower_id(p) != EPSILON) longer.push_back(lower_id(p));
+        agenda.push_back({upper == EPSILON ? at : at + 1, next, longer});
+      }
+    }
+    return surfaces;
+  }
+
+  Word WithoutFlags(const Word &word) const {
+    Word kept;
+    for (uint32_t symbol : word)
+      if (symbol != flag) kept.push_back(symbol);
+    return kept;
+  }
+
+  // Flag diacritics pass by the rules: the rules read the lexical string
+  // without them.
+  Language Expected() const {
+    Language expected;
+    for (const StringPair &pair : oracle::Enumerate(source, 12))
+      for (const Word &surface : Surfaces(WithoutFlags(pair.lower))) expected.insert({pair.upper, surface});
+    return expected;
+  }
+
+  // RESULT's relation with the flags taken off the surface side, after
+  // checking that the surface side carries the flags of the upper side.
+  Language ResultWithoutSurfaceFlags() const {
+    Language relation;
+    for (const StringPair &pair : oracle::Enumerate(result, 24)) {
+      Word upper_flags, lower_flags;
+      for (uint32_t symbol : pair.upper)
+        if (symbol == flag) upper_flags.push_back(symbol);
+      for (uint32_t symbol : pair.lower)
+        if (symbol == flag) lower_flags.push_back(symbol);
+      EXPECT_EQ(upper_flags, lower_flags);
+      relation.insert({pair.upper, WithoutFlags(pair.lower)});
+    }
+    return relation;
+  }
+
+  uint32_t a = 0, b = 0, c = 0, x = 0, hash = 0, flag = 0, boundary = 0;
+  std::vector<uint32_t> pairs;
+  // The rules as built, read without the composition's tables.
+  struct RuleSpec {
+    std::map<std::pair<int, uint32_t>, int> arcs;
+    std::set<int> finals;
+    int start = 0;
+  };
+  std::vector<RuleSpec> specs;
+  NV *rules = nullptr;
+  NETWORK *source = nullptr;
+  NETWORK *result = nullptr;
+};
+
+TEST_F(ComposeResultTest, ResultIsTheLexiconComposedWithTheRulesTogether) {
+  std::mt19937 random(40);
+  size_t pairs_seen = 0;
+  for (int round = 0; round < 150; round++) {
+    SCOPED_TRACE(round);
+    const int64_t live = LiveNetworkCells();
+    source = RandomSource(random, round % 3 != 0);
+    std::vector<NETWORK *> nets{BoundEpenthesis()};
+    const int count = 1 + static_cast<int>(random() % 3);
+    for (int k = 0; k < count; k++) nets.push_back(RandomRule(random));
+    Install(nets);
+    const Language expected = Expected();
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    EXPECT_EQ(ResultWithoutSurfaceFlags(), expected);
+    pairs_seen += expected.size();
+    free_network(result);
+    free_network(source);
+    free_nv_and_nets(rules);
+    result = source = nullptr;
+    rules = nullptr;
+    // Nothing of the composition outlives it.
+    EXPECT_EQ(LiveNetworkCells(), live);
+  }
+  // The rounds are not all trivial.
+  EXPECT_GT(pairs_seen, 300u);
+}
+
+// Rules the composition cannot step through their tables are refused, and
+// so is a lexicon it cannot walk as arc lists; nothing is changed.
+TEST_F(ComposeResultTest, RefusesRulesAndLexiconsItCannotWalk) {
+  struct Case {
+    const char *what;
+    bool share_labels;
+    bool vectorize_rules;
+    bool vectorize_source;
+    const char *error;
+  };
+  const Case cases[] = {
+      {"label lists differ", false, true, false, "full_compose_lexicon_fst: Rules do not share one label set.\n"},
+      {"states without tables", true, false, false, "full_compose_lexicon_fst: Rules do not share one label set.\n"},
+      {"vectorized lexicon", true, true, true, "full_compose_lexicon_fst: Lexicon is compacted or vectorized.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    errors_seen.clear();
+    source = oracle::BuildNetwork(3, {2}, {{0, a, 1}, {1, b, 2}, {0, b, 2}});
+    if (c.vectorize_source) vectorize_net(source, 1);
+    const int32_t states = source->num_states;
+    const int32_t arcs = source->num_arcs;
+    // The second rule has arcs over a:a only.
+    Install({BoundEpenthesis(), oracle::BuildNetwork(1, {0}, {{0, a, 0}})}, c.share_labels, c.vectorize_rules);
+    result = full_compose_lexicon_fst(source, rules, 0);
+    EXPECT_EQ(result, nullptr);
+    ASSERT_EQ(errors_seen.size(), 1u);
+    EXPECT_EQ(errors_seen[0], c.error);
+    EXPECT_EQ(source->num_states, states);
+    EXPECT_EQ(source->num_arcs, arcs);
+    free_network(source);
+    free_nv_and_nets(rules);
+    source = nullptr;
+    rules = nullptr;
+  }
+}
+
+// Epenthesis without bound at a lexicon state that also has a flag
+// diacritic ends: the state's epenthesis copy is made once.
+TEST_F(ComposeResultTest, UnboundedEpenthesisBesideFlagDiacriticsEnds) {
+  source = oracle::BuildNetwork(2, {1}, {{0, flag, 0}, {0, a, 1}});
+  std::vector<oracle::ArcDef> arcs;
+  for (uint32_t p : pairs) arcs.push_back({0, p, 0});
+  Install({oracle::BuildNetwork(1, {0}, arcs)});
+  result = full_compose_lexicon_fst(source, rules, 0);
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(oracle::ClaimsHold(result));
+  const Language relation = oracle::Enumerate(result, 4);
+  for (const StringPair &pair : {StringPair{{a}, {a}}, StringPair{{a}, {a, a, a}}, StringPair{{flag, a}, {a, flag, a}},
+                                 StringPair{{flag, a}, {flag, b}}})
+    EXPECT_TRUE(relation.count(pair)) << oracle::Describe(pair);
+}
+
+// OTHER on the rules' upper side reads the lexicon symbols the rules do
+// not know; OTHER in the lexicon is widened in place to the rule symbols
+// the lexicon does not mention.
+TEST_F(ComposeResultTest, OtherOnEitherSide) {
+  pairs = {a, b, OTHER};
+  {
+    SCOPED_TRACE("rules with OTHER");
+    source = oracle::BuildNetwork(2, {1}, {{0, c, 1}});
+    Install({oracle::BuildNetwork(1, {0}, {{0, a, 0}, {0, OTHER, 0}, {0, b, 0}})});
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    EXPECT_EQ(oracle::Enumerate(result, 3), (Language{StringPair{{c}, {OTHER}}}));
+    free_network(source);
+    free_nv_and_nets(rules);
+    free_network(result);
+    source = result = nullptr;
+    rules = nullptr;
+  }
+  {
+    SCOPED_TRACE("lexicon with OTHER");
+    source = oracle::BuildNetwork(2, {1}, {{0, OTHER, 1}});
+    Install({oracle::BuildNetwork(1, {0}, {{0, a, 0}, {0, b, 0}, {0, OTHER, 0}})});
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    std::set<uint32_t> lexicon_labels;
+    for (const ARC *arc = source->start->arcs; arc != nullptr; arc = arc->next) lexicon_labels.insert(arc_label(arc));
+    EXPECT_EQ(lexicon_labels, (std::set<uint32_t>{a, b, OTHER}));
+    // RESULT's OTHER stands for a and b again once they leave its sigma.
+    const Language relation = oracle::EnumerateOver(result, {a, b, c}, 1);
+    EXPECT_TRUE(relation.count(StringPair{{a}, {a}}));
+    EXPECT_TRUE(relation.count(StringPair{{b}, {b}}));
+    EXPECT_TRUE(relation.count(StringPair{{c}, {c}}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,517 @@
+// Intersecting composition of the lexicon with the rule transducers.
+//
+// The rules run in parallel: a configuration is the tuple of their current
+// states, numbered per rule (32-bit), interned once in a hash so that a
+// configuration number stands for its tuple. Each configuration caches its
+// step over every rule-label position (0 not computed, -1 blocked, else the
+// target's number + 1). RESULT gets one state per reachable pair of a
+// lexicon state and a configuration, found by a hash on the pair; the
+// lexicon is walked depth first with an explicit work stack.
+#include "tools/lexicon/dovric_compose.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "calculus/compact.h"
+#include "calculus/compose.h"
+#include "calculus/minimize.h"
+#include "calculus/substitute.h"
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/fat_string.h"
+#include "core/internal/toolkit.h"
+#include "core/label_map.h"
+#include "core/net_summary.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/order.h"
+#include "core/output_buffer.h"
+#include "core/vector_state.h"
+
+namespace {
+
+using vantle::OpenMap;
+using vantle::PodArray;
+
+constexpr int32_t kBlocked = -1;
+
+struct PairKey {
+  uint64_t lexicon_state;
+  uint64_t configuration;
+};
+
+// One rule label a lexicon label can meet, with the RESULT label it makes.
+struct Match {
+  uint32_t rule_label;
+  uint32_t upper;
+  uint32_t lower;
+  uint32_t composite;  // NO_LABEL until first used
+};
+
+// What a lexicon label position leads to.
+enum : uint8_t { kNoMatch = 0, kPassThrough = 1, kRuleList = 2 };
+
+struct WorkItem {
+  STATE *lexicon;
+  STATE *result;
+};
+
+struct Composer {
+  NV *rules = nullptr;
+  int32_t n = 0;                      // rule transducers
+  int32_t label_count = 0;            // rule-label positions
+  const ALPH *rule_positions = nullptr;
+  PodArray<STATE *> rule_states{"full_compose_lexicon_fst"};  // by rule offset + number
+  PodArray<uint32_t> rule_offsets{"full_compose_lexicon_fst"};
+
+  // Configurations.
+  PodArray<uint32_t> tuples{"init_config_mem"};    // n words each
+  PodArray<uint8_t> finals{"init_config_mem"};
+  PodArray<uint32_t> delta_at{"init_config_mem"}; // 0 none, else block + 1
+  PodArray<int32_t> deltas{"init_config_mem"};     // label_count words a block
+  PodArray<uint32_t> slots{"init_config_mem"};     // configuration + 1, 0 empty
+  PodArray<uint32_t> scratch{"init_config_mem"};
+  size_t configurations = 0;
+
+  // Lexicon label positions and their matches.
+  PodArray<int32_t> lexicon_position{"build_middle_match"};  // label id -> position, -1
+  PodArray<uint8_t> kind{"build_middle_match"};              // m + 1 entries
+  PodArray<uint32_t> match_begin{"build_composite_labels"};  // m + 2 entries
+  PodArray<Match> matches{"build_composite_labels"};
+  PodArray<uint32_t> source_labels{"build_middle_match"};
+  int32_t m = 0;
+
+  OpenMap<PairKey, STATE *> result_of{"full_compose_lexicon_fst"};
+  OpenMap<uint64_t, STATE *> epenthesis_copy{"full_compose_lexicon_fst"};
+  PodArray<WorkItem> stack{"full_compose_lexicon_fst"};
+  NETWORK *epenthesis_net = nullptr;
+  NETWORK *result = nullptr;
+  ALPH *result_labels = nullptr;
+  long long shared_arcs = 0;
+
+  uint32_t hash_tuple(const uint32_t *tuple) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t k = 0; k < n; k++) h = (h ^ tuple[k]) * 1099511628211ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+
+  // The number of the configuration with the scratch tuple, made if new.
+  uint32_t intern(uint8_t final) {
+    if (2 * (configurations + 1) > slots.size()) {
+      const size_t capacity = slots.size() < 64 ? 64 : slots.size() * 2;
+      PodArray<uint32_t> fresh(capacity, "init_config_mem");
+      fresh.fill(0);
+      for (uint32_t c = 0; c < configurations; c++) {
+        size_t at = hash_tuple(&tuples[static_cast<size_t>(c) * n]) & (capacity - 1);
+        while (fresh[at] != 0) at = (at + 1) & (capacity - 1);
+        fresh[at] = c + 1;
+      }
+      slots.swap(fresh);
+    }
+    const size_t mask = slots.size() - 1;
+    size_t at = hash_tuple(scratch.data()) & mask;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
+    while (slots[at] != 0) {
+      const uint32_t c = slots[at] - 1;
+      if (memcmp(&tuples[static_cast<size_t>(c) * n], scratch.data(), bytes) == 0) return c;
+      at = (at + 1) & mask;
+    }
+    const uint32_t c = static_cast<uint32_t>(configurations++);
+    for (int32_t k = 0; k < n; k++) tuples.push(scratch[k]);
+    finals.push(final);
+    delta_at.push(0);
+    slots[at] = c + 1;
+    return c;
+  }
+
+  STATE *rule_state(uint32_t c, int32_t k) const {
+    return rule_states[rule_offsets[k] + tuples[static_cast<size_t>(c) * n + k]];
+  }
+
+  // The configuration c moves to over the rule label, or -1.
+  int64_t step(uint32_t c, uint32_t label) {
+    if (rule_positions == nullptr || label >= static_cast<uint32_t>(rule_positions->len)) return kBlocked;
+    const uint32_t p = rule_positions->items[label];
+    if (p >= static_cast<uint32_t>(label_count)) return kBlocked;
+    if (delta_at[c] == 0) {
+      const size_t block = deltas.size() / static_cast<size_t>(label_count);
+      deltas.resize_zeroed(deltas.size() + static_cast<size_t>(label_count));
+      delta_at[c] = static_cast<uint32_t>(block + 1);
+    }
+    const size_t word = static_cast<size_t>(delta_at[c] - 1) * label_count + p;
+    if (deltas[word] == kBlocked) return kBlocked;
+    if (deltas[word] != 0) return deltas[word] - 1;
+    uint8_t final = 1;
+    for (int32_t k = 0; k < n; k++) {
+      STATE *s = rule_state(c, k);
+      STATE *d = (s->flags & STATE_VECTORIZED) != 0 ? s->vector->destinations[p] : nullptr;
+      if (d == nullptr) {
+        deltas[word] = kBlocked;
+        return kBlocked;
+      }
+      scratch[k] = static_cast<uint32_t>(d->client_number);
+      if (!final_state_p(d)) final = 0;
+    }
+    const uint32_t target = intern(final);
+    deltas[word] = static_cast<int32_t>(target + 1);
+    return target;
+  }
+};
+
+bool flag_symbol_p(uint32_t id) {
+  const LABEL *label = id_to_label(id);
+  return label != nullptr && label->flag != nullptr;
+}
+
+bool pass_through_p(uint32_t label) {
+  const uint32_t lower = lower_id(label);
+  return lower == EPSILON || flag_symbol_p(lower);
+}
+
+// 1 when every rule has the first rule's label positions and every rule
+// state with arcs has its destinations table.
+bool rules_share_labels(NV *rules) {
+  const NETWORK *first = rules->nets[0];
+  for (int32_t k = 0; k < rules->len; k++) {
+    NETWORK *rule = rules->nets[k];
+    if (rule == nullptr || (rule->flags & NET_COMPACTED) != 0) return false;
+    // A rule without arcs blocks every step whatever its positions.
+    bool busy = false;
+    for (STATE *s = rule->states; s != nullptr; s = s->next)
+      if (s->arcs != nullptr || (s->flags & STATE_VECTORIZED) != 0) busy = true;
+    if (!busy) continue;
+    if (rule->vectorized_label_count != first->vectorized_label_count) return false;
+    if (rule->vectorized_label_count > 0) {
+      if (rule->vectorized_labels == nullptr || first->vectorized_labels == nullptr ||
+          rule->compacted_labels == nullptr || first->compacted_labels == nullptr)
+        return false;
+      if (memcmp(rule->vectorized_labels->items, first->vectorized_labels->items,
+                 sizeof(uint32_t) * static_cast<size_t>(rule->vectorized_label_count)) != 0)
+        return false;
+    }
+    for (STATE *s = rule->states; s != nullptr; s = s->next) {
+      if ((s->flags & STATE_VIRTUAL) != 0) return false;
+      if ((s->flags & STATE_VECTORIZED) == 0 && s->arcs != nullptr) return false;
+      if ((s->flags & STATE_VECTORIZED) != 0 && rule->vectorized_label_count == 0) return false;
+    }
+  }
+  return true;
+}
+
+void add_result_label(Composer &cx, uint32_t label) {
+  if (label != EPSILON) cx.result_labels = sigma_add_to(label, cx.result_labels);
+}
+
+// Adds the arc from r over label to the RESULT state of (d, c2).
+void add_result_arc(Composer &cx, STATE *d, uint32_t label, STATE *r, uint32_t c2) {
+  const PairKey key{reinterpret_cast<uintptr_t>(d), c2};
+  STATE *target = nullptr;
+  if (STATE **found = cx.result_of.find(key)) {
+    target = *found;
+    cx.shared_arcs++;
+  } else {
+    target = add_state_to_net(cx.result);
+    target->client_number = c2;
+    if (final_state_p(d) && cx.finals[c2] != 0) target->flags |= STATE_FINAL;
+    cx.result_of.insert(key, target);
+    cx.stack.push({d, target});
+  }
+  add_result_label(cx, label);
+  if (add_arc_unless_present(label, r, cx.result, target, nullptr, 0) != nullptr && label == EPSILON) {
+    r->flags &= ~STATE_DETERMINISTIC;
+    cx.result->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
+  }
+}
+
+void extend(Composer &cx, int32_t i, STATE *d, STATE *r) {
+  const uint32_t c = static_cast<uint32_t>(r->client_number);
+  if (cx.kind[i] == kNoMatch) return;
+  if (cx.kind[i] == kPassThrough) {
+    add_result_arc(cx, d, cx.source_labels[i], r, c);
+    return;
+  }
+  for (uint32_t j = cx.match_begin[i]; j < cx.match_begin[i + 1]; j++) {
+    const int64_t c2 = cx.step(c, cx.matches[j].rule_label);
+    if (c2 < 0) continue;
+    Match &match = cx.matches[j];
+    if (match.composite == NO_LABEL) intern_label_pair(match.upper, match.lower, &match.composite);
+    add_result_arc(cx, d, match.composite, r, static_cast<uint32_t>(c2));
+  }
+}
+
+// The copy of a lexicon state that epenthesis continues from; a copy is
+// its own copy, so epenthesis beside pass-through arcs ends.
+STATE *epenthesis_state(Composer &cx, STATE *l) {
+  const uint64_t key = reinterpret_cast<uintptr_t>(l);
+  if (STATE **found = cx.epenthesis_copy.find(key)) return *found;
+  STATE *copy = make_compose_state(l, &cx.epenthesis_net, 0, 0);
+  cx.epenthesis_copy.insert(key, copy);
+  cx.epenthesis_copy.insert(reinterpret_cast<uintptr_t>(copy), copy);
+  return copy;
+}
+
+// The symbols, blank-separated on standard error under the heading,
+// lines broken past column 78 (indented by indent).
+void print_symbol_list(const PodArray<uint32_t> &symbols, const char *heading, int32_t indent) {
+  if (symbols.empty()) return;
+  fflush(stdout);
+  fsm_fprintf(stderr, "%s", heading);
+  output_buffer.column = 0;
+  output_buffer.display_column = 0;
+  for (size_t i = 0; i < symbols.size(); i++) {
+    if (i == 0 && indent > 0) spaces_out(indent);
+    symbol_out(symbols[i], 1);
+    flush_word_out(stderr, indent, 78);
+  }
+  end_line_out(78, stderr);
+}
+
+}  // namespace
+
+NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
+  if (source == nullptr) {
+    report_error("full_compose_lexicon_fst: Lexicon is NULL\n");
+    return nullptr;
+  }
+  if (rules == nullptr || rules->len == 0 || rules->nets[0] == nullptr) {
+    report_error("full_compose_lexicon_fst: Rules are NULL\n");
+    return nullptr;
+  }
+  if ((source->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS | NET_VIRTUAL)) != 0) {
+    report_error("full_compose_lexicon_fst: Lexicon is compacted or vectorized.\n");
+    return nullptr;
+  }
+  if (!rules_share_labels(rules)) {
+    report_error("full_compose_lexicon_fst: Rules do not share one label set.\n");
+    return nullptr;
+  }
+  Composer cx;
+  cx.rules = rules;
+  cx.n = rules->len;
+  NETWORK *first = rules->nets[0];
+  cx.label_count = first->vectorized_label_count;
+  cx.rule_positions = cx.label_count > 0 ? first->compacted_labels : nullptr;
+  ALPH *rule_labels = first->labels;  // label form, sorted by read-rules
+
+  // Number the rule states.
+  for (int32_t k = 0; k < cx.n; k++) {
+    cx.rule_offsets.push(static_cast<uint32_t>(cx.rule_states.size()));
+    intptr_t number = 0;
+    for (STATE *s = rules->nets[k]->states; s != nullptr; s = s->next) {
+      s->client_number = number++;
+      cx.rule_states.push(s);
+    }
+  }
+  cx.scratch.resize_zeroed(static_cast<size_t>(cx.n));
+
+  // OTHER expansion of the lexicon.
+  ALPH *source_sigma = sigma(source);
+  if (source_sigma != nullptr && sigma_member(source_sigma, OTHER)) {
+    ALPH *extra = make_alph(ALPH_BINARY_FORM, 0);
+    for (int32_t i = 0; rule_labels != nullptr && i < rule_labels->len; i++) {
+      const uint32_t upper = upper_id(rule_labels->items[i]);
+      if (upper != EPSILON && !sigma_member(source_sigma, upper)) extra = sigma_add_to(upper, extra);
+    }
+    if (binary_to_label(extra)->len > 0) {
+      extra = sigma_add_to(OTHER, label_to_binary(extra));
+      substitute_symbol(source, binary_to_label(extra), OTHER, 0, 0, 0);
+    }
+    free_alph(extra);
+  }
+
+  // Rule labels by their upper side.
+  bool rule_other = false;
+  ALPH *rule_sigma = sigma(first);
+  for (int32_t i = 0; rule_labels != nullptr && i < rule_labels->len; i++)
+    if (upper_id(rule_labels->items[i]) == OTHER) rule_other = true;
+  auto rules_with_upper = [&](uint32_t symbol, int32_t position, uint32_t upper) {
+    if (rule_other && symbol != EPSILON && symbol != OTHER &&
+        (rule_sigma == nullptr || !sigma_member(rule_sigma, symbol)))
+      cx.matches.push({OTHER, upper, OTHER, NO_LABEL});
+    for (int32_t i = rule_labels != nullptr ? rule_labels->len - 1 : -1; i >= 0; i--) {
+      const uint32_t q = rule_labels->items[i];
+      if (upper_id(q) != symbol) continue;
+      const uint32_t lower = lower_id(q);
+      cx.matches.push({q, upper, lower, upper == lower ? upper : NO_LABEL});
+    }
+    (void)position;
+  };
+
+  // Lexicon label positions, middle match and composite labels.
+  ALPH *source_labels = binary_to_label(source->labels != nullptr ? source->labels : make_alph(ALPH_LABEL_FORM, 0));
+  source->labels = source_labels;
+  cx.m = source_labels->len;
+  uint32_t top = 0;
+  for (int32_t i = 0; i < cx.m; i++) {
+    cx.source_labels.push(source_labels->items[i]);
+    if (source_labels->items[i] > top) top = source_labels->items[i];
+  }
+  cx.lexicon_position.resize(static_cast<size_t>(top) + 1);
+  cx.lexicon_position.fill(-1);
+  for (int32_t i = 0; i < cx.m; i++) {
+    const uint32_t label = cx.source_labels[i];
+    cx.lexicon_position[label] = i;
+    cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
+    if (pass_through_p(label)) {
+      cx.kind.push(kPassThrough);
+      continue;
+    }
+    rules_with_upper(lower_id(label), i, upper_id(label));
+    cx.kind.push(cx.matches.size() > cx.match_begin[i] ? kRuleList : kNoMatch);
+  }
+  cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
+  rules_with_upper(EPSILON, cx.m, EPSILON);
+  const bool epenthesis = cx.matches.size() > cx.match_begin[cx.m];
+  cx.kind.push(epenthesis ? kRuleList : kNoMatch);
+  cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
+
+  // The boundary label.
+  uint32_t hash = NO_LABEL;
+  uint32_t boundary = NO_LABEL;
+  find_symbol_id(utf8_to_fat_shared("#"), &hash);
+  for (int32_t i = 0; hash != NO_LABEL && rule_labels != nullptr && i < rule_labels->len; i++) {
+    const uint32_t q = rule_labels->items[i];
+    if (q != hash && upper_id(q) == hash && lower_id(q) == EPSILON) boundary = q;
+  }
+  for (int32_t i = 0; boundary == NO_LABEL && hash != NO_LABEL && rule_labels != nullptr && i < rule_labels->len; i++)
+    if (rule_labels->items[i] == hash) boundary = hash;
+
+  // RESULT.
+  cx.result = make_network();
+  cx.result->arity = 2;
+  cx.result_labels = make_alph(ALPH_BINARY_FORM, 0);
+  STATE *start = add_state_to_net(cx.result);
+  cx.result->start = start;
+  bool deterministic = source->arity == 1 && (source->flags & NET_DETERMINISTIC) != 0;
+  for (int32_t k = 0; k < cx.n; k++)
+    if ((rules->nets[k]->flags & NET_DETERMINISTIC) == 0) deterministic = false;
+  if (deterministic) {
+    cx.result->flags |= NET_DETERMINISTIC;
+    start->flags |= STATE_DETERMINISTIC;
+  }
+
+  // Lexicon lower symbols no rule reads.
+  if (!rule_other) {
+    PodArray<uint32_t> unmatched("full_compose_lexicon_fst");
+    for (int32_t i = 0; i < cx.m; i++) {
+      const uint32_t lower = lower_id(cx.source_labels[i]);
+      if (lower == EPSILON || lower == OTHER || flag_symbol_p(lower) || cx.kind[i] == kRuleList) continue;
+      unmatched.push(lower);
+    }
+    print_symbol_list(unmatched, "Warning:  Labels occur in lexicon output, but not in rule input:\n", 5);
+  }
+
+  // The initial configuration.
+  uint8_t initial_final = 1;
+  for (int32_t k = 0; k < cx.n; k++) {
+    STATE *s = rules->nets[k]->start;
+    cx.scratch[k] = static_cast<uint32_t>(s->client_number);
+    if (!final_state_p(s)) initial_final = 0;
+  }
+  uint32_t initial = cx.intern(initial_final);
+  bool boundaries = false;
+  if (boundary == NO_LABEL) {
+    fsm_fprintf(stderr, "No surrounding word boundaries added.\n");
+  } else {
+    const int64_t stepped = cx.step(initial, boundary);
+    if (stepped < 0) {
+      fsm_fprintf(stderr, "Insertion of word boundaries canceled.\n");
+    } else {
+      initial = static_cast<uint32_t>(stepped);
+      boundaries = true;
+      fsm_fprintf(stderr, "Initial and final word boundaries added.\n");
+    }
+  }
+  fsm_fprintf(stderr, epenthesis ? "Epenthetical forms are possible.\n" : "No epenthesis.\n");
+  if (epenthesis) {
+    cx.epenthesis_net = null_fsm();
+    cx.epenthesis_net->start->flags |= STATE_FINAL;
+  }
+
+  // The composition.
+  start->client_number = initial;
+  if (final_state_p(source->start) && cx.finals[initial] != 0) start->flags |= STATE_FINAL;
+  cx.result_of.insert({reinterpret_cast<uintptr_t>(source->start), initial}, start);
+  cx.stack.push({source->start, start});
+  while (!cx.stack.empty()) {
+    const WorkItem item = cx.stack.pop();
+    STATE *l = item.lexicon;
+    STATE *r = item.result;
+    if (final_state_p(l)) {
+      if (boundaries) {
+        const int64_t end = cx.step(static_cast<uint32_t>(r->client_number), boundary);
+        if (end >= 0 && cx.finals[end] != 0)
+          r->flags |= STATE_FINAL;
+        else
+          r->flags &= ~STATE_FINAL;
+      }
+      if (final_state_p(r)) {
+        fsm_fprintf(stderr, ".");
+        fflush(stderr);
+      }
+    }
+    bool had_rule_list = false;
+    bool had_pass_through = false;
+    for (ARC *arc = l->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      if (label >= cx.lexicon_position.size() || cx.lexicon_position[label] < 0) continue;
+      const int32_t i = cx.lexicon_position[label];
+      if (cx.kind[i] == kNoMatch) continue;
+      if (cx.kind[i] == kPassThrough)
+        had_pass_through = true;
+      else
+        had_rule_list = true;
+      extend(cx, i, arc->destination, r);
+    }
+    if (epenthesis) {
+      if (had_rule_list)
+        extend(cx, cx.m, had_pass_through ? epenthesis_state(cx, l) : l, r);
+      else if (final_state_p(l))
+        extend(cx, cx.m, cx.epenthesis_net->start, r);
+    }
+  }
+  // The initial configuration counts twice.
+  const long long configurations = static_cast<long long>(cx.configurations) + 1;
+
+  // Clean-up.
+  free_network(cx.epenthesis_net);
+  for (int32_t k = 0; k < cx.n; k++)
+    for (STATE *s = rules->nets[k]->states; s != nullptr; s = s->next) s->client = nullptr;
+  for (STATE *s = source->states; s != nullptr; s = s->next) s->client = nullptr;
+  for (STATE *s = cx.result->states; s != nullptr; s = s->next) s->client = nullptr;
+  NETWORK *result = cx.result;
+  free_alph(result->labels);
+  result->labels = binary_to_label(cx.result_labels);
+  free_alph(result->sigma);
+  result->sigma = side_sigma(result, BOTH_SIDES);
+  update_net_arity(result);
+  fsm_fprintf(stderr, "Done.\n");
+  if (verbose) {
+    fsm_fprintf(stderr, "%lld automata configurations.\n", configurations);
+    fsm_fprintf(stderr, "%lld arcs share destinations.\n", cx.shared_arcs);
+  }
+  print_net_size(stdout, result);
+  fsm_fprintf(stderr, "Minimizing...");
+  fflush(stderr);
+  result = min_fsm(result, 0);
+  compact_sigma(result);
+  fsm_fprintf(stderr, "Done.\n");
+  print_net_size(stdout, result);
+
+  // Lexicon upper symbols that RESULT lost.
+  ALPH *result_upper = make_alph(ALPH_BINARY_FORM, 0);
+  for (int32_t i = 0; result->labels != nullptr && i < result->labels->len; i++)
+    result_upper = sigma_add_to(upper_id(result->labels->items[i]), result_upper);
+  PodArray<uint32_t> lost("full_compose_lexicon_fst");
+  for (int32_t i = 0; i < cx.m; i++) {
+    const uint32_t upper = upper_id(cx.source_labels[i]);
+    if (upper == EPSILON || upper == OTHER || flag_symbol_p(upper) || sigma_member(result_upper, upper)) continue;
+    result_upper = sigma_add_to(upper, result_upper);
+    lost.push(upper);
+  }
+  print_symbol_list(lost, "*** Warning:  Some SOURCE labels do not occur in RESULT:\n", 0);
+  free_alph(result_upper);
+  reorder_arcs(result, arc_label_cmp);
+  return result;
+}
