@@ -50,7 +50,6 @@ NETWORK *build(long count, bool cycle) {
       append_arc_to_state(make_arc(EPSILON, chain[0], net), state, net);
     append_arc_to_state(make_arc(kB, hub, net), state, net);
   }
-  clear_append_cache();
   update_label_alphabet(net);
   return net;
 }

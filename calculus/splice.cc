@@ -76,7 +76,6 @@ void add_arcs_to_state(NETWORK *t, ARC *arcs, STATE *state, int copy) {
   }
   last->next = state->arcs;
   state->arcs = first;
-  clear_append_cache();
   if (!deterministic) {
     state->flags &= ~STATE_DETERMINISTIC;
     t->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
@@ -121,7 +120,7 @@ void splice_core(NETWORK *t, STATE *source, STATE *destination, NETWORK *b, uint
       state->client_number = final_state_p(state) && state->arcs == nullptr && state != start ? 1 : 0;
     for (STATE *state = b->states; state != nullptr; state = state->next)
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (arc->destination->client_number == 1) arc->destination = destination;
+        if (arc->destination->client_number == 1) redirect_arc(b, state, arc, destination);
     // The arcs hung at the source.
     ARC *hung = start->arcs;
     if (start_loops) {
@@ -328,7 +327,6 @@ NETWORK *substitute_net_for_symbol(uint32_t symbol, NETWORK *b, NETWORK *t, int 
     }
   }
   free_network(work);
-  clear_append_cache();
   update_label_alphabet(t);
   vantle::drop_parse_tables(t);
   update_has_flags(t);

@@ -159,7 +159,6 @@ void apply_self_reference(uint32_t symbol, NETWORK *net) {
   vantle::PodArray<STATE *> finals("DEFINE_NET");
   for (STATE *state = net->states; state != nullptr; state = state->next)
     if (final_state_p(state)) finals.push(state);
-  clear_append_cache();
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     ARC **link = &state->arcs;
     while (*link != nullptr) {
@@ -175,15 +174,13 @@ void apply_self_reference(uint32_t symbol, NETWORK *net) {
         net->num_arcs -= 1;
         continue;
       }
-      set_arc_label(arc, EPSILON);
-      arc->destination = start;
-      state->flags &= ~STATE_DETERMINISTIC;
+      relabel_arc(net, state, arc, EPSILON);
+      redirect_arc(net, state, arc, start);
       for (STATE *final : finals)
         if (final != destination) add_arc_unless_present(EPSILON, final, net, destination, nullptr, 0);
       link = &arc->next;
     }
   }
-  clear_append_cache();
   net->flags &= ~(NET_EPSILON_FREE | NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
   const bool in_pair = component_check(symbol, net);
   label_remove_from(net->labels, symbol);

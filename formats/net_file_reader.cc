@@ -582,7 +582,6 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
                     in->char_size);
     record_input = nullptr;
   }
-  clear_append_cache();
   if (result == nullptr || in->failed != NET_FILE_OK) {
     // Dropped before its byte count (the reader reported why).
     if (result != nullptr && result != net) free_network(result);
@@ -641,7 +640,6 @@ NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, con
   in.file_type = file_type;
   in.char_size = char_size;
   const bool ok = read_arc_section(net, &in, context, state_count, arc_count);
-  clear_append_cache();
   if (ok && in.pending >= 0) {
     // The byte after the section is the caller's again.
     ungetc(in.pending, file);

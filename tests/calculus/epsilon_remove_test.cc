@@ -102,7 +102,6 @@ NET_FLAGS reference_epsilon_remove(NETWORK *net) {
     if (final) state->flags |= STATE_FINAL;
     state->arcs = gathered.empty() ? nullptr : gathered[0];
   }
-  clear_append_cache();
   for (STATE *state = net->states; state != nullptr; state = state->next) set_state_visit_mark(state, 1);
   STACK *stack = create_stack("States to connect");
   mark_reachable_states(stack, net->start, 0);
