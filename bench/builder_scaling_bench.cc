@@ -2,8 +2,10 @@
 // 2n and 4n, and the ratio of the 4n time to the n time is printed (about 4
 // for a linear cost, about 16 for a quadratic one).
 //
-//   (a) add_arc_to_state of n distinct labels on one state (n arcs);
-//   (b) append_arc_to_state alternating between two states, n arcs each;
+//   (a) add_arc_to_state_indexed of n distinct labels on one state (n arcs);
+//   (b) append_arc_indexed alternating between two states, n arcs each
+//       (both through one arc-list index, as the library's builds go;
+//       the plain builders walk the list);
 //   (c) epsilon_remove_fsm on an EPSILON chain of n states, and on an
 //       EPSILON cycle of n states, every state of which is also entered by a
 //       symbol arc from the start state.
@@ -43,9 +45,11 @@ double add_distinct_labels(int n) {
   NETWORK *net = null_fsm();
   STATE *to = add_state_to_net(net);
   to->flags |= STATE_FINAL;
+  ARC_INDEX index = {};
   const double t0 = now_seconds();
-  for (int i = 0; i < n; i++) add_arc_to_state(net, net->start, labels[static_cast<size_t>(i)], to);
+  for (int i = 0; i < n; i++) add_arc_to_state_indexed(&index, net, net->start, labels[static_cast<size_t>(i)], to);
   const double t1 = now_seconds();
+  release_arc_index(&index);
   if (net->num_arcs != n) printf("  (a) wrong arc count %d\n", net->num_arcs);
   free_network(net);
   return t1 - t0;
@@ -58,12 +62,14 @@ double append_alternating(int n) {
   STATE *second = add_state_to_net(net);
   STATE *to = add_state_to_net(net);
   to->flags |= STATE_FINAL;
+  ARC_INDEX index = {};
   const double t0 = now_seconds();
   for (int i = 0; i < n; i++) {
-    append_arc_to_state(make_arc(labels[static_cast<size_t>(i) % 64], to, net), first, net);
-    append_arc_to_state(make_arc(labels[static_cast<size_t>(i) % 64], to, net), second, net);
+    append_arc_indexed(&index, make_arc(labels[static_cast<size_t>(i) % 64], to, net), first, net);
+    append_arc_indexed(&index, make_arc(labels[static_cast<size_t>(i) % 64], to, net), second, net);
   }
   const double t1 = now_seconds();
+  release_arc_index(&index);
   if (net->num_arcs != 2 * n) printf("  (b) wrong arc count %d\n", net->num_arcs);
   free_network(net);
   return t1 - t0;
@@ -82,8 +88,10 @@ double remove_epsilons(int n, bool cycle) {
   for (int i = 0; i + 1 < n; i++)
     append_arc_to_state(make_arc(EPSILON, chain[static_cast<size_t>(i) + 1], net), chain[static_cast<size_t>(i)], net);
   if (cycle) append_arc_to_state(make_arc(EPSILON, chain[0], net), chain.back(), net);
+  ARC_INDEX index = {};
   for (int i = 0; i < n; i++)
-    append_arc_to_state(make_arc(labels[0], chain[static_cast<size_t>(i)], net), net->start, net);
+    append_arc_indexed(&index, make_arc(labels[0], chain[static_cast<size_t>(i)], net), net->start, net);
+  release_arc_index(&index);
   sigma_add_to(labels[0], net->labels);
   sigma_add_label(labels[0], net->sigma);
   const double t0 = now_seconds();

@@ -409,8 +409,9 @@ NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, 
         if (final_state_p(state) && state != ub->start) add_arc_to_state(ub, state, lb, state);
     } else {
       STATE *twin = make_state(nullptr, ub);
+      vantle::ArcIndex index;
       for (ARC *arc = ub->start->arcs; arc != nullptr; arc = arc->next)
-        add_arc_to_state(ub, twin, arc_label(arc), arc->destination);
+        add_arc_to_state_indexed(index.get(), ub, twin, arc_label(arc), arc->destination);
       add_arc_to_state(ub, twin, rb, twin);
       add_arc_to_state(ub, ub->start, rb, twin);
     }

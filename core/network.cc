@@ -861,6 +861,10 @@ ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *d
 }
 
 ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to) {
+  return add_arc_to_state_indexed(nullptr, net, from, label, to);
+}
+
+ARC *add_arc_to_state_indexed(ARC_INDEX *index, NETWORK *net, STATE *from, uint32_t label, STATE *to) {
   if (net == nullptr || from == nullptr || to == nullptr) {
     report_error("Unexpected NULL argument in add_arc_to_state().");
     return nullptr;
@@ -881,7 +885,7 @@ ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to) {
       report_error("The start and dest arguments are not in the network.");
     return nullptr;
   }
-  ARC *arc = add_arc_unless_present(label, from, net, to, nullptr, 0);
+  ARC *arc = add_arc_indexed(index, label, from, net, to, nullptr, 0);
   if (arc == nullptr) {
     if (label == EPSILON && from == to)
       verbose_message(fsm_settings.verbose, "No adding looping EPSILON arcs.\n");

@@ -403,6 +403,8 @@ VANTLE_API ARC *add_arc_indexed(ARC_INDEX *index, uint32_t label, STATE *state, 
 // The checked form: both states must be in the network; the label goes into
 // its labels and sigma. The new arc, or null after a report.
 VANTLE_API ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to);
+// add_arc_to_state through the caller's index (as add_arc_indexed).
+VANTLE_API ARC *add_arc_to_state_indexed(ARC_INDEX *index, NETWORK *net, STATE *from, uint32_t label, STATE *to);
 // 0, or 1 after the error naming the form that cannot be changed.
 VANTLE_API int check_net_modifiable(NETWORK *net);
 // Return one record to its heap, arcs of a state left alone; no network

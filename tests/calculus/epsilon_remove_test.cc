@@ -269,7 +269,9 @@ NETWORK *EnteredChain(int count, bool cycle, bool head_first, uint32_t a, uint32
   STATE *hub = make_state(nullptr, net);
   net->start = hub;
   chain.back()->flags |= STATE_FINAL;
-  for (STATE *state : chain) append_arc_to_state(make_arc(a, state, net), hub, net);
+  ARC_INDEX index = {};  // the hub's list grows to a million arcs
+  for (STATE *state : chain) append_arc_indexed(&index, make_arc(a, state, net), hub, net);
+  release_arc_index(&index);
   for (int i = 0; i < count; i++) {
     STATE *state = chain[static_cast<size_t>(i)];
     if (i + 1 < count || cycle)
