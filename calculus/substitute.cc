@@ -237,7 +237,7 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
         continue;
       }
       if (items[0] != arc_label(arc)) withdraw_claims_for_new_arc(net, state, items[0], arc->destination);
-      relabel_arc(net, state, arc, items[0]);
+      relabel_arc(nullptr, nullptr, arc, items[0]);  // the claims are seen to here
       note(items[0], arc);
       link = &arc->next;
     }
