@@ -1014,6 +1014,8 @@ constexpr uintptr_t kEnteringCompactState = uintptr_t{1} << 32;
 
 }  // namespace
 
+// The network is only read: a standard network's start state carries its
+// own final mark, and NET_START_FINAL belongs to compacted networks alone.
 ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
   if (iterator == nullptr) {
     iterator = static_cast<ARC_ITERATOR *>(vantle_calloc(1, sizeof(ARC_ITERATOR), "ARC_ITERATOR"));
@@ -1037,12 +1039,6 @@ ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
       iterator->count = net->vectorized_label_count;
       iterator->label_positions = copy_alphabet(net->vectorized_labels);
       iterator->dense_vectors = sigma_member(net->sigma, VECTOR_EPSILON);
-    }
-    if (net != nullptr && net->start != nullptr) {
-      if (final_state_p(net->start))
-        net->flags |= NET_START_FINAL;
-      else
-        net->flags &= ~NET_START_FINAL;
     }
   }
   if (iterator->scratch_arc == nullptr) iterator->scratch_arc = new_arc(EPSILON, nullptr, false, nullptr);

@@ -719,6 +719,21 @@ TEST_F(NetworkTest, VectorizedStatesIterateAndFree) {
   free_network(net);  // tables, records and their label lists go back
 }
 
+// An iterator reads a standard network and leaves its flags alone: the
+// start state's final mark is the state's, not a network flag that a later
+// change could leave stale for the writer.
+TEST_F(NetworkTest, ArcIteratorLeavesAStandardNetworksFlagsAlone) {
+  for (const uint32_t id : {a_, EPSILON}) {  // start non-final, start final
+    NETWORK *net = label_fsm(id);
+    const NET_FLAGS before = net->flags;
+    ARC_ITERATOR *it = init_arc_iterator(nullptr, net);
+    EXPECT_EQ(net->flags, before) << id;
+    EXPECT_FALSE(net->flags & NET_START_FINAL) << id;
+    free_arc_iterator(it);
+    free_network(net);
+  }
+}
+
 TEST_F(NetworkTest, DenseVectorsAreFreedAsPlainBlocks) {
   NETWORK *net = null_fsm();
   sigma_add_to(VECTOR_EPSILON, net->sigma);
