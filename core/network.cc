@@ -586,6 +586,9 @@ NETWORK *null_fsm(void) {
   return net;
 }
 
+// Ids below this go into a binary sigma (a word each, at most 4 KB).
+constexpr uint32_t kDenseSigmaIds = 1024;
+
 NETWORK *label_fsm(uint32_t id) {
   NETWORK *net = null_fsm();
   if (id == EPSILON) {
@@ -596,6 +599,10 @@ NETWORK *label_fsm(uint32_t id) {
   final->flags |= STATE_FINAL;
   append_arc_to_state(make_arc(id, final, net), net->start, net);
   sigma_add_to(id, net->labels);
+  // A symbol far up the id range goes into a sigma of label form: a binary
+  // one would take, and clear, a word for every id below it, so that each
+  // new symbol of a long compilation would cost more than the one before.
+  if (id >= kDenseSigmaIds) binary_to_label(net->sigma);
   sigma_add_label(id, net->sigma);
   const LABEL *label = label_in(net, id);
   if (label != nullptr && label->arity == 2) {

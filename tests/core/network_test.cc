@@ -116,6 +116,11 @@ class NetworkTest : public label_test::LabelTest {
 
 TEST_F(NetworkTest, ConstructorShapes) {
   const uint32_t ab = Pair(a_, b_), other_a = Pair(OTHER, a_), other_eps = Pair(OTHER, EPSILON);
+  // A symbol far up the id range (its sigma is kept in label form).
+  uint32_t far = NO_LABEL;
+  for (int i = 0; i < 1100; i++) far = Sym(("far" + std::to_string(i)).c_str());
+  ASSERT_GE(far, 1024u);
+  const uint32_t other_far = Pair(OTHER, far);
   struct Case {
     const char *name;
     NETWORK *net;
@@ -128,6 +133,8 @@ TEST_F(NetworkTest, ConstructorShapes) {
       {"a:b", label_fsm(ab), 2, 1, 2, false, {ab}, {a_, b_}, {ab}},
       {"?:a", label_fsm(other_a), 2, 2, 2, false, {other_a, a_}, {OTHER, a_}, {a_, other_a}},
       {"?:0", label_fsm(other_eps), 2, 1, 2, false, {other_eps}, {OTHER}, {other_eps}},
+      {"far", label_fsm(far), 2, 1, 1, false, {far}, {far}, {far}},
+      {"?:far", label_fsm(other_far), 2, 2, 2, false, {other_far, far}, {OTHER, far}, {far, other_far}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
