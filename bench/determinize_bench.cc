@@ -51,13 +51,16 @@ NETWORK *build(int states, const std::vector<int> &finals, const std::vector<std
   for (int i = states - 1; i >= 0; i--) cells[i] = make_state(nullptr, net);
   net->start = cells[0];
   for (int f : finals) cells[f]->flags |= STATE_FINAL;
-  for (const auto &a : arcs) append_arc_to_state(make_arc(a[1], cells[a[2]], net), cells[a[0]], net);
+  ARC_INDEX index = {};
+  for (const auto &a : arcs) append_arc_indexed(&index, make_arc(a[1], cells[a[2]], net), cells[a[0]], net);
+  release_arc_index(&index);
   update_label_alphabet(net);
   return net;
 }
 
 NETWORK *trie(const std::vector<std::vector<uint32_t>> &words) {
   NETWORK *net = make_bare_network();
+  ARC_INDEX index = {};
   net->start = make_state(nullptr, net);
   for (const auto &word : words) {
     STATE *state = net->start;
@@ -67,28 +70,31 @@ NETWORK *trie(const std::vector<std::vector<uint32_t>> &words) {
         if (arc_label(arc) == label) next = arc->destination;
       if (next == nullptr) {
         next = make_state(nullptr, net);
-        append_arc_to_state(make_arc(label, next, net), state, net);
+        append_arc_indexed(&index, make_arc(label, next, net), state, net);
       }
       state = next;
     }
     state->flags |= STATE_FINAL;
   }
+  release_arc_index(&index);
   update_label_alphabet(net);
   return net;
 }
 
 NETWORK *word_paths(const std::vector<std::vector<uint32_t>> &words) {
   NETWORK *net = make_bare_network();
+  ARC_INDEX index = {};
   net->start = make_state(nullptr, net);
   for (const auto &word : words) {
     STATE *state = net->start;
     for (uint32_t label : word) {
       STATE *next = make_state(nullptr, net);
-      append_arc_to_state(make_arc(label, next, net), state, net);
+      append_arc_indexed(&index, make_arc(label, next, net), state, net);
       state = next;
     }
     state->flags |= STATE_FINAL;
   }
+  release_arc_index(&index);
   update_label_alphabet(net);
   return net;
 }

@@ -39,9 +39,10 @@ NETWORK *build(long count, bool cycle) {
   STATE *hub = make_state(nullptr, net);
   net->start = hub;
   chain.back()->flags |= STATE_FINAL;
-  // Appends run one state at a time (append_arc_to_state keeps the tail
-  // of the last list it appended to).
-  for (long i = 0; i < count; i++) append_arc_to_state(make_arc(kA, chain[static_cast<size_t>(i)], net), hub, net);
+  // The hub's appends go through an index (its list grows to count arcs).
+  ARC_INDEX index = {};
+  for (long i = 0; i < count; i++) append_arc_indexed(&index, make_arc(kA, chain[static_cast<size_t>(i)], net), hub, net);
+  release_arc_index(&index);
   for (long i = 0; i < count; i++) {
     STATE *state = chain[static_cast<size_t>(i)];
     if (i + 1 < count)
@@ -50,7 +51,6 @@ NETWORK *build(long count, bool cycle) {
       append_arc_to_state(make_arc(EPSILON, chain[0], net), state, net);
     append_arc_to_state(make_arc(kB, hub, net), state, net);
   }
-  clear_append_cache();
   update_label_alphabet(net);
   return net;
 }

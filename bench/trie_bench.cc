@@ -137,7 +137,9 @@ int main(int argc, char **argv) {
   net = null_fsm();
   STATE *target = make_state(nullptr, net);
   t0 = now_seconds();
-  for (uint32_t i = 0; i < wide; i++) append_arc_to_state(make_arc(1000 + i, target, net), net->start, net);
+  ARC_INDEX index = {};
+  for (uint32_t i = 0; i < wide; i++) append_arc_indexed(&index, make_arc(1000 + i, target, net), net->start, net);
+  release_arc_index(&index);
   bench::line("wide_state", "seconds=%.3f arcs=%u", now_seconds() - t0, wide);
   t0 = now_seconds();
   update_label_alphabet(net);

@@ -48,7 +48,7 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
     }
     withdraw_claims_for_removal(net);
     withdraw_claims_for_new_arc(net, state, arc_label(arc), *sink);
-    arc->destination = *sink;
+    redirect_arc(net, state, arc, *sink);
   }
   bool first = true;
   for (const ARC *next = dest->arcs; next != nullptr; next = next->next) {
@@ -63,8 +63,8 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
     if (final || !first) {
       push_arc(make_arc(folded, next->destination, net), state);
     } else {
-      set_arc_label(arc, folded);
-      arc->destination = next->destination;
+      relabel_arc(net, state, arc, folded);
+      redirect_arc(net, state, arc, next->destination);
     }
     first = false;
   }
@@ -172,7 +172,6 @@ NETWORK *cleanup_fst(NETWORK *net, int copy, int minimize) {
   }
   net->flags |= loop_free;
   if (folded) {
-    clear_append_cache();
     vantle::drop_parse_tables(net);
     update_label_alphabet(net);
     net->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_COMPLETED);

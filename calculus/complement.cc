@@ -113,7 +113,6 @@ NETWORK *complete_net(NETWORK *net, int copy) {
     net->flags = (before & ~kWithdrawnByCompletion);
     if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
     for (uint32_t id : symbols) net->labels = sigma_add_to(id, net->labels);
-    clear_append_cache();
   } else if (new_sink) {
     net->states = remove_state_from_list(net->states, sink);
     net->num_states -= 1;

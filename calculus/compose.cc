@@ -16,6 +16,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/flags.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
@@ -182,6 +183,7 @@ struct Composer {
   bool deterministic = true;
   bool epsilon_free = true;
   ArcSet arcs_here;
+  vantle::ArcIndex arc_index;  // the result's long lists, while they are built
   StampedTable<unsigned char> labels_here{"compose_fst"};
   bool state_deterministic = true;
 
@@ -346,9 +348,9 @@ struct Composer {
       if (!labels_here.insert(label, 1) || label == EPSILON) state_deterministic = false;
       if (label == EPSILON) epsilon_free = false;
       if (big) {
-        add_arc_unless_present(label, from, result, to, user, 1);
+        arc_index.add(label, from, result, to, user, 1);
       } else {
-        push_arc(make_arc(label, to, result), from);
+        arc_index.push(make_arc(label, to, result), from);
       }
     }
   }
@@ -462,15 +464,15 @@ struct Composer {
     for (int32_t i = 0; i < current->count; ++i) {
       STATE *y = static_cast<STATE *>(current->items[i]);
       vantle::for_each_chained_arc(last_b, [&](ARC *arc) {
-        push_arc(make_arc(arc_label(arc), t, result), y);
+        arc_index.push(make_arc(arc_label(arc), t, result), y);
         STATE *restart = pair_state(a->start, arc->destination, manager, 1);
         restart->flags |= STATE_FINAL;
         ARC *out = nullptr;
         if (big_arc_p(arc)) {
-          out = add_arc_unless_present(token, t, result, restart, user_word(arc), 1);
+          out = arc_index.add(token, t, result, restart, user_word(arc), 1);
         } else {
           out = make_arc(token, restart, result);
-          push_arc(out, t);
+          arc_index.push(out, t);
         }
         any = true;
         y->flags &= ~STATE_DETERMINISTIC;
@@ -568,7 +570,6 @@ void trim_result(NETWORK *net) {
         net->num_states -= 1;
       }
     net->states = head;
-    clear_append_cache();
   }
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   net->flags |= NET_PRUNED;
@@ -792,7 +793,6 @@ NETWORK *compose_fst(NETWORK *b, NETWORK *a, int minimize, int flag_mode) {
   if (both & NET_LOOP_FREE) flags |= NET_LOOP_FREE;
   if (c.source != 0) flags |= NET_HAS_ARC_USER_POINTER;
   result->flags = flags;
-  clear_append_cache();
   update_net_arity(result);
   return vantle::minimized_if(result, minimize);
 }

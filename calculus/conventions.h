@@ -100,7 +100,6 @@ inline void drop_arcs_with_twins(NETWORK *net, const vantle::StampedTable<uint8_
       net->num_arcs -= 1;
     }
   }
-  clear_append_cache();
   withdraw_claims_for_removal(net);
   net->flags |= kept;
 }

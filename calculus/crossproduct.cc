@@ -108,7 +108,6 @@ NETWORK *cross_walk(NETWORK *a, NETWORK *b) {
         add_arcs(state, EPSILON, arc_label(y), pair_state(&a_ended, y->destination, manager, 1));
   }
   free_state_manager(manager);
-  clear_append_cache();
   NET_FLAGS flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA);
   const NET_FLAGS both = a->flags & b->flags;
   if (both & NET_EPSILON_FREE) flags |= NET_EPSILON_FREE;
@@ -146,7 +145,6 @@ NETWORK *shuffle_pair(NETWORK *q, NETWORK *p, const ALPH *labels, const ALPH *si
     if (!det) deterministic = false;
   }
   free_state_manager(manager);
-  clear_append_cache();
   NET_FLAGS flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA);
   const NET_FLAGS both = q->flags & p->flags;
   if ((both & NET_DETERMINISTIC) && deterministic) flags |= NET_DETERMINISTIC;

@@ -143,7 +143,7 @@ class Determinizer {
     for (ARC *arc = head_; arc != nullptr; arc = arc->next) {
       const uint32_t label = arc_label(arc);
       if (pending_[label] != 0) {
-        arc->destination = state_of_set(pending_sets_[pending_[label] - 1]);
+        redirect_arc(nullptr, nullptr, arc, state_of_set(pending_sets_[pending_[label] - 1]));
         pending_[label] = 0;
       }
       single_[label] = nullptr;
@@ -415,7 +415,7 @@ void separate_user_words(NETWORK *net, ALPH **map) {
         *slot = UserWordLabels::Slot{label, dense, user};
         temporaries.filled();
       }
-      set_arc_label(arc, slot->label);
+      relabel_arc(nullptr, nullptr, arc, slot->label);
     }
   }
   vantle_free(first_user);
@@ -441,7 +441,7 @@ void separate_and_checks(NETWORK *net, ALPH **map, uint32_t and_check) {
         if (label == NO_LABEL) break;
         slots.push(label);
       }
-      set_arc_label(arc, slots[k++]);
+      relabel_arc(nullptr, nullptr, arc, slots[k++]);
     }
   }
 }
@@ -470,7 +470,7 @@ ALPH *densify_arc_labels(NETWORK *net) {
       if (label == NO_LABEL) prog_error("densify_arc_labels", "An arc has no label.");
       if (label == EPSILON) {
         epsilon_arcs = true;
-        set_arc_label(arc, NO_LABEL);
+        relabel_arc(nullptr, nullptr, arc, NO_LABEL);
         continue;
       }
       if (label >= static_cast<uint32_t>(inverse->len) || inverse->items[label] == NO_LABEL) {
@@ -483,7 +483,7 @@ ALPH *densify_arc_labels(NETWORK *net) {
         }
         inverse->items[label] = static_cast<uint32_t>(position);
       }
-      set_arc_label(arc, inverse->items[label]);
+      relabel_arc(nullptr, nullptr, arc, inverse->items[label]);
     }
   }
   ALPH *map = labels;
@@ -492,14 +492,13 @@ ALPH *densify_arc_labels(NETWORK *net) {
     for (STATE *state = net->states; state != nullptr; state = state->next) {
       if (!standard_state(state)) continue;
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (arc_label(arc) == NO_LABEL) set_arc_label(arc, dense == NO_LABEL ? EPSILON : dense);
+        if (arc_label(arc) == NO_LABEL) relabel_arc(nullptr, nullptr, arc, dense == NO_LABEL ? EPSILON : dense);
     }
   }
   if (net->flags & NET_HAS_ARC_USER_POINTER) separate_user_words(net, &map);
   if (AND_CHECK_SYMBOL < static_cast<uint32_t>(inverse->len) && inverse->items[AND_CHECK_SYMBOL] != NO_LABEL)
     separate_and_checks(net, &map, inverse->items[AND_CHECK_SYMBOL]);
   free_alph(inverse);
-  clear_append_cache();  // labels changed in place, in the middle of the lists
   return map;
 }
 
@@ -523,7 +522,6 @@ int determinize(NETWORK *net, int32_t label_count) {
     Determinizer determinizer(net, label_count < 0 ? 0 : label_count);
     determinizer.run();
   }
-  clear_append_cache();
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
   net->flags |= NET_DETERMINISTIC | pruned;
   return 0;

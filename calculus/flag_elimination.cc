@@ -383,14 +383,12 @@ void erase_attribute_flags(NETWORK *net, const AttributeFlags &flags, const Stam
         if (gone(u) || gone(l)) replaced = epsilon_pair(gone(u) ? EPSILON : u, gone(l) ? EPSILON : l);
       }
       if (replaced == id) continue;
-      set_arc_label(arc, replaced);
       // The new label may repeat another of the state's.
-      state->flags &= ~STATE_DETERMINISTIC;
+      relabel_arc(net, state, arc, replaced);
       changed = true;
     }
   }
   if (changed) {
-    clear_append_cache();
     net->flags &= ~(NET_EPSILON_FREE | NET_DETERMINISTIC | NET_MINIMIZED | NET_ARCS_SORTED | NET_LOOP_FREE);
     withdraw_claims_for_removal(net);
     update_label_alphabet(net);
@@ -553,13 +551,12 @@ NETWORK *flag_diacritics_two_sided(NETWORK *net) {
       STATE *middle = add_state_to_net(net);
       ARC *flag_arc = make_arc(u_flag ? u : l, arc->destination, net);
       push_arc(flag_arc, middle);
-      set_arc_label(arc, u_flag ? epsilon_pair(EPSILON, l) : epsilon_pair(u, EPSILON));
-      arc->destination = middle;
+      relabel_arc(net, state, arc, u_flag ? epsilon_pair(EPSILON, l) : epsilon_pair(u, EPSILON));
+      redirect_arc(net, state, arc, middle);
       changed = true;
     }
   }
   if (!changed) return net;
-  clear_append_cache();
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_ARCS_SORTED | NET_SORTED_STATES);
   withdraw_claims_for_removal(net);
   for (STATE *state = net->states; state != nullptr; state = state->next) state->flags &= ~STATE_DETERMINISTIC;

@@ -57,7 +57,6 @@ void prepare_internal_ignore(NETWORK *net) {
         added = next;
       }
     }
-    clear_append_cache();
     withdraw_claims_for_removal(net);
     net->flags &= ~(NET_SORTED_STATES | NET_ARCS_SORTED);
   }
@@ -130,7 +129,6 @@ NETWORK *ignore_labels_fsm(NETWORK *net, ALPH *labels, int copy, int minimize, i
     }
   }
   if (added_any) {
-    clear_append_cache();
     net->flags &= ~(NET_LOOP_FREE | NET_MINIMIZED);
     if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
     net->labels = binary_to_label(net->labels);

@@ -238,7 +238,6 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   if ((a_flags | b_flags) & NET_LOOP_FREE) flags |= NET_LOOP_FREE;
   if ((a_flags & b_flags) & NET_CLOSED_SIGMA) flags |= NET_CLOSED_SIGMA;
   result->flags = flags;
-  clear_append_cache();
   update_net_arity(result);
   return vantle::minimized_if(result, minimize);
 }

@@ -8,6 +8,7 @@
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
@@ -76,10 +77,11 @@ NETWORK *one_plus_fsm(NETWORK *net, int copy, int minimize) {
   const int32_t arcs_before = net->num_arcs;
   const NET_FLAGS kept = net->flags & (NET_PRUNED | NET_EPSILON_FREE);
   STATE *start = net->start;
+  vantle::ArcIndex index;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (!final_state_p(state) || state == start) continue;
     for (ARC *arc = start->arcs; arc != nullptr; arc = arc->next)
-      add_arc_unless_present(arc_label(arc), state, net, arc->destination, nullptr, 0);
+      index.add(arc_label(arc), state, net, arc->destination);
   }
   if (net->num_arcs != arcs_before) {
     net->flags &= ~(NET_LOOP_FREE | NET_MINIMIZED | kSortOrIndexClaims | NET_UPPER_SIDE_BOUNDED |
@@ -275,7 +277,6 @@ NETWORK *substring_fsm(NETWORK *net, int copy, int minimize) {
     tail->next = list;
     while (tail->next != nullptr) tail = tail->next;
   }
-  clear_append_cache();
   start->flags &= ~STATE_DETERMINISTIC;
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | kSortOrIndexClaims | NET_COMPLETED);
   if (enters_start) {
@@ -318,7 +319,6 @@ NETWORK *contains_label_fsm(uint32_t label) {
     if (final_state_p(state)) push_arc(make_arc(label, state, net), state);
     push_arc(make_arc(OTHER, state, net), state);
   }
-  clear_append_cache();
   // Two states, each with one arc per label: deterministic and minimal.
   net->flags = (net->flags & (NET_IN_USE | NET_PAIR_SIGMA)) | NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED |
                NET_EPSILON_FREE;

@@ -172,7 +172,7 @@ bool acyclic_classes(const Numbering &numbering, PodArray<int32_t> &cls) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
         if (count == arcs.size()) arcs.resize(count + 1);
         const int32_t target = cls[number_of(arc->destination)];
-        arc->destination = numbering.states[target];
+        redirect_arc(nullptr, state, arc, numbering.states[target]);
         set_arc_mark(arc, 0);
         arcs[count++] = (static_cast<uint64_t>(arc_label(arc)) << 32) | static_cast<uint32_t>(target);
       }
@@ -371,7 +371,7 @@ void take_quotient(NETWORK *net, const Numbering &numbering, const PodArray<int3
       continue;
     }
     for (ARC *arc = numbering.states[s]->arcs; arc != nullptr; arc = arc->next)
-      arc->destination = numbering.states[survivor[cls[number_of(arc->destination)]]];
+      redirect_arc(nullptr, numbering.states[s], arc, numbering.states[survivor[cls[number_of(arc->destination)]]]);
   }
   for (int32_t s = 0; s < n; s++) {
     STATE *state = numbering.states[s];
@@ -430,7 +430,6 @@ int minimize_dfa(NETWORK *net, int32_t label_count) {
       refine_classes(numbering, label_count, cls);
       take_quotient(net, numbering, cls);
     }
-    clear_append_cache();  // arcs were redirected in the middle of their lists
     if (net->start != nullptr && net->start->arcs == nullptr && net->num_arcs == 0 && net->labels != nullptr)
       net->labels->len = 0;
     net->flags |= pruned;

@@ -19,6 +19,7 @@
 #include "calculus/conventions.h"
 #include "core/alph.h"
 #include "core/errors.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
@@ -28,6 +29,7 @@
 
 namespace {
 
+using vantle::ArcIndex;
 using vantle::PodArray;
 
 constexpr const char *kTag = "rewrite_multichar_arcs";
@@ -79,7 +81,6 @@ bool tags_end_paths_p(NETWORK *net, bool *moves) {
 }
 
 void withdraw_for_edit(NETWORK *net) {
-  clear_append_cache();
   withdraw_claims_for_removal(net);
   net->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE |
                   NET_ARCS_SORTED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED | NET_UPPER_SIDE_BOUNDED |
@@ -87,8 +88,8 @@ void withdraw_for_edit(NETWORK *net) {
   net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
 }
 
-void append_new_arc(uint32_t label, STATE *from, STATE *to, NETWORK *net) {
-  append_arc_to_state(make_arc(label, to, net), from, net);
+void append_new_arc(uint32_t label, STATE *from, STATE *to, NETWORK *net, ARC_INDEX *index) {
+  append_arc_indexed(index, make_arc(label, to, net), from, net);
 }
 
 // Step 2. Every tag arc A whose destination D has arcs becomes an EPSILON
@@ -110,6 +111,7 @@ void move_tags_to_end(NETWORK *net) {
   for (const TagArc &tag : tags) {
     const uint32_t tag_label = arc_label(tag.arc);
     STATE *empty_final_image = nullptr;  // stands for the final states without arcs
+    ArcIndex index;                      // over the copies made for this tag
     copied.clear();
     auto image = [&](STATE *state) {
       if (state->client == nullptr) {
@@ -130,7 +132,7 @@ void move_tags_to_end(NETWORK *net) {
         } else if (final_state_p(arc->destination)) {
           if (empty_final_image == nullptr) {
             empty_final_image = make_state(nullptr, net);
-            append_new_arc(tag_label, empty_final_image, end, net);
+            append_new_arc(tag_label, empty_final_image, end, net, index.get());
           }
           target = empty_final_image;
         } else {
@@ -139,17 +141,16 @@ void move_tags_to_end(NETWORK *net) {
         }
         ARC *made = make_arc(arc_label(arc), target, net);
         set_arc_flag_byte(made, arc_flag_byte(arc));
-        append_arc_to_state(made, copy, net);
+        index.append(made, copy, net);
       }
       if (final_state_p(state)) {
         copy->flags &= ~STATE_DETERMINISTIC;
-        append_new_arc(tag_label, copy, end, net);
+        append_new_arc(tag_label, copy, end, net, index.get());
       }
     }
     for (STATE *state : copied) state->client = nullptr;
-    set_arc_label(tag.arc, EPSILON);
-    tag.arc->destination = start_image;
-    tag.source->flags &= ~STATE_DETERMINISTIC;
+    relabel_arc(net, tag.source, tag.arc, EPSILON);
+    redirect_arc(net, tag.source, tag.arc, start_image);
   }
   withdraw_for_edit(net);
 }
@@ -182,9 +183,9 @@ void project_to_lower(NETWORK *net) {
       if (tag && lower == EPSILON) continue;
       if (tag || (flag_symbol_p(upper) && lower != EPSILON)) {
         STATE *middle = make_state(make_arc(upper, arc->destination, net), net);
-        arc->destination = middle;
+        redirect_arc(net, state, arc, middle);
       }
-      set_arc_label(arc, lower);
+      relabel_arc(net, state, arc, lower);
     }
   }
   // The symbols of the old sigma that no old label held stay in it.
@@ -226,7 +227,6 @@ bool gather_final_arcs(NETWORK *net) {
       flush_message_stream(deliver_error);
       return false;
     }
-  clear_append_cache();
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     ARC *taken = nullptr, **tail = &taken;
     for (ARC **link = &state->arcs; *link != nullptr;) {
@@ -242,7 +242,7 @@ bool gather_final_arcs(NETWORK *net) {
     }
     if (taken == nullptr) continue;
     STATE *gathered = make_state(taken, net);
-    append_new_arc(DUMMY_SYMBOL, state, gathered, net);
+    append_new_arc(DUMMY_SYMBOL, state, gathered, net, nullptr);
   }
   withdraw_for_edit(net);
   return true;
@@ -266,11 +266,12 @@ void chain_gathered_arcs(NETWORK *net) {
     if (list.size() > 1) {
       for (ARC *arc : list) arc->next = nullptr;
       list.back()->destination->flags |= STATE_FINAL;
-      for (size_t i = list.size() - 1; i > 0; i--) list[i - 1]->destination = make_state(list[i], net);
+      // Each arc leads to a new state whose list is the next arc alone.
+      for (size_t i = list.size() - 1; i > 0; i--) redirect_arc(net, nullptr, list[i - 1], make_state(list[i], net));
       gathered->arcs = list[0];
     }
-    set_arc_label(dummy, arc_label(list[0]));
-    dummy->destination = list[0]->destination;
+    relabel_arc(net, state, dummy, arc_label(list[0]));
+    redirect_arc(net, state, dummy, list[0]->destination);
   }
   withdraw_for_edit(net);
 }

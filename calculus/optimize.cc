@@ -210,8 +210,7 @@ void unoptimize_fsm(NETWORK *net) {
   for (STATE *state = net->states; state != nullptr; state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
       if (arc_label(arc) == ALTCHAIN_SYMBOL) {
-        set_arc_label(arc, EPSILON);
-        state->flags &= ~STATE_DETERMINISTIC;
+        relabel_arc(net, state, arc, EPSILON);
       }
   label_remove_from(net->labels, ALTCHAIN_SYMBOL);
 

@@ -21,6 +21,7 @@
 #include "core/definition_hooks.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 
@@ -202,20 +203,19 @@ NETWORK *drop_boundary(NETWORK *net) {
 
 NETWORK *boundary_to_start(NETWORK *net) {
   STATE *fresh = nullptr;
+  vantle::ArcIndex index;  // over fresh, which the cut does not visit
   cut_boundary_arcs(net, [&](STATE *, STATE *destination) {
     if (fresh == nullptr) fresh = make_state(nullptr, net);
-    add_arc_unless_present(EPSILON, fresh, net, destination, nullptr, 0);
+    index.add(EPSILON, fresh, net, destination);
   });
   if (fresh == nullptr) return net;
-  clear_append_cache();
-  add_arc_unless_present(EPSILON, fresh, net, net->start, nullptr, 0);
+  index.add(EPSILON, fresh, net, net->start);
   net->start = fresh;
   return drop_boundary(net);
 }
 
 NETWORK *boundary_to_final(NETWORK *net) {
   if (!cut_boundary_arcs(net, [](STATE *state, STATE *) { state->flags |= STATE_FINAL; })) return net;
-  clear_append_cache();
   return drop_boundary(net);
 }
 
@@ -409,8 +409,9 @@ NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, 
         if (final_state_p(state) && state != ub->start) add_arc_to_state(ub, state, lb, state);
     } else {
       STATE *twin = make_state(nullptr, ub);
+      vantle::ArcIndex index;
       for (ARC *arc = ub->start->arcs; arc != nullptr; arc = arc->next)
-        add_arc_to_state(ub, twin, arc_label(arc), arc->destination);
+        add_arc_to_state_indexed(index.get(), ub, twin, arc_label(arc), arc->destination);
       add_arc_to_state(ub, twin, rb, twin);
       add_arc_to_state(ub, ub->start, rb, twin);
     }
@@ -446,7 +447,7 @@ NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, 
   const uint32_t k_to_eps = pair_id(k, EPSILON);
   for (STATE *state = bracket->states; state != nullptr; state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (arc_label(arc) == k) set_arc_label(arc, k_to_eps);
+      if (arc_label(arc) == k) relabel_arc(bracket, state, arc, k_to_eps);
   bracket->flags &= ~(NET_MINIMIZED | NET_DETERMINISTIC);
   withdraw_claims_for_removal(bracket);
   update_label_alphabet(bracket);

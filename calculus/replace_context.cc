@@ -284,7 +284,7 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
                   : cat({without(var("boundaries")), alt({sym(edge), empty_string()})});
     for (STATE *state = context->states; state != nullptr; state = state->next)
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (arc_label(arc) == BOUNDARY_SYMBOL) set_arc_label(arc, edge);
+        if (arc_label(arc) == BOUNDARY_SYMBOL) relabel_arc(context, state, arc, edge);
     sigma_drop(context, BOUNDARY_SYMBOL);
     sigma_add(context, edge);
     context->flags &= ~(NET_MINIMIZED | NET_DETERMINISTIC);

@@ -71,8 +71,7 @@ void brackets_to_epsilon(NETWORK *net, uint32_t left, uint32_t right) {
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       const uint32_t label = arc_label(arc);
       if (label != left && label != right) continue;
-      set_arc_label(arc, EPSILON);
-      state->flags &= ~STATE_DETERMINISTIC;
+      relabel_arc(net, state, arc, EPSILON);
       withdraw_claims_for_new_arc(net, state, EPSILON, arc->destination);
     }
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE);

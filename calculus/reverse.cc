@@ -72,7 +72,7 @@ void turn_arcs_around(NETWORK *net) {
   // The new lists: each arc points back to its source. The old arc's
   // destination field is free once its copy is made; it keeps the source.
   for (STATE *state : states)
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arc->destination = state;
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) redirect_arc(nullptr, state, arc, state);
   vantle::PodArray<ARC *> old_lists("REVERSE_FSM");
   old_lists.resize(count);
   for (uint32_t i = 0; i < count; i++) {
@@ -96,7 +96,6 @@ void turn_arcs_around(NETWORK *net) {
     }
   net->num_arcs -= static_cast<int32_t>(arcs);
   for (STATE *state : states) state->client_number = 0;
-  clear_append_cache();
   // Cycles stay cycles with the same labels, and no EPSILON arc is added.
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED | NET_SORTED_STATES |
                   NET_ARCS_SORTED | NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
@@ -134,7 +133,6 @@ void reverse_in_place(NETWORK *net) {
     mark_deterministic_by_arcs(state);
   }
   mark_deterministic_by_arcs(new_start);
-  clear_append_cache();
 
   old_start->flags |= STATE_FINAL;
   net->start = new_start;
@@ -182,7 +180,9 @@ NETWORK *invert_fsm(NETWORK *net, int copy) {
       if (label < LABEL_MAP->count && id_to_label(label)->arity > 1 && invert_tuple(label, &inverse) != 0)
         inverse = label;
       if (inverse != label) {
-        set_arc_label(arc, inverse);
+        // Inverting every label keeps distinct labels distinct: no claim
+        // about the labels changes here.
+        relabel_arc(nullptr, nullptr, arc, inverse);
         moved = true;
       }
       sigma_add_to(inverse, net->labels);
@@ -190,7 +190,6 @@ NETWORK *invert_fsm(NETWORK *net, int copy) {
   binary_to_label(net->labels);
   // Arc lists keep their order, which need not follow the new label ids.
   if (moved) net->flags &= ~NET_ARCS_SORTED;
-  clear_append_cache();
 
   PARSE_TABLE *upper = net->upper_parse_table;
   net->upper_parse_table = net->lower_parse_table;
@@ -239,7 +238,7 @@ NETWORK *oneside_fsm(int copy, NETWORK *net, int minimize, int side) {
       const uint32_t label = arc_label(arc);
       const uint32_t symbol = side == UPPER ? upper_id(label) : lower_id(label);
       if (symbol == label) continue;
-      set_arc_label(arc, symbol);
+      relabel_arc(net, state, arc, symbol);
       label_remove_from(labels, label);
       if (PAIR_SIGMA) sigma_remove_from(sigma_alph, label);
       state->flags &= ~STATE_DETERMINISTIC;
@@ -251,7 +250,6 @@ NETWORK *oneside_fsm(int copy, NETWORK *net, int minimize, int side) {
       }
       changed = true;
     }
-  clear_append_cache();
   net->flags &= ~(NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED | NET_LEFT_BIMACHINE | NET_RIGHT_BIMACHINE);
   net->arity = 1;
   binary_to_label(labels);

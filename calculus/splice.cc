@@ -76,7 +76,6 @@ void add_arcs_to_state(NETWORK *t, ARC *arcs, STATE *state, int copy) {
   }
   last->next = state->arcs;
   state->arcs = first;
-  clear_append_cache();
   if (!deterministic) {
     state->flags &= ~STATE_DETERMINISTIC;
     t->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
@@ -144,7 +143,7 @@ bool splice_states(NETWORK *t, STATE *source, STATE *destination, NETWORK *b, ui
     state->client_number = final_state_p(state) && state->arcs == nullptr && state != start ? 1 : 0;
   for (STATE *state = b->states; state != nullptr; state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (arc->destination->client_number == 1) arc->destination = destination;
+      if (arc->destination->client_number == 1) redirect_arc(b, state, arc, destination);
   // The arcs hung at the source.
   ARC *hung = start_loops ? copied_arcs(start, b) : start->arcs;
   const bool destination_carries = some_arc_carries(destination, label);
@@ -348,7 +347,6 @@ NETWORK *substitute_net_for_symbol(uint32_t symbol, NETWORK *b, NETWORK *t, int 
     }
   }
   free_network(work);
-  clear_append_cache();
   update_label_alphabet(t);
   vantle::drop_parse_tables(t);
   update_has_flags(t);

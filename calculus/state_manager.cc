@@ -196,7 +196,6 @@ NETWORK *merge_fsm(NETWORK *a, NETWORK *b) {
   free_state_manager(manager);
   free_network(a);
   free_network(b);
-  clear_append_cache();
   // Arcs were pushed without the builders' checks: no claim is made here.
   result->flags &= NET_IN_USE | NET_PAIR_SIGMA;
   for (STATE *state = result->states; state != nullptr; state = state->next) state->flags &= ~STATE_DETERMINISTIC;

@@ -168,7 +168,6 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
   StampedTable<OnState> on_state("SYMSUBST_MODIFY");
   PodArray<Noted> noted("SYMSUBST_MODIFY");
   StampedTable<uint8_t> applied("SYMSUBST_MODIFY");
-  clear_append_cache();
   // Every arc made or relabelled runs beside an arc that was there, to
   // the same destination: no cycle is closed and no state becomes useless.
   // Whether the network stays minimal is the callers' rule (overlapping
@@ -238,7 +237,7 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
         continue;
       }
       if (items[0] != arc_label(arc)) withdraw_claims_for_new_arc(net, state, items[0], arc->destination);
-      set_arc_label(arc, items[0]);
+      relabel_arc(nullptr, nullptr, arc, items[0]);  // the claims are seen to here
       note(items[0], arc);
       link = &arc->next;
     }

@@ -66,8 +66,7 @@ void drop_empty_string(NETWORK *net) {
     twin->arcs = list;
     for (STATE *state = net->states; state != nullptr; state = state->next)
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (arc->destination == start) arc->destination = twin;
-    clear_append_cache();
+        if (arc->destination == start) redirect_arc(net, state, arc, twin);
   }
   start->flags &= ~STATE_FINAL;
   net->flags &= ~(NET_MINIMIZED | NET_PRUNED | NET_START_FINAL);
@@ -199,7 +198,6 @@ NETWORK *subtract_walk(NETWORK *a, NETWORK *b, int copy_a) {
     }
   }
   free_state_manager(manager);
-  clear_append_cache();
   NET_FLAGS flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE;
   if (deterministic) flags |= NET_DETERMINISTIC;
   if (a->flags & NET_LOOP_FREE) flags |= NET_LOOP_FREE;
@@ -240,7 +238,6 @@ void take_over_marked(NETWORK *a, NETWORK *result) {
   a->num_states = 0;
   a->num_arcs = 0;
   a->flags &= ~NET_VISIT_MARKS_DIRTY;
-  clear_append_cache();
 }
 
 // A emptied: one non-final start state without arcs, no labels or sigma.

@@ -14,6 +14,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/flags.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
@@ -145,7 +146,7 @@ void share_final_sink(NETWORK *a, NETWORK *b) {
   if (a_sink != nullptr && b_sink != nullptr && final_state_p(a_sink) == final_state_p(b_sink)) {
     for (STATE *state = b->states; state != nullptr; state = state->next)
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (arc->destination == b_sink) arc->destination = a_sink;
+        if (arc->destination == b_sink) redirect_arc(b, state, arc, a_sink);
     unlink_state(b, b_sink);
   }
 }
@@ -259,7 +260,6 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
   if (a->labels == nullptr) a->labels = make_alph(ALPH_LABEL_FORM, 0);
   if (b->arity > a->arity) a->arity = b->arity;
   free_network(b);
-  clear_append_cache();
   *fresh = true;
   return a;
 }
@@ -464,10 +464,11 @@ void append_operand(NETWORK *result, NETWORK *net, bool start_loops, PodArray<ST
   STATE *n_start = net->start;
   const bool start_final = final_state_p(n_start);
   // Every final state of the result continues as net's start state does.
+  vantle::ArcIndex index;
   for (STATE *state : finals) {
     if (!start_final) state->flags &= ~STATE_FINAL;
     for (ARC *arc = n_start->arcs; arc != nullptr; arc = arc->next)
-      append_arc_to_state(copy_arc(arc, result), state, result);
+      index.append(copy_arc(arc, result), state, result);
   }
   const bool deterministic = (result->flags & NET_DETERMINISTIC) && (n_flags & NET_DETERMINISTIC);
   next_finals.clear();
@@ -572,7 +573,6 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
     }
     append_operand(result, net, start_loops, finals, next_finals, tail);
   }
-  clear_append_cache();
   free_alph(result->labels);
   result->labels = binary_to_label(labels);
   free_alph(result->sigma);
@@ -681,9 +681,10 @@ NETWORK *concat_label(NETWORK *net, uint32_t label, int minimize) {
     if (final_state_p(state)) finals.push(state);
   STATE *target = make_state(nullptr, net);
   target->flags |= STATE_FINAL | STATE_DETERMINISTIC;
+  vantle::ArcIndex index;
   for (STATE *state : finals) {
     state->flags &= ~STATE_FINAL;
-    for (uint32_t id : added) append_arc_to_state(make_arc(id, target, net), state, net);
+    for (uint32_t id : added) index.append(make_arc(id, target, net), state, net);
   }
   if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
   for (uint32_t id : added) {

@@ -810,7 +810,7 @@ void renumber_arc_labels(NETWORK *net, const ALPH *map) {
       }
       const uint32_t entry = map->items[label];
       if (entry != NO_LABEL && entry <= highest) {
-        set_arc_label(arc, entry);
+        relabel_arc(nullptr, nullptr, arc, entry);  // one id for another: no claim changes
       } else if (label == EPSILON && (net->flags & NET_EPSILON_FREE)) {
         report_error("renumber_arc_labels: Network is marked as epsilon-free but it isn't.");
       } else {
@@ -823,7 +823,6 @@ void renumber_arc_labels(NETWORK *net, const ALPH *map) {
       }
     }
   }
-  clear_append_cache();  // labels changed in place, in the middle of the lists
 }
 
 void vantle::forget_alph_heaps() {

@@ -4,6 +4,7 @@
 
 #include "core/alph.h"
 #include "core/errors.h"
+#include "core/internal/arc_index.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
@@ -42,6 +43,16 @@ ARC *new_arc_like(const ARC *source, STATE *destination, NETWORK *net) {
   net->num_arcs += 1;
   net->flags |= NET_HAS_ARC_USER_POINTER;
   return arc;
+}
+
+// copy_state_arcs through an index that the caller holds over the copies.
+void copy_arcs_indexed(NETWORK *new_net, STATE *state, ARC_ITERATOR *iterator, ARC_INDEX *index) {
+  STATE *copy = state_copy_of(new_net, state);
+  uintptr_t position;
+  int last;
+  start_arc_walk(iterator, state, &position, &last);
+  for (ARC *arc; (arc = next_arc(iterator, &position, &last)) != nullptr;)
+    append_arc_indexed(index, new_arc_like(arc, state_copy_of(new_net, arc->destination), new_net), copy, new_net);
 }
 
 // The highest id plus one of the labels of an alphabet in its binary form:
@@ -169,7 +180,9 @@ void copy_states_and_arcs(NETWORK *new_net, NETWORK *net) {
   ARC_ITERATOR *iterator = init_arc_iterator(nullptr, net);
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   if (net->start != nullptr) new_net->start = state_copy_of(new_net, net->start);
-  for (STATE *state = net->states; state != nullptr; state = state->next) copy_state_arcs(new_net, state, iterator);
+  vantle::ArcIndex index;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    copy_arcs_indexed(new_net, state, iterator, index.get());
   free_arc_iterator(iterator);
 }
 
@@ -182,12 +195,8 @@ STATE *state_copy_of(NETWORK *new_net, STATE *state) {
 }
 
 void copy_state_arcs(NETWORK *new_net, STATE *state, ARC_ITERATOR *iterator) {
-  STATE *copy = state_copy_of(new_net, state);
-  uintptr_t position;
-  int last;
-  start_arc_walk(iterator, state, &position, &last);
-  for (ARC *arc; (arc = next_arc(iterator, &position, &last)) != nullptr;)
-    append_arc_to_state(new_arc_like(arc, state_copy_of(new_net, arc->destination), new_net), copy, new_net);
+  vantle::ArcIndex index;
+  copy_arcs_indexed(new_net, state, iterator, index.get());
 }
 
 ARC *copy_arc(ARC *arc, NETWORK *net) {
@@ -205,8 +214,10 @@ STATE *copy_state(NETWORK *net, STATE *state) {
   const uint32_t kept2 = net->flags2 & NET2_UPPER_SIDE_UNBOUNDED;
   STATE *copy = make_state(nullptr, net);
   copy->flags = STATE_MADE | STATE_IN_USE | (state->flags & (STATE_FINAL | STATE_DETERMINISTIC));
-  if (!(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)))
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) append_arc_to_state(copy_arc(arc, net), copy, net);
+  if (!(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL))) {
+    vantle::ArcIndex index;
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) index.append(copy_arc(arc, net), copy, net);
+  }
   net->flags |= kept;
   net->flags2 |= kept2;
   return copy;

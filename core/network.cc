@@ -132,14 +132,16 @@ void withdraw_for_removal(NETWORK *net) {
 }
 
 // ---------------------------------------------------------------------
-// List records: what the builders remember about the arc lists of a few
-// states, so that appending at the end (append_arc_to_state) and looking
-// for an arc (add_arc_unless_present) cost O(1) amortised in any order.
+// Arc-list indexes: what one build remembers about the arc lists of a few
+// states, so that appending at the end and looking for an arc cost O(1)
+// amortised in any order (append_arc_indexed, add_arc_indexed). The index
+// belongs to the build that holds it and lives no longer; without one the
+// builders walk the list.
 //
 // Lists shorter than kLongList arcs are simply walked. For a longer list a
 // record keeps its head and tail as last seen, the set of the labels on the
-// list and, once add_arc_unless_present has looked for a label that is on
-// the list, the set of the (label, destination) pairs of its arcs. At most
+// list and, once add_arc_indexed has looked for a label that is on the
+// list, the set of the (label, destination) pairs of its arcs. At most
 // kRecordCount records live; the least recently used one makes room for a
 // new one (its sets are freed), so the memory is that of the sets of 256
 // lists at most: 10 to 20 bytes per arc, and 34 to 68 more with the pairs.
@@ -148,14 +150,8 @@ void withdraw_for_removal(NETWORK *net) {
 // is in standard storage, its first arc is the recorded head and carries
 // the recorded label, and the recorded tail is in use, has no next arc and
 // still carries the recorded label and destination. A record that fails is
-// dropped and the list walked. This module keeps the records right through
-// push_arc, free_arc, free_state, free_state_arcs, delete_states_failing and
-// free_network. What the checks cannot see is an edit in the middle of a
-// list made elsewhere: an arc linked in or unlinked behind the head without
-// freeing it, a label or destination changed in place other than at the
-// head or tail, a tail moved to another list where it keeps its label,
-// destination and lack of a next arc. Code that edits lists in these ways
-// calls clear_append_cache before a builder next touches those states.
+// dropped and the list walked. The holder changes the lists of the states
+// it indexes only through the index, or forgets them first.
 
 constexpr uint32_t kRecordCount = 256;
 constexpr uint32_t kMapSize = 4 * kRecordCount;  // keys: a state and a tail per record
@@ -188,7 +184,9 @@ void free_set(Set *set) {
   vantle_free(set);
 }
 
-struct ListRecord {
+}  // namespace
+
+struct ARC_LIST_RECORD {
   STATE *state;             // the state described, null for a free record
   ARC *head;                // its first arc
   ARC *tail;                // its last arc
@@ -201,139 +199,126 @@ struct ListRecord {
   PairSet *pairs;           // the (label, destination) pairs of its arcs, or null
 };
 
-struct MapSlot {
+struct ARC_INDEX_SLOT {
   const void *key;  // a state or a tail arc; null for an empty slot
   uint32_t record;
 };
 
-struct ListRecords {
-  ListRecord records[kRecordCount];
-  MapSlot map[kMapSize];  // open addressing, linear probing
-  uint32_t newest;        // ends of the order of use
-  uint32_t oldest;
-  uint32_t free_list;
-  uint32_t live;
-  bool ready;
-};
+namespace {
 
-constinit ListRecords lists = {};
+using ListRecord = ARC_LIST_RECORD;
+using MapSlot = ARC_INDEX_SLOT;
 
-void prepare_lists() {
-  if (lists.ready) return;
-  for (uint32_t i = 0; i < kRecordCount; i++) {
-    lists.records[i] = {};
-    lists.records[i].older = i + 1 < kRecordCount ? i + 1 : kNone;
-  }
-  lists.free_list = 0;
-  lists.newest = lists.oldest = kNone;
-  lists.live = 0;
-  lists.ready = true;
+// The records and the map, made with the first record.
+void prepare_lists(ARC_INDEX *lists) {
+  if (lists->records != nullptr) return;
+  lists->records = static_cast<ListRecord *>(vantle_calloc(kRecordCount, sizeof(ListRecord), "ARC_ALLOC"));
+  lists->map = static_cast<MapSlot *>(vantle_calloc(kMapSize, sizeof(MapSlot), "ARC_ALLOC"));
+  for (uint32_t i = 0; i < kRecordCount; i++) lists->records[i].older = i + 1 < kRecordCount ? i + 1 : kNone;
+  lists->free_list = 0;
+  lists->newest = lists->oldest = kNone;
+  lists->live = 0;
 }
 
 size_t map_home(const void *key) {
   return static_cast<size_t>(vantle::hash_mix64(reinterpret_cast<uintptr_t>(key))) & (kMapSize - 1);
 }
 
-uint32_t map_find(const void *key) {
-  for (size_t i = map_home(key); lists.map[i].key != nullptr; i = (i + 1) & (kMapSize - 1))
-    if (lists.map[i].key == key) return lists.map[i].record;
+uint32_t map_find(const ARC_INDEX *lists, const void *key) {
+  for (size_t i = map_home(key); lists->map[i].key != nullptr; i = (i + 1) & (kMapSize - 1))
+    if (lists->map[i].key == key) return lists->map[i].record;
   return kNone;
 }
 
-void map_put(const void *key, uint32_t record) {
+void map_put(ARC_INDEX *lists, const void *key, uint32_t record) {
   size_t i = map_home(key);
-  while (lists.map[i].key != nullptr && lists.map[i].key != key) i = (i + 1) & (kMapSize - 1);
-  lists.map[i] = {key, record};
+  while (lists->map[i].key != nullptr && lists->map[i].key != key) i = (i + 1) & (kMapSize - 1);
+  lists->map[i] = {key, record};
 }
 
 // Removes the key, shifting later keys of its probe run back.
-void map_erase(const void *key) {
+void map_erase(ARC_INDEX *lists, const void *key) {
+  MapSlot *map = lists->map;
   size_t i = map_home(key);
-  while (lists.map[i].key != key) {
-    if (lists.map[i].key == nullptr) return;
+  while (map[i].key != key) {
+    if (map[i].key == nullptr) return;
     i = (i + 1) & (kMapSize - 1);
   }
-  lists.map[i].key = nullptr;
-  for (size_t j = (i + 1) & (kMapSize - 1); lists.map[j].key != nullptr; j = (j + 1) & (kMapSize - 1)) {
-    const size_t home = map_home(lists.map[j].key);
+  map[i].key = nullptr;
+  for (size_t j = (i + 1) & (kMapSize - 1); map[j].key != nullptr; j = (j + 1) & (kMapSize - 1)) {
+    const size_t home = map_home(map[j].key);
     // The key at j may move to the hole at i unless its home lies in (i, j].
     const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (stays) continue;
-    lists.map[i] = lists.map[j];
-    lists.map[j].key = nullptr;
+    map[i] = map[j];
+    map[j].key = nullptr;
     i = j;
   }
 }
 
-void unlink_use(uint32_t r) {
-  ListRecord &record = lists.records[r];
-  if (record.newer != kNone) lists.records[record.newer].older = record.older; else lists.newest = record.older;
-  if (record.older != kNone) lists.records[record.older].newer = record.newer; else lists.oldest = record.newer;
+void unlink_use(ARC_INDEX *lists, uint32_t r) {
+  ListRecord &record = lists->records[r];
+  if (record.newer != kNone) lists->records[record.newer].older = record.older; else lists->newest = record.older;
+  if (record.older != kNone) lists->records[record.older].newer = record.newer; else lists->oldest = record.newer;
 }
 
-void link_newest(uint32_t r) {
-  ListRecord &record = lists.records[r];
+void link_newest(ARC_INDEX *lists, uint32_t r) {
+  ListRecord &record = lists->records[r];
   record.newer = kNone;
-  record.older = lists.newest;
-  if (lists.newest != kNone) lists.records[lists.newest].newer = r; else lists.oldest = r;
-  lists.newest = r;
+  record.older = lists->newest;
+  if (lists->newest != kNone) lists->records[lists->newest].newer = r; else lists->oldest = r;
+  lists->newest = r;
 }
 
-void drop_record(uint32_t r) {
-  ListRecord &record = lists.records[r];
+void drop_record(ARC_INDEX *lists, uint32_t r) {
+  ListRecord &record = lists->records[r];
   if (record.state == nullptr) return;
-  map_erase(record.state);
-  map_erase(record.tail);
+  map_erase(lists, record.state);
+  map_erase(lists, record.tail);
   free_set(record.labels);
   free_set(record.pairs);
-  unlink_use(r);
+  unlink_use(lists, r);
   record = {};
-  record.older = lists.free_list;
-  lists.free_list = r;
-  lists.live -= 1;
+  record.older = lists->free_list;
+  lists->free_list = r;
+  lists->live -= 1;
 }
 
 // The record of the state when it checks out against the list (it becomes
 // the most recently used), else kNone.
-uint32_t find_record(const STATE *state) {
-  if (lists.live == 0) return kNone;
-  const uint32_t r = map_find(state);
+uint32_t find_record(ARC_INDEX *lists, const STATE *state) {
+  if (lists == nullptr || lists->live == 0) return kNone;
+  const uint32_t r = map_find(lists, state);
   if (r == kNone) return kNone;
-  ListRecord &record = lists.records[r];
+  ListRecord &record = lists->records[r];
   const ARC *head = state->arcs, *tail = record.tail;
   const bool good = record.state == state && !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) &&
                     head == record.head && arc_in_use_p(head) && arc_label(head) == record.head_label &&
                     arc_in_use_p(tail) && tail->next == nullptr && arc_label(tail) == record.tail_label &&
                     tail->destination == record.tail_destination;
   if (!good) {
-    drop_record(r);
+    drop_record(lists, r);
     return kNone;
   }
-  if (lists.newest != r) {
-    unlink_use(r);
-    link_newest(r);
+  if (lists->newest != r) {
+    unlink_use(lists, r);
+    link_newest(lists, r);
   }
   return r;
 }
 
-void forget_state(const STATE *state) {
-  if (lists.live == 0) return;
-  const uint32_t r = map_find(state);
-  if (r != kNone && lists.records[r].state == state) drop_record(r);
+void forget_state(ARC_INDEX *lists, const STATE *state) {
+  if (lists == nullptr || lists->live == 0) return;
+  const uint32_t r = map_find(lists, state);
+  if (r != kNone && lists->records[r].state == state) drop_record(lists, r);
 }
 
-void forget_arc(const ARC *arc) {
-  if (lists.live == 0) return;
-  const uint32_t r = map_find(arc);
-  if (r != kNone && lists.records[r].tail == arc) drop_record(r);
-}
-
-void set_tail(uint32_t r, ARC *tail) {
-  ListRecord &record = lists.records[r];
-  if (record.tail != nullptr) map_erase(record.tail);
-  const uint32_t other = map_find(tail);  // a stale record that takes this arc for its tail
-  if (other != kNone && other != r) drop_record(other);
-  map_put(tail, r);
+void set_tail(ARC_INDEX *lists, uint32_t r, ARC *tail) {
+  ListRecord &record = lists->records[r];
+  if (record.tail != nullptr) map_erase(lists, record.tail);
+  const uint32_t other = map_find(lists, tail);  // a stale record that takes this arc for its tail
+  if (other != kNone && other != r) drop_record(lists, other);
+  map_put(lists, tail, r);
   record.tail = tail;
   record.tail_label = arc_label(tail);
   record.tail_destination = tail->destination;
@@ -357,46 +342,46 @@ void add_pairs(ListRecord &record) {
 }
 
 // A new record of the state's whole list, whose last arc is tail.
-void make_record(STATE *state, ARC *tail, bool pairs) {
-  prepare_lists();
-  forget_state(state);
-  if (lists.free_list == kNone) drop_record(lists.oldest);
-  const uint32_t r = lists.free_list;
-  ListRecord &record = lists.records[r];
-  lists.free_list = record.older;
-  lists.live += 1;
+void make_record(ARC_INDEX *lists, STATE *state, ARC *tail) {
+  prepare_lists(lists);
+  forget_state(lists, state);
+  if (lists->free_list == kNone) drop_record(lists, lists->oldest);
+  const uint32_t r = lists->free_list;
+  ListRecord &record = lists->records[r];
+  lists->free_list = record.older;
+  lists->live += 1;
   record = {};
   record.state = state;
   set_head(record, state->arcs);
-  link_newest(r);
-  map_put(state, r);
-  set_tail(r, tail);
+  link_newest(lists, r);
+  map_put(lists, state, r);
+  set_tail(lists, r, tail);
   record.labels = new_set<LabelSet>();
-  if (pairs) record.pairs = new_set<PairSet>();
   for (const ARC *arc = record.head; arc != nullptr; arc = arc->next) add_keys(record, arc);
 }
 
 // Links arc after the last arc of state's list. When the list already has
 // an arc with the label, the state loses its deterministic bit and the
-// network its deterministic and minimized flags.
-void link_at_end(ARC *arc, STATE *state, NETWORK *net) {
+// network its deterministic and minimized flags. With an index, a long
+// list gets a record.
+void link_at_end(ARC_INDEX *lists, ARC *arc, STATE *state, NETWORK *net) {
   const uint32_t label = arc_label(arc);
   ARC *head = state->arcs;
   if (head == nullptr) {
-    forget_state(state);
+    forget_state(lists, state);
     state->arcs = arc;
     return;
   }
-  const uint32_t r = find_record(state);
+  const uint32_t r = find_record(lists, state);
   if (r != kNone) {
-    ListRecord &record = lists.records[r];
+    ListRecord &record = lists->records[r];
     if (record.labels->contains(label)) lose_determinism(state, net);
     record.tail->next = arc;
     if (arc->next != nullptr) {  // a chain was appended: its end is not known
-      drop_record(r);
+      drop_record(lists, r);
       return;
     }
-    set_tail(r, arc);
+    set_tail(lists, r, arc);
     add_keys(record, arc);
     return;
   }
@@ -409,8 +394,21 @@ void link_at_end(ARC *arc, STATE *state, NETWORK *net) {
     length++;
   }
   last->next = arc;
-  if (length + 1 >= kLongList && arc->next == nullptr) make_record(state, arc, false);
+  if (lists != nullptr && length + 1 >= kLongList && arc->next == nullptr) make_record(lists, state, arc);
 }
+
+// push_arc, keeping the state's record (if any) right.
+void push_indexed(ARC_INDEX *lists, ARC *arc, STATE *state) {
+  const uint32_t r = find_record(lists, state);
+  arc->next = state->arcs;
+  state->arcs = arc;
+  if (r != kNone) {
+    ListRecord &record = lists->records[r];
+    set_head(record, arc);
+    add_keys(record, arc);
+  }
+}
+
 
 // ---------------------------------------------------------------------
 // Membership of states (add_arc_to_state)
@@ -588,6 +586,9 @@ NETWORK *null_fsm(void) {
   return net;
 }
 
+// Ids below this go into a binary sigma (a word each, at most 4 KB).
+constexpr uint32_t kDenseSigmaIds = 1024;
+
 NETWORK *label_fsm(uint32_t id) {
   NETWORK *net = null_fsm();
   if (id == EPSILON) {
@@ -598,6 +599,10 @@ NETWORK *label_fsm(uint32_t id) {
   final->flags |= STATE_FINAL;
   append_arc_to_state(make_arc(id, final, net), net->start, net);
   sigma_add_to(id, net->labels);
+  // A symbol far up the id range goes into a sigma of label form: a binary
+  // one would take, and clear, a word for every id below it, so that each
+  // new symbol of a long compilation would cost more than the one before.
+  if (id >= kDenseSigmaIds) binary_to_label(net->sigma);
   sigma_add_label(id, net->sigma);
   const LABEL *label = label_in(net, id);
   if (label != nullptr && label->arity == 2) {
@@ -618,6 +623,7 @@ NETWORK *add_other_identity_arcs(NETWORK *net) {
   // on_state: the labels on the state being looked at. A label not there
   // yet is pushed at once; only one that is there needs the full check.
   vantle::StampedTable<uint8_t> on_state("ARC_ALLOC");
+  ARC_INDEX index = {};
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
     on_state.clear();
@@ -630,17 +636,18 @@ NETWORK *add_other_identity_arcs(NETWORK *net) {
       const uint32_t symbol = upper == OTHER ? lower : lower == OTHER ? upper : NO_LABEL;
       if (symbol == NO_LABEL || symbol == EPSILON) continue;
       if (on_state.contains(symbol)) {
-        if (add_arc_unless_present(symbol, state, net, arc->destination, nullptr, 0) == nullptr) continue;
+        if (add_arc_indexed(&index, symbol, state, net, arc->destination, nullptr, 0) == nullptr) continue;
       } else {
         raise_arity(net, symbol);
         withdraw_for_new_arc(net, state, symbol, arc->destination);
-        push_arc(make_arc(symbol, arc->destination, net), state);
+        push_indexed(&index, make_arc(symbol, arc->destination, net), state);
         on_state.set(symbol, 1);
       }
       if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
       sigma_add_to(symbol, net->labels);
     }
   }
+  release_arc_index(&index);
   net->flags |= loop_free;
   return net;
 }
@@ -660,8 +667,10 @@ NETWORK *alph_to_fsm(const ALPH *alph) {
     sigma_remove_from(net->sigma, EPSILON);
     label_remove_from(net->labels, EPSILON);
   }
+  ARC_INDEX index = {};
   for (int32_t i = net->labels->len - 1; i >= 0; i--)
-    append_arc_to_state(make_arc(net->labels->items[i], final, net), net->start, net);
+    append_arc_indexed(&index, make_arc(net->labels->items[i], final, net), net->start, net);
+  release_arc_index(&index);
   // A start state with one arc per label to one final state: pruned and
   // minimal (without arcs the final state is useless).
   if (net->num_arcs > 0) net->flags |= NET_PRUNED | NET_MINIMIZED;
@@ -710,17 +719,15 @@ ARC *make_arc(uint32_t label, STATE *destination, NETWORK *net) {
 
 void push_arc(ARC *arc, STATE *state) {
   if (arc == nullptr || state == nullptr) return;
-  const uint32_t r = find_record(state);
-  arc->next = state->arcs;
-  state->arcs = arc;
-  if (r != kNone) {
-    ListRecord &record = lists.records[r];
-    set_head(record, arc);
-    add_keys(record, arc);
-  }
+  push_indexed(nullptr, arc, state);
 }
 
-void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net) {
+void push_arc_indexed(ARC_INDEX *index, ARC *arc, STATE *state) {
+  if (arc == nullptr || state == nullptr) return;
+  push_indexed(index, arc, state);
+}
+
+void append_arc_indexed(ARC_INDEX *index, ARC *arc, STATE *state, NETWORK *net) {
   if (arc == nullptr || state == nullptr) return;
   const uint32_t label = arc_label(arc);
   if (label == EPSILON) {
@@ -742,8 +749,10 @@ void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net) {
       state->flags &= ~STATE_DETERMINISTIC;
     }
   }
-  link_at_end(arc, state, net);
+  link_at_end(index, arc, state, net);
 }
+
+void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net) { append_arc_indexed(nullptr, arc, state, net); }
 
 void withdraw_claims_for_removal(NETWORK *net) { withdraw_for_removal(net); }
 
@@ -751,11 +760,62 @@ void withdraw_claims_for_new_arc(NETWORK *net, const STATE *from, uint32_t label
   withdraw_for_new_arc(net, from, label, to);
 }
 
-void clear_append_cache(void) {
-  while (lists.live > 0) drop_record(lists.oldest);
+void relabel_arc(NETWORK *net, STATE *state, ARC *arc, uint32_t label) {
+  if (arc == nullptr) return;
+  const uint32_t old = arc_label(arc);
+  set_arc_label(arc, label);
+  if (label == old) return;
+  // The state may now repeat a label or have an EPSILON arc.
+  if (state != nullptr) state->flags &= ~STATE_DETERMINISTIC;
+  if (net == nullptr) return;
+  raise_arity(net, label);
+  // The arc is a new arc in place of one that went: the language, the
+  // labels of the state and the orders may change; the graph does not.
+  NET_FLAGS lost = kNewArcBreaks | NET_DETERMINISTIC;
+  if (label == EPSILON) lost |= NET_EPSILON_FREE;
+  net->flags &= ~lost;
+  // A label that consumes nothing on a side may complete an input-free
+  // loop there (the arc may lie on a cycle unless the net is loop-free).
+  if (!(net->flags & NET_LOOP_FREE)) {
+    if ((net->flags & NET_UPPER_SIDE_BOUNDED) && input_free_on(net, label, true)) withdraw_bounded(net, true);
+    if ((net->flags & NET_LOWER_SIDE_BOUNDED) && input_free_on(net, label, false)) withdraw_bounded(net, false);
+  }
+  // Loops found on a side may be gone with the old label.
+  if (!(net->flags & NET_UPPER_SIDE_BOUNDED)) net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+  if (!(net->flags & NET_LOWER_SIDE_BOUNDED)) net->flags &= ~NET_LOWER_SIDE_UNBOUNDED;
 }
 
-ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination, void *user, int big) {
+void redirect_arc(NETWORK *net, STATE *state, ARC *arc, STATE *destination) {
+  if (arc == nullptr || arc->destination == destination) return;
+  arc->destination = destination;
+  if (net == nullptr) return;
+  // The labels of every state stay: determinism, EPSILON arcs, the sides'
+  // sequentiality and completeness hold as they did. What is reached, the
+  // language, the paths and the orders may change; a cycle may close or open.
+  NET_FLAGS lost = NET_PRUNED | NET_MINIMIZED | NET_SORTED_STATES | NET_ARCS_SORTED | NET_PATH_INDEXED;
+  if (may_close_cycle(state, destination)) {
+    lost |= NET_LOOP_FREE;
+    const uint32_t label = arc_label(arc);
+    if ((net->flags & NET_UPPER_SIDE_BOUNDED) && input_free_on(net, label, true)) withdraw_bounded(net, true);
+    if ((net->flags & NET_LOWER_SIDE_BOUNDED) && input_free_on(net, label, false)) withdraw_bounded(net, false);
+  }
+  net->flags &= ~lost;
+  if (!(net->flags & NET_UPPER_SIDE_BOUNDED)) net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+  if (!(net->flags & NET_LOWER_SIDE_BOUNDED)) net->flags &= ~NET_LOWER_SIDE_UNBOUNDED;
+}
+
+void arc_index_forget_state(ARC_INDEX *index, const STATE *state) { forget_state(index, state); }
+
+void release_arc_index(ARC_INDEX *index) {
+  if (index == nullptr || index->records == nullptr) return;
+  while (index->live > 0) drop_record(index, index->oldest);
+  vantle_free(index->records);
+  vantle_free(index->map);
+  *index = {};
+}
+
+ARC *add_arc_indexed(ARC_INDEX *index, uint32_t label, STATE *state, NETWORK *net, STATE *destination, void *user,
+                     int big) {
   if (state == nullptr) return nullptr;
   if (label == EPSILON && destination == state) return nullptr;
   // Whether the arc is there, and whether the label is there at all.
@@ -766,9 +826,9 @@ ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *d
   bool present = false, label_there = false;
   ARC *tail = nullptr;
   int32_t length = 0;
-  const uint32_t r = find_record(state);
+  const uint32_t r = find_record(index, state);
   if (r != kNone) {
-    ListRecord &record = lists.records[r];
+    ListRecord &record = index->records[r];
     label_there = record.labels->contains(label);
     if (label_there) {
       if (record.pairs == nullptr) add_pairs(record);
@@ -797,13 +857,21 @@ ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *d
   }
   ARC *arc = new_arc(label, destination, big != 0, user);
   if (big && net != nullptr) net->flags |= NET_HAS_ARC_USER_POINTER;
-  push_arc(arc, state);
+  push_indexed(index, arc, state);
   if (net != nullptr) net->num_arcs += 1;
-  if (r == kNone && length + 1 >= kLongList) make_record(state, tail, false);
+  if (index != nullptr && r == kNone && length + 1 >= kLongList) make_record(index, state, tail);
   return arc;
 }
 
+ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination, void *user, int big) {
+  return add_arc_indexed(nullptr, label, state, net, destination, user, big);
+}
+
 ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to) {
+  return add_arc_to_state_indexed(nullptr, net, from, label, to);
+}
+
+ARC *add_arc_to_state_indexed(ARC_INDEX *index, NETWORK *net, STATE *from, uint32_t label, STATE *to) {
   if (net == nullptr || from == nullptr || to == nullptr) {
     report_error("Unexpected NULL argument in add_arc_to_state().");
     return nullptr;
@@ -824,7 +892,7 @@ ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to) {
       report_error("The start and dest arguments are not in the network.");
     return nullptr;
   }
-  ARC *arc = add_arc_unless_present(label, from, net, to, nullptr, 0);
+  ARC *arc = add_arc_indexed(index, label, from, net, to, nullptr, 0);
   if (arc == nullptr) {
     if (label == EPSILON && from == to)
       verbose_message(fsm_settings.verbose, "No adding looping EPSILON arcs.\n");
@@ -867,14 +935,12 @@ int check_net_modifiable(NETWORK *net) {
 
 void free_state(STATE *state) {
   if (state == nullptr || !(state->flags & STATE_IN_USE)) return;
-  forget_state(state);
   state->flags &= ~STATE_IN_USE;
   free_cell(state_heap, state);
 }
 
 void free_arc(ARC *arc) {
   if (arc == nullptr || !arc_in_use_p(arc)) return;
-  forget_arc(arc);
   arc->label_word &= ~ARC_IN_USE;
   if (big_arc_p(arc))
     free_cell(big_arc_heap, reinterpret_cast<BIG_ARC *>(arc));
@@ -884,7 +950,6 @@ void free_arc(ARC *arc) {
 
 void free_state_arcs(STATE *state, NETWORK *net) {
   if (state == nullptr || (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL))) return;
-  forget_state(state);
   if (state->arcs != nullptr) withdraw_for_removal(net);
   const int32_t freed = free_arc_list(state->arcs);
   if (net != nullptr) net->num_arcs -= freed;
@@ -956,6 +1021,8 @@ constexpr uintptr_t kEnteringCompactState = uintptr_t{1} << 32;
 
 }  // namespace
 
+// The network is only read: a standard network's start state carries its
+// own final mark, and NET_START_FINAL belongs to compacted networks alone.
 ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
   if (iterator == nullptr) {
     iterator = static_cast<ARC_ITERATOR *>(vantle_calloc(1, sizeof(ARC_ITERATOR), "ARC_ITERATOR"));
@@ -979,12 +1046,6 @@ ARC_ITERATOR *init_arc_iterator(ARC_ITERATOR *iterator, NETWORK *net) {
       iterator->count = net->vectorized_label_count;
       iterator->label_positions = copy_alphabet(net->vectorized_labels);
       iterator->dense_vectors = sigma_member(net->sigma, VECTOR_EPSILON);
-    }
-    if (net != nullptr && net->start != nullptr) {
-      if (final_state_p(net->start))
-        net->flags |= NET_START_FINAL;
-      else
-        net->flags &= ~NET_START_FINAL;
     }
   }
   if (iterator->scratch_arc == nullptr) iterator->scratch_arc = new_arc(EPSILON, nullptr, false, nullptr);
@@ -1088,7 +1149,6 @@ void free_shared_arc_lists(NETWORK *net) {
   if (net == nullptr) return;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) continue;
-    forget_state(state);
     free_arc_list(state->arcs);
     state->arcs = nullptr;
   }

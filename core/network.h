@@ -33,21 +33,23 @@
 // input-free loop. push_arc and remove_state_from_list touch no flags:
 // their callers see to the claims.
 //
-// Costs: cells are taken and returned in O(1). append_arc_to_state and
-// add_arc_unless_present cost O(1) amortised per arc in any order of
-// states: this module keeps records of the arc lists of up to 256 states
-// with 8 arcs or more (the least recently used record makes room), each
-// with its list's head and tail and a set of the labels (and, once looked
-// for, the label and destination pairs) on the list. A shorter list is
-// walked. A record is used only while it checks out: the state's first arc
-// is the recorded head with the recorded label, and the recorded tail is in
-// use, has no next arc and has its recorded label and destination. The
-// functions of this module keep the records right. What the checks cannot
-// see are edits in the middle of a list made elsewhere: an arc linked in or
-// unlinked behind the head without being freed, the label or destination of
-// a middle arc changed in place, or the tail moved to another list without
-// a next arc, its label and destination kept. Code that edits lists so
-// calls clear_append_cache before a builder next touches those states.
+// Costs: cells are taken and returned in O(1). append_arc_to_state walks
+// the state's list; add_arc_unless_present walks it too. A build that adds
+// many arcs to long lists holds an arc-list index (ARC_INDEX) for its
+// length and goes through append_arc_indexed and add_arc_indexed, which
+// cost O(1) amortised per arc in any order of states: the index keeps
+// records of the arc lists of up to 256 states with 8 arcs or more (the
+// least recently used record makes room), each with its list's head and
+// tail and a set of the labels (and, once looked for, the label and
+// destination pairs) on the list. A shorter list is walked. A record is
+// used only while it checks out: the state's first arc is the recorded
+// head with the recorded label, and the recorded tail is in use, has no
+// next arc and has its recorded label and destination. The index belongs
+// to its holder, and nothing outside the holder's build knows of it: while
+// it holds one, the holder changes the lists of the states it indexes only
+// through the indexed builders, or forgets those states first
+// (arc_index_forget_state). relabel_arc and redirect_arc change one arc in
+// place and withdraw the claims the change can break.
 // add_arc_to_state tells in O(1) whether a state is in the network by a tag
 // the network's states carry (see STATE_MEMBERSHIP); a state without the tag
 // is looked for in the list before it is reported missing.
@@ -273,6 +275,19 @@ struct NETWORK {
 // pointers: get the start from arc_iterator_start, read finality from
 // destination_final, and never look inside them. They live until the
 // iterator is set up again or released.
+// An arc-list index (see Costs above), held by one build. A zeroed record
+// is an empty index; release_arc_index frees what it holds.
+struct ARC_LIST_RECORD;
+struct ARC_INDEX_SLOT;
+struct ARC_INDEX {
+  ARC_LIST_RECORD *records;  // kRecordCount records, made with the first one; null before
+  ARC_INDEX_SLOT *map;       // states and tails to their records (open addressing)
+  uint32_t newest;           // ends of the order of use of the live records
+  uint32_t oldest;
+  uint32_t free_list;        // first free record
+  uint32_t live;             // records in use
+};
+
 struct ARC_ITERATOR {
   STATE **destinations;     // destination table of the vectorized state being walked, else null
   COMP_CONF *comp_conf;     // decoding configuration of a compacted network
@@ -337,9 +352,33 @@ VANTLE_API void push_arc(ARC *arc, STATE *state);
 // An arc that heads a chain appends the chain; its other arcs are not
 // looked at, and the claims about the arcs are withdrawn.
 VANTLE_API void append_arc_to_state(ARC *arc, STATE *state, NETWORK *net);
-// Forgets every record of the arc lists (see above). Needed only after
-// edits in the middle of lists that the records' checks cannot see.
-VANTLE_API void clear_append_cache(void);
+// push_arc through the caller's index, which keeps its record right.
+VANTLE_API void push_arc_indexed(ARC_INDEX *index, ARC *arc, STATE *state);
+// append_arc_to_state through the caller's index: O(1) amortised on a
+// list the index has a record of; a list of 8 arcs or more gets one.
+VANTLE_API void append_arc_indexed(ARC_INDEX *index, ARC *arc, STATE *state, NETWORK *net);
+// The index forgets what it knows of the state's list (before the holder
+// edits it by hand). Null index: nothing.
+VANTLE_API void arc_index_forget_state(ARC_INDEX *index, const STATE *state);
+// Frees the index's records; it is empty again. Null: nothing.
+VANTLE_API void release_arc_index(ARC_INDEX *index);
+// In-place edits of one arc of the state's list, for every relabel or
+// redirect loop of the library. relabel_arc gives the arc the label and
+// withdraws what a new label can break: the state's deterministic mark;
+// the network's deterministic, minimized, completed, sorted_states,
+// arcs_sorted, path_indexed and sequentialized claims, epsilon_free for
+// EPSILON, a bounded side for a label that consumes no input on it (unless
+// the network is loop-free) and the sides' unbounded findings; the arity
+// grows to the label's. redirect_arc sends the arc to destination and
+// withdraws pruned, minimized, sorted_states, arcs_sorted, path_indexed,
+// and loop_free and a bounded side (for an input-free label) when the arc
+// may close a cycle; the labels of the states, and the claims about them,
+// stay. state is the arc's source (null when it has none yet: it counts
+// as a state that may lie on a cycle). Neither touches the labels or sigma
+// alphabets nor the arc count. The same label or destination again changes
+// nothing. Null network: only the arc (and the state's mark) change.
+VANTLE_API void relabel_arc(NETWORK *net, STATE *state, ARC *arc, uint32_t label);
+VANTLE_API void redirect_arc(NETWORK *net, STATE *state, ARC *arc, STATE *destination);
 // For operations that edit arc lists in place (relabelling, unlinking,
 // push_arc): withdraw the claims that removing arcs, or adding an arc from
 // `from` with the label to `to`, can make false, as the builders here do.
@@ -355,9 +394,17 @@ VANTLE_API void withdraw_claims_for_new_arc(NETWORK *net, const STATE *from, uin
 // walks the list.
 VANTLE_API ARC *add_arc_unless_present(uint32_t label, STATE *state, NETWORK *net, STATE *destination,
                                        void *user, int big);
+// add_arc_unless_present through the caller's index: O(1) amortised on a
+// list the index has a record of (looking for a big arc among arcs of the
+// same label and destination walks the list); a list of 8 arcs or more
+// gets one.
+VANTLE_API ARC *add_arc_indexed(ARC_INDEX *index, uint32_t label, STATE *state, NETWORK *net, STATE *destination,
+                                void *user, int big);
 // The checked form: both states must be in the network; the label goes into
 // its labels and sigma. The new arc, or null after a report.
 VANTLE_API ARC *add_arc_to_state(NETWORK *net, STATE *from, uint32_t label, STATE *to);
+// add_arc_to_state through the caller's index (as add_arc_indexed).
+VANTLE_API ARC *add_arc_to_state_indexed(ARC_INDEX *index, NETWORK *net, STATE *from, uint32_t label, STATE *to);
 // 0, or 1 after the error naming the form that cannot be changed.
 VANTLE_API int check_net_modifiable(NETWORK *net);
 // Return one record to its heap, arcs of a state left alone; no network

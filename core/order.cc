@@ -250,7 +250,6 @@ NETWORK *reorder_arcs(NETWORK *net, ARC_COMPARISON comparison) {
     state->arcs = buffer[0];
   }
   vantle_free(buffer);
-  clear_append_cache();
 
   const NET_FLAGS flags = net->flags;
   const bool upper = (flags & NET_UPPER_SEQUENTIALIZED) != 0;

@@ -439,7 +439,7 @@ void reverse_unmarked_arcs(NETWORK *net, int mark) {
       *link = arc->next;
       arc->next = destination->arcs;
       destination->arcs = arc;
-      arc->destination = state;
+      redirect_arc(nullptr, destination, arc, state);
       destination->flags &= ~STATE_DETERMINISTIC;
       moved = true;
     }
@@ -450,7 +450,6 @@ void reverse_unmarked_arcs(NETWORK *net, int mark) {
   if (moved)
     net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED | NET_SORTED_STATES |
                     NET_ARCS_SORTED | NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
-  clear_append_cache();
 }
 
 int unmarked_state_p(STATE *state) { return state_visit_mark(state) == 0; }

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/flags.h"
 #include "core/internal/label_map_scope.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
@@ -349,6 +350,7 @@ struct AttReader {
   const StateNames *names;    // null without a state-name map
   vantle::OpenMap<int64_t, STATE *> states{kTag};
   int line = 0;
+  vantle::ArcIndex arcs{};  // the lists the reader adds to
 };
 
 STATE *att_state_by_name(AttReader &reader, const char *text) {
@@ -452,7 +454,7 @@ int read_att_line(AttReader &reader, char *line, size_t length) {
   // A loop on EPSILON means nothing and a repeated arc is there already:
   // add_arc_to_state leaves both out.
   if (label == EPSILON && from == to) return 0;
-  add_arc_to_state(reader.net, from, label, to);
+  add_arc_to_state_indexed(reader.arcs.get(), reader.net, from, label, to);
   return 0;
 }
 

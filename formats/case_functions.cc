@@ -125,7 +125,6 @@ ARC *insert_arc_after(ARC *arc, uint32_t label, STATE *destination, NETWORK *net
 // arcs (sigma keeps the symbols it had), and the network is minimized when
 // `minimal` is on.
 void finish_case_change(NETWORK *net) {
-  clear_append_cache();
   net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_COMPLETED | NET_SORTED_STATES | NET_ARCS_SORTED |
                   NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
   for (STATE *state = net->states; state != nullptr; state = state->next) state->flags &= ~STATE_DETERMINISTIC;
@@ -209,7 +208,7 @@ bool split_word_starts(NETWORK *net, const CapSide &cap) {
       for (ARC *arc = from->arcs; arc != nullptr; arc = arc->next) {
         const uint32_t label = arc_label(arc);
         STATE *copy = copies[vantle::state_number(arc->destination)];
-        if (copy != nullptr && (cap.separator(label) || cap.passes(label))) arc->destination = copy;
+        if (copy != nullptr && (cap.separator(label) || cap.passes(label))) redirect_arc(net, from, arc, copy);
       }
     }
   }
@@ -244,7 +243,7 @@ bool title_case_words(NETWORK *net, const CapSide &cap, int optional) {
       }
       const uint32_t title = case_convert_label(label, CASE_TO_UPPER, cap.side, 1);
       if (title == label) continue;
-      set_arc_label(arc, title);
+      relabel_arc(net, state, arc, title);
       changed = true;
       if (optional) arc = insert_arc_after(arc, label, arc->destination, net);
     }
@@ -476,7 +475,7 @@ NETWORK *convert_case_fsm(NETWORK *net, int conversion, int side, int optional) 
       if (conversion == CASE_TO_LOWER && state != net->start && final_state_p(arc->destination))
         target = final_sigma(target, label, side);
       if (target == label) continue;
-      set_arc_label(arc, target);
+      relabel_arc(net, state, arc, target);
       changed = true;
       if (optional) arc = insert_arc_after(arc, label, arc->destination, net);
     }

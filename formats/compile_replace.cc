@@ -29,6 +29,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
@@ -180,6 +181,9 @@ class CompileReplace {
   PodArray<uint32_t> flags_{kTag};
   PodArray<uint32_t> other_side_{kTag};
   PodArray<STATE *> merge_stack_{kTag};
+  // The images' lists, which copy_arc appends to; the splices append to
+  // them too, only at the end, which the index's records notice.
+  vantle::ArcIndex images_;
   // Arcs with OTHER on a side, each with the sigma (an index into
   // other_sigmas_, which owns copies) that its OTHER was read against.
   struct OtherArc {
@@ -235,6 +239,7 @@ void CompileReplace::widen_other() {
       fresh.push(id);
     }
     if (fresh.empty()) continue;
+    vantle::ArcIndex sources;
     for (size_t i = first[index]; i < first[index + 1]; i++) {
       const OtherArc &record = grouped[i];
       const uint32_t label = arc_label(record.arc);
@@ -242,7 +247,7 @@ void CompileReplace::widen_other() {
       STATE *to = record.arc->destination;
       auto add = [&](uint32_t u, uint32_t l) {
         uint32_t id = NO_LABEL;
-        if (intern_label_pair(u, l, &id) == 0) append_arc_to_state(make_arc(id, to, result_), record.source, result_);
+        if (intern_label_pair(u, l, &id) == 0) sources.append(make_arc(id, to, result_), record.source, result_);
       };
       for (uint32_t x : fresh) {
         if (upper == OTHER && lower == OTHER && find_label(label)->arity == 2) {
@@ -301,7 +306,7 @@ STATE *CompileReplace::image_and_schedule(STATE *state) {
 
 void CompileReplace::copy_arc(STATE *from_image, uint32_t label, STATE *to_image) {
   ARC *arc = make_arc(label, to_image, result_);
-  append_arc_to_state(arc, from_image, result_);
+  images_.append(arc, from_image, result_);
   sigma_add_label(label, result_->sigma);
   record_other_arc(arc, from_image, input_sigma_index_);
 }
@@ -320,7 +325,6 @@ NETWORK *CompileReplace::run() {
   widen_other();
   clear_visit_marks(input_);
   clear_visit_marks(result_);
-  clear_append_cache();
   withdraw_claims_for_removal(result_);
   update_label_alphabet(result_);
   return result_;
@@ -529,7 +533,7 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
       STATE *to = arc->destination;
       if (to == end_image || !final_state_p(to)) continue;
       if (to->arcs == nullptr) {
-        arc->destination = end_image;
+        redirect_arc(piece, state, arc, end_image);
       } else {
         ARC *copy = make_arc(arc_label(arc), end_image, piece);
         copy->next = arc->next;
@@ -550,7 +554,6 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
       if (arc->destination != end_image) arc->destination->client_number++;
   for (STATE *state = piece->states; state != nullptr; state = state->next)
     set_state_visit_mark(state, state->client_number >= 2 ? kShared : 0);
-  clear_append_cache();
   // From here on the piece's arcs are counted in the result.
   result_->num_arcs += piece->num_arcs;
   piece->num_arcs = 0;
@@ -592,7 +595,6 @@ void CompileReplace::splice_piece(NETWORK *piece, STATE *start_image, STATE *end
     }
   }
   // States left without arcs go; the others join the result.
-  clear_append_cache();
   STATE *state = piece->states;
   piece->states = nullptr;
   piece->start = nullptr;

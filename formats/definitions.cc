@@ -21,6 +21,7 @@
 #include "core/page_print.h"
 #include "core/props.h"
 #include "core/startup.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "formats/user_functions.h"
 
@@ -159,7 +160,8 @@ void apply_self_reference(uint32_t symbol, NETWORK *net) {
   vantle::PodArray<STATE *> finals("DEFINE_NET");
   for (STATE *state = net->states; state != nullptr; state = state->next)
     if (final_state_p(state)) finals.push(state);
-  clear_append_cache();
+  // The former destinations of the arcs sent back to the start.
+  vantle::PodArray<STATE *> destinations("DEFINE_NET");
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     ARC **link = &state->arcs;
     while (*link != nullptr) {
@@ -175,15 +177,18 @@ void apply_self_reference(uint32_t symbol, NETWORK *net) {
         net->num_arcs -= 1;
         continue;
       }
-      set_arc_label(arc, EPSILON);
-      arc->destination = start;
-      state->flags &= ~STATE_DETERMINISTIC;
-      for (STATE *final : finals)
-        if (final != destination) add_arc_unless_present(EPSILON, final, net, destination, nullptr, 0);
+      relabel_arc(net, state, arc, EPSILON);
+      redirect_arc(net, state, arc, start);
+      destinations.push(destination);
       link = &arc->next;
     }
   }
-  clear_append_cache();
+  // The finals' EPSILON arcs, once no list is edited in place any more: a
+  // final gets one for every arc with the symbol, through an index.
+  vantle::ArcIndex index;
+  for (STATE *destination : destinations)
+    for (STATE *final : finals)
+      if (final != destination) index.add(EPSILON, final, net, destination);
   net->flags &= ~(NET_EPSILON_FREE | NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE);
   const bool in_pair = component_check(symbol, net);
   label_remove_from(net->labels, symbol);

@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using vantle::ArcIndex;
 using vantle::LabelMapScope;
 using vantle::PodArray;
 
@@ -35,9 +37,10 @@ uint32_t intern_char(FAT_CHAR code) {
   return intern_symbol(&id, name) == 0 ? id : NO_LABEL;
 }
 
-// Adds an arc and enters its label in the network's labels and sigma.
-void add_arc(NETWORK *net, STATE *from, uint32_t label, STATE *to) {
-  append_arc_to_state(make_arc(label, to, net), from, net);
+// Adds an arc (through the index, when one is given) and enters its label
+// in the network's labels and sigma.
+void add_arc(NETWORK *net, STATE *from, uint32_t label, STATE *to, ARC_INDEX *index = nullptr) {
+  append_arc_indexed(index, make_arc(label, to, net), from, net);
   sigma_add_to(label, net->labels);
   sigma_add_label(label, net->sigma);
 }
@@ -200,6 +203,7 @@ NETWORK *explode_map_fsm(NETWORK *net) {
   LabelMapScope scope(net);
   NETWORK *result = null_fsm();
   STATE *final = nullptr;
+  ArcIndex index;  // the start state gets an arc per label
   ARC_ITERATOR iterator{};
   init_arc_iterator(&iterator, net);
   uintptr_t position = 0;
@@ -212,7 +216,7 @@ NETWORK *explode_map_fsm(NETWORK *net) {
     if (name == nullptr || name[0] == 0) continue;
     if (final == nullptr) final = new_state(result, true);
     if (name[1] == 0) {
-      add_arc(result, result->start, label, final);
+      add_arc(result, result->start, label, final, index.get());
       continue;
     }
     STATE *state = result->start;
@@ -220,7 +224,7 @@ NETWORK *explode_map_fsm(NETWORK *net) {
       const uint32_t character = intern_char(*c);
       const uint32_t pair = pair_of(c == name ? label : EPSILON, character);
       STATE *next = c[1] == 0 ? final : new_state(result, false);
-      add_arc(result, state, pair, next);
+      add_arc(result, state, pair, next, index.get());
       state = next;
     }
   }
@@ -258,6 +262,7 @@ NETWORK *implode_map_fsm(NETWORK *net) {
   PodArray<Frame> stack("IMPLODE_MAP_FSM");
   PodArray<uint32_t> path("IMPLODE_MAP_FSM");
   stack.push({net->start->arcs, 0});
+  ArcIndex index;  // the start state gets an arc per word
   while (!stack.empty()) {
     Frame &top = stack.back();
     ARC *arc = top.next;
@@ -289,7 +294,7 @@ NETWORK *implode_map_fsm(NETWORK *net) {
     } else {
       next = new_state(result, false);
     }
-    add_arc(result, state, pair_of(upper_id(path[0]), word), next);
+    add_arc(result, state, pair_of(upper_id(path[0]), word), next, index.get());
     size_t made = 1;
     for (size_t i = 1; i < path.size(); i++) {
       if (path[i] == EPSILON) continue;

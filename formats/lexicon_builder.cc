@@ -407,8 +407,8 @@ void link_classes(vantle::PodArray<uint32_t> &successors) {
           report_error("Sublexicon is mentioned but not defined. (%s)", target->name);
           start->flags |= STATE_FINAL;
         }
-        set_arc_label(arc, EPSILON);
-        arc->destination = start;
+        relabel_arc(net, s, arc, EPSILON);
+        redirect_arc(net, s, arc, start);
       }
     }
     net->flags &= ~(NET_DETERMINISTIC | NET_PRUNED | NET_MINIMIZED | NET_EPSILON_FREE | NET_LOOP_FREE);

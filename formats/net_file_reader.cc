@@ -326,186 +326,243 @@ void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
   net->flags &= ~NET_ARCS_SORTED;
 }
 
-// Reads the arc section into net. Each state's deterministic mark is found
-// as its arcs arrive: with at most 64 labels each state on the path keeps
-// a bit set of its labels; with more, a log keyed by label records, for
-// every label, the state that last used it, and a state's entries are
-// undone when it leaves the path, so that its parent, whose arcs continue
-// then, sees its own.
-// On failure the states made so far are linked into net, so that freeing
-// net frees them.
-bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count) {
-  STATE *start = alloc_state();
-  start->flags |= STATE_DETERMINISTIC;
-  if (net->flags & NET_START_FINAL) start->flags |= STATE_FINAL;
-  PodArray<uintptr_t> states("NETWORK_FROM_FILE");
-  long arcs_read = 0;
-  // Every state but the start takes at least one byte of the section.
-  const int64_t room = binary_input_left(in) + 1;
-  states.reserve(static_cast<size_t>(state_count < room ? (state_count > 0 ? state_count : 1) : room));
-  states.push(entry_of(start) | kOpen);
-  // States are linked in number order as they are made.
-  STATE *last = start;
-  bool ok = true;
-  bool has_cycle = false;
-  bool deterministic = true;
-  in->pending = vantle::binary_input_byte(in);
-  if (arc_count > 0 && in->failed == NET_FILE_OK) {
-    // Labels by index, and each index's first index with the same label.
-    const uint32_t label_count = net->labels != nullptr ? static_cast<uint32_t>(net->labels->len) : 0;
-    const uint32_t *label_ids = net->labels != nullptr ? net->labels->items : nullptr;
-    PodArray<uint32_t> canonical(label_count, "NETWORK_FROM_FILE");
-    PodArray<uint32_t> last_user(label_count, "NETWORK_FROM_FILE");
-    {
-      StampedTable<uint32_t> first("NETWORK_FROM_FILE");
-      for (uint32_t i = 0; i < label_count; i++) {
-        canonical[i] = first.at(label_ids[i], i);
-        last_user[i] = UINT32_MAX;
-      }
-    }
-    struct Undo {
-      uint32_t label;  // canonical label index
-      uint32_t user;   // the state that used it before
-    };
-    PodArray<Undo> log("NETWORK_FROM_FILE");
-    PodArray<PathFrame> path("States to read");
-    const bool small_labels = label_count <= 64;
-    path.push({start, nullptr, 0, 0, 0, 0});
+// One reading of the arc section: the states made so far (by number), the
+// path of the walk, and what the walk found about determinism and cycles.
+// Each state's deterministic mark is found as its arcs arrive: with at most
+// 64 labels each state on the path keeps a bit set of its labels; with
+// more, a log keyed by label records, for every label, the state that last
+// used it, and a state's entries are undone when it leaves the path, so
+// that its parent, whose arcs continue then, sees its own.
+class ArcSectionReader {
+ public:
+  ArcSectionReader(NETWORK *net, BINARY_INPUT *in, long state_count)
+      : net_(net),
+        in_(in),
+        state_count_(state_count),
+        states_("NETWORK_FROM_FILE"),
+        canonical_("NETWORK_FROM_FILE"),
+        last_user_("NETWORK_FROM_FILE"),
+        log_("NETWORK_FROM_FILE"),
+        path_("States to read") {}
+
+  // Makes the start state and reads the byte that follows the counts.
+  void start() {
+    STATE *start = alloc_state();
+    start->flags |= STATE_DETERMINISTIC;
+    if (net_->flags & NET_START_FINAL) start->flags |= STATE_FINAL;
+    // Every state but the start takes at least one byte of the section.
+    const int64_t room = binary_input_left(in_) + 1;
+    states_.reserve(static_cast<size_t>(state_count_ < room ? (state_count_ > 0 ? state_count_ : 1) : room));
+    states_.push(entry_of(start) | kOpen);
+    start_ = start;
+    last_ = start;
+    in_->pending = vantle::binary_input_byte(in_);
+  }
+
+  // Reads arc_count arcs, state by state along the walk; false when the
+  // section is bad (the reason is reported).
+  bool read_arcs(FSM_CONTEXT *context, long arc_count) {
+    index_labels();
+    path_.push({start_, nullptr, 0, 0, 0, 0});
     const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-    // Makes the arc, appends it to the state's list and notes whether the
-    // state still has each label once and no EPSILON.
-    auto add_arc = [&](PathFrame &top, uint32_t label, uint32_t c, STATE *destination) {
-      ARC *arc = make_arc(label, destination, net);
-      if (top.tail != nullptr)
-        top.tail->next = arc;
-      else
-        top.state->arcs = arc;
-      top.tail = arc;
-      bool repeated;
-      if (small_labels) {
-        const uint64_t bit = uint64_t{1} << c;
-        repeated = (top.seen & bit) != 0;
-        top.seen |= bit;
-      } else {
-        repeated = last_user[c] == top.number;
-        if (!repeated) {
-          log.push({c, last_user[c]});
-          last_user[c] = top.number;
-        }
-      }
-      if (label == EPSILON || repeated) {
-        top.state->flags &= ~STATE_DETERMINISTIC;
-        deterministic = false;
-      }
-    };
-    while (!path.empty()) {
+    bool ok = true;
+    while (ok && !path_.empty()) {
       ARC_HEADER_FIELDS header;
-      const int first = in->pending;
-      if ((first & 0xC0) == 0x40) {
-        // The usual one-byte header.
-        header.label_index = static_cast<uint32_t>(first & 0x0F);
-        header.last = (first & 0x20) != 0;
-        header.final = (first & 0x10) != 0;
-      } else if (!vantle::binary_input_arc_header(first, in, &header)) {
-        binary_input_malformed(in, "an arc header expected");
-        ok = false;
-        break;
-      }
-      if (in->failed != NET_FILE_OK) {
-        ok = false;
-        break;
-      }
-      if (header.label_index >= label_count) {
-        binary_input_malformed(in, "a label index outside the label section");
-        ok = false;
-        break;
-      }
-      const uint32_t label = label_ids[header.label_index];
-      const uint32_t c = canonical[header.label_index];
-      if (header.last) path.back().done = 1;
-      arcs_read++;
-      vantle::progress_tick(step, arcs_read);
-      const int byte = vantle::binary_input_byte(in);
-      if (in->failed != NET_FILE_OK) {
-        ok = false;
-        break;
-      }
-      if (byte & 0x40) {
-        // A new state with arcs: its first arc header is the byte just read.
-        if (static_cast<long>(states.size()) >= state_count) {
-          binary_input_malformed(in, "more states than the state count");
-          ok = false;
-          break;
-        }
-        STATE *state = alloc_state();
-        state->flags |= STATE_DETERMINISTIC;
-        if (header.final) state->flags |= STATE_FINAL;
-        add_arc(path.back(), label, c, state);
-        const auto number = static_cast<uint32_t>(states.size());
-        states.push(entry_of(state) | kOpen);
-        last->next = state;
-        last = state;
-        path.push({state, nullptr, number, 0, static_cast<uint32_t>(log.size()), 0});
-        in->pending = byte;
-        continue;
-      }
-      const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : vantle::binary_input_magnitude(byte, in, false);
-      if (in->failed != NET_FILE_OK) {
-        ok = false;
-        break;
-      }
-      const auto n = static_cast<size_t>(number);
-      if (n < states.size()) {
-        PathFrame &top = path.back();
-        // An EPSILON arc to its own state says nothing: no builder keeps one.
-        if (label != EPSILON || n != top.number) {
-          const uintptr_t entry = states[n];
-          add_arc(top, label, c, state_of(entry));
-          if (entry & kOpen) has_cycle = true;
-        }
-      } else if (n == states.size() && static_cast<long>(n) < state_count) {
-        STATE *state = alloc_state();
-        state->flags |= STATE_DETERMINISTIC;
-        if (header.final) state->flags |= STATE_FINAL;
-        add_arc(path.back(), label, c, state);
-        states.push(entry_of(state));
-        last->next = state;
-        last = state;
-      } else {
-        if (n == states.size())
-          binary_input_malformed(in, "more states than the state count");
-        else
-          report_error("get_arc: no state at loc %lld", static_cast<long long>(number));
-        drop_record(in);
-        ok = false;
-        break;
-      }
-      // States whose last arc is read and whose last subtree is done.
-      while (!path.empty() && path.back().done) {
-        const PathFrame &done = path.back();
-        states[done.number] &= ~kOpen;
-        while (log.size() > done.undo_mark) {
-          const Undo undo = log.pop();
-          last_user[undo.label] = undo.user;
-        }
-        path.pop();
-      }
-      in->pending = vantle::binary_input_byte(in);
-      if (in->failed != NET_FILE_OK) {
-        ok = false;
-        break;
-      }
+      ok = decode_header(&header);
+      if (!ok) break;
+      arcs_read_++;
+      vantle::progress_tick(step, arcs_read_);
+      ok = read_destination(header);
     }
     vantle::end_progress_bar(context);
+    return ok;
   }
+
+  // Links the states made so far into net, also after a failure, so that
+  // freeing net frees them.
+  void link_states() {
+    last_->next = nullptr;
+    net_->start = start_;
+    net_->states = start_;
+    net_->num_states = static_cast<int32_t>(states_.size());
+  }
+
+  long arcs_read() const { return arcs_read_; }
+  bool deterministic() const { return deterministic_; }
+  bool has_cycle() const { return has_cycle_; }
+
+ private:
+  struct Undo {
+    uint32_t label;  // canonical label index
+    uint32_t user;   // the state that used it before
+  };
+
+  // Labels by index, and each index's first index with the same label.
+  void index_labels() {
+    label_count_ = net_->labels != nullptr ? static_cast<uint32_t>(net_->labels->len) : 0;
+    label_ids_ = net_->labels != nullptr ? net_->labels->items : nullptr;
+    small_labels_ = label_count_ <= 64;
+    canonical_.resize(label_count_);
+    last_user_.resize(label_count_);
+    StampedTable<uint32_t> first("NETWORK_FROM_FILE");
+    for (uint32_t i = 0; i < label_count_; i++) {
+      canonical_[i] = first.at(label_ids_[i], i);
+      last_user_[i] = UINT32_MAX;
+    }
+  }
+
+  // Decodes the arc header in in->pending (the usual one byte, or the long
+  // forms) and checks its label index.
+  bool decode_header(ARC_HEADER_FIELDS *header) {
+    const int first = in_->pending;
+    if ((first & 0xC0) == 0x40) {
+      header->label_index = static_cast<uint32_t>(first & 0x0F);
+      header->last = (first & 0x20) != 0;
+      header->final = (first & 0x10) != 0;
+    } else if (!vantle::binary_input_arc_header(first, in_, header)) {
+      binary_input_malformed(in_, "an arc header expected");
+      return false;
+    }
+    if (in_->failed != NET_FILE_OK) return false;
+    if (header->label_index >= label_count_) {
+      binary_input_malformed(in_, "a label index outside the label section");
+      return false;
+    }
+    return true;
+  }
+
+  // Reads the destination that follows the header: a new state with arcs
+  // (whose first arc header is the byte read), a state seen before, or a
+  // new state without arcs. Then leaves the states that are done and reads
+  // the next header's first byte.
+  bool read_destination(const ARC_HEADER_FIELDS &header) {
+    const uint32_t label = label_ids_[header.label_index];
+    const uint32_t c = canonical_[header.label_index];
+    if (header.last) path_.back().done = 1;
+    const int byte = vantle::binary_input_byte(in_);
+    if (in_->failed != NET_FILE_OK) return false;
+    if (byte & 0x40) {
+      if (static_cast<long>(states_.size()) >= state_count_) {
+        binary_input_malformed(in_, "more states than the state count");
+        return false;
+      }
+      const auto number = static_cast<uint32_t>(states_.size());
+      STATE *state = new_state(header.final, true);
+      add_arc(path_.back(), label, c, state);
+      path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), 0});
+      in_->pending = byte;
+      return true;
+    }
+    const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : vantle::binary_input_magnitude(byte, in_, false);
+    if (in_->failed != NET_FILE_OK) return false;
+    const auto n = static_cast<size_t>(number);
+    if (n < states_.size()) {
+      PathFrame &top = path_.back();
+      // An EPSILON arc to its own state says nothing: no builder keeps one.
+      if (label != EPSILON || n != top.number) {
+        const uintptr_t entry = states_[n];
+        add_arc(top, label, c, state_of(entry));
+        if (entry & kOpen) has_cycle_ = true;
+      }
+    } else if (n == states_.size() && static_cast<long>(n) < state_count_) {
+      add_arc(path_.back(), label, c, new_state(header.final, false));
+    } else {
+      if (n == states_.size())
+        binary_input_malformed(in_, "more states than the state count");
+      else
+        report_error("get_arc: no state at loc %lld", static_cast<long long>(number));
+      drop_record(in_);
+      return false;
+    }
+    leave_finished_states();
+    in_->pending = vantle::binary_input_byte(in_);
+    return in_->failed == NET_FILE_OK;
+  }
+
+  // The next state by number, linked after the last one; open while it is
+  // on the path.
+  STATE *new_state(bool final, bool open) {
+    STATE *state = alloc_state();
+    state->flags |= STATE_DETERMINISTIC;
+    if (final) state->flags |= STATE_FINAL;
+    states_.push(entry_of(state) | (open ? kOpen : 0));
+    last_->next = state;
+    last_ = state;
+    return state;
+  }
+
+  // Makes the arc, appends it to the state's list and notes whether the
+  // state still has each label once and no EPSILON.
+  void add_arc(PathFrame &top, uint32_t label, uint32_t c, STATE *destination) {
+    ARC *arc = make_arc(label, destination, net_);
+    if (top.tail != nullptr)
+      top.tail->next = arc;
+    else
+      top.state->arcs = arc;
+    top.tail = arc;
+    bool repeated;
+    if (small_labels_) {
+      const uint64_t bit = uint64_t{1} << c;
+      repeated = (top.seen & bit) != 0;
+      top.seen |= bit;
+    } else {
+      repeated = last_user_[c] == top.number;
+      if (!repeated) {
+        log_.push({c, last_user_[c]});
+        last_user_[c] = top.number;
+      }
+    }
+    if (label == EPSILON || repeated) {
+      top.state->flags &= ~STATE_DETERMINISTIC;
+      deterministic_ = false;
+    }
+  }
+
+  // Takes off the path the states whose last arc is read and whose last
+  // subtree is done: each is no longer open, and its entries of the label
+  // log are undone.
+  void leave_finished_states() {
+    while (!path_.empty() && path_.back().done) {
+      const PathFrame &done = path_.back();
+      states_[done.number] &= ~kOpen;
+      while (log_.size() > done.undo_mark) {
+        const Undo undo = log_.pop();
+        last_user_[undo.label] = undo.user;
+      }
+      path_.pop();
+    }
+  }
+
+  NETWORK *net_;
+  BINARY_INPUT *in_;
+  const long state_count_;
+  STATE *start_ = nullptr;
+  STATE *last_ = nullptr;  // states are linked in number order as they are made
+  PodArray<uintptr_t> states_;
+  uint32_t label_count_ = 0;
+  const uint32_t *label_ids_ = nullptr;
+  bool small_labels_ = true;
+  PodArray<uint32_t> canonical_;
+  PodArray<uint32_t> last_user_;
+  PodArray<Undo> log_;
+  PodArray<PathFrame> path_;
+  long arcs_read_ = 0;
+  bool has_cycle_ = false;
+  bool deterministic_ = true;
+};
+
+// Reads the arc section into net. On failure the states made so far are
+// linked into net, so that freeing net frees them.
+bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count) {
+  ArcSectionReader reader(net, in, state_count);
+  reader.start();
+  bool ok = true;
+  if (arc_count > 0 && in->failed == NET_FILE_OK) ok = reader.read_arcs(context, arc_count);
   if (in->failed != NET_FILE_OK) ok = false;
-  last->next = nullptr;
-  net->start = start;
-  net->states = start;
-  net->num_states = static_cast<int32_t>(states.size());
+  reader.link_states();
   if (!ok) return false;
-  if (arcs_read != arc_count) {
-    report_error("get_arcs_and_states: Arc count mismatch. Difference is %ld.", arc_count - arcs_read);
+  if (reader.arcs_read() != arc_count) {
+    report_error("get_arcs_and_states: Arc count mismatch. Difference is %ld.", arc_count - reader.arcs_read());
     drop_record(in);
     return false;
   }
@@ -514,7 +571,7 @@ bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long
     drop_record(in);
     return false;
   }
-  settle_claims(net, deterministic, has_cycle);
+  settle_claims(net, reader.deterministic(), reader.has_cycle());
   return true;
 }
 
@@ -582,7 +639,6 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
                     in->char_size);
     record_input = nullptr;
   }
-  clear_append_cache();
   if (result == nullptr || in->failed != NET_FILE_OK) {
     // Dropped before its byte count (the reader reported why).
     if (result != nullptr && result != net) free_network(result);
@@ -641,7 +697,6 @@ NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, con
   in.file_type = file_type;
   in.char_size = char_size;
   const bool ok = read_arc_section(net, &in, context, state_count, arc_count);
-  clear_append_cache();
   if (ok && in.pending >= 0) {
     // The byte after the section is the caller's again.
     ungetc(in.pending, file);

@@ -17,6 +17,7 @@
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/internal/arc_index.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
@@ -56,6 +57,8 @@ struct Reader {
   vantle::OpenMap<uint64_t, STATE *> by_number{kTag};
   vantle::OpenMap<uint64_t, int> by_name{kTag};  // name hash -> last network with that hash
   vantle::TextBuffer names{kTag};
+  // The arc lists the clauses fill, which may be long and in any order.
+  vantle::ArcIndex arcs;
 };
 
 Reader *reader = nullptr;
@@ -187,7 +190,7 @@ void add_arc(int net, int32_t source, int32_t destination, uint32_t label) {
   ReadNet &read = reader->nets[static_cast<size_t>(net)];
   STATE *from = state_of(net, source);
   STATE *to = state_of(net, destination);
-  add_arc_to_state(read.net, from, label, to);
+  add_arc_to_state_indexed(reader->arcs.get(), read.net, from, label, to);
 }
 
 void add_symbol(int net, uint32_t label) {
@@ -257,6 +260,8 @@ NV *networks_from_prolog_file(FILE *stream, int *line_count) {
       prolog_close_input();
     }
   }
+  // Minimizing rebuilds the lists: the index is done with.
+  release_arc_index(reader->arcs.get());
   for (ReadNet &read : reader->nets) {
     nv_push_back(result, finish_network(read.net));
   }

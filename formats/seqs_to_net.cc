@@ -171,7 +171,7 @@ class DawgBuilder {
       STATE *child = path_[d];
       STATE *found = find_or_register(child);
       if (found != child) {
-        path_[d - 1]->arcs->destination = found;  // the newest arc of the parent
+        redirect_arc(net_, path_[d - 1], path_[d - 1]->arcs, found);  // the newest arc of the parent
         int32_t freed = 0;
         for (ARC *arc = child->arcs, *next; arc != nullptr; arc = next) {
           next = arc->next;

@@ -189,7 +189,7 @@ void convert_twol_net(NETWORK *net) {
       }
       const uint32_t converted = map->items[old] != NO_LABEL ? map->items[old] : map_label(old);
       if (converted != old) withdraw_claims_for_new_arc(net, state, converted, arc->destination);
-      set_arc_label(arc, converted);
+      relabel_arc(net, state, arc, converted);
     }
   }
   for (uint32_t old : mapped) map->items[old] = NO_LABEL;

@@ -206,9 +206,8 @@ bool Unchanged(const Fingerprint &before, const Fingerprint &after) {
 Fingerprint Take(const NETWORK *net) {
   Fingerprint f;
   Index index(net);
-  // Not start_final, which every arc iterator sets from the start state, nor
-  // path_indexed, which copy_fsm withdraws from its source.
-  f.words = {net->flags & ~(NET_START_FINAL | NET_PATH_INDEXED), net->flags2, net->arity, static_cast<uint64_t>(net->num_states),
+  // Not path_indexed, which copy_fsm withdraws from its source.
+  f.words = {net->flags & ~NET_PATH_INDEXED, net->flags2, net->arity, static_cast<uint64_t>(net->num_states),
              static_cast<uint64_t>(net->num_arcs), net->start ? static_cast<uint64_t>(index.At(net->start)) : 99};
   for (const STATE *state : index.states) {
     // Not the client word: copy_fsm leaves the copy of each state there

@@ -102,7 +102,6 @@ NET_FLAGS reference_epsilon_remove(NETWORK *net) {
     if (final) state->flags |= STATE_FINAL;
     state->arcs = gathered.empty() ? nullptr : gathered[0];
   }
-  clear_append_cache();
   for (STATE *state = net->states; state != nullptr; state = state->next) set_state_visit_mark(state, 1);
   STACK *stack = create_stack("States to connect");
   mark_reachable_states(stack, net->start, 0);
@@ -270,7 +269,9 @@ NETWORK *EnteredChain(int count, bool cycle, bool head_first, uint32_t a, uint32
   STATE *hub = make_state(nullptr, net);
   net->start = hub;
   chain.back()->flags |= STATE_FINAL;
-  for (STATE *state : chain) append_arc_to_state(make_arc(a, state, net), hub, net);
+  ARC_INDEX index = {};  // the hub's list grows to a million arcs
+  for (STATE *state : chain) append_arc_indexed(&index, make_arc(a, state, net), hub, net);
+  release_arc_index(&index);
   for (int i = 0; i < count; i++) {
     STATE *state = chain[static_cast<size_t>(i)];
     if (i + 1 < count || cycle)

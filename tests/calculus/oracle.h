@@ -722,7 +722,6 @@ inline void AddTwins(NETWORK *net, std::mt19937 &random, int twins) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
         if (arc->destination == original && state != twin && coin(random)) arc->destination = twin;
   }
-  clear_append_cache();
 }
 
 // Arcs counted over the state list.

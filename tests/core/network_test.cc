@@ -9,6 +9,7 @@
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/heap.h"
+#include "core/internal/arc_index.h"
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
@@ -108,6 +109,11 @@ class NetworkTest : public label_test::LabelTest {
 
 TEST_F(NetworkTest, ConstructorShapes) {
   const uint32_t ab = Pair(a_, b_), other_a = Pair(OTHER, a_), other_eps = Pair(OTHER, EPSILON);
+  // A symbol far up the id range (its sigma is kept in label form).
+  uint32_t far = NO_LABEL;
+  for (int i = 0; i < 1100; i++) far = Sym(("far" + std::to_string(i)).c_str());
+  ASSERT_GE(far, 1024u);
+  const uint32_t other_far = Pair(OTHER, far);
   struct Case {
     const char *name;
     NETWORK *net;
@@ -120,6 +126,8 @@ TEST_F(NetworkTest, ConstructorShapes) {
       {"a:b", label_fsm(ab), 2, 1, 2, false, {ab}, {a_, b_}, {ab}},
       {"?:a", label_fsm(other_a), 2, 2, 2, false, {other_a, a_}, {OTHER, a_}, {a_, other_a}},
       {"?:0", label_fsm(other_eps), 2, 1, 2, false, {other_eps}, {OTHER}, {other_eps}},
+      {"far", label_fsm(far), 2, 1, 1, false, {far}, {far}, {far}},
+      {"?:far", label_fsm(other_far), 2, 2, 2, false, {other_far, far}, {OTHER, far}, {far, other_far}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,10 +449,10 @@ void WalkingAdd(uint32_t label, STATE *state, NETWORK *net, STATE *destination, 
   state->arcs = arc;
 }
 
-// Appending and adding through the list records give exactly what the
+// Appending and adding through an arc-list index give exactly what the
 // walks give, over random mixes of appends, adds, frees and lists edited
-// by hand, on a few states with long lists and on more states than there
-// are records.
+// by hand (which the holder tells the index of), on a few states with long
+// lists and on more states than there are records.
 TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
   // A few labels (lists soon repeat one), or many (long lists stay
   // deterministic for a while).
@@ -467,6 +475,7 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
     for (unsigned seed = 1; seed <= run.seeds; seed++) {
       std::mt19937 random(seed);
       NETWORK *fast = null_fsm(), *slow = null_fsm();
+      vantle::ArcIndex index;
       NET_FLAGS claims = slow->flags;
       std::vector<STATE *> fs{fast->start}, ss{slow->start};
       for (int i = 1; i < n; i++) {
@@ -484,11 +493,12 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
         const int to = static_cast<int>(random() % n);
         const uint32_t label = labels[random() % labels.size()];
         const unsigned op = random() % 40;
+        if (op == 0 || op == 8 || op == 9 || op == 10) index.forget(fs[from]);
         if (op == 0) {
           free_state_arcs(fs[from], fast);
           free_state_arcs(ss[from], slow);
         } else if (op < 8) {
-          add_arc_unless_present(label, fs[from], fast, fs[to], nullptr, 0);
+          index.add(label, fs[from], fast, fs[to]);
           WalkingAdd(label, ss[from], slow, ss[to], &claims);
         } else if (op == 8 && fs[from]->arcs != nullptr && fs[from]->arcs->next != nullptr) {
           // The last arc unlinked by hand and freed.
@@ -520,7 +530,7 @@ TEST_F(NetworkTest, AppendAndAddMatchTheWalkOnRandomSequences) {
             second->next = nullptr;
           }
         } else {
-          append_arc_to_state(make_arc(label, fs[to], fast), fs[from], fast);
+          index.append(make_arc(label, fs[to], fast), fs[from], fast);
           WalkingAppend(make_arc(label, ss[to], slow), ss[from], slow, &claims);
         }
         ASSERT_EQ(fast->flags & kCompared, claims & kCompared) << "seed " << seed << " step " << step;
@@ -563,26 +573,64 @@ TEST_F(NetworkTest, AFreedTailIsForgotten) {
   free_network(net);
 }
 
-// A list edited in the middle by hand is described afresh after
-// clear_append_cache.
-TEST_F(NetworkTest, ClearAppendCacheAfterEditsInTheMiddle) {
-  NETWORK *net = null_fsm();
-  STATE *to = add_state_to_net(net);
-  const uint32_t labels[] = {a_, b_, c_, Sym("d"), Sym("e"), Sym("f"), Sym("g"), Sym("h"), Sym("i")};
-  for (uint32_t label : labels) append_arc_to_state(make_arc(label, to, net), net->start, net);
-  ASSERT_TRUE(net->start->flags & STATE_DETERMINISTIC);
-  // An arc labelled j linked in after the first arc.
-  const uint32_t j = Sym("j");
-  ARC *middle = make_arc(j, to, net);
-  middle->next = net->start->arcs->next;
-  net->start->arcs->next = middle;
-  clear_append_cache();
-  EXPECT_EQ(add_arc_unless_present(j, net->start, net, to, nullptr, 0), nullptr);
-  append_arc_to_state(make_arc(j, to, net), net->start, net);
+// The in-place edits withdraw what the change can break and keep the
+// rest: a relabel the claims about labels, a redirect those about the graph.
+TEST_F(NetworkTest, InPlaceEditsWithdrawTheirClaims) {
+  NETWORK *net = label_fsm(a_);
+  const NET_FLAGS kept = NET_DETERMINISTIC | NET_EPSILON_FREE | NET_LOOP_FREE | NET_PRUNED;
+  ASSERT_EQ(net->flags & kept, kept);
+  relabel_arc(net, net->start, net->start->arcs, EPSILON);
+  EXPECT_FALSE(net->flags & (NET_DETERMINISTIC | NET_EPSILON_FREE | NET_MINIMIZED));
   EXPECT_FALSE(net->start->flags & STATE_DETERMINISTIC);
-  EXPECT_FALSE(net->flags & NET_DETERMINISTIC);
+  EXPECT_EQ(net->flags & (NET_LOOP_FREE | NET_PRUNED), NET_LOOP_FREE | NET_PRUNED);
   CheckClaims(net);
   free_network(net);
+
+  net = label_fsm(a_);
+  STATE *final = net->start->arcs->destination;
+  append_arc_to_state(make_arc(b_, net->start, net), final, net);  // a cycle: no longer loop-free
+  const NET_FLAGS before = net->flags;
+  redirect_arc(net, net->start, net->start->arcs, net->start);
+  EXPECT_FALSE(net->flags & (NET_PRUNED | NET_MINIMIZED | NET_LOOP_FREE));
+  EXPECT_EQ(net->flags & (NET_DETERMINISTIC | NET_EPSILON_FREE), before & (NET_DETERMINISTIC | NET_EPSILON_FREE));
+  CheckClaims(net);
+  free_network(net);
+}
+
+// A list edited in the middle by hand: the plain builders see the edit,
+// and an index that the holder told of it describes the list afresh.
+TEST_F(NetworkTest, EditsInTheMiddleOfALongList) {
+  for (const bool indexed : {false, true}) {
+    NETWORK *net = null_fsm();
+    vantle::ArcIndex index;
+    STATE *to = add_state_to_net(net);
+    const uint32_t labels[] = {a_, b_, c_, Sym("d"), Sym("e"), Sym("f"), Sym("g"), Sym("h"), Sym("i")};
+    for (uint32_t label : labels) {
+      if (indexed)
+        index.append(make_arc(label, to, net), net->start, net);
+      else
+        append_arc_to_state(make_arc(label, to, net), net->start, net);
+    }
+    ASSERT_EQ(index.add(c_, net->start, net, to), nullptr);
+    ASSERT_TRUE(net->start->flags & STATE_DETERMINISTIC);
+    // An arc labelled j linked in after the first arc.
+    const uint32_t j = Sym("j");
+    ARC *middle = make_arc(j, to, net);
+    middle->next = net->start->arcs->next;
+    net->start->arcs->next = middle;
+    index.forget(net->start);
+    if (indexed) {
+      EXPECT_EQ(index.add(j, net->start, net, to), nullptr);
+      index.append(make_arc(j, to, net), net->start, net);
+    } else {
+      EXPECT_EQ(add_arc_unless_present(j, net->start, net, to, nullptr, 0), nullptr);
+      append_arc_to_state(make_arc(j, to, net), net->start, net);
+    }
+    EXPECT_FALSE(net->start->flags & STATE_DETERMINISTIC);
+    EXPECT_FALSE(net->flags & NET_DETERMINISTIC);
+    CheckClaims(net);
+    free_network(net);
+  }
 }
 
 // ---------------------------------------------------------------------
@@ -669,6 +717,21 @@ TEST_F(NetworkTest, VectorizedStatesIterateAndFree) {
   free_arc_iterator(it);
   EXPECT_TRUE(errors_seen.empty());
   free_network(net);  // tables, records and their label lists go back
+}
+
+// An iterator reads a standard network and leaves its flags alone: the
+// start state's final mark is the state's, not a network flag that a later
+// change could leave stale for the writer.
+TEST_F(NetworkTest, ArcIteratorLeavesAStandardNetworksFlagsAlone) {
+  for (const uint32_t id : {a_, EPSILON}) {  // start non-final, start final
+    NETWORK *net = label_fsm(id);
+    const NET_FLAGS before = net->flags;
+    ARC_ITERATOR *it = init_arc_iterator(nullptr, net);
+    EXPECT_EQ(net->flags, before) << id;
+    EXPECT_FALSE(net->flags & NET_START_FINAL) << id;
+    free_arc_iterator(it);
+    free_network(net);
+  }
 }
 
 TEST_F(NetworkTest, DenseVectorsAreFreedAsPlainBlocks) {
