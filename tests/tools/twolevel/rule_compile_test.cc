@@ -1,0 +1,105 @@
+// Compiling rules by operator: each small grammar's transducer against the
+// pair strings it must accept and reject.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/label_map.h"
+#include "core/network.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_compile.h"
+
+namespace {
+
+using twolevel_test::GrammarTest;
+
+class RuleCompileTest : public GrammarTest {
+ protected:
+  // Reads and compiles text; the compiler's output goes to out.
+  static int Compile(const std::string &text, std::string *out) {
+    const Parsed parsed = Parse(text);
+    EXPECT_EQ(parsed.result, 0) << parsed.out;
+    testing::internal::CaptureStdout();
+    const int result = compile_grammar();
+    *out = testing::internal::GetCapturedStdout();
+    return result;
+  }
+  // "a:b", "0:e", "a", "?" as the label of the current map.
+  static uint32_t Label(const std::string &name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos || name.size() == 1) return name_to_label(name.c_str());
+    uint32_t id = NO_LABEL;
+    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
+    return id;
+  }
+  // Walks the (deterministic) transducer over blank-separated pair labels;
+  // a label the network lacks travels as OTHER.
+  static bool Accepts(NETWORK *net, const std::string &pairs) {
+    std::istringstream words(pairs);
+    std::string name;
+    STATE *state = net->start;
+    while (state != nullptr && words >> name) {
+      const uint32_t label = Label(name);
+      const uint32_t walked = sigma_member(net->labels, label) || label == OTHER ? label : OTHER;
+      STATE *next = nullptr;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == walked) next = arc->destination;
+      state = next;
+    }
+    return state != nullptr && final_state_p(state);
+  }
+  struct Case {
+    const char *rules;
+    std::vector<const char *> accepted;
+    std::vector<const char *> rejected;
+  };
+  void Check(const char *alphabet, const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+      std::string out;
+      ASSERT_EQ(Compile(std::string("Alphabet ") + alphabet + " ;\nRules\n" + c.rules + "\n", &out), 0)
+          << c.rules << "\n" << out;
+      NETWORK *net = rule_list->net;
+      ASSERT_NE(net, nullptr) << c.rules;
+      for (const char *w : c.accepted) EXPECT_TRUE(Accepts(net, w)) << c.rules << " should accept " << w;
+      for (const char *w : c.rejected) EXPECT_FALSE(Accepts(net, w)) << c.rules << " should reject " << w;
+    }
+  }
+};
+
+TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("a b c a:b", {
+      {"\"r\" a:b => c _ ;", {"c a:b", "c a", "a", "", "c a:b c a:b"}, {"a:b", "b a:b", "c a:b a:b"}},
+      {"\"r\" a:b <= c _ ;", {"c a:b", "b a", "a:b", "a"}, {"c a", "a:b c a"}},
+      {"\"r\" a:b <=> c _ ;", {"c a:b", "b a", "a"}, {"a:b", "c a", "b a:b"}},
+      {"\"r\" a:b /<= c _ ;", {"a:b", "b a:b", "c a"}, {"c a:b", "a c a:b"}},
+      {"\"r\" a:b => c _ ; b _ ;", {"c a:b", "b a:b", "c a:b b a:b", "a"}, {"a a:b", "c a:b a a:b", "a:b"}},
+      {"\"r\" a:b => c _ ; b _ ; _ c ;", {"c a:b", "b a:b", "a:b c", "a a:b c"}, {"a a:b", "a:b a"}},
+      {"\"r\" a:b => c _ c ; b _ b ;", {"c a:b c", "b a:b b"}, {"c a:b b", "b a:b c", "c a:b"}},
+      {"\"r\" a:b => .#. _ ;", {"a:b c", "a:b"}, {"c a:b", "a a:b"}},
+      {"\"r\" a:b => _ .#. ;", {"c a:b", "a:b"}, {"a:b c"}},
+      {"\"r\" a:b <= .#. _ ;", {"a:b c", "c a"}, {"a", "a c"}},
+      {"\"r\" a:b => ? _ ;", {"c a:b", "a a:b"}, {"a:b"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
+
+TEST_F(RuleCompileTest, InsertionCentersAtEmptyContextSides) {
+  Check("a b 0:e", {
+      {"\"r\" 0:e <= a _ b ;", {"a 0:e b", "b a", "a a"}, {"a b", "b a b"}},
+      {"\"r\" 0:e <= _ b ;", {"0:e b", "a 0:e b", "a"}, {"b", "a b", "0:e b b"}},
+      {"\"r\" 0:e <= a _ ;", {"a 0:e", "a 0:e b", "b"}, {"a", "a b", "b a"}},
+  });
+  // A second insertion pair does not make the first one's rule forbid
+  // every b.
+  Check("a b 0:e 0:i", {
+      {"\"r\" 0:e <= _ b ;", {"0:e b", "a 0:e b"}, {"b", "0:i b"}},
+  });
+}
+
+}  // namespace
