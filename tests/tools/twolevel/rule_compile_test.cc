@@ -55,10 +55,10 @@ class RuleCompileTest : public GrammarTest {
     std::vector<const char *> accepted;
     std::vector<const char *> rejected;
   };
-  void Check(const char *alphabet, const std::vector<Case> &cases) {
+  void Check(const char *declarations, const std::vector<Case> &cases) {
     for (const Case &c : cases) {
       std::string out;
-      ASSERT_EQ(Compile(std::string("Alphabet ") + alphabet + " ;\nRules\n" + c.rules + "\n", &out), 0)
+      ASSERT_EQ(Compile(std::string("Alphabet ") + declarations + " ;\nRules\n" + c.rules + "\n", &out), 0)
           << c.rules << "\n" << out;
       NETWORK *net = rule_list->net;
       ASSERT_NE(net, nullptr) << c.rules;
@@ -100,6 +100,52 @@ TEST_F(RuleCompileTest, InsertionCentersAtEmptyContextSides) {
   Check("a b 0:e 0:i", {
       {"\"r\" 0:e <= _ b ;", {"0:e b", "a 0:e b"}, {"b", "0:i b"}},
   });
+}
+
+TEST_F(RuleCompileTest, DiacriticsAreIgnoredInContextsUnlessAttended) {
+  Check("a b c a:b ; Diacritics d", {
+      {"\"r\" a:b => c _ ;", {"c a:b", "c d:0 a:b", "c d:0 d:0 a:b"}, {"d:0 a:b", "c a d:0 a:b"}},
+      {"\"r\" a:b <= c _ ;", {"c d:0 a:b"}, {"c d:0 a"}},
+      {"\"r\" Attention = (d) a:b => c _ ;", {"c a:b"}, {"c d:0 a:b"}},
+  });
+  // The attended diacritic is ignored again in the next rule.
+  std::string out;
+  ASSERT_EQ(Compile("Alphabet a b c a:b ; Diacritics d ;\nRules\n\"r\" Attention = (d) a:b => c _ ;\n"
+                    "\"s\" a:b => c _ ;\n", &out), 0) << out;
+  EXPECT_FALSE(Accepts(rule_list->net, "c d:0 a:b"));
+  EXPECT_TRUE(Accepts(rule_list->next->net, "c d:0 a:b"));
+}
+
+TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
+  struct Progress {
+    const char *rules;
+    const char *expected;  // a piece of the output
+  };
+  const Progress cases[] = {
+      {"\"r\" a:b => c _ ; b _ ; _ c ;", "    a:b => 3 2 1"},
+      {"\"r\" a:b <=> c _ ;", "    a:b <=>"},
+      {"\"r\" c <= a _ ;",
+       "\n*** Notice: In \"r\""},
+      {"\"r\" c <= a _ ;", "\n*** is redundant because the lexical side of \"c\"\n"
+                            "    has no other possible surface realization.\n"},
+      {"\"r\" c <=> a _ ;", "\n*** the left arrow part is redundant because"},
+  };
+  for (const Progress &c : cases) {
+    std::string out;
+    ASSERT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), 0) << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
+  }
+  // Three contexts leave three bracket pairs in the label map, none in a
+  // transducer.
+  std::string out;
+  ASSERT_EQ(Compile("Alphabet a b c a:b ;\nRules\n\"r\" a:b => c _ ; b _ ; _ c ;\n", &out), 0);
+  for (const char *name : {"<0<", ">0>", "<1<", ">1>", "<2<", ">2>"}) {
+    uint32_t id = NO_LABEL;
+    intern_thin_symbol(&id, name);
+    EXPECT_FALSE(sigma_member(rule_list->net->sigma, id)) << name;
+    EXPECT_FALSE(sigma_member(rule_list->net->labels, id)) << name;
+  }
+  EXPECT_GE(bracket_pairs, 3);
 }
 
 }  // namespace
