@@ -305,43 +305,16 @@ void compile_exclusion(void) {
 
 namespace {
 
-void add_net_labels(ALPH **labels, const NETWORK *net) {
-  if (net == nullptr) return;
-  if (net->labels != nullptr) {
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, net->labels);
-    for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
-      if (label != EPSILON) *labels = sigma_add_to(label, *labels);
-  }
-  if (sigma_member(net->sigma, OTHER)) *labels = sigma_add_to(OTHER, *labels);
-}
-
-// The label list of the rule: every label of its components and every
-// feasible pair, each its own class until the components are compacted.
+// The label list: the first label of every class of the rule's
+// partition, in partition order.
 void fill_rule_labels(RULE *rule) {
-  ALPH *labels = make_alph(ALPH_BINARY_FORM, 0);
-  if (feasible_pairs != nullptr) {
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, feasible_pairs);
-    for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
-      labels = sigma_add_to(label, labels);
-  }
-  for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
-    if (subrule->center != nullptr) add_net_labels(&labels, subrule->center->net);
-    add_net_labels(&labels, subrule->alternatives);
-    for (CONTEXT *context : {subrule->contexts, subrule->added_contexts})
-      for (; context != nullptr; context = context->next) {
-        add_net_labels(&labels, context->left->net);
-        add_net_labels(&labels, context->right->net);
-      }
-  }
-  if (!closed_sigma_switch) labels = sigma_add_to(OTHER, labels);
   if (label_vector == nullptr) add_label_vector(EPSILON);
   label_vector[0] = 0;
-  labels = binary_to_label(labels);
-  for (int32_t i = 0; i < labels->len; i++)
-    if (labels->items[i] != EPSILON && !bracket_label_p(labels->items[i])) add_label_vector(labels->items[i]);
-  free_alph(labels);
+  const ALPH_VECTOR *partition = rule->partition;
+  for (int32_t i = 0; partition != nullptr && i < partition->len; i++) {
+    const ALPH *alph = partition->alphs[i];
+    if (alph != nullptr && alph->len > 0 && alph->items[0] != EPSILON) add_label_vector(alph->items[0]);
+  }
 }
 
 }  // namespace
@@ -400,6 +373,7 @@ void compile_rules(void) {
     if (rule->cases > 1) printf("%d cases of ", rule->cases);
     printf("\"%s\"", rule->name);
     fflush(stdout);
+    compact_components();
     compile_subrules();
   }
   if (grammar_error) {

@@ -2,9 +2,11 @@
 // feasible pairs.
 #include "tools/twolevel/rule_components.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "calculus/ignore.h"
+#include "calculus/labelset.h"
 #include "calculus/minimize.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
@@ -13,6 +15,8 @@
 #include "calculus/substitute.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
+#include "core/char_class.h"
+#include "core/memory.h"
 #include "core/errors.h"
 #include "core/lab_vector.h"
 #include "core/label_map.h"
@@ -203,5 +207,154 @@ void compile_rule_components(void) {
       rule->attention = nullptr;
     }
   }
-  flush_word_out(stdout, 1, 72);
+  end_line_out(72, stdout);
+}
+
+namespace {
+
+// Label order of classes: a class without labels first, then by first
+// label.
+bool class_before(const ALPH *a, const ALPH *b) {
+  if (a == nullptr || a->len == 0) return b != nullptr && b->len != 0;
+  if (b == nullptr || b->len == 0) return false;
+  return compare_arc_labels(a->items[0], b->items[0]) < 0;
+}
+
+void sort_class(ALPH *alph) {
+  if (alph == nullptr || alph->len < 2) return;
+  std::stable_sort(alph->items, alph->items + alph->len,
+                   [](uint32_t a, uint32_t b) { return compare_arc_labels(a, b) < 0; });
+}
+
+void sort_classes(ALPH_VECTOR *partition) {
+  for (int32_t i = 0; i < partition->len; i++) sort_class(partition->alphs[i]);
+  std::stable_sort(partition->alphs, partition->alphs + partition->len, class_before);
+}
+
+bool holds_other(const ALPH_VECTOR *partition) {
+  for (int32_t i = 0; i < partition->len; i++)
+    if (partition->alphs[i] != nullptr && sigma_member(partition->alphs[i], OTHER)) return true;
+  return false;
+}
+
+void push_component(NV *nets, NETWORK *net) {
+  if (net != nullptr) nv_push_back(nets, min_fsm(net, 0));
+}
+
+void push_contexts(NV *nets, CONTEXT *contexts) {
+  for (CONTEXT *context = contexts; context != nullptr; context = context->next) {
+    push_component(nets, context->left->net);
+    push_component(nets, context->right->net);
+  }
+}
+
+}  // namespace
+
+ALPH_VECTOR *partition_of_networks(NV *nets) {
+  EQV_CLASS_TABLE *table = eqv_classes(nets);
+  ALPH_VECTOR *partition = static_cast<ALPH_VECTOR *>(vantle_malloc(sizeof(ALPH_VECTOR), "MAKE_ALPH_VECTOR"));
+  partition->len = 0;
+  partition->alphs = static_cast<ALPH **>(vantle_malloc(sizeof(ALPH *) * (table->count + 1), "MAKE_ALPH_VECTOR"));
+  for (int32_t i = 0; i < table->count; i++) {
+    if (table->entries[i] == nullptr) continue;
+    partition->alphs[partition->len++] = binary_to_label(table->entries[i]);
+    table->entries[i] = nullptr;
+  }
+  free_eqv_class_table(&table);
+  sort_classes(partition);
+  return partition;
+}
+
+uint32_t class_representative(const ALPH_VECTOR *partition, uint32_t label) {
+  uint32_t other = NO_LABEL;
+  for (int32_t i = 0; i < partition->len; i++) {
+    const ALPH *alph = partition->alphs[i];
+    if (alph == nullptr || alph->len == 0) continue;
+    if (sigma_member(alph, label)) return alph->items[0];
+    if (sigma_member(alph, OTHER)) other = alph->items[0];
+  }
+  return other;
+}
+
+NETWORK *keep_class_representatives(NETWORK *net, ALPH *members, ALPH *representatives) {
+  bool removed = false;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    ARC **link = &state->arcs;
+    while (*link != nullptr) {
+      ARC *arc = *link;
+      const uint32_t label = arc_label(arc);
+      if (sigma_member(members, label) && !sigma_member(representatives, label)) {
+        *link = arc->next;
+        free_arc(arc);
+        net->num_arcs--;
+        removed = true;
+      } else {
+        link = &arc->next;
+      }
+    }
+  }
+  if (removed) withdraw_claims_for_removal(net);
+  ALPH *labels = make_alph(ALPH_BINARY_FORM, 0);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, net->labels);
+  for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
+    if (!sigma_member(members, label) || sigma_member(representatives, label)) labels = sigma_add_to(label, labels);
+  free_alph(net->labels);
+  net->labels = binary_to_label(labels);
+  free_alph(net->sigma);
+  net->sigma = label_to_binary(copy_alphabet(net->labels));
+  return net;
+}
+
+void compact_components(void) {
+  RULE *rule = current_rule;
+  NV *nets = make_nv(0);
+  for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
+    push_component(nets, subrule->center->net);
+    push_component(nets, subrule->alternatives);
+    push_contexts(nets, subrule->contexts);
+    push_contexts(nets, subrule->added_contexts);
+  }
+  ALPH_VECTOR *partition = partition_of_networks(nets);
+  if (!holds_other(partition)) {
+    ALPH *other = make_alph(ALPH_LABEL_FORM, 0);
+    other = sigma_add_to(OTHER, other);
+    partition->alphs[partition->len++] = other;
+    sort_classes(partition);
+  }
+  ALPH *members = make_alph(ALPH_BINARY_FORM, 0);
+  ALPH *representatives = make_alph(ALPH_BINARY_FORM, 0);
+  for (int32_t i = 0; i < partition->len; i++) {
+    const ALPH *alph = partition->alphs[i];
+    for (int32_t j = 0; alph != nullptr && j < alph->len; j++) {
+      members = sigma_add_to(alph->items[j], members);
+      if (j == 0) representatives = sigma_add_to(alph->items[j], representatives);
+    }
+  }
+  for (int32_t i = 0; i < nets->len; i++) keep_class_representatives(nets->nets[i], members, representatives);
+  free_alph(members);
+  free_alph(representatives);
+  free_nv_only(nets);
+  if (rule->partition != nullptr) free_alph_vector(rule->partition);
+  rule->partition = partition;
+}
+
+void print_eqv_partition(const ALPH_VECTOR *partition, FILE *stream, int32_t margin, int32_t indent) {
+  if (stream == nullptr) stream = stdout;
+  char_out('(');
+  const int32_t count = partition == nullptr ? 0 : partition->len;
+  for (int32_t i = 0; i < count; i++) {
+    const ALPH *alph = partition->alphs[i];
+    const int32_t len = alph == nullptr ? 0 : alph->len;
+    char_out('(');
+    for (int32_t j = 0; j < len; j++) {
+      label_out(alph->items[j], 0);
+      if (j + 1 < len) flush_word_out(stream, indent, margin);
+    }
+    char_out(')');
+    if (i + 1 < count) flush_word_out(stream, indent, margin);
+  }
+  char_out(')');
+  flush_word_out(stream, indent, margin);
+  end_line_out(margin, stream);
 }

@@ -10,17 +10,37 @@
 #define VANTLE_TOOLS_TWOLEVEL_RULE_COMPONENTS_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "tools/twolevel/rule_records.h"
 
 struct ALPH;
 struct NETWORK;
+struct NV;
+struct ALPH_VECTOR;
 
 void compile_rule_components(void);
 void apply_attention(ALPH *attention);
 int compile_subrule_components(void);
 NETWORK *center_alternatives(void);
 void center_symbol_alternatives(uint32_t symbol, ALPH *center_sigma);
+
+// The rule's class partition and its components recoded over one
+// representative per class (the first label of each class, classes and
+// their labels in label display order; a class holds OTHER).
+void compact_components(void);
+// The classes of labels that no network of the vector tells apart.
+ALPH_VECTOR *partition_of_networks(NV *nets);
+// The representative of the label's class (OTHER's class for a label in
+// none).
+uint32_t class_representative(const ALPH_VECTOR *partition, uint32_t label);
+// Drops arcs whose label is a member but not a representative; labels and
+// sigma follow. In place.
+NETWORK *keep_class_representatives(NETWORK *net, ALPH *members, ALPH *representatives);
+
+// The classes as "((a b) (c:d) (e:0 f))", words wrapped at margin and
+// continued after indent; the line is ended. Null stream: standard output.
+void print_eqv_partition(const ALPH_VECTOR *partition, FILE *stream, int32_t margin, int32_t indent);
 
 // OTHER arcs replaced by the alphabet's labels the network lacks (no
 // alphabet: deleted); the network is flagged closed_sigma when OTHER is

@@ -10,6 +10,7 @@
 #include "tools/twolevel/analysis.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_components.h"
 
 namespace {
 
@@ -34,15 +35,16 @@ class RuleCompileTest : public GrammarTest {
     intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
     return id;
   }
-  // Walks the (deterministic) transducer over blank-separated pair labels;
-  // a label the network lacks travels as OTHER.
-  static bool Accepts(NETWORK *net, const std::string &pairs) {
+  // Walks the rule's (deterministic) transducer over blank-separated pair
+  // labels, each through its class representative.
+  static bool Accepts(const RULE *rule, const std::string &pairs) {
+    NETWORK *net = rule->net;
     std::istringstream words(pairs);
     std::string name;
     STATE *state = net->start;
     while (state != nullptr && words >> name) {
       const uint32_t label = Label(name);
-      const uint32_t walked = sigma_member(net->labels, label) || label == OTHER ? label : OTHER;
+      const uint32_t walked = class_representative(rule->partition, label);
       STATE *next = nullptr;
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
         if (arc_label(arc) == walked) next = arc->destination;
@@ -62,8 +64,8 @@ class RuleCompileTest : public GrammarTest {
           << c.rules << "\n" << out;
       NETWORK *net = rule_list->net;
       ASSERT_NE(net, nullptr) << c.rules;
-      for (const char *w : c.accepted) EXPECT_TRUE(Accepts(net, w)) << c.rules << " should accept " << w;
-      for (const char *w : c.rejected) EXPECT_FALSE(Accepts(net, w)) << c.rules << " should reject " << w;
+      for (const char *w : c.accepted) EXPECT_TRUE(Accepts(rule_list, w)) << c.rules << " should accept " << w;
+      for (const char *w : c.rejected) EXPECT_FALSE(Accepts(rule_list, w)) << c.rules << " should reject " << w;
     }
   }
 };
@@ -112,8 +114,8 @@ TEST_F(RuleCompileTest, DiacriticsAreIgnoredInContextsUnlessAttended) {
   std::string out;
   ASSERT_EQ(Compile("Alphabet a b c a:b ; Diacritics d ;\nRules\n\"r\" Attention = (d) a:b => c _ ;\n"
                     "\"s\" a:b => c _ ;\n", &out), 0) << out;
-  EXPECT_FALSE(Accepts(rule_list->net, "c d:0 a:b"));
-  EXPECT_TRUE(Accepts(rule_list->next->net, "c d:0 a:b"));
+  EXPECT_FALSE(Accepts(rule_list, "c d:0 a:b"));
+  EXPECT_TRUE(Accepts(rule_list->next, "c d:0 a:b"));
 }
 
 TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
@@ -146,6 +148,31 @@ TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
     EXPECT_FALSE(sigma_member(rule_list->net->labels, id)) << name;
   }
   EXPECT_GE(bracket_pairs, 3);
+}
+
+TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
+  struct Classes {
+    const char *rules;
+    const char *partition;
+  };
+  const Classes cases[] = {
+      {"\"r\" a:b => c _ ;", "((? a b) (c) (a:b))\n"},
+      {"\"r\" a:b <= c _ ;", "((? b) (a) (c) (a:b))\n"},
+      {"\"r\" a:b => [c | b] _ ;", "((? a) (b c) (a:b))\n"},
+  };
+  for (const Classes &c : cases) {
+    std::string out;
+    ASSERT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), 0) << out;
+    testing::internal::CaptureStdout();
+    print_eqv_partition(rule_list->partition, stdout, 78, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.partition) << c.rules;
+    // The transducer has one arc per class at most at each state.
+    for (STATE *state = rule_list->net->states; state != nullptr; state = state->next) {
+      int arcs = 0;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs++;
+      EXPECT_LE(arcs, rule_list->partition->len) << c.rules;
+    }
+  }
 }
 
 }  // namespace
