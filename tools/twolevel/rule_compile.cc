@@ -51,8 +51,30 @@ NETWORK *concat3(NETWORK *x, NETWORK *y, NETWORK *z) {
 // The network of the empty string.
 NETWORK *empty_string_net() { return label_fsm(EPSILON); }
 
+// The network over the whole label list and n bracket pairs: OTHER arcs
+// get the labels the sigma lacks beside them, then every label joins the
+// sigma. A network that lost labels it never uses (a context anchored at
+// the string start has none) then means the same against S*.
+NETWORK *over_labels(NETWORK *net, int32_t n) {
+  ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
+  const int32_t count = label_vector == nullptr ? 0 : static_cast<int32_t>(label_vector[0]);
+  for (int32_t i = 1; i <= count; i++) labels = sigma_add_to(label_vector[i], labels);
+  for (int32_t k = 0; k < n; k++) {
+    labels = sigma_add_to(left_brackets[k], labels);
+    labels = sigma_add_to(right_brackets[k], labels);
+  }
+  net = expand_other_pairs(net, labels, 1);
+  // OTHER in the list stands for the labels no component names: a
+  // network that claims a closed sigma would leave them out.
+  if (sigma_member(labels, OTHER)) net->flags &= ~NET_CLOSED_SIGMA;
+  for (int32_t i = 0; i < labels->len; i++)
+    if (labels->items[i] != OTHER) net->sigma = sigma_add_to(labels->items[i], net->sigma);
+  free_alph(labels);
+  return net;
+}
+
 // S* with n bracket pairs minus net (consumed): its complement.
-NETWORK *complement_in(NETWORK *net, int32_t n) { return minus_fsm(lab_star_fsm(n), net, 0, 0, 1); }
+NETWORK *complement_in(NETWORK *net, int32_t n) { return minus_fsm(lab_star_fsm(n), over_labels(net, n), 0, 0, 1); }
 
 // One pair of the label list that is not a string of the center.
 NETWORK *non_center_pair(NETWORK *center) {

@@ -36,7 +36,8 @@ class RuleCompileTest : public GrammarTest {
     return id;
   }
   // Walks the rule's (deterministic) transducer over blank-separated pair
-  // labels, each through its class representative.
+  // labels, each through its class representative (as OTHER when the
+  // transducer's sigma lacks it).
   static bool Accepts(const RULE *rule, const std::string &pairs) {
     NETWORK *net = rule->net;
     std::istringstream words(pairs);
@@ -44,7 +45,8 @@ class RuleCompileTest : public GrammarTest {
     STATE *state = net->start;
     while (state != nullptr && words >> name) {
       const uint32_t label = Label(name);
-      const uint32_t walked = class_representative(rule->partition, label);
+      uint32_t walked = class_representative(rule->partition, label);
+      if (!sigma_member(net->sigma, walked)) walked = OTHER;
       STATE *next = nullptr;
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
         if (arc_label(arc) == walked) next = arc->destination;
@@ -175,4 +177,22 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
   }
 }
 
+TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("a b c b:0 0:c 0:a", {
+      {"\"r1\" a => _ ;", {"a", "a a", "b a"}, {}},
+      {"\"r1\" a => _ ; b _ ;", {"a", "a a", "b a"}, {}},
+      {"\"r1\" b => _ ;", {"b", "a a", "b a"}, {}},
+    });
+    Check("a b c b:0 0:c c:a", {
+      {"\"r0\" a /<= .#. _ c .#. ;", {"b", "a c b", "c"}, {"a c"}},
+      {"\"r0\" a /<= .#. _ c ;", {"b", "b a c", "c"}, {"a c", "a c b"}},
+      {"\"r0\" a /<= _ c .#. ;", {"b", "a c b", "c"}, {"a c", "b a c"}},
+      {"\"r0\" a /<= .#. _ .#. ;", {"b", "a c", "c"}, {"a"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
 }  // namespace
