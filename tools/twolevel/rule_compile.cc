@@ -12,6 +12,7 @@
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/prune.h"
+#include "calculus/reverse.h"
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
@@ -22,11 +23,13 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "core/output_buffer.h"
 #include "tools/twolevel/analysis.h"
 #include "tools/twolevel/expansion.h"
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/label_values.h"
+#include "tools/twolevel/re_to_net.h"
 #include "tools/twolevel/rule_components.h"
 
 CONTEXT *current_context = nullptr;
@@ -397,6 +400,7 @@ void compile_rules(void) {
     fflush(stdout);
     compact_components();
     compile_subrules();
+    if (rule->net != nullptr) adjust_eqv_partition();
   }
   if (grammar_error) {
     printf("\n*** Warning: The following rules are defective:\n");
@@ -442,4 +446,59 @@ int compile_grammar(void) {
   compile_rules();
   printf("\nDone.\n");
   return grammar_error;
+}
+
+namespace {
+
+bool all_contexts_empty(const RULE *rule) {
+  for (const SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next)
+    for (const CONTEXT *context = subrule->contexts; context != nullptr; context = context->next)
+      if (!empty_side_p(context->left) || !empty_side_p(context->right)) return false;
+  return true;
+}
+
+// Whether the lexical side of the rule's center accepts the empty string,
+// from the center compiled afresh.
+bool center_lexical_empty_p(RULE *rule) {
+  NETWORK *center = re_to_net(rule->center);
+  if (center == nullptr) return false;
+  center = upper_fsm(center, 0, 1);
+  const bool empty = center->start != nullptr && final_state_p(center->start);
+  free_network(center);
+  rule->center->net = nullptr;
+  return empty;
+}
+
+}  // namespace
+
+void adjust_eqv_partition(void) {
+  RULE *rule = current_rule;
+  NETWORK *net = rule->net;
+  ALPH_VECTOR *partition = rule->partition;
+  if (net == nullptr || partition == nullptr) return;
+  const bool has_other_arcs = sigma_member(net->labels, OTHER);
+  for (int32_t i = 0; i < partition->len; i++) {
+    ALPH *members = partition->alphs[i];
+    if (members == nullptr || members->len == 0) continue;
+    const uint32_t representative = members->items[0];
+    const bool passes = sigma_member(net->labels, representative) ||
+                        (has_other_arcs && !sigma_member(net->sigma, representative));
+    if (passes) continue;
+    if (rule->op == ARROW_EXCLUDE && all_contexts_empty(rule)) continue;
+    grammar_error = 1;
+    if (rule->serial > 0) {
+      printf("\n");
+      rule->serial = -1;
+    }
+    printf("*** Error: Rule \"%s\" ", rule->name);
+    printf("\n    is defective.  ");
+    printf("It disallows\n    ");
+    twol_sigma_out(members, stdout, 2);
+    end_line_out(72, stdout);
+    if (center_lexical_empty_p(rule)) {
+      printf("    Perhaps the rule requires an ");
+      printf("infinite progression of ");
+      printf("\"%s\"\n", re_text(rule->center));
+    }
+  }
 }

@@ -31,6 +31,11 @@ void compile_left_arrow(int twice);
 void compile_right_arrow(int twice);
 void compile_exclusion(void);
 
+// After a rule is compiled: every class its transducer never lets
+// through makes the rule defective (reported; grammar_error set), unless
+// the rule is a /<= whose contexts are all "_".
+void adjust_eqv_partition(void);
+
 // The one-state network of the label list's loops and n bracket pairs.
 NETWORK *lab_star_fsm(int32_t n);
 // acc absent: the complement of x y z; present: acc minus x y z. Consumes

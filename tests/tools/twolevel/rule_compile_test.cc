@@ -195,4 +195,28 @@ TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
   }
   closed_sigma_switch = 0;
 }
+TEST_F(RuleCompileTest, DefectiveRules) {
+  struct Defect {
+    const char *rules;
+    int result;
+    const char *expected;  // a piece of the output, or null for no report
+  };
+  const Defect cases[] = {
+      {"\"r\" a:b /<= _ ;", 0, nullptr},
+      {"\"r\" a:b => c _ ;", 0, nullptr},
+      {"\"r\" a:b => c _ ;\n\"s\" a:b /<= ? _ ; _ ? ; .#. _ .#. ;", 1,
+       "\n*** Error: Rule \"s\" \n    is defective.  It disallows\n    a:b\n"},
+      {"\"r\" a:b => c _ ;\n\"s\" a:b /<= ? _ ; _ ? ; .#. _ .#. ;", 1,
+       "\n*** Warning: The following rules are defective:\n   \"s\"\n"},
+  };
+  for (const Defect &c : cases) {
+    std::string out;
+    EXPECT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), c.result) << out;
+    if (c.expected == nullptr)
+      EXPECT_EQ(out.find("defective"), std::string::npos) << c.rules << "\n" << out;
+    else
+      EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
+  }
+}
+
 }  // namespace
