@@ -15,18 +15,25 @@ NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy) {
   ALPH *own = label_to_binary(sigma(net));
   if (!sigma_member(own, OTHER) || alphabet == nullptr) return net;
   // The plain symbols of the alphabet that the net does not know, then
-  // OTHER itself, so that every OTHER keeps its own arc.
+  // OTHER itself, so that every OTHER keeps its own arc. Under PAIR_SIGMA
+  // a pair label is a symbol of its own and is expanded alike.
   ALPH *symbols = make_alph(ALPH_LABEL_FORM, 0);
+  bool pairs = false;
   ALPH_ITERATOR it;
   start_alph_iterator(&it, alphabet);
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
     if (sigma_member(own, id) || LABEL_MAP == nullptr || id >= LABEL_MAP->count) continue;
     const LABEL *label = LABEL_MAP->items[id];
-    if (label->arity == 1 && label->plain) sigma_add_to(id, symbols);
+    if (label->arity == 1 && label->plain) {
+      sigma_add_to(id, symbols);
+    } else if (PAIR_SIGMA == 1 && label->arity == 2) {
+      sigma_add_to(id, symbols);
+      pairs = true;
+    }
   }
   if (symbols->len > 0) {
     sigma_add_to(OTHER, symbols);
-    substitute_symbol(net, symbols, OTHER, 0, 0, 1);
+    substitute_symbol(net, symbols, OTHER, 0, pairs ? 1 : 0, 1);
   }
   free_alph(symbols);
   return net;

@@ -75,4 +75,22 @@ TEST_F(SigmaOtherTest, HarmonizeSigmas) {
     EXPECT_TRUE(oracle::ClaimsHold(n));
 }
 
+TEST_F(SigmaOtherTest, PairLabelsAreSymbolsUnderPairSigma) {
+  // With pair labels counted as symbols, a pair the network does not know
+  // travels beside OTHER like any unknown symbol; without, it is left out.
+  const uint32_t a = Sym("a"), b = Sym("b"), a_b = Pair(a, b);
+  const int saved = PAIR_SIGMA;
+  for (int pair_sigma : {0, 1}) {
+    PAIR_SIGMA = pair_sigma;
+    NetPtr any(BuildNetwork(2, {1}, {{0, OTHER, 1}}));
+    NetPtr just_pair(label_fsm(a_b));
+    harmonize_sigmas(any.get(), just_pair.get());
+    const std::set<uint32_t> expected =
+        pair_sigma ? std::set<uint32_t>{OTHER, a_b} : std::set<uint32_t>{OTHER, a, b};
+    EXPECT_EQ(ArcLabels(any.get()), expected) << "PAIR_SIGMA " << pair_sigma;
+    EXPECT_TRUE(oracle::ClaimsHold(any.get()));
+  }
+  PAIR_SIGMA = saved;
+}
+
 }  // namespace

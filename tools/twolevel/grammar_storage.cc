@@ -176,9 +176,12 @@ void free_rule_nets(RULE *rules) {
     if (rule->net != nullptr) {
       free_network(rule->net);
       rule->net = nullptr;
-      continue;
     }
     for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
+      if (subrule->net != nullptr) {
+        free_network(subrule->net);
+        subrule->net = nullptr;
+      }
       if (subrule->center != nullptr && subrule->center->net != nullptr) {
         free_network(subrule->center->net);
         subrule->center->net = nullptr;
@@ -187,7 +190,7 @@ void free_rule_nets(RULE *rules) {
         free_network(subrule->alternatives);
         subrule->alternatives = nullptr;
       }
-      for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) {
+      for (CONTEXT *context : {subrule->contexts, subrule->added_contexts}) for (; context != nullptr; context = context->next) {
         for (RE_CELL *side : {context->left, context->right}) {
           if (side != nullptr && side->net != nullptr) {
             free_network(side->net);

@@ -1,0 +1,222 @@
+// Compiling rules by operator: each small grammar's transducer against the
+// pair strings it must accept and reject.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/label_map.h"
+#include "core/network.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_components.h"
+
+namespace {
+
+using twolevel_test::GrammarTest;
+
+class RuleCompileTest : public GrammarTest {
+ protected:
+  // Reads and compiles text; the compiler's output goes to out.
+  static int Compile(const std::string &text, std::string *out) {
+    const Parsed parsed = Parse(text);
+    EXPECT_EQ(parsed.result, 0) << parsed.out;
+    testing::internal::CaptureStdout();
+    const int result = compile_grammar();
+    *out = testing::internal::GetCapturedStdout();
+    return result;
+  }
+  // "a:b", "0:e", "a", "?" as the label of the current map.
+  static uint32_t Label(const std::string &name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos || name.size() == 1) return name_to_label(name.c_str());
+    uint32_t id = NO_LABEL;
+    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
+    return id;
+  }
+  // Walks the rule's (deterministic) transducer over blank-separated pair
+  // labels, each through its class representative (as OTHER when the
+  // transducer's sigma lacks it).
+  static bool Accepts(const RULE *rule, const std::string &pairs) {
+    NETWORK *net = rule->net;
+    std::istringstream words(pairs);
+    std::string name;
+    STATE *state = net->start;
+    while (state != nullptr && words >> name) {
+      const uint32_t label = Label(name);
+      uint32_t walked = class_representative(rule->partition, label);
+      if (!sigma_member(net->sigma, walked)) walked = OTHER;
+      STATE *next = nullptr;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == walked) next = arc->destination;
+      state = next;
+    }
+    return state != nullptr && final_state_p(state);
+  }
+  struct Case {
+    const char *rules;
+    std::vector<const char *> accepted;
+    std::vector<const char *> rejected;
+  };
+  void Check(const char *declarations, const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+      std::string out;
+      ASSERT_EQ(Compile(std::string("Alphabet ") + declarations + " ;\nRules\n" + c.rules + "\n", &out), 0)
+          << c.rules << "\n" << out;
+      NETWORK *net = rule_list->net;
+      ASSERT_NE(net, nullptr) << c.rules;
+      for (const char *w : c.accepted) EXPECT_TRUE(Accepts(rule_list, w)) << c.rules << " should accept " << w;
+      for (const char *w : c.rejected) EXPECT_FALSE(Accepts(rule_list, w)) << c.rules << " should reject " << w;
+    }
+  }
+};
+
+TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("a b c a:b", {
+      {"\"r\" a:b => c _ ;", {"c a:b", "c a", "a", "", "c a:b c a:b"}, {"a:b", "b a:b", "c a:b a:b"}},
+      {"\"r\" a:b <= c _ ;", {"c a:b", "b a", "a:b", "a"}, {"c a", "a:b c a"}},
+      {"\"r\" a:b <=> c _ ;", {"c a:b", "b a", "a"}, {"a:b", "c a", "b a:b"}},
+      {"\"r\" a:b /<= c _ ;", {"a:b", "b a:b", "c a"}, {"c a:b", "a c a:b"}},
+      {"\"r\" a:b => c _ ; b _ ;", {"c a:b", "b a:b", "c a:b b a:b", "a"}, {"a a:b", "c a:b a a:b", "a:b"}},
+      {"\"r\" a:b => c _ ; b _ ; _ c ;", {"c a:b", "b a:b", "a:b c", "a a:b c"}, {"a a:b", "a:b a"}},
+      {"\"r\" a:b => c _ c ; b _ b ;", {"c a:b c", "b a:b b"}, {"c a:b b", "b a:b c", "c a:b"}},
+      {"\"r\" a:b => .#. _ ;", {"a:b c", "a:b"}, {"c a:b", "a a:b"}},
+      {"\"r\" a:b => _ .#. ;", {"c a:b", "a:b"}, {"a:b c"}},
+      {"\"r\" a:b <= .#. _ ;", {"a:b c", "c a"}, {"a", "a c"}},
+      {"\"r\" a:b => ? _ ;", {"c a:b", "a a:b"}, {"a:b"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
+
+TEST_F(RuleCompileTest, InsertionCentersAtEmptyContextSides) {
+  Check("a b 0:e", {
+      {"\"r\" 0:e <= a _ b ;", {"a 0:e b", "b a", "a a"}, {"a b", "b a b"}},
+      {"\"r\" 0:e <= _ b ;", {"0:e b", "a 0:e b", "a"}, {"b", "a b", "0:e b b"}},
+      {"\"r\" 0:e <= a _ ;", {"a 0:e", "a 0:e b", "b"}, {"a", "a b", "b a"}},
+  });
+  // A second insertion pair does not make the first one's rule forbid
+  // every b.
+  Check("a b 0:e 0:i", {
+      {"\"r\" 0:e <= _ b ;", {"0:e b", "a 0:e b"}, {"b", "0:i b"}},
+  });
+}
+
+TEST_F(RuleCompileTest, DiacriticsAreIgnoredInContextsUnlessAttended) {
+  Check("a b c a:b ; Diacritics d", {
+      {"\"r\" a:b => c _ ;", {"c a:b", "c d:0 a:b", "c d:0 d:0 a:b"}, {"d:0 a:b", "c a d:0 a:b"}},
+      {"\"r\" a:b <= c _ ;", {"c d:0 a:b"}, {"c d:0 a"}},
+      {"\"r\" Attention = (d) a:b => c _ ;", {"c a:b"}, {"c d:0 a:b"}},
+  });
+  // The attended diacritic is ignored again in the next rule.
+  std::string out;
+  ASSERT_EQ(Compile("Alphabet a b c a:b ; Diacritics d ;\nRules\n\"r\" Attention = (d) a:b => c _ ;\n"
+                    "\"s\" a:b => c _ ;\n", &out), 0) << out;
+  EXPECT_FALSE(Accepts(rule_list, "c d:0 a:b"));
+  EXPECT_TRUE(Accepts(rule_list->next, "c d:0 a:b"));
+}
+
+TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
+  struct Progress {
+    const char *rules;
+    const char *expected;  // a piece of the output
+  };
+  const Progress cases[] = {
+      {"\"r\" a:b => c _ ; b _ ; _ c ;", "    a:b => 3 2 1"},
+      {"\"r\" a:b <=> c _ ;", "    a:b <=>"},
+      {"\"r\" c <= a _ ;",
+       "\n*** Notice: In \"r\""},
+      {"\"r\" c <= a _ ;", "\n*** is redundant because the lexical side of \"c\"\n"
+                            "    has no other possible surface realization.\n"},
+      {"\"r\" c <=> a _ ;", "\n*** the left arrow part is redundant because"},
+  };
+  for (const Progress &c : cases) {
+    std::string out;
+    ASSERT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), 0) << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
+  }
+  // Three contexts leave three bracket pairs in the label map, none in a
+  // transducer.
+  std::string out;
+  ASSERT_EQ(Compile("Alphabet a b c a:b ;\nRules\n\"r\" a:b => c _ ; b _ ; _ c ;\n", &out), 0);
+  for (const char *name : {"<0<", ">0>", "<1<", ">1>", "<2<", ">2>"}) {
+    uint32_t id = NO_LABEL;
+    intern_thin_symbol(&id, name);
+    EXPECT_FALSE(sigma_member(rule_list->net->sigma, id)) << name;
+    EXPECT_FALSE(sigma_member(rule_list->net->labels, id)) << name;
+  }
+  EXPECT_GE(bracket_pairs, 3);
+}
+
+TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
+  struct Classes {
+    const char *rules;
+    const char *partition;
+  };
+  const Classes cases[] = {
+      {"\"r\" a:b => c _ ;", "((? a b) (c) (a:b))\n"},
+      {"\"r\" a:b <= c _ ;", "((? b) (a) (c) (a:b))\n"},
+      {"\"r\" a:b => [c | b] _ ;", "((? a) (b c) (a:b))\n"},
+  };
+  for (const Classes &c : cases) {
+    std::string out;
+    ASSERT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), 0) << out;
+    testing::internal::CaptureStdout();
+    print_eqv_partition(rule_list->partition, stdout, 78, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.partition) << c.rules;
+    // The transducer has one arc per class at most at each state.
+    for (STATE *state = rule_list->net->states; state != nullptr; state = state->next) {
+      int arcs = 0;
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs++;
+      EXPECT_LE(arcs, rule_list->partition->len) << c.rules;
+    }
+  }
+}
+
+TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("a b c b:0 0:c 0:a", {
+      {"\"r1\" a => _ ;", {"a", "a a", "b a"}, {}},
+      {"\"r1\" a => _ ; b _ ;", {"a", "a a", "b a"}, {}},
+      {"\"r1\" b => _ ;", {"b", "a a", "b a"}, {}},
+    });
+    Check("a b c b:0 0:c c:a", {
+      {"\"r0\" a /<= .#. _ c .#. ;", {"b", "a c b", "c"}, {"a c"}},
+      {"\"r0\" a /<= .#. _ c ;", {"b", "b a c", "c"}, {"a c", "a c b"}},
+      {"\"r0\" a /<= _ c .#. ;", {"b", "a c b", "c"}, {"a c", "b a c"}},
+      {"\"r0\" a /<= .#. _ .#. ;", {"b", "a c", "c"}, {"a"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
+TEST_F(RuleCompileTest, DefectiveRules) {
+  struct Defect {
+    const char *rules;
+    int result;
+    const char *expected;  // a piece of the output, or null for no report
+  };
+  const Defect cases[] = {
+      {"\"r\" a:b /<= _ ;", 0, nullptr},
+      {"\"r\" a:b => c _ ;", 0, nullptr},
+      {"\"r\" a:b => c _ ;\n\"s\" a:b /<= ? _ ; _ ? ; .#. _ .#. ;", 1,
+       "\n*** Error: Rule \"s\" \n    is defective.  It disallows\n    a:b\n"},
+      {"\"r\" a:b => c _ ;\n\"s\" a:b /<= ? _ ; _ ? ; .#. _ .#. ;", 1,
+       "\n*** Warning: The following rules are defective:\n   \"s\"\n"},
+  };
+  for (const Defect &c : cases) {
+    std::string out;
+    EXPECT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), c.result) << out;
+    if (c.expected == nullptr)
+      EXPECT_EQ(out.find("defective"), std::string::npos) << c.rules << "\n" << out;
+    else
+      EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Seeded differential test of the rule compiler: random small grammars
+// against a brute-force reference that matches the rules' expressions
+// directly on every pair string up to a length. TWOL_REFERENCE_GRAMMARS
+// sets the number of grammars (a longer run is opt-in).
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/label_map.h"
+#include "core/network.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_components.h"
+
+namespace {
+
+using twolevel_test::GrammarTest;
+
+// A context side: elements (each a set of pair names, "?" any feasible
+// pair) and whether it is anchored at the string edge by .#.
+struct Side {
+  std::vector<std::string> elements;
+  bool anchored = false;
+};
+
+struct RefRule {
+  std::string center;  // one pair name
+  int op;              // ARROW_*
+  std::vector<std::pair<Side, Side>> contexts;
+};
+
+using Word = std::vector<std::string>;  // pair names
+
+bool upper_is(const std::string &pair, const std::string &symbol) {
+  const size_t colon = pair.find(':');
+  return (colon == std::string::npos ? pair : pair.substr(0, colon)) == symbol;
+}
+std::string upper_of(const std::string &pair) {
+  const size_t colon = pair.find(':');
+  return colon == std::string::npos ? pair : pair.substr(0, colon);
+}
+
+bool element_matches(const std::string &element, const std::string &pair) { return element == "?" || element == pair; }
+
+// w[..i) ends in a string of the left side.
+bool left_holds(const Side &side, const Word &w, size_t i) {
+  const size_t n = side.elements.size();
+  if (n > i) return false;
+  if (side.anchored && i != n) return false;
+  for (size_t k = 0; k < n; k++)
+    if (!element_matches(side.elements[k], w[i - n + k])) return false;
+  return true;
+}
+// w[j..] begins with a string of the right side.
+bool right_holds(const Side &side, const Word &w, size_t j) {
+  const size_t n = side.elements.size();
+  if (j + n > w.size()) return false;
+  if (side.anchored && j + n != w.size()) return false;
+  for (size_t k = 0; k < n; k++)
+    if (!element_matches(side.elements[k], w[j + k])) return false;
+  return true;
+}
+
+bool some_context_holds(const RefRule &rule, const Word &w, size_t i, size_t j) {
+  for (const auto &[left, right] : rule.contexts)
+    if (left_holds(left, w, i) && right_holds(right, w, j)) return true;
+  return false;
+}
+
+bool reference_accepts(const RefRule &rule, const std::vector<std::string> &feasible, const Word &w) {
+  const size_t n = w.size();
+  if (rule.op == ARROW_RIGHT || rule.op == ARROW_BOTH) {
+    for (size_t i = 0; i < n; i++)
+      if (w[i] == rule.center && !some_context_holds(rule, w, i, i + 1)) return false;
+  }
+  if (rule.op == ARROW_EXCLUDE) {
+    for (size_t i = 0; i < n; i++)
+      if (w[i] == rule.center && some_context_holds(rule, w, i, i + 1)) return false;
+  }
+  if (rule.op == ARROW_LEFT || rule.op == ARROW_BOTH) {
+    const std::string lexical = upper_of(rule.center);
+    if (lexical == "0") {
+      // An insertion center: A is the empty string.
+      for (const auto &[left, right] : rule.contexts) {
+        const bool left_empty = left.elements.empty() && !left.anchored;
+        const bool right_empty = right.elements.empty() && !right.anchored;
+        for (size_t i = 0; i <= n; i++) {
+          bool l = left_holds(left, w, i);
+          bool r = right_holds(right, w, i);
+          if (left_empty && r && (i == 0 || w[i - 1] != rule.center)) return false;
+          if (right_empty && l && (i == n || w[i] != rule.center)) return false;
+          if (left_empty) l = l && i > 0 && w[i - 1] != rule.center;
+          if (right_empty) r = r && i < n && w[i] != rule.center;
+          if (l && r) return false;
+        }
+      }
+    } else {
+      std::vector<std::string> alternatives;
+      for (const std::string &p : feasible)
+        if (p != rule.center && upper_is(p, lexical)) alternatives.push_back(p);
+      for (size_t i = 0; i < n; i++)
+        for (const std::string &a : alternatives)
+          if (w[i] == a && some_context_holds(rule, w, i, i + 1)) return false;
+    }
+  }
+  return true;
+}
+
+std::string side_text(const Side &side, bool left) {
+  std::string text;
+  if (left && side.anchored) text += ".#. ";
+  for (const std::string &e : side.elements) text += e + " ";
+  if (!left && side.anchored) text += ".#. ";
+  return text;
+}
+
+const char *arrow_text(int op) {
+  switch (op) {
+    case ARROW_LEFT: return "<=";
+    case ARROW_RIGHT: return "=>";
+    case ARROW_BOTH: return "<=>";
+    default: return "/<=";
+  }
+}
+
+class RuleReferenceTest : public GrammarTest {
+ protected:
+  static uint32_t Label(const std::string &name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos) return name_to_label(name.c_str());
+    uint32_t id = NO_LABEL;
+    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
+    return id;
+  }
+};
+
+TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
+  const char *env = getenv("TWOL_REFERENCE_GRAMMARS");
+  const int grammars = env != nullptr ? atoi(env) : 300;
+  const size_t max_length = 4;
+  std::mt19937 random(4417);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int g = 0; g < grammars; g++) {
+    const int closed = static_cast<int>(pick(2));
+    std::vector<std::string> declared = {"a", "b", "c", "b:0", "0:c"};
+    for (const char *extra : {"a:b", "c:a", "0:a"})
+      if (pick(2) == 0) declared.push_back(extra);
+    std::vector<std::string> feasible = declared;
+    if (!closed) feasible.push_back("?");
+    std::vector<std::string> centers;
+    for (const std::string &p : declared)
+      if (p.find(':') != std::string::npos) centers.push_back(p);
+    centers.push_back("a");
+    const int rule_count = 1 + static_cast<int>(pick(2));
+    std::vector<RefRule> rules;
+    std::string text = "Alphabet";
+    for (const std::string &p : declared) text += " " + p;
+    text += " ;\nRules\n";
+    for (int r = 0; r < rule_count; r++) {
+      RefRule rule;
+      rule.center = centers[pick(centers.size())];
+      const int ops[] = {ARROW_LEFT, ARROW_RIGHT, ARROW_BOTH, ARROW_EXCLUDE};
+      rule.op = ops[pick(4)];
+      const size_t contexts = 1 + pick(3);
+      text += "\"r" + std::to_string(r) + "\" " + rule.center + " " + arrow_text(rule.op);
+      for (size_t k = 0; k < contexts; k++) {
+        Side sides[2];
+        for (Side &side : sides) {
+          const size_t length = pick(3);
+          for (size_t e = 0; e < length; e++) side.elements.push_back(pick(5) == 0 ? "?" : declared[pick(declared.size())]);
+          side.anchored = pick(5) == 0;
+        }
+        rule.contexts.emplace_back(sides[0], sides[1]);
+        text += " " + side_text(sides[0], true) + "_ " + side_text(sides[1], false) + ";";
+      }
+      text += "\n";
+      rules.push_back(rule);
+    }
+    closed_sigma_switch = closed;
+    const Parsed parsed = Parse(text);
+    ASSERT_EQ(parsed.result, 0) << text << parsed.out;
+    testing::internal::CaptureStdout();
+    compile_grammar();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Each rule's representative for every pair of the universe, OTHER when
+    // the transducer's sigma lacks it.
+    std::vector<std::vector<uint32_t>> representatives;
+    std::vector<RULE *> compiled;
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+      ASSERT_NE(rule->net, nullptr) << text << out;
+      compiled.push_back(rule);
+      std::vector<uint32_t> reps;
+      for (const std::string &p : feasible) {
+        const uint32_t rep = class_representative(rule->partition, Label(p));
+        reps.push_back(sigma_member(rule->net->sigma, rep) ? rep : OTHER);
+      }
+      representatives.push_back(reps);
+    }
+    ASSERT_EQ(compiled.size(), rules.size());
+    Word w;
+    std::vector<size_t> digits;
+    int failures = 0;
+    for (size_t length = 0; length <= max_length && failures < 3; length++) {
+      digits.assign(length, 0);
+      for (bool more = true; more && failures < 3;) {
+        w.clear();
+        for (size_t d : digits) w.push_back(feasible[d]);
+        for (size_t r = 0; r < rules.size(); r++) {
+          STATE *state = compiled[r]->net->start;
+          for (size_t k = 0; k < length && state != nullptr; k++) {
+            STATE *next = nullptr;
+            for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+              if (arc_label(arc) == representatives[r][digits[k]]) next = arc->destination;
+            state = next;
+          }
+          const bool got = state != nullptr && final_state_p(state);
+          const bool expected = reference_accepts(rules[r], feasible, w);
+          if (got != expected) {
+            std::string shown;
+            for (const std::string &p : w) shown += p + " ";
+            ADD_FAILURE() << "grammar " << g << (closed ? " (closed sigma)" : "") << ":\n"
+                          << text << "rule r" << r << " on [" << shown << "]: compiled " << got << ", reference "
+                          << expected;
+            failures++;
+          }
+        }
+        size_t d = 0;
+        while (d < length && ++digits[d] == feasible.size()) digits[d++] = 0;
+        more = d < length;
+      }
+    }
+    if (failures > 0) break;
+  }
+  closed_sigma_switch = 0;
+}
+
+}  // namespace

@@ -1,0 +1,504 @@
+// Compiling subrules by operator; the bracket technique for `=>` with
+// several contexts; the compile driver.
+#include "tools/twolevel/rule_compile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "calculus/ignore.h"
+#include "calculus/intersect.h"
+#include "calculus/iterate.h"
+#include "calculus/minimize.h"
+#include "calculus/predicates.h"
+#include "calculus/prune.h"
+#include "calculus/reverse.h"
+#include "calculus/subtract.h"
+#include "calculus/union_concat.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/errors.h"
+#include "core/lab_vector.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/output_buffer.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/expansion.h"
+#include "tools/twolevel/grammar_parser_state.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/label_values.h"
+#include "tools/twolevel/re_to_net.h"
+#include "tools/twolevel/rule_components.h"
+
+CONTEXT *current_context = nullptr;
+int32_t bracket_pairs = 0;
+uint32_t *left_brackets = nullptr;
+uint32_t *right_brackets = nullptr;
+
+namespace {
+
+int32_t bracket_capacity = 0;
+
+NETWORK *concat3(NETWORK *x, NETWORK *y, NETWORK *z) {
+  NV *nv = make_nv(0);
+  nv_push_back(nv, x);
+  nv_push_back(nv, y);
+  if (z != nullptr) nv_push_back(nv, z);
+  NETWORK *result = concat_fsm(nv, 0, 1);
+  free_nv_only(nv);
+  return result;
+}
+
+// The network of the empty string.
+NETWORK *empty_string_net() { return label_fsm(EPSILON); }
+
+// The network over the whole label list and n bracket pairs: OTHER arcs
+// get the labels the sigma lacks beside them, then every label joins the
+// sigma. A network that lost labels it never uses (a context anchored at
+// the string start has none) then means the same against S*.
+NETWORK *over_labels(NETWORK *net, int32_t n) {
+  ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
+  const int32_t count = label_vector == nullptr ? 0 : static_cast<int32_t>(label_vector[0]);
+  for (int32_t i = 1; i <= count; i++) labels = sigma_add_to(label_vector[i], labels);
+  for (int32_t k = 0; k < n; k++) {
+    labels = sigma_add_to(left_brackets[k], labels);
+    labels = sigma_add_to(right_brackets[k], labels);
+  }
+  net = expand_other_pairs(net, labels, 1);
+  // OTHER in the list stands for the labels no component names: a
+  // network that claims a closed sigma would leave them out.
+  if (sigma_member(labels, OTHER)) net->flags &= ~NET_CLOSED_SIGMA;
+  for (int32_t i = 0; i < labels->len; i++)
+    if (labels->items[i] != OTHER) net->sigma = sigma_add_to(labels->items[i], net->sigma);
+  free_alph(labels);
+  return net;
+}
+
+// S* with n bracket pairs minus net (consumed): its complement.
+NETWORK *complement_in(NETWORK *net, int32_t n) { return minus_fsm(lab_star_fsm(n), over_labels(net, n), 0, 0, 1); }
+
+// One pair of the label list that is not a string of the center.
+NETWORK *non_center_pair(NETWORK *center) {
+  ALPH *labels = labels_to_alph(label_vector + 1, static_cast<int32_t>(label_vector[0]));
+  NETWORK *one = alph_to_fsm(labels);
+  free_alph(labels);
+  return minus_fsm(one, copy_fsm(center), 0, 0, 1);
+}
+
+// The complement of net (consumed) over S* with n bracket pairs.
+NETWORK *forbid_in(NETWORK *acc, NETWORK *x, NETWORK *y, NETWORK *z, int32_t n) {
+  NETWORK *sequence = min_fsm(concat3(x, y, z), 0);
+  if (acc == nullptr) return complement_in(sequence, n);
+  return minus_fsm(acc, sequence, 0, 0, 1);
+}
+
+// An empty context side as the parser makes it: EPSILON with no text.
+bool empty_side_p(const RE_CELL *side) {
+  return side != nullptr && side->kind == RE_SYMBOL && side->id == static_cast<int32_t>(EPSILON) &&
+         (side->text == nullptr || side->text[0] == '\0');
+}
+
+bool bracket_label_p(uint32_t label) { return label_value_kind(label) == LABEL_VALUE_BRACKET; }
+
+ALPH *bracket_alph(int32_t n) {
+  ALPH *alph = make_alph(ALPH_LABEL_FORM, 0);
+  for (int32_t k = 0; k < n; k++) {
+    alph = sigma_add_to(left_brackets[k], alph);
+    alph = sigma_add_to(right_brackets[k], alph);
+  }
+  return alph;
+}
+
+int32_t context_count(const CONTEXT *contexts) {
+  int32_t n = 0;
+  for (; contexts != nullptr; contexts = contexts->next) n++;
+  return n;
+}
+
+void word(const char *text) {
+  printf(" %s", text);
+  fflush(stdout);
+}
+
+}  // namespace
+
+NETWORK *lab_star_fsm(int32_t n) {
+  ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
+  const int32_t count = label_vector == nullptr ? 0 : static_cast<int32_t>(label_vector[0]);
+  for (int32_t i = 1; i <= count; i++) {
+    if (sigma_member(labels, label_vector[i])) report_error("lab_star_fsm: Duplicate label: %d", label_vector[i]);
+    labels = sigma_add_to(label_vector[i], labels);
+  }
+  for (int32_t k = 0; k < n; k++) {
+    labels = sigma_add_to(left_brackets[k], labels);
+    labels = sigma_add_to(right_brackets[k], labels);
+  }
+  const bool closed = !sigma_member(labels, OTHER);
+  NETWORK *net = labels->len == 0 ? empty_string_net() : zero_plus_fsm(alph_to_fsm(labels), 0, 1);
+  free_alph(labels);
+  if (closed) net->flags |= NET_CLOSED_SIGMA;
+  return net;
+}
+
+NETWORK *forbid_sequence_fsm(NETWORK *acc, NETWORK *x, NETWORK *y, NETWORK *z) { return forbid_in(acc, x, y, z, 0); }
+
+NETWORK *restriction_fsm(NETWORK *x, NETWORK *y, NETWORK *z, int32_t n) {
+  NETWORK *not_x = prune_fsm(min_fsm(complement_in(x, n), 0), 0);
+  NETWORK *not_z = min_fsm(complement_in(z, n), 0);
+  NETWORK *acc;
+  if (non_null_fsm_p(not_x)) {
+    acc = forbid_in(nullptr, not_x, copy_fsm(y), lab_star_fsm(n), n);
+  } else {
+    free_network(not_x);
+    acc = lab_star_fsm(n);
+  }
+  return forbid_in(acc, lab_star_fsm(n), y, not_z, n);
+}
+
+void format_bracket(int32_t k, char *buffer, char delimiter) { snprintf(buffer, 16, "%c%d%c", delimiter, k, delimiter); }
+
+void make_brackets(int32_t n) {
+  if (bracket_pairs < 0) report_error("make_brackets: Unexpected starting number for brackets: %d", bracket_pairs);
+  if (n > 99999) report_error("make_brackets: Unexpected number of brackets: %d", n);
+  for (int32_t k = bracket_pairs < 0 ? 0 : bracket_pairs; k < n; k++) {
+    char name[16];
+    format_bracket(k, name, '<');
+    intern_thin_symbol(&left_brackets[k], name);
+    format_bracket(k, name, '>');
+    intern_thin_symbol(&right_brackets[k], name);
+  }
+}
+
+void ensure_brackets(int32_t n) {
+  if (n > bracket_pairs) {
+    if (n > bracket_capacity) {
+      left_brackets = static_cast<uint32_t *>(vantle_realloc(left_brackets, sizeof(uint32_t) * n, "RESTRICT_TO_ALT_CONTEXTS"));
+      right_brackets = static_cast<uint32_t *>(vantle_realloc(right_brackets, sizeof(uint32_t) * n, "RESTRICT_TO_ALT_CONTEXTS"));
+      bracket_capacity = n;
+    }
+    make_brackets(n);
+    bracket_pairs = n;
+  }
+  for (int32_t k = 0; k < n; k++) {
+    set_label_mark(left_brackets[k], LABEL_VALUE_BRACKET);
+    set_label_mark(right_brackets[k], LABEL_VALUE_BRACKET);
+  }
+}
+
+NETWORK *add_brackets_to_sigma(NETWORK *net, int32_t n) {
+  ALPH *brackets = bracket_alph(n);
+  net = ignore_labels_fsm(net, brackets, 0, 1, 0, 2, 0);
+  free_alph(brackets);
+  return net;
+}
+
+NETWORK *bracketed_context_fsm(int32_t n, int32_t k, NETWORK *center) {
+  NETWORK *left = concat3(lab_star_fsm(n), label_fsm(left_brackets[k]), nullptr);
+  NETWORK *right = concat3(label_fsm(right_brackets[k]), lab_star_fsm(n), nullptr);
+  if (!sigma_member(right->sigma, OTHER)) right->flags |= NET_CLOSED_SIGMA;
+  return restriction_fsm(left, center, right, n);
+}
+
+NETWORK *swap_brackets(int32_t k, NETWORK *net) {
+  NETWORK *copy = copy_fsm(net);
+  for (STATE *state = copy->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      if (label == left_brackets[0]) set_arc_label(arc, left_brackets[k]);
+      else if (label == left_brackets[k]) set_arc_label(arc, left_brackets[0]);
+      else if (label == right_brackets[0]) set_arc_label(arc, right_brackets[k]);
+      else if (label == right_brackets[k]) set_arc_label(arc, right_brackets[0]);
+    }
+  copy->flags &= ~NET_ARCS_SORTED;
+  return copy;
+}
+
+NETWORK *remove_brackets(NETWORK *net, int32_t n) {
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (bracket_label_p(arc_label(arc))) {
+        set_arc_label(arc, EPSILON);
+        state->flags &= ~STATE_DETERMINISTIC;
+      }
+  net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_EPSILON_FREE | NET_ARCS_SORTED);
+  for (int32_t k = 0; k < n; k++)
+    for (uint32_t bracket : {left_brackets[k], right_brackets[k]}) {
+      net->sigma = sigma_remove_from(net->sigma, bracket);
+      net->labels = sigma_remove_from(net->labels, bracket);
+    }
+  return min_fsm(net, 0);
+}
+
+NETWORK *restrict_to_alt_contexts(void) {
+  SUBRULE *subrule = current_subrule;
+  const int32_t n = context_count(subrule->contexts);
+  ensure_brackets(n);
+  NV *all = make_nv(0);
+  NV *pieces = make_nv(0);
+  NETWORK *first_piece = nullptr;
+  int32_t k = 0;
+  for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next, k++) {
+    printf(" %d", n - k);
+    fflush(stdout);
+    NETWORK *left = add_brackets_to_sigma(copy_fsm(context->left->net), n);
+    nv_push_back(all, complement_in(concat3(complement_in(left, n), label_fsm(left_brackets[k]), lab_star_fsm(n)), n));
+    NETWORK *right = add_brackets_to_sigma(copy_fsm(context->right->net), n);
+    nv_push_back(all, complement_in(concat3(lab_star_fsm(n), label_fsm(right_brackets[k]), complement_in(right, n)), n));
+    if (k == 0) {
+      first_piece = bracketed_context_fsm(n, 0, copy_fsm(subrule->center->net));
+      nv_push_back(pieces, first_piece);
+    } else {
+      nv_push_back(pieces, swap_brackets(k, first_piece));
+    }
+  }
+  nv_push_back(all, one_plus_fsm(union_fsm(pieces, 0, 1), 0, 1));
+  free_nv_only(pieces);
+  NETWORK *result = intersect_nv(all, 0, 1);
+  free_nv_only(all);
+  return remove_brackets(result, n);
+}
+
+void compile_left_arrow(int twice) {
+  SUBRULE *subrule = current_subrule;
+  NETWORK *alternatives = subrule->alternatives;
+  const bool insertion = alternatives != nullptr && alternatives->start != nullptr && final_state_p(alternatives->start);
+  word("<=");
+  NETWORK *acc = nullptr;
+  if (alternatives == nullptr || !non_null_fsm_p(prune_fsm(alternatives, 0))) {
+    printf("\n*** Notice: In \"%s\"", current_rule->name);
+    trace_subrule(subrule);
+    printf("\n*** ");
+    if (twice) printf("the left arrow part ");
+    printf("is redundant because the lexical side of \"%s\"\n", re_text(subrule->center));
+    printf("    has no other possible surface realization.\n");
+    acc = lab_star_fsm(0);
+  } else {
+    NETWORK *center = subrule->center->net;
+    for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) {
+      NETWORK *left = copy_fsm(context->left->net);
+      NETWORK *right = copy_fsm(context->right->net);
+      if (insertion) {
+        if (empty_side_p(context->left)) {
+          acc = forbid_in(acc, empty_string_net(), copy_fsm(alternatives), copy_fsm(right), 0);
+          left = min_fsm(concat3(left, non_center_pair(center), nullptr), 0);
+        }
+        if (empty_side_p(context->right)) {
+          right = min_fsm(concat3(non_center_pair(center), right, nullptr), 0);
+          acc = forbid_in(acc, copy_fsm(left), copy_fsm(alternatives), empty_string_net(), 0);
+        }
+      }
+      acc = forbid_in(acc, left, copy_fsm(alternatives), right, 0);
+    }
+  }
+  subrule->net = acc;
+}
+
+void compile_right_arrow(int twice) {
+  SUBRULE *subrule = current_subrule;
+  if (twice && !trace_switch) {
+    putchar('>');
+    fflush(stdout);
+  } else {
+    word("=>");
+  }
+  if (subrule->added_contexts != nullptr) {
+    CONTEXT **tail = &subrule->contexts;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    *tail = subrule->added_contexts;
+    subrule->added_contexts = nullptr;
+    subrule->n_contexts = context_count(subrule->contexts);
+  }
+  CONTEXT *context = subrule->contexts;
+  if (context != nullptr && context->next == nullptr)
+    subrule->net = restriction_fsm(copy_fsm(context->left->net), copy_fsm(subrule->center->net),
+                                   copy_fsm(context->right->net), 0);
+  else
+    subrule->net = restrict_to_alt_contexts();
+}
+
+void compile_exclusion(void) {
+  SUBRULE *subrule = current_subrule;
+  word("/<=");
+  NETWORK *acc = nullptr;
+  for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next)
+    acc = forbid_in(acc, copy_fsm(context->left->net), copy_fsm(subrule->center->net),
+                    copy_fsm(context->right->net), 0);
+  subrule->net = acc == nullptr ? lab_star_fsm(0) : acc;
+}
+
+namespace {
+
+// The label list: the first label of every class of the rule's
+// partition, in partition order.
+void fill_rule_labels(RULE *rule) {
+  if (label_vector == nullptr) add_label_vector(EPSILON);
+  label_vector[0] = 0;
+  const ALPH_VECTOR *partition = rule->partition;
+  for (int32_t i = 0; partition != nullptr && i < partition->len; i++) {
+    const ALPH *alph = partition->alphs[i];
+    if (alph != nullptr && alph->len > 0 && alph->items[0] != EPSILON) add_label_vector(alph->items[0]);
+  }
+}
+
+}  // namespace
+
+void compile_subrules(void) {
+  RULE *rule = current_rule;
+  fill_rule_labels(rule);
+  NV *nets = make_nv(0);
+  for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
+    current_subrule = subrule;
+    printf("\n    %s", re_text(subrule->center));
+    fflush(stdout);
+    switch (subrule->op) {
+      case ARROW_LEFT:
+        compile_left_arrow(0);
+        break;
+      case ARROW_RIGHT:
+        compile_right_arrow(0);
+        break;
+      case ARROW_BOTH: {
+        compile_left_arrow(1);
+        NETWORK *left = subrule->net;
+        subrule->net = nullptr;
+        compile_right_arrow(1);
+        NV *halves = make_nv(0);
+        nv_push_back(halves, left);
+        nv_push_back(halves, subrule->net);
+        subrule->net = intersect_nv(halves, 0, 1);
+        free_nv_only(halves);
+        break;
+      }
+      case ARROW_EXCLUDE:
+        compile_exclusion();
+        break;
+      default:
+        report_error("compile_subrules: Bad operator: %d", subrule->op);
+        break;
+    }
+    if (subrule->net != nullptr) {
+      nv_push_back(nets, min_fsm(subrule->net, 0));
+      subrule->net = nullptr;
+    }
+  }
+  if (nets->len == 1)
+    rule->net = nets->nets[0];
+  else if (nets->len > 1)
+    rule->net = min_fsm(guarded_intersect_nv(nets, 0, 1), 0);
+  free_nv_only(nets);
+}
+
+void compile_rules(void) {
+  printf("\nCompiling rules:");
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+    current_rule = rule;
+    printf("\n ");
+    if (rule->cases > 1) printf("%d cases of ", rule->cases);
+    printf("\"%s\"", rule->name);
+    fflush(stdout);
+    compact_components();
+    compile_subrules();
+    if (rule->net != nullptr) adjust_eqv_partition();
+  }
+  if (grammar_error) {
+    printf("\n*** Warning: The following rules are defective:\n");
+    int32_t serial = 1;
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next, serial++)
+      if (rule->serial < 0) {
+        printf("   \"%s\"\n", rule->name);
+        rule->serial = serial;
+      }
+  }
+}
+
+int compile_grammar(void) {
+  if (grammar_status == GRAMMAR_NONE) {
+    printf("No grammar. Please read it in first\n");
+    return -1;
+  }
+  if (grammar_parse_failed || grammar_error) {
+    printf("Please fix errors before compilation.\n");
+    return -1;
+  }
+  if (grammar_status != GRAMMAR_PARSED) {
+    printf("Compilation has already been done.\n");
+    return -1;
+  }
+  grammar_error = 0;
+  printf("Compiling \"%s\"\n", grammar_file_name != nullptr ? grammar_file_name : "");
+  print_phase("Expanding");
+  collect_set_and_def_names();
+  expand_sets(sets_list);
+  if (grammar_error) return -1;
+  make_subrules();
+  if (grammar_error) return -1;
+  print_phase("Analyzing");
+  grammar_status = GRAMMAR_ANALYSING;
+  make_feasible_pairs();
+  interpret_implied_defs();
+  if (grammar_error) return -1;
+  grammar_status = GRAMMAR_COMPILED;
+  compile_definitions();
+  compile_rule_components();
+  if (grammar_error) return -1;
+  compile_rules();
+  printf("\nDone.\n");
+  return grammar_error;
+}
+
+namespace {
+
+bool all_contexts_empty(const RULE *rule) {
+  for (const SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next)
+    for (const CONTEXT *context = subrule->contexts; context != nullptr; context = context->next)
+      if (!empty_side_p(context->left) || !empty_side_p(context->right)) return false;
+  return true;
+}
+
+// Whether the lexical side of the rule's center accepts the empty string,
+// from the center compiled afresh.
+bool center_lexical_empty_p(RULE *rule) {
+  NETWORK *center = re_to_net(rule->center);
+  if (center == nullptr) return false;
+  center = upper_fsm(center, 0, 1);
+  const bool empty = center->start != nullptr && final_state_p(center->start);
+  free_network(center);
+  rule->center->net = nullptr;
+  return empty;
+}
+
+}  // namespace
+
+void adjust_eqv_partition(void) {
+  RULE *rule = current_rule;
+  NETWORK *net = rule->net;
+  ALPH_VECTOR *partition = rule->partition;
+  if (net == nullptr || partition == nullptr) return;
+  const bool has_other_arcs = sigma_member(net->labels, OTHER);
+  for (int32_t i = 0; i < partition->len; i++) {
+    ALPH *members = partition->alphs[i];
+    if (members == nullptr || members->len == 0) continue;
+    const uint32_t representative = members->items[0];
+    const bool passes = sigma_member(net->labels, representative) ||
+                        (has_other_arcs && !sigma_member(net->sigma, representative));
+    if (passes) continue;
+    if (rule->op == ARROW_EXCLUDE && all_contexts_empty(rule)) continue;
+    grammar_error = 1;
+    if (rule->serial > 0) {
+      printf("\n");
+      rule->serial = -1;
+    }
+    printf("*** Error: Rule \"%s\" ", rule->name);
+    printf("\n    is defective.  ");
+    printf("It disallows\n    ");
+    twol_sigma_out(members, stdout, 2);
+    end_line_out(72, stdout);
+    if (center_lexical_empty_p(rule)) {
+      printf("    Perhaps the rule requires an ");
+      printf("infinite progression of ");
+      printf("\"%s\"\n", re_text(rule->center));
+    }
+  }
+}
