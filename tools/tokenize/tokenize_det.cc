@@ -386,7 +386,8 @@ void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
       run->in_alphabet[OTHER] = 1;
     }
   if (!no_vectors && !(net->flags & NET_REDUCED_LABELSET)) {
-    if (vectorize_unless_dense(net, vectorize_n_setting()) > 0 && (net->flags & NET_HAS_ARC_VECTORS)) {
+    const int made = vectorize_unless_dense(net, vectorize_n_setting());
+    if (made > 0 && (net->flags & NET_HAS_ARC_VECTORS)) {
       run->range_map = make_range_map(net, 1);
       run->positions = net->compacted_labels;
       run->position_count = static_cast<uint32_t>(net->vectorized_label_count);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/labelset.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"
@@ -190,11 +191,24 @@ uint32_t intern_input_text(const char *text) {
 
 int check_boundary_symbol(NETWORK *tokenizer, const char *boundary) {
   const uint32_t symbol = intern_input_text(boundary);
-  if (tokenizer->labels != nullptr && tokenizer->labels->type != ALPH_LABEL_FORM) binary_to_label(tokenizer->labels);
-  const ALPH *labels = tokenizer->labels;
-  for (int32_t i = 0; labels != nullptr && i < labels->len; i++) {
-    const uint32_t label = labels->items[i];
-    if (label != symbol && upper_id(label) == symbol) return 1;
+  if (tokenizer->flags & NET_REDUCED_LABELSET) {
+    // The arcs carry one label of each class: every label of the full
+    // alphabet counts.
+    const ALPH *classes = get_eqv_label_map(tokenizer);
+    for (int32_t id = 0; classes != nullptr && id < classes->len; id++) {
+      const uint32_t label = static_cast<uint32_t>(id);
+      const uint32_t representative = classes->items[id];
+      if (representative != EPSILON && representative != NO_LABEL && label != symbol && upper_id(label) == symbol)
+        return 1;
+    }
+  } else {
+    if (tokenizer->labels != nullptr && tokenizer->labels->type != ALPH_LABEL_FORM)
+      binary_to_label(tokenizer->labels);
+    const ALPH *labels = tokenizer->labels;
+    for (int32_t i = 0; labels != nullptr && i < labels->len; i++) {
+      const uint32_t label = labels->items[i];
+      if (label != symbol && upper_id(label) == symbol) return 1;
+    }
   }
   fprintf(stderr,
           "*** ERROR: Token boundary symbol '%s' does not appear\n           on the output side of the tokenizer. "
