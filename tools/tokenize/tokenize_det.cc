@@ -386,8 +386,9 @@ void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
       run->in_alphabet[OTHER] = 1;
     }
   if (!no_vectors && !(net->flags & NET_REDUCED_LABELSET)) {
-    const int made = vectorize_unless_dense(net, vectorize_n_setting());
-    if (made > 0 && (net->flags & NET_HAS_ARC_VECTORS)) {
+    // A tokenizer vectorized by an earlier run keeps its vectors.
+    vectorize_unless_dense(net, vectorize_n_setting());
+    if (net->flags & NET_HAS_ARC_VECTORS) {
       run->range_map = make_range_map(net, 1);
       run->positions = net->compacted_labels;
       run->position_count = static_cast<uint32_t>(net->vectorized_label_count);
@@ -405,7 +406,7 @@ void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
 }  // namespace
 
 int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary) {
-  (void)out;
+  set_output_stream(out);
   PARSE_TABLE *table = prepare_tokenizer_input(tokenizer);
   DetRun state_of_run;
   run = &state_of_run;

@@ -58,6 +58,9 @@ int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length);
 void write_output_label(uint32_t id);
 void write_output_bytes(const char *bytes, size_t count);
 void flush_output(void);
+// The stream the writer writes to (standard output at start; null: standard
+// output again).
+void set_output_stream(FILE *stream);
 void free_output_writer(void);
 
 // The statistics on standard error, when verbose.

@@ -42,6 +42,7 @@ constexpr size_t kOutputCapacity = 1 << 16;
 char *token_output = nullptr;
 size_t token_output_length = 0;
 std::vector<std::string> *label_bytes = nullptr;
+FILE *output_stream = stdout;
 
 const std::string &label_text(uint32_t id) {
   if (label_bytes == nullptr) label_bytes = new std::vector<std::string>();
@@ -67,7 +68,7 @@ void write_output_bytes(const char *bytes, size_t count) {
   if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
   if (token_output == nullptr || count >= kOutputCapacity) {
     flush_output();
-    fwrite(bytes, 1, count, stdout);
+    fwrite(bytes, 1, count, output_stream);
     return;
   }
   if (token_output_length + count > kOutputCapacity) flush_output();
@@ -83,9 +84,14 @@ void write_output_label(uint32_t id) {
 }
 
 void flush_output(void) {
-  if (token_output_length > 0) fwrite(token_output, 1, token_output_length, stdout);
+  if (token_output_length > 0) fwrite(token_output, 1, token_output_length, output_stream);
   token_output_length = 0;
-  fflush(stdout);
+  fflush(output_stream);
+}
+
+void set_output_stream(FILE *stream) {
+  flush_output();
+  output_stream = stream != nullptr ? stream : stdout;
 }
 
 void free_output_writer(void) {

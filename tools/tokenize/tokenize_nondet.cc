@@ -397,7 +397,6 @@ void write_output_net(OUT_STATE *last) {
     for (uint32_t a = w.first[k]; a < w.first[k + 1]; a++)
       if (w.targets[a] > reach) reach = w.targets[a];
   }
-  flush_output();
 }
 
 // Writes the lattice up to the last state and frees it.
@@ -506,7 +505,7 @@ void tok_input_sigma(NETWORK *net) {
 }  // namespace
 
 int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary) {
-  (void)out;
+  set_output_stream(out);
   PARSE_TABLE *table = prepare_tokenizer_input(tokenizer);
   if (tokenizer->flags & NET_REDUCED_LABELSET) {
     fputs("*** Tokenize Stop: -n does not take a tokenizer with a reduced label set.\n", stderr);
@@ -530,8 +529,11 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   if (no_vectors) {
     if ((tokenizer->flags & NET_OPTIMIZED) && !(tokenizer->flags & NET_SHARED_ARC_LISTS))
       SHARE_make_shared_arclists(tokenizer);
-  } else if (vectorize_unless_dense(tokenizer, vectorize_n_setting()) > 0 &&
-             (tokenizer->flags & NET_HAS_ARC_VECTORS)) {
+  } else {
+    // A tokenizer vectorized by an earlier run keeps its vectors.
+    vectorize_unless_dense(tokenizer, vectorize_n_setting());
+  }
+  if (!no_vectors && (tokenizer->flags & NET_HAS_ARC_VECTORS)) {
     run->range_map = make_range_map(tokenizer, 1);
     run->positions = tokenizer->compacted_labels;
     run->position_count = static_cast<uint32_t>(tokenizer->vectorized_label_count);
