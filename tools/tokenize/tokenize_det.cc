@@ -53,9 +53,7 @@ struct DetRun {
   bool obey_flags = false;
   bool lower_flags = false;
   // Vectorized states: the range map and the position of each label.
-  RANGE_MAP *range_map = nullptr;
-  const ALPH *positions = nullptr;
-  uint32_t position_count = 0;
+  TOKENIZER_VECTORS vectors;
   // Reduced label sets: the lower-side match table.
   MATCH_TABLE *match = nullptr;
   TokenPool<TOK_CONFIG, 1024> configs{"Tokenizer configs"};
@@ -183,12 +181,6 @@ bool tok_follow_arc(TOK_CONFIG *config, uint32_t label, STATE *destination, uint
   return false;
 }
 
-STATE *vector_destination(const ARC_VECTOR *vector, uint32_t label) {
-  const ALPH *positions = run->positions;
-  const uint32_t p = label < static_cast<uint32_t>(positions->len) ? positions->items[label] : NO_LABEL;
-  return p < run->position_count ? vector->destinations[p] : nullptr;
-}
-
 // The moves of one configuration for the symbol (NO_LABEL: only those that
 // read nothing). Whether any was made.
 bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
@@ -198,10 +190,10 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
   if (state->flags & STATE_VECTORIZED) {
     const ARC_VECTOR *vector = state->vector;
     if (symbol != NO_LABEL) {
-      const RANGE *range = range_of_symbol(run->range_map, known ? symbol : OTHER);
+      const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
       for (int32_t k = 0; range != nullptr && k < range->count; k++) {
         const uint32_t label = range->labels[k];
-        STATE *destination = vector_destination(vector, label);
+        STATE *destination = vector_destination(run->vectors, vector, label);
         if (destination == nullptr) continue;
         TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
         const uint32_t out = upper_id(label);
@@ -211,7 +203,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
     }
     const ALPH *silent = vector->lower_epsilon_labels;
     for (int32_t k = 0; silent != nullptr && k < silent->len; k++) {
-      STATE *destination = vector_destination(vector, silent->items[k]);
+      STATE *destination = vector_destination(run->vectors, vector, silent->items[k]);
       if (destination == nullptr) continue;
       TOK_CONFIG *copy = tok_insert_config_copy(config, destination);
       tok_attach_out_cell(copy, config->chain, upper_id(silent->items[k]));
@@ -220,7 +212,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
     const ALPH *flags = vector->lower_flag_labels;
     for (int32_t k = 0; run->obey_flags && run->lower_flags && flags != nullptr && k < flags->len; k++) {
       const uint32_t label = flags->items[k];
-      STATE *destination = vector_destination(vector, label);
+      STATE *destination = vector_destination(run->vectors, vector, label);
       if (destination != nullptr && follow_flag(config, lower_id(label), upper_id(label), destination)) moved = true;
     }
     return moved;
@@ -385,21 +377,7 @@ void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
       if (run->in_alphabet.size() <= OTHER) run->in_alphabet.resize(OTHER + 1, 0);
       run->in_alphabet[OTHER] = 1;
     }
-  if (!no_vectors && !(net->flags & NET_REDUCED_LABELSET)) {
-    // A tokenizer vectorized by an earlier run keeps its vectors.
-    vectorize_unless_dense(net, vectorize_n_setting());
-    if (net->flags & NET_HAS_ARC_VECTORS) {
-      run->range_map = make_range_map(net, 1);
-      run->positions = net->compacted_labels;
-      run->position_count = static_cast<uint32_t>(net->vectorized_label_count);
-      if (run->range_map == nullptr || run->positions == nullptr) {
-        fputs("*** Tokenize Stop. The vectorized fst has no range map.\n", stderr);
-        tokenize_exit(1);
-      }
-    }
-  } else if (no_vectors && (net->flags & NET_OPTIMIZED) && !(net->flags & NET_SHARED_ARC_LISTS)) {
-    SHARE_make_shared_arclists(net);
-  }
+  prepare_tokenizer_vectors(net, no_vectors, &run->vectors);
   run->silent_limit = kSilentMovesPerState * (static_cast<int64_t>(net->num_states) + 1) + 1024;
 }
 

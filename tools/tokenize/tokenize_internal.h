@@ -14,9 +14,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/alph.h"
+#include "core/label_map.h"
+#include "core/vector_state.h"
+
 struct NETWORK;
 struct NV;
 struct PARSE_TABLE;
+struct RANGE_MAP;
+struct STATE;
 
 #define TOKENIZE_PROGRAM_VERSION "2.6.6"
 
@@ -77,6 +83,25 @@ uint32_t intern_input_text(const char *text);
 // Makes the tokenizer's input-side parse table current for the input
 // encoding; compacted tokenizers get their states back first.
 PARSE_TABLE *prepare_tokenizer_input(NETWORK *tokenizer);
+
+// What a run reads in vectorized states: the range map of the input side
+// and the position of each label in the destination tables.
+struct TOKENIZER_VECTORS {
+  RANGE_MAP *range_map = nullptr;
+  const ALPH *positions = nullptr;
+  uint32_t position_count = 0;
+};
+// Unless no_vectors, vectorizes the tokenizer (not one with a reduced label
+// set or with **VECTOR_EPSILON** in its sigma); with no_vectors an
+// optimized tokenizer gets its arc lists shared. A tokenizer with vectors,
+// made now or by an earlier run, gets its range map.
+void prepare_tokenizer_vectors(NETWORK *tokenizer, int no_vectors, TOKENIZER_VECTORS *vectors);
+// The destination of a label in a vectorized state, or null.
+inline STATE *vector_destination(const TOKENIZER_VECTORS &vectors, const ARC_VECTOR *vector, uint32_t label) {
+  const ALPH *positions = vectors.positions;
+  const uint32_t p = label < static_cast<uint32_t>(positions->len) ? positions->items[label] : NO_LABEL;
+  return p < vectors.position_count ? vector->destinations[p] : nullptr;
+}
 
 // The algorithms. 0, or -1 when the tokenizer has no OTHER on its input
 // side (deterministic run); the nondeterministic run exits with status 1

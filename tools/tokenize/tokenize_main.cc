@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "calculus/labelset.h"
+#include "calculus/optimize.h"
+#include "calculus/range_map.h"
+#include "calculus/vectorize.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"
@@ -236,6 +239,23 @@ void free_nets_after_first(NV *nets) {
 PARSE_TABLE *prepare_tokenizer_input(NETWORK *tokenizer) {
   uncompact_network(tokenizer);
   return get_parse_table(tokenizer, 1);
+}
+
+void prepare_tokenizer_vectors(NETWORK *tokenizer, int no_vectors, TOKENIZER_VECTORS *vectors) {
+  if (no_vectors) {
+    if ((tokenizer->flags & NET_OPTIMIZED) && !(tokenizer->flags & NET_SHARED_ARC_LISTS))
+      SHARE_make_shared_arclists(tokenizer);
+  } else if (!(tokenizer->flags & NET_REDUCED_LABELSET)) {
+    vectorize_unless_dense(tokenizer, vectorize_n_setting());
+  }
+  if (!(tokenizer->flags & NET_HAS_ARC_VECTORS)) return;
+  vectors->range_map = make_range_map(tokenizer, 1);
+  vectors->positions = tokenizer->compacted_labels;
+  vectors->position_count = static_cast<uint32_t>(tokenizer->vectorized_label_count);
+  if (vectors->range_map == nullptr || vectors->positions == nullptr) {
+    fputs("*** Tokenize Stop. The vectorized fst has no range map.\n", stderr);
+    tokenize_exit(1);
+  }
 }
 
 namespace {

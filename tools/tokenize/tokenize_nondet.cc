@@ -83,9 +83,7 @@ struct Writer {
 struct NondetRun {
   uint32_t boundary = NO_LABEL;
   std::vector<uint8_t> in_alphabet;
-  RANGE_MAP *range_map = nullptr;
-  const ALPH *positions = nullptr;
-  uint32_t position_count = 0;
+  TOKENIZER_VECTORS vectors;
   std::vector<uint8_t> marked;           // by tokenizer state number
   std::vector<STATE *> states;           // by number
   std::vector<uint32_t> slot_stamp;      // by tokenizer state number: the list that holds its configuration
@@ -204,19 +202,13 @@ void free_config_list(ConfigList *list) {
   *list = ConfigList{};
 }
 
-STATE *vector_destination(const ARC_VECTOR *vector, uint32_t label) {
-  const ALPH *positions = run->positions;
-  const uint32_t p = label < static_cast<uint32_t>(positions->len) ? positions->items[label] : NO_LABEL;
-  return p < run->position_count ? vector->destinations[p] : nullptr;
-}
-
 // The moves of a tokenizer state that read nothing: (output, destination).
 template <typename Visit>
 void silent_moves(STATE *state, Visit visit) {
   if (state->flags & STATE_VECTORIZED) {
     const ALPH *silent = state->vector->lower_epsilon_labels;
     for (int32_t k = 0; silent != nullptr && k < silent->len; k++) {
-      STATE *destination = vector_destination(state->vector, silent->items[k]);
+      STATE *destination = vector_destination(run->vectors, state->vector, silent->items[k]);
       if (destination != nullptr) visit(upper_id(silent->items[k]), destination);
     }
     return;
@@ -237,10 +229,10 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
   const bool known = in_input_alphabet(symbol);
   bool moved = false;
   if (state->flags & STATE_VECTORIZED) {
-    const RANGE *range = range_of_symbol(run->range_map, known ? symbol : OTHER);
+    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
     for (int32_t k = 0; range != nullptr && k < range->count; k++) {
       const uint32_t label = range->labels[k];
-      STATE *destination = vector_destination(state->vector, label);
+      STATE *destination = vector_destination(run->vectors, state->vector, label);
       if (destination == nullptr) continue;
       uint32_t out = upper_id(label);
       if (!known && out == OTHER) out = symbol;
@@ -526,22 +518,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
           stderr);
     tokenize_exit(1);
   }
-  if (no_vectors) {
-    if ((tokenizer->flags & NET_OPTIMIZED) && !(tokenizer->flags & NET_SHARED_ARC_LISTS))
-      SHARE_make_shared_arclists(tokenizer);
-  } else {
-    // A tokenizer vectorized by an earlier run keeps its vectors.
-    vectorize_unless_dense(tokenizer, vectorize_n_setting());
-  }
-  if (!no_vectors && (tokenizer->flags & NET_HAS_ARC_VECTORS)) {
-    run->range_map = make_range_map(tokenizer, 1);
-    run->positions = tokenizer->compacted_labels;
-    run->position_count = static_cast<uint32_t>(tokenizer->vectorized_label_count);
-    if (run->range_map == nullptr || run->positions == nullptr) {
-      fputs("*** Tokenize Stop. The vectorized fst has no range map.\n", stderr);
-      tokenize_exit(1);
-    }
-  }
+  prepare_tokenizer_vectors(tokenizer, no_vectors, &run->vectors);
   // Number the tokenizer's states (in their client words).
   for (STATE *state = tokenizer->states; state != nullptr; state = state->next) {
     state->client_number = static_cast<intptr_t>(run->states.size());
