@@ -11,7 +11,8 @@
 // Checks: every run ends; the deterministic tokenizer writes the same
 // bytes with vectorized states as with arc lists; when it read the whole
 // text, -n writes the same bytes too; the ambiguous tokenizer under -n
-// writes only brackets around its alternatives, balanced.
+// writes balanced brackets, one level deep, around its alternatives
+// (for a text without brackets of its own).
 #include <unistd.h>
 
 #include <cstdint>
@@ -107,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string lattice = Run(tokenizers->lattice[utf8], true, false, text, length, &with_lattice);
   if (with_vectors == 0 && vectors.find("FAIL_TOKEN") == std::string::npos) FUZZ_CHECK(lattice == vectors);
   const std::string alternatives = Run(tokenizers->ambiguous[utf8], true, false, text, length, &ambiguous);
+  // Brackets of the text itself are copied through: only a text without
+  // them shows the writer's brackets alone.
+  const std::string source(reinterpret_cast<const char *>(text), length);
+  if (source.find_first_of("[]") != std::string::npos) return 0;
   int depth = 0;
   for (char c : alternatives) {
     if (c == '[') depth++;

@@ -137,3 +137,7 @@ $ @lookup_fixture@ t.fst '[ [? - " "] | "|":" " ]*' && @tokenize@ -q -tok '|' t.
 é é
 --- stdout
  303 251   | 303 251
+### Control characters of the text are copied as they are, not escaped.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'a\007b\001 c' | @tokenize@ -q t.fst | od -An -c
+--- stdout
+   a  \a   b 001  \n   c

@@ -51,6 +51,32 @@ const std::string &label_text(uint32_t id) {
   if (label_bytes == nullptr) label_bytes = new std::vector<std::string>();
   if (id >= label_bytes->size()) label_bytes->resize(id + 1);
   std::string &text = (*label_bytes)[id];
+  const LABEL *label = LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
+  if (text.empty() && label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 &&
+      label->name[1] == 0 && id != OTHER) {
+    // A character of the text is copied as it is, control characters too
+    // (the label printer would escape them).
+    const FAT_CHAR c = label->name[0];
+    if (fsm_context.out_encoding == CHAR_ENC_UTF_8) {
+      if (c < 0x80) {
+        text.push_back(static_cast<char>(c));
+      } else if (c < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else if (c < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    } else if (c < 0x100) {
+      text.push_back(static_cast<char>(c));
+    }
+  }
   if (text.empty()) {
     char *bytes = nullptr;
     size_t size = 0;
