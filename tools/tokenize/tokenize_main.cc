@@ -326,6 +326,10 @@ bool read_unsigned(const char *text, uint32_t *value) {
 // error, so that standard output holds nothing but tokens.
 int loader_to_stderr(const char *format, va_list args) { return vfprintf(stderr, format, args); }
 
+// The networks of the tokenizer file that stay: the tokenizer first, then
+// those that define something.
+NV *loaded_nets = nullptr;
+
 NETWORK *load_tokenizer(const char *path) {
   fsm_context.show_progress = 0;
   const auto saved = io_hooks.vprintf_hook;
@@ -337,11 +341,16 @@ NETWORK *load_tokenizer(const char *path) {
     if (nets != nullptr) free_nv_and_nets(nets);
     return nullptr;
   }
-  NETWORK *tokenizer = nets->nets[0];
   convert_twol_nets(nets);
   free_nets_after_first(nets);
-  free_nv_only(nets);
-  return tokenizer;
+  loaded_nets = nets;
+  return nets->nets[0];
+}
+
+void release_all(void) {
+  free_nv_and_nets(loaded_nets);
+  loaded_nets = nullptr;
+  free_library_memory();
 }
 
 }  // namespace
@@ -450,7 +459,7 @@ int tokenize_main(int argc, char **argv) {
     stop(1);
   }
   if (!check_boundary_symbol(tokenizer, boundary)) {
-    free_library_memory();
+    release_all();
     stop(1);
   }
   if (nondeterministic)
@@ -459,7 +468,7 @@ int tokenize_main(int argc, char **argv) {
     tokenize_det(tokenizer, stdin, stdout, no_vectors, boundary);
   free_output_writer();
   clearerr(stdin);
-  free_library_memory();
+  release_all();
   fflush(stderr);
   return TOKENIZE_STATUS;
 }
