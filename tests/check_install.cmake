@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and runs the installed kelvo,
-# lookup and dovric.
+# lookup, dovric and tokenize.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -7,7 +7,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 file(GLOB shared ${PREFIX}/lib*/libvantlew.so*)
-foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/bin/lookup ${PREFIX}/bin/dovric ${PREFIX}/include/vantle/core/context.h
+foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/bin/lookup ${PREFIX}/bin/dovric ${PREFIX}/bin/tokenize
+             ${PREFIX}/include/vantle/core/context.h
              ${PREFIX}/include/vantle/formats/regex_scanner.h ${PREFIX}/include/vantle/formats/library_release.h)
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "not installed: ${path}")
@@ -33,6 +34,10 @@ endif()
 execute_process(COMMAND ${PREFIX}/bin/lookup -V RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "lookup 2.5.19 (2.25.11)\n")
   message(FATAL_ERROR "installed lookup -V: status ${rc}, '${out}' '${err}'")
+endif()
+execute_process(COMMAND ${PREFIX}/bin/tokenize -v RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "tokenize 2.6.6 (2.25.11)\n")
+  message(FATAL_ERROR "installed tokenize -v: status ${rc}, '${out}' '${err}'")
 endif()
 # The installed dovric compiles a lexicon from a script.
 execute_process(COMMAND ${PREFIX}/bin/dovric -v RESULT_VARIABLE rc OUTPUT_VARIABLE out)

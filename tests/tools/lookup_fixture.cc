@@ -4,13 +4,15 @@
 //
 // compiles each regular expression and saves the networks, in order, as
 // one binary network file; an argument "@words:PATH" stands for the
-// network of the word list in PATH, one word a line. Status 1 when an
+// network of the word list in PATH, one word a line; "@reduce:EXPRESSION"
+// for the network of the expression with its label set reduced. Status 1 when an
 // expression does not compile, a list cannot be read or the file cannot
 // be written.
 #include <cstdio>
 #include <cstring>
 
 #include "core/net_vector.h"
+#include "calculus/labelset.h"
 #include "core/startup.h"
 #include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
@@ -31,6 +33,9 @@ int main(int argc, char **argv) {
         net = word_file_to_fsm(list, nullptr);
         fclose(list);
       }
+    } else if (strncmp(argv[i], "@reduce:", 8) == 0) {
+      net = compile_regex_string(argv[i] + 8);
+      if (net != nullptr) reduce_label_set(net);
     } else {
       net = compile_regex_string(argv[i]);
     }

@@ -26,6 +26,12 @@ void free_depth_first_state(void);
 // Compacted networks of LEXNETS get their states and arcs back (in the
 // block's order), so that every later step reads arc lists.
 void uncompact_lexnets(void);
+// One network; nothing for a network that is not compacted.
+void uncompact_network(NETWORK *net);
+// Vectorizes the network and the networks its insert flags name with the
+// threshold, unless one of them holds **VECTOR_EPSILON** in its sigma (the
+// dense form, which the searches cannot read): the states vectorized.
+int vectorize_unless_dense(NETWORK *net, int32_t threshold);
 
 // Per label id: IN(l) and OUT(l), the lower and upper sides with
 // *ALTCHAIN* as EPSILON, and what kind of symbol each is. Extended when the

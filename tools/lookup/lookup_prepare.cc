@@ -79,6 +79,16 @@ void vectorize_one(NETWORK *net) {
   vectorize_dense_states_of_net(net, LOOKUP_FLAGS.vectorize_arcs);
 }
 
+}  // namespace
+
+int vectorize_unless_dense(NETWORK *net, int32_t threshold) {
+  if (net == nullptr) return 0;
+  VECTOR *group = vector_group(net);
+  const bool dense = vector_epsilon_in_nv_p(group) != 0;
+  free_vector(group);
+  return dense ? 0 : vectorize_dense_states_of_net(net, threshold);
+}
+
 // Gives a compacted network its states and arcs back (the states the start
 // reaches, each state's arcs in the block's order) and drops the block. The network's claims hold as
 // before, except those about the state list and the block. A corrupt block
@@ -143,6 +153,8 @@ void uncompact_network(NETWORK *net) {
   const NET_FLAGS gone = NET_COMPACTED | NET_START_FINAL | NET_PATH_INDEXED | NET_SORTED_STATES;
   net->flags = failed ? net->flags & ~(gone | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED) : claims & ~gone;
 }
+
+namespace {
 
 bool flag_label_p(uint32_t id) {
   return LABEL_MAP != nullptr && id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;

@@ -1,0 +1,143 @@
+### The deterministic tokenizer. The tokenizers map the input (lower)
+### side to the output (upper) side; "\n":" " turns a blank into the
+### token boundary, [? - ...] copies every other character.
+### One token a line, each written when its boundary is reached.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ -q t.fst
+--- stdin
+a b
+--- stdout
+a
+b
+### A character outside the input alphabet (z, é) is taken by the OTHER
+### arc and written as itself.
+$ @lookup_fixture@ t.fst '[ a | "\n":" " | [? - a - " "] ]*' && @tokenize@ -q t.fst
+--- stdin (no newline)
+az é
+--- stdout (no newline)
+az
+é
+### A symbol that no path can take: the pending output and the symbol,
+### then FAIL_TOKEN, counted in the statistics; tokenizing starts again.
+$ @lookup_fixture@ t.fst '[ a b | "\n":" " | [? - a - " "] ]*' && @tokenize@ t.fst 2>err; s=$?; grep failure err >&2; exit $s
+--- stdin (no newline)
+ac ab cab ac
+--- stdout (no newline)
+acFAIL_TOKEN
+ab
+cab
+acFAIL_TOKEN
+--- stderr
+2 failures
+### A symbol that no path can take with no pending output: the run ends,
+### what was written stays, and the status is 1.
+$ @lookup_fixture@ t.fst '[ a b "\n":" " | [? - a - " "] ]*' && @tokenize@ -q t.fst
+--- stdin (no newline)
+ab  ab
+--- stdout
+ab
+--- stderr
+*** Unexpected termination. No configuration available.
+--- status 1
+### Alternatives beyond the nondet limit: the context of the first one
+### between the framing messages, status 1, standard output untouched.
+$ @lookup_fixture@ t.fst '[ "X":a b | "Y":a c | "\n":" " | [? - a - " "] ]*' && @tokenize@ -q -d 0 t.fst
+--- stdin (no newline)
+zz ab
+--- stdout
+zz
+--- stderr
+
+*** Tokenize Error: nondet_limit = 1 reached. Increase it or check the fst.
+
+*** Tokenize Error. START Context information (starting on a new line):
+X
+*** Tokenize Error. END Context information (see "START Context information"  above).
+--- status 1
+### Within the limit the alternatives settle on the path that goes on.
+$ @lookup_fixture@ t.fst '[ "X":a b | "Y":a c | "\n":" " | [? - a - " "] ]*' && @tokenize@ -q t.fst
+--- stdin (no newline)
+ab ac
+--- stdout (no newline)
+Xb
+Yc
+### Several final configurations at the end: the warning, and the first
+### one's output only.
+$ @lookup_fixture@ t.fst '[ "X":a | "Y":a | "\n":" " | [? - a - " "] ]*' && @tokenize@ -q t.fst
+--- stdin (no newline)
+za
+--- stdout (no newline)
+zX
+--- stderr
+*** This tokenizer is not deterministic. There are alternative outputs.
+*** Only one is produced.
+### Empty input: nothing written, 0 characters and 0 failures.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ t.fst 2>err; s=$?; grep -e processed -e failure err >&2; exit $s
+--- stderr
+0 input characters processed.
+0 failures
+### A tokenizer without OTHER on its input side is refused before
+### anything is written.
+$ @lookup_fixture@ t.fst '[ a | "\n":" " ]*' && @tokenize@ -q t.fst
+--- stdin
+a a
+--- stderr
+*** Tokenize Stop. The fst does not contain the OTHER symbol.
+### A state with 54 arcs is vectorized; -f walks the arc lists. Both give
+### the same bytes ("." gets a boundary inserted after it).
+$ @lookup_fixture@ t.fst '[ [a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u|v|w|x|y|z|A|B|C|D|E|F|G|H|I|J|K|L|M|N|O|P|Q|R|S|T|U|V|W|X|Y|Z] | "\n":" " | "." "\n":0 | [? - [a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u|v|w|x|y|z|A|B|C|D|E|F|G|H|I|J|K|L|M|N|O|P|Q|R|S|T|U|V|W|X|Y|Z] - " " - "."] ]*' && printf 'Hello big World. Zz 12 yes.' > in && @tokenize@ -q t.fst < in > vectors && @tokenize@ -q -f t.fst < in > lists && cmp vectors lists && cat vectors
+--- stdout
+Hello
+big
+World.
+
+Zz
+12
+yes.
+### A reduced label set goes through its match table: the same bytes as
+### the tokenizer unreduced.
+$ @lookup_fixture@ r.fst '@reduce:[ a | b | "\n":" " | [? - a - b - " "] ]*' 2>/dev/null && @lookup_fixture@ u.fst '[ a | b | "\n":" " | [? - a - b - " "] ]*' && printf 'ab ba xa' > in && @tokenize@ -q r.fst < in > reduced && @tokenize@ -q u.fst < in > full && cmp reduced full && cat full
+--- stdout (no newline)
+ab
+ba
+xa
+### -utf8: multibyte characters are single symbols.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ -q -utf8 t.fst
+--- stdin (no newline)
+žluť kůň
+--- stdout (no newline)
+žluť
+kůň
+### A byte that cannot start a UTF-8 character ends the input: what was
+### due is written, status 1.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'ab c\377d' | @tokenize@ -q -utf8 t.fst
+--- stdout (no newline)
+ab
+c
+--- stderr
+
+*** ERROR: Cannot parse a symbol starting with 0xFF in UTF8-mode. ***
+--- status 1
+### A zero byte in the text is skipped; the text behind it is read.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'a\000b c' | @tokenize@ -q t.fst
+--- stdout (no newline)
+ab
+c
+### Flag diacritics are obeyed: "ad" sets C to one and then requires two.
+$ @lookup_fixture@ t.fst '[ [ "@P.C.one@" a | "@P.C.two@" b ] [ "@R.C.one@" c | "@R.C.two@" d ] | "\n":" " | [? - a - b - c - d - " "] ]*' && @tokenize@ -q t.fst
+--- stdin (no newline)
+ac bd ad x
+--- stdout (no newline)
+ac
+bd
+adFAIL_TOKEN
+x
+### ISO-8859-1 is the start encoding: é (two UTF-8 bytes) is two symbols.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "|":" " ]*' && @tokenize@ -q -tok '|' t.fst | od -An -c
+--- stdin (no newline)
+é é
+--- stdout
+ 303 251   | 303 251
+### Control characters of the text are copied as they are, not escaped.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'a\007b\001 c' | @tokenize@ -q t.fst | od -An -c
+--- stdout
+   a  \a   b 001  \n   c

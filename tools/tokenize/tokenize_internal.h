@@ -1,0 +1,115 @@
+// The tokenize program: it reads one network file, takes its first network
+// as the tokenizer, runs standard input through it (input side lower,
+// output side upper) and writes the output side, the token-boundary symbol
+// separating the tokens.
+//
+// Shared by its parts: the settings, the input reader that hands out the
+// tokenizer's input symbols, the output writer, the statistics and the two
+// tokenizing algorithms. All of it is process-wide, like the library's
+// state.
+#ifndef VANTLE_TOOLS_TOKENIZE_TOKENIZE_INTERNAL_H
+#define VANTLE_TOOLS_TOKENIZE_TOKENIZE_INTERNAL_H
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "core/alph.h"
+#include "core/label_map.h"
+#include "core/vector_state.h"
+
+struct NETWORK;
+struct NV;
+struct PARSE_TABLE;
+struct RANGE_MAP;
+struct STATE;
+
+#define TOKENIZE_PROGRAM_VERSION "2.6.6"
+
+// Settings of the command line.
+extern uint32_t TOKENIZE_NONDET_LIMIT;  // -d: alternatives allowed before the deterministic run gives up
+extern int TOKENIZE_UNBUFFERED;         // -e: every written piece goes out at once
+
+// Program status once tokenizing ends: 1 when the input could not be read
+// to its end (a read error, a byte that ends UTF-8 input, a symbol that no
+// configuration could take). Set by the algorithms, read by tokenize_main.
+extern int TOKENIZE_STATUS;
+
+// The input reader: a buffer over a stream that counts the bytes it holds,
+// so that a zero byte in the text is a byte like any other (it is skipped:
+// a zero byte becomes no symbol and is not counted).
+struct TOKEN_INPUT {
+  int descriptor;
+  PARSE_TABLE *table;
+  char *data;       // capacity + 1 bytes; data[length] is always 0
+  size_t capacity;
+  size_t length;    // bytes held
+  size_t position;  // next byte to parse
+  int at_end;       // the stream gave its last byte
+  int read_error;
+  int64_t zero_bytes;  // zero bytes skipped
+};
+
+// Reads from the stream's descriptor; the buffer belongs to the reader.
+void open_token_input(TOKEN_INPUT *input, FILE *stream, PARSE_TABLE *table);
+void close_token_input(TOKEN_INPUT *input);
+// The next input symbol: 0 with its id and its length in bytes; at the end
+// of the input PARSE_END_OF_STRING; 1 after a read error; the parser's
+// status (3) for a byte that cannot start a UTF-8 character (reported by
+// the parser). The output is flushed before the reader waits for input.
+int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length);
+
+// The output writer: one buffer in front of standard output, flushed
+// before every exit and before the program waits for input.
+void write_output_label(uint32_t id);
+void write_output_bytes(const char *bytes, size_t count);
+void flush_output(void);
+// The stream the writer writes to (standard output at start; null: standard
+// output again).
+void set_output_stream(FILE *stream);
+void free_output_writer(void);
+
+// The statistics on standard error, when verbose.
+void print_tokenize_statistics(time_t start, int64_t symbols, int64_t failures);
+
+// 1 when the boundary symbol is the upper side of some pair label of the
+// tokenizer; else 0 after the message.
+int check_boundary_symbol(NETWORK *tokenizer, const char *boundary);
+// Frees the networks of the vector from the second on that define nothing.
+void free_nets_after_first(NV *nets);
+
+// Interns a text as a symbol by the input encoding.
+uint32_t intern_input_text(const char *text);
+// Makes the tokenizer's input-side parse table current for the input
+// encoding; compacted tokenizers get their states back first.
+PARSE_TABLE *prepare_tokenizer_input(NETWORK *tokenizer);
+
+// What a run reads in vectorized states: the range map of the input side
+// and the position of each label in the destination tables.
+struct TOKENIZER_VECTORS {
+  RANGE_MAP *range_map = nullptr;
+  const ALPH *positions = nullptr;
+  uint32_t position_count = 0;
+};
+// Unless no_vectors, vectorizes the tokenizer (not one with a reduced label
+// set or with **VECTOR_EPSILON** in its sigma); with no_vectors an
+// optimized tokenizer gets its arc lists shared. A tokenizer with vectors,
+// made now or by an earlier run, gets its range map.
+void prepare_tokenizer_vectors(NETWORK *tokenizer, int no_vectors, TOKENIZER_VECTORS *vectors);
+// The destination of a label in a vectorized state, or null.
+inline STATE *vector_destination(const TOKENIZER_VECTORS &vectors, const ARC_VECTOR *vector, uint32_t label) {
+  const ALPH *positions = vectors.positions;
+  const uint32_t p = label < static_cast<uint32_t>(positions->len) ? positions->items[label] : NO_LABEL;
+  return p < vectors.position_count ? vector->destinations[p] : nullptr;
+}
+
+// The algorithms. 0, or -1 when the tokenizer has no OTHER on its input
+// side (deterministic run); the nondeterministic run exits with status 1
+// on its refusals.
+int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary);
+int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary);
+
+// Ends the program with the status after flushing the output.
+[[noreturn]] void tokenize_exit(int status);
+
+#endif

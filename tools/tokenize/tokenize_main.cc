@@ -1,0 +1,474 @@
+// tokenize's start-up: the command line, the loading and checking of the
+// tokenizer, the input reader, the output writer and the statistics.
+//
+// Options are read left to right and named by their second character;
+// only the encodings and -tok are compared as whole words.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calculus/labelset.h"
+#include "calculus/optimize.h"
+#include "calculus/range_map.h"
+#include "calculus/vectorize.h"
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/label_map.h"
+#include "core/label_names.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/output_buffer.h"
+#include "core/parse_table.h"
+#include "core/startup.h"
+#include "core/version.h"
+#include "formats/library_release.h"
+#include "formats/net_file_reader.h"
+#include "formats/twol.h"
+#include "tools/lookup/lookup_internal.h"
+#include "tools/tokenize/tokenize.h"
+#include "tools/tokenize/tokenize_internal.h"
+
+uint32_t TOKENIZE_NONDET_LIMIT = 20;
+int TOKENIZE_UNBUFFERED = 0;
+int TOKENIZE_STATUS = 0;
+
+namespace {
+
+// The output writer's buffer and the bytes of each label's name in the
+// output encoding, made on first use.
+constexpr size_t kOutputCapacity = 1 << 16;
+char *token_output = nullptr;
+size_t token_output_length = 0;
+std::vector<std::string> *label_bytes = nullptr;
+FILE *output_stream = stdout;
+
+const std::string &label_text(uint32_t id) {
+  if (label_bytes == nullptr) label_bytes = new std::vector<std::string>();
+  if (id >= label_bytes->size()) label_bytes->resize(id + 1);
+  std::string &text = (*label_bytes)[id];
+  const LABEL *label = LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
+  if (text.empty() && label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 &&
+      label->name[1] == 0 && id != OTHER) {
+    // A character of the text is copied as it is, control characters too
+    // (the label printer would escape them).
+    const FAT_CHAR c = label->name[0];
+    if (fsm_context.out_encoding == CHAR_ENC_UTF_8) {
+      if (c < 0x80) {
+        text.push_back(static_cast<char>(c));
+      } else if (c < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else if (c < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        text.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    } else if (c < 0x100) {
+      text.push_back(static_cast<char>(c));
+    }
+  }
+  if (text.empty()) {
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&bytes, &size);
+    if (memory != nullptr) {
+      print_label(id, memory, 0);
+      fclose(memory);
+      text.assign(bytes, size);
+      free(bytes);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void write_output_bytes(const char *bytes, size_t count) {
+  if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
+  if (token_output == nullptr || count >= kOutputCapacity) {
+    flush_output();
+    fwrite(bytes, 1, count, output_stream);
+    return;
+  }
+  if (token_output_length + count > kOutputCapacity) flush_output();
+  memcpy(token_output + token_output_length, bytes, count);
+  token_output_length += count;
+  if (TOKENIZE_UNBUFFERED) flush_output();
+}
+
+void write_output_label(uint32_t id) {
+  if (id == EPSILON) return;
+  const std::string &text = label_text(id);
+  write_output_bytes(text.data(), text.size());
+}
+
+void flush_output(void) {
+  if (token_output_length > 0) fwrite(token_output, 1, token_output_length, output_stream);
+  token_output_length = 0;
+  fflush(output_stream);
+}
+
+void set_output_stream(FILE *stream) {
+  flush_output();
+  output_stream = stream != nullptr ? stream : stdout;
+}
+
+void free_output_writer(void) {
+  flush_output();
+  free(token_output);
+  token_output = nullptr;
+  delete label_bytes;
+  label_bytes = nullptr;
+}
+
+void tokenize_exit(int status) {
+  flush_output();
+  fflush(stderr);
+  exit(status);
+}
+
+// The input reader.
+void open_token_input(TOKEN_INPUT *input, FILE *stream, PARSE_TABLE *table) {
+  *input = TOKEN_INPUT{};
+  input->descriptor = fileno(stream);
+  input->table = table;
+  const long page = sysconf(_SC_PAGESIZE);
+  input->capacity = page > 0 ? 2 * static_cast<size_t>(page) : 8192;
+  if (input->capacity < (1 << 16)) input->capacity = 1 << 16;
+  input->data = static_cast<char *>(malloc(input->capacity + 1));
+  if (input->data == nullptr) {
+    fputs("Out of memory: INPUT_BUFFER\n", stderr);
+    tokenize_exit(1);
+  }
+  input->data[0] = 0;
+}
+
+void close_token_input(TOKEN_INPUT *input) {
+  free(input->data);
+  input->data = nullptr;
+}
+
+namespace {
+
+// Moves the unread bytes to the start and reads behind them, until the
+// buffer is at least half full or the stream ends.
+void refill_input_buffer(TOKEN_INPUT *input) {
+  if (input->position > 0) {
+    memmove(input->data, input->data + input->position, input->length - input->position);
+    input->length -= input->position;
+    input->position = 0;
+  }
+  while (!input->at_end && input->length < input->capacity / 2) {
+    flush_output();
+    const ssize_t got = read(input->descriptor, input->data + input->length, input->capacity - input->length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      input->at_end = 1;
+      if (got < 0) input->read_error = 1;
+      break;
+    }
+    input->length += static_cast<size_t>(got);
+  }
+  input->data[input->length] = 0;
+}
+
+}  // namespace
+
+int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
+  *id = NO_LABEL;
+  while (true) {
+    if (!input->at_end && input->length - input->position < input->capacity / 2) refill_input_buffer(input);
+    if (input->position >= input->length) return input->read_error ? 1 : PARSE_END_OF_STRING;
+    if (input->data[input->position] != 0) break;
+    input->position++;
+    input->zero_bytes++;
+  }
+  const char *start = input->data + input->position;
+  const char *end = start;
+  const int status = parse_next_symbol(&end, start, input->table, id);
+  if (status != 0) return status;
+  *length = static_cast<int>(end - start);
+  input->position += static_cast<size_t>(end - start);
+  return 0;
+}
+
+void print_tokenize_statistics(time_t start, int64_t symbols, int64_t failures) {
+  if (!fsm_settings.verbose) return;
+  flush_output();
+  fprintf(stderr, "\n%lld input characters processed.\n", static_cast<long long>(symbols));
+  const time_t now = time(nullptr);
+  long long seconds = static_cast<long long>(now - start);
+  if (seconds <= 0) seconds = 1;
+  fprintf(stderr, "%lld characters/second\nTotal time: ", static_cast<long long>(symbols) / seconds);
+  fflush(stderr);
+  print_elapsed_time(static_cast<long>(now), static_cast<long>(start));
+  fprintf(stderr, "%lld failure%s\n", static_cast<long long>(failures), failures == 1 ? "" : "s");
+}
+
+uint32_t intern_input_text(const char *text) {
+  uint32_t id = NO_LABEL;
+  if (fsm_context.in_encoding == CHAR_ENC_UTF_8)
+    intern_utf8_symbol(&id, text);
+  else
+    intern_thin_symbol(&id, text);
+  return id;
+}
+
+int check_boundary_symbol(NETWORK *tokenizer, const char *boundary) {
+  const uint32_t symbol = intern_input_text(boundary);
+  if (tokenizer->flags & NET_REDUCED_LABELSET) {
+    // The arcs carry one label of each class: every label of the full
+    // alphabet counts.
+    const ALPH *classes = get_eqv_label_map(tokenizer);
+    for (int32_t id = 0; classes != nullptr && id < classes->len; id++) {
+      const uint32_t label = static_cast<uint32_t>(id);
+      const uint32_t representative = classes->items[id];
+      if (representative != EPSILON && representative != NO_LABEL && label != symbol && upper_id(label) == symbol)
+        return 1;
+    }
+  } else {
+    if (tokenizer->labels != nullptr && tokenizer->labels->type != ALPH_LABEL_FORM)
+      binary_to_label(tokenizer->labels);
+    const ALPH *labels = tokenizer->labels;
+    for (int32_t i = 0; labels != nullptr && i < labels->len; i++) {
+      const uint32_t label = labels->items[i];
+      if (label != symbol && upper_id(label) == symbol) return 1;
+    }
+  }
+  fprintf(stderr,
+          "*** ERROR: Token boundary symbol '%s' does not appear\n           on the output side of the tokenizer. "
+          "Aborting...\n",
+          boundary);
+  return 0;
+}
+
+void free_nets_after_first(NV *nets) {
+  for (int32_t i = 1; nets != nullptr && i < nets->len; i++) {
+    NETWORK *net = nets->nets[i];
+    if (net != nullptr && net->defined_symbol == NO_LABEL) {
+      free_network(net);
+      nets->nets[i] = nullptr;
+    }
+  }
+}
+
+PARSE_TABLE *prepare_tokenizer_input(NETWORK *tokenizer) {
+  uncompact_network(tokenizer);
+  return get_parse_table(tokenizer, 1);
+}
+
+void prepare_tokenizer_vectors(NETWORK *tokenizer, int no_vectors, TOKENIZER_VECTORS *vectors) {
+  if (no_vectors) {
+    if ((tokenizer->flags & NET_OPTIMIZED) && !(tokenizer->flags & NET_SHARED_ARC_LISTS))
+      SHARE_make_shared_arclists(tokenizer);
+  } else if (!(tokenizer->flags & NET_REDUCED_LABELSET)) {
+    vectorize_unless_dense(tokenizer, vectorize_n_setting());
+  }
+  if (!(tokenizer->flags & NET_HAS_ARC_VECTORS)) return;
+  vectors->range_map = make_range_map(tokenizer, 1);
+  vectors->positions = tokenizer->compacted_labels;
+  vectors->position_count = static_cast<uint32_t>(tokenizer->vectorized_label_count);
+  if (vectors->range_map == nullptr || vectors->positions == nullptr) {
+    fputs("*** Tokenize Stop. The vectorized fst has no range map.\n", stderr);
+    tokenize_exit(1);
+  }
+}
+
+namespace {
+
+void print_tokenize_usage(void) {
+  fputs("USAGE:\n", stderr);
+  fputs("\t tokenize tokenizer-fst [ options ] [ < infile ] [ > outfile ]\n\t\t Apply a deterministic transducer.\n",
+        stderr);
+  fputs("\t tokenize -n [ options ] tokenizer-fst [ < infile ] [ > outfile ]\n\t\t Use a slower but more powerful "
+        "algorithm that is able\n\t\t to handle a possibly non-deterministic tokenizer.\n",
+        stderr);
+  fputs("\t tokenize -h\n\t\t Print the help message. \n", stderr);
+  fputs("\t tokenize -v\n\t\t Print the program version number.\n", stderr);
+  fprintf(stderr,
+          "OPTIONS:\n\t -d number\t Redefine a default \"longest chain\" value also\n\t\t known as "
+          "\"nondet_limit\". Default value is: %d.\n",
+          static_cast<int>(TOKENIZE_NONDET_LIMIT));
+  fputs("\t -e\t No output buffering -slower- for daemon applications.\n", stderr);
+  fputs("\t -f\t No vectorized arcs - a slower (and deterministic\n\t\t only) algorithm is used.\n", stderr);
+  fputs("\t -q\t Quiet mode. Print no statistics.\n", stderr);
+  fputs("\t -utf8\t The input is UTF-8 encoded, not ISO-8859-1 (= Latin-1).\n", stderr);
+  fputs("\t -latin1 The input is ISO-8859-1 (= Latin-1) encoded, not UTF-8.\n", stderr);
+  fputs("\t -tok TOK\t Use TOK instead of newline (\\n) to mark token\n\t\t\t boundaries.\n", stderr);
+}
+
+[[noreturn]] void stop(int status) {
+  fflush(stdout);
+  fflush(stderr);
+  exit(status);
+}
+
+// An unsigned decimal number of 32 bits, as "%u" reads one (leading
+// blanks and a sign allowed, the rest of the word ignored).
+bool read_unsigned(const char *text, uint32_t *value) {
+  unsigned parsed = 0;
+  if (sscanf(text, "%u", &parsed) != 1) return false;
+  *value = parsed;
+  return true;
+}
+
+// The loader's messages (the file being opened, its date) go to standard
+// error, so that standard output holds nothing but tokens.
+int loader_to_stderr(const char *format, va_list args) { return vfprintf(stderr, format, args); }
+
+// The networks of the tokenizer file that stay: the tokenizer first, then
+// those that define something.
+NV *loaded_nets = nullptr;
+
+NETWORK *load_tokenizer(const char *path) {
+  fsm_context.show_progress = 0;
+  const auto saved = io_hooks.vprintf_hook;
+  io_hooks.vprintf_hook = loader_to_stderr;
+  errno = 0;
+  NV *nets = networks_from_file(&fsm_context, path);
+  io_hooks.vprintf_hook = saved;
+  if (nets == nullptr || nets->len == 0 || nets->nets[0] == nullptr) {
+    if (nets != nullptr) free_nv_and_nets(nets);
+    return nullptr;
+  }
+  convert_twol_nets(nets);
+  free_nets_after_first(nets);
+  loaded_nets = nets;
+  return nets->nets[0];
+}
+
+void release_all(void) {
+  free_nv_and_nets(loaded_nets);
+  loaded_nets = nullptr;
+  free_library_memory();
+}
+
+}  // namespace
+
+int tokenize_main(int argc, char **argv) {
+  initialize_vantle();
+  set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
+  TOKENIZE_NONDET_LIMIT = 20;
+  TOKENIZE_UNBUFFERED = 0;
+  TOKENIZE_STATUS = 0;
+  const char *boundary = "\n";
+  const char *path = nullptr;
+  bool nondeterministic = false;
+  bool no_vectors = false;
+  if (argc < 2) {
+    print_tokenize_usage();
+    stop(1);
+  }
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0) {
+      set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
+      continue;
+    }
+    if (strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0) {
+      set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
+      continue;
+    }
+    if (strcmp(arg, "-tok") == 0) {
+      if (value == nullptr) {
+        print_tokenize_usage();
+        stop(1);
+      }
+      boundary = value;
+      i++;
+      continue;
+    }
+    if (arg[0] != '-') {
+      if (path != nullptr) {
+        fputs("Use at most one single [-l <language>] or\n", stderr);
+        fputs("[<deterministic-transducer>] or [-n <nondeterministic-fst>]\n", stderr);
+        stop(1);
+      }
+      path = arg;
+      continue;
+    }
+    switch (arg[1]) {
+      case 'd':
+      case 'D':
+        if (value == nullptr || !read_unsigned(value, &TOKENIZE_NONDET_LIMIT)) {
+          fputs("Usage: -d <#nondet_limit>\n", stderr);
+          stop(1);
+        }
+        i++;
+        break;
+      case 'e':
+      case 'E':
+        TOKENIZE_UNBUFFERED = 1;
+        setbuf(stdout, nullptr);
+        break;
+      case 'f':
+      case 'F':
+        no_vectors = true;
+        break;
+      case 'q':
+      case 'Q':
+        fsm_settings.verbose = 0;
+        break;
+      case 'v':
+      case 'V':
+        fprintf(stderr, "tokenize %s (%s)\n", TOKENIZE_PROGRAM_VERSION, VANTLE_CORE_VERSION);
+        stop(0);
+      case 'n':
+        if (value == nullptr) {
+          fputs("Usage: -n <nondeterministic-fst>\n", stderr);
+          stop(1);
+        }
+        if (path != nullptr) {
+          fputs("Use at most one single [-n <nondeterministic-fst>] or\n", stderr);
+          fputs("[<deterministic-transducer>]\n", stderr);
+          stop(1);
+        }
+        path = value;
+        nondeterministic = true;
+        i++;
+        break;
+      case 'h':
+      case 'H':
+        print_tokenize_usage();
+        stop(0);
+      default:
+        // Anything else: the usage text, refused.
+        print_tokenize_usage();
+        stop(1);
+    }
+  }
+  if (path == nullptr) {
+    print_tokenize_usage();
+    stop(1);
+  }
+  NETWORK *tokenizer = load_tokenizer(path);
+  if (tokenizer == nullptr) {
+    if (errno == 0) fprintf(stderr, "tokenize: no network in '%s'\n", path);
+    free_library_memory();
+    stop(1);
+  }
+  if (!check_boundary_symbol(tokenizer, boundary)) {
+    release_all();
+    stop(1);
+  }
+  if (nondeterministic)
+    tokenize_nondet(tokenizer, stdin, stdout, no_vectors, boundary);
+  else
+    tokenize_det(tokenizer, stdin, stdout, no_vectors, boundary);
+  free_output_writer();
+  clearerr(stdin);
+  release_all();
+  fflush(stderr);
+  return TOKENIZE_STATUS;
+}

@@ -1,0 +1,581 @@
+// The nondeterministic tokenizer (-n). While reading it builds an output
+// lattice whose paths are all the outputs still possible: the
+// configurations that reach one tokenizer state are merged into one, each
+// with the newest lattice state of its outputs; a lattice arc is kept on
+// the newer state and points to the older one. A configuration that cannot
+// go on deletes its lattice state, and with it, in turn, every older state
+// that no other path reaches (reference counts, explicit stack). Whenever
+// the input has brought the tokenizer, on a single path, to a state from
+// which a final state is reachable without reading, the lattice is
+// written: stretches with one path as they are, an ambiguous stretch as
+// "[" its paths separated by "|" "]", in the order of the arcs of the
+// state where they branch.
+//
+// Flag diacritics are refused in this mode, and there is no failure
+// symbol: input that no path can take ends the run.
+#include <cstring>
+#include <vector>
+
+#include "calculus/optimize.h"
+#include "calculus/range_map.h"
+#include "calculus/vectorize.h"
+#include "core/alph.h"
+#include "core/apply_tables.h"
+#include "core/context.h"
+#include "core/flags.h"
+#include "core/label_map.h"
+#include "core/network.h"
+#include "core/parse_table.h"
+#include "core/vector_state.h"
+#include "tools/lookup/lookup_internal.h"
+#include "tools/tokenize/tokenize_internal.h"
+#include "tools/tokenize/tokenize_pool.h"
+
+namespace {
+
+struct OUT_STATE;
+struct TOK_NONDET_CONFIG;
+
+struct OUT_ARC {
+  uint32_t label;
+  OUT_STATE *target;  // the older state
+  OUT_ARC *next;
+};
+
+struct OUT_STATE {
+  OUT_ARC *arcs;               // to older states
+  uint32_t refs;               // arcs that point here (32 bits: no wrap)
+  uint32_t slot;               // position in the lattice's state list
+  TOK_NONDET_CONFIG *owner;    // the configuration whose newest state this is, while it lives
+};
+
+struct TOK_NONDET_CONFIG {
+  STATE *state;        // tokenizer state
+  OUT_STATE *out;      // newest lattice state, null once deleted
+  TOK_NONDET_CONFIG *next;
+};
+
+struct ConfigList {
+  TOK_NONDET_CONFIG *head = nullptr;
+  TOK_NONDET_CONFIG *tail = nullptr;
+  uint32_t stamp = 0;
+  int count = 0;
+};
+
+// The writer. The lattice's states in the order they were made are a
+// topological order: every arc leads from an older to a newer state. A
+// state that every path passes through cuts the lattice; between two cuts
+// there is one arc (its label is written) or an ambiguous region (written
+// with every path).
+struct Writer {
+  std::vector<OUT_STATE *> states;   // on a path to the last state, oldest first
+  std::vector<uint32_t> first;       // per state: its first forward arc
+  std::vector<uint32_t> fill;
+  std::vector<uint32_t> labels;      // forward arcs
+  std::vector<uint32_t> targets;     // forward arcs: state positions
+  std::vector<uint32_t> position;    // by lattice slot: position in states, or none
+  std::vector<uint8_t> useful;       // by lattice slot
+  std::vector<uint32_t> path_arcs;   // the walk of a region: arc cursors
+  std::vector<uint32_t> path_states; // the walk of a region: states
+  std::vector<OUT_ARC *> reversed;   // one state's arcs
+};
+
+struct NondetRun {
+  uint32_t boundary = NO_LABEL;
+  std::vector<uint8_t> in_alphabet;
+  TOKENIZER_VECTORS vectors;
+  std::vector<uint8_t> marked;           // by tokenizer state number
+  std::vector<STATE *> states;           // by number
+  std::vector<uint32_t> slot_stamp;      // by tokenizer state number: the list that holds its configuration
+  std::vector<TOK_NONDET_CONFIG *> slot_config;
+  uint32_t stamps = 0;
+  TokenPool<TOK_NONDET_CONFIG, 1024> configs{"Tokenizer configs"};
+  TokenPool<OUT_STATE, 2048> out_states{"Tokenizer links"};
+  TokenPool<OUT_ARC, 2048> out_arcs{"Tokenizer arcs"};
+  // The lattice: its states in the order they were made (deleted ones
+  // null until the list is compacted), and its start.
+  std::vector<OUT_STATE *> lattice;
+  size_t deleted = 0;
+  OUT_STATE *start = nullptr;
+  std::vector<OUT_STATE *> stack;  // states to delete, in turn
+  Writer writer;                   // kept between writes
+};
+
+NondetRun *run = nullptr;
+
+uint32_t number_of(const STATE *state) { return static_cast<uint32_t>(state->client_number); }
+
+bool in_input_alphabet(uint32_t symbol) {
+  return symbol < run->in_alphabet.size() && run->in_alphabet[symbol] != 0;
+}
+
+OUT_STATE *new_output_state(void) {
+  OUT_STATE *state = run->out_states.take();
+  state->slot = static_cast<uint32_t>(run->lattice.size());
+  run->lattice.push_back(state);
+  return state;
+}
+
+void compact_lattice(void) {
+  size_t kept = 0;
+  for (OUT_STATE *state : run->lattice)
+    if (state != nullptr) {
+      state->slot = static_cast<uint32_t>(kept);
+      run->lattice[kept++] = state;
+    }
+  run->lattice.resize(kept);
+  run->deleted = 0;
+}
+
+void free_output_state(OUT_STATE *state) {
+  if (state->owner != nullptr) state->owner->out = nullptr;
+  run->lattice[state->slot] = nullptr;
+  run->deleted++;
+  run->out_states.give(state);
+}
+
+// Deletes the state, then every older state that no arc reaches any more.
+void delete_output_state(OUT_STATE *state, bool quiet) {
+  run->stack.clear();
+  run->stack.push_back(state);
+  while (!run->stack.empty()) {
+    OUT_STATE *doomed = run->stack.back();
+    run->stack.pop_back();
+    for (OUT_ARC *arc = doomed->arcs; arc != nullptr;) {
+      OUT_ARC *next = arc->next;
+      if (--arc->target->refs == 0) run->stack.push_back(arc->target);
+      run->out_arcs.give(arc);
+      arc = next;
+    }
+    if (doomed == run->start) run->start = nullptr;
+    free_output_state(doomed);
+  }
+  if (run->start == nullptr && !quiet) {
+    flush_output();
+    fputs("delete_output_state: Lost all states.\n", stderr);
+  }
+  if (run->deleted > 1024 && run->deleted * 2 > run->lattice.size()) compact_lattice();
+}
+
+void add_output_arc(uint32_t label, OUT_STATE *older, TOK_NONDET_CONFIG *config) {
+  if (config->out == nullptr || older == nullptr) return;
+  OUT_ARC *arc = run->out_arcs.take();
+  arc->label = label == ALTCHAIN_SYMBOL ? EPSILON : label;
+  arc->target = older;
+  arc->next = config->out->arcs;
+  config->out->arcs = arc;
+  older->refs++;
+}
+
+void begin_list(ConfigList *list) {
+  *list = ConfigList{};
+  list->stamp = ++run->stamps;
+}
+
+// The configuration of the tokenizer state in the list, or a new one at
+// its end with a new lattice state.
+TOK_NONDET_CONFIG *find_or_add_nondet_config(STATE *state, ConfigList *list) {
+  const uint32_t n = number_of(state);
+  if (run->slot_stamp[n] == list->stamp) return run->slot_config[n];
+  TOK_NONDET_CONFIG *config = run->configs.take();
+  config->state = state;
+  config->out = new_output_state();
+  config->out->owner = config;
+  if (list->tail != nullptr)
+    list->tail->next = config;
+  else
+    list->head = config;
+  list->tail = config;
+  list->count++;
+  run->slot_stamp[n] = list->stamp;
+  run->slot_config[n] = config;
+  return config;
+}
+
+void free_config_list(ConfigList *list) {
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr;) {
+    TOK_NONDET_CONFIG *next = config->next;
+    if (config->out != nullptr) config->out->owner = nullptr;
+    run->configs.give(config);
+    config = next;
+  }
+  *list = ConfigList{};
+}
+
+// The moves of a tokenizer state that read nothing: (output, destination).
+template <typename Visit>
+void silent_moves(STATE *state, Visit visit) {
+  if (state->flags & STATE_VECTORIZED) {
+    const ALPH *silent = state->vector->lower_epsilon_labels;
+    for (int32_t k = 0; silent != nullptr && k < silent->len; k++) {
+      STATE *destination = vector_destination(run->vectors, state->vector, silent->items[k]);
+      if (destination != nullptr) visit(upper_id(silent->items[k]), destination);
+    }
+    return;
+  }
+  for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+    const uint32_t label = arc_label(arc);
+    const uint32_t in = lower_id(label);
+    if (in == EPSILON) visit(upper_id(label), arc->destination);
+    if (in == ALTCHAIN_SYMBOL) visit(EPSILON, arc->destination);
+  }
+}
+
+// One configuration for the symbol: moves that read it into the next
+// list, moves that read nothing into the current one. Whether any was made.
+bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current, ConfigList *next) {
+  STATE *state = config->state;
+  OUT_STATE *older = config->out;
+  const bool known = in_input_alphabet(symbol);
+  bool moved = false;
+  if (state->flags & STATE_VECTORIZED) {
+    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    for (int32_t k = 0; range != nullptr && k < range->count; k++) {
+      const uint32_t label = range->labels[k];
+      STATE *destination = vector_destination(run->vectors, state->vector, label);
+      if (destination == nullptr) continue;
+      uint32_t out = upper_id(label);
+      if (!known && out == OTHER) out = symbol;
+      add_output_arc(out, older, find_or_add_nondet_config(destination, next));
+      moved = true;
+    }
+  } else {
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      const uint32_t in = lower_id(label);
+      if (in == symbol || (in == OTHER && !known)) {
+        uint32_t out = upper_id(label);
+        if (in == OTHER && out == OTHER) out = symbol;
+        add_output_arc(out, older, find_or_add_nondet_config(arc->destination, next));
+        moved = true;
+      }
+    }
+  }
+  silent_moves(state, [&](uint32_t out, STATE *destination) {
+    add_output_arc(out, older, find_or_add_nondet_config(destination, current));
+    moved = true;
+  });
+  return moved;
+}
+
+// Two arcs in a row with one label: when the first one's target is reached
+// by that arc alone, its arcs join the second one's target and it goes.
+void merge_output_branches(OUT_STATE *state) {
+  OUT_ARC **link = &state->arcs;
+  while (*link != nullptr && (*link)->next != nullptr) {
+    OUT_ARC *first = *link;
+    OUT_ARC *second = first->next;
+    OUT_STATE *gone = first->target;
+    if (first->label != second->label || gone->refs != 1 || gone == second->target) {
+      link = &first->next;
+      continue;
+    }
+    if (gone->arcs == nullptr) {
+      flush_output();
+      fputs("No arcs to move.\n", stderr);
+      link = &first->next;
+      continue;
+    }
+    OUT_ARC **end = &second->target->arcs;
+    while (*end != nullptr) end = &(*end)->next;
+    *end = gone->arcs;
+    gone->arcs = nullptr;
+    *link = second;
+    run->out_arcs.give(first);
+    if (gone == run->start) run->start = second->target;
+    free_output_state(gone);
+  }
+}
+
+constexpr uint32_t kNone = 0xffffffffu;
+
+void write_region(Writer *w, uint32_t from, uint32_t to) {
+  write_output_bytes("[", 1);
+  // Depth-first over the forward arcs, in order, with an explicit stack of
+  // arc cursors: each path from `from` to `to` is written when it arrives.
+  std::vector<uint32_t> &cursor = w->path_arcs;
+  std::vector<uint32_t> &at = w->path_states;
+  cursor.clear();
+  at.clear();
+  at.push_back(from);
+  cursor.push_back(w->first[from]);
+  bool first_path = true;
+  while (!cursor.empty()) {
+    const uint32_t state = at.back();
+    uint32_t &arc = cursor.back();
+    if (state == to) {
+      if (!first_path) write_output_bytes("|", 1);
+      first_path = false;
+      for (size_t k = 0; k + 1 < cursor.size(); k++) write_output_label(w->labels[cursor[k] - 1]);
+      at.pop_back();
+      cursor.pop_back();
+      continue;
+    }
+    if (arc >= w->first[state + 1]) {
+      at.pop_back();
+      cursor.pop_back();
+      continue;
+    }
+    const uint32_t target = w->targets[arc];
+    arc++;
+    if (target > to) continue;  // beyond the region: no path to `to` through it
+    at.push_back(target);
+    cursor.push_back(w->first[target]);
+  }
+  write_output_bytes("]", 1);
+}
+
+void write_output_net(OUT_STATE *last) {
+  Writer &w = run->writer;
+  w.states.clear();
+  const size_t slots = run->lattice.size();
+  // The states on a path to the last one: backwards along the arcs.
+  w.useful.assign(slots, 0);
+  run->stack.clear();
+  run->stack.push_back(last);
+  w.useful[last->slot] = 1;
+  while (!run->stack.empty()) {
+    OUT_STATE *state = run->stack.back();
+    run->stack.pop_back();
+    for (OUT_ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (!w.useful[arc->target->slot]) {
+        w.useful[arc->target->slot] = 1;
+        run->stack.push_back(arc->target);
+      }
+  }
+  w.position.assign(slots, kNone);
+  for (size_t k = 0; k < slots; k++) {
+    OUT_STATE *state = run->lattice[k];
+    if (state != nullptr && w.useful[k]) {
+      w.position[k] = static_cast<uint32_t>(w.states.size());
+      w.states.push_back(state);
+    }
+  }
+  const size_t n = w.states.size();
+  // Forward arcs grouped by their source, in the order of their newer
+  // ends, then the order of the arcs there.
+  w.first.assign(n + 1, 0);
+  for (size_t k = 0; k < n; k++)
+    for (OUT_ARC *arc = w.states[k]->arcs; arc != nullptr; arc = arc->next) w.first[w.position[arc->target->slot] + 1]++;
+  for (size_t k = 0; k < n; k++) w.first[k + 1] += w.first[k];
+  w.fill.assign(w.first.begin(), w.first.end() - 1);
+  w.labels.assign(w.first[n], 0);
+  w.targets.assign(w.first[n], 0);
+  std::vector<OUT_ARC *> &reversed = w.reversed;
+  for (size_t k = 0; k < n; k++) {
+    // A state's arcs are kept newest first: their forward order is the
+    // order in which they were added.
+    reversed.clear();
+    for (OUT_ARC *arc = w.states[k]->arcs; arc != nullptr; arc = arc->next) reversed.push_back(arc);
+    for (size_t r = reversed.size(); r-- > 0;) {
+      const uint32_t from = w.position[reversed[r]->target->slot];
+      w.labels[w.fill[from]] = reversed[r]->label;
+      w.targets[w.fill[from]] = static_cast<uint32_t>(k);
+      w.fill[from]++;
+    }
+  }
+  // Cuts: no arc from before a state reaches beyond it.
+  uint32_t reach = 0;
+  uint32_t cut = 0;
+  for (uint32_t k = 0; k < n; k++) {
+    if (k > 0 && reach <= k) {
+      // k is a cut: write the stretch from the previous cut.
+      if (k == cut + 1 && w.first[cut + 1] - w.first[cut] == 1)
+        write_output_label(w.labels[w.first[cut]]);
+      else
+        write_region(&w, cut, k);
+      cut = k;
+    }
+    for (uint32_t a = w.first[k]; a < w.first[k + 1]; a++)
+      if (w.targets[a] > reach) reach = w.targets[a];
+  }
+}
+
+// Writes the lattice up to the last state and frees it.
+void finish_output_net(OUT_STATE *last) {
+  if (last != nullptr && run->start != nullptr) {
+    for (size_t k = run->lattice.size(); k-- > 0;)
+      if (run->lattice[k] != nullptr) merge_output_branches(run->lattice[k]);
+    write_output_net(last);
+  }
+  for (OUT_STATE *state : run->lattice) {
+    if (state == nullptr) continue;
+    for (OUT_ARC *arc = state->arcs; arc != nullptr;) {
+      OUT_ARC *next = arc->next;
+      run->out_arcs.give(arc);
+      arc = next;
+    }
+    if (state->owner != nullptr) state->owner->out = nullptr;
+    run->out_states.give(state);
+  }
+  run->lattice.clear();
+  run->deleted = 0;
+  run->start = nullptr;
+}
+
+void tok_finish_nondet(ConfigList *list) {
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next) {
+    OUT_STATE *older = config->out;
+    silent_moves(config->state, [&](uint32_t out, STATE *destination) {
+      add_output_arc(out, older, find_or_add_nondet_config(destination, list));
+    });
+  }
+  std::vector<TOK_NONDET_CONFIG *> finals;
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next) {
+    if (final_state_p(config->state)) {
+      if (config->out != nullptr) finals.push_back(config);
+    } else if (config->out != nullptr && config->out->refs == 0) {
+      delete_output_state(config->out, true);
+    }
+  }
+  OUT_STATE *last = nullptr;
+  if (finals.size() == 1) {
+    last = finals[0]->out;
+  } else if (finals.size() > 1) {
+    last = new_output_state();
+    OUT_ARC **end = &last->arcs;
+    for (TOK_NONDET_CONFIG *config : finals)
+      for (OUT_ARC *arc = config->out->arcs; arc != nullptr; arc = arc->next) {
+        OUT_ARC *copy = run->out_arcs.take();
+        copy->label = arc->label;
+        copy->target = arc->target;
+        arc->target->refs++;
+        *end = copy;
+        end = &copy->next;
+      }
+    for (TOK_NONDET_CONFIG *config : finals)
+      if (config->out != nullptr && config->out->refs == 0) delete_output_state(config->out, true);
+  }
+  if (last != nullptr) finish_output_net(last);
+}
+
+// Marks the tokenizer states from which a final state is reachable by
+// moves that read nothing (backwards from the final states).
+void mark_all_epsilon_final(void) {
+  const size_t n = run->states.size();
+  std::vector<std::vector<uint32_t>> sources(n);
+  for (size_t k = 0; k < n; k++)
+    silent_moves(run->states[k], [&](uint32_t, STATE *destination) {
+      sources[number_of(destination)].push_back(static_cast<uint32_t>(k));
+    });
+  run->marked.assign(n, 0);
+  std::vector<uint32_t> stack;
+  for (size_t k = 0; k < n; k++)
+    if (final_state_p(run->states[k])) {
+      run->marked[k] = 1;
+      stack.push_back(static_cast<uint32_t>(k));
+    }
+  while (!stack.empty()) {
+    const uint32_t k = stack.back();
+    stack.pop_back();
+    for (uint32_t source : sources[k])
+      if (!run->marked[source]) {
+        run->marked[source] = 1;
+        stack.push_back(source);
+      }
+  }
+}
+
+// The input alphabet: the lower side; with OTHER there, also every output
+// symbol of one character.
+void tok_input_sigma(NETWORK *net) {
+  if (net->labels != nullptr && net->labels->type != ALPH_LABEL_FORM) binary_to_label(net->labels);
+  auto add = [](uint32_t id) {
+    if (id >= run->in_alphabet.size()) run->in_alphabet.resize(id + 1, 0);
+    run->in_alphabet[id] = 1;
+  };
+  for (int32_t k = 0; net->labels != nullptr && k < net->labels->len; k++) add(lower_id(net->labels->items[k]));
+  if (!in_input_alphabet(OTHER)) return;
+  for (int32_t k = 0; net->labels != nullptr && k < net->labels->len; k++) {
+    const uint32_t out = upper_id(net->labels->items[k]);
+    const LABEL *label = out < LABEL_MAP->count ? LABEL_MAP->items[out] : nullptr;
+    if (label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 && label->name[1] == 0)
+      add(out);
+  }
+}
+
+}  // namespace
+
+int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary) {
+  set_output_stream(out);
+  PARSE_TABLE *table = prepare_tokenizer_input(tokenizer);
+  if (tokenizer->flags & NET_REDUCED_LABELSET) {
+    fputs("*** Tokenize Stop: -n does not take a tokenizer with a reduced label set.\n", stderr);
+    tokenize_exit(1);
+  }
+  NondetRun state_of_run;
+  run = &state_of_run;
+  run->boundary = intern_input_text(boundary);
+  intern_input_text("FAIL_TOKEN");
+  tok_input_sigma(tokenizer);
+  if (!in_input_alphabet(OTHER)) {
+    fputs(" Stop. The fst does not contain the OTHER symbol.\n", stderr);
+    tokenize_exit(1);
+  }
+  if (sigma_has_flags_p(tokenizer)) {
+    fputs("*** Tokenize Stop: the fst has flag_diacritics; their handling\nis not yet implemented for \" -n\" (the "
+          "non-deterministic variant).\n",
+          stderr);
+    tokenize_exit(1);
+  }
+  prepare_tokenizer_vectors(tokenizer, no_vectors, &run->vectors);
+  // Number the tokenizer's states (in their client words).
+  for (STATE *state = tokenizer->states; state != nullptr; state = state->next) {
+    state->client_number = static_cast<intptr_t>(run->states.size());
+    run->states.push_back(state);
+  }
+  run->slot_stamp.assign(run->states.size(), 0);
+  run->slot_config.assign(run->states.size(), nullptr);
+  mark_all_epsilon_final();
+
+  TOKEN_INPUT input;
+  open_token_input(&input, in, table);
+  ConfigList current;
+  begin_list(&current);
+  TOK_NONDET_CONFIG *first = find_or_add_nondet_config(tokenizer->start, &current);
+  run->start = first->out;
+  const time_t start = time(nullptr);
+  int64_t symbols = 0;
+  while (true) {
+    uint32_t symbol = NO_LABEL;
+    int length = 0;
+    const int status = parse_input_buffer_symbol(&symbol, &input, &length);
+    if (status != 0) {
+      if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
+      break;
+    }
+    symbols++;
+    ConfigList next;
+    begin_list(&next);
+    for (TOK_NONDET_CONFIG *config = current.head; config != nullptr; config = config->next) {
+      if (config->out == nullptr) continue;
+      if (!step_config(config, symbol, &current, &next) && config->out != nullptr)
+        delete_output_state(config->out, false);
+    }
+    free_config_list(&current);
+    current = next;
+    if (current.head == nullptr) {
+      flush_output();
+      fputs("*** Unexpected termination. No configuration available.\n", stderr);
+      TOKENIZE_STATUS = 1;
+      break;
+    }
+    if (current.count == 1 && current.head->out != nullptr && run->marked[number_of(current.head->state)]) {
+      TOK_NONDET_CONFIG *single = current.head;
+      merge_output_branches(single->out);
+      single->out->owner = nullptr;
+      finish_output_net(single->out);
+      single->out = new_output_state();
+      single->out->owner = single;
+      run->start = single->out;
+    }
+  }
+  tok_finish_nondet(&current);
+  free_config_list(&current);
+  finish_output_net(nullptr);
+  flush_output();
+  print_tokenize_statistics(start, symbols, 0);
+  close_token_input(&input);
+  run = nullptr;
+  return 0;
+}
