@@ -24,6 +24,7 @@
 #include "core/network.h"
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/lookup_streams.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
 
@@ -101,11 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   READING_INPUT = 0;
   CUR_LINE_NUM = 0;
-  fclose(LOOKUP_INPUT_FILE);
-  LOOKUP_INPUT_FILE = nullptr;
-  fclose(LOOKUP_OUTPUT_FILE);
-  LOOKUP_OUTPUT_FILE = nullptr;
-  free(output);
+  close_lookup_streams(output);
   lookup_release_all();
   NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
   set_lookup_exit_hook(nullptr);

@@ -27,6 +27,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/lookup_streams.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
 
@@ -150,11 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CUR_LINE_NUM = 0;
   lookup_release_all();
   FUZZ_CHECK(TempDirEmpty());
-  fclose(LOOKUP_INPUT_FILE);
-  LOOKUP_INPUT_FILE = nullptr;
-  fclose(LOOKUP_OUTPUT_FILE);
-  LOOKUP_OUTPUT_FILE = nullptr;
-  free(output);
+  close_lookup_streams(output);
   set_lookup_exit_hook(nullptr);
   return 0;
 }
