@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CUR_LINE_NUM = 0;
   lookup_release_all();
   NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
-  close_lookup_streams(output);
+  close_lookup_streams(&output);
   set_lookup_exit_hook(nullptr);
   return 0;
 }

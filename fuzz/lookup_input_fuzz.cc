@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   READING_INPUT = 0;
   CUR_LINE_NUM = 0;
-  close_lookup_streams(output);
+  close_lookup_streams(&output);
   lookup_release_all();
   NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
   set_lookup_exit_hook(nullptr);

@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CUR_LINE_NUM = 0;
   lookup_release_all();
   FUZZ_CHECK(TempDirEmpty());
-  close_lookup_streams(output);
+  close_lookup_streams(&output);
   set_lookup_exit_hook(nullptr);
   return 0;
 }
