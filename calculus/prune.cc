@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/alph.h"
 #include "core/containers.h"
 #include "core/copy.h"
 #include "core/errors.h"
+#include "core/label_map.h"
 #include "core/memory.h"
 #include "core/traversal.h"
 #include "core/internal/toolkit.h"
@@ -511,6 +513,25 @@ void EpsilonRemover::run() {
   for (STATE *state : states_) state->client = nullptr;
 }
 
+// Puts every state's *ALTCHAIN* arc back at the end of its list, where an
+// arc list continues in the chain's destination.
+void chain_arcs_last(NETWORK *net) {
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    ARC *chain = nullptr;
+    ARC **link = &state->arcs;
+    while (*link != nullptr) {
+      if (chain == nullptr && arc_label(*link) == ALTCHAIN_SYMBOL) {
+        chain = *link;
+        *link = chain->next;
+        chain->next = nullptr;
+        continue;
+      }
+      link = &(*link)->next;
+    }
+    if (chain != nullptr) *link = chain;
+  }
+}
+
 // Deletes the states that cannot be reached from the start state.
 void delete_unreachable_states(NETWORK *net) {
   for (STATE *state = net->states; state != nullptr; state = state->next) set_state_visit_mark(state, 1);
@@ -534,17 +555,20 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   if (net->start == nullptr || refuse_form(net)) return net;
   const int32_t arc_count = net->num_arcs;
   // The arcs are reversed and back again: each state ends with the arcs it
-  // had (not in their order), less those of the states deleted. What was
+  // had (not in their order, but an *ALTCHAIN* arc last), less those of the
+  // states deleted. What was
   // claimed of determinism and of the state order stays true, and dropping
   // useless states leaves a minimal network minimal.
   const NET_FLAGS kept = net->flags & (NET_DETERMINISTIC | NET_MINIMIZED | NET_SORTED_STATES |
-                                       NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
+                                       NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED | NET_OPTIMIZED);
   // States from which no final state can be reached: walk the reversed arcs
   // back from the final states.
   mark_arcs(net, 0);
   reverse_unmarked_arcs(net, 1);
   keep_connected_states(net, 1);
   reverse_unmarked_arcs(net, 0);
+  // A list continued through *ALTCHAIN* must end with that arc again.
+  if (net->labels != nullptr && sigma_member(net->labels, ALTCHAIN_SYMBOL)) chain_arcs_last(net);
   // States that cannot be reached from the start state.
   delete_unreachable_states(net);
   if (net->start->arcs == nullptr) {

@@ -447,9 +447,11 @@ void reverse_unmarked_arcs(NETWORK *net, int mark) {
   // The arcs that moved run the other way now: what was claimed of the
   // language, the states' labels and the orders no longer holds. Cycles
   // stay cycles with the same labels, and no EPSILON arc is added.
+  // An optimized network's *ALTCHAIN* arcs need not end their lists now.
   if (moved)
     net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_PRUNED | NET_COMPLETED | NET_SORTED_STATES |
-                    NET_ARCS_SORTED | NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED);
+                    NET_ARCS_SORTED | NET_PATH_INDEXED | NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED |
+                    NET_OPTIMIZED);
 }
 
 int unmarked_state_p(STATE *state) { return state_visit_mark(state) == 0; }

@@ -523,6 +523,13 @@ inline ::testing::AssertionResult ClaimsHold(const NETWORK *net) {
     }
     if (!any) return ::testing::AssertionFailure() << "claims arcs_sorted";
   }
+  if (net->flags & NET_OPTIMIZED) {
+    // Each *ALTCHAIN* arc ends its list.
+    for (const STATE *state : index.states)
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        if (arc_label(arc) == ALTCHAIN_SYMBOL && arc->next != nullptr)
+          return ::testing::AssertionFailure() << "claims optimized: an *ALTCHAIN* arc is not last";
+  }
   return ::testing::AssertionSuccess();
 }
 

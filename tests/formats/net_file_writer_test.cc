@@ -29,10 +29,12 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "core/startup.h"
+#include "core/traversal.h"
 #include "calculus/prune.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
+#include "tests/core/shape_net_util.h"
 #include "tests/formats/net_file_test_util.h"
 
 extern char **environ;
@@ -891,3 +893,28 @@ TEST_F(NetFileWriterTest, OutOfMemoryAtEveryAllocationEndsTheSaveCleanly) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(NetFileWriterTest, ArcListsContinuedThroughAltchainKeepTheirShape) {
+  // 0 -a-> 1 (final) and 0 -*ALTCHAIN*-> 2; 2 -b-> 1 and 2 -d-> 2: the
+  // chain arc ends the start state's list and the network reads back
+  // optimized (the save prunes, which reverses the arcs and back).
+  const uint32_t a = Sym("a"), b = Sym("b"), d = Sym("d");
+  std::vector<STATE *> made;
+  NetPtr net(shape_net::BuildShape(
+      {{false, {{a, 1}, {ALTCHAIN_SYMBOL, 2}}}, {true, {}}, {false, {{b, 1}, {d, 2}}}}, &made));
+  const WalkArcs before = DepthFirstArcs(net.get());
+  NvPtr nv = Load(SaveToBytes({net.get()}));
+  ASSERT_NE(nv, nullptr);
+  EXPECT_EQ(DepthFirstArcs(nv->nets[0]), before);
+  EXPECT_TRUE(nv->nets[0]->flags & NET_OPTIMIZED);
+  // Reversing the arcs breaks the shape and withdraws the claim.
+  NETWORK *loaded = nv->nets[0];
+  EXPECT_TRUE(oracle::ClaimsHold(loaded));
+  mark_arcs(loaded, 0);
+  reverse_unmarked_arcs(loaded, 1);
+  EXPECT_TRUE(oracle::ClaimsHold(loaded));
+}
+
+}  // namespace

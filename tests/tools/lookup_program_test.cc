@@ -286,9 +286,9 @@ TEST_F(LookupProgramTest, InputLinesAsTheLibraryReaderReadsThem) {
 
 namespace {
 
-// S: *ALTCHAIN* -> C, a; C: b, c, all to a final state. The reader does
-// not take the network for optimized (its *ALTCHAIN* arc is not last), so
-// lookup shares no arc lists and says nothing; the words of the
+// S: *ALTCHAIN* -> C, a; C: a (on to d), b, c, to a final state. The reader
+// does not take the network for optimized (C's "a" is also on S's own
+// arcs), so lookup shares no arc lists and says nothing; the words of the
 // continuation are found through *ALTCHAIN* read as EPSILON.
 TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
   char path[] = "/tmp/lookup_program_test_XXXXXX";
@@ -297,7 +297,8 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
   close(fd);
   std::vector<STATE *> states;
   NETWORK *net = shape_net::BuildShape(
-      {{false, {{ALTCHAIN_SYMBOL, 2}, {'a', 1}}}, {true, {}}, {false, {{'b', 1}, {'c', 1}}}}, &states);
+      {{false, {{ALTCHAIN_SYMBOL, 2}, {'a', 1}}}, {true, {}}, {false, {{'a', 3}, {'b', 1}, {'c', 1}}}, {false, {{'d', 1}}}},
+      &states);
   NV *nets = net_to_nv(net);
   ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
   free_nv_and_nets(nets);
