@@ -32,7 +32,7 @@ constexpr uint32_t kBuckets = 100;
 constexpr int kHistoryLines = 50;
 constexpr int kMenuWidth = 78;
 
-TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1};
+TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1, 0};
 CMD **by_id = nullptr;
 vantle::PodArray<CMD *> all_cmds{"make_cmd"};
 int by_id_slots = 0;
@@ -111,11 +111,17 @@ void prepare_history() {
       fclose(probe);
       read_history_file();
     } else if (errno == ENOENT) {
-      int fd = open(history_name, O_WRONLY | O_CREAT | O_EXCL, 0600);
-      if (fd < 0) fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
-      else close(fd);
+      const int flags = config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL;
+      int fd = open(history_name, flags, 0600);
+      if (fd < 0) {
+        fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
+        if (config.strict_history) command_word_failed();
+      } else {
+        close(fd);
+      }
     } else {
       fsm_printf("Can't read history from %s: %s", history_name, strerror(errno));
+      if (config.strict_history) command_word_failed();
     }
   }
   history_ready = 1;
@@ -409,8 +415,12 @@ int read_history_file(void) {
 int write_history_file(void) {
   if (line_history.lines == nullptr) return 0;
   if (!stdin_is_terminal()) return 0;
-  FILE *file = fopen(history_name != nullptr ? history_name : "./history", "wb");
-  if (file == nullptr) return 0;
+  const char *name = history_name != nullptr ? history_name : "./history";
+  FILE *file = fopen(name, "wb");
+  if (file == nullptr) {
+    if (config.strict_history) fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+    return 0;
+  }
   for (int i = 0; i < line_history.count; i++) {
     if (line_history.lines[i] != nullptr) fprintf(file, "%s\n", line_history.lines[i]);
   }

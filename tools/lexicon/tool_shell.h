@@ -43,6 +43,7 @@ struct TOOL_SHELL_CONFIG {
   int command_count;         // commands the program installs (ids 0 to n - 1)
   int menu_title_column;     // column where menu names start (17 in dovric)
   int menu_count_breaks;     // 1: lines break on the running count (dovric); 0: on the real column
+  int strict_history;        // 1: history file failures raise the error flag and a failed save at quit is reported (pellar)
 };
 
 // The command table (100 buckets, chains in ascending byte order) and the

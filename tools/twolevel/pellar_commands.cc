@@ -269,7 +269,7 @@ void release_pellar_state(void) {
 }
 
 void make_command_table(void) {
-  static const TOOL_SHELL_CONFIG config = {"pellar> ", ".pellar_history", PL_COMMAND_COUNT, 17, 0};
+  static const TOOL_SHELL_CONFIG config = {"pellar> ", ".pellar_history", PL_COMMAND_COUNT, 17, 0, 1};
   tool_shell_start(&config);
   struct Entry {
     const char *name;
