@@ -153,6 +153,50 @@ pellar> Input file (- = stdin) [cancel]: Cancelled.
 pellar> pellar> Bye!
 --- stderr
 nothere.txt: No such file or directory
+### A coding declaration in the rule file sets both encodings and the
+### switch; the names come out in ISO-8859-1 (shown by tr: a Latin-1 byte
+### as L, the UTF-8 bytes as UU). The banner and menu are cut off.
+$ printf '! -*- coding: iso-8859-1 -*-\nAlphabet a \344 a:\344 ;\nRules\n"r" a:\344 <=> _ a ;\n' > lat.txt && @pellar@ | tail -n +19 | tr '\303\244\344' 'UUL'
+--- stdin
+switches
+read-grammar lat.txt
+compile
+show r
+switches
+--- stdout
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is ON.
+pellar> opening "lat.txt"
+Input encoding set to ISO-8859-1
+  Utf8-mode is OFF.
+reading from "lat.txt"...
+Alphabet... Rules...
+  "r"
+pellar> Compiling "lat.txt"
+Expanding... Analyzing...Compiling rule components:
+  "r"
+
+Compiling rules:
+ "r"
+    a:L <=>
+Done.
+pellar> 
+   ? a a:L 
+1: 1 2  3  
+2: 1    3  
+3.   2     
+Equivalence classes:
+((? L) (a) (a:L))
+pellar>   'closed-sigma' is OFF.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is OFF.
+pellar> Bye!
 ### Ten states and more: row labels right-aligned to the widest.
 $ printf 'Alphabet a b c a:b ;\nRules\n"long" a:b <=> _ c c c c c c c c c ;\n' > long.txt && @pellar@ -q
 --- stdin
