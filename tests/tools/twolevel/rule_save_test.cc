@@ -222,4 +222,50 @@ TEST_F(RuleSaveTest, APairInNoClassIsMarkedInTheAlignment) {
   EXPECT_NE(text.find("\n  a b 4 ? 1\n"), std::string::npos) << text;
 }
 
+// The symbol s100, s101, ... of rule i.
+std::string Symbol(int i) {
+  char name[16];
+  snprintf(name, sizeof name, "s%d", 100 + i);
+  return name;
+}
+
+TEST_F(RuleSaveTest, LongLinesAreFilledAndContinuedWithTheirIndentation) {
+  std::string text = "Alphabet a";
+  for (int i = 0; i < 40; i++) text.append(" ").append(Symbol(i));
+  text += " ;\nRules\n";
+  for (int i = 0; i < 40; i++) text.append("\"").append(Symbol(i)).append("\" ").append(Symbol(i)).append(" => _ a ;\n");
+  ASSERT_EQ(Compile(text), 0);
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *stream = open_memstream(&buffer, &size);
+  ALPH *symbols = make_alph(ALPH_LABEL_FORM, 0);
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) symbols = sigma_add_to(name_to_label(re_text(rule->center)), symbols);
+  symbols = sigma_add_to(name_to_label("a"), symbols);
+  dump_alphabet(stream, symbols);
+  dump_alignment(stream);
+  fclose(stream);
+  const std::string out(buffer, size);
+  free(buffer);
+  free_alph(symbols);
+  // ALPHABET: a line breaks once it holds more than 72 characters after
+  // its indentation of 2.
+  std::string alphabet = "ALPHABET\n  a";
+  int column = 1;
+  for (int i = 0; i < 40; i++) {
+    const std::string name = Symbol(i);
+    const bool full = column > 72;
+    alphabet.append(full ? "\n  " : " ");
+    alphabet.append(name);
+    column = (full ? 0 : column + 1) + static_cast<int>(name.size());
+  }
+  EXPECT_EQ(out.substr(0, alphabet.size() + 1), alphabet + "\n") << out;
+  // ALIGNMENT: the class numbers of 40 rules, 37 on the line of the pair
+  // and the rest after 22 blanks.
+  std::string ones;
+  for (int i = 0; i < 37; i++) ones += i == 0 ? "1" : " 1";
+  std::string line = "\n  ? ? ";
+  line.append(ones).append("\n").append(22, ' ').append("1 1 1\n");
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+}
+
 }  // namespace
