@@ -713,19 +713,38 @@ bool split_target(const char *path, PodArray<char> &directory, PodArray<char> &b
 }
 
 // Writes the networks straight into a target that is not a regular file.
-int save_in_place(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode) {
-  FILE *file = fopen(path, "wb");
+int write_in_place(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data) {
+  FILE *file = fopen(path, open_mode);
   if (file == nullptr) {
     report_error("Cannot open output file '%s'.", path);
     return 1;
   }
-  bool ok = networks_to_stream(n, nv, file, context, mode) == 0;
+  bool ok = writer(file, data) == 0;
   if (fclose(file) != 0 && ok) {
     report_error("Write error. No space on device? Aborting.");
     ok = false;
   }
-  if (ok) set_header_file_name(&context->current_header, path);
   return ok ? 0 : 1;
+}
+
+// The networks of one save, written by save_file_by_rename.
+struct NetworksJob {
+  const char *path;
+  int n;
+  NV *nv;
+  FSM_CONTEXT *context;
+  int mode;
+  bool named;  // the header names path
+};
+
+// Names the header once the networks are out (before any rename: nothing
+// may run out of memory once the target is replaced).
+int write_networks_job(FILE *file, void *data) {
+  auto *job = static_cast<NetworksJob *>(data);
+  if (networks_to_stream(job->n, job->nv, file, job->context, job->mode) != 0) return 1;
+  set_header_file_name(&job->context->current_header, job->path);
+  job->named = true;
+  return 0;
 }
 
 }  // namespace
@@ -906,14 +925,9 @@ int networks_to_stream(int n, NV *nv, FILE *file, FSM_CONTEXT *context, int mode
   return ok ? 0 : 1;
 }
 
-int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode) {
-  if (context == nullptr) context = &fsm_context;
-  if (path == nullptr || nv == nullptr) {
-    report_error("Unexpected NULL pointer in save_networks_to_file.");
-    return 1;
-  }
-  if (n < 0 || n > nv->len) {
-    report_warning("Only %d nets present. Cannot write %d.", nv->len, n);
+int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data) {
+  if (path == nullptr || writer == nullptr) {
+    report_error("Unexpected NULL pointer in save_file_by_rename.");
     return 1;
   }
   PodArray<char> directory("SAVE_NETWORKS"), base("SAVE_NETWORKS");
@@ -940,7 +954,7 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
     }
     // A device is written in place: renaming a file over it would replace
     // the device itself.
-    if (!S_ISREG(existing.st_mode)) return save_in_place(path, n, nv, context, mode);
+    if (!S_ISREG(existing.st_mode)) return write_in_place(path, open_mode, writer, data);
     file_mode = existing.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
@@ -959,7 +973,7 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
     return 1;
   }
   set_pending_output_file(temporary.data());
-  FILE *file = fdopen(fd, "wb");
+  FILE *file = fdopen(fd, open_mode);
   if (file == nullptr) {
     close(fd);
     unlink(temporary.data());
@@ -967,7 +981,7 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
     report_error("Cannot open output file '%s'.", path);
     return 1;
   }
-  bool ok = networks_to_stream(n, nv, file, context, mode) == 0;
+  bool ok = writer(file, data) == 0;
   if (ok && (fflush(file) != 0 || fsync(fileno(file)) != 0)) {
     report_error("Write error. No space on device? Aborting.");
     ok = false;
@@ -982,15 +996,28 @@ int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context,
     report_error("Write error. No space on device? Aborting.");
     ok = false;
   }
-  // Named before the rename: nothing may run out of memory once the
-  // target is replaced.
-  if (ok) set_header_file_name(&context->current_header, path);
+  int result = ok ? 0 : 1;
   if (ok && rename(temporary.data(), target.data()) != 0) {
     report_error("Cannot rename '%s' to '%s'.", temporary.data(), target.data());
-    set_header_file_name(&context->current_header, nullptr);
-    ok = false;
+    result = 2;
   }
-  if (!ok) unlink(temporary.data());
+  if (result != 0) unlink(temporary.data());
   set_pending_output_file(nullptr);
-  return ok ? 0 : 1;
+  return result;
+}
+
+int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode) {
+  if (context == nullptr) context = &fsm_context;
+  if (path == nullptr || nv == nullptr) {
+    report_error("Unexpected NULL pointer in save_networks_to_file.");
+    return 1;
+  }
+  if (n < 0 || n > nv->len) {
+    report_warning("Only %d nets present. Cannot write %d.", nv->len, n);
+    return 1;
+  }
+  NetworksJob job = {path, n, nv, context, mode, false};
+  const int result = save_file_by_rename(path, "wb", write_networks_job, &job);
+  if (result != 0 && job.named) set_header_file_name(&context->current_header, nullptr);
+  return result == 0 ? 0 : 1;
 }

@@ -107,6 +107,16 @@ VANTLE_API int networks_to_stream(int n, NV *nv, FILE *file, FSM_CONTEXT *contex
 // with the target unchanged and no temporary file left.
 VANTLE_API int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode);
 
+// Writes a file of any content the way save_networks_to_file does: writer
+// (0 on success) fills a temporary file made in the target's directory
+// and opened with open_mode ("wb", "w"), which is then flushed, synced,
+// given the target's mode and renamed over path; a device is written in
+// place. The same refusals and messages. 0 on success; 1 when nothing was
+// replaced; 2 when the content was written but the rename failed (the
+// target unchanged too). No temporary file is left in any case.
+typedef int (*FILE_CONTENT_WRITER)(FILE *file, void *data);
+VANTLE_API int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data);
+
 // Gives net the properties "NETWORKNAME" (the name of symbol, a string)
 // and "TYPE" (the character 'D').
 VANTLE_API void mark_defined_net(uint32_t symbol, NETWORK *net);

@@ -29,7 +29,7 @@ void start_shell() {
   static bool started = false;
   if (started) return;
   started = true;
-  static const TOOL_SHELL_CONFIG config = {"f> ", ".fuzz_history", kCount, 17, 1};
+  static const TOOL_SHELL_CONFIG config = {"f> ", ".fuzz_history", kCount, 17, 1, 0};
   tool_shell_start(&config);
   for (int i = 0; i < kCount; i++) install_cmd(kNames[i], i, i % 3, 0);
   char pattern[] = "/tmp/tool_shell_fuzz_XXXXXX";

@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and runs the installed kelvo,
-# lookup, dovric and tokenize.
+# lookup, dovric, tokenize and pellar.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 file(GLOB shared ${PREFIX}/lib*/libvantlew.so*)
-foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/bin/lookup ${PREFIX}/bin/dovric ${PREFIX}/bin/tokenize
+foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/bin/lookup ${PREFIX}/bin/dovric ${PREFIX}/bin/tokenize ${PREFIX}/bin/pellar
              ${PREFIX}/include/vantle/core/context.h
              ${PREFIX}/include/vantle/formats/regex_scanner.h ${PREFIX}/include/vantle/formats/library_release.h)
   if(NOT EXISTS ${path})
@@ -50,5 +50,18 @@ execute_process(COMMAND ${PREFIX}/bin/dovric check.txt WORKING_DIRECTORY ${PREFI
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "SOURCE: 660 bytes. 4 states, 3 arcs, 1 path.\n" OR NOT err STREQUAL "")
   message(FATAL_ERROR "installed dovric check.txt: status ${rc}, '${out}' '${err}'")
+endif()
+# The installed pellar compiles a rule file and saves its transducers.
+execute_process(COMMAND ${PREFIX}/bin/pellar -v RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "pellar-3.4.13 (2.25.11)\n")
+  message(FATAL_ERROR "installed pellar -v: status ${rc}, output '${out}'")
+endif()
+file(WRITE ${PREFIX}/rules.txt "Alphabet a b a:b ;\nRules\n\"r\" a:b <=> _ b ;\n")
+file(WRITE ${PREFIX}/commands.txt "read-grammar rules.txt\ncompile\nsave-binary rules.fst\nlist-rules\n")
+execute_process(COMMAND ${PREFIX}/bin/pellar -q WORKING_DIRECTORY ${PREFIX} INPUT_FILE ${PREFIX}/commands.txt
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\"r\" 3 x 4\n1 rule.\npellar> Bye!\n$" OR NOT err STREQUAL ""
+   OR NOT EXISTS ${PREFIX}/rules.fst)
+  message(FATAL_ERROR "installed pellar: status ${rc}, '${out}' '${err}'")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

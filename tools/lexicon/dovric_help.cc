@@ -140,7 +140,7 @@ void dovric_menu(void) {
 }
 
 void dovric_command_table(void) {
-  static const TOOL_SHELL_CONFIG config = {"dovric> ", ".dovric_history", DV_COMMAND_COUNT, 17, 1};
+  static const TOOL_SHELL_CONFIG config = {"dovric> ", ".dovric_history", DV_COMMAND_COUNT, 17, 1, 0};
   tool_shell_start(&config);
   struct Entry {
     const char *name;

@@ -208,19 +208,11 @@ void add_result_attributes() {
   }
 }
 
-// Whether an open file starts like a binary network file: a known type
-// byte and the two reserved header bytes zero. The file is rewound.
-bool starts_like_network_file(FILE *file) {
-  unsigned char head[20];
-  size_t got = fread(head, 1, sizeof head, file);
-  rewind(file);
-  return got == sizeof head && file_type_name(head[4]) != nullptr && head[18] == 0 && head[19] == 0;
-}
 
 // A source file that is a network file is parsed only when the user says
 // so.
 bool text_file_accepted(FILE *file, const char *name) {
-  if (!starts_like_network_file(file)) return true;
+  if (!network_file_p(file)) return true;
   fsm_printf("Warning:  '%s' appears to be an FSM file, not a text file.\n", name);
   fsm_printf("Try to parse this file? (y/n) [n]: ");
   const char *answer = shell_read_line();
@@ -284,7 +276,7 @@ void compile_source() {
       command_failed();
       continue;
     }
-    if (binary_file_p(more) || starts_like_network_file(more)) {
+    if (binary_file_p(more) || network_file_p(more)) {
       fclose(more);
       fsm_fprintf(stderr, "%s: not a text file\n", word);
       command_failed();

@@ -16,6 +16,7 @@
 #include "core/line_editor.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
+#include "formats/net_file_header.h"
 #include "formats/text_input.h"
 
 HASH_TABLE *Commands = nullptr;
@@ -23,6 +24,7 @@ char *current_word = nullptr;
 FILE *recording_file = nullptr;
 int query_cancelled = 0;
 int completion_switch = 1;
+int unknown_word_stopped = 0;
 
 namespace {
 
@@ -30,7 +32,7 @@ constexpr uint32_t kBuckets = 100;
 constexpr int kHistoryLines = 50;
 constexpr int kMenuWidth = 78;
 
-TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1};
+TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1, 0};
 CMD **by_id = nullptr;
 vantle::PodArray<CMD *> all_cmds{"make_cmd"};
 int by_id_slots = 0;
@@ -109,11 +111,17 @@ void prepare_history() {
       fclose(probe);
       read_history_file();
     } else if (errno == ENOENT) {
-      int fd = open(history_name, O_WRONLY | O_CREAT | O_EXCL, 0600);
-      if (fd < 0) fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
-      else close(fd);
+      const int flags = config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL;
+      int fd = open(history_name, flags, 0600);
+      if (fd < 0) {
+        fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
+        if (config.strict_history) command_word_failed();
+      } else {
+        close(fd);
+      }
     } else {
       fsm_printf("Can't read history from %s: %s", history_name, strerror(errno));
+      if (config.strict_history) command_word_failed();
     }
   }
   history_ready = 1;
@@ -260,18 +268,20 @@ char *shell_ask_word(FILE *source, const char *prompt) {
   return shell_next_word();
 }
 
-char *shell_ask_rest(FILE *source, const char *prompt) {
+char *shell_take_rest(void) {
   current_word = nullptr;
-  if (line_present) {
-    char *text = line_text.data();
-    size_t length = line_text.size() - 1;
-    while (line_cursor < length && (text[line_cursor] == ' ' || text[line_cursor] == '\t')) line_cursor++;
-    if (line_cursor < length) {
-      current_word = text + line_cursor;
-      line_cursor = length;
-      return current_word;
-    }
-  }
+  if (!line_present) return nullptr;
+  char *text = line_text.data();
+  size_t length = line_text.size() - 1;
+  while (line_cursor < length && (text[line_cursor] == ' ' || text[line_cursor] == '\t')) line_cursor++;
+  if (line_cursor >= length) return nullptr;
+  current_word = text + line_cursor;
+  line_cursor = length;
+  return current_word;
+}
+
+char *shell_ask_rest(FILE *source, const char *prompt) {
+  if (shell_take_rest() != nullptr) return current_word;
   const char *line = prompt_and_read_line(source, prompt, 0);
   if (line == nullptr || line[0] == '\0') {
     skip_line_words();
@@ -300,7 +310,13 @@ const char *shell_read_line(void) {
   return fresh_line.data();
 }
 
-CMD *read_cmd(void) {
+namespace {
+
+// Reads lines until one starts with a command word. With stop_at_unknown a
+// word that is no command ends the reading (null, unknown_word_stopped
+// set) instead of reading on.
+CMD *read_command(bool stop_at_unknown) {
+  unknown_word_stopped = 0;
   if (!completion_switch) {
     for (;;) {
       char *word = shell_next_word();
@@ -317,6 +333,10 @@ CMD *read_cmd(void) {
       if (cmd != nullptr) return cmd;
       not_an_operation(word);
       skip_line_words();
+      if (stop_at_unknown) {
+        unknown_word_stopped = 1;
+        return nullptr;
+      }
     }
   }
   if (!history_ready) prepare_history();
@@ -333,12 +353,22 @@ CMD *read_cmd(void) {
     if (cmd == nullptr) {
       not_an_operation(word);
       skip_line_words();
+      if (stop_at_unknown) {
+        unknown_word_stopped = 1;
+        return nullptr;
+      }
       continue;
     }
     if (strcmp(word, "quit") == 0) write_history_file();
     return cmd;
   }
 }
+
+}  // namespace
+
+CMD *read_cmd(void) { return read_command(false); }
+
+CMD *read_cmd_checked(int interactive) { return read_command(interactive == 0); }
 
 void toggle_completion(void) {
   completion_switch = !completion_switch;
@@ -385,8 +415,12 @@ int read_history_file(void) {
 int write_history_file(void) {
   if (line_history.lines == nullptr) return 0;
   if (!stdin_is_terminal()) return 0;
-  FILE *file = fopen(history_name != nullptr ? history_name : "./history", "wb");
-  if (file == nullptr) return 0;
+  const char *name = history_name != nullptr ? history_name : "./history";
+  FILE *file = fopen(name, "wb");
+  if (file == nullptr) {
+    if (config.strict_history) fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+    return 0;
+  }
   for (int i = 0; i < line_history.count; i++) {
     if (line_history.lines[i] != nullptr) fprintf(file, "%s\n", line_history.lines[i]);
   }
@@ -463,12 +497,18 @@ void print_menu_names(const char *title, int group, int subgroup) {
 }
 
 const char *query_file_name(const char *mode, FILE *source, int *standard) {
+  return query_file_name_cancel(mode, source, standard, 0);
+}
+
+const char *query_file_name_cancel(const char *mode, FILE *source, int *standard, int cancel) {
   query_cancelled = 0;
   *standard = 0;
   const char *prompt = nullptr;
   char kind = mode != nullptr ? mode[0] : '\0';
   char second = kind != '\0' ? mode[1] : '\0';
-  if (kind == 'r' && (second == '\0' || second == 't')) prompt = "Input file [stdin]:";
+  const bool text_input = kind == 'r' && (second == '\0' || second == 't');
+  if (text_input && cancel) prompt = "Input file (- = stdin) [cancel]:";
+  else if (text_input) prompt = "Input file [stdin]:";
   else if (kind == 'r' && second == 'b') prompt = "Input file [cancel]:";
   else if (kind == 'w' && (second == '\0' || second == 't')) prompt = "Output file (- = stdout) [cancel]:";
   else if (kind == 'w' && second == 'b') prompt = "Output file [cancel]:";
@@ -481,7 +521,7 @@ const char *query_file_name(const char *mode, FILE *source, int *standard) {
   char *answer = shell_ask_word(source, prompt);
   const char *name = nullptr;
   if (answer == nullptr || (text_mode && strcmp(answer, "-") == 0)) {
-    if (kind == 'r' && text_mode) {
+    if (kind == 'r' && text_mode && (answer != nullptr || !cancel)) {
       *standard = 1;
       set_last_name("stdin");
     } else if (answer != nullptr && kind == 'w') {
@@ -500,9 +540,11 @@ const char *query_file_name(const char *mode, FILE *source, int *standard) {
   return name;
 }
 
-FILE *query_fopen(const char *mode, FILE *source) {
+FILE *query_fopen(const char *mode, FILE *source) { return query_fopen_cancel(mode, source, 0); }
+
+FILE *query_fopen_cancel(const char *mode, FILE *source, int cancel) {
   int standard = 0;
-  const char *name = query_file_name(mode, source, &standard);
+  const char *name = query_file_name_cancel(mode, source, &standard, cancel);
   if (name == nullptr) return nullptr;
   FILE *file = nullptr;
   if (standard == 1) file = stdin;
@@ -530,3 +572,10 @@ FILE *query_fopen(const char *mode, FILE *source) {
 }
 
 const char *last_file_name(void) { return last_name != nullptr ? last_name : ""; }
+
+int network_file_p(FILE *file) {
+  unsigned char head[20];
+  size_t got = fread(head, 1, sizeof head, file);
+  rewind(file);
+  return got == sizeof head && file_type_name(head[4]) != nullptr && head[18] == 0 && head[19] == 0;
+}

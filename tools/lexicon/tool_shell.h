@@ -43,6 +43,7 @@ struct TOOL_SHELL_CONFIG {
   int command_count;         // commands the program installs (ids 0 to n - 1)
   int menu_title_column;     // column where menu names start (17 in dovric)
   int menu_count_breaks;     // 1: lines break on the running count (dovric); 0: on the real column
+  int strict_history;        // 1: history file failures raise the error flag and a failed save at quit is reported (pellar)
 };
 
 // The command table (100 buckets, chains in ascending byte order) and the
@@ -57,6 +58,8 @@ extern FILE *recording_file;
 extern int query_cancelled;
 // The completion switch (1 at start).
 extern int completion_switch;
+// 1 when the last read_cmd_checked stopped at a word that is no command.
+extern int unknown_word_stopped;
 
 // Makes the command table and the by-id array; forgets the current line.
 void tool_shell_start(const TOOL_SHELL_CONFIG *config);
@@ -84,6 +87,9 @@ void trim_line(char *line);
 // input). Null at end of input in the plain-line mode; with completion ON
 // end of input reads as "quit".
 CMD *read_cmd(void);
+// read_cmd, except that when interactive is 0 a word that is no command
+// ends the reading after its message: null, with unknown_word_stopped set.
+CMD *read_cmd_checked(int interactive);
 
 // Makes text (a copy is kept) the current line, the cursor at its start.
 void shell_set_line(const char *text);
@@ -97,6 +103,9 @@ char *shell_ask_word(FILE *source, const char *prompt);
 // Asks for the rest of the line (leading blanks dropped), else a prompted
 // line read once from source. Null for an empty answer or end of input.
 char *shell_ask_rest(FILE *source, const char *prompt);
+// The rest of the current line (leading blanks dropped), or null when
+// nothing is left; never prompts.
+char *shell_take_rest(void);
 // A whole fresh line of standard input without its line end (the
 // shell's buffer, valid until the next call); null at end of input.
 const char *shell_read_line(void);
@@ -123,10 +132,18 @@ void print_menu_names(const char *title, int group, int subgroup);
 // name (the shell's copy, also the last file name), "stdin" or "stdout" as
 // *standard = 1 or 2, or null when no file results (cancelled flag set).
 const char *query_file_name(const char *mode, FILE *source, int *standard);
+// With cancel 1, mode "r" (or "rt") asks "Input file (- = stdin) [cancel]:"
+// and an empty answer cancels (only "-" is standard input).
+const char *query_file_name_cancel(const char *mode, FILE *source, int *standard, int cancel);
 // Asks for a file name and opens it: "r"/"rt", "rb", "w"/"wt", "wb".
 FILE *query_fopen(const char *mode, FILE *source);
+FILE *query_fopen_cancel(const char *mode, FILE *source, int cancel);
 // The name of the last file asked for ("stdin", "stdout" for the standard
 // streams); "" before the first.
 const char *last_file_name(void);
+
+// 1 when an open file starts like a binary network file: a known type
+// byte and the two reserved header bytes zero. The file is rewound.
+int network_file_p(FILE *file);
 
 #endif

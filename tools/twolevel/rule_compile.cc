@@ -31,6 +31,7 @@
 #include "tools/twolevel/label_values.h"
 #include "tools/twolevel/re_to_net.h"
 #include "tools/twolevel/rule_components.h"
+#include "tools/twolevel/rule_display.h"
 
 CONTEXT *current_context = nullptr;
 int32_t bracket_pairs = 0;
@@ -120,6 +121,13 @@ int32_t context_count(const CONTEXT *contexts) {
 void word(const char *text) {
   printf(" %s", text);
   fflush(stdout);
+}
+
+// The trace shows each compiled part as a table.
+void trace_result(NETWORK *net, int base) {
+  if (!trace_switch || net == nullptr) return;
+  display_fsm(net, stdout, base, 1);
+  wait_for_return();
 }
 
 }  // namespace
@@ -292,6 +300,7 @@ void compile_left_arrow(int twice) {
       acc = forbid_in(acc, left, copy_fsm(alternatives), right, 0);
     }
   }
+  trace_result(acc, 1);
   subrule->net = acc;
 }
 
@@ -316,6 +325,7 @@ void compile_right_arrow(int twice) {
                                    copy_fsm(context->right->net), 0);
   else
     subrule->net = restrict_to_alt_contexts();
+  trace_result(subrule->net, 1);
 }
 
 void compile_exclusion(void) {
@@ -326,6 +336,7 @@ void compile_exclusion(void) {
     acc = forbid_in(acc, copy_fsm(context->left->net), copy_fsm(subrule->center->net),
                     copy_fsm(context->right->net), 0);
   subrule->net = acc == nullptr ? lab_star_fsm(0) : acc;
+  trace_result(subrule->net, 0);
 }
 
 namespace {

@@ -161,7 +161,7 @@ char *make_re_name(uint32_t label) {
   if (LABEL_MAP == nullptr || label >= LABEL_MAP->count) return copy_to_string_mem("");
   const LABEL *record = id_to_label(label);
   if (record->arity == 1) {
-    char *name = fsm_settings.char_encoding == CHAR_ENC_UTF_8 ? fat_to_utf8(record->name, nullptr)
+    char *name = fsm_context.out_encoding == CHAR_ENC_UTF_8 ? fat_to_utf8(record->name, nullptr)
                                                                : fat_to_thin(record->name, nullptr);
     if (name == nullptr) not_enough_memory("make_re_name");
     char *text = copy_to_string_mem(name);

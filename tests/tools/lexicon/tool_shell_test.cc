@@ -18,7 +18,7 @@ class ToolShell : public testing::Test {
  protected:
   void SetUp() override {
     initialize_vantle();
-    static const TOOL_SHELL_CONFIG config = {"t> ", ".t_history", 4, 17, 1};
+    static const TOOL_SHELL_CONFIG config = {"t> ", ".t_history", 4, 17, 1, 0};
     tool_shell_start(&config);
     install_cmd("read-source", 0, 0, 0);
     install_cmd("ab", 1, 1, 0);
@@ -110,7 +110,7 @@ TEST_F(ToolShell, HistoryFileLoadsLongLinesInPiecesAndHoldsFiftyLines) {
 // more; a line breaks before a name that would pass column 79.
 TEST(ToolShellMenu, TitlePaddedLayoutBreaksOnTheRealColumn) {
   initialize_vantle();
-  static const TOOL_SHELL_CONFIG config = {"p> ", ".p_history", 9, 17, 0};
+  static const TOOL_SHELL_CONFIG config = {"p> ", ".p_history", 9, 17, 0, 0};
   tool_shell_start(&config);
   const char *names[] = {"closed-sigma", "quit-on-fail", "resolve", "time", "trace", "utf8-mode",
                          "intersect", "a-rather-long-command-name", "another-rather-long-command"};

@@ -1,0 +1,56 @@
+// pellar at a terminal: a failure is reported and the next command read;
+// the history file; a history file that cannot be written at quit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/formats/temp_dir.h"
+#include "tests/tools/pty_terminal.h"
+
+namespace {
+
+using vantle_test::Terminal;
+
+TEST(PellarAtATerminal, AFailureDoesNotEndTheSessionAndTheHistoryIsKept) {
+  TempDir home("pellar_terminal");
+  Terminal terminal;
+  terminal.Start({PELLAR, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("pellar> "));
+  terminal.Send("compile\r");
+  ASSERT_TRUE(terminal.Expect("No grammar. Please read it in first"));
+  ASSERT_TRUE(terminal.Expect("pellar> "));
+  terminal.Send("redo\r");
+  ASSERT_TRUE(terminal.Expect("No rule file. Please do 'read-grammar' first."));
+  ASSERT_TRUE(terminal.Expect("pellar> "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("Bye!"));
+  EXPECT_EQ(terminal.Finish(), 0);
+  const std::string history = home.path() + "/.pellar_history";
+  std::ifstream in(history, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "compile\nredo\nquit\n");
+  struct stat info;
+  ASSERT_EQ(stat(history.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(PellarAtATerminal, AHistoryThatCannotBeSavedIsReported) {
+  TempDir home("pellar_terminal");
+  // A directory where the history file should be: it reads as empty and
+  // cannot be written.
+  ASSERT_EQ(mkdir((home.path() + "/.pellar_history").c_str(), 0700), 0);
+  Terminal terminal;
+  terminal.Start({PELLAR, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("pellar> "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("Can't save history to " + home.path() + "/.pellar_history: Is a directory"));
+  ASSERT_TRUE(terminal.Expect("Bye!"));
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+### pellar: options, start-up, switches, the command loop, reading,
+### compiling, listing, showing and saving rules. Commands come from
+### standard input, which is not a terminal: no history file, and the
+### first failure ends the program with "Bye!" and status 1.
+### -v prints the version and ends.
+$ @pellar@ -v
+--- stdout
+pellar-3.4.13 (2.25.11)
+### -h, -help and an option that is none (-V) give their texts.
+$ @pellar@ -h
+--- stdout
+usage: pellar [-h | -help | -q | -v]
+$ @pellar@ -help
+--- stdout
+
+PELLAR COMMAND-LINE OPTIONS:
+--------------------------
+-h		print a cryptic 'usage' message and exit.
+-help		print this help message and exit.
+-q		operate quietly. Don't print unnecessary messages.
+-v		print pellar version number and exit.
+$ @pellar@ -V
+--- stdout
+usage: pellar [-h | -q | -v]
+	pellar -latin1
+### Only the first argument counts: -q -v starts the loop without a banner.
+$ @pellar@ -q -v
+--- stdin
+switches
+--- stdout
+pellar>   'closed-sigma' is OFF.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is ON.
+pellar> Bye!
+### The banner, the menu and the mode; end of input ends the loop.
+### The switches right after start.
+$ @pellar@
+--- stdin
+switches
+--- stdout
+pellar 3.4.13 (core 2.25.11)
+Copyright © <YEAR> by Quorvane.
+Input/Output ------------------------------------------------------------------
+    Rules:        read-grammar.
+    Transducers:  install-binary, save-binary, save-tabular.
+    Lexicon:      install-lexicon, uninstall-lexicon.
+Operations --------------------------------------------------------------------
+    Compilation:  compile, redo.
+    Intersection: intersect.
+    Testing:      lex-test, lex-test-file, pair-test, pair-test-file.
+    Switches:     closed-sigma, quit-on-fail, resolve, time, trace, utf8-mode.
+Display -----------------------------------------------------------------------
+    Result:       labels, list-rules, show, show-rules.
+    Misc:         banner, storage, switches.
+    Help:         completion, help, history, ?.
+Type 'quit' to exit.
+Starting in utf8-mode.
+pellar>   'closed-sigma' is OFF.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is ON.
+pellar> Bye!
+### -latin1 in any case starts in Latin-1: the banner's sign is one byte
+### (shown here by tr as L; the UTF-8 sign reads UL).
+$ @pellar@ -LATIN1 | tr '\251\302' 'LU'
+--- stdin
+switches
+quit
+--- stdout
+pellar 3.4.13 (core 2.25.11)
+Copyright L <YEAR> by Quorvane.
+Input/Output ------------------------------------------------------------------
+    Rules:        read-grammar.
+    Transducers:  install-binary, save-binary, save-tabular.
+    Lexicon:      install-lexicon, uninstall-lexicon.
+Operations --------------------------------------------------------------------
+    Compilation:  compile, redo.
+    Intersection: intersect.
+    Testing:      lex-test, lex-test-file, pair-test, pair-test-file.
+    Switches:     closed-sigma, quit-on-fail, resolve, time, trace, utf8-mode.
+Display -----------------------------------------------------------------------
+    Result:       labels, list-rules, show, show-rules.
+    Misc:         banner, storage, switches.
+    Help:         completion, help, history, ?.
+Type 'quit' to exit.
+Starting in latin1-mode.
+pellar>   'closed-sigma' is OFF.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is OFF.
+pellar> Bye!
+### Each toggle says its new state; utf8-mode sets both encodings, so the
+### banner's sign follows it.
+$ @pellar@ -q | tr '\251\302' 'LU'
+--- stdin
+closed-sigma
+quit-on-fail
+resolve
+time
+trace
+utf8-mode
+banner
+switches
+closed-sigma
+quit-on-fail
+resolve
+time
+trace
+utf8-mode
+banner
+switches
+completion
+completion
+--- stdout
+pellar>   Closed alphabet is ON.
+pellar>   Quit on failure is OFF.
+pellar>   Conflict resolution is OFF.
+pellar>   Timing is ON.
+pellar>   Verbose mode is ON.
+pellar>   Utf8-mode is OFF.
+pellar> pellar 3.4.13 (core 2.25.11)
+Copyright L <YEAR> by Quorvane.
+pellar>   'closed-sigma' is ON.
+  'quit-on-fail' is OFF.
+  'resolve' is OFF.
+  'time' is ON.
+  'trace' is ON.
+  'utf8-mode' is OFF.
+pellar>   Closed alphabet is OFF.
+pellar>   Quit on failure is ON.
+pellar>   Conflict resolution is ON.
+pellar>   Timing is OFF.
+pellar>   Verbose mode is OFF.
+pellar>   Utf8-mode is ON.
+pellar> pellar 3.4.13 (core 2.25.11)
+Copyright UL <YEAR> by Quorvane.
+pellar>   'closed-sigma' is OFF.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is ON.
+pellar> Automatic completion is now disabled
+pellar>  completion
+Automatic completion is now enabled
+pellar> Bye!
+### Quit at the end of good input: status 0 and the release.
+$ @pellar@ -q
+--- stdin
+switches
+quit
+switches
+--- stdout
+pellar>   'closed-sigma' is OFF.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is ON.
+pellar> Bye!
+### A failing command ends piped input: "Bye!" and status 1; the rest is
+### not run.
+$ @pellar@ -q
+--- stdin
+compile
+switches
+--- stdout
+pellar> No grammar. Please read it in first
+Bye!
+--- status 1
+### With completion OFF a word that is no command ends piped input too.
+$ @pellar@ -q
+--- stdin
+completion
+frobnicate
+switches
+--- stdout
+pellar> Automatic completion is now disabled
+pellar>  frobnicate
+'frobnicate' is not an operation.  Type '?' for list.
+
+Bye!
+--- status 1
+### With completion ON as well.
+$ @pellar@ -q
+--- stdin
+frobnicate
+switches
+--- stdout
+pellar> 'frobnicate' is not an operation.  Type '?' for list.
+
+Bye!
+--- status 1
+### With quit-on-fail OFF a failure is reported and the loop goes on.
+$ @pellar@ -q
+--- stdin
+quit-on-fail
+compile
+labels
+list-rules
+show r
+show-rules
+save-binary
+save-tabular
+redo
+--- stdout
+pellar>   Quit on failure is OFF.
+pellar> No grammar. Please read it in first
+pellar> Nothing to display.  No grammar.
+pellar> 0 rules.
+pellar> Nothing to display.  No grammar.
+pellar> Nothing to display.  No grammar.
+pellar> No rules to save.
+pellar> No rules to save.
+pellar> No rule file. Please do 'read-grammar' first.
+pellar> Bye!

@@ -1,0 +1,137 @@
+// pellar's start-up, options, command loop and release.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/alph.h"
+#include "core/config.h"
+#include "core/context.h"
+#include "core/errors.h"
+#include "core/lab_vector.h"
+#include "core/props.h"
+#include "core/startup.h"
+#include "formats/library_release.h"
+#include "tools/common/banner.h"
+#include "tools/lexicon/tool_shell.h"
+#include "tools/twolevel/grammar_parser_state.h"
+#include "tools/twolevel/grammar_scanner.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/pellar.h"
+#include "tools/twolevel/rule_save.h"
+
+int32_t pellar_time_switch = 0;
+int32_t pellar_utf8_switch = 1;
+int pellar_quiet = 0;
+
+namespace {
+
+constexpr int kVersionMajor = 3;
+constexpr int kVersionMinor = 4;
+constexpr int kVersionPatch = 13;
+const char *const kCoreVersion = "2.25.11";
+
+void print_options_help() {
+  fsm_fprintf(stdout, "\nPELLAR COMMAND-LINE OPTIONS:\n--------------------------\n");
+  fsm_fprintf(stdout, "-h\t\tprint a cryptic 'usage' message and exit.\n");
+  fsm_fprintf(stdout, "-help\t\tprint this help message and exit.\n");
+  fsm_fprintf(stdout, "-q\t\toperate quietly. Don't print unnecessary messages.\n");
+  fsm_fprintf(stdout, "-v\t\tprint pellar version number and exit.\n");
+}
+
+void print_elapsed(long started) {
+  const long seconds = static_cast<long>(time(nullptr)) - started;
+  if (seconds >= 60) fsm_fprintf(stderr, "%ld min %ld sec\n", seconds / 60, seconds % 60);
+  else fsm_fprintf(stderr, "%ld sec\n", seconds);
+}
+
+// Runs commands until quit or the end of the input: 0, or 1 when the loop
+// stopped at a failure (input not from a terminal).
+int command_loop(int interactive) {
+  CMD *cmd = read_cmd_checked(interactive);
+  while (cmd != nullptr && cmd->id != PL_QUIT) {
+    long started = -1;
+    query_cancelled = 0;
+    const int result = run_command(cmd->id, &started);
+    if (result != 0 && fsm_settings.quit_on_fail) fsm_settings.error_flag = 1;
+    if (started >= 0) print_elapsed(started);
+    skip_line_words();
+    if (fsm_settings.error_flag) {
+      if (!interactive) return 1;
+      fsm_settings.error_flag = 0;
+    }
+    cmd = read_cmd_checked(interactive);
+  }
+  return cmd == nullptr && unknown_word_stopped ? 1 : 0;
+}
+
+// The end of the program: everything released, "Bye!".
+void release_all(FSM_CONTEXT *context) {
+  tool_shell_release();
+  grammar_scanner_release();
+  release_pellar_state();
+  free_tabular_names();
+  free_grammar_storage();
+  free_label_vector();
+  free_library_memory();
+  free_global_context(context);
+  fsm_printf("Bye!\n");
+  fflush(stdout);
+}
+
+}  // namespace
+
+void pellar_print_banner(void) {
+  fsm_printf("pellar %d.%d.%d (core %s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+  fsm_printf("Copyright %s %s by %s.\n", copyright_sign(), copyright_year(), fsm_read_rcfile()->copyright_owner);
+}
+
+int pellar_main(int argc, char **argv) {
+  const int interactive = isatty(STDIN_FILENO) == 1 ? 1 : 0;
+  FSM_CONTEXT *context = initialize_vantle();
+  if (context == nullptr) return 1;
+  fsm_settings.error_flag = 0;
+  vantle_set_program_version("pellar", "3.4.13");
+  if (argc > 1) {
+    const char *option = argv[1];
+    if (strcmp(option, "-h") == 0) {
+      fsm_fprintf(stdout, "usage: pellar [-h | -help | -q | -v]\n");
+      return 0;
+    }
+    if (strcmp(option, "-help") == 0) {
+      print_options_help();
+      return 0;
+    }
+    if (strcmp(option, "-v") == 0) {
+      fsm_printf("pellar-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+      return 0;
+    }
+    if (strcmp(option, "-q") == 0) {
+      pellar_quiet = 1;
+    } else if (strcasecmp(option, "-latin1") == 0 || strcasecmp(option, "-latin-1") == 0 ||
+               strcasecmp(option, "-iso-8859-1") == 0) {
+      context->in_encoding = CHAR_ENC_ISO_8859_1;
+      context->out_encoding = CHAR_ENC_ISO_8859_1;
+    } else {
+      fsm_fprintf(stdout, "usage: pellar [-h | -q | -v]\n\tpellar -latin1\n");
+      return 0;
+    }
+  }
+  // Every network made from here on carries the two-level mark and keeps
+  // whole pair labels in its sigma.
+  PAIR_SIGMA = 1;
+  make_command_table();
+  fsm_read_rcfile();
+  pellar_utf8_switch =
+      context->in_encoding == CHAR_ENC_UTF_8 || context->out_encoding == CHAR_ENC_UTF_8 ? 1 : 0;
+  if (!pellar_quiet) {
+    pellar_print_banner();
+    print_menu();
+    fsm_printf(pellar_utf8_switch ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
+  }
+  const int stopped = command_loop(interactive);
+  release_all(context);
+  return stopped;
+}
