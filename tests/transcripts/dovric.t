@@ -334,17 +334,20 @@ Sorry. No help on that.
 
 
 >>> End of script 's.txt'.
-### Unbuilt engines answer that they are not implemented.
-$ printf 'check-all\nlookup\nlookdown\n' > s.txt && @dovric@ s.txt
+### The checking commands without registers say what they need.
+$ printf 'quit-on-fail\ncheck-all\nlookup\nlookdown\n' > s.txt && @dovric@ s.txt
 --- stdout
+>>> SCRIPT: quit-on-fail
+Quit-on-fail is OFF.
+
 >>> SCRIPT: check-all
-Sorry.  'check-all' isn't implemented.
+Need SOURCE and RESULT for that command.
 
 >>> SCRIPT: lookup
-Sorry.  'lookup' isn't implemented.
+Need SOURCE or RESULT for that command.
 
 >>> SCRIPT: lookdown
-Sorry.  'lookdown' isn't implemented.
+Need SOURCE or RESULT for that command.
 
 >>> End of script 's.txt'.
 ### Failed loads keep SOURCE: its network and its name (piped commands

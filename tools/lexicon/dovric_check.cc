@@ -724,7 +724,6 @@ void SetIgnoreLabels(void) {
       flush_word_out(stdout, 0, 72);
     }
     end_line_out(0, stdout);
-    fsm_printf("\n");
     answer = prompt_and_read_line(stdin, "Labels to ignore (Regex): ", 0);
   }
   // No expression is accepted: every word of the answer is refused and the
