@@ -3,7 +3,8 @@
 //   check_all_bench [LIST]...   default: /usr/share/dict/american-english-insane
 //                               and /usr/share/dict/polish
 //
-// For each word list three tiers (lines 1, 5, 9, ...; odd lines; all): the
+// For each word list three tiers (lines 1, 5, 9, ...; odd lines; all, in
+// the file's order): the
 // tagged lexicon of the list (bench/lexicon_source.h) is compiled into
 // SOURCE, four rule transducers over SOURCE's lower symbols are built
 // through the library and composed with it into RESULT (untimed), then
@@ -234,17 +235,15 @@ Tier run_tier(const char *lexicon_path, const char *report_path) {
     return tier;
   }
   close(channel[0]);
-  // The compilers' progress goes to standard error; keep it off the lines.
+  // The compilers' progress goes to both streams; keep it off the lines.
   (void)freopen("/dev/null", "w", stderr);
+  (void)freopen("/dev/null", "w", stdout);
   FILE *in = fopen(lexicon_path, "r");
   NETWORK *source = network_from_lexicon_file(in, nullptr);
   fclose(in);
   NV *rules = make_rules(source);
   snprintf(tier.source, sizeof tier.source, "%s", size_line(source).c_str());
-  FILE *quiet = freopen("/dev/null", "w", stdout);
   NETWORK *result = full_compose_lexicon_fst(source, rules, 0);
-  fflush(stdout);
-  (void)quiet;
   snprintf(tier.result, sizeof tier.result, "%s", result != nullptr ? size_line(result).c_str() : "none");
   source_register.net = source;
   result_register.net = result;
@@ -268,6 +267,26 @@ Tier run_tier(const char *lexicon_path, const char *report_path) {
   _exit(0);
 }
 
+// Copies the lines 1, 1 + step, 1 + 2 step, ... of a file.
+bool write_lines(const char *from, size_t step, const char *to) {
+  FILE *in = fopen(from, "r");
+  FILE *out = fopen(to, "w");
+  if (in == nullptr || out == nullptr) {
+    if (in != nullptr) fclose(in);
+    if (out != nullptr) fclose(out);
+    return false;
+  }
+  char *line = nullptr;
+  size_t room = 0;
+  size_t number = 0;
+  for (ssize_t got; (got = getline(&line, &room, in)) >= 0; number++)
+    if (number % step == 0) fwrite(line, 1, static_cast<size_t>(got), out);
+  free(line);
+  fclose(in);
+  fclose(out);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -281,11 +300,12 @@ int main(int argc, char **argv) {
   fsm_settings.verbose = 0;
   char lexicon_path[] = "/tmp/check_all_bench_XXXXXX";
   char report_path[] = "/tmp/check_all_report_XXXXXX";
-  const int fd = mkstemp(lexicon_path);
-  const int fd2 = mkstemp(report_path);
-  if (fd < 0 || fd2 < 0) return 1;
-  close(fd);
-  close(fd2);
+  char lines_path[] = "/tmp/check_all_lines_XXXXXX";
+  for (char *name : {lexicon_path, report_path, lines_path}) {
+    const int fd = mkstemp(name);
+    if (fd < 0) return 1;
+    close(fd);
+  }
   for (const char *path : lists) {
     bench::WordList list;
     if (!list.read(path)) {
@@ -295,7 +315,12 @@ int main(int argc, char **argv) {
     const char *base = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path;
     double first = 0;
     for (size_t step : {size_t{4}, size_t{2}, size_t{1}}) {
-      const Lexicon lexicon = make_lexicon(list, step);
+      // The list's lines 1, 1 + step, ... in file order (the list sorts
+      // its words).
+      if (!write_lines(path, step, lines_path)) return 1;
+      bench::WordList tier_list;
+      if (!tier_list.read(lines_path)) return 1;
+      const Lexicon lexicon = make_lexicon(tier_list, 1);
       write_lexicon(lexicon, 1, lexicon_path, true);
       const Tier t = run_tier(lexicon_path, report_path);
       const double per_word = t.words > 0 ? t.seconds / static_cast<double>(t.words) : 0;
@@ -312,5 +337,6 @@ int main(int argc, char **argv) {
   }
   unlink(lexicon_path);
   unlink(report_path);
+  unlink(lines_path);
   return 0;
 }
