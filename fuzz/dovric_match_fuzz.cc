@@ -9,7 +9,9 @@
 //   same network in standard storage (built through the arc iterator, arcs
 //   in block order), both ways and with flag diacritics obeyed or not;
 // - the network's flag register is all unset after every look-up, the
-//   depth limit's abort included.
+//   depth limit's abort included (after such an abort, which prints up to
+//   10,000 paths of up to 10,000 labels, the input's other look-ups are
+//   left out).
 //
 // Input: one byte of options (bit 0: the start is final, bit 1: states
 // begin with path counts, bit 2: obey flags), one byte of start location,
@@ -140,15 +142,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ALPH *alphabet = make_alph(ALPH_BINARY_FORM, 0);
   for (uint32_t s : {symbols[0], symbols[1], symbols[2]}) alphabet = sigma_add_to(s, alphabet);
   PARSE_TABLE *parse = create_parse_table(nullptr, alphabet, 2);
-  for (int k = 0; k < 2; k++) {
+  bool aborted = false;
+  for (int k = 0; k < 2 && !aborted; k++) {
     const char *word = pool[(words >> (3 * k)) & 7];
     for (int side : {UPPER, LOWER}) {
+      if (aborted) break;
       fuzz::errors_seen = 0;
+      fuzz::warnings_seen = 0;
       const int found = lookup_string(net, word, parse, side, 1 - side);
       FUZZ_CHECK(fuzz::errors_seen <= 1);
       FUZZ_CHECK(RegisterClear(net));
-      if (standard == nullptr) continue;
-      fuzz::warnings_seen = 0;
+      // A search that reached the depth limit printed up to 10,000 paths
+      // of up to 10,000 labels: the standard copy would do the same, and
+      // the sanitizers make that slow. One such search an input is enough.
+      aborted = fuzz::warnings_seen > 0;
+      if (aborted || standard == nullptr) continue;
       const int want = lookup_string(standard, word, parse, side, 1 - side);
       FUZZ_CHECK(RegisterClear(standard));
       FUZZ_CHECK(found == want);
