@@ -253,3 +253,19 @@ Initial and final word boundaries added.
 No epenthesis.
 .Done.
 Minimizing...Done.
+### A word that is not valid UTF-8 cannot be split into symbols: nothing is
+### printed for it, not even the asterisks.
+$ @kelvo@ -q -e 'regex {cat}:{chat};' -e 'save stack c.fst' -stop > /dev/null && printf 'read-result c.fst\nlookup ch\377t\nlookup chat\n' > t.txt && @dovric@ -q t.txt | tr '\377' '?'
+--- stdout
+>>> SCRIPT: read-result c.fst
+Opening 'c.fst'...
+1 net read.
+
+>>> SCRIPT: lookup ch?t
+NOTE:  Using RESULT.
+
+>>> SCRIPT: lookup chat
+NOTE:  Using RESULT.
+cat
+
+>>> End of script 't.txt'.
