@@ -290,7 +290,7 @@ bool write_lines(const char *from, size_t step, const char *to) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("check_all_bench", argc, argv, {"check_all"});
+  bench::Harness harness("check_all_bench", argc, argv, {"check_all_1_4", "check_all_1_2", "check_all_1_1"});
   if (harness.listed()) return 0;
   std::vector<const char *> lists;
   for (int i = 1; i < argc; i++) lists.push_back(argv[i]);
@@ -326,11 +326,11 @@ int main(int argc, char **argv) {
       const double per_word = t.words > 0 ? t.seconds / static_cast<double>(t.words) : 0;
       if (step == 4) first = per_word;
       char what[96];
-      snprintf(what, sizeof what, "check_all_%s_1_%zu", base, step);
+      snprintf(what, sizeof what, "check_all_1_%zu", step);
       bench::line(what,
-                  "words=%lld singles=%lld multiples=%lld failures=%lld outputs=%lld seconds=%.3f us_per_word=%.3f "
+                  "list=%s words=%lld singles=%lld multiples=%lld failures=%lld outputs=%lld seconds=%.3f us_per_word=%.3f "
                   "ratio_to_quarter=%.2f peak_mib=%.1f source=\"%s\" result=\"%s\"",
-                  t.words, t.singles, t.multiples, t.failures, t.outputs, t.seconds, per_word * 1e6,
+                  base, t.words, t.singles, t.multiples, t.failures, t.outputs, t.seconds, per_word * 1e6,
                   first > 0 ? per_word / first : 0, t.peak_mib, t.source, t.result);
       fflush(stdout);
     }
