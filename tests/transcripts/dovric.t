@@ -306,8 +306,9 @@ Choose 1, 2, or 3 [Cancel]:  Cancelled.
 Choose 1, 2, or 3 [Cancel]:  Cancelled.
 
 >>> End of script 's.txt'.
-### help: of help, of a word that is no command, of test, of random.
-$ printf 'help\nhelp lookp\nhelp test\nhelp random\n' > s.txt && @dovric@ s.txt
+### help: of help, of a word that is no command, of test, of random (its
+### three lines only), of random-lex.
+$ printf 'help\nhelp lookp\nhelp test\nhelp random\nhelp random-lex\n' > s.txt && @dovric@ s.txt
 --- stdout
 >>> SCRIPT: help
 'help <command>' displays short documentation on what <command> does.
@@ -331,6 +332,12 @@ Sorry. No help on that.
 'random' prints 15 random paths (words) from either the SOURCE network 
   or the RESULT network, depending on the user's choice.  Each path is
   printed as a sequence of symbol pairs.
+
+
+>>> SCRIPT: help random-lex
+'random-lex' prints 15 random words from the upper-side language of
+  either the SOURCE network or the RESULT network, depending on the
+  user's choice.  Only the lexical or upper side words are printed.
 
 
 >>> End of script 's.txt'.
