@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/lexicon_source.h"
 #include "bench/word_list.h"
 #include "core/context.h"
 #include "core/network.h"
@@ -47,107 +48,6 @@ struct Figures {
   double cpu_seconds = 0;  // the step's processor time (a loaded machine stretches seconds, not this)
   double peak_mib = 0;
 };
-
-// The bytes of each UTF-8 character of a word (a byte that starts no
-// legal sequence alone).
-std::vector<std::string> characters(const unsigned char *text, uint32_t length) {
-  std::vector<std::string> out;
-  const unsigned char *at = text, *end = text + length;
-  while (at < end) {
-    const unsigned char *from = at;
-    bench::decode_utf8(at, end);
-    out.emplace_back(reinterpret_cast<const char *>(from), at - from);
-  }
-  return out;
-}
-
-bool keyword_p(const std::string &form) {
-  static const char *const keywords[] = {"END",         "LEXICON",     "Lexicon",          "Multichar_Symbols",
-                                         "Definitions", "DEFINITIONS", "MULTICHAR_SYMBOLS"};
-  for (const char *k : keywords)
-    if (form == k) return true;
-  return false;
-}
-
-std::string escape(const std::vector<std::string> &chars, size_t from, size_t to) {
-  std::string form;
-  for (size_t i = from; i < to; i++) {
-    const std::string &c = chars[i];
-    if (c.size() == 1 && strchr("!\":;<>% \t0", c[0]) != nullptr) form += '%';
-    form += c;
-  }
-  if (keyword_p(form)) form = "%" + form;
-  return form;
-}
-
-struct Lexicon {
-  std::vector<std::string> root;            // "form class" of each Root entry
-  std::vector<std::vector<std::string>> classes;  // endings of each class
-  std::vector<int32_t> stem_class;          // class of each Root entry, -1 for #
-};
-
-Lexicon make_lexicon(const bench::WordList &list) {
-  std::map<std::string, std::vector<std::string>> endings_of_stem;
-  std::vector<std::string> short_words;
-  std::string previous;
-  bool first = true;
-  for (const bench::WordList::Word &word : list.words()) {
-    std::string text(reinterpret_cast<const char *>(list.text(word)), word.length);
-    if (!first && text == previous) continue;
-    first = false;
-    previous = text;
-    const std::vector<std::string> chars = characters(list.text(word), word.length);
-    if (chars.size() > 3)
-      endings_of_stem[escape(chars, 0, chars.size() - 3)].push_back(escape(chars, chars.size() - 3, chars.size()));
-    else
-      short_words.push_back(escape(chars, 0, chars.size()));
-  }
-  Lexicon lexicon;
-  std::map<std::vector<std::string>, int32_t> class_of_endings;
-  for (auto &[stem, endings] : endings_of_stem) {
-    std::sort(endings.begin(), endings.end());
-    endings.erase(std::unique(endings.begin(), endings.end()), endings.end());
-    auto [it, added] = class_of_endings.emplace(endings, static_cast<int32_t>(lexicon.classes.size()));
-    if (added) lexicon.classes.push_back(endings);
-    lexicon.root.push_back(stem);
-    lexicon.stem_class.push_back(it->second);
-  }
-  for (std::string &word : short_words) {
-    lexicon.root.push_back(word);
-    lexicon.stem_class.push_back(-1);
-  }
-  return lexicon;
-}
-
-// Writes the lexicon of every step-th Root entry; returns the entry count.
-int64_t write_lexicon(const Lexicon &lexicon, size_t step, const char *path) {
-  FILE *out = fopen(path, "w");
-  if (out == nullptr) {
-    perror(path);
-    exit(1);
-  }
-  int64_t entries = 0;
-  std::vector<bool> used(lexicon.classes.size(), false);
-  fputs("LEXICON Root\n", out);
-  for (size_t i = 0; i < lexicon.root.size(); i += step) {
-    const int32_t c = lexicon.stem_class[i];
-    if (c >= 0) {
-      used[c] = true;
-      fprintf(out, "%s C%d ;\n", lexicon.root[i].c_str(), c);
-    } else {
-      fprintf(out, "%s # ;\n", lexicon.root[i].c_str());
-    }
-    entries++;
-  }
-  for (size_t c = 0; c < lexicon.classes.size(); c++) {
-    if (!used[c]) continue;
-    fprintf(out, "LEXICON C%zu\n", c);
-    for (const std::string &ending : lexicon.classes[c]) fprintf(out, "%s # ;\n", ending.c_str());
-    entries += static_cast<int64_t>(lexicon.classes[c].size());
-  }
-  fclose(out);
-  return entries;
-}
 
 // Runs the step in a child process, so that every step starts from the
 // same heap (cell heaps keep what a step freed for the next one).
@@ -295,7 +195,7 @@ int main(int argc, char **argv) {
     printf("skipped: %s cannot be read\n", list_path);
     return 0;
   }
-  const Lexicon lexicon = make_lexicon(list);
+  const Lexicon lexicon = make_lexicon(list, 1);
   char source[] = "/tmp/lexicon_bench_XXXXXX";
   const int fd = mkstemp(source);
   if (fd < 0) return 1;
@@ -308,7 +208,7 @@ int main(int argc, char **argv) {
   if (strcmp(mode, "--growth") == 0 || strcmp(mode, "--scale") == 0) {
     double quarter = 0;
     for (size_t step : {size_t{4}, size_t{2}, size_t{1}}) {
-      const int64_t entries = write_lexicon(lexicon, step, source);
+      const int64_t entries = write_lexicon(lexicon, step, source, false);
       const Figures f = compile_lexicon(source);
       char what[64], more[128];
       snprintf(what, sizeof what, "lexicon_1_%zu", step);
@@ -333,7 +233,7 @@ int main(int argc, char **argv) {
       print(what, f, written, more);
     }
   } else {
-    const int64_t entries = write_lexicon(lexicon, 1, source);
+    const int64_t entries = write_lexicon(lexicon, 1, source, false);
     for (int round = 0; round < 2; round++) {
       const Figures lx = compile_lexicon(source);
       print("lexicon", lx, entries);

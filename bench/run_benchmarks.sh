@@ -26,7 +26,7 @@ only=${BENCH_ONLY:-}
 generated=(heap_hash_bench order_bench text_bench label_map_bench page_bench copy_bench trie_bench
   determinize_bench epsilon_bench builder_scaling_bench labelset_bench range_map_bench)
 # Programs on a word list run by this driver (see word_list_steps).
-listed=(case_functions_bench lexicon_bench compile_replace_bench substitute_bench replace_bench)
+listed=(case_functions_bench lexicon_bench compile_replace_bench substitute_bench replace_bench check_all_bench)
 # Comparison scripts, and the programs each runs.
 scripts=(parse_table_bench.sh union_concat_bench.sh compare_openfst.sh compare_net_file.sh compare_apply.sh
   compare_reverse.sh compare_regex.sh compare_att.sh compare_lookup.sh compare_lookup_program.sh compare_kelvo.sh
@@ -84,6 +84,8 @@ step "lexicon_bench --long" "$dir/lexicon_bench" --long
 step compile_replace_bench on_list "$english" compile_replace_bench "$english" 1000 2000 4000
 step substitute_bench on_list "$english" substitute_bench "$english" 50000 100000 200000
 step "replace_bench ->" "$dir/replace_bench" --scale="$scale" 0 5 10 20 40
+step "check_all_bench english" on_list "$english" check_all_bench "$english"
+step "check_all_bench polish" on_list "$polish" check_all_bench "$polish"
 
 step kelvo_startup_bench "$dir/kelvo_startup_bench" "$dir/../tools/interactive/kelvo" "$dir/kelvo_startup_probe"
 step kelvo_script_bench "$dir/kelvo_script_bench" --scale="$scale" "$dir/../tools/interactive/kelvo"

@@ -306,8 +306,9 @@ Choose 1, 2, or 3 [Cancel]:  Cancelled.
 Choose 1, 2, or 3 [Cancel]:  Cancelled.
 
 >>> End of script 's.txt'.
-### help: of help, of a word that is no command, of test, of random.
-$ printf 'help\nhelp lookp\nhelp test\nhelp random\n' > s.txt && @dovric@ s.txt
+### help: of help, of a word that is no command, of test, of random (its
+### three lines only), of random-lex.
+$ printf 'help\nhelp lookp\nhelp test\nhelp random\nhelp random-lex\n' > s.txt && @dovric@ s.txt
 --- stdout
 >>> SCRIPT: help
 'help <command>' displays short documentation on what <command> does.
@@ -333,18 +334,27 @@ Sorry. No help on that.
   printed as a sequence of symbol pairs.
 
 
+>>> SCRIPT: help random-lex
+'random-lex' prints 15 random words from the upper-side language of
+  either the SOURCE network or the RESULT network, depending on the
+  user's choice.  Only the lexical or upper side words are printed.
+
+
 >>> End of script 's.txt'.
-### Unbuilt engines answer that they are not implemented.
-$ printf 'check-all\nlookup\nlookdown\n' > s.txt && @dovric@ s.txt
+### The checking commands without registers say what they need.
+$ printf 'quit-on-fail\ncheck-all\nlookup\nlookdown\n' > s.txt && @dovric@ s.txt
 --- stdout
+>>> SCRIPT: quit-on-fail
+Quit-on-fail is OFF.
+
 >>> SCRIPT: check-all
-Sorry.  'check-all' isn't implemented.
+Need SOURCE and RESULT for that command.
 
 >>> SCRIPT: lookup
-Sorry.  'lookup' isn't implemented.
+Need SOURCE or RESULT for that command.
 
 >>> SCRIPT: lookdown
-Sorry.  'lookdown' isn't implemented.
+Need SOURCE or RESULT for that command.
 
 >>> End of script 's.txt'.
 ### Failed loads keep SOURCE: its network and its name (piped commands

@@ -13,6 +13,7 @@
 #include "core/prop_text.h"
 #include "formats/library_release.h"
 #include "tools/lexicon/dovric.h"
+#include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/tool_shell.h"
 
 
@@ -237,7 +238,10 @@ void print_status(void) {
 void do_switch_command(int id, const char *name) {
   DOVRIC_SWITCHES &s = dovric_switches;
   switch (id) {
-    case DV_AMBIGUITIES: toggle_switch("(check-all) Ambiguities", &s.ambiguities); break;
+    case DV_AMBIGUITIES:
+      toggle_switch("(check-all) Ambiguities", &s.ambiguities);
+      if (s.ambiguities) SetIgnoreLabels();
+      break;
     case DV_SINGLES: toggle_switch("(check-all) Singles", &s.singles); break;
     case DV_DUPLICATES: toggle_switch("(check-all) Duplicates", &s.duplicates); break;
     case DV_FAILURES: toggle_switch("(check-all) Failures", &s.failures); break;

@@ -18,6 +18,7 @@
 #include "formats/text_input.h"
 #include "tools/common/banner.h"
 #include "tools/lexicon/dovric.h"
+#include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/tool_shell.h"
 
 DOVRIC_SWITCHES dovric_switches = {0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0};
@@ -266,6 +267,7 @@ int dovric_main(int argc, char **argv) {
   free_register(&rules_register);
   free_register(&result_register);
   release_result_attributes();
+  release_check_stores();
   tool_shell_release();
   free_library_memory();
   free_global_context(context);

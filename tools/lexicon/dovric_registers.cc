@@ -15,6 +15,7 @@
 #include "core/copy.h"
 #include "core/fat_string.h"
 #include "core/internal/toolkit.h"
+#include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
 #include "core/net_vector.h"
@@ -32,6 +33,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
 #include "formats/twol.h"
+#include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/tool_shell.h"
@@ -515,6 +517,9 @@ void do_compose_command(int id, const char *name) {
 
 void do_check_command(int id, const char *name) {
   switch (id) {
+    case DV_CHECK_ALL: check_all_command(); break;
+    case DV_LOOKUP: lookup_command(LOWER); break;
+    case DV_LOOKDOWN: lookup_command(UPPER); break;
     case DV_RANDOM: print_random_words(2); break;
     case DV_RANDOM_LEX: print_random_words(0); break;
     case DV_RANDOM_SURF: print_random_words(1); break;
