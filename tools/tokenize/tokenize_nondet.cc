@@ -539,7 +539,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   while (true) {
     uint32_t symbol = NO_LABEL;
     int length = 0;
-    const int status = parse_input_buffer_symbol(&symbol, &input, &length);
+    const int status = next_input_symbol(&symbol, &input, &length);
     if (status != 0) {
       if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
       break;
