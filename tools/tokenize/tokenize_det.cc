@@ -7,12 +7,10 @@
 // again at the start state. The alternatives kept along the way are
 // bounded by the nondet limit.
 //
-// Before the run every label the arcs can carry gets its input and output
-// member and its kind of move in a label-side table, and the arcs of each
-// state that keeps a list are packed in one array (state number in the
-// state's client word), so that a step makes no label look-up. A lone
-// configuration whose state has exactly one move for the symbol, none of
-// them reading nothing, moves in place.
+// A lone configuration whose state has no move that reads nothing moves
+// in place through the state's step table (its single move for each class
+// of symbols, made on the first visit), gathering its output in a flat
+// list; everything else takes the general step.
 #include <cstring>
 #include <vector>
 
@@ -29,6 +27,7 @@
 #include "core/parse_table.h"
 #include "core/vector_state.h"
 #include "tools/lookup/lookup_internal.h"
+#include "tools/tokenize/tokenize_arcs.h"
 #include "tools/tokenize/tokenize_internal.h"
 #include "tools/tokenize/tokenize_pool.h"
 
@@ -52,23 +51,6 @@ struct TOK_CONFIG {
 // Configurations that one step may insert by arcs that read nothing before
 // the run is judged to be looping.
 constexpr int64_t kSilentMovesPerState = 64;
-
-// What a label does when read: its input and output members and its move.
-enum TokMove : uint8_t { TOK_MOVE_READ, TOK_MOVE_SILENT, TOK_MOVE_FLAG };
-
-struct TOK_LABEL {
-  uint32_t in;
-  uint32_t out;
-  TokMove move;
-};
-
-// An arc of a state that keeps a list, packed.
-struct TOK_ARC {
-  uint32_t in;
-  uint32_t out;
-  STATE *destination;
-  TokMove move;
-};
 
 struct TOK_STATE {
   uint32_t first;  // its packed arcs (a list state)
@@ -104,14 +86,14 @@ struct DetRun {
   TOKENIZER_VECTORS vectors;
   // Reduced label sets: the lower-side match table.
   MATCH_TABLE *match = nullptr;
-  std::vector<TOK_LABEL> labels;  // by label id, every label an arc can carry
-  std::vector<TOK_ARC> arcs;      // the packed arcs of the list states
+  TokLabelSides sides;
+  TOK_PACKED_ARCS packed;         // the packed arcs of the list states
   std::vector<TOK_STATE> states;  // by state number
   // Symbol classes: every symbol of the input alphabet or read by an arc
   // is a class of its own; all others, which only OTHER takes, are class 0.
   std::vector<uint32_t> symbol_class;   // by symbol id
   std::vector<uint32_t> class_symbols;  // by class: its symbol
-  std::vector<TOK_STEP> steps;          // the step tables (room for the budget kept: they never move)
+  std::vector<TOK_STEP> steps;          // the step tables, each at its state's offset
   std::vector<uint32_t> pending;        // output of a lone configuration not yet in cells
   TokenPool<TOK_CONFIG, 1024> configs{"Tokenizer configs"};
   TokenPool<TOK_OUT_CELL, 1365> cells{"Tokenizer out_cells"};
@@ -126,31 +108,9 @@ bool in_input_alphabet(uint32_t symbol) {
   return symbol < run->in_alphabet.size() && run->in_alphabet[symbol] != 0;
 }
 
-bool flag_symbol_p(uint32_t id) {
-  return LABEL_MAP != nullptr && id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
-}
+bool tok_silent_label_p(uint32_t id) { return id == EPSILON || id == ALTCHAIN_SYMBOL || tok_flag_symbol_p(id); }
 
-bool tok_silent_label_p(uint32_t id) { return id == EPSILON || id == ALTCHAIN_SYMBOL || flag_symbol_p(id); }
-
-TOK_LABEL label_sides(uint32_t label) {
-  const uint32_t in = lower_id(label);
-  TokMove move = TOK_MOVE_READ;
-  if (in == EPSILON || in == ALTCHAIN_SYMBOL)
-    move = TOK_MOVE_SILENT;
-  else if (flag_symbol_p(in))
-    move = TOK_MOVE_FLAG;
-  return TOK_LABEL{in, upper_id(label), move};
-}
-
-const TOK_LABEL &sides_of(uint32_t label) {
-  if (label >= run->labels.size()) {
-    run->labels.resize(label + 1, TOK_LABEL{NO_LABEL, NO_LABEL, TOK_MOVE_READ});
-    run->labels[label] = label_sides(label);
-  } else if (run->labels[label].in == NO_LABEL) {
-    run->labels[label] = label_sides(label);
-  }
-  return run->labels[label];
-}
+const TOK_LABEL &sides_of(uint32_t label) { return run->sides.of(label); }
 
 const TOK_STATE &packed_state(const STATE *state) { return run->states[static_cast<size_t>(state->client_number)]; }
 
@@ -327,7 +287,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
     return moved;
   }
   const TOK_STATE &packed = packed_state(state);
-  const TOK_ARC *arc = run->arcs.data() + packed.first;
+  const TOK_ARC *arc = run->packed.arcs.data() + packed.first;
   for (const TOK_ARC *end = arc + packed.count; arc < end; arc++)
     moved |= tok_follow_arc(config, arc->in, arc->out, arc->move, arc->destination, symbol, known, next);
   return moved;
@@ -351,7 +311,7 @@ bool single_move(const STATE *state, uint32_t symbol, STATE **destination, uint3
     }
   } else {
     const TOK_STATE &packed = packed_state(state);
-    const TOK_ARC *arc = run->arcs.data() + packed.first;
+    const TOK_ARC *arc = run->packed.arcs.data() + packed.first;
     for (const TOK_ARC *end = arc + packed.count; arc < end; arc++) {
       if (arc->in != symbol && (arc->in != OTHER || known)) continue;
       if (*destination != nullptr) return false;
@@ -596,21 +556,20 @@ void tok_finish_det(TOK_CONFIG *head) {
 // Numbers the states (in their client words) and packs the arcs of those
 // that keep a list; fills the label-side table for every label of the arcs.
 void pack_states(NETWORK *net) {
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    state->client_number = static_cast<intptr_t>(run->states.size());
-    TOK_STATE packed{static_cast<uint32_t>(run->arcs.size()), 0, kNoTable, true};
+  pack_tokenizer_arcs(net, run->match != nullptr, &run->sides, &run->packed);
+  for (size_t n = 0; n < run->packed.states.size(); n++) {
+    const STATE *state = run->packed.states[n];
+    TOK_STATE packed{run->packed.first[n], run->packed.first[n + 1] - run->packed.first[n], kNoTable, true};
     if (state->flags & STATE_VECTORIZED) {
       const ARC_VECTOR *vector = state->vector;
       const ALPH *flags = vector->lower_flag_labels;
       packed.quiet = (vector->lower_epsilon_labels == nullptr || vector->lower_epsilon_labels->len == 0) &&
                      !(run->obey_flags && run->lower_flags && flags != nullptr && flags->len > 0);
     } else if (run->match == nullptr) {
-      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        const TOK_LABEL &sides = sides_of(arc_label(arc));
-        run->arcs.push_back(TOK_ARC{sides.in, sides.out, arc->destination, sides.move});
-        if (sides.move == TOK_MOVE_SILENT || (sides.move == TOK_MOVE_FLAG && run->obey_flags)) packed.quiet = false;
+      for (uint32_t k = packed.first; k < packed.first + packed.count; k++) {
+        const TokMove move = run->packed.arcs[k].move;
+        if (move == TOK_MOVE_SILENT || (move == TOK_MOVE_FLAG && run->obey_flags)) packed.quiet = false;
       }
-      packed.count = static_cast<uint32_t>(run->arcs.size()) - packed.first;
     } else {
       packed.quiet = false;
     }
@@ -627,7 +586,7 @@ void pack_states(NETWORK *net) {
   };
   for (size_t symbol = 0; symbol < run->in_alphabet.size(); symbol++)
     if (run->in_alphabet[symbol]) add_class(static_cast<uint32_t>(symbol));
-  for (const TOK_ARC &arc : run->arcs) add_class(arc.in);
+  for (const TOK_ARC &arc : run->packed.arcs) add_class(arc.in);
   const RANGE_MAP *map = run->vectors.range_map;
   for (int32_t symbol = 0; map != nullptr && symbol < map->size; symbol++)
     if (map->ranges[symbol].count > 0) add_class(static_cast<uint32_t>(symbol));
