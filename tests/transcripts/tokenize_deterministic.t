@@ -95,7 +95,7 @@ Zz
 yes.
 ### A reduced label set goes through its match table: the same bytes as
 ### the tokenizer unreduced.
-$ @lookup_fixture@ r.fst '@reduce:[ a | b | "\n":" " | [? - a - b - " "] ]*' 2>/dev/null && @lookup_fixture@ u.fst '[ a | b | "\n":" " | [? - a - b - " "] ]*' && printf 'ab ba xa' > in && @tokenize@ -q r.fst < in > reduced && @tokenize@ -q u.fst < in > full && cmp reduced full && cat full
+$ @lookup_fixture@ r.fst '@reduce:[ a | b | "\n":" " | [? - a - b - " "] ]*' && @lookup_fixture@ u.fst '[ a | b | "\n":" " | [? - a - b - " "] ]*' && printf 'ab ba xa' > in && @tokenize@ -q r.fst < in > reduced && @tokenize@ -q u.fst < in > full && cmp reduced full && cat full
 --- stdout (no newline)
 ab
 ba
