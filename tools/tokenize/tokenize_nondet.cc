@@ -87,6 +87,7 @@ struct NondetRun {
   std::vector<uint8_t> in_alphabet;
   TOKENIZER_VECTORS vectors;
   std::vector<uint8_t> marked;           // by tokenizer state number
+  std::vector<uint8_t> silent;           // by tokenizer state number: it has a move that reads nothing
   TokLabelSides sides;
   TOK_PACKED_ARCS packed;                // states by number, the arcs of the list states
   std::vector<uint32_t> slot_stamp;      // by tokenizer state number: the list that holds its configuration
@@ -172,7 +173,12 @@ void add_output_arc(uint32_t label, OUT_STATE *older, TOK_NONDET_CONFIG *config)
 
 void begin_list(ConfigList *list) {
   *list = ConfigList{};
-  list->stamp = ++run->stamps;
+  if (++run->stamps == 0) {
+    // The stamps wrapped: no slot may keep an old one.
+    std::fill(run->slot_stamp.begin(), run->slot_stamp.end(), 0);
+    run->stamps = 1;
+  }
+  list->stamp = run->stamps;
 }
 
 // The configuration of the tokenizer state in the list, or a new one at
@@ -258,6 +264,52 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
     moved = true;
   });
   return moved;
+}
+
+// A lone configuration whose lattice is its own state alone, in a state
+// with no move that reads nothing, and exactly one move for the symbol to
+// a marked state: the general step would add one arc, find a single path
+// to a marked state and write the arc's label. That label is written and
+// the configuration moves on, its lattice state kept. False, with nothing
+// changed, otherwise.
+bool lone_step(ConfigList *current, uint32_t symbol) {
+  TOK_NONDET_CONFIG *config = current->head;
+  if (current->count != 1 || config->out == nullptr || config->out != run->start || config->out->arcs != nullptr ||
+      run->lattice.size() - run->deleted != 1)
+    return false;
+  STATE *state = config->state;
+  const uint32_t n = number_of(state);
+  if (run->silent[n]) return false;
+  const bool known = in_input_alphabet(symbol);
+  STATE *destination = nullptr;
+  uint32_t out = EPSILON;
+  if (state->flags & STATE_VECTORIZED) {
+    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    for (int32_t k = 0; range != nullptr && k < range->count; k++) {
+      STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
+      if (to == nullptr) continue;
+      if (destination != nullptr) return false;
+      destination = to;
+      out = run->sides.of(range->labels[k]).out;
+      if (!known && out == OTHER) out = symbol;
+    }
+  } else {
+    for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
+      const TOK_ARC &arc = run->packed.arcs[k];
+      if (arc.in != symbol && (arc.in != OTHER || known)) continue;
+      if (destination != nullptr) return false;
+      destination = arc.destination;
+      out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+    }
+  }
+  if (destination == nullptr || !run->marked[number_of(destination)]) return false;
+  if (out != ALTCHAIN_SYMBOL) write_output_label(out);
+  // The list now holds the configuration under its new state.
+  run->slot_stamp[n] = 0;
+  run->slot_stamp[number_of(destination)] = current->stamp;
+  run->slot_config[number_of(destination)] = config;
+  config->state = destination;
+  return true;
 }
 
 // Two arcs in a row with one label: when the first one's target is reached
@@ -478,6 +530,8 @@ void mark_all_epsilon_final(void) {
       sources[number_of(destination)].push_back(static_cast<uint32_t>(k));
     });
   run->marked.assign(n, 0);
+  run->silent.assign(n, 0);
+  for (size_t k = 0; k < n; k++) silent_moves(run->packed.states[k], [&](uint32_t, STATE *) { run->silent[k] = 1; });
   std::vector<uint32_t> stack;
   for (size_t k = 0; k < n; k++)
     if (final_state_p(run->packed.states[k])) {
@@ -560,6 +614,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
       break;
     }
     symbols++;
+    if (lone_step(&current, symbol)) continue;
     ConfigList next;
     begin_list(&next);
     for (TOK_NONDET_CONFIG *config = current.head; config != nullptr; config = config->next) {
