@@ -594,7 +594,11 @@ int network_to_stream(FSM_CONTEXT *context, NETWORK *net, BINARY_OUTPUT *out, in
   net->flags &= ~NET_PATH_INDEXED;
   uint16_t arity = 1;
   for (uint32_t id : t.used) arity = std::max(arity, label_arity(id));
-  if (arity != net->arity && !t.used.empty()) {
+  // The arcs of a network with a reduced label set carry one label of each
+  // class, perhaps no pair when the transducer has some: its arity is that
+  // of the full label set, which the reduction did not change.
+  const bool reduced = (net->flags & NET_REDUCED_LABELSET) != 0;
+  if (arity != net->arity && !t.used.empty() && !(reduced && arity < net->arity)) {
     prog_alert("check_net_arity", "Wrong arity. Marked as %d, should be %d. Fixed.\n", net->arity, arity);
     net->arity = arity;
   }

@@ -30,6 +30,7 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "core/traversal.h"
+#include "calculus/labelset.h"
 #include "calculus/prune.h"
 #include "formats/definitions.h"
 #include "tests/calculus/oracle.h"
@@ -812,6 +813,25 @@ TEST_F(NetFileWriterTest, CompactedNetworksAreRefusedTheOthersWritten) {
   ASSERT_NE(nv, nullptr);
   ASSERT_EQ(nv->len, 1);
   EXPECT_TRUE(SameAsWritten(plain.get(), nv->nets[0]));
+}
+
+TEST_F(NetFileWriterTest, ReducedTransducerKeepsItsArity) {
+  // Every label loops on the one state: one class, whose representative is
+  // a single symbol, so that no arc carries a pair of the transducer.
+  const uint32_t a = Sym("a"), b = Sym("b"), xy = Pair(Sym("x"), Sym("y"));
+  NetPtr net(BuildNetwork(1, {0}, {{0, a, 0}, {0, b, 0}, {0, xy, 0}}));
+  ASSERT_EQ(net->arity, 2);
+  reduce_label_set(net.get());
+  ASSERT_TRUE(net->flags & NET_REDUCED_LABELSET);
+  ASSERT_EQ(Label(arc_label(net->start->arcs))->arity, 1);
+  testing::internal::CaptureStderr();
+  NvPtr nv = Load(SaveToBytes({net.get()}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(net->arity, 2);
+  ASSERT_NE(nv, nullptr);
+  ASSERT_EQ(nv->len, 1);
+  EXPECT_TRUE(nv->nets[0]->flags & NET_REDUCED_LABELSET);
+  EXPECT_EQ(nv->nets[0]->arity, 2);
 }
 
 // A byte hook fails at the nth byte written to the file.

@@ -95,7 +95,7 @@ Zz
 yes.
 ### A reduced label set goes through its match table: the same bytes as
 ### the tokenizer unreduced.
-$ @lookup_fixture@ r.fst '@reduce:[ a | b | "\n":" " | [? - a - b - " "] ]*' 2>/dev/null && @lookup_fixture@ u.fst '[ a | b | "\n":" " | [? - a - b - " "] ]*' && printf 'ab ba xa' > in && @tokenize@ -q r.fst < in > reduced && @tokenize@ -q u.fst < in > full && cmp reduced full && cat full
+$ @lookup_fixture@ r.fst '@reduce:[ a | b | "\n":" " | [? - a - b - " "] ]*' && @lookup_fixture@ u.fst '[ a | b | "\n":" " | [? - a - b - " "] ]*' && printf 'ab ba xa' > in && @tokenize@ -q r.fst < in > reduced && @tokenize@ -q u.fst < in > full && cmp reduced full && cat full
 --- stdout (no newline)
 ab
 ba
@@ -141,3 +141,9 @@ $ @lookup_fixture@ t.fst '[ [? - " "] | "|":" " ]*' && @tokenize@ -q -tok '|' t.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'a\007b\001 c' | @tokenize@ -q t.fst | od -An -c
 --- stdout
    a  \a   b 001  \n   c
+### Bytes 0x80 to 0x9F of ISO-8859-1 text (read as Windows-1252
+### characters) are written back as the same bytes, the five that
+### Windows-1252 leaves undefined too.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf '\200\210\227 \201\235\237' | @tokenize@ -q t.fst | od -An -tx1
+--- stdout
+ 80 88 97 0a 81 9d 9f

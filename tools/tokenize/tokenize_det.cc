@@ -6,6 +6,11 @@
 // take is written unchanged followed by FAIL_TOKEN, and tokenizing starts
 // again at the start state. The alternatives kept along the way are
 // bounded by the nondet limit.
+//
+// A lone configuration whose state has no move that reads nothing moves
+// in place through the state's step table (its single move for each class
+// of symbols, made on the first visit), gathering its output in a flat
+// list; everything else takes the general step.
 #include <cstring>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "core/parse_table.h"
 #include "core/vector_state.h"
 #include "tools/lookup/lookup_internal.h"
+#include "tools/tokenize/tokenize_arcs.h"
 #include "tools/tokenize/tokenize_internal.h"
 #include "tools/tokenize/tokenize_pool.h"
 
@@ -31,6 +37,7 @@ struct TOK_OUT_CELL {
   uint32_t label;
   uint32_t refs;          // configurations starting here plus newer cells whose next this is
   TOK_OUT_CELL *next;     // the older cell
+  uint32_t depth;         // cells from this one to the oldest
   uint8_t has_boundary;   // this cell or an older one holds the boundary symbol
 };
 
@@ -45,6 +52,29 @@ struct TOK_CONFIG {
 // the run is judged to be looping.
 constexpr int64_t kSilentMovesPerState = 64;
 
+struct TOK_STATE {
+  uint32_t first;  // its packed arcs (a list state)
+  uint32_t count;
+  uint32_t table;  // its step table in the store, kNoTable before the first visit
+  bool quiet;      // no move that reads nothing (obeyed flags included)
+};
+
+// The single move of a quiet state for a class of symbols: destination
+// (null: no move or several) and output (kCopySymbol: the symbol read).
+struct TOK_STEP {
+  STATE *destination;
+  uint32_t out;
+  uint32_t destination_number;
+};
+
+constexpr uint32_t kNoTable = 0xffffffffu;
+constexpr uint32_t kNoRoom = 0xfffffffeu;
+constexpr uint32_t kCopySymbol = 0xfffffffeu;
+// A symbol of no class: outside the input alphabet and on no arc.
+constexpr uint32_t kUnknownSymbol = 0xfffffeu;
+// Step-table entries all states together may take.
+constexpr size_t kStepBudget = size_t{1} << 18;
+
 struct DetRun {
   NETWORK *net = nullptr;
   uint32_t boundary = NO_LABEL;
@@ -56,6 +86,15 @@ struct DetRun {
   TOKENIZER_VECTORS vectors;
   // Reduced label sets: the lower-side match table.
   MATCH_TABLE *match = nullptr;
+  TokLabelSides sides;
+  TOK_PACKED_ARCS packed;         // the packed arcs of the list states
+  std::vector<TOK_STATE> states;  // by state number
+  // Symbol classes: every symbol of the input alphabet or read by an arc
+  // is a class of its own; all others, which only OTHER takes, are class 0.
+  std::vector<uint32_t> symbol_class;   // by symbol id
+  std::vector<uint32_t> class_symbols;  // by class: its symbol
+  std::vector<TOK_STEP> steps;          // the step tables, each at its state's offset
+  std::vector<uint32_t> pending;        // output of a lone configuration not yet in cells
   TokenPool<TOK_CONFIG, 1024> configs{"Tokenizer configs"};
   TokenPool<TOK_OUT_CELL, 1365> cells{"Tokenizer out_cells"};
   std::vector<uint32_t> scratch;  // labels of a chain being written
@@ -69,24 +108,31 @@ bool in_input_alphabet(uint32_t symbol) {
   return symbol < run->in_alphabet.size() && run->in_alphabet[symbol] != 0;
 }
 
-bool flag_symbol_p(uint32_t id) {
-  return LABEL_MAP != nullptr && id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
-}
+bool tok_silent_label_p(uint32_t id) { return id == EPSILON || id == ALTCHAIN_SYMBOL || tok_flag_symbol_p(id); }
 
-bool tok_silent_label_p(uint32_t id) { return id == EPSILON || id == ALTCHAIN_SYMBOL || flag_symbol_p(id); }
+const TOK_LABEL &sides_of(uint32_t label) { return run->sides.of(label); }
 
-void tok_attach_out_cell(TOK_CONFIG *config, TOK_OUT_CELL *chain, uint32_t label) {
-  if (chain != nullptr) chain->refs++;
-  if (label == EPSILON || label == ALTCHAIN_SYMBOL) {
-    config->chain = chain;
-    return;
-  }
+const TOK_STATE &packed_state(const STATE *state) { return run->states[static_cast<size_t>(state->client_number)]; }
+
+// A cell for the label in front of the chain, taking over one hold on it.
+TOK_OUT_CELL *new_out_cell(uint32_t label, TOK_OUT_CELL *chain) {
   TOK_OUT_CELL *cell = run->cells.take();
   cell->label = label;
   cell->refs = 1;
   cell->next = chain;
-  cell->has_boundary = label == run->boundary || (chain != nullptr && chain->has_boundary);
-  config->chain = cell;
+  if (chain != nullptr) {
+    cell->depth = chain->depth + 1;
+    cell->has_boundary = label == run->boundary || chain->has_boundary;
+  } else {
+    cell->depth = 1;
+    cell->has_boundary = label == run->boundary;
+  }
+  return cell;
+}
+
+void tok_attach_out_cell(TOK_CONFIG *config, TOK_OUT_CELL *chain, uint32_t label) {
+  if (chain != nullptr) chain->refs++;
+  config->chain = label == EPSILON || label == ALTCHAIN_SYMBOL ? chain : new_out_cell(label, chain);
 }
 
 // From the cell on, while no one refers to a cell: frees it and lets go
@@ -161,24 +207,28 @@ bool follow_flag(TOK_CONFIG *config, uint32_t flag_id, uint32_t output, STATE *d
   return moved;
 }
 
-// One label of an arc for the input symbol (NO_LABEL at the end step,
-// where only moves that read nothing are made).
-bool tok_follow_arc(TOK_CONFIG *config, uint32_t label, STATE *destination, uint32_t symbol, bool known,
-                    TOK_CONFIG **next) {
-  const uint32_t in = lower_id(label);
-  const uint32_t out = upper_id(label);
+// One move for the input symbol (NO_LABEL at the end step, where only
+// moves that read nothing are made).
+bool tok_follow_arc(TOK_CONFIG *config, uint32_t in, uint32_t out, TokMove move, STATE *destination,
+                    uint32_t symbol, bool known, TOK_CONFIG **next) {
   if (symbol != NO_LABEL && (in == symbol || (in == OTHER && !known))) {
     TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
     tok_attach_out_cell(copy, config->chain, in == OTHER && out == OTHER ? symbol : out);
     return true;
   }
-  if (in == EPSILON || in == ALTCHAIN_SYMBOL) {
+  if (move == TOK_MOVE_SILENT) {
     TOK_CONFIG *copy = tok_insert_config_copy(config, destination);
     tok_attach_out_cell(copy, config->chain, out);
     return true;
   }
-  if (run->obey_flags && flag_symbol_p(in)) return follow_flag(config, in, out, destination);
+  if (move == TOK_MOVE_FLAG && run->obey_flags) return follow_flag(config, in, out, destination);
   return false;
+}
+
+bool tok_follow_label(TOK_CONFIG *config, uint32_t label, STATE *destination, uint32_t symbol, bool known,
+                      TOK_CONFIG **next) {
+  const TOK_LABEL &sides = sides_of(label);
+  return tok_follow_arc(config, sides.in, sides.out, sides.move, destination, symbol, known, next);
 }
 
 // The moves of one configuration for the symbol (NO_LABEL: only those that
@@ -196,7 +246,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
         STATE *destination = vector_destination(run->vectors, vector, label);
         if (destination == nullptr) continue;
         TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
-        const uint32_t out = upper_id(label);
+        const uint32_t out = sides_of(label).out;
         tok_attach_out_cell(copy, config->chain, !known && out == OTHER ? symbol : out);
         moved = true;
       }
@@ -206,14 +256,16 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
       STATE *destination = vector_destination(run->vectors, vector, silent->items[k]);
       if (destination == nullptr) continue;
       TOK_CONFIG *copy = tok_insert_config_copy(config, destination);
-      tok_attach_out_cell(copy, config->chain, upper_id(silent->items[k]));
+      tok_attach_out_cell(copy, config->chain, sides_of(silent->items[k]).out);
       moved = true;
     }
     const ALPH *flags = vector->lower_flag_labels;
     for (int32_t k = 0; run->obey_flags && run->lower_flags && flags != nullptr && k < flags->len; k++) {
       const uint32_t label = flags->items[k];
       STATE *destination = vector_destination(run->vectors, vector, label);
-      if (destination != nullptr && follow_flag(config, lower_id(label), upper_id(label), destination)) moved = true;
+      if (destination == nullptr) continue;
+      const TOK_LABEL &sides = sides_of(label);
+      if (follow_flag(config, sides.in, sides.out, destination)) moved = true;
     }
     return moved;
   }
@@ -226,25 +278,178 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
         const bool own = known && symbol < static_cast<uint32_t>(run->match->symbol_count);
         members = match_table_cell(run->match, cls, own ? symbol : OTHER, &count);
         for (int32_t k = 0; k < count; k++)
-          moved |= tok_follow_arc(config, members[k], arc->destination, symbol, known, next);
+          moved |= tok_follow_label(config, members[k], arc->destination, symbol, known, next);
       }
       members = match_table_cell(run->match, cls, EPSILON, &count);
       for (int32_t k = 0; k < count; k++)
-        moved |= tok_follow_arc(config, members[k], arc->destination, NO_LABEL, known, next);
+        moved |= tok_follow_label(config, members[k], arc->destination, NO_LABEL, known, next);
     }
     return moved;
   }
-  for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-    moved |= tok_follow_arc(config, arc_label(arc), arc->destination, symbol, known, next);
+  const TOK_STATE &packed = packed_state(state);
+  const TOK_ARC *arc = run->packed.arcs.data() + packed.first;
+  for (const TOK_ARC *end = arc + packed.count; arc < end; arc++)
+    moved |= tok_follow_arc(config, arc->in, arc->out, arc->move, arc->destination, symbol, known, next);
   return moved;
 }
 
-// Writes a chain oldest first (EPSILON never has a cell) and lets it go.
+// The one move of a state that keeps no move reading nothing for the
+// symbol: its destination and output (the symbol itself for a copy
+// through OTHER). False when no move or several take the symbol.
+bool single_move(const STATE *state, uint32_t symbol, STATE **destination, uint32_t *out) {
+  const bool known = in_input_alphabet(symbol);
+  *destination = nullptr;
+  if (state->flags & STATE_VECTORIZED) {
+    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    for (int32_t k = 0; range != nullptr && k < range->count; k++) {
+      STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
+      if (to == nullptr) continue;
+      if (*destination != nullptr) return false;
+      *destination = to;
+      *out = sides_of(range->labels[k]).out;
+      if (!known && *out == OTHER) *out = symbol;
+    }
+  } else {
+    const TOK_STATE &packed = packed_state(state);
+    const TOK_ARC *arc = run->packed.arcs.data() + packed.first;
+    for (const TOK_ARC *end = arc + packed.count; arc < end; arc++) {
+      if (arc->in != symbol && (arc->in != OTHER || known)) continue;
+      if (*destination != nullptr) return false;
+      *destination = arc->destination;
+      *out = arc->in == OTHER && arc->out == OTHER ? symbol : arc->out;
+    }
+  }
+  return *destination != nullptr;
+}
+
+// The step table of a quiet state: its single move for each symbol class
+// (made on the first visit, while the tables stay within their budget),
+// or null.
+const TOK_STEP *step_table(STATE *state) {
+  TOK_STATE &packed = run->states[static_cast<size_t>(state->client_number)];
+  if (packed.table != kNoTable) return packed.table == kNoRoom ? nullptr : run->steps.data() + packed.table;
+  if (!packed.quiet || run->match != nullptr) {
+    packed.table = kNoRoom;
+    return nullptr;
+  }
+  const size_t classes = run->class_symbols.size();
+  if (run->steps.size() + classes > kStepBudget) {
+    packed.table = kNoRoom;
+    return nullptr;
+  }
+  packed.table = static_cast<uint32_t>(run->steps.size());
+  for (size_t c = 0; c < classes; c++) {
+    const uint32_t symbol = run->class_symbols[c];
+    STATE *destination = nullptr;
+    uint32_t out = EPSILON;
+    TOK_STEP step{nullptr, EPSILON, 0};
+    if (single_move(state, symbol, &destination, &out))
+      step = TOK_STEP{destination, out == symbol ? kCopySymbol : out, static_cast<uint32_t>(destination->client_number)};
+    run->steps.push_back(step);
+  }
+  return run->steps.data() + packed.table;
+}
+
+// The move of a lone configuration made in place, when its state has no
+// move that reads nothing and exactly one move reads the symbol: what the
+// general step would make of it, without a new configuration. False, with
+// nothing changed, otherwise.
+bool step_in_place(TOK_CONFIG *config, uint32_t symbol) {
+  STATE *state = config->state;
+  if (run->match != nullptr || !packed_state(state).quiet) return false;
+  STATE *destination = nullptr;
+  uint32_t out = EPSILON;
+  if (const TOK_STEP *table = step_table(state)) {
+    const TOK_STEP &step = table[symbol < run->symbol_class.size() ? run->symbol_class[symbol] : 0];
+    destination = step.destination;
+    out = step.out == kCopySymbol ? symbol : step.out;
+  } else if (!single_move(state, symbol, &destination, &out)) {
+    return false;
+  }
+  if (destination == nullptr) return false;
+  config->state = destination;
+  // The new cell takes over the configuration's hold on the old chain.
+  if (out != EPSILON && out != ALTCHAIN_SYMBOL) config->chain = new_out_cell(out, config->chain);
+  return true;
+}
+
+// Writes the labels of a chain oldest first (EPSILON never has a cell).
+void write_chain_labels(const TOK_OUT_CELL *chain) {
+  if (chain == nullptr) return;
+  run->scratch.resize(chain->depth);
+  uint32_t *label = run->scratch.data() + chain->depth;
+  for (const TOK_OUT_CELL *cell = chain; cell != nullptr; cell = cell->next) *--label = cell->label;
+  write_output_labels(run->scratch.data(), run->scratch.size());
+}
+
+// Writes a chain oldest first and lets go of it, in one walk: the cells
+// no one else holds are freed on the way.
 void tok_print_out_chain(TOK_CONFIG *config) {
-  run->scratch.clear();
-  for (TOK_OUT_CELL *cell = config->chain; cell != nullptr; cell = cell->next) run->scratch.push_back(cell->label);
-  for (size_t k = run->scratch.size(); k-- > 0;) write_output_label(run->scratch[k]);
-  drop_chain(config);
+  TOK_OUT_CELL *cell = config->chain;
+  config->chain = nullptr;
+  if (cell == nullptr) return;
+  run->scratch.resize(cell->depth);
+  uint32_t *label = run->scratch.data() + cell->depth;
+  cell->refs--;
+  bool releasing = true;
+  while (cell != nullptr) {
+    *--label = cell->label;
+    TOK_OUT_CELL *next = cell->next;
+    if (releasing && cell->refs == 0) {
+      if (next != nullptr) next->refs--;
+      run->cells.give(cell);
+    } else {
+      releasing = false;
+    }
+    cell = next;
+  }
+  write_output_labels(run->scratch.data(), run->scratch.size());
+}
+
+// Moves the output a lone configuration gathered into cells on its chain.
+void pending_to_cells(TOK_CONFIG *config) {
+  for (const uint32_t label : run->pending) config->chain = new_out_cell(label, config->chain);
+  run->pending.clear();
+}
+
+// Runs a lone configuration through the input while its states have step
+// tables and each symbol has exactly one move: what the general step
+// makes of it, the output gathered in a flat list and written, with the
+// chain, once it holds the boundary symbol. Returns with the status of
+// the next input symbol, which is left to the general step (0 with the
+// symbol), the output gathered back in the chain.
+int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, int64_t *symbols,
+                    uint32_t *alternatives) {
+  int length = 0;
+  int status = 0;
+  const TOK_STEP *table = step_table(config->state);
+  bool boundary = config->chain != nullptr && config->chain->has_boundary;
+  while (true) {
+    status = next_input_symbol(symbol, input, &length);
+    if (status != 0) break;
+    ++*symbols;
+    if (table == nullptr) break;
+    const uint32_t cls = *symbol < run->symbol_class.size() ? run->symbol_class[*symbol] : 0;
+    const TOK_STEP step = table[cls];
+    if (step.destination == nullptr) break;
+    config->state = step.destination;
+    const uint32_t next_table = run->states[step.destination_number].table;
+    table = next_table < kNoRoom ? run->steps.data() + next_table : step_table(step.destination);
+    const uint32_t out = step.out == kCopySymbol ? *symbol : step.out;
+    if (out != EPSILON && out != ALTCHAIN_SYMBOL) {
+      run->pending.push_back(out);
+      boundary |= out == run->boundary;
+    }
+    if (boundary) {
+      tok_print_out_chain(config);
+      write_output_labels(run->pending.data(), run->pending.size());
+      run->pending.clear();
+      boundary = false;
+      *alternatives = 0;
+    }
+  }
+  pending_to_cells(config);
+  return status;
 }
 
 // Chains are equal when they hold the same labels; two empty chains are not.
@@ -292,9 +497,7 @@ void tok_write_out_chain_prefix(TOK_CONFIG *config) {
   if (newest == nullptr || newest->label != run->boundary || newest->refs != 1) return;
   for (TOK_OUT_CELL *cell = newest->next; cell != nullptr; cell = cell->next)
     if (cell->refs != 1) return;
-  run->scratch.clear();
-  for (TOK_OUT_CELL *cell = newest->next; cell != nullptr; cell = cell->next) run->scratch.push_back(cell->label);
-  for (size_t k = run->scratch.size(); k-- > 0;) write_output_label(run->scratch[k]);
+  write_chain_labels(newest->next);
   TOK_OUT_CELL *older = newest->next;
   newest->next = nullptr;
   if (older != nullptr) {
@@ -350,6 +553,45 @@ void tok_finish_det(TOK_CONFIG *head) {
   tokenize_exit(1);
 }
 
+// Numbers the states (in their client words) and packs the arcs of those
+// that keep a list; fills the label-side table for every label of the arcs.
+void pack_states(NETWORK *net) {
+  pack_tokenizer_arcs(net, run->match != nullptr, &run->sides, &run->packed);
+  for (size_t n = 0; n < run->packed.states.size(); n++) {
+    const STATE *state = run->packed.states[n];
+    TOK_STATE packed{run->packed.first[n], run->packed.first[n + 1] - run->packed.first[n], kNoTable, true};
+    if (state->flags & STATE_VECTORIZED) {
+      const ARC_VECTOR *vector = state->vector;
+      const ALPH *flags = vector->lower_flag_labels;
+      packed.quiet = (vector->lower_epsilon_labels == nullptr || vector->lower_epsilon_labels->len == 0) &&
+                     !(run->obey_flags && run->lower_flags && flags != nullptr && flags->len > 0);
+    } else if (run->match == nullptr) {
+      for (uint32_t k = packed.first; k < packed.first + packed.count; k++) {
+        const TokMove move = run->packed.arcs[k].move;
+        if (move == TOK_MOVE_SILENT || (move == TOK_MOVE_FLAG && run->obey_flags)) packed.quiet = false;
+      }
+    } else {
+      packed.quiet = false;
+    }
+    run->states.push_back(packed);
+  }
+  // The symbol classes.
+  run->class_symbols.assign(1, kUnknownSymbol);
+  auto add_class = [](uint32_t symbol) {
+    if (symbol == EPSILON || symbol == OTHER || symbol >= kUnknownSymbol) return;
+    if (symbol >= run->symbol_class.size()) run->symbol_class.resize(symbol + 1, 0);
+    if (run->symbol_class[symbol] != 0) return;
+    run->symbol_class[symbol] = static_cast<uint32_t>(run->class_symbols.size());
+    run->class_symbols.push_back(symbol);
+  };
+  for (size_t symbol = 0; symbol < run->in_alphabet.size(); symbol++)
+    if (run->in_alphabet[symbol]) add_class(static_cast<uint32_t>(symbol));
+  for (const TOK_ARC &arc : run->packed.arcs) add_class(arc.in);
+  const RANGE_MAP *map = run->vectors.range_map;
+  for (int32_t symbol = 0; map != nullptr && symbol < map->size; symbol++)
+    if (map->ranges[symbol].count > 0) add_class(static_cast<uint32_t>(symbol));
+}
+
 void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
   run->net = net;
   if (net->flags & NET_REDUCED_LABELSET) {
@@ -378,6 +620,9 @@ void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
       run->in_alphabet[OTHER] = 1;
     }
   prepare_tokenizer_vectors(net, no_vectors, &run->vectors);
+  run->obey_flags = sigma_has_flags_p(net) != 0;
+  run->lower_flags = run->obey_flags;
+  pack_states(net);
   run->silent_limit = kSilentMovesPerState * (static_cast<int64_t>(net->num_states) + 1) + 1024;
 }
 
@@ -398,8 +643,6 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   }
   TOKEN_INPUT input;
   open_token_input(&input, in, table);
-  run->obey_flags = sigma_has_flags_p(tokenizer) != 0;
-  run->lower_flags = run->obey_flags;
   FLAG_REGISTER *start_flags = run->obey_flags ? make_flag_register() : nullptr;
   TOK_CONFIG *current = new_config(tokenizer->start, start_flags);
   if (start_flags != nullptr) free_alph(start_flags);
@@ -412,39 +655,46 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   while (true) {
     uint32_t symbol = NO_LABEL;
     int length = 0;
-    const int status = parse_input_buffer_symbol(&symbol, &input, &length);
+    int status = 0;
+    if (current->next == nullptr && !failed) {
+      status = run_lone_config(current, &input, &symbol, &symbols, &alternatives);
+    } else {
+      status = next_input_symbol(&symbol, &input, &length);
+      if (status == 0) symbols++;
+    }
     if (status != 0) {
       if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
       break;
     }
-    symbols++;
-    run->silent_moves = 0;
-    TOK_CONFIG *next = nullptr;
-    for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
-      const bool moved = step_config(config, symbol, &next);
-      if (!moved && next != nullptr) drop_chain(config);
-    }
-    if (next == nullptr) {
-      failed = true;
+    if (current->next != nullptr || !step_in_place(current, symbol)) {
+      run->silent_moves = 0;
+      TOK_CONFIG *next = nullptr;
       for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
-        if (config->chain == nullptr) continue;
-        next = new_config(tokenizer->start, config->flags);
-        tok_attach_out_cell(next, config->chain, symbol);
+        const bool moved = step_config(config, symbol, &next);
+        if (!moved && next != nullptr) drop_chain(config);
+      }
+      if (next == nullptr) {
+        failed = true;
+        for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
+          if (config->chain == nullptr) continue;
+          next = new_config(tokenizer->start, config->flags);
+          tok_attach_out_cell(next, config->chain, symbol);
+          break;
+        }
+      }
+      for (TOK_CONFIG *config = current; config != nullptr;) {
+        TOK_CONFIG *after = config->next;
+        if (after != nullptr && several && alternatives != 0) alternatives--;
+        free_config(config);
+        config = after;
+      }
+      current = next;
+      if (current == nullptr) {
+        flush_output();
+        fputs("*** Unexpected termination. No configuration available.\n", stderr);
+        TOKENIZE_STATUS = 1;
         break;
       }
-    }
-    for (TOK_CONFIG *config = current; config != nullptr;) {
-      TOK_CONFIG *after = config->next;
-      if (after != nullptr && several && alternatives != 0) alternatives--;
-      free_config(config);
-      config = after;
-    }
-    current = next;
-    if (current == nullptr) {
-      flush_output();
-      fputs("*** Unexpected termination. No configuration available.\n", stderr);
-      TOKENIZE_STATUS = 1;
-      break;
     }
     if (current->next == nullptr) {
       if (current->chain != nullptr && current->chain->has_boundary) {

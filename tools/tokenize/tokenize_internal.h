@@ -48,6 +48,13 @@ struct TOKEN_INPUT {
   int at_end;       // the stream gave its last byte
   int read_error;
   int64_t zero_bytes;  // zero bytes skipped
+  // Below this position a symbol is parsed without a refill.
+  size_t fast_end;
+  // The symbol of each byte that is a symbol by itself and starts no
+  // longer one, NO_LABEL while not known. Filled as such bytes are met: a
+  // byte that is a whole symbol never starts a symbol entered later, since
+  // only characters that start no known symbol are entered during a run.
+  uint32_t single_byte[256];
 };
 
 // Reads from the stream's descriptor; the buffer belongs to the reader.
@@ -58,10 +65,25 @@ void close_token_input(TOKEN_INPUT *input);
 // status (3) for a byte that cannot start a UTF-8 character (reported by
 // the parser). The output is flushed before the reader waits for input.
 int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length);
+// The same, a byte that is a symbol by itself taken without a call.
+inline int next_input_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
+  if (input->position < input->fast_end) {
+    const uint32_t single = input->single_byte[static_cast<unsigned char>(input->data[input->position])];
+    if (single != NO_LABEL) {
+      *id = single;
+      *length = 1;
+      input->position++;
+      return 0;
+    }
+  }
+  return parse_input_buffer_symbol(id, input, length);
+}
 
 // The output writer: one buffer in front of standard output, flushed
 // before every exit and before the program waits for input.
 void write_output_label(uint32_t id);
+// Labels in turn (EPSILON writes nothing).
+void write_output_labels(const uint32_t *ids, size_t count);
 void write_output_bytes(const char *bytes, size_t count);
 void flush_output(void);
 // The stream the writer writes to (standard output at start; null: standard

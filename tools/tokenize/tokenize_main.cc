@@ -40,19 +40,36 @@ int TOKENIZE_STATUS = 0;
 namespace {
 
 // The output writer's buffer and the bytes of each label's name in the
-// output encoding, made on first use.
+// output encoding (one store, a span per id), made on first use.
 constexpr size_t kOutputCapacity = 1 << 16;
+constexpr uint32_t kTextNotMade = 0xffffffffu;
 char *token_output = nullptr;
 size_t token_output_length = 0;
-std::vector<std::string> *label_bytes = nullptr;
 FILE *output_stream = stdout;
 
-const std::string &label_text(uint32_t id) {
-  if (label_bytes == nullptr) label_bytes = new std::vector<std::string>();
-  if (id >= label_bytes->size()) label_bytes->resize(id + 1);
-  std::string &text = (*label_bytes)[id];
+struct LabelText {
+  uint32_t offset;
+  uint32_t length;  // kTextNotMade until made
+};
+std::vector<LabelText> label_texts;
+std::string label_store;
+
+// The byte of a character in ISO-8859-1 output, or -1: itself up to 255;
+// a Windows-1252 character that recode-cp1252 made of a byte 0x80 to 0x9F
+// goes back to that byte.
+int latin1_output_byte(FAT_CHAR c) {
+  if (c < 0x100) return static_cast<int>(c);
+  if (!fsm_settings.recode_cp1252) return -1;
+  for (FAT_CHAR byte = 0x80; byte < 0xA0; byte++)
+    if (cp1252_to_unicode(byte) == c) return static_cast<int>(byte);
+  return -1;
+}
+
+void make_label_text(uint32_t id) {
+  if (id >= label_texts.size()) label_texts.resize(id + 1, LabelText{0, kTextNotMade});
+  std::string text;
   const LABEL *label = LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
-  if (text.empty() && label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 &&
+  if (label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 &&
       label->name[1] == 0 && id != OTHER) {
     // A character of the text is copied as it is, control characters too
     // (the label printer would escape them).
@@ -73,8 +90,8 @@ const std::string &label_text(uint32_t id) {
         text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
         text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
       }
-    } else if (c < 0x100) {
-      text.push_back(static_cast<char>(c));
+    } else if (latin1_output_byte(c) >= 0) {
+      text.push_back(static_cast<char>(latin1_output_byte(c)));
     }
   }
   if (text.empty()) {
@@ -88,7 +105,8 @@ const std::string &label_text(uint32_t id) {
       free(bytes);
     }
   }
-  return text;
+  label_texts[id] = LabelText{static_cast<uint32_t>(label_store.size()), static_cast<uint32_t>(text.size())};
+  label_store += text;
 }
 
 }  // namespace
@@ -106,11 +124,26 @@ void write_output_bytes(const char *bytes, size_t count) {
   if (TOKENIZE_UNBUFFERED) flush_output();
 }
 
-void write_output_label(uint32_t id) {
-  if (id == EPSILON) return;
-  const std::string &text = label_text(id);
-  write_output_bytes(text.data(), text.size());
+void write_output_labels(const uint32_t *ids, size_t count) {
+  if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
+  for (size_t k = 0; k < count; k++) {
+    const uint32_t id = ids[k];
+    if (id == EPSILON) continue;
+    if (id >= label_texts.size() || label_texts[id].length == kTextNotMade) make_label_text(id);
+    const LabelText text = label_texts[id];
+    const char *bytes = label_store.data() + text.offset;
+    if (token_output == nullptr || TOKENIZE_UNBUFFERED || text.length > kOutputCapacity - token_output_length) {
+      write_output_bytes(bytes, text.length);
+    } else if (text.length == 1) {
+      token_output[token_output_length++] = bytes[0];
+    } else {
+      memcpy(token_output + token_output_length, bytes, text.length);
+      token_output_length += text.length;
+    }
+  }
 }
+
+void write_output_label(uint32_t id) { write_output_labels(&id, 1); }
 
 void flush_output(void) {
   if (token_output_length > 0) fwrite(token_output, 1, token_output_length, output_stream);
@@ -127,8 +160,10 @@ void free_output_writer(void) {
   flush_output();
   free(token_output);
   token_output = nullptr;
-  delete label_bytes;
-  label_bytes = nullptr;
+  label_texts.clear();
+  label_texts.shrink_to_fit();
+  label_store.clear();
+  label_store.shrink_to_fit();
 }
 
 void tokenize_exit(int status) {
@@ -151,6 +186,7 @@ void open_token_input(TOKEN_INPUT *input, FILE *stream, PARSE_TABLE *table) {
     tokenize_exit(1);
   }
   input->data[0] = 0;
+  for (uint32_t &single : input->single_byte) single = NO_LABEL;
 }
 
 void close_token_input(TOKEN_INPUT *input) {
@@ -180,6 +216,10 @@ void refill_input_buffer(TOKEN_INPUT *input) {
     input->length += static_cast<size_t>(got);
   }
   input->data[input->length] = 0;
+  if (input->at_end)
+    input->fast_end = input->length;
+  else
+    input->fast_end = input->length > input->capacity / 2 ? input->length - input->capacity / 2 : 0;
 }
 
 }  // namespace
@@ -192,6 +232,16 @@ int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
     if (input->data[input->position] != 0) break;
     input->position++;
     input->zero_bytes++;
+  }
+  // A byte that starts no longer symbol is its own symbol.
+  const unsigned char byte = static_cast<unsigned char>(input->data[input->position]);
+  const CH_NODE *node = input->table->root->nodes[byte];
+  if (node != nullptr && node->child_count == 0 && node->id != NO_LABEL) {
+    input->single_byte[byte] = node->id;
+    *id = node->id;
+    *length = 1;
+    input->position++;
+    return 0;
   }
   const char *start = input->data + input->position;
   const char *end = start;

@@ -13,6 +13,7 @@
 //
 // Flag diacritics are refused in this mode, and there is no failure
 // symbol: input that no path can take ends the run.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "core/parse_table.h"
 #include "core/vector_state.h"
 #include "tools/lookup/lookup_internal.h"
+#include "tools/tokenize/tokenize_arcs.h"
 #include "tools/tokenize/tokenize_internal.h"
 #include "tools/tokenize/tokenize_pool.h"
 
@@ -85,7 +87,9 @@ struct NondetRun {
   std::vector<uint8_t> in_alphabet;
   TOKENIZER_VECTORS vectors;
   std::vector<uint8_t> marked;           // by tokenizer state number
-  std::vector<STATE *> states;           // by number
+  std::vector<uint8_t> silent;           // by tokenizer state number: it has a move that reads nothing
+  TokLabelSides sides;
+  TOK_PACKED_ARCS packed;                // states by number, the arcs of the list states
   std::vector<uint32_t> slot_stamp;      // by tokenizer state number: the list that holds its configuration
   std::vector<TOK_NONDET_CONFIG *> slot_config;
   uint32_t stamps = 0;
@@ -169,7 +173,12 @@ void add_output_arc(uint32_t label, OUT_STATE *older, TOK_NONDET_CONFIG *config)
 
 void begin_list(ConfigList *list) {
   *list = ConfigList{};
-  list->stamp = ++run->stamps;
+  if (++run->stamps == 0) {
+    // The stamps wrapped: no slot may keep an old one.
+    std::fill(run->slot_stamp.begin(), run->slot_stamp.end(), 0);
+    run->stamps = 1;
+  }
+  list->stamp = run->stamps;
 }
 
 // The configuration of the tokenizer state in the list, or a new one at
@@ -209,15 +218,15 @@ void silent_moves(STATE *state, Visit visit) {
     const ALPH *silent = state->vector->lower_epsilon_labels;
     for (int32_t k = 0; silent != nullptr && k < silent->len; k++) {
       STATE *destination = vector_destination(run->vectors, state->vector, silent->items[k]);
-      if (destination != nullptr) visit(upper_id(silent->items[k]), destination);
+      if (destination != nullptr) visit(run->sides.of(silent->items[k]).out, destination);
     }
     return;
   }
-  for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-    const uint32_t label = arc_label(arc);
-    const uint32_t in = lower_id(label);
-    if (in == EPSILON) visit(upper_id(label), arc->destination);
-    if (in == ALTCHAIN_SYMBOL) visit(EPSILON, arc->destination);
+  const uint32_t n = number_of(state);
+  for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
+    const TOK_ARC &arc = run->packed.arcs[k];
+    if (arc.in == EPSILON) visit(arc.out, arc.destination);
+    if (arc.in == ALTCHAIN_SYMBOL) visit(EPSILON, arc.destination);
   }
 }
 
@@ -234,19 +243,18 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
       const uint32_t label = range->labels[k];
       STATE *destination = vector_destination(run->vectors, state->vector, label);
       if (destination == nullptr) continue;
-      uint32_t out = upper_id(label);
+      uint32_t out = run->sides.of(label).out;
       if (!known && out == OTHER) out = symbol;
       add_output_arc(out, older, find_or_add_nondet_config(destination, next));
       moved = true;
     }
   } else {
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      const uint32_t label = arc_label(arc);
-      const uint32_t in = lower_id(label);
-      if (in == symbol || (in == OTHER && !known)) {
-        uint32_t out = upper_id(label);
-        if (in == OTHER && out == OTHER) out = symbol;
-        add_output_arc(out, older, find_or_add_nondet_config(arc->destination, next));
+    const uint32_t n = number_of(state);
+    for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
+      const TOK_ARC &arc = run->packed.arcs[k];
+      if (arc.in == symbol || (arc.in == OTHER && !known)) {
+        const uint32_t out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+        add_output_arc(out, older, find_or_add_nondet_config(arc.destination, next));
         moved = true;
       }
     }
@@ -256,6 +264,52 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
     moved = true;
   });
   return moved;
+}
+
+// A lone configuration whose lattice is its own state alone, in a state
+// with no move that reads nothing, and exactly one move for the symbol to
+// a marked state: the general step would add one arc, find a single path
+// to a marked state and write the arc's label. That label is written and
+// the configuration moves on, its lattice state kept. False, with nothing
+// changed, otherwise.
+bool lone_step(ConfigList *current, uint32_t symbol) {
+  TOK_NONDET_CONFIG *config = current->head;
+  if (current->count != 1 || config->out == nullptr || config->out != run->start || config->out->arcs != nullptr ||
+      run->lattice.size() - run->deleted != 1)
+    return false;
+  STATE *state = config->state;
+  const uint32_t n = number_of(state);
+  if (run->silent[n]) return false;
+  const bool known = in_input_alphabet(symbol);
+  STATE *destination = nullptr;
+  uint32_t out = EPSILON;
+  if (state->flags & STATE_VECTORIZED) {
+    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    for (int32_t k = 0; range != nullptr && k < range->count; k++) {
+      STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
+      if (to == nullptr) continue;
+      if (destination != nullptr) return false;
+      destination = to;
+      out = run->sides.of(range->labels[k]).out;
+      if (!known && out == OTHER) out = symbol;
+    }
+  } else {
+    for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
+      const TOK_ARC &arc = run->packed.arcs[k];
+      if (arc.in != symbol && (arc.in != OTHER || known)) continue;
+      if (destination != nullptr) return false;
+      destination = arc.destination;
+      out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+    }
+  }
+  if (destination == nullptr || !run->marked[number_of(destination)]) return false;
+  if (out != ALTCHAIN_SYMBOL) write_output_label(out);
+  // The list now holds the configuration under its new state.
+  run->slot_stamp[n] = 0;
+  run->slot_stamp[number_of(destination)] = current->stamp;
+  run->slot_config[number_of(destination)] = config;
+  config->state = destination;
+  return true;
 }
 
 // Two arcs in a row with one label: when the first one's target is reached
@@ -391,9 +445,26 @@ void write_output_net(OUT_STATE *last) {
   }
 }
 
+// A lattice that is one path, every state on it: its labels written in
+// turn, as the general writer would. False, with nothing written, for any
+// other lattice.
+bool write_single_path(OUT_STATE *last) {
+  std::vector<uint32_t> &labels = run->writer.labels;
+  labels.clear();
+  size_t states = 1;
+  for (const OUT_STATE *state = last; state->arcs != nullptr; state = state->arcs->target, states++) {
+    if (state->arcs->next != nullptr) return false;
+    labels.push_back(state->arcs->label);
+  }
+  if (states != run->lattice.size() - run->deleted) return false;
+  std::reverse(labels.begin(), labels.end());
+  write_output_labels(labels.data(), labels.size());
+  return true;
+}
+
 // Writes the lattice up to the last state and frees it.
 void finish_output_net(OUT_STATE *last) {
-  if (last != nullptr && run->start != nullptr) {
+  if (last != nullptr && run->start != nullptr && !write_single_path(last)) {
     for (size_t k = run->lattice.size(); k-- > 0;)
       if (run->lattice[k] != nullptr) merge_output_branches(run->lattice[k]);
     write_output_net(last);
@@ -452,16 +523,18 @@ void tok_finish_nondet(ConfigList *list) {
 // Marks the tokenizer states from which a final state is reachable by
 // moves that read nothing (backwards from the final states).
 void mark_all_epsilon_final(void) {
-  const size_t n = run->states.size();
+  const size_t n = run->packed.states.size();
   std::vector<std::vector<uint32_t>> sources(n);
   for (size_t k = 0; k < n; k++)
-    silent_moves(run->states[k], [&](uint32_t, STATE *destination) {
+    silent_moves(run->packed.states[k], [&](uint32_t, STATE *destination) {
       sources[number_of(destination)].push_back(static_cast<uint32_t>(k));
     });
   run->marked.assign(n, 0);
+  run->silent.assign(n, 0);
+  for (size_t k = 0; k < n; k++) silent_moves(run->packed.states[k], [&](uint32_t, STATE *) { run->silent[k] = 1; });
   std::vector<uint32_t> stack;
   for (size_t k = 0; k < n; k++)
-    if (final_state_p(run->states[k])) {
+    if (final_state_p(run->packed.states[k])) {
       run->marked[k] = 1;
       stack.push_back(static_cast<uint32_t>(k));
     }
@@ -519,13 +592,9 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
     tokenize_exit(1);
   }
   prepare_tokenizer_vectors(tokenizer, no_vectors, &run->vectors);
-  // Number the tokenizer's states (in their client words).
-  for (STATE *state = tokenizer->states; state != nullptr; state = state->next) {
-    state->client_number = static_cast<intptr_t>(run->states.size());
-    run->states.push_back(state);
-  }
-  run->slot_stamp.assign(run->states.size(), 0);
-  run->slot_config.assign(run->states.size(), nullptr);
+  pack_tokenizer_arcs(tokenizer, false, &run->sides, &run->packed);
+  run->slot_stamp.assign(run->packed.states.size(), 0);
+  run->slot_config.assign(run->packed.states.size(), nullptr);
   mark_all_epsilon_final();
 
   TOKEN_INPUT input;
@@ -539,12 +608,13 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   while (true) {
     uint32_t symbol = NO_LABEL;
     int length = 0;
-    const int status = parse_input_buffer_symbol(&symbol, &input, &length);
+    const int status = next_input_symbol(&symbol, &input, &length);
     if (status != 0) {
       if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
       break;
     }
     symbols++;
+    if (lone_step(&current, symbol)) continue;
     ConfigList next;
     begin_list(&next);
     for (TOK_NONDET_CONFIG *config = current.head; config != nullptr; config = config->next) {
