@@ -265,9 +265,6 @@ void lookup_release_all(void) {
   free_output_tables();
   free_path_index_vector();
   free_compose_apply_for_lookup();
-  free_alt_alg_memory();
-  free_strats_control();
-  LOOKUP_alt_alg_result_fn = nullptr;
   close_script_temp_files();
 }
 
