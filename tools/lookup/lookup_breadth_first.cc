@@ -8,19 +8,23 @@
 // list being scanned, so they take part in the same pass. The list order
 // decides only the order of results.
 //
+// Each network's transitions are copied once into a table of its own
+// (STRAT_NET_CONTROL), where the transitions of a state that read a symbol
+// are found by binary search.
+//
 // The closure below a configuration is visited in list order, which is a
 // preorder of the tree of configurations it makes; the states on the path
-// from the configuration that read the last symbol are stamped in their
-// client words (restored when the path moves on), and no transition that
-// reads nothing enters a stamped state.
+// from the configuration that read the last symbol are stamped (the stamps
+// restored when the path moves on), and no transition that reads nothing
+// enters a stamped state.
 #include "tools/lookup/lookup_breadth_first.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/alph.h"
-#include "core/apply_tables.h"
 #include "core/errors.h"
 #include "core/flags.h"
 #include "core/heap.h"
@@ -56,9 +60,9 @@ constinit vantle::PodArray<uint32_t> inputs("LOOKUP_STEP_INPUT");
 constinit vantle::PodArray<LK_OUT_CELL *> cells("LOOKUP_STEP_CELLS");
 constinit vantle::PodArray<LOOKUP_ID> result_ids("LOOKUP_RESULT_IDS");
 
-// The closure's path: each stamped state and its client word before.
+// The closure's path: each stamped state's slot and its stamp before.
 struct PathMark {
-  STATE *state;
+  intptr_t *slot;
   intptr_t old;
   LK_CONFIG *config;
 };
@@ -159,7 +163,7 @@ void release_out_chain(LK_OUT_CELL *cell) {
 
 // A configuration at the state, made now, sharing the chain; its register
 // a copy of reg (none without one).
-LK_CONFIG *new_config(STATE *state, LK_OUT_CELL *out, const ALPH *reg) {
+LK_CONFIG *new_config(uint32_t state, LK_OUT_CELL *out, const ALPH *reg) {
   auto *config = static_cast<LK_CONFIG *>(cell_alloc(LK_CONFIG_HEAP));
   if (config == nullptr) not_enough_memory("ALLOC CONFIG");
   config->state = state;
@@ -260,22 +264,23 @@ LK_CONFIG *remove_duplicate_configs(LK_CONFIG *list, bool results) {
 void unwind_path(size_t base) {
   while (path.size() > base) {
     const PathMark &mark = path.back();
-    mark.state->client_number = mark.old;
+    *mark.slot = mark.old;
     path.pop();
   }
 }
 
 // Puts the configuration on the path: a configuration that read a symbol
 // (or the start) begins a new one with a new stamp.
-void enter_path(LK_CONFIG *config, size_t base, intptr_t *stamp) {
+void enter_path(const STRAT_NET_CONTROL &control, LK_CONFIG *config, size_t base, intptr_t *stamp) {
   if (config->parent == nullptr) {
     unwind_path(base);
-    *stamp = --stamp_counter;  // negative: apart from the depth-first search's stamps
+    *stamp = ++stamp_counter;
   } else {
     while (path.size() > base && path.back().config != config->parent) unwind_path(path.size() - 1);
   }
-  path.push({config->state, config->state->client_number, config});
-  config->state->client_number = *stamp;
+  intptr_t *slot = &control.rows[config->state].mark;
+  path.push({slot, *slot, config});
+  *slot = *stamp;
 }
 
 // ---------------------------------------------------------------------------
@@ -285,57 +290,27 @@ bool in_lower_sigma(const STRAT_NET_CONTROL &net, uint32_t x) {
   return net.lower_sigma != nullptr && sigma_member(net.lower_sigma, x);
 }
 
-// The destination of a label at a vectorized state, or null.
-STATE *vector_destination(const NETWORK *net, const STATE *state, uint32_t label) {
-  const ALPH *positions = net->compacted_labels;
-  if (positions == nullptr || label >= static_cast<uint32_t>(positions->len)) return nullptr;
-  const uint32_t p = positions->items[label];
-  if (p >= static_cast<uint32_t>(net->vectorized_label_count)) return nullptr;
-  return state->vector->destinations[p];
-}
-
-// Calls visit(label, destination) for each label of the state that may read
-// x, in order, until it answers false.
+// Calls visit(arc) for the transitions of the state that may read x (all
+// that read when x is an unresolved OTHER; else those of x and, when x is
+// outside the sigma, OTHER's), until it answers false.
 template <typename F>
-void for_each_reader(const STRAT_NET_CONTROL &control, const STATE *state, uint32_t x, F visit) {
-  if (!(state->flags & STATE_VECTORIZED)) {
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (!visit(arc_label(arc), arc->destination)) return;
-    return;
-  }
-  const NETWORK *net = control.net;
-  const uint32_t *labels = nullptr;
-  int32_t count = 0;
+void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t x, bool x_known, F visit) {
+  const LK_STATE_ROW &row = control.rows[state];
+  const LK_ARC *begin = control.arcs + row.reading;
+  const LK_ARC *end = control.arcs + row.end;
   if (x == OTHER) {
-    labels = control.other_range;
-    count = control.other_count;
-  } else {
-    const RANGE *range = range_of_symbol(net->lower_range_map, in_lower_sigma(control, x) ? x : OTHER);
-    if (range != nullptr && range->labels != nullptr) {
-      labels = range->labels;
-      count = range->count;
-    }
-  }
-  for (int32_t i = 0; i < count; i++) {
-    STATE *destination = vector_destination(net, state, labels[i]);
-    if (destination != nullptr && !visit(labels[i], destination)) return;
-  }
-}
-
-// The same for the labels whose input side reads nothing (flags included).
-template <typename F>
-void for_each_silent(const STRAT_NET_CONTROL &control, const STATE *state, F visit) {
-  if (!(state->flags & STATE_VECTORIZED)) {
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      const uint32_t label = arc_label(arc);
-      if (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG)) visit(label, arc->destination);
-    }
+    for (const LK_ARC *arc = begin; arc != end; arc++)
+      if (!visit(*arc)) return;
     return;
   }
-  for (int32_t i = 0; i < control.silent_count; i++) {
-    STATE *destination = vector_destination(control.net, state, control.silent[i]);
-    if (destination != nullptr) visit(control.silent[i], destination);
-  }
+  auto run = [&](uint32_t symbol) {
+    const LK_ARC *arc =
+        std::lower_bound(begin, end, symbol, [](const LK_ARC &a, uint32_t value) { return a.input < value; });
+    for (; arc != end && arc->input == symbol; arc++)
+      if (!visit(*arc)) return false;
+    return true;
+  };
+  if (run(x) && !x_known) run(OTHER);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,14 +341,16 @@ void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t labe
 void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
   const STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
-  for_each_silent(control, config->state, [&](uint32_t label, STATE *destination) {
-    if (destination->client_number == stamp) return;
+  const LK_STATE_ROW &row = control.rows[config->state];
+  for (uint32_t k = row.first; k < row.reading; k++) {
+    const uint32_t label = control.arcs[k].label, destination = control.arcs[k].destination;
+    if (control.rows[destination].mark == stamp) continue;
     LK_CONFIG *made = nullptr;
     if (kind_of(label) & LOOKUP_IN_FLAG) {
-      if (!control.lower_flags) return;
+      if (!control.lower_flags) continue;
       const FLAG_DIACR *flag = LABEL_MAP->items[input_of(label)]->flag;
       ALPH *reg = take_register(config->reg);
-      if (!flag_action(reg, flag, nullptr)) return;
+      if (!flag_action(reg, flag, nullptr)) continue;
       made = new_config(destination, nullptr, nullptr);
       made->reg = reg;
       made->id_a = config->id_a;
@@ -387,14 +364,14 @@ void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
     made->parent = config;
     made->next = config->next;
     config->next = made;
-  });
+  }
 }
 
 void close_list(int32_t d, LK_CONFIG *list) {
   const size_t base = path.size();
   intptr_t stamp = 0;
   for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
-    enter_path(config, base, &stamp);
+    enter_path(current->nets[d], config, base, &stamp);
     close_config(d, config, stamp, true);
   }
   unwind_path(base);
@@ -465,8 +442,6 @@ LK_CONFIG *copy_config_links(int32_t d, const LK_CONFIG *feeder, bool reading) {
 LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
   STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
-  if (control.vectorized && control.net->lower_range_map == nullptr)
-    fatal("*** Shouldn't happen. No range map. \n");
   if (d >= 1 && feeder == nullptr) return nullptr;
   const size_t base = inputs.size();
   if (d == 0) {
@@ -496,18 +471,17 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     intptr_t stamp = 0;
     for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
       if (d >= 1 && !linked_to(config, feeder)) continue;
-      enter_path(config, path_base, &stamp);
-      for_each_reader(control, config->state, x, [&](uint32_t label, STATE *destination) {
+      enter_path(control, config, path_base, &stamp);
+      for_each_reader(control, config->state, x, x_known, [&](const LK_ARC &arc) {
+        const uint32_t label = arc.label, h = arc.input;
         const uint8_t kind = kind_of(label);
-        if (kind & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG)) return true;
-        const uint32_t h = input_of(label);
         uint32_t g = output_of(label);
         if (!(h == x || (h == OTHER && !x_known) || (x == OTHER && ordinary_p(h)))) return true;
         uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
         if ((h == OTHER || g == OTHER || x == OTHER) &&
             !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
           return true;
-        LK_CONFIG *moved = new_config(destination, nullptr, config->reg);
+        LK_CONFIG *moved = new_config(arc.destination, nullptr, config->reg);
         if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
           moved->out = config->out;
           hold(moved->out);
@@ -570,11 +544,11 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
 // ---------------------------------------------------------------------------
 // End of input.
 
-LK_CONFIG *keep_final(LK_CONFIG *list, LK_CONFIG **dead) {
+LK_CONFIG *keep_final(const STRAT_NET_CONTROL &control, LK_CONFIG *list, LK_CONFIG **dead) {
   LK_CONFIG **link = &list;
   while (*link != nullptr) {
     LK_CONFIG *config = *link;
-    if (final_state_p(config->state)) {
+    if (control.rows[config->state].final) {
       link = &config->next;
     } else {
       *link = config->next;
@@ -590,7 +564,7 @@ LK_CONFIG *alt_alg_finish_single_net(LK_CONFIG *list) {
   close_list(0, list);
   list = remove_duplicate_configs(list, false);
   LK_CONFIG *dead = nullptr;
-  list = keep_final(list, &dead);
+  list = keep_final(current->nets[0], list, &dead);
   free_config_list(dead);
   return remove_duplicate_configs(list, true);
 }
@@ -603,7 +577,7 @@ bool alt_alg_finish_net_level(int32_t a) {
   close_list(a, list);
   list = remove_duplicate_configs(list, false);
   LK_CONFIG *dead = nullptr;
-  list = keep_final(list, &dead);
+  list = keep_final(control, list, &dead);
   free_config_list(dead);
   if (a == last) {
     control.list_a = remove_duplicate_configs(list, true);
@@ -666,59 +640,84 @@ bool alph_holds(const ALPH *alph, uint32_t id) {
   return false;
 }
 
-// The labels of the network's label alphabet, in its order.
-template <typename F>
-void for_each_label(const NETWORK *net, F visit) {
-  const ALPH *labels = net->labels;
-  if (labels == nullptr) return;
-  if (labels->type == ALPH_LABEL_FORM) {
-    for (int32_t i = 0; i < labels->len; i++) visit(labels->items[i]);
-  } else {
-    for (int32_t i = 0; i < labels->len; i++)
-      if (labels->items[i]) visit(static_cast<uint32_t>(i));
-  }
-}
-
 ALPH *lower_sigma_of(const NETWORK *net) {
   for (int32_t i = 0; LEXNETS != nullptr && LOWER_SIGMAS_LEXNETS != nullptr && i < LEXNETS->len; i++)
     if (LEXNETS->nets[i] == net) return LOWER_SIGMAS_LEXNETS[i].sigma;
   return nullptr;
 }
 
-// The labels of this network an unresolved OTHER from the previous one
-// may select: those whose input is OTHER or a symbol the previous network
-// does not know. Null (count 0) for none.
-uint32_t *other_range(const NETWORK *prev, const NETWORK *net, int32_t *count) {
-  *count = 0;
-  if (prev == nullptr || net == nullptr) return nullptr;
-  const bool prev_other = prev->sigma != nullptr && sigma_member(prev->sigma, OTHER);
-  const bool this_other = net->sigma != nullptr && sigma_member(net->sigma, OTHER);
-  if (prev->sigma == nullptr || net->sigma == nullptr) {
-    if (prev->sigma == nullptr && net->sigma == nullptr) return nullptr;
-    fprintf(stderr, "** other-range(): no sigma. Sigma of prev = %lld; sigma of this = %lld.\n",
-            static_cast<long long>(reinterpret_cast<intptr_t>(prev->sigma)),
-            static_cast<long long>(reinterpret_cast<intptr_t>(net->sigma)));
-    return nullptr;
+template <typename T>
+T *copy_out(const vantle::PodArray<T> &from, const char *tag) {
+  auto *to = static_cast<T *>(vantle_malloc((from.size() > 0 ? from.size() : 1) * sizeof(T), tag));
+  if (from.size() > 0) memcpy(to, from.data(), from.size() * sizeof(T));
+  return to;
+}
+
+// The network's transition table: its states numbered in the order they
+// are met from the start, the transitions of a vectorized state in the
+// order of its labels' positions.
+void make_transition_table(STRAT_NET_CONTROL &control) {
+  NETWORK *net = control.net;
+  vantle::PodArray<STATE *> states("LOOKUP_TABLE");
+  vantle::OpenMap<STATE *, uint32_t> numbers("LOOKUP_TABLE");
+  vantle::PodArray<LK_STATE_ROW> rows("LOOKUP_TABLE");
+  vantle::PodArray<LK_ARC> arcs("LOOKUP_TABLE"), readers("LOOKUP_TABLE");
+  // The label at each position of the arc vectors.
+  vantle::PodArray<uint32_t> label_at("LOOKUP_TABLE");
+  const ALPH *positions = net->compacted_labels;
+  const uint32_t position_count = net->vectorized_label_count > 0 ? static_cast<uint32_t>(net->vectorized_label_count) : 0;
+  if ((net->flags & NET_HAS_ARC_VECTORS) && positions != nullptr) {
+    label_at.resize(position_count);
+    for (uint32_t p = 0; p < position_count; p++) label_at[p] = NO_LABEL;
+    for (int32_t l = 0; l < positions->len; l++)
+      if (positions->items[l] < position_count) label_at[positions->items[l]] = static_cast<uint32_t>(l);
   }
-  if (!prev_other && !this_other) return nullptr;
-  if (prev->labels == nullptr || net->labels == nullptr) {
-    fprintf(stderr, "** other-range(): no labels. Labels alphabet of of prev = %lld; of this = %lld.\n",
-            static_cast<long long>(reinterpret_cast<intptr_t>(prev->labels)),
-            static_cast<long long>(reinterpret_cast<intptr_t>(net->labels)));
-    return nullptr;
+  auto number = [&](STATE *state) {
+    const uint32_t *known = numbers.find(state);
+    if (known != nullptr) return *known;
+    const uint32_t n = static_cast<uint32_t>(states.size());
+    numbers.insert(state, n);
+    states.push(state);
+    return n;
+  };
+  auto add = [&](uint32_t label, STATE *destination) {
+    const LK_ARC arc{label, input_of(label), number(destination)};
+    if (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG))
+      arcs.push(arc);
+    else
+      readers.push(arc);
+  };
+  if (net->start != nullptr) number(net->start);
+  for (size_t i = 0; i < states.size(); i++) {
+    STATE *state = states[i];
+    LK_STATE_ROW row{};
+    row.first = static_cast<uint32_t>(arcs.size());
+    row.final = final_state_p(state) ? 1 : 0;
+    readers.clear();
+    if (state->flags & STATE_VECTORIZED) {
+      for (uint32_t p = 0; p < label_at.size(); p++)
+        if (state->vector->destinations[p] != nullptr && label_at[p] != NO_LABEL)
+          add(label_at[p], state->vector->destinations[p]);
+    } else {
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) add(arc_label(arc), arc->destination);
+    }
+    std::stable_sort(readers.begin(), readers.end(), [](const LK_ARC &a, const LK_ARC &b) { return a.input < b.input; });
+    row.reading = static_cast<uint32_t>(arcs.size());
+    for (const LK_ARC &arc : readers) arcs.push(arc);
+    row.end = static_cast<uint32_t>(arcs.size());
+    rows.push(row);
   }
-  ALPH *difference = sigma_difference(net->sigma, prev->sigma);
-  vantle::PodArray<uint32_t> range("OTHER_RANGE");
-  for_each_label(net, [&](uint32_t label) {
-    const uint32_t h = input_of(label);
-    if (h == OTHER || (difference != nullptr && sigma_member(difference, h))) range.push(label);
-  });
-  free_alph(difference);
-  if (range.empty()) return nullptr;
-  auto *labels = static_cast<uint32_t *>(vantle_malloc(range.size() * sizeof(uint32_t), "OTHER_RANGE"));
-  memcpy(labels, range.data(), range.size() * sizeof(uint32_t));
-  *count = static_cast<int32_t>(range.size());
-  return labels;
+  control.state_count = static_cast<uint32_t>(states.size());
+  control.rows = copy_out(rows, "LOOKUP_TABLE");
+  control.arcs = copy_out(arcs, "LOOKUP_TABLE");
+}
+
+void free_transition_table(STRAT_NET_CONTROL &control) {
+  vantle_free(control.rows);
+  vantle_free(control.arcs);
+  control.rows = nullptr;
+  control.arcs = nullptr;
+  control.state_count = 0;
 }
 
 // For network d of the strategy: for j from d-1 down, while network j's
@@ -745,6 +744,8 @@ void free_following_sigmas(ALPH **entries, int32_t count) {
   vantle_free(entries);
 }
 
+// The records of one strategy; the transition tables are made when the
+// strategy is first looked up.
 void init_strat_control_nets(STRAT_CONTROL *control, NV *strategy) {
   control->nv = strategy;
   control->count = strategy != nullptr ? strategy->len : 0;
@@ -758,21 +759,7 @@ void init_strat_control_nets(STRAT_CONTROL *control, NV *strategy) {
     net_control.lower_sigma = lower_sigma_of(net);
     net_control.lower_flags = (net->flags & (NET_LOWER_HAS_FLAGS | NET_UPPER_HAS_FLAGS)) != 0;
     net_control.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
-    net_control.vectorized = (net->flags & NET_HAS_ARC_VECTORS) != 0;
-    if (d >= 1) {
-      net_control.other_range = other_range(strategy->nets[d - 1], net, &net_control.other_count);
-      net_control.following_sigmas = make_following_sigmas(strategy, d);
-    }
-    vantle::PodArray<uint32_t> silent("SILENT_LABELS");
-    for_each_label(net, [&](uint32_t label) {
-      if (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG)) silent.push(label);
-    });
-    if (!silent.empty()) {
-      net_control.silent =
-          static_cast<uint32_t *>(vantle_malloc(silent.size() * sizeof(uint32_t), "SILENT_LABELS"));
-      memcpy(net_control.silent, silent.data(), silent.size() * sizeof(uint32_t));
-      net_control.silent_count = static_cast<int32_t>(silent.size());
-    }
+    if (d >= 1) net_control.following_sigmas = make_following_sigmas(strategy, d);
   }
 }
 
@@ -901,8 +888,7 @@ void free_strats_control(void) {
     STRAT_CONTROL &control = STRATS_CONTROL[i];
     for (int32_t d = 0; d < control.count; d++) {
       STRAT_NET_CONTROL &net = control.nets[d];
-      vantle_free(net.other_range);
-      vantle_free(net.silent);
+      free_transition_table(net);
       free_following_sigmas(net.following_sigmas, d);
     }
     vantle_free(control.nets);
@@ -922,10 +908,11 @@ void reset_strat_control(int32_t index, NV *strategy) {
   if (current == nullptr) return;
   for (int32_t i = 0; i < current->count; i++) {
     STRAT_NET_CONTROL &net = current->nets[i];
+    if (net.rows == nullptr) make_transition_table(net);
     net.list_b = nullptr;
     net.list_a = nullptr;
-    if (net.net->start == nullptr) continue;
-    LK_CONFIG *config = new_config(net.net->start, nullptr, nullptr);
+    if (net.state_count == 0) continue;
+    LK_CONFIG *config = new_config(0, nullptr, nullptr);
     config->id_b = LK_NEXT_ID++;
     const LK_CONFIG *prev = i > 0 ? current->nets[i - 1].list_a : nullptr;
     config->link = prev != nullptr ? prev->id_b : 0;

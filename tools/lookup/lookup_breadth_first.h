@@ -42,7 +42,7 @@ struct LK_OUT_CELL {
 
 // One configuration of one network. Ids are given from 1; 0 is none.
 struct LK_CONFIG {
-  STATE *state;
+  uint32_t state;     // the state's number in its network's transition table
   uint32_t position;  // the position counter when it was made
   uint32_t link;      // id B of the configuration of the previous network whose output it read last
   uint32_t id_a;      // the id of the configuration that this one continues
@@ -53,21 +53,38 @@ struct LK_CONFIG {
   LK_CONFIG *parent;  // made by a transition that reads nothing in the current closure: where it came from
 };
 
-// One network of a strategy.
+// One transition of a network's table.
+struct LK_ARC {
+  uint32_t label;
+  uint32_t input;        // the label's input side (*ALTCHAIN* as EPSILON)
+  uint32_t destination;  // the number of its state
+};
+
+// One state of a network's table: its transitions from first, those that
+// read nothing (flags too) up to reading, in the order of the arc list or
+// vector, then up to end those that read, sorted by input symbol (an arc
+// list's order kept within a symbol).
+struct LK_STATE_ROW {
+  uint32_t first;
+  uint32_t reading;
+  uint32_t end;
+  uint32_t final;
+  intptr_t mark;  // the closure's stamp
+};
+
+// One network of a strategy, with its transitions in one table, the
+// states numbered from 0 (the start first).
 struct STRAT_NET_CONTROL {
   NETWORK *net;
   ALPH *lower_sigma;         // its input-side sigma (not owned), or null
-  uint32_t *other_range;     // labels that an unresolved OTHER may select, in label order
-  int32_t other_count;
   ALPH **following_sigmas;   // one per earlier network, or null entries
-  uint32_t *silent;          // labels whose input side reads nothing (vectorized states)
-  int32_t silent_count;
   LK_CONFIG *list_a;         // the current configurations
   LK_CONFIG *list_b;         // configurations made during the current input symbol
-  uint32_t *ids;             // the input handed over by the previous network
-  bool lower_flags;          // flag diacritics on the input side
+  uint32_t state_count;
+  LK_STATE_ROW *rows;        // state_count entries
+  LK_ARC *arcs;
+  bool lower_flags;          // flag diacritics
   bool lower_sequentialized;
-  bool vectorized;
 };
 
 struct STRAT_CONTROL {
