@@ -1005,6 +1005,14 @@ TEST_F(LookupTest, BreadthFirstStrategiesAndFlags) {
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
 }
 
+// At the end of the input a final configuration that wrote nothing still
+// carries the next network's configurations over, beside one that wrote.
+TEST_F(LookupTest, BreadthFirstFinalWithoutOutputCarriesTheNextNetworkOver) {
+  PrepareBreadthFirst({Regex("x:a | 0:a"), Regex("y:x | z:0")}, "");
+  const std::vector<Ids> got = Lookup("a");
+  EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), (std::set<Ids>{Text("y"), Text("z")}));
+}
+
 TEST_F(LookupTest, BreadthFirstWithoutStrategies) {
   struct Case {
     const char *flags;
