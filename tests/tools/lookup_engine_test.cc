@@ -1007,10 +1007,19 @@ TEST_F(LookupTest, BreadthFirstStrategiesAndFlags) {
 
 // At the end of the input a final configuration that wrote nothing still
 // carries the next network's configurations over, beside one that wrote.
-TEST_F(LookupTest, BreadthFirstFinalWithoutOutputCarriesTheNextNetworkOver) {
+TEST_F(LookupTest, BreadthFirstWhatOneNetworkHandsTheNext) {
   PrepareBreadthFirst({Regex("x:a | 0:a"), Regex("y:x | z:0")}, "");
   const std::vector<Ids> got = Lookup("a");
   EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), (std::set<Ids>{Text("y"), Text("z")}));
+  Release();
+  // The EPSILON a transition that reads nothing writes is not handed on.
+  NETWORK *first = null_fsm();
+  STATE *mid = add_state_to_net(first), *end = add_state_to_net(first);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(first, first->start, EPSILON, mid);
+  add_arc_to_state(first, mid, label_pair_id('x', 'a'), end);
+  PrepareBreadthFirst({first, Regex("y:x")}, "");
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("y")});
 }
 
 TEST_F(LookupTest, BreadthFirstWithoutStrategies) {
