@@ -5,7 +5,12 @@
 #
 #   bench/compare_lookup_program.sh BUILD_BENCH_DIR
 #
-# On wamerican-insane's minimal network (wordlist_min_bench --write) and
+# LOOKUP_ALGORITHM (default 1) is lookup's -a value: 1 depth-first (hits
+# against marisa's), 3 word-to-number (the job marisa-lookup does: a word
+# to its number). LOOKUP_LIST (english, the default, or polish) chooses
+# the word list.
+#
+# On wamerican-insane's (or wpolish's) minimal network (wordlist_min_bench --write) and
 # LOOKUP_QUERIES queries (default 10^6, lookup_bench's: the list's words,
 # seeded, one in ten reversed), interleaved LOOKUP_PAIRS times (default 3):
 #   ours:   lookup -q NET < QUERIES > OUT
@@ -22,25 +27,31 @@ source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_lookup_program "$@"
 pairs=$(pairs_of "${LOOKUP_PAIRS:-3}")
 queries=${LOOKUP_QUERIES:-1000000}
-need --time "$english"
+algorithm=${LOOKUP_ALGORITHM:-1}
+case ${LOOKUP_LIST:-english} in
+  english) list=$english name=american ;;
+  polish) list=$polish name=polish ;;
+  *) echo "LOOKUP_LIST: english or polish" >&2; exit 2 ;;
+esac
+need --time "$list"
 install_packages marisa || skip "marisa missing"
 command -v marisa-build >/dev/null && command -v marisa-lookup >/dev/null || skip "marisa-lookup missing"
 
 lookup=$dir/../tools/lookup/lookup
 data=$dir/lookup_program_data
 mkdir -p "$data"
-net=$data/american.vnt
+net=$data/$name.vnt
 if [[ ! -s $net || $dir/wordlist_min_bench -nt $net ]]; then
   echo "== writing $net"
-  "$dir/wordlist_min_bench" "$english" --write "$net" | tail -n 1
+  "$dir/wordlist_min_bench" "$list" --write "$net" | tail -n 1
 fi
 empty=$data/empty.vnt
 [[ -s $empty ]] || "$dir/lookup_bench_inputs" empty-net "$empty"
-trie=$data/american.marisa
-[[ -s $trie ]] || marisa-build -o "$trie" "$english" 2>/dev/null
+trie=$data/$name.marisa
+[[ -s $trie ]] || marisa-build -o "$trie" "$list" 2>/dev/null
 query_file() {  # query_file COUNT: the path of COUNT queries, made once
-  local path=$data/queries_$1.txt
-  [[ -s $path && $path -nt $dir/lookup_bench_inputs ]] || "$dir/lookup_bench_inputs" queries "$english" "$1" "$path"
+  local path=$data/${name}_queries_$1.txt
+  [[ -s $path && $path -nt $dir/lookup_bench_inputs ]] || "$dir/lookup_bench_inputs" queries "$list" "$1" "$path"
   echo "$path"
 }
 q=$(query_file "$queries")
@@ -59,12 +70,12 @@ rate() {  # rate LINE: queries per second of a timed line
   awk -v n="$queries" -v s="$(field wall_s "$1")" 'BEGIN { if (s > 0) printf "%.0f", n / s; else print "n/a" }'
 }
 
-echo "== lookup program on wamerican-insane: $queries queries (interleaved: ours, floor, marisa)"
+echo "== lookup program -a $algorithm on $list: $queries queries (interleaved: ours, floor, marisa)"
 ours=() floor=() marisa=() load=() opeak=() fpeak=() mpeak=() ocpu=() fcpu=() mcpu=()
 for ((run = 1; run <= pairs; run++)); do
-  l=$(timed /dev/null /dev/null "$lookup" -q "$net")
-  o=$(timed "$q" "$data/ours.out" "$lookup" -q "$net")
-  f=$(timed "$q" "$data/floor.out" "$lookup" -q "$empty")
+  l=$(timed /dev/null /dev/null "$lookup" -q -a "$algorithm" "$net")
+  o=$(timed "$q" "$data/ours.out" "$lookup" -q -a "$algorithm" "$net")
+  f=$(timed "$q" "$data/floor.out" "$lookup" -q -a "$algorithm" "$empty")
   m=$(timed "$q" "$data/marisa.out" marisa-lookup "$trie")
   echo "bench=compare_lookup_program case=ours run=$run load_s=$(field wall_s "$l") $o words_per_s=$(rate "$o")"
   echo "bench=compare_lookup_program case=floor run=$run $f lines_per_s=$(rate "$f")"
@@ -74,7 +85,7 @@ for ((run = 1; run <= pairs; run++)); do
   mpeak+=("$(field peak_mib "$m")")
   ocpu+=("$(field cpu_s "$o")"); fcpu+=("$(field cpu_s "$f")"); mcpu+=("$(field cpu_s "$m")")
 done
-ours_hits=$(awk -F'\t' 'NF == 2' "$data/ours.out" | wc -l)
+ours_hits=$(awk -F'\t' 'NF >= 2 && $NF != "+?"' "$data/ours.out" | wc -l)
 marisa_hits=$(grep -vc '^-1' "$data/marisa.out" || true)
 agree=NO
 [[ $ours_hits == "$marisa_hits" ]] && agree=yes
@@ -87,7 +98,7 @@ echo "   floor: $(mega "$f") M lines/s, $(mega "$fc") M lines per cpu second (go
 echo "   peak memory ours, floor, marisa = $(median "${opeak[@]}"), $(median "${fpeak[@]}"), $(median "${mpeak[@]}") MiB"
 
 echo "== memory: peak on 10^7 queries less on 10^5"
-small=$(timed "$(query_file 100000)" /dev/null "$lookup" -q "$net")
-large=$(timed "$(query_file 10000000)" /dev/null "$lookup" -q "$net")
+small=$(timed "$(query_file 100000)" /dev/null "$lookup" -q -a "$algorithm" "$net")
+large=$(timed "$(query_file 10000000)" /dev/null "$lookup" -q -a "$algorithm" "$net")
 echo "bench=compare_lookup_program case=memory small_peak_mib=$(field peak_mib "$small") large_peak_mib=$(field peak_mib "$large")"
 echo "   growth $(awk -v a="$(field peak_mib "$large")" -v b="$(field peak_mib "$small")" 'BEGIN { printf "%.2f", a - b }') MiB (goal <= 1)"

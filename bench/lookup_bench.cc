@@ -3,9 +3,9 @@
 //   lookup_bench acceptor WORDLIST NETFILE [QUERIES [ALGORITHM]]
 //   lookup_bench analyser WORDLIST [QUERIES [ALGORITHM]]
 //
-// ALGORITHM is lookup's -a value: 1 depth-first (the default), 3
-// word-to-number, 4 compose-apply. Under 3 and 4 the networks are not
-// vectorized, as lookup does not vectorize them.
+// ALGORITHM is lookup's -a value: 1 depth-first (the default), 2
+// breadth-first, 3 word-to-number, 4 compose-apply. Under 3 and 4 the
+// networks are not vectorized, as lookup does not vectorize them.
 //
 // acceptor: NETFILE holds the minimal network of WORDLIST
 // (wordlist_min_bench WORDLIST --write NETFILE); analyser: the analyser of
@@ -34,7 +34,9 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
 namespace {
@@ -55,7 +57,7 @@ int main(int argc, char **argv) {
   const long count = set_up.args.queries;
   const int algorithm_arg = set_up.args.acceptor ? 5 : 4;  // after QUERIES
   const long algorithm = argc > algorithm_arg ? strtol(argv[algorithm_arg], nullptr, 10) : 1;
-  if (algorithm != 1 && algorithm != 3 && algorithm != 4) {
+  if (algorithm < 1 || algorithm > 4) {
     fprintf(stderr, "%s: no such algorithm: %ld\n", argv[0], algorithm);
     return 2;
   }
@@ -76,14 +78,21 @@ int main(int argc, char **argv) {
   const double p0 = bench::now_seconds();
   const char *flags_argv[] = {"lookup", "-flags", "Kv29"};
   set_lookup_flags(3, const_cast<char **>(flags_argv));
-  LOOKUP_ALGORITHM = algorithm == 3 ? LOOKUP_WORD_TO_NUMBER : algorithm == 4 ? LOOKUP_COMPOSE_APPLY : LOOKUP_DEPTH_FIRST;
-  if (algorithm == 1) vectorize_all_networks();
+  const int algorithms[] = {LOOKUP_DEPTH_FIRST, LOOKUP_BREADTH_FIRST, LOOKUP_WORD_TO_NUMBER, LOOKUP_COMPOSE_APPLY};
+  LOOKUP_ALGORITHM = algorithms[algorithm - 1];
+  if (algorithm <= 2) vectorize_all_networks();
   make_range_map_for_every_net();
   LOOKUP_print_result_fn = count_result;
   make_id_vector_or_parse_table();
   alloc_success_count();
   alloc_lookup_buffers();
   if (algorithm == 4) init_compose_apply_for_lookup();
+  if (algorithm == 2) {
+    make_lower_sigmas_all_networks();
+    init_alt_alg_memory();
+    init_strats_contr();
+    LOOKUP_alt_alg_result_fn = count_result;
+  }
   const double prepare = bench::now_seconds() - p0;
   LOOKUP_OUTPUT_FILE = fopen("/dev/null", "w");
 
@@ -105,6 +114,8 @@ int main(int argc, char **argv) {
       if (numbers != nullptr) results += static_cast<long>(path_index_count());
     } else if (algorithm == 4) {
       lookup_input_and_write_result_compose_apply();
+    } else if (algorithm == 2) {
+      lookup_input_and_write_result_oskrin();
     } else {
       lookup_input_and_write_result_quarrin();
     }

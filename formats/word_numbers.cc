@@ -35,7 +35,10 @@ int64_t path_count(const STATE *state) { return static_cast<uint32_t>(state->cli
 bool silent(uint32_t symbol) { return symbol == EPSILON || symbol == ALTCHAIN_SYMBOL || symbol == VECTOR_EPSILON; }
 
 // The input symbol of a label on the side read.
-uint32_t input_symbol(uint32_t label, int side) { return side == 1 ? lower_id(label) : upper_id(label); }
+inline uint32_t input_symbol(uint32_t label, int side) {
+  if (label < LABEL_MAP->matched) return side == 1 ? LABEL_MAP->lower_match[label] : LABEL_MAP->upper_match[label];
+  return side == 1 ? lower_id(label) : upper_id(label);
+}
 
 // One state being walked: where the input stands, the continuation after
 // a defined network, the running number, and the next arc (and member of
@@ -47,6 +50,7 @@ struct Frame {
   STATE *cont_state;
   NETWORK *cont_net;
   ARC *arc;
+  ARC *uncounted;  // without classes: the first arc whose paths number does not count yet
   int32_t member;
   int64_t position;
   int64_t number;
@@ -77,7 +81,7 @@ void collect_path_numbers(NETWORK *net, const uint32_t *ids, int side) {
       if (at_end) add_path_index(number);
       number++;
     }
-    stack.push({in, classes_of(in, side), state, cont_state, cont_net, state->arcs, 0, position, number});
+    stack.push({in, classes_of(in, side), state, cont_state, cont_net, state->arcs, state->arcs, 0, position, number});
   };
   enter(net, net->start, nullptr, nullptr, 0, 0);
   while (!stack.empty()) {
@@ -97,10 +101,22 @@ void collect_path_numbers(NETWORK *net, const uint32_t *ids, int side) {
     } else {
       frame.arc = arc->next;
     }
-    // Copies: entering a state may move the stack.
-    const Frame here = frame;
     STATE *destination = arc->destination;
     const uint32_t symbol = input_symbol(label, side);
+    if (frame.classes == nullptr) {
+      // The paths of the arcs before this one are counted only when a path
+      // goes on here: the states of arcs after the last one taken are not
+      // read.
+      if (!silent(symbol) && symbol != ids[frame.position] &&
+          (ids[frame.position] == NO_LABEL || frame.cont_state != nullptr || get_net_definition(symbol) == nullptr))
+        continue;
+      if (frame.cont_state == nullptr)
+        for (const ARC *skipped = frame.uncounted; skipped != arc; skipped = skipped->next)
+          frame.number += path_count(skipped->destination);
+      frame.uncounted = arc->next;
+    }
+    // Copies: entering a state may move the stack.
+    const Frame here = frame;
     if (here.cont_state == nullptr) frame.number += path_count(destination);
     if (silent(symbol)) {
       enter(here.net, destination, here.cont_state, here.cont_net, here.position, here.number);

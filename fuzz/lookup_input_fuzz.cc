@@ -7,9 +7,9 @@
 //             symbols and OTHER, one with flag diacritics, or all three as
 //             a lexicon file (strategies [0], [1, 0] and [2, 0]);
 //   bit 5:    ISO-8859-1 instead of UTF-8;
-//   bits 6-7: the algorithm: depth-first, word-to-number, compose-apply,
-//             or depth-first again (breadth-first is refused by the
-//             program).
+//   bits 6-7: the algorithm: depth-first, word-to-number, compose-apply
+//             or breadth-first (with output chains shared below the
+//             default depth, or never when bit 0 is set).
 //
 // Checks: no crash, hang or leak; error_message only with the fatal errors
 // the loop has (an even pre-tagged line, an output buffer overflow); after
@@ -25,6 +25,7 @@
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
 
@@ -74,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   set_lookup_exit_hook(ThrowExit);
   const char *argv[] = {"lookup", "-flags", kFlags[settings & 7]};
   set_lookup_flags(3, const_cast<char **>(argv));
-  const int kAlgorithms[] = {LOOKUP_DEPTH_FIRST, LOOKUP_WORD_TO_NUMBER, LOOKUP_COMPOSE_APPLY, LOOKUP_DEPTH_FIRST};
+  const int kAlgorithms[] = {LOOKUP_DEPTH_FIRST, LOOKUP_WORD_TO_NUMBER, LOOKUP_COMPOSE_APPLY, LOOKUP_BREADTH_FIRST};
   LOOKUP_ALGORITHM = kAlgorithms[settings >> 6];
+  LK_OUT_CHAIN_DEPTH = (settings & 1) ? 0 : 8;
   SetNetworks((settings >> 3) & 3);
 
   char *output = nullptr;
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool ended = false;
   try {
     lookup_prepare_networks();
+    init_strats_contr();
     READING_INPUT = 1;
     CUR_LINE_NUM = 0;
     lookup_input_lines();

@@ -30,6 +30,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
@@ -131,8 +132,21 @@ class LookupTest : public text_test::TextTest {
     collected.clear();
     snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
     EXPECT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0);
-    lookup_input_and_write_result_quarrin();
+    if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST)
+      lookup_input_and_write_result_oskrin();
+    else
+      lookup_input_and_write_result_quarrin();
     return collected;
+  }
+  // Prepare, then the breadth-first set-up as the lookup program makes it.
+  static void PrepareBreadthFirst(const std::vector<NETWORK *> &nets, const char *flags,
+                                  std::vector<std::vector<int>> strategies = {}) {
+    Prepare(nets, flags, std::move(strategies));
+    LOOKUP_ALGORITHM = LOOKUP_BREADTH_FIRST;
+    make_lower_sigmas_all_networks();
+    init_alt_alg_memory();
+    init_strats_contr();
+    LOOKUP_alt_alg_result_fn = Collect;
   }
   FILE *out_file_ = nullptr;
 };
@@ -747,6 +761,288 @@ TEST_F(LookupTest, ComposeApplyGivesTheEvaluatorsImageOnce) {
       EXPECT_EQ(collected.size(), expected.size());
     }
     free_compose_apply_for_lookup();
+    Release();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Breadth-first lookup.
+
+// Random cascades give the evaluator's image, each result once, with
+// arc lists and vectorized states, and with shared output chains or none.
+TEST_F(LookupTest, BreadthFirstGivesTheEvaluatorsImageOnce) {
+  std::mt19937 random(4807);
+  const std::vector<uint32_t> labels = {'a', 'b', 'c', label_pair_id('a', 'b'), label_pair_id('b', 'a'),
+                                        label_pair_id('c', EPSILON), label_pair_id(EPSILON, 'b'),
+                                        label_pair_id('a', 'c')};
+  std::vector<Ids> words{{}};
+  for (size_t i = 0; i < words.size() && words[i].size() < 4; i++)
+    for (uint32_t c : {'a', 'b', 'c'}) {
+      Ids longer = words[i];
+      longer.push_back(c);
+      words.push_back(longer);
+    }
+  struct Variant {
+    const char *flags;
+    uint32_t chain_depth;
+  };
+  const Variant variants[] = {{"", 8}, {"v1", 8}, {"", 0}, {"v1", 1}};
+  for (int round = 0; round < 32; round++) {
+    const Variant &variant = variants[round % 4];
+    const int count = 1 + round % 3;
+    std::vector<NETWORK *> nets;
+    std::vector<NetPtr> expected_nets;
+    for (int i = 0; i < count; i++) {
+      NETWORK *net = oracle::RandomForwardNetwork(random, labels, 4, 3, 6);
+      if (strchr(variant.flags, 'v') != nullptr) net = determinize_fsm(net, 0);
+      nets.push_back(net);
+      expected_nets.emplace_back(copy_fsm(net));
+    }
+    PrepareBreadthFirst(nets, variant.flags);
+    LK_OUT_CHAIN_DEPTH = variant.chain_depth;
+    for (const Ids &word : words) {
+      if (word.empty()) continue;  // an empty input has no results
+      std::set<Ids> expected{word};
+      for (const NetPtr &net : expected_nets) expected = OracleImage(net.get(), expected);
+      const std::string text(word.begin(), word.end());
+      SCOPED_TRACE("round " + std::to_string(round) + " word '" + text + "'");
+      const std::vector<Ids> got = Lookup(text);
+      EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), expected);
+      EXPECT_EQ(got.size(), expected.size());
+    }
+    LK_OUT_CHAIN_DEPTH = 8;
+    Release();
+  }
+}
+
+// Which configurations of network d+1 belong to which of network d: the
+// four rows of ids and links, and network 0 without links.
+TEST_F(LookupTest, BreadthFirstIdsAndLinksByRow) {
+  struct Case {
+    int row;
+    int d;
+    uint32_t position;
+    LK_CONFIG from;    // id_a, id_b, link used
+    LK_CONFIG feeder;  // id_a, id_b used
+    uint32_t id_b, id_a, link;
+  };
+  auto config = [](uint32_t id_a, uint32_t id_b, uint32_t link) {
+    LK_CONFIG c{};
+    c.id_a = id_a;
+    c.id_b = id_b;
+    c.link = link;
+    return c;
+  };
+  const uint32_t next = 40;
+  const Case cases[] = {
+      {LK_READ_FIRST, 1, 3, config(5, 6, 7), config(8, 9, 0), next, 6, 9},
+      {LK_READ_FIRST, 1, 0, config(5, 6, 7), config(8, 9, 0), next, 0, 9},
+      {LK_READ_FIRST, 0, 3, config(5, 6, 0), config(0, 0, 0), next, 6, 0},
+      {LK_READ_LATER, 2, 3, config(5, 6, 7), config(8, 9, 0), next, 5, 9},
+      {LK_END_EARLIER, 1, 4, config(5, 6, 7), config(8, 9, 0), 6, next, 7},
+      {LK_END_LAST, 1, 4, config(5, 6, 7), config(8, 9, 0), 6, next, 8},
+  };
+  for (const Case &c : cases) {
+    LK_POSITION = c.position;
+    LK_NEXT_ID = next;
+    LK_CONFIG moved{};
+    set_config_links(&moved, &c.from, c.d == 0 ? nullptr : &c.feeder, c.row, c.d);
+    EXPECT_EQ(moved.id_b, c.id_b) << "row " << c.row << " d " << c.d;
+    EXPECT_EQ(moved.id_a, c.id_a) << "row " << c.row << " d " << c.d;
+    EXPECT_EQ(moved.link, c.link) << "row " << c.row << " d " << c.d;
+    EXPECT_EQ(LK_NEXT_ID, next + 1);
+  }
+  LK_POSITION = 0;
+  LK_NEXT_ID = 1;
+}
+
+// OTHER between two networks: the first network reads the word, the
+// second writes the results (an unresolved OTHER left in the last network
+// is the result OTHER). One case for each way the second network's label
+// meets its input; the first network makes an unresolved OTHER with
+// [?:a] - a (no marker value) or [?:?] - ? (the symbol read as marker).
+TEST_F(LookupTest, BreadthFirstOtherBetweenTwoNetworks) {
+  struct Case {
+    const char *first;
+    const char *second;
+    const char *word;
+    std::set<Ids> expected;
+  };
+  const Case cases[] = {
+      // Unresolved OTHER in: an OTHER input with another output.
+      {"[?:a] - a", "[b:?] - b", "a", {Text("b")}},
+      // ... the label OTHER itself keeps it unresolved.
+      {"[?:a] - a", "?", "a", {{OTHER}}},
+      // ... a pair of OTHER takes it.
+      {"[?:a] - a", "[?:?] - ?", "a", {{OTHER}}},
+      // ... not as the symbol the first network's pair of OTHER read.
+      {"[?:?] - ?", "[c | [x:?] - x]", "c", {Text("x")}},
+      // ... not as a symbol the first network knows.
+      {"[[?:a] | b] - [a | b:a]", "b | d", "a", {Text("d")}},
+      // ... but as any other symbol.
+      {"[?:a] - a", "d", "a", {Text("d")}},
+      // A known symbol in: an OTHER input does not take a symbol of the sigma.
+      {"a", "[[b:?] - [b | b:a]] | c:a", "a", {Text("c")}},
+      // ... the label OTHER itself copies it.
+      {"a", "?", "a", {Text("a")}},
+      // ... a pair of OTHER leaves the output unresolved.
+      {"c", "[?:?] - ?", "c", {{OTHER}}},
+      // ... an OTHER input with another output takes an unknown symbol.
+      {"c", "[b:?] - b", "c", {Text("b")}},
+      // ... an OTHER output alone.
+      {"c", "[?:c] - c", "c", {{OTHER}}},
+  };
+  for (const Case &c : cases) {
+    PrepareBreadthFirst({Regex(c.first), Regex(c.second)}, "");
+    const std::vector<Ids> got = Lookup(c.word);
+    EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), c.expected) << c.first << " then " << c.second;
+    Release();
+  }
+  // An input EPSILON matches nothing.
+  uint32_t g = 'b', value = 0, origin = 0;
+  EXPECT_FALSE(match_other_between_nets(EPSILON, 1, OTHER, OTHER, &g, EPSILON, 0, &value, &origin));
+}
+
+// New configurations go in front of the list and those made by
+// transitions that read nothing take part in the same pass: the result
+// through the transition that reads nothing comes first.
+TEST_F(LookupTest, BreadthFirstResultOrderAndMergedChains) {
+  NETWORK *net = null_fsm();
+  STATE *mid = add_state_to_net(net), *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  append_arc_to_state(make_arc(label_pair_id('1', 'a'), end, net), net->start, net);
+  append_arc_to_state(make_arc(label_pair_id('2', EPSILON), mid, net), net->start, net);
+  append_arc_to_state(make_arc(label_pair_id('4', 'a'), end, net), mid, net);
+  update_label_alphabet(net);
+  free_alph(net->sigma);
+  net->sigma = nullptr;
+  sigma(net);
+  PrepareBreadthFirst({net}, "");
+  EXPECT_EQ(Lookup("a"), (std::vector<Ids>{Text("24"), Text("1")}));
+  Release();
+
+  // Two paths without output give two results; two whose outputs are one
+  // EPSILON each give one.
+  struct Case {
+    uint32_t silent;  // the label before a:0 on each path
+    size_t results;
+  };
+  for (const Case &c : {Case{NO_LABEL, 2}, Case{EPSILON, 1}}) {
+    NETWORK *two = null_fsm();
+    for (int i = 0; i < 2; i++) {
+      STATE *from = two->start;
+      if (c.silent != NO_LABEL) {
+        STATE *step = add_state_to_net(two);
+        add_arc_to_state(two, from, c.silent, step);
+        from = step;
+      }
+      STATE *final_state = add_state_to_net(two);
+      final_state->flags |= STATE_FINAL;
+      add_arc_to_state(two, from, label_pair_id(EPSILON, 'a'), final_state);
+    }
+    PrepareBreadthFirst({two}, "");
+    const std::vector<Ids> got = Lookup("a");
+    EXPECT_EQ(got.size(), c.results);
+    for (const Ids &result : got) EXPECT_TRUE(result.empty());
+    Release();
+  }
+}
+
+// Cycles of transitions that read nothing end, with the results of the
+// depth-first search, in both searches; a long run of them too.
+TEST_F(LookupTest, BreadthFirstCyclesAndRunsThatReadNothing) {
+  for (const char *flags : {"", "v1"}) {
+    NETWORK *net = null_fsm();
+    STATE *s1 = add_state_to_net(net), *end = add_state_to_net(net);
+    end->flags |= STATE_FINAL;
+    add_arc_to_state(net, net->start, label_pair_id('x', EPSILON), s1);
+    add_arc_to_state(net, s1, label_pair_id('y', EPSILON), net->start);
+    add_arc_to_state(net, s1, 'a', end);
+    add_arc_to_state(net, net->start, 'a', end);
+    // At the end of the input: end -0:z-> end returns to end.
+    add_arc_to_state(net, end, label_pair_id('z', EPSILON), end);
+    PrepareBreadthFirst({net}, flags);
+    const std::vector<Ids> got = Lookup("a");
+    EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), (std::set<Ids>{Text("a"), Text("xa")})) << flags;
+    Release();
+  }
+  NETWORK *net = null_fsm();
+  STATE *state = net->start;
+  for (int i = 0; i < 100000; i++) {
+    STATE *next = add_state_to_net(net);
+    add_arc_to_state(net, state, label_pair_id(EPSILON, EPSILON), next);
+    state = next;
+  }
+  STATE *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, state, 'a', end);
+  PrepareBreadthFirst({net}, "");
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("a")});
+}
+
+TEST_F(LookupTest, BreadthFirstStrategiesAndFlags) {
+  PrepareBreadthFirst({Regex("x:a"), Regex("y:b"), Regex("z:b")}, "", {{0}, {1}, {2}});
+  EXPECT_EQ(Lookup("b"), std::vector<Ids>{Text("y")});
+  EXPECT_EQ(SUCCESS_COUNT[1], 1);
+  EXPECT_EQ(SUCCESS_COUNT[2], 0);
+  EXPECT_TRUE(Lookup("q").empty());
+  EXPECT_EQ(NUM_WORDS_NOT_FOUND, 1);
+  Release();
+  // A failing flag cuts its branch; the register starts cleared for every
+  // word.
+  NETWORK *net = null_fsm();
+  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net), *s3 = add_state_to_net(net),
+        *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, net->start, Sym("@P.F.x@"), s1);
+  add_arc_to_state(net, s1, Sym("@U.F.y@"), s2);
+  add_arc_to_state(net, s1, Sym("@U.F.x@"), s3);
+  add_arc_to_state(net, s2, label_pair_id('y', 'a'), end);
+  add_arc_to_state(net, s3, label_pair_id('x', 'a'), end);
+  update_has_flags(net);
+  PrepareBreadthFirst({net}, "");
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
+}
+
+// At the end of the input a final configuration that wrote nothing still
+// carries the next network's configurations over, beside one that wrote.
+TEST_F(LookupTest, BreadthFirstWhatOneNetworkHandsTheNext) {
+  PrepareBreadthFirst({Regex("x:a | 0:a"), Regex("y:x | z:0")}, "");
+  const std::vector<Ids> got = Lookup("a");
+  EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), (std::set<Ids>{Text("y"), Text("z")}));
+  Release();
+  // The EPSILON a transition that reads nothing writes is not handed on.
+  NETWORK *first = null_fsm();
+  STATE *mid = add_state_to_net(first), *end = add_state_to_net(first);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(first, first->start, EPSILON, mid);
+  add_arc_to_state(first, mid, label_pair_id('x', 'a'), end);
+  PrepareBreadthFirst({first, Regex("y:x")}, "");
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("y")});
+}
+
+TEST_F(LookupTest, BreadthFirstWithoutStrategies) {
+  struct Case {
+    const char *flags;
+    bool exits;
+    const char *message;
+  };
+  const Case cases[] = {{"", true, "*** No STRATEGIES given. Exit Lookup in panic!\n"},
+                        {"c", false, "** No STRATEGIES given. Quit Lookup\n"}};
+  for (const Case &c : cases) {
+    PrepareBreadthFirst({Regex("a")}, c.flags);
+    free_nvv_and_nvs_only(STRATEGIES);
+    STRATEGIES = nullptr;
+    snprintf(LOOKUP_INPUT_WORD, 8, "a");
+    testing::internal::CaptureStderr();
+    if (c.exits) {
+      EXPECT_THROW(lookup_input_and_write_result_oskrin(), LookupExit);
+    } else {
+      lookup_input_and_write_result_oskrin();
+      EXPECT_EQ(NUM_WORDS_NOT_FOUND, 1);
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.flags;
     Release();
   }
 }

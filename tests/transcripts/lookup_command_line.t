@@ -265,11 +265,14 @@ ENVIRONMENT:
         LOOKUP_FLAGS default value is: cKv29 
 --- status 1
 ### -apple names -a; the value's first character the algorithm.
-$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -apple 2 cat.fst
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -apple 2 cat.fst -q
+--- stdin
+cat
+--- stdout
+cat	cat	+Noun+Sg
+
 --- stderr
  * Breadth-first algorithm *
-lookup: no such algorithm: 1
---- status 1
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ cat.fst -A 3 -q
 --- stdin
 cat

@@ -1,5 +1,6 @@
 // The lookup engine: settings, network preparation and the depth-first
-// search, shared by the lookup program and the lookup library.
+// search (the breadth-first one: lookup_breadth_first.h), shared by the
+// lookup program and the lookup library.
 //
 // All state is process-wide, under the names below. LEXNETS owns the
 // networks; STRATEGIES holds net vectors over them (freed with

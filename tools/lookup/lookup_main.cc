@@ -19,10 +19,10 @@
 #include "core/version.h"
 #include "formats/word_numbers.h"
 #include "platform/platform.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
-uint32_t LK_OUT_CHAIN_DEPTH = 8;
 int LOOKUP_SORVANE_OUTPUT = 0;
 
 namespace {
@@ -247,6 +247,11 @@ void lookup_prepare_networks(void) {
   make_id_vector_or_parse_table();
   alloc_success_count();
   alloc_in_out_buffers();
+  if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST) {
+    init_alt_alg_memory();
+    // -x: each result's labels on a line of their own.
+    LOOKUP_alt_alg_result_fn = LOOKUP_SORVANE_OUTPUT ? print_id_sequence_line : write_alt_alg_result_text;
+  }
   make_lower_sigmas_all_networks();
   if (LOOKUP_ALGORITHM == LOOKUP_COMPOSE_APPLY) init_compose_apply_for_lookup();
 }
@@ -294,11 +299,6 @@ int lookup_main(int argc, char **argv) {
   init_fsm_memory();
   read_arguments(argc, argv);
   if (LEXNETS == nullptr) fail(kCallingProblem);
-  // The breadth-first algorithm is not part of this program yet.
-  if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST) {
-    fprintf(stderr, "lookup: no such algorithm: %d\n", LOOKUP_ALGORITHM);
-    end_program(1);
-  }
   lookup_prepare_networks();
 
   READING_INPUT = 1;
@@ -306,6 +306,7 @@ int lookup_main(int argc, char **argv) {
   LOOKUP_INPUT_FILE = stdin;
   LOOKUP_OUTPUT_FILE = stdout;
   const time_t start = time(nullptr);
+  init_strats_contr();
   const int stopped = lookup_input_lines();
   fflush(LOOKUP_OUTPUT_FILE);
   LOOKUP_SECONDS = static_cast<int64_t>(time(nullptr) - start);

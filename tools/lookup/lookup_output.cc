@@ -21,6 +21,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/text_input.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_program.h"
 
 int LOOKUP_IMMEDIATE_OUTPUT;
@@ -236,6 +237,12 @@ void write_result_text(LOOKUP_ID *ids) {
   lookup_note_result();
 }
 
+void write_alt_alg_result_text(LOOKUP_ID *ids) {
+  for (LOOKUP_ID *id = ids; *id != LOOKUP_ID_END; id++)
+    if (*id == OTHER) *id = static_cast<LOOKUP_ID>('?');
+  write_result_text(ids);
+}
+
 void write_result_net_paths(STATE *state, int64_t position, int tsep) {
   // One frame per state on the current path: the next arc to follow and
   // where the path's text ends.
@@ -368,6 +375,9 @@ int lookup_input_lines(void) {
         switch (LOOKUP_ALGORITHM) {
           case LOOKUP_DEPTH_FIRST:
             lookup_input_and_write_result_quarrin();
+            break;
+          case LOOKUP_BREADTH_FIRST:
+            lookup_input_and_write_result_oskrin();
             break;
           case LOOKUP_COMPOSE_APPLY:
             lookup_input_and_write_result_compose_apply();

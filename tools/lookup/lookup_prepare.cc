@@ -26,6 +26,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/parse_table.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_internal.h"
 
@@ -585,4 +586,7 @@ void free_lookup_engine(void) {
   vantle_free(SUCCESS_COUNT);
   SUCCESS_COUNT = nullptr;
   free_depth_first_state();
+  free_alt_alg_memory();
+  free_strats_control();
+  LOOKUP_alt_alg_result_fn = nullptr;
 }

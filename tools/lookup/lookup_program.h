@@ -23,7 +23,6 @@ struct NETWORK;
 #define LOOKUP_PROGRAM_VERSION "2.5.19"
 
 extern int LOOKUP_IMMEDIATE_OUTPUT;
-extern uint32_t LK_OUT_CHAIN_DEPTH;
 extern int LOOKUP_SORVANE_OUTPUT;  // -x: results as id sequences (word-to-number: not made)
 extern FILE *LOOKUP_INPUT_FILE;
 extern char *LOOKUP_OUTPUT_BUFFER;  // the text of one result (input buffer size + 1 bytes)
@@ -77,6 +76,8 @@ void lookup_input_and_write_result_compose_apply(void);
 
 // Result text.
 void write_result_text(LOOKUP_ID *ids);
+// A breadth-first result: as write_result_text, an unresolved OTHER as "?".
+void write_alt_alg_result_text(LOOKUP_ID *ids);
 int append_output_label(int64_t position, uint32_t id, int64_t *new_position, int tsep);
 void write_result_line(int64_t position);
 void write_result_net_paths(STATE *state, int64_t position, int tsep);

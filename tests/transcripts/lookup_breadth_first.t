@@ -1,0 +1,78 @@
+### Breadth-first (-a 2): all networks of a strategy run in step over the
+### input; a result reached through two paths is written once.
+$ @lookup_fixture@ two.fst 'x:a | x:0 0:a | y:a ;' && @lookup@ -q two.fst -a b
+--- stdin
+a
+b
+--- stdout
+a	x
+a	y
+
+b	b	+?
+
+--- stderr
+### A cascade, the second strategy tried when the first finds nothing;
+### the same with output chains never shared (-o 0).
+$ @lookup_fixture@ l.fst 'b:a | c:[a a] ;' && @lookup_fixture@ n.fst '[a:x]+ ;' && printf 'l.fst\nn.fst\n\nn l\nl\n' > s.script && @lookup@ -q -f s.script -a 2 && @lookup@ -q -f s.script -a 2 -o 0
+--- stdin
+xx
+x
+aa
+q
+--- stdout
+xx	c
+
+x	b
+
+aa	c
+
+q	q	+?
+
+--- stderr
+### An unknown symbol goes through OTHER in both networks and comes out as
+### itself; one left unresolved in the last network is written "?".
+$ @lookup_fixture@ p.fst '[?:a] - a | ?* ;' && @lookup_fixture@ r.fst '?* ;' && printf 'p p.fst\nr r.fst\n\np r\n' > o.script && @lookup@ -q -f o.script -a 2
+--- stdin
+z
+a
+--- stdout
+z	z
+
+a	?
+a	a
+
+--- stderr
+### Flag diacritics are obeyed; multi-character output gets the T
+### separator once.
+$ @lookup_fixture@ fl.fst '"@P.X.A@" a | "@R.X.A@" b | "@P.X.B@" {cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags TxT fl.fst -a 2
+--- stdin
+a
+b
+cat
+--- stdout
+a	a
+
+b	b	+?
+
+cat	catx+Noun+Sg
+
+--- stderr
+### -x: each result's labels alone on a line.
+$ @lookup_fixture@ fl.fst '"@P.X.A@" a | "@R.X.A@" b | "@P.X.B@" {cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q fl.fst -a 2 -x
+--- stdin
+a
+cat
+--- stdout
+a
+
+cat+Noun+Sg
+
+--- stderr
+### Under -a 4, -x changes nothing: results are text.
+$ @lookup_fixture@ fl.fst '"@P.X.A@" a | "@R.X.A@" b | "@P.X.B@" {cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q fl.fst -a 4 -x
+--- stdin
+cat
+--- stdout
+cat	cat	+Noun+Sg
+
+--- stderr

@@ -1,0 +1,973 @@
+// Breadth-first lookup (see lookup_breadth_first.h).
+//
+// A step of network d reads one run of input: the word for network 0, the
+// output that one configuration of network d-1 wrote at the current
+// position for the others. Each symbol is one pass over the network's
+// current list; new configurations go to the front of a new list, those
+// made by transitions that read nothing right after their parent in the
+// list being scanned, so they take part in the same pass. The list order
+// decides only the order of results.
+//
+// Each network's transitions are copied once into a table of its own
+// (STRAT_NET_CONTROL), where the transitions of a state that read a symbol
+// are found by binary search.
+//
+// The closure below a configuration is visited in list order, which is a
+// preorder of the tree of configurations it makes; the states on the path
+// from the configuration that read the last symbol are stamped (the stamps
+// restored when the path moves on), and no transition that reads nothing
+// enters a stamped state.
+#include "tools/lookup/lookup_breadth_first.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alph.h"
+#include "core/errors.h"
+#include "core/flags.h"
+#include "core/heap.h"
+#include "core/internal/toolkit.h"
+#include "core/label_map.h"
+#include "core/label_names.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/vector_state.h"
+#include "tools/lookup/lookup_internal.h"
+
+STRAT_CONTROL *STRATS_CONTROL = nullptr;
+int32_t STR_NO = 0;
+HEAP *LK_CONFIG_HEAP = nullptr;
+HEAP *LK_OUT_CELL_HEAP = nullptr;
+uint32_t LK_OUT_CHAIN_DEPTH = 8;
+uint32_t LK_POSITION = 0;
+uint32_t LK_NEXT_ID = 1;
+LOOKUP_RESULT_FN LOOKUP_alt_alg_result_fn = nullptr;
+
+namespace {
+
+constinit STRAT_CONTROL *current = nullptr;  // the strategy being looked up
+
+// Flag registers handed out during the word; all taken back after it.
+constinit vantle::PodArray<ALPH *> registers("LOOKUP_REGISTERS");
+constinit size_t registers_used = 0;
+
+// The input runs of the steps in progress (a step of network d+1 runs
+// inside one of network d), each from its base to the next one's.
+constinit vantle::PodArray<uint32_t> inputs("LOOKUP_STEP_INPUT");
+constinit vantle::PodArray<LK_OUT_CELL *> cells("LOOKUP_STEP_CELLS");
+constinit vantle::PodArray<LOOKUP_ID> result_ids("LOOKUP_RESULT_IDS");
+
+// The closure's path: each stamped state's slot and its stamp before.
+struct PathMark {
+  intptr_t *slot;
+  intptr_t old;
+  LK_CONFIG *config;
+};
+constinit vantle::PodArray<PathMark> path("LOOKUP_CLOSURE_PATH");
+constinit intptr_t stamp_counter = 0;
+
+vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
+vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
+vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
+
+inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : lower_id(label); }
+inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : upper_id(label); }
+inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
+inline uint32_t raw_output(uint32_t label) {
+  return label < LABEL_MAP->matched ? LABEL_MAP->upper_match[label] : upper_id(label);
+}
+
+bool flag_symbol_p(uint32_t id) {
+  return id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
+}
+
+// Not EPSILON, *ALTCHAIN*, OTHER or a flag diacritic.
+bool ordinary_p(uint32_t id) {
+  return id != EPSILON && id != ALTCHAIN_SYMBOL && id != OTHER && !flag_symbol_p(id);
+}
+
+[[noreturn]] void fatal(const char *text) {
+  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
+  fflush(stdout);
+  fputs(text, stderr);
+  fflush(stderr);
+  const LOOKUP_EXIT_FN hook = set_lookup_exit_hook(nullptr);
+  set_lookup_exit_hook(hook);
+  if (hook != nullptr) hook(1);
+  exit(1);
+}
+
+bool comments(void) { return (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) != 0; }
+
+// ---------------------------------------------------------------------------
+// Registers, cells and configurations.
+
+int32_t attribute_slots(void) { return ATTRIBUTE_MAP != nullptr ? static_cast<int32_t>(ATTRIBUTE_MAP->count) : 0; }
+
+// A register from the pool: a copy of from, or zeroed when from is null.
+ALPH *take_register(const ALPH *from) {
+  ALPH *reg = nullptr;
+  if (registers_used < registers.size()) {
+    reg = registers[registers_used];
+  } else {
+    reg = make_flag_register();
+    if (reg == nullptr) not_enough_memory("MAKE_ALPH");
+    registers.push(reg);
+  }
+  registers_used++;
+  const int32_t length = from != nullptr ? from->len : attribute_slots();
+  if (reg->len < length) adjust_alph_size(reg, length);
+  if (reg->len < length) not_enough_memory("MAKE_ALPH");
+  reg->len = length;
+  if (length > 0) {
+    if (from != nullptr)
+      memcpy(reg->items, from->items, static_cast<size_t>(length) * sizeof(uint32_t));
+    else
+      memset(reg->items, 0, static_cast<size_t>(length) * sizeof(uint32_t));
+  }
+  return reg;
+}
+
+bool flag_registers_equal(const ALPH *a, const ALPH *b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr || a->len != b->len) return false;
+  return a->len == 0 || memcmp(a->items, b->items, static_cast<size_t>(a->len) * sizeof(uint32_t)) == 0;
+}
+
+inline void hold(LK_OUT_CELL *cell) {
+  if (cell != nullptr) cell->refs++;
+}
+
+// A new cell in front of older, not yet held by anything.
+LK_OUT_CELL *new_cell(uint32_t label, LK_OUT_CELL *older) {
+  auto *cell = static_cast<LK_OUT_CELL *>(cell_alloc(LK_OUT_CELL_HEAP));
+  if (cell == nullptr) not_enough_memory("ALLOC OUT_CELL");
+  cell->label = label;
+  cell->refs = 0;
+  cell->position = LK_POSITION;
+  cell->next = older;
+  hold(older);
+  return cell;
+}
+
+void release_out_chain(LK_OUT_CELL *cell) {
+  while (cell != nullptr && --cell->refs == 0) {
+    LK_OUT_CELL *older = cell->next;
+    free_cell(LK_OUT_CELL_HEAP, cell);
+    cell = older;
+  }
+}
+
+// A configuration at the state, made now, sharing the chain; its register
+// a copy of reg (none without one).
+LK_CONFIG *new_config(uint32_t state, LK_OUT_CELL *out, const ALPH *reg) {
+  auto *config = static_cast<LK_CONFIG *>(cell_alloc(LK_CONFIG_HEAP));
+  if (config == nullptr) not_enough_memory("ALLOC CONFIG");
+  config->state = state;
+  config->position = LK_POSITION;
+  config->link = 0;
+  config->id_a = 0;
+  config->id_b = 0;
+  config->out = out;
+  hold(out);
+  config->reg = reg != nullptr ? take_register(reg) : nullptr;
+  config->next = nullptr;
+  config->parent = nullptr;
+  return config;
+}
+
+void free_config(LK_CONFIG *config) {
+  release_out_chain(config->out);
+  free_cell(LK_CONFIG_HEAP, config);
+}
+
+void free_config_list(LK_CONFIG *list) {
+  while (list != nullptr) {
+    LK_CONFIG *next = list->next;
+    free_config(list);
+    list = next;
+  }
+}
+
+// Appends list to the end of *target.
+void append_list(LK_CONFIG **target, LK_CONFIG *list) {
+  LK_CONFIG **end = target;
+  while (*end != nullptr) end = &(*end)->next;
+  *end = list;
+}
+
+// Frees the configurations of the list made at the current position.
+LK_CONFIG *drop_made_now(LK_CONFIG *list) {
+  LK_CONFIG **link = &list;
+  while (*link != nullptr) {
+    LK_CONFIG *config = *link;
+    if (config->position == LK_POSITION) {
+      *link = config->next;
+      free_config(config);
+    } else {
+      link = &config->next;
+    }
+  }
+  return list;
+}
+
+// A chain that repeats the one a new cell g in front of O would make,
+// among configurations just made.
+LK_OUT_CELL *find_shared_out_chain(const LK_CONFIG *list, const LK_OUT_CELL *out, uint32_t g) {
+  if (LK_POSITION >= LK_OUT_CHAIN_DEPTH) return nullptr;
+  for (; list != nullptr; list = list->next) {
+    LK_OUT_CELL *cell = list->out;
+    if (cell == nullptr || cell->label != g || cell->position != LK_POSITION) return nullptr;
+    if (out_chains_equal(cell->next, out, true)) return cell;
+  }
+  return nullptr;
+}
+
+// Three cells in front of out, oldest first: OTHER, the marker value and
+// the origin network.
+LK_OUT_CELL *other_marker_cells(LK_OUT_CELL *out, uint32_t value, uint32_t origin) {
+  LK_OUT_CELL *other = new_cell(OTHER, out);
+  LK_OUT_CELL *marker = new_cell(value, other);
+  return new_cell(origin, marker);
+}
+
+// Sets the new configuration's chain: out, with g in front of it.
+void attach_output(LK_CONFIG *config, LK_OUT_CELL *out, uint32_t g) {
+  config->out = new_cell(g, out);
+  hold(config->out);
+}
+
+LK_CONFIG *remove_duplicate_configs(LK_CONFIG *list, bool results) {
+  LK_CONFIG **link = &list;
+  while (*link != nullptr) {
+    LK_CONFIG *config = *link;
+    bool duplicate = false;
+    for (const LK_CONFIG *later = config->next; later != nullptr && !duplicate; later = later->next)
+      duplicate = out_chains_equal(config->out, later->out, false) &&
+                  (results || (config->state == later->state && flag_registers_equal(config->reg, later->reg)));
+    if (duplicate) {
+      *link = config->next;
+      free_config(config);
+    } else {
+      link = &config->next;
+    }
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------
+// The closure's path.
+
+void unwind_path(size_t base) {
+  while (path.size() > base) {
+    const PathMark &mark = path.back();
+    *mark.slot = mark.old;
+    path.pop();
+  }
+}
+
+// Puts the configuration on the path: a configuration that read a symbol
+// (or the start) begins a new one with a new stamp.
+void enter_path(const STRAT_NET_CONTROL &control, LK_CONFIG *config, size_t base, intptr_t *stamp) {
+  if (config->parent == nullptr) {
+    unwind_path(base);
+    *stamp = ++stamp_counter;
+  } else {
+    while (path.size() > base && path.back().config != config->parent) unwind_path(path.size() - 1);
+  }
+  intptr_t *slot = &control.rows[config->state].mark;
+  path.push({slot, *slot, config});
+  *slot = *stamp;
+}
+
+// ---------------------------------------------------------------------------
+// Candidates.
+
+bool in_lower_sigma(const STRAT_NET_CONTROL &net, uint32_t x) {
+  return net.lower_sigma != nullptr && sigma_member(net.lower_sigma, x);
+}
+
+// Calls visit(arc) for the transitions of the state that may read x (all
+// that read when x is an unresolved OTHER; else those of x and, when x is
+// outside the sigma, OTHER's), until it answers false.
+template <typename F>
+void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t x, bool x_known, F visit) {
+  const LK_STATE_ROW &row = control.rows[state];
+  const LK_ARC *begin = control.arcs + row.reading;
+  const LK_ARC *end = control.arcs + row.end;
+  if (x == OTHER) {
+    for (const LK_ARC *arc = begin; arc != end; arc++)
+      if (!visit(*arc)) return;
+    return;
+  }
+  auto run = [&](uint32_t symbol) {
+    const LK_ARC *arc =
+        std::lower_bound(begin, end, symbol, [](const LK_ARC &a, uint32_t value) { return a.input < value; });
+    for (; arc != end && arc->input == symbol; arc++)
+      if (!visit(*arc)) return false;
+    return true;
+  };
+  if (run(x) && !x_known) run(OTHER);
+}
+
+// ---------------------------------------------------------------------------
+// The step.
+
+LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading);
+
+// The output of a transition that reads nothing: *ALTCHAIN* and flags keep
+// the chain, OTHER in a network that is not the last gets a marker, any
+// other output (EPSILON too) a new cell.
+void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t label, int32_t d, int32_t last) {
+  const uint32_t g = raw_output(label);
+  LK_OUT_CELL *out = const_cast<LK_OUT_CELL *>(from);
+  if (g == ALTCHAIN_SYMBOL || (g != EPSILON && flag_symbol_p(g))) {
+    config->out = out;
+    hold(out);
+  } else if (g == OTHER && d != last) {
+    config->out = other_marker_cells(out, EPSILON, static_cast<uint32_t>(d));
+    hold(config->out);
+  } else {
+    attach_output(config, out, g);
+  }
+}
+
+// Inserts after the configuration those its transitions that read nothing
+// and its flag transitions make. At the end of the input those made by
+// transitions that read nothing get a new id A.
+void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
+  const STRAT_NET_CONTROL &control = current->nets[d];
+  const int32_t last = current->count - 1;
+  const LK_STATE_ROW &row = control.rows[config->state];
+  for (uint32_t k = row.first; k < row.reading; k++) {
+    const uint32_t label = control.arcs[k].label, destination = control.arcs[k].destination;
+    if (control.rows[destination].mark == stamp) continue;
+    LK_CONFIG *made = nullptr;
+    if (kind_of(label) & LOOKUP_IN_FLAG) {
+      if (!control.lower_flags) continue;
+      const FLAG_DIACR *flag = LABEL_MAP->items[input_of(label)]->flag;
+      ALPH *reg = take_register(config->reg);
+      if (!flag_action(reg, flag, nullptr)) continue;
+      made = new_config(destination, nullptr, nullptr);
+      made->reg = reg;
+      made->id_a = config->id_a;
+    } else {
+      made = new_config(destination, nullptr, config->reg);
+      made->id_a = end ? LK_NEXT_ID++ : config->id_a;
+    }
+    set_silent_output(made, config->out, label, d, last);
+    made->id_b = config->id_b;
+    made->link = config->link;
+    made->parent = config;
+    made->next = config->next;
+    config->next = made;
+  }
+}
+
+void close_list(int32_t d, LK_CONFIG *list) {
+  const size_t base = path.size();
+  intptr_t stamp = 0;
+  for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
+    enter_path(current->nets[d], config, base, &stamp);
+    close_config(d, config, stamp, true);
+  }
+  unwind_path(base);
+  for (LK_CONFIG *config = list; config != nullptr; config = config->next) config->parent = nullptr;
+}
+
+// The output the feeder made at the current position, oldest first,
+// without EPSILON and *ALTCHAIN* cells (a marker's cells are kept whole),
+// onto inputs.
+void collect_out_chain_ids(const LK_CONFIG *feeder) {
+  const size_t base = cells.size();
+  for (LK_OUT_CELL *cell = feeder->out; cell != nullptr && cell->position == LK_POSITION; cell = cell->next)
+    cells.push(cell);
+  for (size_t i = cells.size(); i-- > base;) {
+    const uint32_t label = cells[i]->label;
+    if (label == OTHER) {
+      inputs.push(OTHER);
+      for (int k = 0; k < 2; k++) inputs.push(i > base ? cells[--i]->label : EPSILON);
+      continue;
+    }
+    if (label != EPSILON && label != ALTCHAIN_SYMBOL) inputs.push(label);
+  }
+  cells.resize(base);
+}
+
+bool linked_to(const LK_CONFIG *config, const LK_CONFIG *feeder) {
+  return config->link == feeder->id_a || config->link == feeder->id_b;
+}
+
+// The feeder wrote nothing now: the configurations of network d that
+// belong to it go on unchanged, re-linked to it, and while input is read
+// so do those of the following networks that belong to them (into their
+// lists B).
+LK_CONFIG *copy_config_links(int32_t d, const LK_CONFIG *feeder, bool reading) {
+  const int row = reading ? LK_READ_FIRST : LK_END_LAST;
+  auto copy = [&](const LK_CONFIG *from, const LK_CONFIG *owner, int32_t level) {
+    LK_CONFIG *made = new_config(from->state, from->out, from->reg);
+    set_config_links(made, from, owner, row, level);
+    return made;
+  };
+  LK_CONFIG *made = nullptr;
+  for (const LK_CONFIG *config = current->nets[d].list_a; config != nullptr; config = config->next) {
+    if (!linked_to(config, feeder)) continue;
+    LK_CONFIG *copied = copy(config, feeder, d);
+    copied->next = made;
+    made = copied;
+  }
+  if (!reading) return made;
+  // Level by level: the copies of one level own those of the next.
+  const LK_CONFIG *owners = made;
+  const LK_CONFIG *owners_end = nullptr;
+  for (int32_t level = d + 1; level < current->count && owners != owners_end; level++) {
+    STRAT_NET_CONTROL &control = current->nets[level];
+    LK_CONFIG *old_b = control.list_b;
+    for (const LK_CONFIG *owner = owners; owner != owners_end; owner = owner->next)
+      for (const LK_CONFIG *config = control.list_a; config != nullptr; config = config->next) {
+        if (!linked_to(config, owner)) continue;
+        LK_CONFIG *copied = copy(config, owner, level);
+        copied->next = control.list_b;
+        control.list_b = copied;
+      }
+    owners = control.list_b;
+    owners_end = old_b;
+  }
+  return made;
+}
+
+LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
+  STRAT_NET_CONTROL &control = current->nets[d];
+  const int32_t last = current->count - 1;
+  if (d >= 1 && feeder == nullptr) return nullptr;
+  const size_t base = inputs.size();
+  if (d == 0) {
+    for (const LOOKUP_ID *id = LOOKUP_ID_SEQUENCE; *id != LOOKUP_ID_END; id++) inputs.push(*id);
+    if (control.list_a == nullptr) fputs("*** Must not happen - no passed down result to continue ***\n", stderr);
+  } else {
+    collect_out_chain_ids(feeder);
+    if (inputs.size() == base) return copy_config_links(d, feeder, reading);
+  }
+  const size_t end = inputs.size();
+  LK_CONFIG *list = control.list_a;
+  bool first_pass = true;
+  for (size_t at = base; at < end && (list != nullptr || first_pass);) {
+    if (d == 0 && first_pass) LK_POSITION++;  // the first symbol is read at position 1
+    const uint32_t x = inputs[at++];
+    uint32_t v = EPSILON, r = EPSILON;
+    if (x == OTHER && d >= 1) {
+      v = at < end ? inputs[at++] : EPSILON;
+      r = at < end ? inputs[at++] : EPSILON;
+    }
+    const bool last_symbol = at >= end;
+    const int row = reading ? (d == 0 || first_pass ? LK_READ_FIRST : LK_READ_LATER)
+                            : (last_symbol ? LK_END_LAST : LK_END_EARLIER);
+    const bool x_known = in_lower_sigma(control, x);
+    LK_CONFIG *made = nullptr;
+    const size_t path_base = path.size();
+    intptr_t stamp = 0;
+    for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
+      if (d >= 1 && !linked_to(config, feeder)) continue;
+      enter_path(control, config, path_base, &stamp);
+      for_each_reader(control, config->state, x, x_known, [&](const LK_ARC &arc) {
+        const uint32_t label = arc.label, h = arc.input;
+        const uint8_t kind = kind_of(label);
+        uint32_t g = output_of(label);
+        if (!(h == x || (h == OTHER && !x_known) || (x == OTHER && ordinary_p(h)))) return true;
+        uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
+        if ((h == OTHER || g == OTHER || x == OTHER) &&
+            !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
+          return true;
+        LK_CONFIG *moved = new_config(arc.destination, nullptr, config->reg);
+        if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
+          moved->out = config->out;
+          hold(moved->out);
+        } else if (g == OTHER && d != last) {
+          moved->out = other_marker_cells(config->out, marker_value, marker_origin);
+          hold(moved->out);
+        } else {
+          LK_OUT_CELL *shared = find_shared_out_chain(made, config->out, g);
+          if (shared == nullptr) shared = find_shared_out_chain(control.list_b, config->out, g);
+          if (shared != nullptr) {
+            moved->out = shared;
+            hold(shared);
+          } else {
+            attach_output(moved, config->out, g);
+          }
+        }
+        set_config_links(moved, config, feeder, row, d);
+        moved->next = made;
+        made = moved;
+        if (reading && d < last && (d == 0 || last_symbol)) {
+          LK_CONFIG *fed = alt_alg_apply_net(d + 1, moved, true);
+          if (fed == nullptr) {
+            made = moved->next;
+            free_config(moved);
+          } else {
+            append_list(&current->nets[d + 1].list_b, fed);
+          }
+        }
+        return !control.lower_sequentialized;
+      });
+      close_config(d, config, stamp, false);
+    }
+    unwind_path(path_base);
+    // The configurations of the old list made now are done with (for
+    // network 0 the whole old list).
+    if (d == 0) {
+      free_config_list(list);
+      control.list_a = nullptr;
+    } else if (first_pass) {
+      control.list_a = drop_made_now(control.list_a);
+    } else {
+      free_config_list(list);
+    }
+    list = made;
+    first_pass = false;
+    if (d == 0) {
+      LK_POSITION++;  // after every symbol: n + 1 after the last of n
+      for (int32_t j = 1; j <= last; j++) {
+        STRAT_NET_CONTROL &next = current->nets[j];
+        free_config_list(next.list_a);
+        next.list_a = next.list_b;
+        next.list_b = nullptr;
+      }
+    }
+  }
+  inputs.resize(base);
+  return first_pass ? nullptr : list;
+}
+
+// ---------------------------------------------------------------------------
+// End of input.
+
+LK_CONFIG *keep_final(const STRAT_NET_CONTROL &control, LK_CONFIG *list, LK_CONFIG **dead) {
+  LK_CONFIG **link = &list;
+  while (*link != nullptr) {
+    LK_CONFIG *config = *link;
+    if (control.rows[config->state].final) {
+      link = &config->next;
+    } else {
+      *link = config->next;
+      config->next = *dead;
+      *dead = config;
+    }
+  }
+  return list;
+}
+
+LK_CONFIG *alt_alg_finish_single_net(LK_CONFIG *list) {
+  list = remove_duplicate_configs(list, false);
+  close_list(0, list);
+  list = remove_duplicate_configs(list, false);
+  LK_CONFIG *dead = nullptr;
+  list = keep_final(current->nets[0], list, &dead);
+  free_config_list(dead);
+  return remove_duplicate_configs(list, true);
+}
+
+// Network a's list at the end of the input; false when nothing is left.
+bool alt_alg_finish_net_level(int32_t a) {
+  STRAT_NET_CONTROL &control = current->nets[a];
+  const int32_t last = current->count - 1;
+  LK_CONFIG *list = remove_duplicate_configs(control.list_a, false);
+  close_list(a, list);
+  list = remove_duplicate_configs(list, false);
+  LK_CONFIG *dead = nullptr;
+  list = keep_final(control, list, &dead);
+  free_config_list(dead);
+  if (a == last) {
+    control.list_a = remove_duplicate_configs(list, true);
+    return control.list_a != nullptr;
+  }
+  // Every final configuration hands its last output to the next network
+  // (one without output carries the next network's configurations over).
+  LK_CONFIG *fed_all = nullptr;
+  for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
+    LK_CONFIG *fed = alt_alg_apply_net(a + 1, config, false);
+    if (fed != nullptr) append_list(&fed_all, fed);
+  }
+  free_config_list(list);
+  control.list_a = nullptr;
+  STRAT_NET_CONTROL &next = current->nets[a + 1];
+  free_config_list(next.list_a);
+  next.list_a = fed_all;
+  return fed_all != nullptr;
+}
+
+void write_alt_alg_results(LK_CONFIG *list) {
+  LOOKUP_RESULT_FN write = LOOKUP_alt_alg_result_fn != nullptr ? LOOKUP_alt_alg_result_fn : LOOKUP_print_result_fn;
+  while (list != nullptr) {
+    LK_CONFIG *next = list->next;
+    const size_t base = result_ids.size();
+    for (const LK_OUT_CELL *cell = list->out; cell != nullptr; cell = cell->next)
+      if (cell->label != EPSILON && cell->label != ALTCHAIN_SYMBOL) result_ids.push(static_cast<LOOKUP_ID>(cell->label));
+    for (size_t i = base, j = result_ids.size(); i + 1 < j; i++, j--) {
+      const LOOKUP_ID t = result_ids[i];
+      result_ids[i] = result_ids[j - 1];
+      result_ids[j - 1] = t;
+    }
+    result_ids.push(LOOKUP_ID_END);
+    if (write != nullptr) write(result_ids.data() + base);
+    result_ids.resize(base);
+    free_config(list);
+    list = next;
+  }
+}
+
+void write_not_found(void) {
+  NUM_WORDS_NOT_FOUND += 1;
+  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
+  const size_t length = strlen(word);
+  fwrite_unlocked(word, 1, length, out);
+  putc_unlocked('\t', out);
+  fwrite_unlocked(word, 1, length, out);
+  fwrite_unlocked("\t+?\n", 1, 4, out);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up.
+
+bool alph_holds(const ALPH *alph, uint32_t id) {
+  if (alph == nullptr) return false;
+  if (alph->type == ALPH_BINARY_FORM) return sigma_member(alph, id) != 0;
+  for (int32_t i = 0; i < alph->len; i++)
+    if (alph->items[i] == id) return true;
+  return false;
+}
+
+ALPH *lower_sigma_of(const NETWORK *net) {
+  for (int32_t i = 0; LEXNETS != nullptr && LOWER_SIGMAS_LEXNETS != nullptr && i < LEXNETS->len; i++)
+    if (LEXNETS->nets[i] == net) return LOWER_SIGMAS_LEXNETS[i].sigma;
+  return nullptr;
+}
+
+template <typename T>
+T *copy_out(const vantle::PodArray<T> &from, const char *tag) {
+  auto *to = static_cast<T *>(vantle_malloc((from.size() > 0 ? from.size() : 1) * sizeof(T), tag));
+  if (from.size() > 0) memcpy(to, from.data(), from.size() * sizeof(T));
+  return to;
+}
+
+// The network's transition table: its states numbered in the order they
+// are met from the start, the transitions of a vectorized state in the
+// order of its labels' positions.
+void make_transition_table(STRAT_NET_CONTROL &control) {
+  NETWORK *net = control.net;
+  vantle::PodArray<STATE *> states("LOOKUP_TABLE");
+  vantle::OpenMap<STATE *, uint32_t> numbers("LOOKUP_TABLE");
+  vantle::PodArray<LK_STATE_ROW> rows("LOOKUP_TABLE");
+  vantle::PodArray<LK_ARC> arcs("LOOKUP_TABLE"), readers("LOOKUP_TABLE");
+  // The label at each position of the arc vectors.
+  vantle::PodArray<uint32_t> label_at("LOOKUP_TABLE");
+  const ALPH *positions = net->compacted_labels;
+  const uint32_t position_count = net->vectorized_label_count > 0 ? static_cast<uint32_t>(net->vectorized_label_count) : 0;
+  if ((net->flags & NET_HAS_ARC_VECTORS) && positions != nullptr) {
+    label_at.resize(position_count);
+    for (uint32_t p = 0; p < position_count; p++) label_at[p] = NO_LABEL;
+    for (int32_t l = 0; l < positions->len; l++)
+      if (positions->items[l] < position_count) label_at[positions->items[l]] = static_cast<uint32_t>(l);
+  }
+  auto number = [&](STATE *state) {
+    const uint32_t *known = numbers.find(state);
+    if (known != nullptr) return *known;
+    const uint32_t n = static_cast<uint32_t>(states.size());
+    numbers.insert(state, n);
+    states.push(state);
+    return n;
+  };
+  auto add = [&](uint32_t label, STATE *destination) {
+    const LK_ARC arc{label, input_of(label), number(destination)};
+    if (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG))
+      arcs.push(arc);
+    else
+      readers.push(arc);
+  };
+  if (net->start != nullptr) number(net->start);
+  for (size_t i = 0; i < states.size(); i++) {
+    STATE *state = states[i];
+    LK_STATE_ROW row{};
+    row.first = static_cast<uint32_t>(arcs.size());
+    row.final = final_state_p(state) ? 1 : 0;
+    readers.clear();
+    if (state->flags & STATE_VECTORIZED) {
+      for (uint32_t p = 0; p < label_at.size(); p++)
+        if (state->vector->destinations[p] != nullptr && label_at[p] != NO_LABEL)
+          add(label_at[p], state->vector->destinations[p]);
+    } else {
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) add(arc_label(arc), arc->destination);
+    }
+    std::stable_sort(readers.begin(), readers.end(), [](const LK_ARC &a, const LK_ARC &b) { return a.input < b.input; });
+    row.reading = static_cast<uint32_t>(arcs.size());
+    for (const LK_ARC &arc : readers) arcs.push(arc);
+    row.end = static_cast<uint32_t>(arcs.size());
+    rows.push(row);
+  }
+  control.state_count = static_cast<uint32_t>(states.size());
+  control.rows = copy_out(rows, "LOOKUP_TABLE");
+  control.arcs = copy_out(arcs, "LOOKUP_TABLE");
+}
+
+void free_transition_table(STRAT_NET_CONTROL &control) {
+  vantle_free(control.rows);
+  vantle_free(control.arcs);
+  control.rows = nullptr;
+  control.arcs = nullptr;
+  control.state_count = 0;
+}
+
+// For network d of the strategy: for j from d-1 down, while network j's
+// sigma holds OTHER, the symbols of networks j to d-1 (without OTHER);
+// after a network that cannot copy OTHER through, stop.
+ALPH **make_following_sigmas(NV *strategy, int32_t d) {
+  if (d < 1) return nullptr;
+  auto **entries = static_cast<ALPH **>(vantle_calloc(static_cast<size_t>(d), sizeof(ALPH *), "FOLLOWING_SIGMAS"));
+  ALPH *union_so_far = nullptr;
+  for (int32_t j = d - 1; j >= 0; j--) {
+    const NETWORK *net = strategy->nets[j];
+    if (net == nullptr || net->sigma == nullptr || !sigma_member(net->sigma, OTHER)) break;
+    union_so_far = union_so_far == nullptr ? copy_alphabet(net->sigma) : sigma_union_in_place(union_so_far, net->sigma);
+    entries[j] = sigma_remove_from(copy_alphabet(union_so_far), OTHER);
+    if (!alph_holds(net->labels, OTHER)) break;
+  }
+  free_alph(union_so_far);
+  return entries;
+}
+
+void free_following_sigmas(ALPH **entries, int32_t count) {
+  if (entries == nullptr) return;
+  for (int32_t j = 0; j < count; j++) free_alph(entries[j]);
+  vantle_free(entries);
+}
+
+// The records of one strategy; the transition tables are made when the
+// strategy is first looked up.
+void init_strat_control_nets(STRAT_CONTROL *control, NV *strategy) {
+  control->nv = strategy;
+  control->count = strategy != nullptr ? strategy->len : 0;
+  if (control->count == 0) return;
+  control->nets = static_cast<STRAT_NET_CONTROL *>(
+      vantle_calloc(static_cast<size_t>(control->count), sizeof(STRAT_NET_CONTROL), "STRAT_CONTROL"));
+  for (int32_t d = 0; d < control->count; d++) {
+    STRAT_NET_CONTROL &net_control = control->nets[d];
+    NETWORK *net = strategy->nets[d];
+    net_control.net = net;
+    net_control.lower_sigma = lower_sigma_of(net);
+    net_control.lower_flags = (net->flags & (NET_LOWER_HAS_FLAGS | NET_UPPER_HAS_FLAGS)) != 0;
+    net_control.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
+    if (d >= 1) net_control.following_sigmas = make_following_sigmas(strategy, d);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Public pieces.
+
+void set_config_links(LK_CONFIG *moved, const LK_CONFIG *from, const LK_CONFIG *feeder, int row, int d) {
+  switch (row) {
+    case LK_READ_FIRST:
+      moved->id_b = LK_NEXT_ID++;
+      moved->id_a = LK_POSITION == 0 ? 0 : from->id_b;
+      moved->link = d == 0 || feeder == nullptr ? 0 : feeder->id_b;
+      break;
+    case LK_READ_LATER:
+      moved->id_b = LK_NEXT_ID++;
+      moved->id_a = from->id_a;
+      moved->link = d == 0 || feeder == nullptr ? 0 : feeder->id_b;
+      break;
+    case LK_END_EARLIER:
+      moved->id_b = from->id_b;
+      moved->id_a = LK_NEXT_ID++;
+      moved->link = from->link;
+      break;
+    default:
+      moved->id_b = from->id_b;
+      moved->id_a = LK_NEXT_ID++;
+      moved->link = feeder != nullptr ? feeder->id_a : 0;
+      break;
+  }
+}
+
+bool out_chains_equal(const LK_OUT_CELL *a, const LK_OUT_CELL *b, bool positions) {
+  bool paired = false;
+  while (true) {
+    if (a == b) return a != nullptr || paired;
+    if (a == nullptr || b == nullptr) {
+      const LK_OUT_CELL *rest = a != nullptr ? a : b;
+      while (rest != nullptr && (rest->label == EPSILON || rest->label == ALTCHAIN_SYMBOL)) rest = rest->next;
+      return rest == nullptr && paired;
+    }
+    if (a->label != b->label || (positions && a->position != b->position)) return false;
+    paired = true;
+    a = a->next;
+    b = b->next;
+  }
+}
+
+bool match_other_between_nets(uint32_t x, int32_t d, uint32_t l, uint32_t h, uint32_t *g, uint32_t v, uint32_t r,
+                              uint32_t *marker_value, uint32_t *marker_origin) {
+  *marker_value = EPSILON;
+  *marker_origin = static_cast<uint32_t>(d);
+  if (x == EPSILON) return false;
+  const STRAT_NET_CONTROL &control = current->nets[d];
+  if (control.lower_sigma == nullptr) {
+    char text[80];
+    snprintf(text, sizeof text, "*** Mustn't happen. No sigma_this=%lld.\n", 0LL);
+    fatal(text);
+  }
+  if (x == OTHER) {
+    if (h == OTHER && *g != OTHER) return true;
+    if (l == OTHER) {  // the output stays the unresolved OTHER
+      *marker_value = v;
+      *marker_origin = r;
+      return true;
+    }
+    if (h == OTHER) return true;  // a pair of OTHER: any other symbol
+    if (v != EPSILON && ordinary_p(h) && h == v) return false;
+    if (ordinary_p(h) && r < static_cast<uint32_t>(d) && control.following_sigmas != nullptr &&
+        control.following_sigmas[r] != nullptr && sigma_member(control.following_sigmas[r], h))
+      return false;
+    return true;
+  }
+  if (h == OTHER) {
+    if (in_lower_sigma(control, x)) return false;
+    if (l == OTHER) {
+      *g = x;
+      return true;
+    }
+    if (*g == OTHER) *marker_value = x;
+    return true;
+  }
+  return true;  // only g is OTHER
+}
+
+void print_id_sequence_line(LOOKUP_ID *ids) {
+  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  for (; *ids != LOOKUP_ID_END; ids++) print_label(static_cast<uint32_t>(*ids), out, 0);
+  putc_unlocked('\n', out);
+  lookup_note_result();
+}
+
+void init_alt_alg_memory(void) {
+  if (LK_CONFIG_HEAP == nullptr) LK_CONFIG_HEAP = init_heap(sizeof(LK_CONFIG), 512, "Lookup configs");
+  if (LK_OUT_CELL_HEAP == nullptr) LK_OUT_CELL_HEAP = init_heap(sizeof(LK_OUT_CELL), 1024, "Lookup out_cells");
+  if (LK_CONFIG_HEAP == nullptr || LK_OUT_CELL_HEAP == nullptr) not_enough_memory("INIT_HEAP");
+}
+
+void free_alt_alg_memory(void) {
+  free_heap(LK_CONFIG_HEAP);
+  free_heap(LK_OUT_CELL_HEAP);
+  LK_CONFIG_HEAP = nullptr;
+  LK_OUT_CELL_HEAP = nullptr;
+  for (size_t i = 0; i < registers.size(); i++) free_alph(registers[i]);
+  registers.release();
+  registers_used = 0;
+  inputs.release();
+  cells.release();
+  result_ids.release();
+  path.release();
+}
+
+void init_strats_contr(void) {
+  free_strats_control();
+  extend_label_tables();
+  STR_NO = STRATEGIES != nullptr ? STRATEGIES->len : 0;
+  if (STR_NO <= 0) return;
+  STRATS_CONTROL =
+      static_cast<STRAT_CONTROL *>(vantle_calloc(static_cast<size_t>(STR_NO), sizeof(STRAT_CONTROL), "STRAT_CONTROL"));
+  for (int32_t i = 0; i < STR_NO; i++) init_strat_control_nets(&STRATS_CONTROL[i], STRATEGIES->nvs[i]);
+}
+
+void free_strats_control(void) {
+  for (int32_t i = 0; STRATS_CONTROL != nullptr && i < STR_NO; i++) {
+    STRAT_CONTROL &control = STRATS_CONTROL[i];
+    for (int32_t d = 0; d < control.count; d++) {
+      STRAT_NET_CONTROL &net = control.nets[d];
+      free_transition_table(net);
+      free_following_sigmas(net.following_sigmas, d);
+    }
+    vantle_free(control.nets);
+  }
+  vantle_free(STRATS_CONTROL);
+  STRATS_CONTROL = nullptr;
+  STR_NO = 0;
+  current = nullptr;
+}
+
+void reset_strat_control(int32_t index, NV *strategy) {
+  if (STRATS_CONTROL == nullptr || index >= STR_NO || STRATS_CONTROL[index].nv != strategy) init_strats_contr();
+  init_alt_alg_memory();
+  current = index < STR_NO ? &STRATS_CONTROL[index] : nullptr;
+  LK_POSITION = 0;
+  LK_NEXT_ID = 1;
+  if (current == nullptr) return;
+  for (int32_t i = 0; i < current->count; i++) {
+    STRAT_NET_CONTROL &net = current->nets[i];
+    if (net.rows == nullptr) make_transition_table(net);
+    net.list_b = nullptr;
+    net.list_a = nullptr;
+    if (net.state_count == 0) continue;
+    LK_CONFIG *config = new_config(0, nullptr, nullptr);
+    config->id_b = LK_NEXT_ID++;
+    const LK_CONFIG *prev = i > 0 ? current->nets[i - 1].list_a : nullptr;
+    config->link = prev != nullptr ? prev->id_b : 0;
+    if (net.lower_flags) config->reg = take_register(nullptr);
+    net.list_a = config;
+  }
+}
+
+int apply_input_seq_to_nv_oskrin(NV *strategy) {
+  if (LOOKUP_ID_SEQUENCE == nullptr || LOOKUP_ID_SEQUENCE[0] == LOOKUP_ID_END) return 0;
+  if (strategy == nullptr || current == nullptr || current->count == 0) {
+    if (comments()) fputs("** nv (networks vector) is nil.\n", stderr);
+    return 0;
+  }
+  LK_CONFIG *list = alt_alg_apply_net(0, nullptr, true);
+  if (list == nullptr) return 0;
+  const int32_t last = current->count - 1;
+  current->nets[0].list_a = list;
+  if (last == 0) {
+    list = alt_alg_finish_single_net(list);
+    current->nets[0].list_a = nullptr;
+    if (list == nullptr) return 0;
+  } else {
+    for (int32_t a = 0; a <= last; a++)
+      if (!alt_alg_finish_net_level(a)) return 0;
+    list = current->nets[last].list_a;
+    current->nets[last].list_a = nullptr;
+  }
+  write_alt_alg_results(list);
+  return 1;
+}
+
+void lookup_input_and_write_result_oskrin(void) {
+  if (STRATEGIES == nullptr || STRATEGIES->len < 1) {
+    if (!comments()) fatal("*** No STRATEGIES given. Exit Lookup in panic!\n");
+    fputs("** No STRATEGIES given. Quit Lookup\n", stderr);
+    write_not_found();
+    NUM_WORDS_TOTAL += 1;
+    return;
+  }
+  extend_label_tables();
+  bool found = false;
+  for (int32_t i = 0; i < STRATEGIES->len && !found; i++) {
+    reset_strat_control(i, STRATEGIES->nvs[i]);
+    if (apply_input_seq_to_nv_oskrin(STRATEGIES->nvs[i])) {
+      if (SUCCESS_COUNT != nullptr) SUCCESS_COUNT[i] += 1;
+      found = true;
+    }
+  }
+  if (!found) write_not_found();
+  NUM_WORDS_TOTAL += 1;
+  // Everything of the word goes at once; the blocks stay for the next.
+  reset_heap(LK_CONFIG_HEAP);
+  reset_heap(LK_OUT_CELL_HEAP);
+  registers_used = 0;
+  for (int32_t i = 0; current != nullptr && i < current->count; i++)
+    current->nets[i].list_a = current->nets[i].list_b = nullptr;
+}
