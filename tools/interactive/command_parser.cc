@@ -25,6 +25,7 @@
 #include "core/config.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/fat_string.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/prop_text.h"
@@ -843,9 +844,9 @@ uint32_t item_symbol(int token) {
   } else if (token == TK_QUESTION) {
     id = OTHER;
   } else if (token == TK_QUOTED) {
+    // The decoded text lives in the decoder's buffer.
     FAT_STRING name = quoted_to_fstring(iy_raw_token_text());
     if (name == nullptr || intern_symbol(&id, name) != 0) id = NO_LABEL;
-    vantle_free(name);
   }
   return id;
 }
@@ -864,9 +865,20 @@ uint32_t parse_label(int *token, bool pairs) {
   return pair;
 }
 
+// Adds id to a label-form list; EPSILON, which sigma_add_to leaves out,
+// is a new item 0.
+void add_list_item(ALPH *list, uint32_t id) {
+  if (id != EPSILON) {
+    sigma_add_to(id, list);
+  } else if (!sigma_member(list, EPSILON)) {
+    adjust_alph_size(list, list->len + 1);
+  }
+}
+
 // The symbols of a quoted range text, triples x-y.
 void add_range(ALPH *list) {
-  FAT_STRING text = quoted_to_fstring(iy_raw_token_text());
+  const FAT_CHAR *decoded = quoted_to_fstring(iy_raw_token_text());
+  FAT_STRING text = decoded != nullptr ? copy_fat_string(decoded) : nullptr;
   for (size_t i = 0; text != nullptr && text[i] != 0 && text[i + 1] != 0 && text[i + 2] != 0; i += 3) {
     for (FAT_CHAR c = text[i]; c <= text[i + 2]; c++) {
       const FAT_CHAR name[2] = {c, 0};
@@ -920,8 +932,8 @@ int parse_substitute(FSM_CONTEXT *context) {
       } else {
         const int first = token;
         const uint32_t id = parse_label(&token, labels);
-        if (id == NO_LABEL) return fail(token == first ? token : token);
-        sigma_add_to(id, list);
+        if (id == NO_LABEL) return fail(first);
+        add_list_item(list, id);
       }
     }
   }
