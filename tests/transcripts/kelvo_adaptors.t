@@ -247,4 +247,3 @@ X: 1
 *** Error on line 15 in the script
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
-
