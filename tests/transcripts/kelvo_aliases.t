@@ -95,7 +95,9 @@ upper
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
 ### A self-call runs 21 deep, then the refusal comes once; with
-### quit-on-fail ON it ends the run, OFF the script goes on.
+### quit-on-fail ON it ends the run, OFF the script goes on. While the
+### calls unwind, the calls they still make are dropped: a body calling
+### itself twice does not make two to the 21st calls.
 $ @kelvo@ -q
 --- stdin
 alias rec show verbose; rec
@@ -130,7 +132,7 @@ variable verbose = OFF
 $ @kelvo@ -q
 --- stdin
 set quit-on-fail off
-alias rec show verbose; rec
+alias rec show verbose; rec; rec
 rec
 echo after
 --- stdout

@@ -171,9 +171,15 @@ char *iy_expand_alias(const char *body, char *const args[10]) {
 }
 
 void iy_run_alias(const char *body, char *args[10], int) {
-  if (alias_depth >= IY_ALIAS_DEPTH_LIMIT) {
-    report_error("Too deep recursion on aliases.");
-    for (int i = 0; i < 10; i++) vantle_free(args[i]);
+  if (alias_depth >= IY_ALIAS_DEPTH_LIMIT || alias_aborted) {
+    // While the calls unwind after a refusal, the calls they still make
+    // are dropped too: a body that calls itself twice would otherwise
+    // make two to the 21st calls.
+    if (!alias_aborted) report_error("Too deep recursion on aliases.");
+    for (int i = 0; i < 10; i++) {
+      vantle_free(args[i]);
+      args[i] = nullptr;
+    }
     alias_aborted = 1;
     regex_set_mode(RE_BETWEEN);
     return;

@@ -34,7 +34,8 @@ int iy_highest_alias_argument(const char *body);
 // 1 to 9 the words, absent ones null; freed here) and runs it as a command
 // string. A call nested deeper than the limit runs nothing, reports "Too
 // deep recursion on aliases." and makes every enclosing call end with the
-// resync code.
+// resync code; until the outermost call returns, every further call is
+// dropped the same way, without a report.
 void iy_run_alias(const char *body, char *args[10], int count);
 // 1 from a refused call until the outermost alias run returns.
 int iy_alias_aborted(void);
