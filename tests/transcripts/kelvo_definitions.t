@@ -171,3 +171,15 @@ Undefined A.
 Undefined function 'f('.
 Undefined f(.
 bye.
+### Names are read in the input encoding: "undefine all" finds the
+### function of a name with characters beyond ASCII.
+$ @kelvo@ -q
+--- stdin
+define fä(x) x x;
+define Bä b;
+undefine all
+print defined
+--- stdout
+No defined networks.
+No user-defined functions.
+No user-defined lists.

@@ -39,7 +39,7 @@ const LABEL *symbol_label(uint32_t id) {
 bool function_symbol_p(uint32_t id) {
   const LABEL *label = symbol_label(id);
   if (label == nullptr || label->name == nullptr) return false;
-  const size_t length = fat_strlen(label->name);
+  const size_t length = fat_length(label->name);
   return length > 0 && label->name[length - 1] == '(';
 }
 
@@ -58,7 +58,7 @@ uint32_t iy_insert_flag_id(uint32_t id) {
   const LABEL *label = symbol_label(id);
   if (label == nullptr || label->name == nullptr) return NO_LABEL;
   // "@I." + name + "@": the name's length plus five code points.
-  const size_t length = fat_strlen(label->name);
+  const size_t length = fat_length(label->name);
   FAT_CHAR *flag = static_cast<FAT_CHAR *>(vantle_malloc((length + 5) * sizeof(FAT_CHAR), "IY_INSERT_FLAG_ID"));
   flag[0] = '@';
   flag[1] = 'I';
@@ -133,7 +133,7 @@ void iy_write_definition(const char *name, FILE *out) {
     const OBJECT *text = get_prop_value(net, DEFINITION);
     if (text != nullptr && text->type == OBJECT_STRING && text->value.string != nullptr) {
       FAT_STRING string = text->value.string;
-      char *bytes = static_cast<char *>(vantle_malloc(4 * fat_strlen(string) + 1, "IY_WRITE_DEFINITION"));
+      char *bytes = static_cast<char *>(vantle_malloc(4 * fat_length(string) + 1, "IY_WRITE_DEFINITION"));
       fputs(fsm_context.out_encoding == CHAR_ENC_UTF_8 ? fat_to_utf8(string, bytes) : fat_to_thin(string, bytes),
             out);
       vantle_free(bytes);
