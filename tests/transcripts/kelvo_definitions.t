@@ -49,6 +49,20 @@ echo never
 *** Error on line 1 in the script
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
+$ @kelvo@ -q
+--- stdin
+define B [a;
+echo never
+--- stderr
+
+*** Warning: Regex error (syntax error) at ; ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** Warning: Cannot define B. ***
+*** Error on line 1 in the script
+*** Aborting the script because quit-on-fail is ON.
+--- status 1
 ### "write definition" prints "define " only when redirected; the file,
 ### sourced again after "undefine", restores the definition. An undefined
 ### name fails: "Symbol " on standard output, the rest on standard error.

@@ -1074,7 +1074,8 @@ int parse_define(FSM_CONTEXT *context) {
     if (iy_stack_size() > before) free_network(iy_pop());
     report_warning("Cannot define %s.", name);
     iy_mark_failed();
-    drop_rest_of_line();
+    // As for "read regex": a script that stops names the whole line.
+    if (fsm_settings.error_flag) drop_rest_of_line();
   } else {
     iy_define(iy_pop(), name);
   }
