@@ -147,6 +147,26 @@ B	b+;
 C	A B;
 No user-defined functions.
 No user-defined lists.
+### "save defined" with nothing defined saves nothing and fails; "load
+### defined" of a file that holds no networks fails with the reader's
+### message and defines nothing.
+$ printf 'set verbose on\nsave defined d.fst\n' | @kelvo@ -q; printf 'define A a;\n' > t.txt; @kelvo@ -q
+--- stdin
+set quit-on-fail off
+load defined t.txt
+print defined
+--- stdout
+variable verbose = ON
+bye.
+No defined networks.
+No user-defined functions.
+No user-defined lists.
+--- stderr
+No nets to save.
+*** Error on line 2 in the script
+*** Aborting the script because quit-on-fail is ON.
+
+*** Warning: This looks like a text file. Cannot load it. ***
 ### "write definitions" adds the system functions on standard output
 ### only; with verbose, "undefine" names each name it undefined.
 $ @kelvo@ -q
