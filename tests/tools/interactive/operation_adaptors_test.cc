@@ -15,6 +15,7 @@
 #include "calculus/optimize.h"
 #include "core/label_map.h"
 #include "core/network.h"
+#include "formats/regex_input.h"
 #include "tests/core/shape_net_util.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 
@@ -70,6 +71,41 @@ TEST_F(CommandScannerTest, SortNetRefusesSharedArcLists) {
   EXPECT_EQ(result, plain);
   EXPECT_EQ(Labels(plain->start), (std::vector<uint32_t>{a, b, c}));
   free_network(plain);
+}
+
+// Copy 1 keeps the operand as it was; copy 0 hands it over (the leak
+// checker of the sanitizer build sees one that is not freed). A refused
+// compile-replace gives the operand back under either copy.
+TEST_F(CommandScannerTest, AdaptorsHonourTheCopyArgument) {
+  using Adaptor = NETWORK *(*)(NETWORK *, int, int, FSM_CONTEXT *);
+  struct Case {
+    const char *name;
+    Adaptor adaptor;
+    int arcs;  // of the result
+  };
+  for (const Case &c : {Case{"label net", iy_label_net, 2}, Case{"sigma net", iy_sigma_net, 3},
+                        Case{"compact sigma", iy_compact_sigma, 2}}) {
+    SCOPED_TRACE(c.name);
+    NETWORK *net = compile_regex_string("a b:c;");
+    ASSERT_NE(net, nullptr);
+    NETWORK *kept = c.adaptor(net, 1, 0, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, net);
+    EXPECT_EQ(net->num_arcs, 2);
+    EXPECT_EQ(kept->num_arcs, c.arcs);
+    free_network(kept);
+    NETWORK *given = c.adaptor(net, 0, 0, nullptr);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->num_arcs, c.arcs);
+    free_network(given);
+  }
+  fsm_settings.quit_on_fail = 0;  // the refusal is an error
+  for (int copy : {1, 0}) {
+    NETWORK *net = compile_regex_string("a b;");
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(iy_compile_replace(net, copy, 0, nullptr), net) << copy;
+    free_network(net);
+  }
 }
 
 }  // namespace
