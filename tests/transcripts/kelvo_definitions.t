@@ -217,3 +217,17 @@ print defined
 No defined networks.
 No user-defined functions.
 No user-defined lists.
+### A function whose body calls it twice stops at the nesting limit: the
+### limit is reported once and the calls still pending are not expanded.
+$ @kelvo@ -q
+--- stdin
+set quit-on-fail off
+define f(x) x;
+define f(x) f(x) f(x);
+regex f(a);
+test null
+--- stdout
+1 (1 = TRUE, 0 = FALSE)
+--- stderr
+
+*** ERROR: Function 'f(x)' is called more than 100 levels deep. The call is not expanded. ***
