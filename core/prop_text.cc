@@ -11,7 +11,7 @@
 #include "core/network.h"
 #include "core/props.h"
 
-constinit PROPERTY_READER_HOOKS property_reader_hooks = {nullptr, nullptr, nullptr};
+constinit PROPERTY_READER_HOOKS property_reader_hooks = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -322,6 +322,10 @@ int read_net_properties(FILE *stream, NETWORK *net) {
   }
   hooks.close_input();
   return 0;
+}
+
+int read_net_properties_line_count(void) {
+  return property_reader_hooks.line_count != nullptr ? property_reader_hooks.line_count() : 0;
 }
 
 void SetSequenceLen(int32_t n, SEQUENCE *sequence) {

@@ -35,11 +35,15 @@ struct BYTE_BLOCK;
 // error) or 2 (its stack ran out); *key and *value are set to the property
 // read (both owned by the caller) or to null, and *done to 1 once the list
 // has ended (end of input or "END;"). close_input releases the scanner's
-// buffer.
+// buffer and leaves the stream right after the last byte the list took
+// (seeking back, or pushing the unread bytes back when the stream cannot
+// seek), so that whoever reads the stream next goes on from there.
+// line_count gives the lines the last list took.
 struct PROPERTY_READER_HOOKS {
   void (*open_input)(FILE *stream);
   int (*next_property)(FAT_STRING *key, OBJECT **value, int *done);
   void (*close_input)(void);
+  int (*line_count)(void);
 };
 
 VANTLE_BEGIN_DECLS
@@ -73,6 +77,9 @@ VANTLE_API void print_byte_block(const BYTE_BLOCK *block, FILE *stream);
 // "Aborting\n" and reading goes on. 0, or 1 when either argument is null or
 // no reader is installed.
 VANTLE_API int read_net_properties(FILE *stream, NETWORK *net);
+// The lines the last read_net_properties took from its stream ("END;"
+// included); 0 when no reader is installed.
+VANTLE_API int read_net_properties_line_count(void);
 
 // Turns a sequence of objects into a sequence typed by its items, in
 // place, when every item is an object of one type (symbols make a symbol

@@ -200,4 +200,5 @@ void install_property_reader_hooks(void) {
   property_reader_hooks.open_input = propio_open_input;
   property_reader_hooks.next_property = next_property;
   property_reader_hooks.close_input = propio_close_input;
+  property_reader_hooks.line_count = propio_line_count;
 }

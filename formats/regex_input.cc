@@ -24,6 +24,9 @@ namespace {
 
 // Nested parses running now (function expansions and "@re" files).
 int nesting_depth = 0;
+// The limit was reached; every nested parse is refused until the
+// outermost one is left.
+bool nesting_exhausted = false;
 
 // One "@re" file being read, innermost first.
 struct OpenFile {
@@ -50,14 +53,20 @@ void recursion_error(const char *path) {
 
 }  // namespace
 
-bool regex_enter_nesting() {
-  if (nesting_depth >= regex_nesting_limit) return false;
+bool regex_enter_nesting(bool *first) {
+  *first = !nesting_exhausted;
+  if (nesting_exhausted || nesting_depth >= regex_nesting_limit) {
+    nesting_exhausted = true;
+    return false;
+  }
+  *first = false;
   nesting_depth++;
   return true;
 }
 
 void regex_leave_nesting() {
   if (nesting_depth > 0) nesting_depth--;
+  if (nesting_depth == 0) nesting_exhausted = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -216,10 +225,13 @@ NETWORK *read_regex_file(const char *path) {
     recursion_error(path);
     return empty_language();
   }
-  if (!regex_enter_nesting()) {
-    report_error("File '%s' was called by a regular expression.\nIt is nested more than %d levels deep. The file is "
-                 "not read.",
-                 path, regex_nesting_limit);
+  bool first = false;
+  if (!regex_enter_nesting(&first)) {
+    if (first) {
+      report_error("File '%s' was called by a regular expression.\nIt is nested more than %d levels deep. The file "
+                   "is not read.",
+                   path, regex_nesting_limit);
+    }
     return empty_language();
   }
   if (regex_current_source == nullptr) init_regex_scanner(nullptr);

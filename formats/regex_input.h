@@ -83,8 +83,12 @@ VANTLE_API int regex_file_open_p(const char *path);
 VANTLE_END_DECLS
 
 // Enters one nested parse: false (nothing entered) when the limit is
-// reached. Every true is matched by regex_leave_nesting.
-bool regex_enter_nesting();
+// reached, and from then on until the outermost nested parse is left, so
+// that a function whose body calls it twice is not expanded two to the
+// limit's power times. *first is true for the refusal that reached the
+// limit (its caller reports it), false for those that follow. Every true
+// is matched by regex_leave_nesting.
+bool regex_enter_nesting(bool *first);
 void regex_leave_nesting();
 
 #endif

@@ -200,12 +200,15 @@ NETWORK *call_user_function(NV *arguments, uint32_t function) {
 }
 
 NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
-  if (!regex_enter_nesting()) {
-    FILE *stream = message_stream();
-    fputs("Function '", stream);
-    print_function_head(stream, record->symbol, record->parameters);
-    fprintf(stream, "' is called more than %d levels deep. The call is not expanded.", regex_nesting_limit);
-    flush_message_stream(deliver_error);
+  bool first = false;
+  if (!regex_enter_nesting(&first)) {
+    if (first) {
+      FILE *stream = message_stream();
+      fputs("Function '", stream);
+      print_function_head(stream, record->symbol, record->parameters);
+      fprintf(stream, "' is called more than %d levels deep. The call is not expanded.", regex_nesting_limit);
+      flush_message_stream(deliver_error);
+    }
     free_nv_and_nets(arguments);
     return null_fsm();
   }

@@ -6,16 +6,19 @@
 //
 // Inputs that could start another program are skipped: the words that
 // reach the shell ("system", "print directory", "write dot" and their
-// abbreviations, matched loosely), output and input pipes ('|', '<<'). So
-// are digit runs of three or more, which would only make counts and
-// positions big, file names that could leave the working directory
-// ('/', '~'), since "save stack" writes where it is told, and the
-// containment operator '$', whose nesting only measures the expression
-// compiler's cost (its own fuzz targets cover it).
+// abbreviations, matched loosely, though "symbol" and "diacritics" pass),
+// output and input pipes ('|', '<<'). So are digit runs of three or more,
+// which would only make counts and positions big, file names that could
+// leave the working directory ('/', '~'), since "save stack" writes where
+// it is told, and the containment operator '$', whose nesting only
+// measures the expression compiler's cost (its own fuzz targets cover
+// it); a '$' before a digit stays, for the arguments of alias bodies.
 //
 // The stack commands, the operations on networks, the queries and apply
 // run on whatever the expressions of the input push; after each run every
-// stack must hold only networks (no null slot) and be freed whole.
+// stack must hold only networks (no null slot) and be freed whole. The
+// definitions, functions, lists and aliases a run makes are dropped after
+// it, so that each run starts without them.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -29,8 +32,10 @@
 #include "core/context.h"
 #include "formats/regex_scanner.h"
 #include "fuzz/fuzz_support.h"
+#include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
+#include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"
 
@@ -39,8 +44,16 @@ namespace {
 bool Skipped(const std::string &text) {
   std::string lower(text);
   for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  for (const char *word : {"sy", "di", "do", "|", "<<", "!", "/", "~", "$"}) {
-    if (lower.find(word) != std::string::npos) return true;
+  for (const char *word : {"sy", "di", "do", "|", "<<", "!", "/", "~"}) {
+    for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      // "symbol" and "diacritics" name no program.
+      const char next = at + 2 < lower.size() ? lower[at + 2] : '\0';
+      if ((word[0] == 's' && word[1] == 'y' && next == 'm') || (word[0] == 'd' && word[1] == 'i' && next == 'a')) continue;
+      return true;
+    }
+  }
+  for (size_t at = lower.find('$'); at != std::string::npos; at = lower.find('$', at + 1)) {
+    if (at + 1 >= lower.size() || lower[at + 1] < '1' || lower[at + 1] > '9') return true;
   }
   int digits = 0;
   for (char c : text) {
@@ -100,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < entry.nets->len; i++) FUZZ_CHECK(entry.nets->nets[i] != nullptr);
   }
   iy_release_stacks();
+  iy_free_aliases();
+  iy_undefine_all();
   iy_release_scanner();
   release_regex_scanner();
   EmptyDirectory(WorkDirectory());

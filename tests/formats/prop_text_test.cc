@@ -4,6 +4,8 @@
 // sequences.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <memory>
 #include <random>
@@ -263,6 +265,32 @@ TEST_F(PropTextTest, ReadingStopsAfterEndAndOnNullArguments) {
   fclose(unreadable);
   ASSERT_EQ(text_test::errors_seen.size(), 1u);
   EXPECT_EQ(text_test::errors_seen[0], "read_net_properties: reading the input failed.");
+}
+
+// The stream is left right after "END;", whether it can seek (a file) or
+// not (a pipe), so that its reader goes on with what follows; the lines
+// the list took are counted.
+TEST_F(PropTextTest, TheRestOfTheStreamStaysUnread) {
+  const std::string text = "A: 1\nB: \"two%\nlines\"\nEND;\nrest 1\nrest 2\n";
+  for (bool pipe_stream : {false, true}) {
+    int ends[2] = {-1, -1};
+    FILE *stream = FileOf(text);
+    if (pipe_stream) {
+      ASSERT_EQ(pipe(ends), 0);
+      ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      close(ends[1]);
+      fclose(stream);
+      stream = fdopen(ends[0], "r");
+    }
+    NetPtr net(null_fsm());
+    EXPECT_EQ(read_net_properties(stream, net.get()), 0);
+    EXPECT_EQ(DescribeAll(net.get()), "A=i1;B=s\"two\nlines\";") << pipe_stream;
+    EXPECT_EQ(read_net_properties_line_count(), 4) << pipe_stream;
+    std::string rest;
+    for (int c = fgetc(stream); c != EOF; c = fgetc(stream)) rest += static_cast<char>(c);
+    EXPECT_EQ(rest, "rest 1\nrest 2\n") << pipe_stream;
+    fclose(stream);
+  }
 }
 
 TEST_F(PropTextTest, LongValuesAndDeepNestingReadBack) {

@@ -17,6 +17,7 @@
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
+#include "tools/interactive/aliases.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"
@@ -87,10 +88,9 @@ void iy_command_loop(FSM_CONTEXT *context) {
     if (source_unwinding) return;
     const int kind = iy_current_source != nullptr ? iy_current_source->kind : IY_SOURCE_CONSOLE;
     if (code == IY_PARSE_RESYNC) {
+      // An alias call was refused: what the refusal raised decides below.
       reset_regex_mode();
-      continue;
-    }
-    if (code == IY_PARSE_FAILED) {
+    } else if (code == IY_PARSE_FAILED) {
       if (kind == IY_SOURCE_FILE || (kind == IY_SOURCE_CONSOLE && !fsm_settings.interactive)) {
         iy_script_error(context);
         return;
@@ -120,6 +120,7 @@ void iy_run_string(const char *text, FSM_CONTEXT *context) {
   }
   iy_command_loop(context);
   iy_close_source(previous, &source);
+  if (iy_alias_aborted()) reset_regex_mode();
 }
 
 void iy_source(const IY_REQUEST *request, FSM_CONTEXT *context) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "calculus/complement.h"
 #include "calculus/compose.h"
@@ -20,17 +21,24 @@
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
+#include "core/char_print.h"
 #include "core/config.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/fat_string.h"
 #include "core/label_map.h"
 #include "core/memory.h"
+#include "core/prop_text.h"
 #include "formats/definitions.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
+#include "formats/user_functions.h"
+#include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
+#include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/operation_adaptors.h"
 #include "tools/interactive/operation_drivers.h"
 #include "tools/interactive/stack_table.h"
 
@@ -446,6 +454,12 @@ const UnaryRoute kUnaryRoutes[] = {
     {"substring net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return substring_fsm(n, copy, m); }},
     {"upper-side net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return upper_fsm(n, copy, m); }},
     {"zero-plus net", [](NETWORK *n, int copy, int m, FSM_CONTEXT *) { return zero_plus_fsm(n, copy, m); }},
+    {"compact sigma", iy_compact_sigma},
+    {"cleanup net", iy_cleanup_net},
+    {"label net", iy_label_net},
+    {"sigma net", iy_sigma_net},
+    {"sort net", iy_sort_net},
+    {"twosided flag-diacritics", iy_twosided_flags},
 };
 
 // "minus net" is the top minus the second; "ignore net" is the top with
@@ -817,14 +831,377 @@ int parse_network_command(FSM_CONTEXT *context) {
   return -1;
 }
 
-// A word in command position that no pattern accepts: an alias call; no
-// aliases exist in this build.
-int unknown_word(void) {
+// ---- Definitions, aliases and the operations that carry arguments ----
+
+// The symbol of a list item: a word, a quoted text, 0 (EPSILON), ? (OTHER)
+// or another digit. NO_LABEL for a token that is no item.
+uint32_t item_symbol(int token) {
+  uint32_t id = NO_LABEL;
+  if (token == TK_WORD || (token == TK_DIGIT && strcmp(iy_token_text(), "0") != 0)) {
+    if (!iy_intern_name(iy_token_text(), &id)) return NO_LABEL;
+  } else if (token == TK_DIGIT) {
+    id = EPSILON;
+  } else if (token == TK_QUESTION) {
+    id = OTHER;
+  } else if (token == TK_QUOTED) {
+    // The decoded text lives in the decoder's buffer.
+    FAT_STRING name = quoted_to_fstring(iy_raw_token_text());
+    if (name == nullptr || intern_symbol(&id, name) != 0) id = NO_LABEL;
+  }
+  return id;
+}
+
+// An item, or with pairs allowed two items joined by ':'. *token is the
+// item's first token and gets the token after the label.
+uint32_t parse_label(int *token, bool pairs) {
+  const uint32_t upper = item_symbol(*token);
+  if (upper == NO_LABEL) return NO_LABEL;
+  *token = interface_lex();
+  if (!pairs || *token != TK_COLON) return upper;
+  const uint32_t lower = item_symbol(interface_lex());
+  uint32_t pair = NO_LABEL;
+  if (lower == NO_LABEL || intern_label_pair(upper, lower, &pair) != 0) return NO_LABEL;
+  *token = interface_lex();
+  return pair;
+}
+
+// Adds id to a label-form list; EPSILON, which sigma_add_to leaves out,
+// is a new item 0.
+void add_list_item(ALPH *list, uint32_t id) {
+  if (id != EPSILON) {
+    sigma_add_to(id, list);
+  } else if (!sigma_member(list, EPSILON)) {
+    adjust_alph_size(list, list->len + 1);
+  }
+}
+
+// The symbols of a quoted range text, triples x-y.
+void add_range(ALPH *list) {
+  const FAT_CHAR *decoded = quoted_to_fstring(iy_raw_token_text());
+  FAT_STRING text = decoded != nullptr ? copy_fat_string(decoded) : nullptr;
+  for (size_t i = 0; text != nullptr && text[i] != 0 && text[i + 1] != 0 && text[i + 2] != 0; i += 3) {
+    for (FAT_CHAR c = text[i]; c <= text[i + 2]; c++) {
+      const FAT_CHAR name[2] = {c, 0};
+      uint32_t id = NO_LABEL;
+      if (intern_symbol(&id, const_cast<FAT_CHAR *>(name)) == 0) sigma_add_to(id, list);
+      if (c == 0x10FFFF) break;
+    }
+  }
+  vantle_free(text);
+}
+
+// The end of a list command: a line end, or ';' (with its line end).
+bool list_end(int token) {
+  if (token == TK_LIST_END) {
+    const char *raw = iy_raw_token_text();
+    const size_t length = strlen(raw);
+    if (length == 0 || (raw[length - 1] != '\n' && raw[length - 1] != '\r')) iy_continued_line = 1;
+    return true;
+  }
+  if (!is_end(token)) return false;
+  finish_end(token);
+  return true;
+}
+
+// substitute symbol LIST for SYMBOL, substitute label LIST for LABEL,
+// substitute defined NAME for LABEL.
+int parse_substitute(FSM_CONTEXT *context) {
+  const bool defined = is_command("substitute defined");
+  const bool labels = !is_command("substitute symbol");
+  iy_set_mode(MODE_LIST_ITEMS);
+  int token = interface_lex();
+  ALPH *list = nullptr;
+  uint32_t name = NO_LABEL;
+  auto fail = [&](int t) {
+    free_alph(list);
+    return syntax_error(t);
+  };
+  if (defined) {
+    if (token != TK_WORD || !iy_intern_name(iy_token_text(), &name)) return fail(token);
+    token = interface_lex();
+  } else if (token == TK_NOTHING) {
+    token = interface_lex();
+  } else {
+    list = make_alph(ALPH_LABEL_FORM, 0);
+    while (token != TK_FOR) {
+      if (token == TK_COMMA) {
+        token = interface_lex();
+      } else if (token == TK_RANGE) {
+        add_range(list);
+        token = interface_lex();
+      } else {
+        const int first = token;
+        const uint32_t id = parse_label(&token, labels);
+        if (id == NO_LABEL) return fail(first);
+        add_list_item(list, id);
+      }
+    }
+  }
+  if (token != TK_FOR) return fail(token);
+  token = interface_lex();
+  const uint32_t target = parse_label(&token, labels);
+  if (target == NO_LABEL || !list_end(token)) return fail(token);
+  iy_op_id = target;
+  iy_op_list = list;
+  iy_op_name = name;
+  iy_unary_op(defined ? iy_substitute_defined : (labels ? iy_substitute_label : iy_substitute_symbol), context);
+  iy_op_list = nullptr;
+  free_alph(list);
+  return IY_PARSE_RAN;
+}
+
+// One word argument, then the end.
+int parse_word_operation(IY_UNARY_OPERATION operation, FSM_CONTEXT *context) {
+  int token = interface_lex();
+  if (token != TK_WORD && token != TK_QUOTED) return syntax_error(token);
+  char *word = copy_text(iy_token_text());
+  int code = 0;
+  if (!parse_bare_end(&code)) {
+    vantle_free(word);
+    return code;
+  }
+  iy_op_arg = word;
+  iy_unary_op(operation, context);
+  iy_op_arg = nullptr;
+  vantle_free(word);
+  return IY_PARSE_RAN;
+}
+
+// add properties [< FILE], read properties [FILE]: without a file the
+// lines come from the console or the script.
+int parse_properties(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  char *file = nullptr;
+  if (token == TK_IN_NAME) {
+    file = expand_file_name(iy_file_name());
+    token = interface_lex();
+  }
+  if (!is_end(token)) {
+    vantle_free(file);
+    return syntax_error(token);
+  }
+  finish_end(token);
+  iy_op_arg = file != nullptr ? file : "stdin";
+  iy_unary_op(is_command("add properties") ? iy_add_properties : iy_read_properties, context);
+  iy_op_arg = nullptr;
+  vantle_free(file);
+  return IY_PARSE_RAN;
+}
+
+int parse_adaptor_command(FSM_CONTEXT *context) {
+  int code = 0;
+  if (is_command("substitute symbol") || is_command("substitute label") || is_command("substitute defined")) {
+    return parse_substitute(context);
+  }
+  if (is_command("name net")) return parse_word_operation(iy_name_net, context);
+  if (is_command("eliminate flag")) return parse_word_operation(iy_eliminate_flag, context);
+  if (is_command("add properties") || is_command("read properties")) return parse_properties(context);
+  if (is_command("compile-replace lower") || is_command("compile-replace upper")) {
+    if (!parse_bare_end(&code)) return code;
+    iy_op_id = is_command("compile-replace lower") ? 1 : 0;
+    iy_unary_op(iy_compile_replace, context);
+    iy_op_id = 0;
+    return IY_PARSE_RAN;
+  }
+  if (is_command("write properties")) {
+    char *name = nullptr;
+    long number = -1;
+    int status = parse_net_arguments(true, &name, &number, &code);
+    if (status < 0) return code;
+    if (status != 0) return status;
+    if (output_ready()) {
+      NETWORK *net = chosen_net(context, name, number);
+      if (net != nullptr) print_net_properties(net, output_stream);
+    }
+    vantle_free(name);
+    close_output();
+    return IY_PARSE_RAN;
+  }
+  if (is_command("print name")) {
+    int status = parse_output(interface_lex(), &code);
+    if (status < 0) return code;
+    if (status != 0) return status;
+    if (output_ready()) iy_print_name(output_stream);
+    close_output();
+    return IY_PARSE_RAN;
+  }
+  return -1;
+}
+
+// define NAME [expression], define f(params) body.
+int parse_define(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  if (token == TK_FUNCTION_NAME) {
+    std::string name = std::string(iy_token_text()) + "(";
+    if (!iy_skip_character('(')) return syntax_error(token);
+    iy_set_mode(MODE_LIST_ITEMS);
+    LAB_VECTOR *parameters = make_lab_vector(4);
+    for (token = interface_lex(); token != TK_RPAREN; token = interface_lex()) {
+      if (token == TK_COMMA) continue;
+      const uint32_t id = item_symbol(token);
+      if (id == NO_LABEL) {
+        free_lab_vector(parameters);
+        return syntax_error(token);
+      }
+      append_to_lab_vector(parameters, id);
+    }
+    iy_set_mode(MODE_FUNCTION_BODY);
+    token = interface_lex();
+    uint32_t function = NO_LABEL;
+    if (token != TK_FUNCTION_BODY || !iy_intern_name(name.c_str(), &function)) {
+      free_lab_vector(parameters);
+      return syntax_error(token);
+    }
+    if (define_function(copy_text(iy_token_text()), function, parameters) != 0) iy_mark_failed();
+    return IY_PARSE_RAN;
+  }
+  if (token != TK_WORD) return syntax_error(token);
+  char *name = copy_text(iy_token_text());
+  token = interface_lex();
+  if (is_end(token)) {
+    finish_end(token);
+    iy_define(iy_pop(), name);
+    vantle_free(name);
+    return IY_PARSE_RAN;
+  }
+  if (token != TK_UNEXPECTED && token != TK_PIPE) unput_token();
+  const int before = iy_stack_size();
+  const int32_t verbose = fsm_settings.verbose;
+  fsm_settings.verbose = 0;
+  iy_read_regex(context, name, 1);
+  fsm_settings.verbose = verbose;
+  if (fsm_settings.regex_error_count != 0 || iy_stack_size() == before) {
+    if (iy_stack_size() > before) free_network(iy_pop());
+    report_warning("Cannot define %s.", name);
+    iy_mark_failed();
+    // As for "read regex": a script that stops names the whole line.
+    if (fsm_settings.error_flag) drop_rest_of_line();
+  } else {
+    iy_define(iy_pop(), name);
+  }
+  vantle_free(name);
+  return IY_PARSE_RAN;
+}
+
+// A name of "undefine" or "write definition": a word, or a function name
+// with its "(". Null for any other token.
+char *definition_name(int token) {
+  if (token == TK_WORD) return copy_text(iy_token_text());
+  if (token != TK_FUNCTION_NAME || !iy_skip_character('(')) return nullptr;
+  std::string name = std::string(iy_token_text()) + "(";
+  return copy_text(name.c_str());
+}
+
+int parse_undefine(void) {
+  int token = interface_lex();
+  if (token == TK_ALL) {
+    iy_undefine_all();
+    end_or_too_many(interface_lex());
+    return IY_PARSE_RAN;
+  }
+  char *name = definition_name(token);
+  if (name == nullptr) return syntax_error(token);
+  for (; name != nullptr; name = definition_name(token)) {
+    iy_undefine(name);
+    vantle_free(name);
+    token = interface_lex();
+  }
+  end_or_too_many(token);
+  return IY_PARSE_RAN;
+}
+
+// A command that prints on its output: the output, then the listing.
+int parse_listing(void (*print)(FILE *out)) {
+  int code = 0;
+  int status = parse_output(interface_lex(), &code);
+  if (status < 0) return code;
+  if (status != 0) return status;
+  if (output_ready()) print(output_stream);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+int parse_alias(void) {
+  int token = interface_lex();
+  if (token != TK_WORD) {
+    int code = 0;
+    int status = parse_output(token, &code);
+    if (status < 0) return code;
+    if (status != 0) return status;
+    if (output_ready()) iy_print_aliases(output_stream);
+    close_output();
+    return IY_PARSE_RAN;
+  }
+  char *name = copy_text(iy_token_text());
+  char *body = iy_read_rest_of_line();
+  iy_save_alias(body, name);
+  vantle_free(body);
+  vantle_free(name);
+  return IY_PARSE_RAN;
+}
+
+int parse_definition_command(FSM_CONTEXT *context) {
+  int code = 0;
+  if (is_command("define")) return parse_define(context);
+  if (is_command("undefine")) return parse_undefine();
+  if (is_command("write definition")) {
+    iy_set_mode(MODE_ATOMI);
+    int token = interface_lex();
+    char *name = definition_name(token);
+    if (name == nullptr) return syntax_error(token);
+    int status = parse_output(interface_lex(), &code);
+    if (status == 0 && output_ready()) iy_write_definition(name, output_stream);
+    vantle_free(name);
+    if (status < 0) return code;
+    if (status != 0) return status;
+    close_output();
+    return IY_PARSE_RAN;
+  }
+  if (is_command("write definitions")) return parse_listing(iy_write_definitions);
+  if (is_command("print defined")) return parse_listing(iy_print_defined);
+  if (is_command("print aliases")) return parse_listing(iy_print_aliases);
+  if (is_command("alias")) return parse_alias();
+  if (is_command("save defined") || is_command("load defined")) {
+    const bool save = is_command("save defined");
+    int token = interface_lex();
+    if (token != (save ? TK_OUT_NAME : TK_IN_NAME)) return syntax_error(token);
+    char *file = copy_text(iy_file_name());
+    if (!parse_bare_end(&code)) {
+      vantle_free(file);
+      return code;
+    }
+    if (save) {
+      iy_save_defined(file);
+    } else {
+      iy_load_defined(file);
+    }
+    vantle_free(file);
+    return IY_PARSE_RAN;
+  }
+  return -1;
+}
+
+// A word in command position that no pattern accepts: an alias call.
+int alias_call(void) {
+  char *name = iy_read_alias_name();
+  const char *body = name != nullptr ? iy_find_alias(name) : nullptr;
+  if (body == nullptr) {
+    report_warning("command '%s' not found", name != nullptr ? name : "");
+    vantle_free(name);
+    return error_tail(false);
+  }
+  vantle_free(name);
+  // The body may be replaced while it runs.
+  char *text = copy_text(body);
   char *args[10] = {};
-  iy_read_alias_arguments(args, 1);
-  report_warning("command '%s' not found", args[1] != nullptr ? args[1] : "");
-  for (char *arg : args) vantle_free(arg);
-  return error_tail(false);
+  const int count = iy_highest_alias_argument(text);
+  const int prompting = console_prompting;
+  iy_read_alias_arguments(args, count);
+  iy_run_alias(text, args, count);
+  vantle_free(text);
+  iy_set_console_prompting(prompting);
+  iy_continued_line = 1;
+  return iy_alias_aborted() ? IY_PARSE_RESYNC : IY_PARSE_RAN;
 }
 
 int answer_end_of_input(void) {
@@ -894,9 +1271,9 @@ int interface_parse(FSM_CONTEXT *context) {
   if (token == TK_IF || token == TK_ELSE || token == TK_ENDIF) {
     // No conditionals in this build: the word is read whole.
     unput_token();
-    return unknown_word();
+    return alias_call();
   }
-  if (token == TK_UNEXPECTED) return unknown_word();
+  if (token == TK_UNEXPECTED) return alias_call();
   if (token < IY_COMMAND_TOKEN_BASE || iy_current_command == nullptr) return syntax_error(token);
   if (is_command("echo")) return parse_echo();
   if (is_command("set")) return parse_set(context);
@@ -906,7 +1283,11 @@ int interface_parse(FSM_CONTEXT *context) {
   if (is_command("read regex")) return parse_regex(context);
   if (is_command("print directory")) return parse_print_directory();
   if (is_command("print file-info")) return parse_print_file_info(context);
-  const int code = parse_network_command(context);
+  int code = parse_network_command(context);
+  if (code != -1) return code;
+  code = parse_definition_command(context);
+  if (code != -1) return code;
+  code = parse_adaptor_command(context);
   if (code != -1) return code;
   return not_available();
 }

@@ -167,6 +167,13 @@ char *iy_read_body_line(void);
 // is left); new texts (vantle_free), unused slots null. Returns the summed
 // length of the words.
 int iy_read_alias_arguments(char *args[10], int count);
+// The word in command position that no command pattern took (a run of
+// characters other than blank, tab, line end, ';' and '|', or a quoted
+// text), or null when none stands there; a new text (vantle_free).
+char *iy_read_alias_name(void);
+// Consumes c when it is the next character (1), else leaves the input as
+// it was (0).
+int iy_skip_character(int c);
 // The last token as a file name: leading blanks skipped, trailing blanks
 // and ';' removed, one pair of surrounding double quotes removed. Two
 // buffers are used in turn, so two names stay valid at once.
@@ -184,6 +191,16 @@ int iy_line_number(void);
 // follow what it read, and the mode becomes COMMAND.
 void iy_lend_line_to_regex(void);
 void iy_take_back_line(void);
+
+// Lends what follows the current command in the current source to
+// reader, which takes from the stream it is given what it needs and
+// leaves the stream right after that (as read_net_properties does);
+// scanning then goes on from there, and the source's line count grows by
+// the lines reader returns. A file, a pipe or standard input is lent
+// itself, with the bytes the scanner holds unread pushed back in front of
+// it first, so that nothing is sought; a string source is lent as a
+// memory stream over its unread text.
+void iy_lend_stream(int (*reader)(FILE *stream, void *data), void *data);
 
 // Refreshes cached parse tables after new symbols and clears the
 // library's new-symbols flag.

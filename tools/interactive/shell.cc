@@ -17,6 +17,7 @@
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "tools/common/banner.h"
+#include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
@@ -118,6 +119,7 @@ void iy_init(void) {
 }
 
 void iy_cleanup(void) {
+  iy_free_aliases();
   iy_release_apply();
   iy_release_stacks();
   iy_release_scanner();

@@ -149,4 +149,38 @@ TEST(KelvoAtATerminal, EndOfInputAsksBeforeLeaving) {
   EXPECT_EQ(terminal.Finish(), 0);
 }
 
+// At the console an alias body is typed after "alias> " prompts, and
+// property lines after "Use ^Z to terminate input." up to the end of
+// input, after which the prompt comes back.
+TEST(KelvoAtATerminal, AliasBodiesAndPropertyLinesAreTyped) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("alias two\r");
+  ASSERT_TRUE(terminal.Expect("alias> "));
+  terminal.Send("echo one\r");
+  ASSERT_TRUE(terminal.Expect("alias> "));
+  terminal.Send("echo two\r");
+  ASSERT_TRUE(terminal.Expect("alias> "));
+  terminal.Send("END;\r");
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("two\r");
+  ASSERT_TRUE(terminal.Expect("one\r\ntwo \r\n"));
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("regex a;\r");
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("add properties\r");
+  ASSERT_TRUE(terminal.Expect("Use ^Z to terminate input.\r\n"));
+  terminal.Send("K: 1\r");
+  terminal.Send("\x04");
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("write properties\r");
+  ASSERT_TRUE(terminal.Expect("K: 1\r\n"));
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("bye."));
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
 }  // namespace
