@@ -7,15 +7,14 @@
 //   lexicon_bench --long            one long expression entry: 100, 200 and 400 KB of
 //                                   letters, of distinct symbols, and 500, 1,000 and
 //                                   2,000 nested containments ($$...$a); no list needed
+//   lexicon_bench --tagged LIST FILE [STEP]
+//                                   writes the tagged lexicon source of lines 1,
+//                                   1 + STEP, 1 + 2 STEP, ... of LIST (default every
+//                                   line) to FILE and measures nothing
 //
 // LIST is a word list (one word a line, UTF-8; default /usr/share/dict/polish).
-// The lexicon source is written at run time: each word of more than three
-// characters is cut before its last three; stems that take the same set of
-// endings share one continuation class; LEXICON Root lists each stem with
-// its class and each shorter word with #; each class lists its endings,
-// continued by #. Characters the syntax reserves, "0", and forms that are
-// keywords are escaped with "%". The language is the word list's, so both
-// networks have the same size.
+// The lexicon source is written at run time (bench/lexicon_source.h); its
+// language is the word list's, so both networks have the same size.
 //
 // Each line gives states, arcs, seconds, the peak resident memory the step
 // added (MiB) and the peak bytes per entry (or per word); --long adds the
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/lexicon_source.h"
 #include "bench/word_list.h"
 #include "core/context.h"
 #include "core/network.h"
@@ -40,6 +40,10 @@
 
 namespace {
 
+using bench::Lexicon;
+using bench::make_lexicon;
+using bench::write_lexicon;
+
 struct Figures {
   int32_t states = 0;
   int32_t arcs = 0;
@@ -47,107 +51,6 @@ struct Figures {
   double cpu_seconds = 0;  // the step's processor time (a loaded machine stretches seconds, not this)
   double peak_mib = 0;
 };
-
-// The bytes of each UTF-8 character of a word (a byte that starts no
-// legal sequence alone).
-std::vector<std::string> characters(const unsigned char *text, uint32_t length) {
-  std::vector<std::string> out;
-  const unsigned char *at = text, *end = text + length;
-  while (at < end) {
-    const unsigned char *from = at;
-    bench::decode_utf8(at, end);
-    out.emplace_back(reinterpret_cast<const char *>(from), at - from);
-  }
-  return out;
-}
-
-bool keyword_p(const std::string &form) {
-  static const char *const keywords[] = {"END",         "LEXICON",     "Lexicon",          "Multichar_Symbols",
-                                         "Definitions", "DEFINITIONS", "MULTICHAR_SYMBOLS"};
-  for (const char *k : keywords)
-    if (form == k) return true;
-  return false;
-}
-
-std::string escape(const std::vector<std::string> &chars, size_t from, size_t to) {
-  std::string form;
-  for (size_t i = from; i < to; i++) {
-    const std::string &c = chars[i];
-    if (c.size() == 1 && strchr("!\":;<>% \t0", c[0]) != nullptr) form += '%';
-    form += c;
-  }
-  if (keyword_p(form)) form = "%" + form;
-  return form;
-}
-
-struct Lexicon {
-  std::vector<std::string> root;            // "form class" of each Root entry
-  std::vector<std::vector<std::string>> classes;  // endings of each class
-  std::vector<int32_t> stem_class;          // class of each Root entry, -1 for #
-};
-
-Lexicon make_lexicon(const bench::WordList &list) {
-  std::map<std::string, std::vector<std::string>> endings_of_stem;
-  std::vector<std::string> short_words;
-  std::string previous;
-  bool first = true;
-  for (const bench::WordList::Word &word : list.words()) {
-    std::string text(reinterpret_cast<const char *>(list.text(word)), word.length);
-    if (!first && text == previous) continue;
-    first = false;
-    previous = text;
-    const std::vector<std::string> chars = characters(list.text(word), word.length);
-    if (chars.size() > 3)
-      endings_of_stem[escape(chars, 0, chars.size() - 3)].push_back(escape(chars, chars.size() - 3, chars.size()));
-    else
-      short_words.push_back(escape(chars, 0, chars.size()));
-  }
-  Lexicon lexicon;
-  std::map<std::vector<std::string>, int32_t> class_of_endings;
-  for (auto &[stem, endings] : endings_of_stem) {
-    std::sort(endings.begin(), endings.end());
-    endings.erase(std::unique(endings.begin(), endings.end()), endings.end());
-    auto [it, added] = class_of_endings.emplace(endings, static_cast<int32_t>(lexicon.classes.size()));
-    if (added) lexicon.classes.push_back(endings);
-    lexicon.root.push_back(stem);
-    lexicon.stem_class.push_back(it->second);
-  }
-  for (std::string &word : short_words) {
-    lexicon.root.push_back(word);
-    lexicon.stem_class.push_back(-1);
-  }
-  return lexicon;
-}
-
-// Writes the lexicon of every step-th Root entry; returns the entry count.
-int64_t write_lexicon(const Lexicon &lexicon, size_t step, const char *path) {
-  FILE *out = fopen(path, "w");
-  if (out == nullptr) {
-    perror(path);
-    exit(1);
-  }
-  int64_t entries = 0;
-  std::vector<bool> used(lexicon.classes.size(), false);
-  fputs("LEXICON Root\n", out);
-  for (size_t i = 0; i < lexicon.root.size(); i += step) {
-    const int32_t c = lexicon.stem_class[i];
-    if (c >= 0) {
-      used[c] = true;
-      fprintf(out, "%s C%d ;\n", lexicon.root[i].c_str(), c);
-    } else {
-      fprintf(out, "%s # ;\n", lexicon.root[i].c_str());
-    }
-    entries++;
-  }
-  for (size_t c = 0; c < lexicon.classes.size(); c++) {
-    if (!used[c]) continue;
-    fprintf(out, "LEXICON C%zu\n", c);
-    for (const std::string &ending : lexicon.classes[c]) fprintf(out, "%s # ;\n", ending.c_str());
-    entries += static_cast<int64_t>(lexicon.classes[c].size());
-  }
-  fclose(out);
-  return entries;
-}
 
 // Runs the step in a child process, so that every step starts from the
 // same heap (cell heaps keep what a step freed for the next one).
@@ -285,6 +188,20 @@ int main(int argc, char **argv) {
     const int status = long_expressions(source);
     unlink(source);
     return status;
+  }
+  if (strcmp(mode, "--tagged") == 0) {
+    if (argc < 4) {
+      fprintf(stderr, "usage: %s --tagged LIST FILE [STEP]\n", argv[0]);
+      return 2;
+    }
+    const size_t step = argc > 4 ? strtoul(argv[4], nullptr, 10) : 1;
+    bench::WordList list;
+    if (!list.read(argv[2], step > 0 ? step : 1)) return 1;
+    const Lexicon lexicon = make_lexicon(list, true);
+    printf("%s: %zu Root entries, %zu classes, %zu words\n", argv[3], lexicon.root.size(), lexicon.classes.size(),
+           list.words().size());
+    write_lexicon(lexicon, 1, argv[3]);
+    return 0;
   }
   const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
   init_fsm_context();
