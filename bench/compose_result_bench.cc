@@ -19,7 +19,9 @@
 //     line (the composition) and from there on (the minimization). Last
 //     line:
 //       source_states=N source_arcs=M rules=K compose_s=S compose_states=N compose_arcs=M
-//       min_s=S states=N arcs=M paths=P peak_mib=P
+//       min_s=S states=N arcs=M paths=P peak_mib=P compose_cpu_s=S min_cpu_s=S
+//     (the _cpu_s figures: the process's processor time of each phase,
+//     steadier than wall time on a shared machine).
 //
 // The pair set F: x:x for every lower symbol x of SOURCE but ^, and ^:0,
 // #:0, k:c, g:z, t:c, d:z, r:ż, ł:l, y:i, 0:j; every rule has every pair of
@@ -298,7 +300,7 @@ int write_data(const char *list_path, const std::string &dir, size_t step) {
 
 // What the composition writes on standard output, and when each line ended.
 std::string printed;
-std::vector<double> line_ends;
+std::vector<double> line_ends, line_cpu_ends;
 int (*library_vfprintf)(FILE *, const char *, va_list) = nullptr;
 
 int capture_vfprintf(FILE *stream, const char *format, va_list args) {
@@ -306,7 +308,10 @@ int capture_vfprintf(FILE *stream, const char *format, va_list args) {
   char text[512];
   const int n = vsnprintf(text, sizeof text, format, args);
   for (const char *c = text; *c != 0; c++)
-    if (*c == '\n') line_ends.push_back(now_seconds());
+    if (*c == '\n') {
+      line_ends.push_back(now_seconds());
+      line_cpu_ends.push_back(bench::cpu_seconds());
+    }
   printed += text;
   return n;
 }
@@ -341,9 +346,9 @@ int run_compose(const std::string &dir, const std::string &rules_name) {
 
   library_vfprintf = io_hooks.vfprintf_hook;
   io_hooks.vfprintf_hook = capture_vfprintf;
-  const double t0 = now_seconds();
+  const double t0 = now_seconds(), cpu0 = bench::cpu_seconds();
   NETWORK *result = full_compose_lexicon_fst(source, rules, 0);
-  const double t2 = now_seconds();
+  const double t2 = now_seconds(), cpu2 = bench::cpu_seconds();
   io_hooks.vfprintf_hook = library_vfprintf;
   fflush(stderr);
   dup2(kept, fileno(stderr));
@@ -357,12 +362,12 @@ int run_compose(const std::string &dir, const std::string &rules_name) {
   long long compose_states, compose_arcs, compose_paths, states, arcs, paths;
   size_of(printed.substr(0, first_end), &compose_states, &compose_arcs, &compose_paths);
   size_of(printed.substr(first_end + 1), &states, &arcs, &paths);
-  const double t1 = line_ends[0];
+  const double t1 = line_ends[0], cpu1 = line_cpu_ends[0];
   bench::line("compose",
               "source_states=%d source_arcs=%d rules=%d compose_s=%.3f compose_states=%lld compose_arcs=%lld "
-              "min_s=%.3f states=%lld arcs=%lld paths=%lld peak_mib=%.1f",
+              "min_s=%.3f states=%lld arcs=%lld paths=%lld peak_mib=%.1f compose_cpu_s=%.3f min_cpu_s=%.3f",
               source_states, source_arcs, rules->len, t1 - t0, compose_states, compose_arcs, t2 - t1, states, arcs,
-              paths, bench::peak_kib() / 1024.0);
+              paths, bench::peak_kib() / 1024.0, cpu1 - cpu0, cpu2 - cpu1);
   free_network(result);
   free_nv_and_nets(sources);
   free_nv_and_nets(rules);

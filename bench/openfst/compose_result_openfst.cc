@@ -8,7 +8,7 @@
 // Determinize and Minimize. The paths of the (acyclic) result are counted
 // afterwards. Last line:
 //   source_states=N source_arcs=M rules=K compose_s=S compose_states=N compose_arcs=M
-//   min_s=S states=N arcs=M paths=P peak_mib=P
+//   min_s=S states=N arcs=M paths=P peak_mib=P compose_cpu_s=S min_cpu_s=S
 // Built by bench/compare_openfst.sh only.
 #include <fst/fstlib.h>
 
@@ -108,7 +108,7 @@ int main(int argc, char **argv) {
   const size_t source_arcs = count_arcs(lexicon);
   fst::ArcSort(&lexicon, fst::OLabelCompare<StdArc>());
 
-  const double t0 = bench::now_seconds();
+  const double t0 = bench::now_seconds(), cpu0 = bench::cpu_seconds();
   fst::EncodeMapper<StdArc> labels(fst::kEncodeLabels, fst::ENCODE);
   StdVectorFst together = rules[0];
   fst::Encode(&together, &labels);
@@ -133,7 +133,7 @@ int main(int argc, char **argv) {
   fst::Concat(&framed, edge);
   StdVectorFst result;
   fst::Compose(framed, together, &result);
-  const double t1 = bench::now_seconds();
+  const double t1 = bench::now_seconds(), cpu1 = bench::cpu_seconds();
   const long compose_states = result.NumStates();
   const size_t compose_arcs = count_arcs(result);
 
@@ -144,10 +144,11 @@ int main(int argc, char **argv) {
   fst::Determinize(result, &determinized);
   fst::Minimize(&determinized);
   fst::Decode(&determinized, pairs);
-  const double t2 = bench::now_seconds();
+  const double t2 = bench::now_seconds(), cpu2 = bench::cpu_seconds();
   printf("source_states=%ld source_arcs=%zu rules=%zu compose_s=%.3f compose_states=%ld compose_arcs=%zu min_s=%.3f "
-         "states=%d arcs=%zu paths=%llu peak_mib=%.1f\n",
+         "states=%d arcs=%zu paths=%llu peak_mib=%.1f compose_cpu_s=%.3f min_cpu_s=%.3f\n",
          source_states, source_arcs, rules.size(), t1 - t0, compose_states, compose_arcs, t2 - t1,
-         determinized.NumStates(), count_arcs(determinized), count_paths(determinized), bench::peak_kib() / 1024.0);
+         determinized.NumStates(), count_arcs(determinized), count_paths(determinized), bench::peak_kib() / 1024.0,
+         cpu1 - cpu0, cpu2 - cpu1);
   return 0;
 }
