@@ -53,12 +53,16 @@ compare_compose_result() {
          "RESULT $(field states "$our_line") states, $(field arcs "$our_line") arcs, $(field paths "$our_line") paths"
     versus composition "$(ours_min compose_s)" "$(theirs_min compose_s)" s "goal 0.5"
     versus minimization "$(ours_min min_s)" "$(theirs_min min_s)" s "goal 0.5"
+    versus "composition (processor time)" "$(ours_min compose_cpu_s)" "$(theirs_min compose_cpu_s)" s
+    versus "minimization (processor time)" "$(ours_min min_cpu_s)" "$(theirs_min min_cpu_s)" s
     versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB "goal 1.0, aim 0.5"
     ours_s=$(awk -v c="$(ours_min compose_s)" -v m="$(ours_min min_s)" 'BEGIN { printf "%.3f", c + m }')
-    per_arc=$(awk -v s="$ours_s" -v a="$(field arcs "$our_line")" 'BEGIN { printf "%.3f", s * 1e6 / a }')
+    # Per arc from processor time, which other work on the machine disturbs less.
+    per_arc=$(awk -v c="$(ours_min compose_cpu_s)" -v m="$(ours_min min_cpu_s)" -v a="$(field arcs "$our_line")" \
+                'BEGIN { printf "%.3f", (c + m) * 1e6 / a }')
     if [[ $list == "$english" ]]; then
       [[ $step == 4 ]] && quarter=$per_arc
-      echo "   ours: $per_arc us per RESULT arc; over the quarter list's: $(ratio "$per_arc" "$quarter") (goal at most 1.3)"
+      echo "   ours: $per_arc us (processor) per RESULT arc; over the quarter list's: $(ratio "$per_arc" "$quarter") (goal at most 1.3)"
     fi
     local nine=() run nine_s
     for ((run = 1; run <= runs; run++)); do

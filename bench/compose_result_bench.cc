@@ -87,6 +87,29 @@ uint32_t pair_label(uint32_t upper, uint32_t lower) {
   return id;
 }
 
+// Sends the stream's descriptor to /dev/null while it lives.
+class Muted {
+ public:
+  explicit Muted(FILE *stream) : stream_(stream) {
+    fflush(stream_);
+    kept_ = dup(fileno(stream_));
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, fileno(stream_));
+    close(null);
+  }
+  ~Muted() {
+    fflush(stream_);
+    dup2(kept_, fileno(stream_));
+    close(kept_);
+  }
+  Muted(const Muted &) = delete;
+  Muted &operator=(const Muted &) = delete;
+
+ private:
+  FILE *stream_;
+  int kept_;
+};
+
 // A rule under construction: the arcs and bans each state names; the
 // pairs an open state does not name go to state 0 (S).
 class Rule {
@@ -233,20 +256,13 @@ int write_data(const char *list_path, const std::string &dir, size_t step) {
     perror(source_path.c_str());
     return 1;
   }
-  // The compiler's progress goes to standard output and error; keep it off
-  // the result line.
-  fflush(stdout);
-  fflush(stderr);
-  const int saved_out = dup(fileno(stdout)), saved_err = dup(fileno(stderr));
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, fileno(stdout));
-  dup2(null, fileno(stderr));
-  NETWORK *source = network_from_lexicon_file(in, nullptr);
-  fflush(stdout);
-  fflush(stderr);
-  dup2(saved_out, fileno(stdout));
-  dup2(saved_err, fileno(stderr));
-  for (int fd : {null, saved_out, saved_err}) close(fd);
+  // The compiler's and the writer's progress stays off the result line.
+  Muted quiet(stderr);
+  NETWORK *source = nullptr;
+  {
+    Muted quiet_output(stdout);
+    source = network_from_lexicon_file(in, nullptr);
+  }
   fclose(in);
   if (source == nullptr) return 1;
 
@@ -324,18 +340,14 @@ void size_of(const std::string &line, long long *states, long long *arcs, long l
 }
 
 int run_compose(const std::string &dir, const std::string &rules_name) {
-  // Standard error (the loader's progress, the composition's messages and
-  // dots) goes to /dev/null.
-  fflush(stderr);
-  const int kept = dup(fileno(stderr)), null = open("/dev/null", O_WRONLY);
-  dup2(null, fileno(stderr));
+  // The loader's progress, the composition's messages and dots.
+  Muted quiet(stderr);
   NV *sources = networks_from_file(&fsm_context, (dir + "/source.vnt").c_str());
   const int32_t saved = vectorize_n_setting();
   set_vectorize_n_setting(1);
   NV *rules = networks_from_file(&fsm_context, (dir + "/" + rules_name + "/rules.vnt").c_str());
   if (sources == nullptr || sources->len != 1 || rules == nullptr || rules->len == 0) {
-    dup2(kept, fileno(stderr));
-    fprintf(stderr, "compose_result_bench: cannot load %s\n", dir.c_str());
+    printf("compose_result_bench: cannot load %s\n", dir.c_str());
     return 1;
   }
   convert_twol_nets(rules);
@@ -350,12 +362,8 @@ int run_compose(const std::string &dir, const std::string &rules_name) {
   NETWORK *result = full_compose_lexicon_fst(source, rules, 0);
   const double t2 = now_seconds(), cpu2 = bench::cpu_seconds();
   io_hooks.vfprintf_hook = library_vfprintf;
-  fflush(stderr);
-  dup2(kept, fileno(stderr));
-  close(kept);
-  close(null);
   if (result == nullptr || line_ends.size() < 2) {
-    fprintf(stderr, "compose_result_bench: no result\n%s", printed.c_str());
+    printf("compose_result_bench: no result\n%s", printed.c_str());
     return 1;
   }
   const size_t first_end = printed.find('\n');

@@ -514,7 +514,11 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   // The initial configuration counts twice.
   const long long configurations = static_cast<long long>(cx.configurations) + 1;
 
-  // Clean-up.
+  // Clean-up; the composition's tables go before the minimization needs
+  // the room.
+  cx.result_slots.release();
+  cx.stack.release();
+  cx.deltas.release();
   free_network(cx.epenthesis_net);
   for (int32_t k = 0; k < cx.n; k++)
     for (STATE *s = rules->nets[k]->states; s != nullptr; s = s->next) s->client = nullptr;
