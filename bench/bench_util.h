@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <malloc.h>
 
@@ -17,6 +18,13 @@ inline double now_seconds() {
 }
 
 inline double now_ns() { return now_seconds() * 1e9; }
+
+// The process's processor time (user and system) in seconds.
+inline double cpu_seconds() {
+  timespec at;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &at);
+  return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) * 1e-9;
+}
 
 // A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:"), or -1.
 inline long status_kib(const char *key) {

@@ -320,8 +320,8 @@ int main(int argc, char **argv) {
       if (!write_lines(path, step, lines_path)) return 1;
       bench::WordList tier_list;
       if (!tier_list.read(lines_path)) return 1;
-      const Lexicon lexicon = make_lexicon(tier_list, 1);
-      write_lexicon(lexicon, 1, lexicon_path, true);
+      const bench::Lexicon lexicon = bench::make_lexicon(tier_list, true);
+      bench::write_lexicon(lexicon, 1, lexicon_path);
       const Tier t = run_tier(lexicon_path, report_path);
       const double per_word = t.words > 0 ? t.seconds / static_cast<double>(t.words) : 0;
       if (step == 4) first = per_word;

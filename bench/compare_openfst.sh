@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compares the minimisation, path-count, composition, intersection and
-# subtraction benchmarks with their OpenFst counterparts, and the word-list
-# builder with MARISA's.
+# subtraction benchmarks and dovric's compose-result with their OpenFst
+# counterparts, and the word-list builder with MARISA's.
 #
 #   bench/compare_openfst.sh BUILD_BENCH_DIR
 #
@@ -18,6 +18,12 @@
 # of composition and intersection are built once by intersect_compose_bench
 # and written in OpenFst's text form; each side reads them in its own
 # process.
+#
+# compose-result (compose_result_bench): the tagged lexicon of lines 1, 5,
+# 9, ... of the English list, of its odd lines, of all of it and of the
+# Polish list, composed with four rules; the machines are written once by
+# compose_result_bench write. OPENFST_ONLY=compose-result runs this part
+# alone.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -25,6 +31,55 @@ bench_setup compare_openfst "$@"
 runs=${COMPARE_RUNS:-2}
 
 need --openfst --time "$english" "$british" "$polish"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# compare_compose_result: ours and theirs interleaved on each input (same
+# sizes: SOURCE, RESULT's states, arcs and paths); each phase's time (each
+# side's own timer, best run), peak memory, our time per RESULT arc against
+# the quarter list's, and our nine-rule set against our four.
+compare_compose_result() {
+  local input list step data sizes="source_states source_arcs states arcs paths" quarter="" ours_s per_arc
+  build_openfst compose_result_openfst
+  for input in "$english 4" "$english 2" "$english 1" "$polish 1"; do
+    read -r list step <<<"$input"
+    data=$work/compose_result_$(basename "$list")_$step
+    echo "== compose-result: $list, lines 1, 1 + $step, 1 + 2 * $step, ..."
+    echo "   $(last_line "$dir/compose_result_bench" write "$list" "$data" "$step")"
+    interleave "$runs" measure "$dir/compose_result_bench" compose "$data" rules4 -- \
+      "$dir/openfst/compose_result_openfst" "$data" rules4
+    echo "   same result ($sizes): $(same "$sizes" "$our_line" "$their_line");" \
+         "RESULT $(field states "$our_line") states, $(field arcs "$our_line") arcs, $(field paths "$our_line") paths"
+    versus composition "$(ours_min compose_s)" "$(theirs_min compose_s)" s "goal 0.5"
+    versus minimization "$(ours_min min_s)" "$(theirs_min min_s)" s "goal 0.5"
+    versus "composition (processor time)" "$(ours_min compose_cpu_s)" "$(theirs_min compose_cpu_s)" s
+    versus "minimization (processor time)" "$(ours_min min_cpu_s)" "$(theirs_min min_cpu_s)" s
+    versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB "goal 1.0, aim 0.5"
+    ours_s=$(awk -v c="$(ours_min compose_s)" -v m="$(ours_min min_s)" 'BEGIN { printf "%.3f", c + m }')
+    # Per arc from processor time, which other work on the machine disturbs less.
+    per_arc=$(awk -v c="$(ours_min compose_cpu_s)" -v m="$(ours_min min_cpu_s)" -v a="$(field arcs "$our_line")" \
+                'BEGIN { printf "%.3f", (c + m) * 1e6 / a }')
+    if [[ $list == "$english" ]]; then
+      [[ $step == 4 ]] && quarter=$per_arc
+      echo "   ours: $per_arc us (processor) per RESULT arc; over the quarter list's: $(ratio "$per_arc" "$quarter") (goal at most 1.3)"
+    fi
+    local nine=() run nine_s
+    for ((run = 1; run <= runs; run++)); do
+      nine+=("$(measure "$dir/compose_result_bench" compose "$data" rules9)")
+      echo "   ours nine rules #$run: ${nine[-1]}"
+    done
+    nine_s=$(awk -v c="$(min_of $(fields compose_s "${nine[@]}"))" -v m="$(min_of $(fields min_s "${nine[@]}"))" \
+               'BEGIN { printf "%.3f", c + m }')
+    echo "   nine rules: same result ($sizes): $(same "$sizes" "$our_line" "${nine[-1]}");" \
+         "time nine/four = $nine_s s / $ours_s s = $(ratio "$nine_s" "$ours_s") (goal at most 2)"
+    rm -rf "$data"
+  done
+}
+if [[ ${OPENFST_ONLY:-} == compose-result ]]; then
+  compare_compose_result
+  exit 0
+fi
 build_openfst wordlist_min_openfst random_det_min_openfst path_index_openfst compose_openfst
 
 # compare NAME SIZE_FIELDS OURS_COMMAND -- THEIRS_COMMAND
@@ -116,8 +171,6 @@ compare_op() {
   versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
 }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 for list in "$english" "$polish"; do
   mkdir -p "$work/$(basename "$list")"
   "$dir/intersect_compose_bench" write-compose "$list" "$work/$(basename "$list")" >/dev/null
@@ -129,3 +182,4 @@ mkdir -p "$work/intersect"
 compare_op "intersection: $english & $british" intersect intersect_s "pruned_states pruned_arcs min_states min_arcs" \
   "$work/intersect"
 compare_op "subtraction: $english - $british" subtract subtract_s "min_states min_arcs" "$work/intersect"
+compare_compose_result

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/openfst_text.h"
 #include "bench/word_list.h"
 #include "calculus/compose.h"
 #include "calculus/intersect.h"
@@ -46,6 +47,7 @@
 namespace {
 
 using bench::now_seconds;
+using bench::write_net;
 
 uint32_t symbol(const std::string &name) {
   uint32_t id = NO_LABEL;
@@ -153,29 +155,6 @@ struct SymbolFile {
     fclose(out);
   }
 };
-
-void write_net(NETWORK *net, const std::string &path) {
-  FILE *out = fopen(path.c_str(), "w");
-  vantle::OpenMap<STATE *, uint32_t> number("BENCH");
-  uint32_t count = 0;
-  number.insert(net->start, count++);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (number.insert(state, count)) count++;
-  auto side = [](uint32_t label, int which) { return which == 0 ? upper_id(label) : lower_id(label); };
-  auto write_state = [&](STATE *state) {
-    const uint32_t from = *number.find(state);
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      const uint32_t label = arc_label(arc);
-      fprintf(out, "%u %u %u %u\n", from, *number.find(arc->destination), side(label, 0), side(label, 1));
-    }
-  };
-  write_state(net->start);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (state != net->start) write_state(state);
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (final_state_p(state)) fprintf(out, "%u\n", *number.find(state));
-  fclose(out);
-}
 
 // Reads a network in the text form with its symbols (file number -> name).
 NETWORK *read_net(const std::string &path, const std::map<uint32_t, uint32_t> &ids) {

@@ -7,15 +7,14 @@
 //   lexicon_bench --long            one long expression entry: 100, 200 and 400 KB of
 //                                   letters, of distinct symbols, and 500, 1,000 and
 //                                   2,000 nested containments ($$...$a); no list needed
+//   lexicon_bench --tagged LIST FILE [STEP]
+//                                   writes the tagged lexicon source of lines 1,
+//                                   1 + STEP, 1 + 2 STEP, ... of LIST (default every
+//                                   line) to FILE and measures nothing
 //
 // LIST is a word list (one word a line, UTF-8; default /usr/share/dict/polish).
-// The lexicon source is written at run time: each word of more than three
-// characters is cut before its last three; stems that take the same set of
-// endings share one continuation class; LEXICON Root lists each stem with
-// its class and each shorter word with #; each class lists its endings,
-// continued by #. Characters the syntax reserves, "0", and forms that are
-// keywords are escaped with "%". The language is the word list's, so both
-// networks have the same size.
+// The lexicon source is written at run time (bench/lexicon_source.h); its
+// language is the word list's, so both networks have the same size.
 //
 // Each line gives states, arcs, seconds, the peak resident memory the step
 // added (MiB) and the peak bytes per entry (or per word); --long adds the
@@ -40,6 +39,10 @@
 #include "formats/text_net.h"
 
 namespace {
+
+using bench::Lexicon;
+using bench::make_lexicon;
+using bench::write_lexicon;
 
 struct Figures {
   int32_t states = 0;
@@ -186,6 +189,20 @@ int main(int argc, char **argv) {
     unlink(source);
     return status;
   }
+  if (strcmp(mode, "--tagged") == 0) {
+    if (argc < 4) {
+      fprintf(stderr, "usage: %s --tagged LIST FILE [STEP]\n", argv[0]);
+      return 2;
+    }
+    const size_t step = argc > 4 ? strtoul(argv[4], nullptr, 10) : 1;
+    bench::WordList list;
+    if (!list.read(argv[2], step > 0 ? step : 1)) return 1;
+    const Lexicon lexicon = make_lexicon(list, true);
+    printf("%s: %zu Root entries, %zu classes, %zu words\n", argv[3], lexicon.root.size(), lexicon.classes.size(),
+           list.words().size());
+    write_lexicon(lexicon, 1, argv[3]);
+    return 0;
+  }
   const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
   init_fsm_context();
   fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
@@ -195,7 +212,7 @@ int main(int argc, char **argv) {
     printf("skipped: %s cannot be read\n", list_path);
     return 0;
   }
-  const Lexicon lexicon = make_lexicon(list, 1);
+  const Lexicon lexicon = make_lexicon(list);
   char source[] = "/tmp/lexicon_bench_XXXXXX";
   const int fd = mkstemp(source);
   if (fd < 0) return 1;
@@ -208,7 +225,7 @@ int main(int argc, char **argv) {
   if (strcmp(mode, "--growth") == 0 || strcmp(mode, "--scale") == 0) {
     double quarter = 0;
     for (size_t step : {size_t{4}, size_t{2}, size_t{1}}) {
-      const int64_t entries = write_lexicon(lexicon, step, source, false);
+      const int64_t entries = write_lexicon(lexicon, step, source);
       const Figures f = compile_lexicon(source);
       char what[64], more[128];
       snprintf(what, sizeof what, "lexicon_1_%zu", step);
@@ -233,7 +250,7 @@ int main(int argc, char **argv) {
       print(what, f, written, more);
     }
   } else {
-    const int64_t entries = write_lexicon(lexicon, 1, source, false);
+    const int64_t entries = write_lexicon(lexicon, 1, source);
     for (int round = 0; round < 2; round++) {
       const Figures lx = compile_lexicon(source);
       print("lexicon", lx, entries);

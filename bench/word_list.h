@@ -49,9 +49,10 @@ class WordList {
     if (size_ > 0) munmap(const_cast<unsigned char *>(mapped_), size_);
   }
 
-  // Maps the file and lists its words in byte order; false (after a
+  // Maps the file and lists its words in byte order (with a line step, the
+  // words of lines 1, 1 + step, 1 + 2 step, ... only); false (after a
   // message on standard error) when it cannot be read.
-  bool read(const char *path) {
+  bool read(const char *path, size_t line_step = 1) {
     const int fd = open(path, O_RDONLY);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0) {
@@ -79,12 +80,12 @@ class WordList {
          (at = static_cast<const unsigned char *>(memchr(at, '\n', end - at))) != nullptr; at++)
       lines++;
     words_.reserve(lines);
-    for (size_t line = 0; line < size_;) {
+    for (size_t line = 0, number = 0; line < size_; number++) {
       const void *found = memchr(mapped_ + line, '\n', size_ - line);
       const size_t stop =
           found != nullptr ? static_cast<size_t>(static_cast<const unsigned char *>(found) - mapped_) : size_;
       const size_t end = stop > line && mapped_[stop - 1] == '\r' ? stop - 1 : stop;
-      if (end > line) words_.push_back({static_cast<uint32_t>(line), static_cast<uint32_t>(end - line)});
+      if (end > line && number % line_step == 0) words_.push_back({static_cast<uint32_t>(line), static_cast<uint32_t>(end - line)});
       line = stop + 1;
     }
     const unsigned char *bytes = mapped_;

@@ -20,7 +20,9 @@
 // EPSILON cycles and one-sided loops end. With a visit bound, the search
 // walks paths instead and lets no state occur more than that many times on
 // a path (useful to sample a big network; the result then depends on the
-// network's shape, not only on its language).
+// network's shape, not only on its language). EnumerateFrom(net, uppers,
+// n) is the image of a finite set of upper strings (lower strings of at
+// most n symbols), exact through any network.
 //
 // Networks with different sigmas are compared by reading OTHER over a
 // universe (EnumerateOver, RelationIs): the operands' symbols plus a few
@@ -164,6 +166,41 @@ inline Language Enumerate(const NETWORK *net, int max_length, int max_visits = 0
     count += 1;
     if (final_state_p(arc->destination)) result.insert({upper, lower});
     stack.push_back({arc->destination, arc->destination->arcs, upper.size(), lower.size()});
+  }
+  return result;
+}
+
+// The pairs of the relation whose upper string is one of `uppers` and
+// whose lower string has at most max_lower symbols (exact: the search over
+// configurations follows an arc only while the upper string so far begins
+// one of `uppers`). The image of a finite set of strings, as apply down
+// gives it, even through a network whose relation is infinite.
+inline Language EnumerateFrom(const NETWORK *net, const std::set<Word> &uppers, int max_lower) {
+  Language result;
+  if (net == nullptr || net->start == nullptr) return result;
+  std::set<Word> prefixes;
+  for (const Word &word : uppers)
+    for (size_t n = 0; n <= word.size(); n++) prefixes.insert(Word(word.begin(), word.begin() + static_cast<long>(n)));
+  const size_t bound = static_cast<size_t>(max_lower);
+  using Configuration = std::tuple<const STATE *, Word, Word>;
+  std::set<Configuration> seen;
+  std::vector<Configuration> agenda;
+  if (prefixes.count(Word{})) agenda.emplace_back(net->start, Word{}, Word{});
+  if (!agenda.empty()) seen.insert(agenda.back());
+  while (!agenda.empty()) {
+    auto [state, upper, lower] = agenda.back();
+    agenda.pop_back();
+    if (final_state_p(state) && uppers.count(upper)) result.insert({upper, lower});
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      const uint32_t up = upper_id(label), down = lower_id(label);
+      Word next_upper = upper, next_lower = lower;
+      if (up != EPSILON) next_upper.push_back(up);
+      if (down != EPSILON) next_lower.push_back(down);
+      if (next_lower.size() > bound || !prefixes.count(next_upper)) continue;
+      Configuration next{arc->destination, std::move(next_upper), std::move(next_lower)};
+      if (seen.insert(next).second) agenda.push_back(std::move(next));
+    }
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 #include "tests/core/label_test_util.h"
@@ -41,6 +42,26 @@ TEST_F(OracleTest, OperationsOnFiniteRelations) {
   EXPECT_EQ(oracle::Complement(Strings({{}, {a}}), {a, b}, 1), Strings({{b}}));
   EXPECT_EQ(oracle::Intersection(Strings({{a}, {b}}), Strings({{b}, {c}})), Strings({{b}}));
   EXPECT_EQ(oracle::Difference(Strings({{a}, {b}}), Strings({{b}, {c}})), Strings({{a}}));
+}
+
+// The image of a finite set of upper strings through a cyclic network is
+// cut at the lower bound only; upper strings outside the set give nothing.
+TEST_F(OracleTest, EnumerateFromIsTheImageOfTheUpperStrings) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  oracle::NetPtr net(oracle::BuildNetwork(2, {1}, {{0, Pair(a, b), 1}, {1, Pair(EPSILON, c), 1}, {1, a, 0}}));
+  struct Case {
+    std::set<Word> uppers;
+    int max_lower;
+    Language expected;
+  };
+  const Case cases[] = {
+      {{{a}}, 3, Language{{{a}, {b}}, {{a}, {b, c}}, {{a}, {b, c, c}}}},
+      {{{a}, {a, a, a}}, 4, Language{{{a}, {b}}, {{a}, {b, c}}, {{a}, {b, c, c}}, {{a}, {b, c, c, c}},
+                                      {{a, a, a}, {b, a, b}}, {{a, a, a}, {b, c, a, b}}, {{a, a, a}, {b, a, b, c}}}},
+      {{{a, a}, {b}, {}}, 5, Language{}},
+  };
+  for (const Case &test : cases)
+    EXPECT_EQ(oracle::EnumerateFrom(net.get(), test.uppers, test.max_lower), test.expected);
 }
 
 // OTHER over a universe: ? is each symbol outside the sigma, ?:? each pair

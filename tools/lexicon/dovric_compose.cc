@@ -36,8 +36,12 @@ using vantle::PodArray;
 
 constexpr int32_t kBlocked = -1;
 
-struct PairKey {
-  uint64_t lexicon_state;
+// A RESULT state under its (lexicon state, configuration) pair; an empty
+// slot has no lexicon state. Key and value share one slot, so a lookup
+// touches one place.
+struct ResultSlot {
+  STATE *lexicon;
+  STATE *result;
   uint64_t configuration;
 };
 
@@ -82,13 +86,46 @@ struct Composer {
   PodArray<uint32_t> source_labels{"build_middle_match"};
   int32_t m = 0;
 
-  OpenMap<PairKey, STATE *> result_of{"full_compose_lexicon_fst"};
+  PodArray<ResultSlot> result_slots{"full_compose_lexicon_fst"};  // open addressing, power of 2
+  size_t result_count = 0;
   OpenMap<uint64_t, STATE *> epenthesis_copy{"full_compose_lexicon_fst"};
   PodArray<WorkItem> stack{"full_compose_lexicon_fst"};
   NETWORK *epenthesis_net = nullptr;
   NETWORK *result = nullptr;
   ALPH *result_labels = nullptr;
   long long shared_arcs = 0;
+
+  // Room for about `expected` RESULT states before the table grows.
+  void size_result_slots(size_t expected) {
+    size_t capacity = 64;
+    while (7 * capacity < 10 * expected) capacity *= 2;
+    PodArray<ResultSlot> fresh(capacity, "full_compose_lexicon_fst");
+    fresh.fill(ResultSlot{nullptr, nullptr, 0});
+    const size_t mask = capacity - 1;
+    for (const ResultSlot &slot : result_slots) {
+      if (slot.lexicon == nullptr) continue;
+      size_t at = slot_hash(slot.lexicon, slot.configuration) & mask;
+      while (fresh[at].lexicon != nullptr) at = (at + 1) & mask;
+      fresh[at] = slot;
+    }
+    result_slots.swap(fresh);
+  }
+
+  static size_t slot_hash(const STATE *lexicon, uint64_t configuration) {
+    return static_cast<size_t>(vantle::hash_mix64(reinterpret_cast<uintptr_t>(lexicon) ^ (configuration << 32)));
+  }
+
+  // The slot of the pair: its RESULT state, or the empty slot where the
+  // pair goes (filled by the caller, who counts it).
+  ResultSlot &result_slot(STATE *lexicon, uint32_t configuration) {
+    if (10 * (result_count + 1) > 7 * result_slots.size()) size_result_slots(2 * (result_count + 1));
+    const size_t mask = result_slots.size() - 1;
+    size_t at = slot_hash(lexicon, configuration) & mask;
+    while (result_slots[at].lexicon != nullptr &&
+           (result_slots[at].lexicon != lexicon || result_slots[at].configuration != configuration))
+      at = (at + 1) & mask;
+    return result_slots[at];
+  }
 
   uint32_t hash_tuple(const uint32_t *tuple) const {
     uint64_t h = 1469598103934665603ull;
@@ -205,16 +242,16 @@ void add_result_label(Composer &cx, uint32_t label) {
 
 // Adds the arc from r over label to the RESULT state of (d, c2).
 void add_result_arc(Composer &cx, STATE *d, uint32_t label, STATE *r, uint32_t c2) {
-  const PairKey key{reinterpret_cast<uintptr_t>(d), c2};
-  STATE *target = nullptr;
-  if (STATE **found = cx.result_of.find(key)) {
-    target = *found;
+  ResultSlot &slot = cx.result_slot(d, c2);
+  STATE *target = slot.result;
+  if (slot.lexicon != nullptr) {
     cx.shared_arcs++;
   } else {
     target = add_state_to_net(cx.result);
     target->client_number = c2;
     if (final_state_p(d) && cx.finals[c2] != 0) target->flags |= STATE_FINAL;
-    cx.result_of.insert(key, target);
+    slot = ResultSlot{d, target, c2};
+    cx.result_count++;
     cx.stack.push({d, target});
   }
   add_result_label(cx, label);
@@ -432,7 +469,10 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   // The composition.
   start->client_number = initial;
   if (final_state_p(source->start) && cx.finals[initial] != 0) start->flags |= STATE_FINAL;
-  cx.result_of.insert({reinterpret_cast<uintptr_t>(source->start), initial}, start);
+  // About as many RESULT states as lexicon states, as a rule.
+  cx.size_result_slots(static_cast<size_t>(source->num_states) + 1);
+  cx.result_slot(source->start, initial) = ResultSlot{source->start, start, initial};
+  cx.result_count++;
   cx.stack.push({source->start, start});
   while (!cx.stack.empty()) {
     const WorkItem item = cx.stack.pop();
@@ -474,7 +514,11 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   // The initial configuration counts twice.
   const long long configurations = static_cast<long long>(cx.configurations) + 1;
 
-  // Clean-up.
+  // Clean-up; the composition's tables go before the minimization needs
+  // the room.
+  cx.result_slots.release();
+  cx.stack.release();
+  cx.deltas.release();
   free_network(cx.epenthesis_net);
   for (int32_t k = 0; k < cx.n; k++)
     for (STATE *s = rules->nets[k]->states; s != nullptr; s = s->next) s->client = nullptr;

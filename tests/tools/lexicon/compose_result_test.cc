@@ -1,9 +1,12 @@
 // The intersecting composition of a lexicon with rule transducers: the
-// relation of RESULT against a direct reading of the rules on small random
-// lexicons and rule sets, and the rule sets it must refuse.
+// relation of RESULT against a direct reading of the rules and against the
+// calculus evaluator on small random lexicons and rule sets, the rule sets
+// it must refuse, and label sets and rule counts past fixed block sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -201,6 +204,81 @@ class ComposeResultTest : public label_test::LabelTest {
     return relation;
   }
 
+  // The rule with each pair p written as its own symbol code(p), or as
+  // upper(p):code(p) (aligned), so that the evaluator reads the rule's pair
+  // strings (and, aligned, the lexical string each one spells).
+  oracle::NetPtr Encode(const NETWORK *rule, bool aligned) {
+    oracle::StateIndex index(rule);
+    const int start = index.number.at(rule->start);
+    auto renumber = [start](int i) { return i == start ? 0 : (i < start ? i + 1 : i); };
+    std::vector<int> finals;
+    std::vector<oracle::ArcDef> arcs;
+    for (size_t i = 0; i < index.states.size(); i++) {
+      const int from = renumber(static_cast<int>(i));
+      if (final_state_p(index.states[i])) finals.push_back(from);
+      for (const ARC *arc = index.states[i]->arcs; arc != nullptr; arc = arc->next) {
+        const uint32_t label = arc_label(arc);
+        auto [code, fresh] = codes.emplace(label, 0);
+        if (fresh) {
+          char name[32];
+          snprintf(name, sizeof name, "pair%zu", codes.size());
+          code->second = Sym(name);
+          pair_of[code->second] = label;
+        }
+        arcs.push_back(
+            {from, aligned ? Pair(upper_id(label), code->second) : code->second, renumber(index.number.at(arc->destination))});
+      }
+    }
+    return oracle::NetPtr(oracle::BuildNetwork(static_cast<int>(index.states.size()), finals, arcs));
+  }
+
+  // RESULT's relation by the evaluator, flags off the surface side: the
+  // pair strings (#:0 u #:0 when every rule starts with a boundary arc)
+  // that every rule accepts, u a lower string of the lexicon without its
+  // flags, read as (u, surface string) and composed with the lexicon. The
+  // first rule lets no two insertions follow each other, so an accepted
+  // pair string has at most twice its lexical string's length plus one.
+  Language OracleExpected(const NETWORK *aligned_first, const std::vector<oracle::NetPtr> &encoded, bool boundaries) {
+    const Language lexicon = oracle::Enumerate(source, 12);
+    Language lexical;
+    std::set<Word> framed;
+    size_t longest = 0;
+    for (const StringPair &pair : lexicon) {
+      Word word = WithoutFlags(pair.lower);
+      lexical.insert({pair.upper, word});
+      if (boundaries) {
+        word.insert(word.begin(), hash);
+        word.push_back(hash);
+      }
+      longest = std::max(longest, word.size());
+      framed.insert(word);
+    }
+    const int bound = static_cast<int>(2 * longest + 1);
+    const Language aligned = oracle::EnumerateFrom(aligned_first, framed, bound);
+    std::set<Word> accepted;
+    for (const StringPair &pair : aligned) {
+      const Word &codes_read = pair.lower;
+      if (boundaries && (codes_read.empty() || pair_of.at(codes_read.front()) != boundary ||
+                         pair_of.at(codes_read.back()) != boundary))
+        continue;
+      accepted.insert(codes_read);
+    }
+    for (size_t k = 1; k < encoded.size(); k++)
+      accepted = oracle::UpperStrings(oracle::EnumerateFrom(encoded[k].get(), accepted, bound));
+    Language surfaces;
+    for (const StringPair &pair : aligned) {
+      if (!accepted.count(pair.lower)) continue;
+      Word word = pair.upper, surface;
+      if (boundaries) word = Word(word.begin() + 1, word.end() - 1);
+      for (uint32_t code : pair.lower)
+        if (lower_id(pair_of.at(code)) != EPSILON) surface.push_back(lower_id(pair_of.at(code)));
+      surfaces.insert({word, surface});
+    }
+    return oracle::Compose(lexical, surfaces);
+  }
+
+  std::map<uint32_t, uint32_t> codes;    // pair -> its code symbol
+  std::map<uint32_t, uint32_t> pair_of;  // code symbol -> pair
   uint32_t a = 0, b = 0, c = 0, x = 0, hash = 0, flag = 0, boundary = 0;
   std::vector<uint32_t> pairs;
   // The rules as built, read without the composition's tables.
@@ -225,12 +303,30 @@ TEST_F(ComposeResultTest, ResultIsTheLexiconComposedWithTheRulesTogether) {
     std::vector<NETWORK *> nets{BoundEpenthesis()};
     const int count = 1 + static_cast<int>(random() % 3);
     for (int k = 0; k < count; k++) nets.push_back(RandomRule(random));
+    // The evaluator reads the rules as acceptors of their pair strings,
+    // made before the rules are vectorized.
+    Language by_evaluator;
+    {
+      std::vector<oracle::NetPtr> encoded;
+      const oracle::NetPtr aligned_first = Encode(nets[0], true);
+      bool boundaries = true;
+      for (const NETWORK *net : nets) {
+        encoded.push_back(Encode(net, false));
+        bool starts_with_boundary = false;
+        for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+          starts_with_boundary |= arc_label(arc) == boundary;
+        boundaries &= starts_with_boundary;
+      }
+      by_evaluator = OracleExpected(aligned_first.get(), encoded, boundaries);
+    }
     Install(nets);
     const Language expected = Expected();
     result = full_compose_lexicon_fst(source, rules, 0);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(oracle::ClaimsHold(result));
-    EXPECT_EQ(ResultWithoutSurfaceFlags(), expected);
+    const Language got = ResultWithoutSurfaceFlags();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, by_evaluator);
     pairs_seen += expected.size();
     free_network(result);
     free_network(source);
@@ -331,6 +427,52 @@ TEST_F(ComposeResultTest, OtherOnEitherSide) {
     EXPECT_TRUE(relation.count(StringPair{{a}, {a}}));
     EXPECT_TRUE(relation.count(StringPair{{b}, {b}}));
     EXPECT_TRUE(relation.count(StringPair{{c}, {c}}));
+  }
+}
+
+// Past 4,096 rule labels or rule transducers a configuration's step
+// words and state tuples still have their room: every rule lets each pair
+// through but the last, which turns the word's last symbol into its first.
+TEST_F(ComposeResultTest, ManyRuleLabelsAndManyRules) {
+  struct Case {
+    const char *what;
+    int symbols;
+    int rules;
+  };
+  const Case cases[] = {{"4,100 symbols", 4100, 2}, {"4,100 rules", 2, 4100}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.what);
+    std::vector<uint32_t> symbols;
+    for (int i = 0; i < test.symbols; i++) {
+      char name[32];
+      snprintf(name, sizeof name, "s%d", i);
+      symbols.push_back(Sym(name));
+    }
+    const uint32_t first = symbols.front(), last = symbols.back();
+    pairs = symbols;
+    pairs.push_back(Pair(last, first));
+    std::vector<NETWORK *> nets;
+    for (int k = 0; k < test.rules; k++) {
+      // Two states, so that the run goes through more than one configuration.
+      std::vector<oracle::ArcDef> arcs;
+      for (uint32_t p : pairs) {
+        if (k + 1 == test.rules && p == last) continue;
+        arcs.push_back({0, p, 1});
+        arcs.push_back({1, p, 0});
+      }
+      nets.push_back(oracle::BuildNetwork(2, {0, 1}, arcs));
+    }
+    source = oracle::BuildNetwork(4, {3}, {{0, first, 1}, {1, last, 2}, {2, last, 3}});
+    Install(nets);
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(oracle::ClaimsHold(result));
+    EXPECT_EQ(oracle::Enumerate(result, 4), (Language{StringPair{{first, last, last}, {first, first, first}}}));
+    free_network(result);
+    free_network(source);
+    free_nv_and_nets(rules);
+    result = source = nullptr;
+    rules = nullptr;
   }
 }
 
