@@ -201,4 +201,19 @@ TEST_F(RuleTestsTest, BadFilesAreRefusedAndTheGrammarKept) {
   EXPECT_EQ(PairTest("a c d", "a c d"), "a\nc\nREJECTED: \"r1\" fails in state 2.\n");
 }
 
+TEST_F(RuleTestsTest, WorkVectorsReleasedThenMadeAfresh) {
+  const char grammar[] = "Alphabet a b c d ;\nRules\n\"r\" a => _ c ; _ d ;\n";
+  Compile(grammar);
+  ASSERT_GT(bracket_pairs, 0);
+  const std::string before = PairTest("a d a c", "a d a c") + PairTest("a b", "a b");
+  free_work_vectors();
+  EXPECT_EQ(bracket_pairs, 0);
+  EXPECT_EQ(left_brackets, nullptr);
+  EXPECT_EQ(right_brackets, nullptr);
+  Compile(grammar);
+  EXPECT_EQ(PairTest("a d a c", "a d a c") + PairTest("a b", "a b"), before);
+  EXPECT_NE(before.find("ACCEPTED"), std::string::npos);
+  EXPECT_NE(before.find("REJECTED"), std::string::npos);
+}
+
 }  // namespace
