@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/alph.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
@@ -214,6 +215,86 @@ TEST_F(RuleTestsTest, WorkVectorsReleasedThenMadeAfresh) {
   EXPECT_EQ(PairTest("a d a c", "a d a c") + PairTest("a b", "a b"), before);
   EXPECT_NE(before.find("ACCEPTED"), std::string::npos);
   EXPECT_NE(before.find("REJECTED"), std::string::npos);
+}
+
+const char kFiveRules[] =
+    "Alphabet a b c d a:b c:d ;\nRules\n\"r1\" a:b => _ c: ;\n\"r2\" c => _ d ;\n\"r3\" c:d <= a:b _ ;\n"
+    "\"r4\" d => c _ ;\n\"r5\" a:b <= _ c:d ;\n";
+
+class IntersectTest : public RuleTestsTest {
+ protected:
+  static std::string List() {
+    std::string out;
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+      out += std::to_string(rule->serial) + " " + rule->name + "; ";
+    return out;
+  }
+  static int Intersect(std::initializer_list<int> serials, const char *name, std::string *out = nullptr) {
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+      for (int serial : serials)
+        if (rule->serial == serial) rule->serial = -serial;
+    testing::internal::CaptureStdout();
+    const int result = intersect_rules(name);
+    const std::string text = testing::internal::GetCapturedStdout();
+    if (out != nullptr) *out = text;
+    return result;
+  }
+  // The pair test's verdict on every string of up to three feasible pairs.
+  static std::string Verdicts() {
+    const char *const pairs[][2] = {{"a", "a"}, {"a", "b"}, {"c", "c"}, {"c", "d"}, {"d", "d"}};
+    std::string verdicts;
+    for (int length = 0; length <= 3; length++) {
+      int count = 1;
+      for (int k = 0; k < length; k++) count *= 5;
+      for (int n = 0; n < count; n++) {
+        std::string lexical;
+        std::string surface;
+        for (int k = 0, m = n; k < length; k++, m /= 5) {
+          lexical += std::string(pairs[m % 5][0]) + " ";
+          surface += std::string(pairs[m % 5][1]) + " ";
+        }
+        int result = -1;
+        PairTest(lexical, surface, &result);
+        verdicts += static_cast<char>('0' + result);
+      }
+    }
+    return verdicts;
+  }
+};
+
+TEST_F(IntersectTest, SelectedRulesBecomeOneInPlaceWithTheSameVerdicts) {
+  Compile(kFiveRules);
+  ASSERT_EQ(rule_count, 5);
+  const std::string verdicts = Verdicts();
+  EXPECT_NE(verdicts.find('0'), std::string::npos);
+  EXPECT_NE(verdicts.find('1'), std::string::npos);
+  std::string out;
+  EXPECT_EQ(Intersect({2, 4}, "both", &out), 0);
+  EXPECT_EQ(List(), "1 r1; 2 both; 3 r3; 4 r5; ");
+  EXPECT_EQ(rule_count, 4);
+  EXPECT_EQ(out.rfind("Composing common alphabet...Expanding...Intersecting...\n", 0), 0u) << out;
+  EXPECT_NE(out.find(" equivalence classes, "), std::string::npos) << out;
+  EXPECT_EQ(Verdicts(), verdicts);
+  EXPECT_EQ(Intersect({1, 2, 3, 4}, "", &out), 0) << out;
+  EXPECT_EQ(List(), "1 Unnamed 1; ");
+  EXPECT_EQ(Verdicts(), verdicts);
+}
+
+TEST_F(IntersectTest, RefusalsLeaveTheList) {
+  Compile(kFiveRules);
+  const std::string list = List();
+  EXPECT_EQ(Intersect({3}, "one"), 0);
+  EXPECT_EQ(List(), list);
+  RULE *second = rule_list->next;
+  free_network(second->net);
+  second->net = nullptr;
+  free_alph_vector(second->partition);
+  second->partition = nullptr;
+  std::string out;
+  EXPECT_EQ(Intersect({2, 4}, "both", &out), -1);
+  EXPECT_EQ(out, "Please compile the rules first.\n");
+  EXPECT_EQ(List(), list);
+  EXPECT_EQ(rule_count, 5);
 }
 
 }  // namespace
