@@ -392,3 +392,44 @@ b d
 --- stderr
 ..
 ..
+### A plain transducer (no class vector) installs with the conversion
+### messages, under the name "Unnamed", its labels the feasible pairs.
+$ printf 'regex [a:b | c]* ;\nsave stack plain.fst\n' | @kelvo@ -q > /dev/null && @pellar@ -q
+--- stdin
+install-binary plain.fst
+list-rules
+labels
+pair-test
+a c
+b c
+q
+lex-test
+a c
+q
+--- stdout
+pellar> Reading "plain.fst"
+Computing equivalence classes.
+Deleting redundant arcs.
+Net converted from STANDARD to TWOL format.
+pellar> "Unnamed" 1 x 1
+1 rule.
+pellar>   c a:b
+Size: 2, Label Map: Default
+pellar> 
+Lexical string ('q' = quit): a c
+Surface string ('q' = quit): b c
+a:b
+c
+ACCEPTED
+
+Lexical string ('q' = quit): q
+
+pellar> 
+Lexical string ('q' = quit): a c
+                             bc
+                             a:b
+                             c
+
+Lexical string ('q' = quit): q
+
+pellar> Bye!
