@@ -335,11 +335,7 @@ int intersect_command(long *started) {
   if (!select_rules_to_intersect()) return 1;
   const char *answer = prompt_and_read_line(stdin, "Name the intersection:", 0);
   char *name = vantle_strdup(answer != nullptr ? answer : "", "intersect");
-  size_t length = strlen(name);
-  if (length >= 2 && name[0] == '"' && name[length - 1] == '"') {
-    memmove(name, name + 1, length - 2);
-    name[length - 2] = '\0';
-  }
+  strip_quotes(name);
   note_start(started);
   const int result = intersect_rules(name);
   vantle_free(name);
