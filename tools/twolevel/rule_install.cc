@@ -111,7 +111,7 @@ bool load_rules(FILE *stream, Loaded &loaded) {
       report_error("install_binary_rules: The file cannot be read.");
       return false;
     }
-    if (marked) convert_twol_net(net);
+    if (marked || (net->flags & NET_PAIR_SIGMA) != 0) convert_twol_net(net);
   }
   if (pairs == nullptr) pairs = first->labels != nullptr ? copy_alphabet(first->labels) : make_alph(ALPH_LABEL_FORM, 0);
   loaded.pairs = sorted_labels(pairs);

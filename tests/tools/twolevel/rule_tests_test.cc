@@ -161,6 +161,28 @@ TEST_F(RuleTestsTest, StringsLongerThanTheSequencesAreRefused) {
   EXPECT_EQ(LexTest(longer), "Error: A test string may have at most 10000 symbols.\n");
 }
 
+TEST_F(RuleTestsTest, TestsNeedRules) {
+  const struct {
+    int32_t status;
+    const char *expected;
+  } cases[] = {
+      {GRAMMAR_NONE, "\nPlease compile or install rules first.\n"},
+      {GRAMMAR_PARSED, "\nPlease compile the rules first.\n"},
+      // Installed from a file without rules: nothing to size the
+      // configurations by.
+      {GRAMMAR_INSTALLED, "\nPlease compile or install rules first.\n"},
+  };
+  for (const auto &c : cases) {
+    reset_grammar_storage();
+    grammar_status = c.status;
+    FILE *out = tmpfile();
+    EXPECT_EQ(check_test_status(out), 0);
+    EXPECT_EQ(Contents(out), c.expected) << c.status;
+    fclose(out);
+  }
+  grammar_status = GRAMMAR_NONE;
+}
+
 TEST_F(RuleTestsTest, InstallRoundTripKeepsRulesAndVerdicts) {
   Compile(kGrammar);
   const std::string before = PairTest("a c d", "b c d") + PairTest("a d", "b d") + LexTest("a c d");
