@@ -433,3 +433,36 @@ Lexical string ('q' = quit): a c
 Lexical string ('q' = quit): q
 
 pellar> Bye!
+### A test-file line of 10001 symbols is read whole and refused once (no
+### dot); end of input at a test prompt ends the command.
+$ printf 'Alphabet a b c d a:b ;\nRules\n"r1" a:b <=> _ c ;\n"r2" c => _ d ;\n' > p.txt && awk 'BEGIN { for (i = 0; i < 10001; i++) printf "d "; print "" }' > long.txt && @pellar@ -q && wc -l < out.txt
+--- stdin
+read-grammar p.txt
+compile
+lex-test-file long.txt out.txt
+pair-test
+a c d
+--- stdout
+pellar> opening "p.txt"
+reading from "p.txt"...
+Alphabet... Rules...
+  "r1" "r2"
+pellar> Compiling "p.txt"
+Expanding... Analyzing...Compiling rule components:
+  "r1" "r2"
+
+Compiling rules:
+ "r1"
+    a:b <=>
+ "r2"
+    c =>
+Done.
+pellar> opening "long.txt"
+Error: A test string may have at most 10000 symbols.
+pellar> 
+Lexical string ('q' = quit): a c d
+Surface string ('q' = quit): 
+pellar> Bye!
+2
+--- stderr
+
