@@ -14,6 +14,7 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "tools/twolevel/label_values.h"
+#include "tools/twolevel/rule_tests.h"
 
 int32_t grammar_status = GRAMMAR_NONE;
 int32_t grammar_error = 0;
@@ -63,6 +64,7 @@ constexpr uint32_t kSubrulesPerBlock = 39;
 constexpr int64_t kReCellBytes = 24;
 constexpr int64_t kContextBytes = 12;
 constexpr int64_t kWhereClauseBytes = 8;
+constexpr int64_t kTaskBytes = 16;  // input, output, label, configuration
 constexpr int64_t kRuleBytes = 56;
 constexpr int64_t kSubruleBytes = 32;
 constexpr int64_t kStateBytes = 16;
@@ -268,6 +270,7 @@ void forget_grammar_props() {
 
 void reset_grammar_storage(void) {
   free_analysis();
+  if (grammar_status == GRAMMAR_TESTABLE) free_test_tables();
   intern_thin_symbol(&boundary_symbol, "#");
   intern_label_pair(boundary_symbol, EPSILON, &boundary_epsilon_pair);
   intern_pair_record(boundary_symbol, DUMMY_SYMBOL, &boundary_dummy_pair);
@@ -285,6 +288,7 @@ void reset_grammar_storage(void) {
 }
 
 void free_grammar_storage(void) {
+  if (grammar_status == GRAMMAR_TESTABLE) free_test_tables();
   free_analysis();
   free_declarations();
   free_label_values();
@@ -385,6 +389,19 @@ void print_storage(FILE *stream) {
     sum += print_heap_row(stream, "        Subrules", subrule_heap, kSubruleBytes);
     sum += print_heap_row(stream, "        Contexts", context_heap, kContextBytes);
     sum += print_heap_row(stream, "   Where clauses", where_heap, kWhereClauseBytes);
+  }
+  if (grammar_status == GRAMMAR_TESTABLE) {
+    const HEAP *vectors_heap = find_heap("Parse table vectors");
+    const HEAP *nodes_heap = find_heap("Parse table nodes");
+    sum += print_heap_row(stream, "  Character maps", vectors_heap, vectors_heap != nullptr ? vectors_heap->cell_size : 0);
+    sum += print_heap_row(stream, "    Symbol nodes", nodes_heap, nodes_heap != nullptr ? nodes_heap->cell_size : 0);
+    sum += print_heap_row(stream, "  Configurations", configuration_heap(), configuration_cell_bytes());
+    sum += print_heap_row(stream, "           Tasks", task_heap(), kTaskBytes);
+    const int64_t stack_bytes = task_stack_bytes();
+    const int64_t map_bytes = symbol_map_bytes();
+    fprintf(stream, "      Task stack: %5" PRId64 " bytes\n", stack_bytes);
+    fprintf(stream, "     Symbol maps: %5" PRId64 " bytes\n", map_bytes);
+    sum += stack_bytes + map_bytes;
   }
   fprintf(stream, "\nTotal allocation: %5" PRId64 "K bytes.\n", sum / 1024);
 }

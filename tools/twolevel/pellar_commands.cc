@@ -24,7 +24,9 @@
 #include "tools/twolevel/pellar.h"
 #include "tools/twolevel/rule_compile.h"
 #include "tools/twolevel/rule_display.h"
+#include "tools/twolevel/rule_install.h"
 #include "tools/twolevel/rule_save.h"
+#include "tools/twolevel/rule_tests.h"
 
 namespace {
 
@@ -234,10 +236,110 @@ void utf8_mode_command() {
   fsm_context.out_encoding = encoding;
 }
 
-// Commands whose work comes with the rule tests and intersection.
-int not_yet_built() {
-  fsm_printf("This command has not yet been implemented.\n");
+int install_binary_command() {
+  set_text(&grammar_path, nullptr);
+  FILE *file = query_fopen("rb", stdin);
+  if (file == nullptr) return 1;
+  char *name = vantle_strdup(last_file_name(), "install_binary");
+  int result = 1;
+  if (!network_file_p(file)) {
+    fsm_printf("Error: Cannot install \"%s\".\n", name);
+  } else {
+    fsm_printf("Reading \"%s\"\n", name);
+    reset_output_columns();
+    // The grammar is replaced only when the file's rules loaded.
+    result = install_binary_rules(file) == 0 && grammar_status == GRAMMAR_INSTALLED ? 0 : 1;
+  }
+  fclose(file);
+  vantle_free(name);
+  return result;
+}
+
+// Test commands over files: the input and the output file asked for.
+int test_file_command(void (*run)(FILE *, FILE *)) {
+  if (!check_test_status(stdout)) return 1;
+  FILE *input = query_fopen_cancel("r", stdin, 1);
+  if (input == nullptr) return 1;
+  FILE *output = query_fopen_cancel("w", stdin, 1);
+  if (output == nullptr) {
+    if (input != stdin) fclose(input);
+    return 1;
+  }
+  reset_output_columns();
+  run(input, output);
+  return 0;
+}
+
+int test_command(void (*run)(void)) {
+  if (!check_test_status(stdout)) return 1;
+  reset_output_columns();
+  run();
+  return 0;
+}
+
+// A line of standard input, the rest of the command line answering first;
+// null at end of input.
+const char *ask_line(const char *prompt) {
+  char *rest = shell_take_rest();
+  if (rest != nullptr) return rest;
+  return prompt_and_read_line(stdin, prompt, 0);
+}
+
+void unselect_rules() {
+  int32_t serial = 1;
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) rule->serial = serial++;
+}
+
+// 1 when the intersection is to run.
+int select_rules_to_intersect() {
+  if (!rules_ready()) {
+    fsm_fprintf(stderr, "Please compile or install a grammar first.\n");
+    raise_error_flag();
+    return 0;
+  }
+  const char *answer = ask_line("Intersect all rules? (y/n) [y]:");
+  if (answer == nullptr || answer[0] == '\0' || strpbrk(answer, "yY") != nullptr) {
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) rule->serial = -1;
+    return 1;
+  }
+  fsm_printf("Please name the rules one by one.\n");
+  int32_t chosen = 0;
+  for (;;) {
+    const char *line = ask_line(chosen == 0 ? "First rule <CR> = Abort):" : "Next rule (<CR> = Done):");
+    if (line == nullptr || line[0] == '\0') break;
+    char *name = vantle_strdup(line, "intersect");
+    RULE *rule = find_rule(name);
+    if (rule == nullptr) report_missing_rule(name);
+    else if (rule->serial < 0) fsm_printf("\"%s\" was already selected.\n", name);
+    else {
+      rule->serial = -1;
+      chosen++;
+    }
+    vantle_free(name);
+  }
+  if (chosen == 0) {
+    fsm_printf("No rules selected.\n");
+    return 0;
+  }
+  if (chosen == 1) {
+    fsm_printf("Only one rule selected. ");
+    fsm_printf("Cancelling the operation.\n");
+    unselect_rules();
+    return 0;
+  }
+  fsm_printf("%d rules selected.\n", chosen);
   return 1;
+}
+
+int intersect_command(long *started) {
+  if (!select_rules_to_intersect()) return 1;
+  const char *answer = prompt_and_read_line(stdin, "Name the intersection:", 0);
+  char *name = vantle_strdup(answer != nullptr ? answer : "", "intersect");
+  strip_quotes(name);
+  note_start(started);
+  const int result = intersect_rules(name);
+  vantle_free(name);
+  return result < 0 ? 1 : result;
 }
 
 }  // namespace
@@ -296,9 +398,7 @@ void make_command_table(void) {
 int run_command(int id, long *started) {
   switch (id) {
     case PL_READ_GRAMMAR: return read_grammar_command(started);
-    case PL_INSTALL_BINARY:
-      set_text(&grammar_path, nullptr);
-      return not_yet_built();
+    case PL_INSTALL_BINARY: return install_binary_command();
     case PL_INSTALL_LEXICON: return install_lexicon_command();
     case PL_UNINSTALL_LEXICON: return uninstall_lexicon_command();
     case PL_SAVE_BINARY: return save_rules_file(0);
@@ -307,11 +407,11 @@ int run_command(int id, long *started) {
       note_start(started);
       return compile_grammar();
     case PL_REDO: return redo_command(started);
-    case PL_INTERSECT:
-    case PL_LEX_TEST:
-    case PL_LEX_TEST_FILE:
-    case PL_PAIR_TEST:
-    case PL_PAIR_TEST_FILE: return not_yet_built();
+    case PL_INTERSECT: return intersect_command(started);
+    case PL_LEX_TEST: return test_command(lex_test);
+    case PL_LEX_TEST_FILE: return test_file_command(lex_test_file);
+    case PL_PAIR_TEST: return test_command(pair_test);
+    case PL_PAIR_TEST_FILE: return test_file_command(pair_test_file);
     case PL_CLOSED_SIGMA: toggle_switch("Closed alphabet", &closed_sigma_switch); break;
     case PL_QUIT_ON_FAIL: toggle_switch("Quit on failure", &fsm_settings.quit_on_fail); break;
     case PL_RESOLVE: toggle_switch("Conflict resolution", &resolve_switch); break;

@@ -19,6 +19,7 @@
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_scanner.h"
 #include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_compile.h"
 #include "tools/twolevel/pellar.h"
 #include "tools/twolevel/rule_save.h"
 
@@ -74,6 +75,7 @@ void release_all(FSM_CONTEXT *context) {
   release_pellar_state();
   free_tabular_names();
   free_grammar_storage();
+  free_work_vectors();
   free_label_vector();
   free_library_memory();
   free_global_context(context);

@@ -195,6 +195,13 @@ void ensure_brackets(int32_t n) {
   }
 }
 
+void free_work_vectors(void) {
+  vantle_free(left_brackets);
+  vantle_free(right_brackets);
+  left_brackets = right_brackets = nullptr;
+  bracket_pairs = bracket_capacity = 0;
+}
+
 NETWORK *add_brackets_to_sigma(NETWORK *net, int32_t n) {
   ALPH *brackets = bracket_alph(n);
   net = ignore_labels_fsm(net, brackets, 0, 1, 0, 2, 0);

@@ -58,5 +58,8 @@ NETWORK *restrict_to_alt_contexts(void);
 extern int32_t bracket_pairs;
 extern uint32_t *left_brackets;
 extern uint32_t *right_brackets;
+// Frees the compiler's work arrays (the bracket labels) and forgets them,
+// so that a later compilation makes them afresh.
+void free_work_vectors(void);
 
 #endif

@@ -14,6 +14,7 @@
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/rule_compile.h"
 #include "tools/twolevel/rule_components.h"
+#include "tools/twolevel/rule_tests.h"
 
 namespace {
 
@@ -200,6 +201,9 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       representatives.push_back(reps);
     }
     ASSERT_EQ(compiled.size(), rules.size());
+    // The pair test runs all rules at once: its verdict is the conjunction.
+    FILE *sink = fopen("/dev/null", "w");
+    ASSERT_EQ(check_test_status(sink), 1) << text;
     Word w;
     std::vector<size_t> digits;
     int failures = 0;
@@ -227,11 +231,26 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
             failures++;
           }
         }
+        bool all = true;
+        std::string lexical;
+        std::string surface;
+        for (const std::string &p : w) {
+          const size_t colon = p.find(':');
+          lexical += (p == "?" ? "z" : colon == std::string::npos ? p : p.substr(0, colon)) + " ";
+          surface += (p == "?" ? "z" : colon == std::string::npos ? p : p.substr(colon + 1)) + " ";
+        }
+        for (const RefRule &rule : rules) all = all && reference_accepts(rule, feasible, w);
+        if (pair_test_lines(lexical.c_str(), surface.c_str(), sink, 0) != (all ? 1 : 0)) {
+          ADD_FAILURE() << "grammar " << g << ":\n" << text << "pair test of [" << lexical << "/ " << surface
+                        << "] differs from the reference's " << all;
+          failures++;
+        }
         size_t d = 0;
         while (d < length && ++digits[d] == feasible.size()) digits[d++] = 0;
         more = d < length;
       }
     }
+    fclose(sink);
     if (failures > 0) break;
   }
   closed_sigma_switch = 0;
