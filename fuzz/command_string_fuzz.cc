@@ -13,8 +13,10 @@
 // containment operator '$', whose nesting only measures the expression
 // compiler's cost (its own fuzz targets cover it).
 //
-// The stack commands, the operations on networks, the queries and apply
-// run on whatever the expressions of the input push; after each run every
+// The stack commands, the operations on networks, the queries, apply, the
+// property editor and the network inspector (these two read the empty
+// standard input, so they end at once) run on whatever the expressions of
+// the input push; after each run every
 // stack must hold only networks (no null slot) and be freed whole.
 #include <dirent.h>
 #include <unistd.h>
