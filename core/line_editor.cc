@@ -520,6 +520,8 @@ char **build_completion_list(const char *word, COMPLETION_GENERATOR generator) {
   return list;
 }
 
+const char *console_line_text(void) { return editor.editing ? editor.line : nullptr; }
+
 char *copy_thin_string(const char *text) {
   if (text == nullptr) return nullptr;
   return vantle_strdup(text, "COPY_THIN_STRING");

@@ -95,6 +95,10 @@ VANTLE_API void clear_history(void);
 // candidate was taken or word or generator is null.
 VANTLE_API char **build_completion_list(const char *word, COMPLETION_GENERATOR generator);
 
+// The line being edited, for completion hooks that look at more than the
+// word; null outside a console_readline call.
+VANTLE_API const char *console_line_text(void);
+
 // A new copy of text (vantle_free); null for a null text. Exhausted memory
 // ends the process like every allocation of the library.
 VANTLE_API char *copy_thin_string(const char *text);

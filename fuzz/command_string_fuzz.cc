@@ -14,11 +14,13 @@
 // measures the expression compiler's cost (its own fuzz targets cover
 // it); a '$' before a digit stays, for the arguments of alias bodies.
 //
-// The stack commands, the operations on networks, the queries and apply
-// run on whatever the expressions of the input push; after each run every
-// stack must hold only networks (no null slot) and be freed whole. The
-// definitions, functions, lists and aliases a run makes are dropped after
-// it, so that each run starts without them.
+// The stack commands, the operations on networks, the queries, apply, the
+// property editor and the network inspector (these two read the empty
+// standard input, so they end at once) run on whatever the expressions of
+// the input push; after each run every stack must hold only networks (no
+// null slot) and be freed whole. The definitions, functions, lists and
+// aliases a run makes are dropped after it, so that each run starts
+// without them.
 #include <dirent.h>
 #include <unistd.h>
 

@@ -415,20 +415,20 @@ $ touch a1 b2 && printf 'system echo sys\nprint directory a1 b2\n' > o.script &&
 sys
 a1  b2
 ### Commands whose routines are not in this build fail plainly.
-$ printf 'edit properties\necho never\n' > o.script && @kelvo@ -q -f o.script
+$ printf 'print label-maps\necho never\n' > o.script && @kelvo@ -q -f o.script
 --- stderr
 
-*** Warning: 'edit properties' is not available in this build. ***
+*** Warning: 'print label-maps' is not available in this build. ***
 
 *** Error on line 1 in file 'o.script'.
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
-$ @kelvo@ -q -e 'edit properties' -e 'echo next' -stop
+$ @kelvo@ -q -e 'print label-maps' -e 'echo next' -stop
 --- stdout
 next
 --- stderr
 
-*** Warning: 'edit properties' is not available in this build. ***
+*** Warning: 'print label-maps' is not available in this build. ***
 
 Error - command not executed
 ### An expression that starts with a number keeps it.

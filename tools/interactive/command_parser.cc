@@ -40,6 +40,7 @@
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/operation_adaptors.h"
 #include "tools/interactive/operation_drivers.h"
+#include "tools/interactive/property_editor.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -597,13 +598,8 @@ int parse_query(FSM_CONTEXT *context, int query) {
   if (status < 0) return code;
   if (status != 0) return status;
   if (output_ready()) {
-    if (query == IY_INSPECT_NET) {
-      report_warning("'%s' is not available in this build.", iy_current_command->name);
-      iy_mark_failed();
-    } else {
-      NETWORK *net = chosen_net(context, name, number);
-      iy_print_or_test_net(net, query, output_stream);
-    }
+    NETWORK *net = chosen_net(context, name, number);
+    iy_print_or_test_net(net, query, output_stream);
   }
   vantle_free(name);
   close_output();
@@ -815,6 +811,11 @@ int parse_network_command(FSM_CONTEXT *context) {
   }
   if (const QueryRoute *route = find_route(kQueryRoutes)) return parse_query(context, route->code);
   if (is_command("inspect net")) return parse_query(context, IY_INSPECT_NET);
+  if (is_command("edit properties")) {
+    if (!parse_bare_end(&code)) return code;
+    iy_unary_op(iy_edit_properties_op, context);
+    return IY_PARSE_RAN;
+  }
   if (is_command("print words") || is_command("print upper-words") || is_command("print lower-words") ||
       is_command("print random-words") || is_command("print random-upper") || is_command("print random-lower")) {
     return parse_print_words(context);

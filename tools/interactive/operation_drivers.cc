@@ -31,6 +31,7 @@
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "tools/interactive/command_parser.h"
+#include "tools/interactive/net_inspector.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"
@@ -403,6 +404,9 @@ void iy_print_or_test_net(NETWORK *net, int code, FILE *out) {
       return;
     case IY_COLLECT_EPSILON_LOOPS:
       collect_epsilon_loops(net, out);
+      return;
+    case IY_INSPECT_NET:
+      inspect_net(net);
       return;
     case IY_WRITE_DOT:
       write_dot(out, net, fsm_settings.interactive, fsm_settings.verbose);

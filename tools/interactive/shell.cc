@@ -20,6 +20,7 @@
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
+#include "tools/interactive/completion.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/operation_drivers.h"
 #include "tools/interactive/stack_table.h"
@@ -116,6 +117,7 @@ void iy_init(void) {
   vantle_free(line_history.lines);
   line_history.lines = static_cast<char **>(vantle_calloc(kHistoryLines, sizeof(char *), "IY_HISTORY"));
   line_history.size = kHistoryLines;
+  completion_hook = iy_attempted_completion;
 }
 
 void iy_cleanup(void) {
@@ -128,6 +130,7 @@ void iy_cleanup(void) {
   vantle_free(line_history.lines);
   line_history.lines = nullptr;
   line_history.size = 0;
+  if (completion_hook == iy_attempted_completion) completion_hook = nullptr;
 }
 
 void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {

@@ -183,4 +183,38 @@ TEST(KelvoAtATerminal, AliasBodiesAndPropertyLinesAreTyped) {
   EXPECT_EQ(terminal.Finish(), 0);
 }
 
+// The inspector and the property editor take typed lines at a terminal,
+// blanks inside an answer included, and give the prompt back.
+TEST(KelvoAtATerminal, TheInspectorAndThePropertyEditorReadTypedLines) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO, "-q"}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  struct Step {
+    const char *typed;
+    const char *shown;
+  };
+  const Step steps[] = {
+      {"regex a b;\r", "kelvo[1]: "},
+      {"inspect net\r", "Inspect: "},
+      {"1\r", "a --> Level 2\r\nArcs: 1. b"},
+      {"0\r", "kelvo[1]: "},
+      {"edit properties\r", "Prop-edit (0-4) [exit]: "},
+      {"1\r", "Type name of new property [cancel]: "},
+      {"N\r", "[string]: "},
+      {"\r", "Type string value: "},
+      {"x y\r", "Done!"},
+      {"4\r", "Number of property to print [cancel]: "},
+      {"2\r", "N: \"x y\""},
+      {"\r", "kelvo[1]: "},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.typed);
+    terminal.Send(step.typed);
+    ASSERT_TRUE(terminal.Expect(step.shown));
+  }
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
 }  // namespace
