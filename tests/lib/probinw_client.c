@@ -1,0 +1,148 @@
+/* A C application of the lookup library: loads it with dlopen, binds
+ * every name it uses with dlsym and looks up the words of standard input
+ * depth first, writing what the lookup program writes on standard output.
+ *
+ *   probinw_client LIBRARY FLAGS NETWORK-FILE... < words
+ *
+ * Each network file is one strategy of one network. The names file and
+ * the strategies file are memory streams. Status 2 when the library or a
+ * name cannot be had. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lib/lookup/probinw.h"
+
+static void *library;
+
+static void *bind(const char *name) {
+  void *address = dlsym(library, name);
+  if (address == NULL) {
+    fprintf(stderr, "probinw_client: %s: %s\n", name, dlerror());
+    exit(2);
+  }
+  return address;
+}
+
+#define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    fputs("usage: probinw_client LIBRARY FLAGS NETWORK-FILE...\n", stderr);
+    return 2;
+  }
+  library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (library == NULL) {
+    fprintf(stderr, "probinw_client: %s\n", dlerror());
+    return 2;
+  }
+  BIND(void (*)(void), initialize_vantle);
+  BIND(void (*)(int, char **), set_lookup_flags);
+  BIND(void (*)(void), get_networks);
+  BIND(void (*)(void), get_strategies);
+  BIND(void (*)(void), vectorize_all_networks);
+  BIND(void (*)(PROBINW_NV *), CHK_make_all_check_nets);
+  BIND(void (*)(PROBINW_NV *), CHK_free_all_check_nets);
+  BIND(void (*)(void), make_lower_sigmas_all_networks);
+  BIND(void (*)(int, int), make_range_map_for_every_net);
+  BIND(void (*)(void), select_result_function);
+  BIND(void (*)(int), select_match_tables);
+  BIND(void (*)(int), make_id_vector_or_parse_table);
+  BIND(void (*)(void), alloc_success_count);
+  BIND(void (*)(void), alloc_in_out_buffers);
+  BIND(char *(*)(char *, int, FILE *), lookup_read_line);
+  BIND(int (*)(const char *), line_is_empty);
+  BIND(int (*)(const char *), line_contains_tags);
+  BIND(void (*)(const char *), write_tagged_line);
+  BIND(int (*)(const char *, uint16_t *), convert_string_to_id_seq);
+  BIND(void (*)(void), lookup_input_and_write_result_quarrin);
+  BIND(void (*)(void), free_in_out_buffers);
+  BIND(void (*)(void), free_success_count);
+  BIND(void (*)(void), free_lower_sigmas_all_networks);
+  BIND(void (*)(void), free_all_networks);
+  BIND(LOOKUP_SETTINGS *, LOOKUP_FLAGS);
+  BIND(PROBINW_NV **, LEXNETS);
+  BIND(SCRIPT_TEMP_FILES *, TEMP_FILES);
+  BIND(SCRIPT_TEMP_DATA *, TEMP_DATA);
+  BIND(FILE **, LOOKUP_OUTPUT_FILE);
+  BIND(char **, LOOKUP_INPUT_WORD);
+  BIND(uint16_t **, LOOKUP_ID_SEQUENCE);
+  BIND(long *, NUM_WORDS_TOTAL);
+  BIND(long *, NUM_WORDS_NOT_FOUND);
+  BIND(int *, READING_INPUT);
+
+  initialize_vantle();
+  char *flag_argv[] = {"probinw_client", "-flags", argv[2], NULL};
+  set_lookup_flags(3, flag_argv);
+
+  /* The names file: one network file a line; one strategy per network. */
+  int count = argc - 3;
+  char *names = NULL;
+  size_t names_size = 0;
+  FILE *names_file = open_memstream(&names, &names_size);
+  for (int i = 0; i < count; i++) fprintf(names_file, "%s\n", argv[3 + i]);
+  fclose(names_file);
+  int32_t *indices = calloc((size_t)count * 2, sizeof(int32_t));
+  for (int i = 0; i < count; i++) {
+    indices[2 * i] = i;
+    indices[2 * i + 1] = -1;
+  }
+  TEMP_FILES->names = fmemopen(names, names_size, "r");
+  TEMP_FILES->strategies = fmemopen(indices, (size_t)count * 2 * sizeof(int32_t), "rb");
+  TEMP_DATA->file_count = count;
+  TEMP_DATA->strategy_count = count;
+  TEMP_DATA->longest_strategy = 1;
+  get_networks();
+  get_strategies();
+  fclose(TEMP_FILES->names);
+  fclose(TEMP_FILES->strategies);
+  TEMP_FILES->names = TEMP_FILES->strategies = NULL;
+  free(names);
+  free(indices);
+
+  *LOOKUP_OUTPUT_FILE = stdout;
+  const uint32_t bits = LOOKUP_FLAGS->flag_bits;
+  if ((bits & PROBINW_FLAG_CHECK_NETS) && !(bits & PROBINW_FLAG_CHECK_NETS_IN_FILE)) CHK_make_all_check_nets(*LEXNETS);
+  if (bits & PROBINW_FLAG_VECTORIZE) vectorize_all_networks();
+  make_range_map_for_every_net(1, 0);
+  select_result_function();
+  select_match_tables(1);
+  make_id_vector_or_parse_table(1);
+  alloc_success_count();
+  alloc_in_out_buffers();
+  make_lower_sigmas_all_networks();
+
+  int size = LOOKUP_FLAGS->input_buffer_size + 1;
+  char *line = calloc((size_t)size + 1, 1);
+  *READING_INPUT = 1;
+  while (lookup_read_line(line, size + 1, stdin) != NULL) {
+    if (line_is_empty(line)) continue;
+    if (line_contains_tags(line)) {
+      write_tagged_line(line);
+    } else {
+      strcpy(*LOOKUP_INPUT_WORD, line);
+      if (convert_string_to_id_seq(*LOOKUP_INPUT_WORD, *LOOKUP_ID_SEQUENCE) != 0) {
+        *NUM_WORDS_TOTAL += 1;
+        *NUM_WORDS_NOT_FOUND += 1;
+        printf("%s\t%s\t+?\n", line, line);
+      } else {
+        lookup_input_and_write_result_quarrin();
+      }
+    }
+    putchar('\n');
+  }
+  *READING_INPUT = 0;
+  free(line);
+
+  free_in_out_buffers();
+  free_success_count();
+  free_lower_sigmas_all_networks();
+  CHK_free_all_check_nets(*LEXNETS);
+  free_all_networks();
+  fflush(stdout);
+  dlclose(library);
+  return 0;
+}
