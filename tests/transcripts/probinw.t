@@ -1,0 +1,49 @@
+### The lookup library loaded by a C application (probinw_client) through
+### dlopen: depth-first lookup of the same words gives what the lookup
+### program gives, under flag sets that take the packed search, vectorized
+### states, check nets, result networks, the separators and a parse table.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nca\nbird\n\nx\ty\tz\n' > w && for f in '' cKv29 cv1 k0 n xT+T mi v1n; do @probinw_client@ @probinw@ "$f" n.fst < w > a; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; cat a
+--- stdout
+cat	cat	+Noun+Sg
+
+cats	cat	+Noun+Pl
+
+x	ab
+
+q	q
+
+r	r	+?
+
+xy	ay
+xy	yy
+xy	by
+xy	cy
+xy	qy
+xy	ry
+xy	sy
+xy	ty
+xy		+Nouny
+xy		+Sgy
+xy		+Ply
+xy	xy
+
+ay	ay	+?
+
+ca	ca	+Nounttttt
+
+bird	bird	+?
+
+x	y	z
+
+### error_message ends the process with status 1, naming the input line
+### that lookup_read_line counted; what was looked up before is out.
+$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' n.fst
+--- stdout
+cat	cat	+Noun
+
+--- stderr
+ERROR in 'LOOKUP' at input line 2 :
+pre-tagged input line with 2 tokens.
+the number of tokens cannot be even here !!!
+LINE:	c	cat
+--- status 1
