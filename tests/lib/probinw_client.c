@@ -27,6 +27,61 @@ static void *bind(const char *name) {
   return address;
 }
 
+/* Every exported data item is zero right after loading. */
+static void check_zero_at_load(void) {
+  static const struct {
+    const char *name;
+    size_t size;
+  } items[] = {
+      {"LOOKUP_FLAGS", sizeof(LOOKUP_SETTINGS)}, {"LEXNETS", sizeof(void *)}, {"STRATEGIES", sizeof(void *)},
+      {"STRATEGIES_APPLY_CONTEXT", sizeof(void *)}, {"LOOKUP_INPUT_WORD", sizeof(char *)},
+      {"LOOKUP_OUTPUT_BUFFER", sizeof(char *)}, {"LOOKUP_ID_SEQUENCE", sizeof(void *)},
+      {"ID_SEQUENCE_LENGTH", sizeof(long)}, {"LOOKUP_PARSE_TABLE", sizeof(void *)},
+      {"LOOKUP_ID_TABLE", sizeof(void *)}, {"LOOKUP_INPUT_MATCH", sizeof(void *)},
+      {"LOOKUP_OUTPUT_MATCH", sizeof(void *)}, {"LOOKUP_print_result_fn", sizeof(void *)},
+      {"LOOKUP_RESULT", sizeof(void *)}, {"LOOKUP_OUTPUT_FILE", sizeof(FILE *)},
+      {"LOOKUP_INPUT_FILE", sizeof(FILE *)}, {"LOOKUP_SECONDS", sizeof(int64_t)},
+      {"SUCCESS_COUNT", sizeof(void *)}, {"NUM_WORDS_TOTAL", sizeof(int64_t)},
+      {"NUM_WORDS_NOT_FOUND", sizeof(int64_t)}, {"CUR_LINE_NUM", sizeof(int64_t)},
+      {"READING_SCRIPT", sizeof(int)}, {"READING_INPUT", sizeof(int)},
+      {"LOWER_SIGMAS_LEXNETS", sizeof(void *)}, {"NET_FILES", sizeof(long)},
+      {"LK_CONFIG_HEAP", sizeof(void *)}, {"LK_OUT_CELL_HEAP", sizeof(void *)},
+      {"LK_OUT_CHAIN_DEPTH", sizeof(uint32_t)}, {"STRATS_CONTROL", sizeof(void *)},
+      {"STR_NO", sizeof(unsigned long)}, {"SYMBOL", sizeof(SCRIPT_SYMBOL_TABLE)},
+      {"TEMP_DATA", sizeof(SCRIPT_TEMP_DATA)}, {"TEMP_FILES", sizeof(SCRIPT_TEMP_FILES)},
+      {"EVALUATE", sizeof(METHOD_EVALUATION)}, {"LOOKUP_CHAR_TABLE", sizeof(uint32_t)},
+      {"LOOKUP_CHAR_VECT", sizeof(uint32_t)}, {"NORM_ID_SEQUENCE", sizeof(uint32_t)}};
+  for (size_t i = 0; i < sizeof items / sizeof items[0]; i++) {
+    const unsigned char *bytes = bind(items[i].name);
+    for (size_t b = 0; b < items[i].size; b++)
+      if (bytes[b] != 0) {
+        fprintf(stderr, "probinw_client: %s is not zero at load\n", items[i].name);
+        exit(2);
+      }
+  }
+}
+
+/* Names the library also exports: the library's own calls must not come
+ * here. */
+void error_message(const char *format, ...) {
+  (void)format;
+  fputs("probinw_client: the application's error_message was called\n", stderr);
+  exit(3);
+}
+void *mem_alloc(long size) {
+  (void)size;
+  fputs("probinw_client: the application's mem_alloc was called\n", stderr);
+  exit(3);
+}
+long tokenize_line(char *line, char **tokens, const char *separators) {
+  (void)line;
+  (void)tokens;
+  (void)separators;
+  fputs("probinw_client: the application's tokenize_line was called\n", stderr);
+  exit(3);
+}
+uint32_t EPSILON = 12345;
+
 #define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
 
 int main(int argc, char **argv) {
@@ -39,6 +94,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "probinw_client: %s\n", dlerror());
     return 2;
   }
+  check_zero_at_load();
   BIND(void (*)(void), initialize_vantle);
   BIND(void (*)(int, char **), set_lookup_flags);
   BIND(void (*)(void), get_networks);
@@ -129,6 +185,13 @@ int main(int argc, char **argv) {
         *NUM_WORDS_NOT_FOUND += 1;
         printf("%s\t%s\t+?\n", line, line);
       } else {
+        /* The converted word ends with the 16-bit end id. */
+        size_t end = 0;
+        while ((*LOOKUP_ID_SEQUENCE)[end] != 0xffff && end < strlen(line) + 1) end++;
+        if ((*LOOKUP_ID_SEQUENCE)[end] != 0xffff) {
+          fprintf(stderr, "probinw_client: no end id after '%s'\n", line);
+          return 2;
+        }
         lookup_input_and_write_result_quarrin();
       }
     }
