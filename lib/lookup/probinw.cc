@@ -15,6 +15,7 @@
 #include "core/internal/toolkit.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "calculus/reverse.h"
 #include "formats/word_numbers.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
@@ -125,10 +126,25 @@ void pw_free_lower_sigmas_all_networks(void) PROBINW_ENTRY(free_lower_sigmas_all
 void pw_free_lower_sigmas_all_networks(void) { free_lower_sigma_table(); }
 
 void pw_make_range_map_for_every_net(int side, int no_recode) PROBINW_ENTRY(make_range_map_for_every_net);
+// Side 0 reads the input on the upper side: every network is turned over
+// in place (its arcs keep their order), so the engine's lower-side maps
+// are made on what was the upper side.
 void pw_make_range_map_for_every_net(int side, int no_recode) {
-  (void)side;
   (void)no_recode;
   refuse_wide_ids_all();
+  if (side == 0 && LEXNETS != nullptr) {
+    uncompact_lexnets();
+    for (int32_t i = 0; i < LEXNETS->len; i++) {
+      NETWORK *net = LEXNETS->nets[i];
+      if (net == nullptr) continue;
+      if ((net->flags & NET_HAS_ARC_VECTORS) ||
+          (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len && LOOKUP_CHECK_NETS->nets[i] != nullptr))
+        error_message("network %d is prepared for its lower side (vectors or a check net) and cannot be read on its "
+                      "upper side",
+                      static_cast<int>(i));
+      invert_fsm(net, 0);
+    }
+  }
   make_range_map_for_every_net();
 }
 

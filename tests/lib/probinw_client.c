@@ -2,9 +2,9 @@
  * every name it uses with dlsym and looks up the words of standard input
  * depth first, writing what the lookup program writes on standard output.
  *
- *   probinw_client LIBRARY FLAGS NETWORK-FILE... < words
+ *   probinw_client LIBRARY FLAGS SIDE NETWORK-FILE... < words
  *
- * Each network file is one strategy of one network. The names file and
+ * SIDE 1 looks up (input on the lower side), 0 generates. Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -85,8 +85,8 @@ uint32_t EPSILON = 12345;
 #define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
 
 int main(int argc, char **argv) {
-  if (argc < 4) {
-    fputs("usage: probinw_client LIBRARY FLAGS NETWORK-FILE...\n", stderr);
+  if (argc < 5) {
+    fputs("usage: probinw_client LIBRARY FLAGS SIDE NETWORK-FILE...\n", stderr);
     return 2;
   }
   library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -135,11 +135,12 @@ int main(int argc, char **argv) {
   set_lookup_flags(3, flag_argv);
 
   /* The names file: one network file a line; one strategy per network. */
-  int count = argc - 3;
+  const int side = atoi(argv[3]);
+  int count = argc - 4;
   char *names = NULL;
   size_t names_size = 0;
   FILE *names_file = open_memstream(&names, &names_size);
-  for (int i = 0; i < count; i++) fprintf(names_file, "%s\n", argv[3 + i]);
+  for (int i = 0; i < count; i++) fprintf(names_file, "%s\n", argv[4 + i]);
   fclose(names_file);
   int32_t *indices = calloc((size_t)count * 2, sizeof(int32_t));
   for (int i = 0; i < count; i++) {
@@ -163,10 +164,10 @@ int main(int argc, char **argv) {
   const uint32_t bits = LOOKUP_FLAGS->flag_bits;
   if ((bits & PROBINW_FLAG_CHECK_NETS) && !(bits & PROBINW_FLAG_CHECK_NETS_IN_FILE)) CHK_make_all_check_nets(*LEXNETS);
   if (bits & PROBINW_FLAG_VECTORIZE) vectorize_all_networks();
-  make_range_map_for_every_net(1, 0);
+  make_range_map_for_every_net(side, 0);
   select_result_function();
-  select_match_tables(1);
-  make_id_vector_or_parse_table(1);
+  select_match_tables(side);
+  make_id_vector_or_parse_table(side);
   alloc_success_count();
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();

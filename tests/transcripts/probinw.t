@@ -2,7 +2,7 @@
 ### dlopen: depth-first lookup of the same words gives what the lookup
 ### program gives, under flag sets that take the packed search, vectorized
 ### states, check nets, result networks, the separators and a parse table.
-$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nca\nbird\n\nx\ty\tz\n' > w && for f in '' cKv29 cv1 k0 n xT+T mi v1n; do @probinw_client@ @probinw@ "$f" n.fst < w > a; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; cat a
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nca\nbird\n\nx\ty\tz\n' > w && for f in '' cKv29 cv1 k0 n xT+T mi v1n; do @probinw_client@ @probinw@ "$f" 1 n.fst < w > a; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; cat a
 --- stdout
 cat	cat	+Noun+Sg
 
@@ -37,7 +37,7 @@ x	y	z
 
 ### error_message ends the process with status 1, naming the input line
 ### that lookup_read_line counted; what was looked up before is out.
-$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' n.fst
+$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 n.fst
 --- stdout
 cat	cat	+Noun
 
@@ -47,3 +47,14 @@ pre-tagged input line with 2 tokens.
 the number of tokens cannot be even here !!!
 LINE:	c	cat
 --- status 1
+### Side 0 generates: the input is read on the upper side.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | "+Noun"] ;' && printf 'cat+Noun+Sg\ncat+Noun+Pl\ncats\n+Noun\n' | @probinw_client@ @probinw@ cmi 0 n.fst
+--- stdout
+cat+Noun+Sg	cat
+
+cat+Noun+Pl	cats
+
+cats	cats	+?
+
++Noun		+Noun
+
