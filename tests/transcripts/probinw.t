@@ -58,3 +58,17 @@ cats	cats	+?
 
 +Noun		+Noun
 
+### Ids are 16 bits: a symbol interned past them is unknown, never cut to a
+### smaller id or to the end id 0xffff (which would end "cat" + symbol
+### early and find "cat"). The first line interns 70,000 new symbols,
+### then "cat" is followed by each of them; only the plain "cat" is found.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 ;' && LC_ALL=C awk 'function ch(cp) { return sprintf("%c%c%c%c", 240 + int(cp / 262144), 128 + int(cp / 4096) % 64, 128 + int(cp / 64) % 64, 128 + cp % 64) } BEGIN { for (i = 0; i < 70000; i++) printf "%s", ch(65536 + i); print ""; for (i = 0; i < 70000; i++) print "cat" ch(65536 + i); print "cat" }' | @probinw_client@ @probinw@ I400000 1 cat.fst | grep -c Noun
+--- stdout
+1
+### A network with a label id of 0xffff or more is refused (after the
+### reader's progress line).
+$ LC_ALL=C awk 'BEGIN { for (i = 0; i < 70000; i++) printf "%c%c%c%c\n", 240 + int((65536 + i) / 262144), 128 + int((65536 + i) / 4096) % 64, 128 + int((65536 + i) / 64) % 64, 128 + (65536 + i) % 64 }' > list && @lookup_fixture@ big.fst @words:list 2>/dev/null && { echo cat | @probinw_client@ @probinw@ '' 1 big.fst 2> err; status=$?; tail -n 2 err; exit $status; }
+--- stdout
+ERROR in 'LOOKUP' :
+label id 65535 does not fit the library's 16-bit ids
+--- status 1

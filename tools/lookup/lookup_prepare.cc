@@ -407,6 +407,12 @@ int copy_input_seq(LOOKUP_ID *ids) {
       ids[0] = LOOKUP_ID_END;
       return 1;
     }
+    // An id the sequence cannot hold (16-bit ids) is a symbol of no
+    // network: the word is unknown.
+    if (INPUT_SEQ[n] >= LOOKUP_ID_END) {
+      ids[0] = LOOKUP_ID_END;
+      return 1;
+    }
     ids[n] = static_cast<LOOKUP_ID>(INPUT_SEQ[n]);
   }
   ids[n] = LOOKUP_ID_END;
@@ -429,7 +435,7 @@ int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
       ids[0] = LOOKUP_ID_END;
       return status != 0 ? status : 1;
     }
-    if (n >= room) {
+    if (n >= room || id >= LOOKUP_ID_END) {  // too long, or a new symbol past the ids
       ids[0] = LOOKUP_ID_END;
       return 1;
     }
