@@ -2,9 +2,10 @@
  * every name it uses with dlsym and looks up the words of standard input
  * depth first, writing what the lookup program writes on standard output.
  *
- *   probinw_client LIBRARY FLAGS SIDE NETWORK-FILE... < words
+ *   probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE... < words
  *
- * SIDE 1 looks up (input on the lower side), 0 generates. Each network file is one strategy of one network. The names file and
+ * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
+ * depth-first, 4 compose-apply (with the counters on standard error). Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -85,8 +86,8 @@ uint32_t EPSILON = 12345;
 #define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
 
 int main(int argc, char **argv) {
-  if (argc < 5) {
-    fputs("usage: probinw_client LIBRARY FLAGS SIDE NETWORK-FILE...\n", stderr);
+  if (argc < 6) {
+    fputs("usage: probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE...\n", stderr);
     return 2;
   }
   library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -115,6 +116,9 @@ int main(int argc, char **argv) {
   BIND(void (*)(const char *), write_tagged_line);
   BIND(int (*)(const char *, uint16_t *), convert_string_to_id_seq);
   BIND(void (*)(void), lookup_input_and_write_result_quarrin);
+  BIND(void (*)(void), lookup_input_and_write_result_compose_apply);
+  BIND(void *(*)(void), init_compose_apply_for_lookup);
+  BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(void), free_in_out_buffers);
   BIND(void (*)(void), free_success_count);
   BIND(void (*)(void), free_lower_sigmas_all_networks);
@@ -136,11 +140,12 @@ int main(int argc, char **argv) {
 
   /* The names file: one network file a line; one strategy per network. */
   const int side = atoi(argv[3]);
-  int count = argc - 4;
+  const int algorithm = atoi(argv[4]);
+  int count = argc - 5;
   char *names = NULL;
   size_t names_size = 0;
   FILE *names_file = open_memstream(&names, &names_size);
-  for (int i = 0; i < count; i++) fprintf(names_file, "%s\n", argv[4 + i]);
+  for (int i = 0; i < count; i++) fprintf(names_file, "%s\n", argv[5 + i]);
   fclose(names_file);
   int32_t *indices = calloc((size_t)count * 2, sizeof(int32_t));
   for (int i = 0; i < count; i++) {
@@ -171,6 +176,7 @@ int main(int argc, char **argv) {
   alloc_success_count();
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
+  if (algorithm == 4) *STRATEGIES_APPLY_CONTEXT = init_compose_apply_for_lookup();
 
   int size = LOOKUP_FLAGS->input_buffer_size + 1;
   char *line = calloc((size_t)size + 1, 1);
@@ -193,12 +199,16 @@ int main(int argc, char **argv) {
           fprintf(stderr, "probinw_client: no end id after '%s'\n", line);
           return 2;
         }
-        lookup_input_and_write_result_quarrin();
+        if (algorithm == 4)
+          lookup_input_and_write_result_compose_apply();
+        else
+          lookup_input_and_write_result_quarrin();
       }
     }
     putchar('\n');
   }
   *READING_INPUT = 0;
+  if (algorithm == 4) fprintf(stderr, "words %ld, not found %ld\n", (long)*NUM_WORDS_TOTAL, (long)*NUM_WORDS_NOT_FOUND);
   free(line);
 
   free_in_out_buffers();

@@ -35,7 +35,7 @@ void obeying_flags(F run) {
   fsm_settings.obey_flags = saved;
 }
 
-void write_not_found(void) {
+[[maybe_unused]] void write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
   FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
   const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
@@ -132,6 +132,12 @@ void lookup_input_and_write_result_compose_apply(void) {
     if (SUCCESS_COUNT != nullptr) SUCCESS_COUNT[i] += 1;
     found = true;
   }
+#ifdef LOOKUP_LIBRARY_FORM
+  // The library's driver writes and counts nothing for an unknown word,
+  // and leaves the corpus size to its application.
+  (void)found;
+#else
   if (!found) write_not_found();
   NUM_WORDS_TOTAL += 1;
+#endif
 }

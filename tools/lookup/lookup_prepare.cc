@@ -386,7 +386,12 @@ void make_id_vector_or_parse_table(void) {
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
   const int side = parse_table_side();
+#ifdef LOOKUP_LIBRARY_FORM
+  // The library tries a parse table only under flag m.
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR) LOOKUP_PARSE_TABLE = make_multichar_parse_table(side);
+#else
   LOOKUP_PARSE_TABLE = make_multichar_parse_table(side);
+#endif
   if (LOOKUP_PARSE_TABLE != nullptr) {
     LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_MULTICHAR;
   } else {
