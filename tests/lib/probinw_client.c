@@ -96,7 +96,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   check_zero_at_load();
-  BIND(void (*)(void), initialize_vantle);
+  BIND(void *(*)(void), initialize_vantle);
+  BIND(void (*)(void), free_library_memory);
+  BIND(void (*)(void *), free_global_context);
   BIND(void (*)(int, char **), set_lookup_flags);
   BIND(void (*)(void), get_networks);
   BIND(void (*)(void), get_strategies);
@@ -134,7 +136,7 @@ int main(int argc, char **argv) {
   BIND(long *, NUM_WORDS_NOT_FOUND);
   BIND(int *, READING_INPUT);
 
-  initialize_vantle();
+  void *context = initialize_vantle();
   char *flag_argv[] = {"probinw_client", "-flags", argv[2], NULL};
   set_lookup_flags(3, flag_argv);
 
@@ -216,6 +218,8 @@ int main(int argc, char **argv) {
   free_lower_sigmas_all_networks();
   CHK_free_all_check_nets(*LEXNETS);
   free_all_networks();
+  free_library_memory();
+  free_global_context(context);
   fflush(stdout);
   dlclose(library);
   return 0;
