@@ -22,6 +22,7 @@
 
 static void *library;
 static long results;
+static PROBINW_NETWORK **result_marker;
 
 static void *bind(const char *name) {
   void *address = dlsym(library, name);
@@ -37,6 +38,8 @@ static void *bind(const char *name) {
 static void count_result(uint16_t *ids) {
   (void)ids;
   results++;
+  /* Marks the word found, as the library's text writer does. */
+  *result_marker = (PROBINW_NETWORK *)&results;
 }
 
 static double rss_mib(void) {
@@ -104,6 +107,10 @@ int main(int argc, char **argv) {
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
   *LOOKUP_print_result_fn = count_result;
+  result_marker = LOOKUP_RESULT;
+  /* The "+?" lines of unknown words. */
+  BIND(FILE **, LOOKUP_OUTPUT_FILE);
+  *LOOKUP_OUTPUT_FILE = fopen("/dev/null", "w");
 
   /* The queries, in memory. */
   FILE *file = fopen(argv[3], "rb");
