@@ -17,23 +17,19 @@
 #include "core/network.h"
 #include "calculus/reverse.h"
 #include "formats/word_numbers.h"
+#include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
 #define PROBINW_ENTRY(name) __asm__(#name)
 
 // Exported data that the engine does not keep under these names and types.
-uint32_t LK_OUT_CHAIN_DEPTH;  // breadth-first chain sharing: 0 (none) until set
 int LOOKUP_SORVANE_OUTPUT;
 extern "C" {
 long ID_SEQUENCE_LENGTH;
 uint16_t *LOOKUP_INPUT_MATCH;
 uint16_t *LOOKUP_OUTPUT_MATCH;
 long NET_FILES;
-HEAP *LK_CONFIG_HEAP;
-HEAP *LK_OUT_CELL_HEAP;
-void *STRATS_CONTROL;
-unsigned long STR_NO;
 void *STRATEGIES_APPLY_CONTEXT;
 struct METHOD_EVALUATION_DATA {
   long words;
@@ -74,7 +70,7 @@ void free_match_tables(void) {
 }
 
 [[noreturn]] void breadth_first_missing(void) {
-  error_message("breadth-first lookup is not built into this library");
+  error_message("this breadth-first entry is not built into this library");
 }
 
 }  // namespace
@@ -221,32 +217,44 @@ void pw_free_in_out_buffers(void) {
   ID_SEQUENCE_LENGTH = 0;
 }
 
-// Breadth-first entries (the breadth-first engine joins the library's
-// sources; until then they refuse).
-void pw_allocate_alt_alg_memory(int, LOOKUP_ID *, void *) PROBINW_ENTRY(allocate_alt_alg_memory);
-void pw_allocate_alt_alg_memory(int, LOOKUP_ID *, void *) { breadth_first_missing(); }
+// Breadth-first entries. With on, results go to the callback (null: the
+// engine's line of label names); off, they are written as text.
+void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback)
+    PROBINW_ENTRY(alt_alg_set_buffer_and_function);
+void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback) {
+  LOOKUP_alt_alg_result_fn = on ? (callback != nullptr ? callback : print_id_sequence_line) : nullptr;
+}
 void pw_init_alt_alg_memory(void) PROBINW_ENTRY(init_alt_alg_memory);
-void pw_init_alt_alg_memory(void) { breadth_first_missing(); }
-void pw_alt_alg_set_buffer_and_function(int, LOOKUP_ID *, void *) PROBINW_ENTRY(alt_alg_set_buffer_and_function);
-void pw_alt_alg_set_buffer_and_function(int, LOOKUP_ID *, void *) { breadth_first_missing(); }
+void pw_init_alt_alg_memory(void) { init_alt_alg_memory(); }
+void pw_allocate_alt_alg_memory(int on, LOOKUP_ID *buffer, LOOKUP_RESULT_FN callback)
+    PROBINW_ENTRY(allocate_alt_alg_memory);
+void pw_allocate_alt_alg_memory(int on, LOOKUP_ID *buffer, LOOKUP_RESULT_FN callback) {
+  init_alt_alg_memory();
+  pw_alt_alg_set_buffer_and_function(on, buffer, callback);
+}
 void pw_init_strats_contr(void) PROBINW_ENTRY(init_strats_contr);
-void pw_init_strats_contr(void) { breadth_first_missing(); }
+void pw_init_strats_contr(void) { init_strats_contr(); }
 void pw_init_strats_contr_memory(unsigned long) PROBINW_ENTRY(init_strats_contr_memory);
 void pw_init_strats_contr_memory(unsigned long) { breadth_first_missing(); }
 void pw_init_strat_control_strategy(unsigned long, NV *, long) PROBINW_ENTRY(init_strat_control_strategy);
 void pw_init_strat_control_strategy(unsigned long, NV *, long) { breadth_first_missing(); }
 void pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
-void pw_lookup_input_and_write_result_oskrin(void) { breadth_first_missing(); }
-void pw_reset_strat_control(unsigned long, NV *) PROBINW_ENTRY(reset_strat_control);
-void pw_reset_strat_control(unsigned long, NV *) { breadth_first_missing(); }
-int pw_apply_input_seq_to_nv_oskrin(NV *) PROBINW_ENTRY(apply_input_seq_to_nv_oskrin);
-int pw_apply_input_seq_to_nv_oskrin(NV *) { breadth_first_missing(); }
-void pw_reclaim_alt_alg_memory(void) PROBINW_ENTRY(reclaim_alt_alg_memory);
-void pw_reclaim_alt_alg_memory(void) {}
+void pw_lookup_input_and_write_result_oskrin(void) { lookup_input_and_write_result_oskrin(); }
+void pw_reset_strat_control(unsigned long index, NV *strategy) PROBINW_ENTRY(reset_strat_control);
+void pw_reset_strat_control(unsigned long index, NV *strategy) {
+  reset_strat_control(static_cast<int32_t>(index), strategy);
+}
+int pw_apply_input_seq_to_nv_oskrin(NV *strategy) PROBINW_ENTRY(apply_input_seq_to_nv_oskrin);
+int pw_apply_input_seq_to_nv_oskrin(NV *strategy) { return apply_input_seq_to_nv_oskrin(strategy); }
 void pw_free_alt_alg_memory(void) PROBINW_ENTRY(free_alt_alg_memory);
-void pw_free_alt_alg_memory(void) {}
+void pw_free_alt_alg_memory(void) { free_alt_alg_memory(); }
 void pw_free_strats_control(void) PROBINW_ENTRY(free_strats_control);
-void pw_free_strats_control(void) {}
+void pw_free_strats_control(void) { free_strats_control(); }
+void pw_reclaim_alt_alg_memory(void) PROBINW_ENTRY(reclaim_alt_alg_memory);
+void pw_reclaim_alt_alg_memory(void) {
+  free_alt_alg_memory();
+  free_strats_control();
+}
 int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *, LOOKUP_ID *, NV *, int, STATE *) PROBINW_ENTRY(apply_id_seq_to_nv_simple);
 int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *, LOOKUP_ID *, NV *, int, STATE *) {
   error_message("apply_id_seq_to_nv_simple is not built into this library");

@@ -5,7 +5,8 @@
  *   probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE... < words
  *
  * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
- * depth-first, 4 compose-apply (with the counters on standard error). Each network file is one strategy of one network. The names file and
+ * depth-first, 2 breadth-first, 4 compose-apply (with the counters on
+ * standard error). Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -48,7 +49,7 @@ static void check_zero_at_load(void) {
       {"LOWER_SIGMAS_LEXNETS", sizeof(void *)}, {"NET_FILES", sizeof(long)},
       {"LK_CONFIG_HEAP", sizeof(void *)}, {"LK_OUT_CELL_HEAP", sizeof(void *)},
       {"LK_OUT_CHAIN_DEPTH", sizeof(uint32_t)}, {"STRATS_CONTROL", sizeof(void *)},
-      {"STR_NO", sizeof(unsigned long)}, {"SYMBOL", sizeof(SCRIPT_SYMBOL_TABLE)},
+      {"STR_NO", sizeof(int32_t)}, {"SYMBOL", sizeof(SCRIPT_SYMBOL_TABLE)},
       {"TEMP_DATA", sizeof(SCRIPT_TEMP_DATA)}, {"TEMP_FILES", sizeof(SCRIPT_TEMP_FILES)},
       {"EVALUATE", sizeof(METHOD_EVALUATION)}, {"LOOKUP_CHAR_TABLE", sizeof(uint32_t)},
       {"LOOKUP_CHAR_VECT", sizeof(uint32_t)}, {"NORM_ID_SEQUENCE", sizeof(uint32_t)}};
@@ -121,6 +122,10 @@ int main(int argc, char **argv) {
   BIND(void (*)(void), lookup_input_and_write_result_compose_apply);
   BIND(void *(*)(void), init_compose_apply_for_lookup);
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
+  BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
+  BIND(void (*)(void), init_strats_contr);
+  BIND(void (*)(void), lookup_input_and_write_result_oskrin);
+  BIND(void (*)(void), reclaim_alt_alg_memory);
   BIND(void (*)(void), free_in_out_buffers);
   BIND(void (*)(void), free_success_count);
   BIND(void (*)(void), free_lower_sigmas_all_networks);
@@ -179,6 +184,10 @@ int main(int argc, char **argv) {
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
   if (algorithm == 4) *STRATEGIES_APPLY_CONTEXT = init_compose_apply_for_lookup();
+  if (algorithm == 2) {
+    allocate_alt_alg_memory(0, NULL, NULL);
+    init_strats_contr();
+  }
 
   int size = LOOKUP_FLAGS->input_buffer_size + 1;
   char *line = calloc((size_t)size + 1, 1);
@@ -203,6 +212,8 @@ int main(int argc, char **argv) {
         }
         if (algorithm == 4)
           lookup_input_and_write_result_compose_apply();
+        else if (algorithm == 2)
+          lookup_input_and_write_result_oskrin();
         else
           lookup_input_and_write_result_quarrin();
       }
@@ -213,6 +224,7 @@ int main(int argc, char **argv) {
   if (algorithm == 4) fprintf(stderr, "words %ld, not found %ld\n", (long)*NUM_WORDS_TOTAL, (long)*NUM_WORDS_NOT_FOUND);
   free(line);
 
+  reclaim_alt_alg_memory();
   free_in_out_buffers();
   free_success_count();
   free_lower_sigmas_all_networks();
