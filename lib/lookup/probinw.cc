@@ -126,7 +126,6 @@ void pw_make_range_map_for_every_net(int side, int no_recode) PROBINW_ENTRY(make
 // in place (its arcs keep their order), so the engine's lower-side maps
 // are made on what was the upper side.
 void pw_make_range_map_for_every_net(int side, int no_recode) {
-  (void)no_recode;
   refuse_wide_ids_all();
   if (side == 0 && LEXNETS != nullptr) {
     uncompact_lexnets();
@@ -141,7 +140,12 @@ void pw_make_range_map_for_every_net(int side, int no_recode) {
       invert_fsm(net, 0);
     }
   }
+  // no_recode: range maps as made (the breadth-first search reads them so);
+  // the depth-first search then runs on the networks in place.
+  const int kept = LOOKUP_ALGORITHM;
+  if (no_recode) LOOKUP_ALGORITHM = LOOKUP_BREADTH_FIRST;
   make_range_map_for_every_net();
+  LOOKUP_ALGORITHM = kept;
 }
 
 void pw_recode_eps_range_map(NETWORK *net, int side) PROBINW_ENTRY(recode_eps_range_map);

@@ -176,7 +176,7 @@ int main(int argc, char **argv) {
   const uint32_t bits = LOOKUP_FLAGS->flag_bits;
   if ((bits & PROBINW_FLAG_CHECK_NETS) && !(bits & PROBINW_FLAG_CHECK_NETS_IN_FILE)) CHK_make_all_check_nets(*LEXNETS);
   if (bits & PROBINW_FLAG_VECTORIZE) vectorize_all_networks();
-  make_range_map_for_every_net(side, 0);
+  make_range_map_for_every_net(side, algorithm == 2);
   select_result_function();
   select_match_tables(side);
   make_id_vector_or_parse_table(side);
