@@ -1,5 +1,9 @@
 # Compares the dynamic symbols a shared library defines with the names of
 # its linker export list.
+# The version node of the list is defined as a symbol too; it is not a name.
+file(READ ${MAP} map_text)
+string(REGEX MATCH "\n([A-Za-z_][A-Za-z0-9_]*) *{" node_match "${map_text}")
+set(version_node ${CMAKE_MATCH_1})
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
 if(NOT nm_rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -9,12 +13,11 @@ set(exported)
 foreach(line ${nm_lines})
   if(line MATCHES "^[0-9a-f]* *[A-Za-z] ([^@ ]+)")
     set(name ${CMAKE_MATCH_1})
-    if(NOT name MATCHES "^VANTLEW_")
+    if(NOT name STREQUAL version_node)
       list(APPEND exported ${name})
     endif()
   endif()
 endforeach()
-file(READ ${MAP} map_text)
 string(REGEX MATCHALL "\n    [A-Za-z_][A-Za-z0-9_]*;" map_entries "${map_text}")
 set(listed)
 foreach(entry ${map_entries})

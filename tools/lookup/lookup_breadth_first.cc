@@ -41,7 +41,11 @@ STRAT_CONTROL *STRATS_CONTROL = nullptr;
 int32_t STR_NO = 0;
 HEAP *LK_CONFIG_HEAP = nullptr;
 HEAP *LK_OUT_CELL_HEAP = nullptr;
+#ifdef LOOKUP_LIBRARY_FORM
+uint32_t LK_OUT_CHAIN_DEPTH = 0;  // the library shares no chains until its application says so
+#else
 uint32_t LK_OUT_CHAIN_DEPTH = 8;
+#endif
 uint32_t LK_POSITION = 0;
 uint32_t LK_NEXT_ID = 1;
 LOOKUP_RESULT_FN LOOKUP_alt_alg_result_fn = nullptr;

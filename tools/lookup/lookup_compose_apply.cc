@@ -7,6 +7,7 @@
 
 #include "calculus/apply.h"
 #include "calculus/apply_tree.h"
+#include "calculus/apply_units.h"
 #include "core/context.h"
 #include "core/internal/toolkit.h"
 #include "core/net_vector.h"
@@ -15,14 +16,10 @@
 
 namespace {
 
-// One strategy: its networks in the order the cascade takes them (the
-// last reads the input when applying up) and its contexts.
-struct COMPOSE_APPLY_UNIT {
-  NV *nets;
-  APPLY_CONTEXT_VECTOR *contexts;
-};
+// One apply unit per strategy: its networks in the order the cascade
+// takes them (the last reads the input when applying up) and its contexts.
 
-COMPOSE_APPLY_UNIT *STRATEGIES_APPLY_CONTEXT = nullptr;
+HYPER_UNIT *STRATEGIES_APPLY_CONTEXT = nullptr;
 int32_t unit_count = 0;
 vantle::PodArray<LOOKUP_ID> result_ids("COMPOSE_APPLY_RESULT");
 
@@ -35,7 +32,7 @@ void obeying_flags(F run) {
   fsm_settings.obey_flags = saved;
 }
 
-void write_not_found(void) {
+[[maybe_unused]] void write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
   FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
   const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
@@ -74,8 +71,8 @@ void init_compose_apply_for_lookup(void) {
   update_match_tables();
   const int32_t count = STRATEGIES != nullptr ? STRATEGIES->len : 0;
   if (count == 0) return;
-  STRATEGIES_APPLY_CONTEXT = static_cast<COMPOSE_APPLY_UNIT *>(
-      vantle_calloc(static_cast<size_t>(count), sizeof(COMPOSE_APPLY_UNIT), "MAKE_NV"));
+  STRATEGIES_APPLY_CONTEXT = static_cast<HYPER_UNIT *>(
+      vantle_calloc(static_cast<size_t>(count), sizeof(HYPER_UNIT), "MAKE_NV"));
   unit_count = count;
   for (int32_t i = 0; i < count; i++) {
     NV *strategy = STRATEGIES->nvs[i];
@@ -83,13 +80,13 @@ void init_compose_apply_for_lookup(void) {
     NV *nets = make_nv(strategy->len);
     for (int32_t j = 0; j < strategy->len; j++) nets->nets[j] = strategy->nets[j];
     nv_reverse(nets);
-    STRATEGIES_APPLY_CONTEXT[i].nets = nets;
-    APPLY_CONTEXT_VECTOR *vector = nullptr;
-    obeying_flags([&] { vector = create_apply_context_vector(nets, 1, &fsm_context); });
-    if (vector == nullptr) error_message("a network of strategy %d cannot be applied", i);
-    STRATEGIES_APPLY_CONTEXT[i].contexts = vector;
-    for (int32_t j = 0; j < vector->count; j++) vector->contexts[j]->obey_flags = 1;
-    vector->contexts[vector->count - 1]->solution_fn = store_solution_in_a_tree;
+    HYPER_UNIT &unit = STRATEGIES_APPLY_CONTEXT[i];
+    unit.nets = nets;
+    unit.direction = 1;
+    unit.output_side = 0;
+    unit.obey_flags = 1;
+    if (initialize_hyper_unit(&unit, store_solution_in_a_tree) == nullptr)
+      error_message("a network of strategy %d cannot be applied", i);
   }
 }
 
@@ -117,9 +114,7 @@ void lookup_input_and_write_result_compose_apply(void) {
     first->input_fn = read_compose_apply_input;
     first->string_input = 0;
     first->input_position = 0;
-    vector->total = 0;
-    vector->level = -1;
-    recurse_depth_1st_apply(first);
+    apply_netvector(vector);
     const IO_SEQ_TABLE *results = last->output_table;
     if (results == nullptr || results->count == 0) continue;
     for (int32_t r = 0; r < results->count; r++) {
@@ -132,6 +127,12 @@ void lookup_input_and_write_result_compose_apply(void) {
     if (SUCCESS_COUNT != nullptr) SUCCESS_COUNT[i] += 1;
     found = true;
   }
+#ifdef LOOKUP_LIBRARY_FORM
+  // The library's driver writes and counts nothing for an unknown word,
+  // and leaves the corpus size to its application.
+  (void)found;
+#else
   if (!found) write_not_found();
   NUM_WORDS_TOTAL += 1;
+#endif
 }

@@ -386,7 +386,12 @@ void make_id_vector_or_parse_table(void) {
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
   const int side = parse_table_side();
+#ifdef LOOKUP_LIBRARY_FORM
+  // The library tries a parse table only under flag m.
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR) LOOKUP_PARSE_TABLE = make_multichar_parse_table(side);
+#else
   LOOKUP_PARSE_TABLE = make_multichar_parse_table(side);
+#endif
   if (LOOKUP_PARSE_TABLE != nullptr) {
     LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_MULTICHAR;
   } else {
@@ -404,6 +409,12 @@ int copy_input_seq(LOOKUP_ID *ids) {
   int32_t n = 0;
   for (; INPUT_SEQ[n] != NO_LABEL; n++) {
     if (n >= room) {
+      ids[0] = LOOKUP_ID_END;
+      return 1;
+    }
+    // An id the sequence cannot hold (16-bit ids) is a symbol of no
+    // network: the word is unknown.
+    if (INPUT_SEQ[n] >= LOOKUP_ID_END) {
       ids[0] = LOOKUP_ID_END;
       return 1;
     }
@@ -429,7 +440,7 @@ int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
       ids[0] = LOOKUP_ID_END;
       return status != 0 ? status : 1;
     }
-    if (n >= room) {
+    if (n >= room || id >= LOOKUP_ID_END) {  // too long, or a new symbol past the ids
       ids[0] = LOOKUP_ID_END;
       return 1;
     }

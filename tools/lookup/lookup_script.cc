@@ -80,12 +80,14 @@ int64_t line_tokens(std::string *line, char ***tokens) {
   return tokenize_line(line->data(), kSeparators, tokens);
 }
 
+#ifndef LOOKUP_LIBRARY_FORM
 FILE *open_temp_file(void) {
   char path[4096];
   FILE *file = platform_temp_file("lookup_", "w+b", path, sizeof path);
   if (file != nullptr) unlink(path);
   return file;
 }
+#endif
 
 void free_strategies_made(void) {
   free_nvv_and_nvs_only(STRATEGIES);
@@ -377,6 +379,8 @@ void close_script_temp_files(void) {
   free_symbol_table();
 }
 
+#ifndef LOOKUP_LIBRARY_FORM
+// The library has no script reader: its application fills TEMP_FILES.
 void read_lookup_script(const char *option, const char *value) {
   script_path = make_script_path(option, value);
   script_file = fopen(script_path, "rb");
@@ -398,6 +402,7 @@ void read_lookup_script(const char *option, const char *value) {
   get_strategies();
   close_script_temp_files();
 }
+#endif
 
 void read_lexicon_file(const char *path) {
   FILE *file = fopen(path, "rb");

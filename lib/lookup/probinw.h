@@ -1,0 +1,205 @@
+/* probinw: the lookup engine as a shared library (C interface).
+ *
+ * The application calls vantlew's initialize_vantle first: the library has
+ * no start-up of its own, nothing runs when it is loaded and every exported
+ * global below is zero then (LK_OUT_CHAIN_DEPTH 0: breadth-first output
+ * chains are not shared). All state is process-wide; use one thread.
+ *
+ * Ownership: networks, strategies, tables, buffers and heaps that the
+ * library makes are freed only by its free functions (free_in_out_buffers,
+ * free_success_count, reclaim_alt_alg_memory, free_lower_sigmas_all_networks,
+ * CHK_free_all_check_nets, free_all_networks). The application owns the
+ * FILE streams it stores (LOOKUP_OUTPUT_FILE, LOOKUP_INPUT_FILE, TEMP_FILES).
+ *
+ * error_message, and running out of memory, end the process with status 1
+ * after "ERROR in 'LOOKUP'", " at script line N" or " at input line N"
+ * (while READING_SCRIPT or READING_INPUT is set), " :", the message.
+ *
+ * Ids are 16 bits wide: an id sequence ends with 0xffff. Networks with a
+ * label id of 0xffff or more are refused (error_message) by
+ * select_match_tables, make_range_map_for_every_net and
+ * make_id_vector_or_parse_table.
+ *
+ * Call order: set_lookup_flags; networks and strategies (get_networks and
+ * get_strategies from TEMP_FILES and TEMP_DATA, or LEXNETS and STRATEGIES
+ * filled by the application); vectorize_all_networks (flag v),
+ * CHK_make_all_check_nets (flag k), make_range_map_for_every_net,
+ * select_result_function, select_match_tables,
+ * make_id_vector_or_parse_table, alloc_success_count,
+ * alloc_in_out_buffers, make_lower_sigmas_all_networks; per line
+ * lookup_read_line, line_is_empty, line_contains_tags + write_tagged_line,
+ * else the word into LOOKUP_INPUT_WORD, convert_string_to_id_seq and on 0
+ * a lookup_input_and_write_result_* driver; then the free functions. */
+#ifndef PROBINW_H
+#define PROBINW_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct NV PROBINW_NV;
+typedef struct NVV PROBINW_NVV;
+typedef struct NETWORK PROBINW_NETWORK;
+typedef struct STATE PROBINW_STATE;
+typedef struct HEAP PROBINW_HEAP;
+typedef struct ALPH PROBINW_ALPH;
+typedef struct PARSE_TABLE PROBINW_PARSE_TABLE;
+
+/* Bits of LOOKUP_SETTINGS.flag_bits. */
+#define PROBINW_FLAG_COMMENTS 0x01u
+#define PROBINW_FLAG_RESULT_NET 0x02u
+#define PROBINW_FLAG_CHECK_NETS 0x04u
+#define PROBINW_FLAG_CHECK_NETS_IN_FILE 0x08u
+#define PROBINW_FLAG_VECTORIZE 0x10u
+#define PROBINW_FLAG_EVALUATE 0x20u
+#define PROBINW_FLAG_MULTICHAR 0x40u
+#define PROBINW_FLAG_NO_INPUT_COPY 0x80u
+
+typedef struct LOOKUP_SETTINGS {
+  const char *flags_text;
+  uint32_t flag_bits;
+  int32_t check_net_states;
+  int32_t vectorize_arcs;
+  int32_t evaluation_words;
+  char multichar_side;
+  char l_separator[30];
+  char t_separator[30];
+  int32_t input_buffer_size;
+} LOOKUP_SETTINGS;
+
+typedef struct SCRIPT_TEMP_FILES {
+  FILE *symbols;
+  FILE *names;      /* one network file name a line */
+  FILE *strategies; /* 32-bit network indices, -1 after each strategy */
+} SCRIPT_TEMP_FILES;
+
+typedef struct SCRIPT_TEMP_DATA {
+  int32_t file_count;
+  int64_t symbol_chars;
+  int32_t strategy_count;
+  int32_t longest_strategy;
+} SCRIPT_TEMP_DATA;
+
+typedef struct SCRIPT_HASH_ENTRY {
+  const char *symbol;
+  struct SCRIPT_HASH_ENTRY *next;
+} SCRIPT_HASH_ENTRY;
+
+typedef struct SCRIPT_SYMBOL_TABLE {
+  int32_t count;
+  char **symbols;
+  SCRIPT_HASH_ENTRY *entries;
+  int64_t buffer_size;
+  char *buffer;
+  int32_t bucket_count;
+  SCRIPT_HASH_ENTRY **buckets;
+} SCRIPT_SYMBOL_TABLE;
+
+typedef struct NET_LOWER_SIGMA {
+  PROBINW_ALPH *sigma;
+  PROBINW_NETWORK *net;
+} NET_LOWER_SIGMA;
+
+typedef struct METHOD_EVALUATION {
+  long words;
+  long ticks_without;
+  long ticks_with;
+  int32_t method;
+} METHOD_EVALUATION;
+
+/* Data. */
+extern LOOKUP_SETTINGS LOOKUP_FLAGS;
+extern PROBINW_NV *LEXNETS;
+extern PROBINW_NVV *STRATEGIES;
+extern void *STRATEGIES_APPLY_CONTEXT;
+extern char *LOOKUP_INPUT_WORD;     /* I + 1 bytes */
+extern char *LOOKUP_OUTPUT_BUFFER;  /* I + 1 bytes */
+extern uint16_t *LOOKUP_ID_SEQUENCE;
+extern long ID_SEQUENCE_LENGTH;     /* (I + 1) x (networks + 1) ids */
+extern PROBINW_PARSE_TABLE *LOOKUP_PARSE_TABLE;
+extern PROBINW_ALPH *LOOKUP_ID_TABLE;
+extern uint16_t *LOOKUP_INPUT_MATCH;
+extern uint16_t *LOOKUP_OUTPUT_MATCH;
+extern void (*LOOKUP_print_result_fn)(uint16_t *ids);
+extern PROBINW_NETWORK *LOOKUP_RESULT;
+extern FILE *LOOKUP_OUTPUT_FILE;
+extern FILE *LOOKUP_INPUT_FILE;
+extern int64_t LOOKUP_SECONDS;
+extern int64_t *SUCCESS_COUNT;
+extern int64_t NUM_WORDS_TOTAL;
+extern int64_t NUM_WORDS_NOT_FOUND;
+extern int64_t CUR_LINE_NUM;
+extern int READING_SCRIPT;
+extern int READING_INPUT;
+extern NET_LOWER_SIGMA *LOWER_SIGMAS_LEXNETS;
+extern long NET_FILES;
+extern PROBINW_HEAP *LK_CONFIG_HEAP;
+extern PROBINW_HEAP *LK_OUT_CELL_HEAP;
+extern uint32_t LK_OUT_CHAIN_DEPTH;
+extern void *STRATS_CONTROL;
+extern int32_t STR_NO;
+extern SCRIPT_SYMBOL_TABLE SYMBOL;
+extern SCRIPT_TEMP_DATA TEMP_DATA;
+extern SCRIPT_TEMP_FILES TEMP_FILES;
+extern METHOD_EVALUATION EVALUATE;
+extern uint32_t LOOKUP_CHAR_TABLE;
+extern uint32_t LOOKUP_CHAR_VECT;
+extern uint32_t NORM_ID_SEQUENCE;
+
+/* Functions. */
+void set_lookup_flags(int argc, char **argv);
+void alloc_symbol_table(long symbols, long chars);
+void free_symbol_table(void);
+void get_networks(void);
+void get_strategies(void);
+void vectorize_all_networks(void);
+void CHK_make_all_check_nets(PROBINW_NV *nets);
+void CHK_free_all_check_nets(PROBINW_NV *nets);
+void make_lower_sigmas_all_networks(void);
+void free_lower_sigmas_all_networks(void);
+void make_range_map_for_every_net(int side, int no_recode);
+void recode_eps_range_map(PROBINW_NETWORK *net, int side);
+void select_result_function(void);
+void select_match_tables(int side);
+void make_id_vector_or_parse_table(int side);
+void alloc_success_count(void);
+void free_success_count(void);
+void alloc_in_out_buffers(void);
+void free_in_out_buffers(void);
+void allocate_alt_alg_memory(int on, uint16_t *buffer, void (*callback)(uint16_t *ids));
+void init_alt_alg_memory(void);
+void alt_alg_set_buffer_and_function(int on, uint16_t *buffer, void (*callback)(uint16_t *ids));
+void init_strats_contr(void);
+void init_strats_contr_memory(unsigned long count);
+void init_strat_control_strategy(unsigned long index, PROBINW_NV *strategy, long length);
+void reset_strat_control(unsigned long index, PROBINW_NV *strategy);
+int apply_input_seq_to_nv_oskrin(PROBINW_NV *strategy);
+void reclaim_alt_alg_memory(void);
+void free_alt_alg_memory(void);
+void free_strats_control(void);
+void *init_compose_apply_for_lookup(void);
+char *lookup_read_line(char *buffer, int size, FILE *file);
+int line_is_empty(const char *line);
+int line_contains_tags(const char *line);
+void write_tagged_line(const char *line);
+int convert_string_to_id_seq(const char *word, uint16_t *ids);
+void lookup_input_and_write_result_quarrin(void);
+void lookup_input_and_write_result_oskrin(void);
+void lookup_input_and_write_result_word_to_number(void);
+void lookup_input_and_write_result_compose_apply(void);
+int apply_id_seq_to_nv_simple(uint16_t *input, uint16_t *output, PROBINW_NV *nets, int index, PROBINW_STATE *state);
+void print_success_count(void);
+void free_all_networks(void);
+void error_message(const char *format, ...);
+void work_message(const char *format, ...);
+void *mem_alloc(long size);
+long tokenize_line(char *line, char **tokens, const char *separators);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,238 @@
+/* A C application of the lookup library: loads it with dlopen, binds
+ * every name it uses with dlsym and looks up the words of standard input
+ * depth first, writing what the lookup program writes on standard output.
+ *
+ *   probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE... < words
+ *
+ * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
+ * depth-first, 2 breadth-first, 4 compose-apply (with the counters on
+ * standard error). Each network file is one strategy of one network. The names file and
+ * the strategies file are memory streams. Status 2 when the library or a
+ * name cannot be had. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "lib/lookup/probinw.h"
+
+static void *library;
+
+static void *bind(const char *name) {
+  void *address = dlsym(library, name);
+  if (address == NULL) {
+    fprintf(stderr, "probinw_client: %s: %s\n", name, dlerror());
+    exit(2);
+  }
+  return address;
+}
+
+/* Every exported data item is zero right after loading. */
+static void check_zero_at_load(void) {
+  static const struct {
+    const char *name;
+    size_t size;
+  } items[] = {
+      {"LOOKUP_FLAGS", sizeof(LOOKUP_SETTINGS)}, {"LEXNETS", sizeof(void *)}, {"STRATEGIES", sizeof(void *)},
+      {"STRATEGIES_APPLY_CONTEXT", sizeof(void *)}, {"LOOKUP_INPUT_WORD", sizeof(char *)},
+      {"LOOKUP_OUTPUT_BUFFER", sizeof(char *)}, {"LOOKUP_ID_SEQUENCE", sizeof(void *)},
+      {"ID_SEQUENCE_LENGTH", sizeof(long)}, {"LOOKUP_PARSE_TABLE", sizeof(void *)},
+      {"LOOKUP_ID_TABLE", sizeof(void *)}, {"LOOKUP_INPUT_MATCH", sizeof(void *)},
+      {"LOOKUP_OUTPUT_MATCH", sizeof(void *)}, {"LOOKUP_print_result_fn", sizeof(void *)},
+      {"LOOKUP_RESULT", sizeof(void *)}, {"LOOKUP_OUTPUT_FILE", sizeof(FILE *)},
+      {"LOOKUP_INPUT_FILE", sizeof(FILE *)}, {"LOOKUP_SECONDS", sizeof(int64_t)},
+      {"SUCCESS_COUNT", sizeof(void *)}, {"NUM_WORDS_TOTAL", sizeof(int64_t)},
+      {"NUM_WORDS_NOT_FOUND", sizeof(int64_t)}, {"CUR_LINE_NUM", sizeof(int64_t)},
+      {"READING_SCRIPT", sizeof(int)}, {"READING_INPUT", sizeof(int)},
+      {"LOWER_SIGMAS_LEXNETS", sizeof(void *)}, {"NET_FILES", sizeof(long)},
+      {"LK_CONFIG_HEAP", sizeof(void *)}, {"LK_OUT_CELL_HEAP", sizeof(void *)},
+      {"LK_OUT_CHAIN_DEPTH", sizeof(uint32_t)}, {"STRATS_CONTROL", sizeof(void *)},
+      {"STR_NO", sizeof(int32_t)}, {"SYMBOL", sizeof(SCRIPT_SYMBOL_TABLE)},
+      {"TEMP_DATA", sizeof(SCRIPT_TEMP_DATA)}, {"TEMP_FILES", sizeof(SCRIPT_TEMP_FILES)},
+      {"EVALUATE", sizeof(METHOD_EVALUATION)}, {"LOOKUP_CHAR_TABLE", sizeof(uint32_t)},
+      {"LOOKUP_CHAR_VECT", sizeof(uint32_t)}, {"NORM_ID_SEQUENCE", sizeof(uint32_t)}};
+  for (size_t i = 0; i < sizeof items / sizeof items[0]; i++) {
+    const unsigned char *bytes = bind(items[i].name);
+    for (size_t b = 0; b < items[i].size; b++)
+      if (bytes[b] != 0) {
+        fprintf(stderr, "probinw_client: %s is not zero at load\n", items[i].name);
+        exit(2);
+      }
+  }
+}
+
+/* Names the library also exports: the library's own calls must not come
+ * here. */
+void error_message(const char *format, ...) {
+  (void)format;
+  fputs("probinw_client: the application's error_message was called\n", stderr);
+  exit(3);
+}
+void *mem_alloc(long size) {
+  (void)size;
+  fputs("probinw_client: the application's mem_alloc was called\n", stderr);
+  exit(3);
+}
+long tokenize_line(char *line, char **tokens, const char *separators) {
+  (void)line;
+  (void)tokens;
+  (void)separators;
+  fputs("probinw_client: the application's tokenize_line was called\n", stderr);
+  exit(3);
+}
+uint32_t EPSILON = 12345;
+
+#define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
+
+int main(int argc, char **argv) {
+  if (argc < 6) {
+    fputs("usage: probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE...\n", stderr);
+    return 2;
+  }
+  library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (library == NULL) {
+    fprintf(stderr, "probinw_client: %s\n", dlerror());
+    return 2;
+  }
+  check_zero_at_load();
+  BIND(void *(*)(void), initialize_vantle);
+  BIND(void (*)(void), free_library_memory);
+  BIND(void (*)(void *), free_global_context);
+  BIND(void (*)(int, char **), set_lookup_flags);
+  BIND(void (*)(void), get_networks);
+  BIND(void (*)(void), get_strategies);
+  BIND(void (*)(void), vectorize_all_networks);
+  BIND(void (*)(PROBINW_NV *), CHK_make_all_check_nets);
+  BIND(void (*)(PROBINW_NV *), CHK_free_all_check_nets);
+  BIND(void (*)(void), make_lower_sigmas_all_networks);
+  BIND(void (*)(int, int), make_range_map_for_every_net);
+  BIND(void (*)(void), select_result_function);
+  BIND(void (*)(int), select_match_tables);
+  BIND(void (*)(int), make_id_vector_or_parse_table);
+  BIND(void (*)(void), alloc_success_count);
+  BIND(void (*)(void), alloc_in_out_buffers);
+  BIND(char *(*)(char *, int, FILE *), lookup_read_line);
+  BIND(int (*)(const char *), line_is_empty);
+  BIND(int (*)(const char *), line_contains_tags);
+  BIND(void (*)(const char *), write_tagged_line);
+  BIND(int (*)(const char *, uint16_t *), convert_string_to_id_seq);
+  BIND(void (*)(void), lookup_input_and_write_result_quarrin);
+  BIND(void (*)(void), lookup_input_and_write_result_compose_apply);
+  BIND(void *(*)(void), init_compose_apply_for_lookup);
+  BIND(void **, STRATEGIES_APPLY_CONTEXT);
+  BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
+  BIND(void (*)(void), init_strats_contr);
+  BIND(void (*)(void), lookup_input_and_write_result_oskrin);
+  BIND(void (*)(void), reclaim_alt_alg_memory);
+  BIND(void (*)(void), free_in_out_buffers);
+  BIND(void (*)(void), free_success_count);
+  BIND(void (*)(void), free_lower_sigmas_all_networks);
+  BIND(void (*)(void), free_all_networks);
+  BIND(LOOKUP_SETTINGS *, LOOKUP_FLAGS);
+  BIND(PROBINW_NV **, LEXNETS);
+  BIND(SCRIPT_TEMP_FILES *, TEMP_FILES);
+  BIND(SCRIPT_TEMP_DATA *, TEMP_DATA);
+  BIND(FILE **, LOOKUP_OUTPUT_FILE);
+  BIND(char **, LOOKUP_INPUT_WORD);
+  BIND(uint16_t **, LOOKUP_ID_SEQUENCE);
+  BIND(long *, NUM_WORDS_TOTAL);
+  BIND(long *, NUM_WORDS_NOT_FOUND);
+  BIND(int *, READING_INPUT);
+
+  void *context = initialize_vantle();
+  char *flag_argv[] = {"probinw_client", "-flags", argv[2], NULL};
+  set_lookup_flags(3, flag_argv);
+
+  /* The names file: one network file a line; one strategy per network. */
+  const int side = atoi(argv[3]);
+  const int algorithm = atoi(argv[4]);
+  int count = argc - 5;
+  char *names = NULL;
+  size_t names_size = 0;
+  FILE *names_file = open_memstream(&names, &names_size);
+  for (int i = 0; i < count; i++) fprintf(names_file, "%s\n", argv[5 + i]);
+  fclose(names_file);
+  int32_t *indices = calloc((size_t)count * 2, sizeof(int32_t));
+  for (int i = 0; i < count; i++) {
+    indices[2 * i] = i;
+    indices[2 * i + 1] = -1;
+  }
+  TEMP_FILES->names = fmemopen(names, names_size, "r");
+  TEMP_FILES->strategies = fmemopen(indices, (size_t)count * 2 * sizeof(int32_t), "rb");
+  TEMP_DATA->file_count = count;
+  TEMP_DATA->strategy_count = count;
+  TEMP_DATA->longest_strategy = 1;
+  get_networks();
+  get_strategies();
+  fclose(TEMP_FILES->names);
+  fclose(TEMP_FILES->strategies);
+  TEMP_FILES->names = TEMP_FILES->strategies = NULL;
+  free(names);
+  free(indices);
+
+  *LOOKUP_OUTPUT_FILE = stdout;
+  const uint32_t bits = LOOKUP_FLAGS->flag_bits;
+  if ((bits & PROBINW_FLAG_CHECK_NETS) && !(bits & PROBINW_FLAG_CHECK_NETS_IN_FILE)) CHK_make_all_check_nets(*LEXNETS);
+  if (bits & PROBINW_FLAG_VECTORIZE) vectorize_all_networks();
+  make_range_map_for_every_net(side, algorithm == 2);
+  select_result_function();
+  select_match_tables(side);
+  make_id_vector_or_parse_table(side);
+  alloc_success_count();
+  alloc_in_out_buffers();
+  make_lower_sigmas_all_networks();
+  if (algorithm == 4) *STRATEGIES_APPLY_CONTEXT = init_compose_apply_for_lookup();
+  if (algorithm == 2) {
+    allocate_alt_alg_memory(0, NULL, NULL);
+    init_strats_contr();
+  }
+
+  int size = LOOKUP_FLAGS->input_buffer_size + 1;
+  char *line = calloc((size_t)size + 1, 1);
+  *READING_INPUT = 1;
+  while (lookup_read_line(line, size + 1, stdin) != NULL) {
+    if (line_is_empty(line)) continue;
+    if (line_contains_tags(line)) {
+      write_tagged_line(line);
+    } else {
+      strcpy(*LOOKUP_INPUT_WORD, line);
+      if (convert_string_to_id_seq(*LOOKUP_INPUT_WORD, *LOOKUP_ID_SEQUENCE) != 0) {
+        *NUM_WORDS_TOTAL += 1;
+        *NUM_WORDS_NOT_FOUND += 1;
+        printf("%s\t%s\t+?\n", line, line);
+      } else {
+        /* The converted word ends with the 16-bit end id. */
+        size_t end = 0;
+        while ((*LOOKUP_ID_SEQUENCE)[end] != 0xffff && end < strlen(line) + 1) end++;
+        if ((*LOOKUP_ID_SEQUENCE)[end] != 0xffff) {
+          fprintf(stderr, "probinw_client: no end id after '%s'\n", line);
+          return 2;
+        }
+        if (algorithm == 4)
+          lookup_input_and_write_result_compose_apply();
+        else if (algorithm == 2)
+          lookup_input_and_write_result_oskrin();
+        else
+          lookup_input_and_write_result_quarrin();
+      }
+    }
+    putchar('\n');
+  }
+  *READING_INPUT = 0;
+  if (algorithm == 4) fprintf(stderr, "words %ld, not found %ld\n", (long)*NUM_WORDS_TOTAL, (long)*NUM_WORDS_NOT_FOUND);
+  free(line);
+
+  reclaim_alt_alg_memory();
+  free_in_out_buffers();
+  free_success_count();
+  free_lower_sigmas_all_networks();
+  CHK_free_all_check_nets(*LEXNETS);
+  free_all_networks();
+  free_library_memory();
+  free_global_context(context);
+  fflush(stdout);
+  dlclose(library);
+  return 0;
+}

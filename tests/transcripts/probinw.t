@@ -1,0 +1,84 @@
+### The lookup library loaded by a C application (probinw_client) through
+### dlopen: depth-first lookup of the same words gives what the lookup
+### program gives, under flag sets that take the packed search, vectorized
+### states, check nets, result networks, the separators and a parse table.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nca\nbird\n\nx\ty\tz\n' > w && for f in '' cKv29 cv1 k0 n xT+T mi v1n; do @probinw_client@ @probinw@ "$f" 1 1 n.fst < w > a; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; cat a
+--- stdout
+cat	cat	+Noun+Sg
+
+cats	cat	+Noun+Pl
+
+x	ab
+
+q	q
+
+r	r	+?
+
+xy	ay
+xy	yy
+xy	by
+xy	cy
+xy	qy
+xy	ry
+xy	sy
+xy	ty
+xy		+Nouny
+xy		+Sgy
+xy		+Ply
+xy	xy
+
+ay	ay	+?
+
+ca	ca	+Nounttttt
+
+bird	bird	+?
+
+x	y	z
+
+### error_message ends the process with status 1, naming the input line
+### that lookup_read_line counted; what was looked up before is out.
+$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
+--- stdout
+cat	cat	+Noun
+
+--- stderr
+ERROR in 'LOOKUP' at input line 2 :
+pre-tagged input line with 2 tokens.
+the number of tokens cannot be even here !!!
+LINE:	c	cat
+--- status 1
+### Side 0 generates: the input is read on the upper side.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | "+Noun"] ;' && printf 'cat+Noun+Sg\ncat+Noun+Pl\ncats\n+Noun\n' | @probinw_client@ @probinw@ cmi 0 1 n.fst
+--- stdout
+cat+Noun+Sg	cat
+
+cat+Noun+Pl	cats
+
+cats	cats	+?
+
++Noun		+Noun
+
+### Ids are 16 bits: a symbol interned past them is unknown, never cut to a
+### smaller id or to the end id 0xffff (which would end "cat" + symbol
+### early and find "cat"). The first line interns 70,000 new symbols,
+### then "cat" is followed by each of them; only the plain "cat" is found.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 ;' && LC_ALL=C awk 'function ch(cp) { return sprintf("%c%c%c%c", 240 + int(cp / 262144), 128 + int(cp / 4096) % 64, 128 + int(cp / 64) % 64, 128 + cp % 64) } BEGIN { for (i = 0; i < 70000; i++) printf "%s", ch(65536 + i); print ""; for (i = 0; i < 70000; i++) print "cat" ch(65536 + i); print "cat" }' | @probinw_client@ @probinw@ I400000 1 1 cat.fst | grep -c Noun
+--- stdout
+1
+### A network with a label id of 0xffff or more is refused (after the
+### reader's progress line).
+$ LC_ALL=C awk 'BEGIN { for (i = 0; i < 70000; i++) printf "%c%c%c%c\n", 240 + int((65536 + i) / 262144), 128 + int((65536 + i) / 4096) % 64, 128 + int((65536 + i) / 64) % 64, 128 + (65536 + i) % 64 }' > list && @lookup_fixture@ big.fst @words:list 2>/dev/null && { echo cat | @probinw_client@ @probinw@ '' 1 1 big.fst 2> err; status=$?; tail -n 2 err; exit $status; }
+--- stdout
+ERROR in 'LOOKUP' :
+label id 65535 does not fit the library's 16-bit ids
+--- status 1
+### compose-apply writes nothing and counts nothing for an unknown word.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s] ;' && printf 'cats\ndog\ncat\n' | @probinw_client@ @probinw@ '' 1 4 n.fst
+--- stdout
+cats	cat	+Noun+Pl
+
+
+cat	cat	+Noun+Sg
+
+--- stderr
+words 0, not found 0
