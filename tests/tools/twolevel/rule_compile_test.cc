@@ -159,7 +159,8 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
   };
   const Classes cases[] = {
       {"\"r\" a:b => c _ ;", "((? a b) (c) (a:b))\n"},
-      {"\"r\" a:b <= c _ ;", "((? b) (a) (c) (a:b))\n"},
+      // The transducer treats a:b as it treats ? and b: one class.
+      {"\"r\" a:b <= c _ ;", "((? b a:b) (a) (c))\n"},
       {"\"r\" a:b => [c | b] _ ;", "((? a) (b c) (a:b))\n"},
   };
   for (const Classes &c : cases) {
