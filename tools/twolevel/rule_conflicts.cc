@@ -278,7 +278,7 @@ int report_conflicting_contexts(SUBRULE *other, int print) {
         print_context_example("Left", left_net(c), left_net(d));
         print_context_example("Right", right_net(c), right_net(d));
       } else {
-        sample = oneside_fsm(0, sample, 0, 0);
+        sample = oneside_fsm(0, sample, 1, 0);
         printf("\n *** Sample string affected by the conflict: ");
         fflush(stdout);
         print_words(sample, 0, nullptr);

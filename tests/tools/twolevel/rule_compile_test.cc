@@ -18,23 +18,6 @@ using twolevel_test::GrammarTest;
 
 class RuleCompileTest : public GrammarTest {
  protected:
-  // Reads and compiles text; the compiler's output goes to out.
-  static int Compile(const std::string &text, std::string *out) {
-    const Parsed parsed = Parse(text);
-    EXPECT_EQ(parsed.result, 0) << parsed.out;
-    testing::internal::CaptureStdout();
-    const int result = compile_grammar();
-    *out = testing::internal::GetCapturedStdout();
-    return result;
-  }
-  // "a:b", "0:e", "a", "?" as the label of the current map.
-  static uint32_t Label(const std::string &name) {
-    const size_t colon = name.find(':');
-    if (colon == std::string::npos || name.size() == 1) return name_to_label(name.c_str());
-    uint32_t id = NO_LABEL;
-    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
-    return id;
-  }
   // Walks the rule's (deterministic) transducer over blank-separated pair
   // labels, each through its class representative (as OTHER when the
   // transducer's sigma lacks it).

@@ -127,16 +127,7 @@ const char *arrow_text(int op) {
   }
 }
 
-class RuleReferenceTest : public GrammarTest {
- protected:
-  static uint32_t Label(const std::string &name) {
-    const size_t colon = name.find(':');
-    if (colon == std::string::npos) return name_to_label(name.c_str());
-    uint32_t id = NO_LABEL;
-    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
-    return id;
-  }
-};
+class RuleReferenceTest : public GrammarTest {};
 
 TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
   const char *env = getenv("TWOL_REFERENCE_GRAMMARS");
