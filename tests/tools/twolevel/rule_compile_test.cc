@@ -204,3 +204,20 @@ TEST_F(RuleCompileTest, DefectiveRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("a b c a:b a:c c:b", {
+      {"\"r\" a:? => c _ ;", {"c a:b", "c a:c", "c a", "b"}, {"a:b", "b a:c", "a"}},
+      {"\"r\" ?:b => c _ ;", {"c a:b", "c c:b", "c b", "a"}, {"a:b", "c:b", "a b"}},
+      {"\"r\" a:b => a:? _ ;", {"a a:b", "a:c a:b"}, {"b a:b", "c:b a:b"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
+
+}  // namespace
