@@ -192,6 +192,10 @@ TEST_F(RuleCompileTest, DefectiveRules) {
        "\n*** Error: Rule \"s\" \n    is defective.  It disallows\n    a:b\n"},
       {"\"r\" a:b => c _ ;\n\"s\" a:b /<= ? _ ; _ ? ; .#. _ .#. ;", 1,
        "\n*** Warning: The following rules are defective:\n   \"s\"\n"},
+      // Every insertion would need another after it.
+      {"\"r\" 0:e => _ 0:e ;", 1,
+       "\n*** Error: Rule \"r\" \n    is defective.  It disallows\n    0:e\n"
+       "    Perhaps the rule requires an infinite progression of \"0:e\"\n"},
   };
   for (const Defect &c : cases) {
     std::string out;
@@ -218,6 +222,41 @@ TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
     });
   }
   closed_sigma_switch = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuleCompileTest, RefusalsChangeNothing) {
+  struct Refusal {
+    const char *file;  // null: no grammar read
+    bool compile_first;
+    const char *message;
+  };
+  const Refusal cases[] = {
+      {nullptr, false, "No grammar. Please read it in first\n"},
+      {"Alphabet a ; Sets V = a ; V = a ; Rules \"r\" a <= _ ;", false, "Please fix errors before compilation.\n"},
+      {"Alphabet a b a:b ; Rules \"r\" a:b => b _ ;", true, "Compilation has already been done.\n"},
+  };
+  for (const Refusal &c : cases) {
+    reset_grammar_storage();
+    if (c.file != nullptr) Parse(c.file);
+    if (c.compile_first) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(compile_grammar(), 0);
+      testing::internal::GetCapturedStdout();
+    }
+    const int32_t status = grammar_status;
+    NETWORK *net = rule_list == nullptr ? nullptr : rule_list->net;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(compile_grammar(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(grammar_status, status);
+    if (rule_list != nullptr) {
+      EXPECT_EQ(rule_list->net, net);
+    }
+  }
 }
 
 }  // namespace
