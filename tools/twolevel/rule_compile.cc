@@ -479,6 +479,12 @@ int compile_grammar(void) {
   compile_definitions();
   compile_rule_components();
   if (grammar_error) return -1;
+  // The sets' alphabets served the analysis only; a compiled grammar no
+  // longer owns them.
+  for (RE_CELL *set = sets_list; set != nullptr; set = set->next) {
+    if (set->alph != nullptr && set->alph->live) free_alph(set->alph);
+    set->alph = nullptr;
+  }
   compile_rules();
   printf("\nDone.\n");
   return grammar_error;
