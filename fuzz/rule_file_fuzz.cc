@@ -114,9 +114,11 @@ int32_t LargestCount() {
   return largest;
 }
 
-// Cells of the rules' centers and contexts and of the definitions.
-int32_t GrammarCells() {
+// Cells of the rules' centers and contexts and of the definitions, and
+// their largest repetition count.
+int32_t GrammarCells(int32_t *largest) {
   int32_t cells = 0;
+  *largest = 0;
   std::vector<RE_CELL *> chains;
   auto count = [&](RE_CELL *root) {
     if (root == nullptr) return;
@@ -127,6 +129,7 @@ int32_t GrammarCells() {
       chains.pop_back();
       for (RE_CELL *cell = first; cell != nullptr; cell = cell->next) {
         cells++;
+        if (cell->kind == RE_NUMBER && cell->id > *largest) *largest = cell->id;
         if (cell->kind == RE_OPERATOR && cell->args != nullptr) chains.push_back(cell->args);
       }
     }
@@ -144,7 +147,8 @@ int32_t GrammarCells() {
 }
 
 bool SmallGrammar(size_t size) {
-  return size <= 400 && rule_count <= 4 && WhereCases() <= 4 && LargestCount() <= 3 && GrammarCells() <= 48;
+  int32_t largest = 0;
+  return size <= 400 && rule_count <= 4 && WhereCases() <= 4 && GrammarCells(&largest) <= 48 && largest <= 3;
 }
 
 void CheckCompiled() {

@@ -501,13 +501,17 @@ bool all_contexts_empty(const RULE *rule) {
 
 // Whether the lexical side of the rule's center accepts the empty string,
 // from the center compiled afresh.
+// The center cell is also the first subrule's, whose compiled network
+// stays in it.
 bool center_lexical_empty_p(RULE *rule) {
+  NETWORK *compiled = rule->center->net;
+  rule->center->net = nullptr;
   NETWORK *center = re_to_net(rule->center);
+  rule->center->net = compiled;
   if (center == nullptr) return false;
   center = upper_fsm(center, 0, 1);
   const bool empty = center->start != nullptr && final_state_p(center->start);
   free_network(center);
-  rule->center->net = nullptr;
   return empty;
 }
 

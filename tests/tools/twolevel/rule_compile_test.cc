@@ -200,6 +200,10 @@ TEST_F(RuleCompileTest, DefectiveRules) {
   for (const Defect &c : cases) {
     std::string out;
     EXPECT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), c.result) << out;
+    // The report leaves every compiled center in place.
+    for (const RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+      for (const SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next)
+        EXPECT_NE(subrule->center->net, nullptr) << c.rules;
     if (c.expected == nullptr)
       EXPECT_EQ(out.find("defective"), std::string::npos) << c.rules << "\n" << out;
     else
