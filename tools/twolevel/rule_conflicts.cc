@@ -2,7 +2,9 @@
 // compiled.
 #include "tools/twolevel/rule_conflicts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <initializer_list>
 
 #include "calculus/compose.h"
@@ -31,6 +33,14 @@ namespace {
 NETWORK *lexicon = nullptr;
 NETWORK *sample = nullptr;
 int64_t pairs_examined = 0;
+int64_t example_words = 0;
+double report_seconds = 0;
+
+double clock_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void free_sample() {
   if (sample != nullptr) free_network(sample);
@@ -53,6 +63,7 @@ void print_place(const RULE *rule, const RULE *other) {
 }
 
 void word_to_stdout(const char *word, void *target) {
+  example_words++;
   fputs(word, static_cast<FILE *>(target));
   fputs("\n", static_cast<FILE *>(target));
 }
@@ -123,47 +134,100 @@ void install_conflict_lexicon(NETWORK *net) {
 NETWORK *conflict_lexicon(void) { return lexicon; }
 NETWORK *conflict_sample(void) { return sample; }
 int64_t conflict_pairs_examined(void) { return pairs_examined; }
+int64_t conflict_example_words(void) { return example_words; }
+double conflict_report_seconds(void) { return report_seconds; }
+
+namespace {
+
+// The pair network's arcs by the upper side of their labels: per state,
+// its arcs sorted by upper symbol (EPSILON first, then by id).
+struct PairIndex {
+  struct Entry {
+    uint32_t upper;
+    uint32_t state;  // index of the destination
+  };
+  vantle::OpenMap<STATE *, uint32_t> numbers{"LEXICON_WALK"};
+  vantle::PodArray<STATE *> states{"LEXICON_WALK"};
+  vantle::PodArray<uint32_t> first{"LEXICON_WALK"};  // per state, its first entry; one more at the end
+  vantle::PodArray<Entry> entries{"LEXICON_WALK"};
+  vantle::OpenSet<uint32_t> uppers{"LEXICON_WALK"};  // the upper symbols the arcs name
+
+  uint32_t number(STATE *state) {
+    const uint32_t *known = numbers.find(state);
+    if (known != nullptr) return *known;
+    const auto n = static_cast<uint32_t>(states.size());
+    numbers.insert(state, n);
+    states.push(state);
+    return n;
+  }
+
+  explicit PairIndex(NETWORK *net) {
+    number(net->start);
+    for (STATE *state = net->states; state != nullptr; state = state->next) number(state);
+    for (size_t i = 0; i < states.size(); i++) {
+      first.push(static_cast<uint32_t>(entries.size()));
+      for (ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
+        const uint32_t upper = upper_id(arc_label(arc));
+        uppers.insert(upper);
+        entries.push(Entry{upper, number(arc->destination)});
+      }
+      std::sort(entries.begin() + first.back(), entries.end(),
+                [](const Entry &x, const Entry &y) { return x.upper < y.upper; });
+    }
+    first.push(static_cast<uint32_t>(entries.size()));
+  }
+
+  // Calls visit(destination) for each arc of state i whose upper side is
+  // symbol.
+  template <typename Visit>
+  void each(uint32_t i, uint32_t symbol, Visit visit) const {
+    const Entry *begin = entries.begin() + first[i];
+    const Entry *end = entries.begin() + first[i + 1];
+    const Entry *at = std::lower_bound(begin, end, symbol, [](const Entry &e, uint32_t s) { return e.upper < s; });
+    for (; at != end && at->upper == symbol; at++) visit(at->state);
+  }
+};
+
+}  // namespace
 
 int lexicon_meets_p(NETWORK *words, NETWORK *pairs) {
   if (words == nullptr || pairs == nullptr || words->start == nullptr || pairs->start == nullptr) return 0;
-  // Which symbols each side names: OTHER on one side stands for the
-  // symbols the other side's OTHER does not cover.
+  PairIndex index(pairs);
+  // OTHER on one side stands for the symbols the other side does not
+  // name; the lexicon's names matter only when it has OTHER arcs.
   vantle::OpenSet<uint32_t> lowers{"LEXICON_WALK"};
-  vantle::OpenSet<uint32_t> uppers{"LEXICON_WALK"};
-  for (STATE *state = words->states; state != nullptr; state = state->next)
+  for (STATE *state = words->states; state != nullptr && sigma_member(words->sigma, OTHER); state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) lowers.insert(lower_id(arc_label(arc)));
-  for (STATE *state = pairs->states; state != nullptr; state = state->next)
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) uppers.insert(upper_id(arc_label(arc)));
-  auto match = [&](uint32_t lower, uint32_t upper) {
-    if (lower == upper) return true;
-    if (upper == OTHER) return !uppers.contains(lower);
-    if (lower == OTHER) return !lowers.contains(upper);
-    return false;
-  };
   struct Pair {
     STATE *word;
-    STATE *pair;
+    uint32_t pair;
+    uint32_t padding;
   };
   vantle::OpenSet<Pair> seen{"LEXICON_WALK"};
   vantle::PodArray<Pair> stack{"LEXICON_WALK"};
-  auto visit = [&](STATE *word, STATE *pair) {
-    const Pair p{word, pair};
+  auto visit = [&](STATE *word, uint32_t pair) {
+    const Pair p{word, pair, 0};
     if (seen.insert(p)) stack.push(p);
   };
-  visit(words->start, pairs->start);
+  visit(words->start, 0);
   while (!stack.empty()) {
     const Pair p = stack.pop();
-    if (final_state_p(p.word) && final_state_p(p.pair)) return 1;
-    for (ARC *arc = p.word->arcs; arc != nullptr; arc = arc->next)
-      if (lower_id(arc_label(arc)) == EPSILON) visit(arc->destination, p.pair);
-    for (ARC *arc = p.pair->arcs; arc != nullptr; arc = arc->next)
-      if (upper_id(arc_label(arc)) == EPSILON) visit(p.word, arc->destination);
-    for (ARC *word_arc = p.word->arcs; word_arc != nullptr; word_arc = word_arc->next) {
-      const uint32_t lower = lower_id(arc_label(word_arc));
-      if (lower == EPSILON) continue;
-      for (ARC *pair_arc = p.pair->arcs; pair_arc != nullptr; pair_arc = pair_arc->next) {
-        const uint32_t upper = upper_id(arc_label(pair_arc));
-        if (upper != EPSILON && match(lower, upper)) visit(word_arc->destination, pair_arc->destination);
+    if (final_state_p(p.word) && final_state_p(index.states[p.pair])) return 1;
+    index.each(p.pair, EPSILON, [&](uint32_t to) { visit(p.word, to); });
+    for (ARC *arc = p.word->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t lower = lower_id(arc_label(arc));
+      STATE *to = arc->destination;
+      if (lower == EPSILON) {
+        visit(to, p.pair);
+      } else if (lower == OTHER) {
+        index.each(p.pair, OTHER, [&](uint32_t next) { visit(to, next); });
+        for (uint32_t e = index.first[p.pair]; e < index.first[p.pair + 1]; e++) {
+          const uint32_t upper = index.entries[e].upper;
+          if (upper != EPSILON && upper != OTHER && !lowers.contains(upper)) visit(to, index.entries[e].state);
+        }
+      } else {
+        index.each(p.pair, lower, [&](uint32_t next) { visit(to, next); });
+        if (!index.uppers.contains(lower)) index.each(p.pair, OTHER, [&](uint32_t next) { visit(to, next); });
       }
     }
   }
@@ -264,6 +328,7 @@ int report_conflicting_contexts(SUBRULE *other, int print) {
       if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) continue;
       if (!make_conflict_example(d, subrule, c)) continue;
       if (!print) return 1;
+      const double start = clock_seconds();
       if (lexicon != nullptr) {
         // Only a printed report composes: the words themselves.
         NETWORK *pattern = conflict_pattern(d, subrule, c);
@@ -284,6 +349,7 @@ int report_conflicting_contexts(SUBRULE *other, int print) {
         print_words(sample, 0, nullptr);
         free_sample();
       }
+      report_seconds += clock_seconds() - start;
       printed = 1;
     }
   return printed;

@@ -61,7 +61,11 @@ NETWORK *conflict_sample(void);
 // string of the pair network: a walk over pairs of states that stops at
 // the first pair of final states. Builds nothing.
 int lexicon_meets_p(NETWORK *lexicon, NETWORK *pairs);
-// Pairs of subrules examined so far in this process.
+// Figures of this process so far: pairs of subrules examined, words
+// written as examples or samples, and the seconds spent writing the
+// reports of overlapping contexts (their samples composed).
 int64_t conflict_pairs_examined(void);
+int64_t conflict_example_words(void);
+double conflict_report_seconds(void);
 
 #endif
