@@ -224,6 +224,10 @@ TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
       {"\"r\" ?:b => c _ ;", {"c a:b", "c c:b", "c b", "a"}, {"a:b", "c:b", "a b"}},
       {"\"r\" a:b => a:? _ ;", {"a a:b", "a:c a:b"}, {"b a:b", "c:b a:b"}},
     });
+    // ? alone in a center: every feasible pair (and OTHER when sigma is open).
+    Check("a b c a:b", {
+      {"\"r\" ? /<= c _ ;", {"a c", "b", ""}, {"c a", "c c", "c a:b"}},
+    });
   }
   closed_sigma_switch = 0;
 }
