@@ -77,6 +77,7 @@ for program in "${generated[@]}"; do
 done
 
 step case_functions_bench on_list "$english" case_functions_bench "$english"
+step twolevel_compile_bench on_list "$english" twolevel_compile_bench "$english"
 step lexicon_bench on_list "$polish" lexicon_bench "$polish"
 step "lexicon_bench --growth" on_list "$polish" lexicon_bench --growth "$polish"
 step "lexicon_bench --regex" on_list "$polish" lexicon_bench --regex "$polish"
