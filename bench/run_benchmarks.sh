@@ -26,7 +26,8 @@ only=${BENCH_ONLY:-}
 generated=(heap_hash_bench order_bench text_bench label_map_bench page_bench copy_bench trie_bench
   determinize_bench epsilon_bench builder_scaling_bench labelset_bench range_map_bench)
 # Programs on a word list run by this driver (see word_list_steps).
-listed=(case_functions_bench lexicon_bench compile_replace_bench substitute_bench replace_bench check_all_bench)
+listed=(case_functions_bench lexicon_bench compile_replace_bench substitute_bench replace_bench check_all_bench
+  twolevel_compile_bench)
 # Comparison scripts, and the programs each runs.
 scripts=(parse_table_bench.sh union_concat_bench.sh compare_openfst.sh compare_net_file.sh compare_apply.sh
   compare_reverse.sh compare_regex.sh compare_att.sh compare_lookup.sh compare_lookup_program.sh compare_kelvo.sh
@@ -77,6 +78,7 @@ for program in "${generated[@]}"; do
 done
 
 step case_functions_bench on_list "$english" case_functions_bench "$english"
+step twolevel_compile_bench on_list "$english" twolevel_compile_bench "$english"
 step lexicon_bench on_list "$polish" lexicon_bench "$polish"
 step "lexicon_bench --growth" on_list "$polish" lexicon_bench --growth "$polish"
 step "lexicon_bench --regex" on_list "$polish" lexicon_bench --regex "$polish"

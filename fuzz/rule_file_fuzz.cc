@@ -7,14 +7,22 @@
 // grammar held. A file that reads without errors is then expanded,
 // analysed and its definitions compiled, as far as each phase lets the
 // next one run (where clauses and repetition counts small enough to
-// finish), and the reset gives back every network as well.
+// finish), and the reset gives back every network as well. A small
+// grammar is compiled whole instead (the first byte also picks resolve and
+// closed sigma): every rule transducer is over its class representatives,
+// free of bracket labels, with classes in label order, and the reset
+// gives back what the compilation made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/alph.h"
+#include "core/char_class.h"
 #include "core/heap.h"
+#include "core/label_map.h"
+#include "core/network.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/twolevel/analysis.h"
 #include "tools/twolevel/expansion.h"
@@ -22,6 +30,9 @@
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_scanner.h"
 #include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/label_values.h"
+#include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_components.h"
 #include "tools/twolevel/rule_records.h"
 
 namespace {
@@ -103,6 +114,72 @@ int32_t LargestCount() {
   return largest;
 }
 
+// Cells of the rules' centers and contexts and of the definitions, and
+// their largest repetition count.
+int32_t GrammarCells(int32_t *largest) {
+  int32_t cells = 0;
+  *largest = 0;
+  std::vector<RE_CELL *> chains;
+  auto count = [&](RE_CELL *root) {
+    if (root == nullptr) return;
+    cells++;
+    if (root->kind == RE_OPERATOR && root->args != nullptr) chains.push_back(root->args);
+    while (!chains.empty()) {
+      RE_CELL *first = chains.back();
+      chains.pop_back();
+      for (RE_CELL *cell = first; cell != nullptr; cell = cell->next) {
+        cells++;
+        if (cell->kind == RE_NUMBER && cell->id > *largest) *largest = cell->id;
+        if (cell->kind == RE_OPERATOR && cell->args != nullptr) chains.push_back(cell->args);
+      }
+    }
+  };
+  for (RE_CELL *definition = definitions_list; definition != nullptr; definition = definition->next)
+    count(definition->args);
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+    count(rule->center);
+    for (CONTEXT *context = rule->contexts; context != nullptr; context = context->next) {
+      count(context->left);
+      count(context->right);
+    }
+  }
+  return cells;
+}
+
+bool SmallGrammar(size_t size) {
+  int32_t largest = 0;
+  return size <= 400 && rule_count <= 4 && WhereCases() <= 4 && GrammarCells(&largest) <= 48 && largest <= 3;
+}
+
+void CheckCompiled() {
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+    if (rule->net == nullptr) continue;
+    const ALPH_VECTOR *partition = rule->partition;
+    FUZZ_CHECK(partition != nullptr);
+    for (int32_t i = 0; i < partition->len; i++) {
+      const ALPH *alph = partition->alphs[i];
+      if (alph == nullptr || alph->len == 0) continue;
+      for (int32_t j = 1; j < alph->len; j++) FUZZ_CHECK(compare_arc_labels(alph->items[j - 1], alph->items[j]) < 0);
+      if (i > 0 && partition->alphs[i - 1] != nullptr && partition->alphs[i - 1]->len > 0)
+        FUZZ_CHECK(compare_arc_labels(partition->alphs[i - 1]->items[0], alph->items[0]) < 0);
+    }
+    for (STATE *state = rule->net->states; state != nullptr; state = state->next)
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+        const uint32_t label = arc_label(arc);
+        FUZZ_CHECK(label_value_kind(label) != LABEL_VALUE_BRACKET);
+        // Every arc carries a class representative (or OTHER).
+        FUZZ_CHECK(label == OTHER || class_representative(partition, label) == label);
+      }
+    FUZZ_CHECK(rule_accepts_pairs(rule, nullptr, 0) == (rule->net->start != nullptr && final_state_p(rule->net->start)));
+  }
+}
+
+void CompileWhole() {
+  const int result = compile_grammar();
+  FUZZ_CHECK(result == -1 || result == 0 || result == 1);
+  if (result >= 0) CheckCompiled();
+}
+
 void RunPhases() {
   if (WhereCases() > 512) return;
   grammar_error = 0;
@@ -130,6 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t mode = in.Byte();
   set_char_encoding((mode & 1) ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8, &fsm_context);
   trace_switch = (mode >> 1) & 1;
+  resolve_switch = (mode >> 2) & 1;
+  closed_sigma_switch = (mode >> 3) & 1;
   reset_grammar_storage();
   const int64_t alphabets_before = fuzz::LiveHeapCells({"Alphabets"});
   const int64_t networks_before = fuzz::LiveHeapCells({"Networks", "States", "Arcs"});
@@ -141,7 +220,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(rule_count > 0);
     CheckGrammar();
     trace_switch = 0;  // the analysis trace would wait for a key
-    if (result == 0 && !grammar_parse_failed) RunPhases();
+    if (result == 0 && !grammar_parse_failed) {
+      if (SmallGrammar(size))
+        CompileWhole();
+      else
+        RunPhases();
+    }
   } else {
     FUZZ_CHECK(grammar_status == GRAMMAR_NONE);
     FUZZ_CHECK(result != 0);
@@ -155,5 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(ParseBytes(kGood, sizeof kGood - 1) == 0);
   FUZZ_CHECK(grammar_status == GRAMMAR_PARSED && rule_count == 1);
   reset_grammar_storage();
+  resolve_switch = 1;
+  closed_sigma_switch = 0;
   return 0;
 }

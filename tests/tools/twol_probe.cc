@@ -8,6 +8,13 @@
 // analysed: each rule's subrules as the trace shows them, the feasible
 // pairs and the implied definitions are printed.
 //
+// With --compile the file (one file) is compiled (--no-resolve turns
+// conflict resolution off, --closed-sigma turns closed sigma on, --lexicon
+// NET installs the first network of a network file for the conflict
+// reports); then each line of standard input is a pair string, blank-
+// separated pair labels ("a:b", "a", "0:e", "?" for OTHER), answered by
+// "ACCEPTED" or 'REJECTED "name"' with the first rule that rejects it.
+//
 // Several files are read one after another into the same process, each
 // after a reset of the grammar storage, as read-grammar does. At a terminal
 // the lines come through the line editor; --history lists the lines it
@@ -19,6 +26,8 @@
 #include "core/line_editor.h"
 #include "core/startup.h"
 #include "core/network.h"
+#include "core/net_vector.h"
+#include "formats/net_file_reader.h"
 #include "core/output_buffer.h"
 #include "tools/twolevel/analysis.h"
 #include "tools/twolevel/expansion.h"
@@ -27,11 +36,64 @@
 #include "tools/twolevel/grammar_scanner.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/label_values.h"
+#include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_conflicts.h"
 #include "tools/twolevel/rule_records.h"
 
 namespace {
 
 bool analyse = false;
+bool compile = false;
+
+// The label of a written pair: "a:b", "0:e", "a", "?".
+uint32_t pair_label(const char *text) {
+  const char *colon = strchr(text, ':');
+  if (colon == nullptr || colon == text || colon[1] == '\0') return name_to_label(text);
+  char upper[256];
+  const size_t length = static_cast<size_t>(colon - text) < sizeof upper - 1 ? static_cast<size_t>(colon - text) : sizeof upper - 1;
+  memcpy(upper, text, length);
+  upper[length] = '\0';
+  uint32_t id = NO_LABEL;
+  intern_label_pair(name_to_label(upper), name_to_label(colon + 1), &id);
+  return id;
+}
+
+// Each line of standard input against every rule transducer.
+void test_pair_strings() {
+  char line[4096];
+  uint32_t labels[2048];
+  while (fgets(line, sizeof line, stdin) != nullptr) {
+    int32_t count = 0;
+    for (char *word = strtok(line, " \t\r\n"); word != nullptr && count < 2048; word = strtok(nullptr, " \t\r\n"))
+      labels[count++] = pair_label(word);
+    const RULE *rejecting = nullptr;
+    for (const RULE *rule = rule_list; rule != nullptr && rejecting == nullptr; rule = rule->next)
+      if (!rule_accepts_pairs(rule, labels, count)) rejecting = rule;
+    if (rejecting == nullptr)
+      printf("ACCEPTED\n");
+    else
+      printf("REJECTED \"%s\"\n", rejecting->name);
+  }
+}
+
+bool install_lexicon(const char *path) {
+  FILE *file = fopen(path, "rb");
+  if (file == nullptr) {
+    printf("cannot open %s\n", path);
+    return false;
+  }
+  NV *nets = networks_from_stream(file, &fsm_context);
+  fclose(file);
+  if (nets == nullptr || nets->len == 0) {
+    printf("no network in %s\n", path);
+    if (nets != nullptr) free_nv_only(nets);
+    return false;
+  }
+  for (int32_t i = 1; i < nets->len; i++) free_network(nets->nets[i]);
+  install_conflict_lexicon(nets->nets[0]);
+  free_nv_only(nets);
+  return true;
+}
 
 // Expansion, then analysis, as the compiler runs them; each stops the
 // work when it reports an error.
@@ -100,6 +162,11 @@ int read_one(const char *path) {
   if (rule_list != nullptr) printf("\n");
   trace_switch = trace;
   if (analyse && result == 0 && !grammar_parse_failed) expand_and_analyse();
+  if (compile) {
+    const int compiled = compile_grammar();
+    printf("compile result %d\n", compiled);
+    if (compiled >= 0) test_pair_strings();
+  }
   return result;
 }
 
@@ -121,6 +188,14 @@ int main(int argc, char **argv) {
       storage = true;
     } else if (strcmp(argv[i], "--analyse") == 0) {
       analyse = true;
+    } else if (strcmp(argv[i], "--compile") == 0) {
+      compile = true;
+    } else if (strcmp(argv[i], "--no-resolve") == 0) {
+      resolve_switch = 0;
+    } else if (strcmp(argv[i], "--closed-sigma") == 0) {
+      closed_sigma_switch = 1;
+    } else if (strcmp(argv[i], "--lexicon") == 0 && i + 1 < argc) {
+      if (!install_lexicon(argv[++i])) return 1;
     } else if (strcmp(argv[i], "--history") == 0) {
       history = true;
     } else {
@@ -133,6 +208,7 @@ int main(int argc, char **argv) {
   if (history)
     for (int i = 0; i < line_history.count; i++) printf("history: %s\n", line_history.lines[i]);
   clear_history();
+  install_conflict_lexicon(nullptr);
   free_grammar_storage();
   grammar_scanner_release();
   free_label_vector();

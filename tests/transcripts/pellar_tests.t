@@ -181,8 +181,10 @@ Memory allocation
 Total allocation:   144K bytes.
 pellar> Bye!
 ### Boundaries: with #:0 feasible every string is tested between them; a
-### rule that lets surface material in without end stops at 10000 labels.
-$ printf 'Alphabet a b 0:b #:0 ;\nRules\n"r" a => _ ;\n' > q.txt && @pellar@ -q 2>&1 | grep -v '^ *\(0:\)\?b$' | cut -c1-60
+### rule that lets surface material in without end stops at 10000 labels
+### (the endless results a b*, and the boundary lines, filtered out). The
+### rule constrains nothing: its classes merge into one and "a" passes.
+$ printf 'Alphabet a b 0:b #:0 ;\nRules\n"r" a => _ ;\n' > q.txt && @pellar@ -q 2>&1 | grep -v '^ *\(\(0:\)\?b\|#:0\|ab*\)$' | cut -c1-60
 --- stdin
 read-grammar q.txt
 compile
@@ -208,8 +210,6 @@ Compiling rules:
 Done.
 pellar> 
 Lexical string ('q' = quit): a
-                             bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
-                             #:0
 Aborting because too much output is being produced.
 "a" cannot be processed.
 
@@ -218,9 +218,7 @@ Lexical string ('q' = quit): q
 pellar> 
 Lexical string ('q' = quit): a
 Surface string ('q' = quit): a
-#:0
-a
-REJECTED: "r" fails in state 1.
+ACCEPTED
 
 Lexical string ('q' = quit): q
 

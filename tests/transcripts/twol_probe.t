@@ -197,3 +197,75 @@ expanding
 *** Error in "r"
     In MIXED mode variables must have. the same number of values.
 expansion failed
+### Compiling: conflicts resolved, then pair strings against the rules (an
+### unknown symbol travels as OTHER; an empty line is the empty string).
+$ printf 'Alphabet a b c a:b ; Rules "r1" a:b => c _ ; "r2" a:b => b _ ;' > g; @twol_probe@ --compile g
+--- stdin
+c a:b
+b a:b
+a a:b
+
+x a:b
+--- stdout
+reading from "g"...
+Alphabet... Rules...
+  "r1" "r2"
+
+result 0, parse failed 0, status 1
+
+"r1"
+a:b =>
+    c _  ;
+"r2"
+a:b =>
+    b _  ;
+Compiling ""
+Expanding... Analyzing...Compiling rule components:
+  "r1" "r2"
+
+Compiling rules:
+ "r1"
+>>> Resolving a => conflict with respect to 'a:b'
+    between "r1"
+        and "r2"
+    a:b => 2 1
+ "r2"
+    a:b => 2 1
+Done.
+compile result 0
+ACCEPTED
+ACCEPTED
+REJECTED "r1"
+ACCEPTED
+REJECTED "r1"
+### Without resolution each rule keeps its own context; closed sigma.
+$ printf 'Alphabet a b c a:b ; Rules "r1" a:b => c _ ; "r2" a:b => b _ ;' > g; @twol_probe@ --compile --no-resolve --closed-sigma g
+--- stdin
+c a:b
+b a:b
+--- stdout
+reading from "g"...
+Alphabet... Rules...
+  "r1" "r2"
+
+result 0, parse failed 0, status 1
+
+"r1"
+a:b =>
+    c _  ;
+"r2"
+a:b =>
+    b _  ;
+Compiling ""
+Expanding... Analyzing...Compiling rule components:
+  "r1" "r2"
+
+Compiling rules:
+ "r1"
+    a:b =>
+ "r2"
+    a:b =>
+Done.
+compile result 0
+REJECTED "r2"
+REJECTED "r1"

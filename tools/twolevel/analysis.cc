@@ -102,8 +102,9 @@ NETWORK *implied_net(uint32_t pattern) {
     if (is_definition(pattern)) return report_illegal_pair(pattern, pattern, pattern, 1);
     return make_implied_pairs(pattern, 0, pattern);
   }
-  const uint32_t upper = upper_id(pattern);
-  const uint32_t lower = lower_id(pattern);
+  // A side written "?" is open.
+  const uint32_t upper = upper_id(pattern) == OTHER ? DUMMY_SYMBOL : upper_id(pattern);
+  const uint32_t lower = lower_id(pattern) == OTHER ? DUMMY_SYMBOL : lower_id(pattern);
   if (upper == DUMMY_SYMBOL && lower == DUMMY_SYMBOL) {
     ALPH *any = binary_to_label(copy_alphabet(feasible_pairs));
     NETWORK *net = alph_to_fsm(any);

@@ -541,8 +541,9 @@ void collect_symbol(uint32_t label) {
   if (!pattern && pair_label_p(label)) {
     const uint32_t upper = upper_id(label);
     const uint32_t lower = lower_id(label);
-    pattern = upper == DUMMY_SYMBOL || lower == DUMMY_SYMBOL || sigma_member(set_names, upper) ||
-              sigma_member(set_names, lower);
+    // "?" on one side of a pair leaves that side open, as "=" does.
+    pattern = upper == DUMMY_SYMBOL || lower == DUMMY_SYMBOL || upper == OTHER || lower == OTHER ||
+              sigma_member(set_names, upper) || sigma_member(set_names, lower);
   }
   if (pattern)
     pair_patterns = sigma_add_to(label, pair_patterns);

@@ -213,12 +213,11 @@ void free_analysis(void) {
 }
 
 void free_set_list(void) {
-  // After compilation the set alphabets have been released with the
-  // compiled sets.
-  if (grammar_status < GRAMMAR_COMPILED) {
-    for (RE_CELL *set = sets_list; set != nullptr; set = set->next) {
-      free_alph_if_live(set->alph);
-    }
+  // A compilation that went through has released the set alphabets (and
+  // cleared them); one that stopped on an error has not.
+  for (RE_CELL *set = sets_list; set != nullptr; set = set->next) {
+    free_alph_if_live(set->alph);
+    set->alph = nullptr;
   }
   sets_list = nullptr;
 }

@@ -23,6 +23,7 @@
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/pellar.h"
 #include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_conflicts.h"
 #include "tools/twolevel/rule_display.h"
 #include "tools/twolevel/rule_install.h"
 #include "tools/twolevel/rule_save.h"
@@ -33,8 +34,8 @@ namespace {
 // The last rule file read-grammar opened (owned; null for none), kept
 // whole however long.
 char *grammar_path = nullptr;
-// The installed lexicon and the name of its file.
-NETWORK *installed_lexicon = nullptr;
+// The name of the installed lexicon's file (the lexicon itself is the
+// conflict reports', rule_conflicts.h).
 char *lexicon_path = nullptr;
 
 void set_text(char **slot, const char *value) {
@@ -120,8 +121,7 @@ int install_lexicon_command() {
     return 1;
   }
   set_text(&lexicon_path, name);
-  free_network(installed_lexicon);
-  installed_lexicon = nullptr;
+  install_conflict_lexicon(nullptr);
   NV *nets = networks_from_stream(file, &fsm_context);
   fclose(file);
   int result = 0;
@@ -130,9 +130,9 @@ int install_lexicon_command() {
     result = 1;
   } else {
     if (nets->len > 1) fsm_printf("Ignoring all but the first network.\n");
-    installed_lexicon = nets->nets[0];
+    install_conflict_lexicon(nets->nets[0]);
     for (int32_t i = 1; i < nets->len; i++) free_network(nets->nets[i]);
-    print_net_size(stdout, installed_lexicon);
+    print_net_size(stdout, conflict_lexicon());
   }
   if (nets != nullptr) free_nv_only(nets);
   vantle_free(name);
@@ -141,12 +141,11 @@ int install_lexicon_command() {
 
 int uninstall_lexicon_command() {
   set_text(&lexicon_path, nullptr);
-  if (installed_lexicon == nullptr) {
+  if (conflict_lexicon() == nullptr) {
     fsm_printf("No lexicon has been installed.\n");
     return 1;
   }
-  free_network(installed_lexicon);
-  installed_lexicon = nullptr;
+  install_conflict_lexicon(nullptr);
   return 0;
 }
 
@@ -366,8 +365,7 @@ void print_switches(void) {
 void release_pellar_state(void) {
   set_text(&grammar_path, nullptr);
   set_text(&lexicon_path, nullptr);
-  free_network(installed_lexicon);
-  installed_lexicon = nullptr;
+  install_conflict_lexicon(nullptr);
 }
 
 void make_command_table(void) {

@@ -13,6 +13,7 @@
 #include "calculus/predicates.h"
 #include "calculus/prune.h"
 #include "calculus/reverse.h"
+#include "calculus/substitute.h"
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
@@ -31,6 +32,7 @@
 #include "tools/twolevel/label_values.h"
 #include "tools/twolevel/re_to_net.h"
 #include "tools/twolevel/rule_components.h"
+#include "tools/twolevel/rule_conflicts.h"
 #include "tools/twolevel/rule_display.h"
 
 CONTEXT *current_context = nullptr;
@@ -148,6 +150,21 @@ NETWORK *lab_star_fsm(int32_t n) {
   free_alph(labels);
   if (closed) net->flags |= NET_CLOSED_SIGMA;
   return net;
+}
+
+int rule_accepts_pairs(const RULE *rule, const uint32_t *labels, int32_t count) {
+  const NETWORK *net = rule->net;
+  if (net == nullptr) return 1;
+  STATE *state = net->start;
+  for (int32_t i = 0; i < count && state != nullptr; i++) {
+    uint32_t walked = rule->partition == nullptr ? labels[i] : class_representative(rule->partition, labels[i]);
+    if (walked == NO_LABEL || !sigma_member(net->sigma, walked)) walked = OTHER;
+    STATE *next = nullptr;
+    for (ARC *arc = state->arcs; arc != nullptr && next == nullptr; arc = arc->next)
+      if (arc_label(arc) == walked) next = arc->destination;
+    state = next;
+  }
+  return state != nullptr && final_state_p(state);
 }
 
 NETWORK *forbid_sequence_fsm(NETWORK *acc, NETWORK *x, NETWORK *y, NETWORK *z) { return forbid_in(acc, x, y, z, 0); }
@@ -416,6 +433,7 @@ void compile_rules(void) {
     if (rule->cases > 1) printf("%d cases of ", rule->cases);
     printf("\"%s\"", rule->name);
     fflush(stdout);
+    if (resolve_switch) resolve_conflicts();
     compact_components();
     compile_subrules();
     if (rule->net != nullptr) adjust_eqv_partition();
@@ -461,6 +479,12 @@ int compile_grammar(void) {
   compile_definitions();
   compile_rule_components();
   if (grammar_error) return -1;
+  // The sets' alphabets served the analysis only; a compiled grammar no
+  // longer owns them.
+  for (RE_CELL *set = sets_list; set != nullptr; set = set->next) {
+    if (set->alph != nullptr && set->alph->live) free_alph(set->alph);
+    set->alph = nullptr;
+  }
   compile_rules();
   printf("\nDone.\n");
   return grammar_error;
@@ -477,46 +501,138 @@ bool all_contexts_empty(const RULE *rule) {
 
 // Whether the lexical side of the rule's center accepts the empty string,
 // from the center compiled afresh.
+// The center cell is also the first subrule's, whose compiled network
+// stays in it.
 bool center_lexical_empty_p(RULE *rule) {
+  NETWORK *compiled = rule->center->net;
+  rule->center->net = nullptr;
   NETWORK *center = re_to_net(rule->center);
+  rule->center->net = compiled;
   if (center == nullptr) return false;
   center = upper_fsm(center, 0, 1);
   const bool empty = center->start != nullptr && final_state_p(center->start);
   free_network(center);
-  rule->center->net = nullptr;
   return empty;
+}
+
+}  // namespace
+
+namespace {
+
+// The class of P whose first label is label, below index limit; -1 when
+// none.
+int32_t class_below(const ALPH_VECTOR *partition, uint32_t label, int32_t limit) {
+  for (int32_t i = 0; i < limit; i++) {
+    const ALPH *alph = partition->alphs[i];
+    if (alph != nullptr && alph->len > 0 && alph->items[0] == label) return i;
+  }
+  return -1;
+}
+
+// P[i] joins P[target] (kept in label order); P[i] leaves the partition.
+void merge_class(ALPH_VECTOR *partition, int32_t i, int32_t target) {
+  ALPH *from = partition->alphs[i];
+  if (target >= 0) {
+    for (int32_t j = 0; j < from->len; j++) partition->alphs[target] = sigma_add_to(from->items[j], partition->alphs[target]);
+    sort_label_class(partition->alphs[target]);
+  }
+  free_alph(from);
+  for (int32_t j = i + 1; j < partition->len; j++) partition->alphs[j - 1] = partition->alphs[j];
+  partition->len--;
+}
+
+// T lets no pair of the class through.
+void report_disallowed(RULE *rule, ALPH *members) {
+  if (rule->op == 0) {
+    if (!grammar_error) {
+      printf("\n*** Error: The rules are ");
+      printf("contradictory. ");
+      printf("They disallow the pair(s)\n");
+    }
+    grammar_error = 1;
+    printf("    ");
+    twol_sigma_out(members, stdout, 2);
+    end_line_out(72, stdout);
+    return;
+  }
+  if (rule->op == ARROW_EXCLUDE && all_contexts_empty(rule)) return;
+  grammar_error = 1;
+  if (rule->serial > 0) {
+    printf("\n");
+    rule->serial = -1;
+  }
+  printf("*** Error: Rule \"%s\" ", rule->name);
+  printf("\n    is defective.  ");
+  printf("It disallows\n    ");
+  twol_sigma_out(members, stdout, 2);
+  end_line_out(72, stdout);
+  if (center_lexical_empty_p(rule)) {
+    printf("    Perhaps the rule requires an ");
+    printf("infinite progression of ");
+    printf("\"%s\"\n", re_text(rule->center));
+  }
 }
 
 }  // namespace
 
 void adjust_eqv_partition(void) {
   RULE *rule = current_rule;
-  NETWORK *net = rule->net;
   ALPH_VECTOR *partition = rule->partition;
-  if (net == nullptr || partition == nullptr) return;
-  const bool has_other_arcs = sigma_member(net->labels, OTHER);
-  for (int32_t i = 0; i < partition->len; i++) {
-    ALPH *members = partition->alphs[i];
-    if (members == nullptr || members->len == 0) continue;
-    const uint32_t representative = members->items[0];
-    const bool passes = sigma_member(net->labels, representative) ||
-                        (has_other_arcs && !sigma_member(net->sigma, representative));
-    if (passes) continue;
-    if (rule->op == ARROW_EXCLUDE && all_contexts_empty(rule)) continue;
-    grammar_error = 1;
-    if (rule->serial > 0) {
-      printf("\n");
-      rule->serial = -1;
-    }
-    printf("*** Error: Rule \"%s\" ", rule->name);
-    printf("\n    is defective.  ");
-    printf("It disallows\n    ");
-    twol_sigma_out(members, stdout, 2);
-    end_line_out(72, stdout);
-    if (center_lexical_empty_p(rule)) {
-      printf("    Perhaps the rule requires an ");
-      printf("infinite progression of ");
-      printf("\"%s\"\n", re_text(rule->center));
-    }
+  if (rule->net == nullptr || partition == nullptr) return;
+  NV *alone = make_nv(0);
+  nv_push_back(alone, rule->net);
+  ALPH_VECTOR *classes = partition_of_networks(alone);
+  free_nv_only(alone);
+  if (classes->len > partition->len) {
+    printf("Initial partition:\n");
+    print_eqv_partition(partition, stdout, 72, 0);
+    printf("\nFinal partition:\n");
+    print_eqv_partition(classes, stdout, 72, 0);
+    report_error("adjust_eqv_partition: New unknown symbols in the alphabet");
   }
+  if (classes->len >= partition->len) {
+    free_alph_vector(classes);
+    return;
+  }
+  for (int32_t i = 0; i < partition->len;) {
+    ALPH *members = partition->alphs[i];
+    if (members == nullptr || members->len == 0) {
+      i++;
+      continue;
+    }
+    const uint32_t representative = members->items[0];
+    int32_t decided = 0;  // 1 stays, 2 merged
+    for (int32_t q = 0; q < classes->len && decided == 0; q++) {
+      const ALPH *seen = classes->alphs[q];
+      if (seen == nullptr || seen->len == 0 || seen->items[0] == representative) {
+        decided = 1;
+      } else if (sigma_member(seen, representative) ||
+                 (seen->items[0] == OTHER && !sigma_member(rule->net->sigma, representative))) {
+        const uint32_t target_label = sigma_member(seen, representative) ? seen->items[0] : OTHER;
+        const int32_t target = class_below(partition, target_label, i);
+        if (target < 0) report_error("adjust_eqv_partition: Missing class");
+        merge_class(partition, i, target);
+        rule->net = substitute_symbol(rule->net, nullptr, representative, 0, 1, 0);
+        decided = 2;
+      }
+    }
+    if (decided == 2) continue;
+    if (decided == 0) report_disallowed(rule, members);
+    i++;
+  }
+  rule->net = min_fsm(rule->net, 0);
+  // A class the transducer never lets through stays in its sigma, so
+  // that a walk does not take its pairs as OTHER.
+  for (int32_t i = 0; i < partition->len; i++) {
+    const ALPH *alph = partition->alphs[i];
+    if (alph != nullptr && alph->len > 0 && alph->items[0] != OTHER)
+      rule->net->sigma = sigma_add_to(alph->items[0], rule->net->sigma);
+  }
+  if (trace_switch) {
+    printf("Adjusted Equivalence Classes:\n");
+    print_eqv_partition(partition, stdout, 78, 2);
+    wait_for_return();
+    printf("\n");
+  }
+  free_alph_vector(classes);
 }

@@ -36,6 +36,11 @@ void compile_exclusion(void);
 // the rule is a /<= whose contexts are all "_".
 void adjust_eqv_partition(void);
 
+// Walks the rule's transducer over pair labels, each taken through its
+// class representative (as OTHER when the transducer's sigma lacks it):
+// 1 when the transducer accepts the string.
+int rule_accepts_pairs(const RULE *rule, const uint32_t *labels, int32_t count);
+
 // The one-state network of the label list's loops and n bracket pairs.
 NETWORK *lab_star_fsm(int32_t n);
 // acc absent: the complement of x y z; present: acc minus x y z. Consumes

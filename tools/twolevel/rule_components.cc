@@ -220,14 +220,8 @@ bool class_before(const ALPH *a, const ALPH *b) {
   return compare_arc_labels(a->items[0], b->items[0]) < 0;
 }
 
-void sort_class(ALPH *alph) {
-  if (alph == nullptr || alph->len < 2) return;
-  std::stable_sort(alph->items, alph->items + alph->len,
-                   [](uint32_t a, uint32_t b) { return compare_arc_labels(a, b) < 0; });
-}
-
 void sort_classes(ALPH_VECTOR *partition) {
-  for (int32_t i = 0; i < partition->len; i++) sort_class(partition->alphs[i]);
+  for (int32_t i = 0; i < partition->len; i++) sort_label_class(partition->alphs[i]);
   std::stable_sort(partition->alphs, partition->alphs + partition->len, class_before);
 }
 
@@ -249,6 +243,12 @@ void push_contexts(NV *nets, CONTEXT *contexts) {
 }
 
 }  // namespace
+
+void sort_label_class(ALPH *alph) {
+  if (alph == nullptr || alph->len < 2) return;
+  std::stable_sort(alph->items, alph->items + alph->len,
+                   [](uint32_t a, uint32_t b) { return compare_arc_labels(a, b) < 0; });
+}
 
 ALPH_VECTOR *partition_of_networks(NV *nets) {
   EQV_CLASS_TABLE *table = eqv_classes(nets);

@@ -29,6 +29,8 @@ void center_symbol_alternatives(uint32_t symbol, ALPH *center_sigma);
 // representative per class (the first label of each class, classes and
 // their labels in label display order; a class holds OTHER).
 void compact_components(void);
+// The labels of a class in label display order (compare_arc_labels).
+void sort_label_class(ALPH *alph);
 // The classes of labels that no network of the vector tells apart.
 ALPH_VECTOR *partition_of_networks(NV *nets);
 // The representative of the label's class (OTHER's class for a label in

@@ -18,23 +18,6 @@ using twolevel_test::GrammarTest;
 
 class RuleCompileTest : public GrammarTest {
  protected:
-  // Reads and compiles text; the compiler's output goes to out.
-  static int Compile(const std::string &text, std::string *out) {
-    const Parsed parsed = Parse(text);
-    EXPECT_EQ(parsed.result, 0) << parsed.out;
-    testing::internal::CaptureStdout();
-    const int result = compile_grammar();
-    *out = testing::internal::GetCapturedStdout();
-    return result;
-  }
-  // "a:b", "0:e", "a", "?" as the label of the current map.
-  static uint32_t Label(const std::string &name) {
-    const size_t colon = name.find(':');
-    if (colon == std::string::npos || name.size() == 1) return name_to_label(name.c_str());
-    uint32_t id = NO_LABEL;
-    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
-    return id;
-  }
   // Walks the rule's (deterministic) transducer over blank-separated pair
   // labels, each through its class representative (as OTHER when the
   // transducer's sigma lacks it).
@@ -159,7 +142,8 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
   };
   const Classes cases[] = {
       {"\"r\" a:b => c _ ;", "((? a b) (c) (a:b))\n"},
-      {"\"r\" a:b <= c _ ;", "((? b) (a) (c) (a:b))\n"},
+      // The transducer treats a:b as it treats ? and b: one class.
+      {"\"r\" a:b <= c _ ;", "((? b a:b) (a) (c))\n"},
       {"\"r\" a:b => [c | b] _ ;", "((? a) (b c) (a:b))\n"},
   };
   for (const Classes &c : cases) {
@@ -208,14 +192,78 @@ TEST_F(RuleCompileTest, DefectiveRules) {
        "\n*** Error: Rule \"s\" \n    is defective.  It disallows\n    a:b\n"},
       {"\"r\" a:b => c _ ;\n\"s\" a:b /<= ? _ ; _ ? ; .#. _ .#. ;", 1,
        "\n*** Warning: The following rules are defective:\n   \"s\"\n"},
+      // Every insertion would need another after it.
+      {"\"r\" 0:e => _ 0:e ;", 1,
+       "\n*** Error: Rule \"r\" \n    is defective.  It disallows\n    0:e\n"
+       "    Perhaps the rule requires an infinite progression of \"0:e\"\n"},
   };
   for (const Defect &c : cases) {
     std::string out;
     EXPECT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), c.result) << out;
+    // The report leaves every compiled center in place.
+    for (const RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+      for (const SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next)
+        EXPECT_NE(subrule->center->net, nullptr) << c.rules;
     if (c.expected == nullptr)
       EXPECT_EQ(out.find("defective"), std::string::npos) << c.rules << "\n" << out;
     else
       EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("a b c a:b a:c c:b", {
+      {"\"r\" a:? => c _ ;", {"c a:b", "c a:c", "c a", "b"}, {"a:b", "b a:c", "a"}},
+      {"\"r\" ?:b => c _ ;", {"c a:b", "c c:b", "c b", "a"}, {"a:b", "c:b", "a b"}},
+      {"\"r\" a:b => a:? _ ;", {"a a:b", "a:c a:b"}, {"b a:b", "c:b a:b"}},
+    });
+    // ? alone in a center: every feasible pair (and OTHER when sigma is open).
+    Check("a b c a:b", {
+      {"\"r\" ? /<= c _ ;", {"a c", "b", ""}, {"c a", "c c", "c a:b"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RuleCompileTest, RefusalsChangeNothing) {
+  struct Refusal {
+    const char *file;  // null: no grammar read
+    bool compile_first;
+    const char *message;
+  };
+  const Refusal cases[] = {
+      {nullptr, false, "No grammar. Please read it in first\n"},
+      {"Alphabet a ; Sets V = a ; V = a ; Rules \"r\" a <= _ ;", false, "Please fix errors before compilation.\n"},
+      {"Alphabet a b a:b ; Rules \"r\" a:b => b _ ;", true, "Compilation has already been done.\n"},
+  };
+  for (const Refusal &c : cases) {
+    reset_grammar_storage();
+    if (c.file != nullptr) Parse(c.file);
+    if (c.compile_first) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(compile_grammar(), 0);
+      testing::internal::GetCapturedStdout();
+    }
+    const int32_t status = grammar_status;
+    NETWORK *net = rule_list == nullptr ? nullptr : rule_list->net;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(compile_grammar(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(grammar_status, status);
+    if (rule_list != nullptr) {
+      EXPECT_EQ(rule_list->net, net);
+    }
   }
 }
 

@@ -127,21 +127,12 @@ const char *arrow_text(int op) {
   }
 }
 
-class RuleReferenceTest : public GrammarTest {
- protected:
-  static uint32_t Label(const std::string &name) {
-    const size_t colon = name.find(':');
-    if (colon == std::string::npos) return name_to_label(name.c_str());
-    uint32_t id = NO_LABEL;
-    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
-    return id;
-  }
-};
+class RuleReferenceTest : public GrammarTest {};
 
 TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
   const char *env = getenv("TWOL_REFERENCE_GRAMMARS");
-  const int grammars = env != nullptr ? atoi(env) : 300;
-  const size_t max_length = 4;
+  const int grammars = env != nullptr ? atoi(env) : 1000;
+  const size_t max_length = 5;
   std::mt19937 random(4417);
   auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
   for (int g = 0; g < grammars; g++) {
@@ -181,6 +172,9 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       rules.push_back(rule);
     }
     closed_sigma_switch = closed;
+    // Several rules are compared each on its own: resolution would change
+    // their contexts.
+    resolve_switch = rule_count > 1 ? 0 : 1;
     const Parsed parsed = Parse(text);
     ASSERT_EQ(parsed.result, 0) << text << parsed.out;
     testing::internal::CaptureStdout();
@@ -254,6 +248,7 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     if (failures > 0) break;
   }
   closed_sigma_switch = 0;
+  resolve_switch = 1;
 }
 
 }  // namespace

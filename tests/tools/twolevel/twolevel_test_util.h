@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "core/alph.h"
+#include "core/label_map.h"
 #include "core/context.h"
 #include "core/startup.h"
 #include "tools/twolevel/grammar_parser.h"
 #include "tools/twolevel/grammar_parser.hh"
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_scanner.h"
+#include "tools/twolevel/analysis.h"
 #include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_compile.h"
 #include "tools/twolevel/rule_records.h"
 
 namespace twolevel_test {
@@ -52,6 +55,25 @@ class GrammarTest : public ::testing::Test {
     std::string out = testing::internal::GetCapturedStdout();
     fclose(file);
     return {result, out};
+  }
+
+  // Reads and compiles text; the compiler's output goes to out.
+  static int Compile(const std::string &text, std::string *out) {
+    const Parsed parsed = Parse(text);
+    EXPECT_EQ(parsed.result, 0) << parsed.out;
+    testing::internal::CaptureStdout();
+    const int result = compile_grammar();
+    *out = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  // "a:b", "0:e", "a", "?" as the label of the current map.
+  static uint32_t Label(const std::string &name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos || name.size() == 1) return name_to_label(name.c_str());
+    uint32_t id = NO_LABEL;
+    intern_label_pair(name_to_label(name.substr(0, colon).c_str()), name_to_label(name.substr(colon + 1).c_str()), &id);
+    return id;
   }
 
   // A rule file with the alphabet a b c d and one rule with this center.

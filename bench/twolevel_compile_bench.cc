@@ -1,0 +1,281 @@
+// Compiling two-level rule grammars.
+//
+//   twolevel_compile_bench [WORDLIST]
+//
+// Grammars of 50, 100 and 200 rules are generated with a fixed seed over 30
+// symbols and about 60 feasible pairs: every arrow, one to three contexts
+// with sets, ?, optional parts and .#., a few where clauses. Each is
+// compiled with conflict resolution on and off, every case in a fresh
+// process (its peak memory is its own). Per case:
+//   rules= subrules= pairs_examined= read_s= analyze_s= components_s=
+//   resolve_s= compile_s= per_pair_us= report_s= example_words= peak_mib=
+// read_s parses, analyze_s expands and analyses (definitions included),
+// components_s compiles the components, resolve_s is the conflict search
+// and resolution, compile_s the compilation by operator and the class
+// check; report_s is the part of resolve_s spent writing the reports of
+// unresolved conflicts (example_words words of context examples, to
+// /dev/null), and per_pair_us the rest of resolve_s per pair of subrules
+// examined.
+//
+// Then one => rule with 4, 8 and 16 contexts (bracket pairs):
+//   contexts= compile_s= states= arcs= peak_mib=
+//
+// Then, when the word list is there (default
+// /usr/share/dict/american-english-insane), its minimal network installed
+// as the lexicon of the conflict reports and the 100-rule grammar compiled
+// with resolution on: lexicon_states= lexicon_arcs= resolve_s= pairs_examined=
+// (the lexicon's build not counted).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/harness.h"
+#include "core/context.h"
+#include "core/network.h"
+#include "core/startup.h"
+#include "formats/text_input.h"
+#include "formats/text_net.h"
+#include "tools/twolevel/analysis.h"
+#include "tools/twolevel/expansion.h"
+#include "tools/twolevel/grammar_parser.h"
+#include "tools/twolevel/grammar_parser_state.h"
+#include "tools/twolevel/grammar_scanner.h"
+#include "tools/twolevel/grammar_storage.h"
+#include "tools/twolevel/rule_compile.h"
+#include "tools/twolevel/rule_components.h"
+#include "tools/twolevel/rule_conflicts.h"
+
+using bench::now_seconds;
+using bench::peak_kib;
+
+namespace {
+
+// A fixed generator (the same grammar on every system).
+struct Random {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  size_t pick(size_t n) { return next() % n; }
+};
+
+const char *const kSymbols[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
+                                "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "A", "B", "C", "D"};
+constexpr size_t kSymbolCount = sizeof kSymbols / sizeof kSymbols[0];
+
+std::string make_grammar(int rules, uint64_t seed) {
+  Random random{seed};
+  std::vector<std::string> pairs;
+  auto add_pair = [&pairs](const std::string &pair) {
+    for (const std::string &p : pairs)
+      if (p == pair) return;
+    pairs.push_back(pair);
+  };
+  while (pairs.size() < 25) {
+    const size_t x = random.pick(kSymbolCount);
+    const size_t y = random.pick(kSymbolCount);
+    if (x != y) add_pair(std::string(kSymbols[x]) + ":" + kSymbols[y]);
+  }
+  for (int i = 0; i < 3; i++) add_pair(std::string(kSymbols[random.pick(kSymbolCount)]) + ":0");
+  for (int i = 0; i < 2; i++) add_pair(std::string("0:") + kSymbols[random.pick(kSymbolCount)]);
+  std::string text = "Alphabet";
+  for (const char *symbol : kSymbols) text += std::string(" ") + symbol;
+  for (const std::string &pair : pairs) text += " " + pair;
+  text += " ;\nSets\n";
+  const char *const sets[] = {"V", "K", "L", "N"};
+  for (const char *set : sets) {
+    text += std::string(set) + " =";
+    for (int i = 0; i < 5; i++) text += std::string(" ") + kSymbols[random.pick(kSymbolCount)];
+    text += " ;\n";
+  }
+  text += "Rules\n";
+  const char *const arrows[] = {"<=", "=>", "<=>", "/<="};
+  auto element = [&]() -> std::string {
+    switch (random.pick(6)) {
+      case 0: return sets[random.pick(4)];
+      case 1: return "?";
+      case 2: {
+        std::string optional = "(";
+        optional += kSymbols[random.pick(kSymbolCount)];
+        optional += ')';
+        return optional;
+      }
+      case 3: return pairs[random.pick(pairs.size())];
+      default: return kSymbols[random.pick(kSymbolCount)];
+    }
+  };
+  for (int r = 0; r < rules; r++) {
+    const std::string &pair = pairs[random.pick(pairs.size() - 2)];  // no insertion centers
+    const bool where = random.pick(10) == 0;
+    std::string center = where ? "X:" + pair.substr(pair.find(':') + 1) : pair;
+    text += "\"r" + std::to_string(r) + "\" " + center + " " + arrows[random.pick(4)];
+    const size_t contexts = 1 + random.pick(3);
+    for (size_t c = 0; c < contexts; c++) {
+      std::string left, right;
+      if (random.pick(6) == 0) left = ".#. ";
+      for (size_t e = random.pick(3); e > 0; e--) left += element() + " ";
+      for (size_t e = random.pick(3); e > 0; e--) right += element() + " ";
+      if (random.pick(6) == 0) right += ".#. ";
+      text += " " + left + "_ " + right + ";";
+    }
+    if (where) {
+      text += " where X in (";
+      for (int i = 0; i < 2; i++) text += std::string(" ") + kSymbols[random.pick(kSymbolCount)];
+      text += " ) ;";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+struct Phases {
+  double read_s = 0, analyze_s = 0, components_s = 0, resolve_s = 0, compile_s = 0;
+  int subrules = 0;
+};
+
+// The driver's stages one by one, timed; false when a stage failed.
+bool compile_timed(const std::string &text, Phases *phases) {
+  double t = now_seconds();
+  reset_grammar_storage();
+  FILE *file = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+  grammar_restart(file);
+  const int parsed = grammar_parse();
+  fclose(file);
+  phases->read_s = now_seconds() - t;
+  if (parsed != 0 || grammar_parse_failed) return false;
+  t = now_seconds();
+  grammar_error = 0;
+  collect_set_and_def_names();
+  expand_sets(sets_list);
+  make_subrules();
+  grammar_status = GRAMMAR_ANALYSING;
+  make_feasible_pairs();
+  interpret_implied_defs();
+  if (grammar_error) return false;
+  grammar_status = GRAMMAR_COMPILED;
+  compile_definitions();
+  phases->analyze_s = now_seconds() - t;
+  t = now_seconds();
+  compile_rule_components();
+  phases->components_s = now_seconds() - t;
+  if (grammar_error) return false;
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+    current_rule = rule;
+    for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) phases->subrules++;
+    t = now_seconds();
+    if (resolve_switch) resolve_conflicts();
+    phases->resolve_s += now_seconds() - t;
+    t = now_seconds();
+    compact_components();
+    compile_subrules();
+    if (rule->net != nullptr) adjust_eqv_partition();
+    phases->compile_s += now_seconds() - t;
+  }
+  return true;
+}
+
+// Runs one case in a child process whose compiler output goes to
+// /dev/null; its result line comes back on the bench's standard output.
+template <typename Case>
+void in_child(Case run) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = dup(1);
+    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+    FILE *results = fdopen(out, "w");
+    run(results);
+    fclose(results);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) printf("case failed (status %d)\n", status);
+}
+
+void grammar_case(FILE *results, int rules, int resolve) {
+  initialize_vantle();
+  PAIR_SIGMA = 1;
+  resolve_switch = resolve;
+  const int64_t examined_before = conflict_pairs_examined();
+  const int64_t words_before = conflict_example_words();
+  const double report_before = conflict_report_seconds();
+  Phases phases;
+  const bool ok = compile_timed(make_grammar(rules, 44), &phases);
+  const int64_t examined = conflict_pairs_examined() - examined_before;
+  const double report_s = conflict_report_seconds() - report_before;
+  fprintf(results, "bench=twolevel_compile_bench case=rules%d_%s rules=%d subrules=%d pairs_examined=%lld "
+          "read_s=%.4f analyze_s=%.4f components_s=%.4f resolve_s=%.4f compile_s=%.4f per_pair_us=%.2f "
+          "report_s=%.4f example_words=%lld peak_mib=%.1f%s\n",
+          rules, resolve ? "resolve" : "noresolve", rules, phases.subrules, static_cast<long long>(examined),
+          phases.read_s, phases.analyze_s, phases.components_s, phases.resolve_s, phases.compile_s,
+          examined > 0 ? (phases.resolve_s - report_s) * 1e6 / static_cast<double>(examined) : 0.0, report_s,
+          static_cast<long long>(conflict_example_words() - words_before), peak_kib() / 1024.0, ok ? "" : " failed=1");
+}
+
+void contexts_case(FILE *results, int contexts) {
+  initialize_vantle();
+  PAIR_SIGMA = 1;
+  std::string text = "Alphabet";
+  for (const char *symbol : kSymbols) text += std::string(" ") + symbol;
+  text += " a:b ;\nRules\n\"r\" a:b =>";
+  for (int k = 0; k < contexts; k++)
+    text += std::string(" ") + kSymbols[k % kSymbolCount] + " _ " + kSymbols[(3 * k + 1) % kSymbolCount] + " ;";
+  text += "\n";
+  Phases phases;
+  const bool ok = compile_timed(text, &phases);
+  const NETWORK *net = ok && rule_list != nullptr ? rule_list->net : nullptr;
+  fprintf(results, "bench=twolevel_compile_bench case=contexts%d contexts=%d compile_s=%.4f states=%d arcs=%d "
+          "peak_mib=%.1f\n",
+          contexts, contexts, phases.compile_s, net != nullptr ? net->num_states : 0,
+          net != nullptr ? net->num_arcs : 0, peak_kib() / 1024.0);
+}
+
+void lexicon_case(FILE *results, const char *path) {
+  initialize_vantle();
+  fsm_settings.verbose = 0;
+  int saved = 0, detected = 0;
+  FILE *file = fopen_text_file(path, &saved, &detected);
+  if (file == nullptr) return;
+  TEXT_FILE_INFO info{0};
+  NETWORK *lexicon = word_file_to_fsm(file, &info);
+  fclose_text_file(file, path, saved, detected);
+  PAIR_SIGMA = 1;
+  const int states = lexicon->num_states;
+  const int arcs = lexicon->num_arcs;
+  install_conflict_lexicon(lexicon);
+  resolve_switch = 1;
+  const int64_t examined_before = conflict_pairs_examined();
+  Phases phases;
+  compile_timed(make_grammar(100, 44), &phases);
+  fprintf(results, "bench=twolevel_compile_bench case=lexicon_rules100 lexicon_states=%d lexicon_arcs=%d "
+          "resolve_s=%.3f report_s=%.3f sample_words=%lld pairs_examined=%lld peak_mib=%.1f\n",
+          states, arcs, phases.resolve_s, conflict_report_seconds(), static_cast<long long>(conflict_example_words()),
+          static_cast<long long>(conflict_pairs_examined() - examined_before), peak_kib() / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bench::Harness harness("twolevel_compile_bench", argc, argv,
+                         {"rules50_resolve", "rules50_noresolve", "rules100_resolve", "rules100_noresolve",
+                          "rules200_resolve", "rules200_noresolve", "contexts4", "contexts8", "contexts16",
+                          "lexicon_rules100"});
+  if (harness.listed()) return 0;
+  for (int rules : {50, 100, 200})
+    for (int resolve : {1, 0}) in_child([rules, resolve](FILE *results) { grammar_case(results, rules, resolve); });
+  for (int contexts : {4, 8, 16}) in_child([contexts](FILE *results) { contexts_case(results, contexts); });
+  const char *path = argc > 1 ? argv[1] : "/usr/share/dict/american-english-insane";
+  if (access(path, R_OK) == 0)
+    in_child([path](FILE *results) { lexicon_case(results, path); });
+  else
+    printf("%s is missing: the lexicon case is skipped\n", path);
+  return 0;
+}

@@ -1,0 +1,187 @@
+// Conflicts between subrules: the reports word for word, and what each
+// resolution leaves the rules accepting.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calculus/primitives.h"
+#include "calculus/union_concat.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tools/twolevel/rule_conflicts.h"
+
+namespace {
+
+using twolevel_test::GrammarTest;
+
+class RuleConflictTest : public GrammarTest {
+ protected:
+  void TearDown() override {
+    install_conflict_lexicon(nullptr);
+    resolve_switch = 1;
+    GrammarTest::TearDown();
+  }
+  // The rules' part of the compiler's output.
+  static std::string CompileRules(const char *rules) {
+    std::string out;
+    EXPECT_EQ(Compile(std::string("Alphabet a b c d a:b a:c ;\nRules\n") + rules + "\n", &out), 0) << out;
+    const size_t from = out.find("Compiling rules:");
+    return from == std::string::npos ? out : out.substr(from);
+  }
+  static RULE *Rule(const char *name) {
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+      if (std::string(rule->name) == name) return rule;
+    return nullptr;
+  }
+  static bool Accepts(const char *name, const std::string &pairs) {
+    std::vector<uint32_t> labels;
+    std::istringstream words(pairs);
+    for (std::string word; words >> word;) labels.push_back(Label(word));
+    return rule_accepts_pairs(Rule(name), labels.data(), static_cast<int32_t>(labels.size()));
+  }
+  // The words as a lexicon network.
+  static NETWORK *Lexicon(const std::vector<const char *> &words) {
+    NV *nets = make_nv(0);
+    for (const char *word : words) nv_push_back(nets, string_to_fsm(word, 1, 0, nullptr));
+    NETWORK *lexicon = union_fsm(nets, 0, 1);
+    free_nv_only(nets);
+    return lexicon;
+  }
+};
+
+TEST_F(RuleConflictTest, ReportsAndVerdicts) {
+  struct Case {
+    const char *rules;
+    const char *output;
+  };
+  const Case cases[] = {
+      // Disjoint contexts for one center: each rule receives the other's.
+      {"\"r1\" a:b => c _ ;\n\"r2\" a:b => d _ ;",
+       "Compiling rules:\n \"r1\"\n>>> Resolving a => conflict with respect to 'a:b'\n    between \"r1\"\n"
+       "        and \"r2\"\n    a:b => 2 1\n \"r2\"\n    a:b => 2 1\nDone.\n"},
+      // Only the narrower center receives contexts, whichever comes first.
+      {"\"r1\" a:b => c _ ;\n\"r2\" a:b | a:c => d _ ;",
+       "Compiling rules:\n \"r1\"\n>>> Resolving a => conflict with respect to 'a:b'\n    between \"r1\"\n"
+       "        and \"r2\"\n    a:b => 2 1\n \"r2\"\n    a:b | a:c =>\nDone.\n"},
+      {"\"r1\" a:b | a:c => d _ ;\n\"r2\" a:b => c _ ;",
+       "Compiling rules:\n \"r1\"\n>>> Resolving a => conflict with respect to 'a:b | a:c'\n    between \"r1\"\n"
+       "        and \"r2\"\n    a:b | a:c =>\n \"r2\"\n    a:b => 2 1\nDone.\n"},
+      {"\"r1\" a:b => _ c ;\n\"r2\" a:b => _ c ;",
+       "Compiling rules:\n \"r1\"\n*** Warning: Overlapping => constraints respect to 'a:b'\n    between \"r1\"\n"
+       "        and \"r2\"\n    a:b =>\n \"r2\"\n    a:b =>\nDone.\n"},
+      {"\"r1\" a:b => c _ ;\n\"r2\" a:b | a:c => d _ ;\n\"r3\" a:c => c _ ;",
+       "Compiling rules:\n \"r1\"\n>>> Resolving a => conflict with respect to 'a:b'\n    between \"r1\"\n"
+       "        and \"r2\"\n    a:b => 2 1\n \"r2\"\n>>> Resolving a => conflict with respect to 'a:b | a:c'\n"
+       "    between \"r2\"\n        and \"r3\"\n    a:b | a:c =>\n \"r3\"\n    a:c => 2 1\nDone.\n"},
+      // The more specific context wins, named when the rules differ.
+      {"\"r1\" a:b <= _ c ;\n\"r2\" a:c <= d _ c ;",
+       "Compiling rules:\n \"r1\"\n>>> Resolving a <= conflict with respect to 'a:b' vs. 'a:c'\n    between \"r1\"\n"
+       "        and \"r2\"\n    by giving precedence to \"r2\"\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
+      {"\"r1\" a:c <=> d _ c ;\n\"r2\" a:b <= _ c ;",
+       "Compiling rules:\n \"r1\"\n>>> Resolving a <= conflict with respect to 'a:c' vs. 'a:b'\n    between \"r1\"\n"
+       "        and \"r2\"\n    by giving precedence to \"r1\"\n    a:c <=>\n \"r2\"\n    a:b <=\nDone.\n"},
+      // A rule's own cases: one place line, no precedence line.
+      {"\"r\" Cx:Cy <= _ c ; where Cx in (a) Cy in (b c) ;",
+       "Compiling rules:\n 2 cases of \"r\"\n>>> Resolving a <= conflict with respect to 'a:b' vs. 'a:c'\n"
+       "    within \"r\"\n    a:b <=\n    a:c <=\nDone.\n"},
+      // Neither context is more specific: the overlap and its examples.
+      {"\"r1\" a:b <= c _ ;\n\"r2\" a:c <= _ d ;",
+       "Compiling rules:\n \"r1\"\n*** Warning: Unresolved <= conflict with respect to 'a:b' vs. 'a:c'\n"
+       "    between \"r1\"\n        and \"r2\"\n\n **** Conflicting pair(s) of contexts: \n  c _  ;\n   _ d ;\n"
+       "Left context example:    c\nc c ...\nRight context example:    d\nd a ...\nd b ...\nd c ...\n"
+       "d d ...\nd a:b ...\nd a:c ...\nd ? ...\n\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
+      // Different lexical sides, or realizations that agree: no conflict.
+      {"\"r1\" a:b <= c _ ;\n\"r2\" a:b <= _ d ;",
+       "Compiling rules:\n \"r1\"\n    a:b <=\n \"r2\"\n    a:b <=\nDone.\n"},
+      {"\"r1\" a:b /<= c _ ;\n\"r2\" a:c <= _ d ;",
+       "Compiling rules:\n \"r1\"\n    a:b /<=\n \"r2\"\n    a:c <=\nDone.\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(CompileRules(c.rules), c.output) << c.rules;
+  // Resolution off: no message, each rule keeps its own contexts.
+  resolve_switch = 0;
+  EXPECT_EQ(CompileRules("\"r1\" a:b => c _ ;\n\"r2\" a:b => d _ ;"),
+            "Compiling rules:\n \"r1\"\n    a:b =>\n \"r2\"\n    a:b =>\nDone.\n");
+  EXPECT_FALSE(Accepts("r1", "d a:b"));
+}
+
+TEST_F(RuleConflictTest, ResolvedRulesAcceptWhatTheyShould) {
+  struct Verdict {
+    const char *rules;
+    const char *rule;
+    std::vector<const char *> accepted;
+    std::vector<const char *> rejected;
+  };
+  const Verdict cases[] = {
+      {"\"r1\" a:b => c _ ;\n\"r2\" a:b => d _ ;", "r1", {"c a:b", "d a:b"}, {"a a:b", "a:b"}},
+      {"\"r1\" a:b => c _ ;\n\"r2\" a:b => d _ ;", "r2", {"c a:b", "d a:b"}, {"a a:b"}},
+      {"\"r1\" a:b => c _ ;\n\"r2\" a:b | a:c => d _ ;", "r2", {"d a:b", "d a:c"}, {"c a:b", "c a:c"}},
+      // The loser of a <= conflict still applies wherever the winner does
+      // not: before c but not after d.
+      {"\"r1\" a:b <= _ c ;\n\"r2\" a:c <= d _ c ;", "r1", {"a:b c", "d a:c c", "a a"}, {"a c", "a:c c", "b a c"}},
+      {"\"r1\" a:b <= _ c ;\n\"r2\" a:c <= d _ c ;", "r2", {"d a:c c", "a:b c"}, {"d a c", "d a:b c"}},
+      {"\"r1\" a:b <= _ c ;\n\"r2\" a:c <= d _ c d ;", "r1", {"d a:c c d", "a:b c d"}, {"a c d", "d a c", "d a c c"}},
+      // A <=> winner takes its center out of the loser's alternatives.
+      {"\"r1\" a:b <= _ c ;\n\"r2\" a:c <=> d _ c ;", "r1", {"d a:c c", "a:b c", "b a:c c"}, {"d a c", "a c"}},
+  };
+  for (const Verdict &c : cases) {
+    CompileRules(c.rules);
+    for (const char *w : c.accepted) EXPECT_TRUE(Accepts(c.rule, w)) << c.rules << "\n" << c.rule << " should accept " << w;
+    for (const char *w : c.rejected) EXPECT_FALSE(Accepts(c.rule, w)) << c.rules << "\n" << c.rule << " should reject " << w;
+  }
+}
+
+TEST_F(RuleConflictTest, InstalledLexiconNarrowsTheReports) {
+  const char *unresolved = "\"r1\" a:b <= c _ ;\n\"r2\" a:c <= _ d ;";
+  struct Case {
+    std::vector<const char *> words;
+    const char *output;
+  };
+  const Case cases[] = {
+      // No word holds c a d: nothing reported.
+      {{"cab", "bad"}, "Compiling rules:\n \"r1\"\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
+      {{"cad", "bad", "acada"},
+       "Compiling rules:\n \"r1\"\n*** Warning: Unresolved <= conflict with respect to 'a:b' vs. 'a:c'\n"
+       "    between \"r1\"\n        and \"r2\"\n\n **** Conflicting pair(s) of contexts: \n  c _  ;\n   _ d ;\n"
+       " *** Sample string affected by the conflict: acada\ncad\n\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
+  };
+  for (const Case &c : cases) {
+    install_conflict_lexicon(Lexicon(c.words));
+    EXPECT_EQ(CompileRules(unresolved), c.output);
+    EXPECT_EQ(conflict_sample(), nullptr);
+  }
+  // => contexts that overlap only where no word goes count as disjoint.
+  install_conflict_lexicon(Lexicon({"cab", "dab"}));
+  EXPECT_NE(CompileRules("\"r1\" a:b => c _ ;\n\"r2\" a:b => _ d ;").find(">>> Resolving a => conflict"),
+            std::string::npos);
+}
+
+TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
+  Parse("Alphabet a b c ;\nRules\n\"r\" a <= _ ;\n");
+  struct Case {
+    const char *words;  // a regular expression of the lexicon words, literal symbols
+    std::vector<std::vector<const char *>> pairs;  // a path of pair labels
+    int met;
+  };
+  uint32_t x = NO_LABEL;
+  intern_thin_symbol(&x, "x");
+  const Case cases[] = {
+      {"ab", {{"a"}, {"b:c"}}, 1},
+      {"ab", {{"a"}, {"0:c"}, {"b"}}, 1},
+      {"ab", {{"a"}, {"c"}}, 0},
+      {"ax", {{"a"}, {"?"}}, 1},  // x travels as OTHER
+      {"a", {{"a"}, {"?"}}, 0},
+  };
+  for (const Case &c : cases) {
+    NETWORK *words = string_to_fsm(c.words, 1, 0, nullptr);
+    NV *path = make_nv(0);
+    for (const auto &step : c.pairs) nv_push_back(path, label_fsm(Label(step[0])));
+    NETWORK *pairs = concat_fsm(path, 0, 1);
+    free_nv_only(path);
+    EXPECT_EQ(lexicon_meets_p(words, pairs), c.met) << c.words;
+    free_network(words);
+    free_network(pairs);
+  }
+}
+
+}  // namespace
