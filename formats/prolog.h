@@ -59,4 +59,11 @@ VANTLE_API int is_default_net_name(const char *name);
 
 VANTLE_END_DECLS
 
+namespace vantle {
+
+// 1 when the last networks_from_prolog_file met a parse error.
+int prolog_reader_failed(void);
+
+}  // namespace vantle
+
 #endif

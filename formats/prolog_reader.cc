@@ -63,6 +63,8 @@ struct Reader {
 
 Reader *reader = nullptr;
 char *file_name = nullptr;
+// Set by a parse error of the last read.
+int read_failed = 0;
 
 STATE *state_of(int net, int32_t number) {
   ReadNet &read = reader->nets[static_cast<size_t>(net)];
@@ -119,6 +121,7 @@ NETWORK *finish_network(NETWORK *net) {
 }
 
 void parse_error(int line) {
+  read_failed = 1;
   if (file_name != nullptr)
     report_warning("Parse error on line %d in file '%s'.", line, file_name);
   else
@@ -226,6 +229,7 @@ void set_prolog_file_name(const char *name) {
 
 NV *networks_from_prolog_file(FILE *stream, int *line_count) {
   if (line_count != nullptr) *line_count = 0;
+  read_failed = 0;
   NV *result = make_nv(0);
   if (stream == nullptr) return result;
   reset_reader();
@@ -268,3 +272,5 @@ NV *networks_from_prolog_file(FILE *stream, int *line_count) {
   release_reader();
   return nv_reverse(result);
 }
+
+int vantle::prolog_reader_failed(void) { return read_failed; }

@@ -6,13 +6,14 @@
 //
 // Inputs that could start another program are skipped: the words that
 // reach the shell ("system", "print directory", "write dot" and their
-// abbreviations, matched loosely, though "symbol" and "diacritics" pass),
-// output and input pipes ('|', '<<'). So are digit runs of three or more,
-// which would only make counts and positions big, file names that could
-// leave the working directory ('/', '~'), since "save stack" writes where
-// it is told, and the containment operator '$', whose nesting only
-// measures the expression compiler's cost (its own fuzz targets cover
-// it); a '$' before a digit stays, for the arguments of alias bodies.
+// abbreviations, matched loosely, though "symbol", "diacritics" and the
+// "dov" of "read dovric" pass), output and input pipes ('|', '<<'). So are
+// digit runs of three or more, which would only make counts and positions
+// big, file names that could leave the working directory ('/', '~'), since
+// "save stack" writes where it is told, and the containment operator '$',
+// whose nesting only measures the expression compiler's cost (its own fuzz
+// targets cover it); a '$' before a digit stays, for the arguments of
+// alias bodies.
 //
 // The stack commands, the operations on networks, the queries, apply, the
 // property editor and the network inspector (these two read the empty
@@ -21,6 +22,10 @@
 // null slot) and be freed whole. The definitions, functions, lists and
 // aliases a run makes are dropped after it, so that each run starts
 // without them.
+// The built-in lists are put back as they were at start after each run
+// (an input may unlist them). The text, AT&T and prolog commands write and
+// read files of the working directory (from the console they read the
+// empty standard input).
 #include <dirent.h>
 #include <unistd.h>
 
@@ -30,8 +35,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/alph.h"
 #include "core/context.h"
+#include "core/label_map.h"
 #include "formats/regex_scanner.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/interactive/aliases.h"
@@ -39,6 +47,7 @@
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/list_commands.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -48,9 +57,12 @@ bool Skipped(const std::string &text) {
   for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   for (const char *word : {"sy", "di", "do", "|", "<<", "!", "/", "~"}) {
     for (size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
-      // "symbol" and "diacritics" name no program.
+      // "symbol", "diacritics" and "dovric" name no program.
       const char next = at + 2 < lower.size() ? lower[at + 2] : '\0';
-      if ((word[0] == 's' && word[1] == 'y' && next == 'm') || (word[0] == 'd' && word[1] == 'i' && next == 'a')) continue;
+      if ((word[0] == 's' && word[1] == 'y' && next == 'm') || (word[0] == 'd' && word[1] == 'i' && next == 'a') ||
+          (word[0] == 'd' && word[1] == 'o' && next == 'v')) {
+        continue;
+      }
       return true;
     }
   }
@@ -87,12 +99,41 @@ void EmptyDirectory(const std::string &path) {
   closedir(dir);
 }
 
+// The built-in lists of the label map as the library made them.
+struct BuiltinList {
+  uint32_t id;
+  ALPH *members;
+};
+
+std::vector<BuiltinList> &BuiltinLists() {
+  static std::vector<BuiltinList> lists = [] {
+    std::vector<BuiltinList> made;
+    for (uint32_t id = 0; id < LABEL_MAP->count; id++) {
+      const LABEL *label = LABEL_MAP->items[id];
+      if (label != nullptr && label->type == LABEL_LIST) made.push_back({id, copy_alphabet(label->list)});
+    }
+    return made;
+  }();
+  return lists;
+}
+
+void RestoreLists() {
+  std::vector<BuiltinList> &builtin = BuiltinLists();
+  iy_unlist_all();
+  for (const BuiltinList &list : builtin) {
+    LABEL *label = LABEL_MAP->items[list.id];
+    label->list = copy_alphabet(list.members);
+    label->type = LABEL_LIST;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
   if (Skipped(text)) return 0;
   fuzz::Start();
+  BuiltinLists();
   static bool started = false;
   if (!started) {
     if (freopen("/dev/null", "r", stdin) == nullptr) abort();
@@ -117,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   iy_release_stacks();
   iy_free_aliases();
   iy_undefine_all();
+  RestoreLists();
   iy_release_scanner();
   release_regex_scanner();
   EmptyDirectory(WorkDirectory());

@@ -37,11 +37,14 @@
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/definition_commands.h"
+#include "tools/interactive/help.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/list_commands.h"
 #include "tools/interactive/operation_adaptors.h"
 #include "tools/interactive/operation_drivers.h"
 #include "tools/interactive/property_editor.h"
 #include "tools/interactive/stack_table.h"
+#include "tools/interactive/text_commands.h"
 
 namespace {
 
@@ -713,6 +716,257 @@ int parse_stack_command(void) {
   return IY_PARSE_RAN;
 }
 
+// help: the general help; a command (after "read regex" a help topic may
+// follow); or a word read again as a variable, as a help topic, and at
+// last searched with apropos in the names.
+int parse_help(void) {
+  int token = interface_lex();
+  if (token == TK_EOL || token == TK_SEMICOLON || token == TK_EOF_COMMAND || token == 0) {
+    if (token == TK_SEMICOLON) iy_continued_line = 1;
+    iy_help();
+    return IY_PARSE_RAN;
+  }
+  if (token >= IY_COMMAND_TOKEN_BASE && iy_current_command != nullptr) {
+    const IY_ENTRY *entry = iy_current_command;
+    if (strcmp(entry->name, "read regex") == 0) {
+      iy_set_mode(MODE_HELP_TOPIC);
+      if (interface_lex() == TK_HELP_TOPIC) entry = iy_current_topic;
+    }
+    drop_rest_of_line();
+    iy_help_command(entry);
+    return IY_PARSE_RAN;
+  }
+  if (token == TK_IF || token == TK_ELSE || token == TK_ENDIF) unput_token();
+  iy_set_mode(MODE_VARIABLE);
+  if (interface_lex() == TK_VARIABLE) {
+    drop_rest_of_line();
+    iy_help_command(iy_current_variable);
+    return IY_PARSE_RAN;
+  }
+  iy_set_mode(MODE_HELP_TOPIC);
+  if (interface_lex() == TK_HELP_TOPIC) {
+    drop_rest_of_line();
+    iy_help_command(iy_current_topic);
+    return IY_PARSE_RAN;
+  }
+  char *text = iy_read_rest_of_line();
+  if (iy_apropos(text, 0) == 0) {
+    if (text != nullptr && strstr("functions", text) != nullptr) {
+      printf("%s.\n", IY_SYSTEM_FUNCTIONS_TEXT);
+    } else {
+      const char *shown = text != nullptr ? text : "that";
+      printf("No description for %s.\nType \"help\" to list all commands\nor try \"apropos %s\" to find "
+             "appropriate commands.\n",
+             shown, shown);
+    }
+  }
+  vantle_free(text);
+  return IY_PARSE_RAN;
+}
+
+// apropos: the rest of the line, without blanks and its line end.
+int parse_apropos(void) {
+  const int token = interface_lex();
+  char *text = token == TK_LINE ? copy_text(iy_raw_token_text()) : nullptr;
+  if (text != nullptr) {
+    size_t end = strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ' || text[end - 1] == '\t')) {
+      text[--end] = '\0';
+    }
+  }
+  const char *pattern = text != nullptr ? text + strspn(text, " \t") : nullptr;
+  iy_apropos(pattern, 1);
+  vantle_free(text);
+  return IY_PARSE_RAN;
+}
+
+// Arguments missing before the end: the usage, and the command failed.
+int missing_arguments(int token) {
+  finish_end(token);
+  report_warning("Please, check the parameters: %s\nCommand not executed", "");
+  iy_print_usage(iy_current_command);
+  iy_mark_failed();
+  fputs("\n", stderr);
+  return IY_PARSE_FAILED;
+}
+
+// The network of the expression that follows a name ("define", "list"),
+// compiled with verbose off and popped; null after "Cannot define %s.",
+// the command failed.
+NETWORK *compile_quietly(FSM_CONTEXT *context, const char *name) {
+  const int before = iy_stack_size();
+  const int32_t verbose = fsm_settings.verbose;
+  fsm_settings.verbose = 0;
+  iy_read_regex(context, name, 1);
+  fsm_settings.verbose = verbose;
+  if (fsm_settings.regex_error_count == 0 && iy_stack_size() > before) return iy_pop();
+  if (iy_stack_size() > before) free_network(iy_pop());
+  report_warning("Cannot define %s.", name);
+  iy_mark_failed();
+  // As for "read regex": a script that stops names the whole line.
+  if (fsm_settings.error_flag) drop_rest_of_line();
+  return nullptr;
+}
+
+// list NAME: the popped network; list NAME expression: the network of the
+// expression, compiled quietly.
+int parse_list(FSM_CONTEXT *context) {
+  int token = interface_lex();
+  if (token != TK_WORD) return syntax_error(token);
+  char *name = copy_text(iy_token_text());
+  token = interface_lex();
+  if (is_end(token) || token == 0) {
+    finish_end(token);
+    iy_define_list(iy_stack_size() > 0 ? iy_pop() : nullptr, name);
+    vantle_free(name);
+    return IY_PARSE_RAN;
+  }
+  if (token != TK_UNEXPECTED && token != TK_PIPE) unput_token();
+  NETWORK *net = compile_quietly(context, name);
+  if (net != nullptr) {
+    iy_define_list(net, name);
+    // A refused member stops a script: its line is read whole, so that
+    // the error names it.
+    if (fsm_settings.error_flag) drop_rest_of_line();
+  }
+  vantle_free(name);
+  return IY_PARSE_RAN;
+}
+
+int parse_unlist(void) {
+  const int token = interface_lex();
+  if (token == TK_ALL || (token == TK_NUMBER && strcmp(iy_token_text(), "0") == 0)) {
+    iy_unlist_all();
+  } else if (token == TK_WORD || token == TK_QUOTED || token == TK_NUMBER) {
+    iy_unlist_name(iy_token_text());
+  } else {
+    return syntax_error(token);
+  }
+  end_or_too_many(interface_lex());
+  return IY_PARSE_RAN;
+}
+
+int parse_print_lists(void) {
+  char *name = nullptr;
+  int token = interface_lex();
+  if (is_command("print list")) {
+    if (token != TK_WORD && token != TK_QUOTED) return syntax_error(token);
+    name = copy_text(iy_token_text());
+    token = interface_lex();
+  }
+  int code = 0;
+  const int status = parse_output(token, &code);
+  if (status != 0) {
+    vantle_free(name);
+    return status < 0 ? code : status;
+  }
+  if (output_ready()) {
+    if (name != nullptr) {
+      iy_print_list(name, output_stream);
+    } else {
+      iy_print_lists(output_stream);
+    }
+  }
+  vantle_free(name);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+// read text, read spaced-text, read dovric, read prolog [input].
+int parse_read_text(int reader) {
+  IY_REQUEST request;
+  char *owned = nullptr;
+  int token = interface_lex();
+  const bool redirected = read_input_request(token, &request, &owned);
+  if (redirected) token = interface_lex();
+  if (!is_end(token) && token != 0) {
+    vantle_free(owned);
+    return syntax_error(token);
+  }
+  finish_end(token);
+  iy_read_text_from_console(reader, redirected ? &request : nullptr);
+  vantle_free(owned);
+  return IY_PARSE_RAN;
+}
+
+// Up to limit file names (words or quoted texts) into files; their count,
+// with *token the token after them.
+int read_file_words(char **files, int limit, int *token) {
+  int count = 0;
+  *token = interface_lex();
+  while (count < limit && (*token == TK_WORD || *token == TK_QUOTED || *token == TK_NUMBER)) {
+    files[count++] = copy_text(iy_token_text());
+    *token = interface_lex();
+  }
+  return count;
+}
+
+// read att N source symbols [symbols] [state names]; write att target
+// symbols [symbols].
+int parse_att(void) {
+  const bool read = is_command("read att");
+  long arity = 0;
+  int token = TK_EOL;
+  if (read) {
+    token = interface_lex();
+    if (token != TK_NUMBER) return syntax_error(token);
+    arity = strtol(iy_token_text(), nullptr, 10);
+  }
+  char *files[4] = {};
+  const int count = read_file_words(files, read ? 4 : 3, &token);
+  int code = IY_PARSE_RAN;
+  if (!is_end(token) && token != 0) {
+    code = syntax_error(token);
+  } else if (count < 2 || (read && (arity == 1 || arity == 2) && (count < arity + 1 || count > arity + 2))) {
+    code = missing_arguments(token);
+  } else {
+    finish_end(token);
+    if (!read) {
+      iy_write_att(files[0], files[1], files[2]);
+    } else if (arity != 1 && arity != 2) {
+      report_error("First parameter to 'read att' should be 1 or 2.");
+      iy_mark_failed();
+    } else {
+      iy_read_att(files[0], static_cast<int>(arity), files[1], arity == 2 ? files[2] : nullptr,
+                  files[arity == 2 ? 3 : 2]);
+    }
+  }
+  for (char *file : files) vantle_free(file);
+  return code;
+}
+
+// write text, write spaced-text, write prolog [output].
+int parse_write_text(void) {
+  int code = 0;
+  const int status = parse_output(interface_lex(), &code);
+  if (status != 0) return status < 0 ? code : status;
+  if (is_command("write prolog")) {
+    iy_write_prolog(output_stream);
+  } else {
+    iy_write_text(is_command("write spaced-text") ? 1 : 0, output_stream);
+  }
+  close_output();
+  return IY_PARSE_RAN;
+}
+
+// The commands of lists, help and the text formats; -1 for others.
+int parse_text_and_help_command(FSM_CONTEXT *context) {
+  if (is_command("help")) return parse_help();
+  if (is_command("apropos")) return parse_apropos();
+  if (is_command("list")) return parse_list(context);
+  if (is_command("unlist")) return parse_unlist();
+  if (is_command("print list") || is_command("print lists")) return parse_print_lists();
+  if (is_command("read text")) return parse_read_text(IY_READ_WORDS);
+  if (is_command("read spaced-text")) return parse_read_text(IY_READ_SPACED);
+  if (is_command("read dovric")) return parse_read_text(IY_READ_LEXICON);
+  if (is_command("read prolog")) return parse_read_text(IY_READ_PROLOG);
+  if (is_command("read att") || is_command("write att")) return parse_att();
+  if (is_command("write text") || is_command("write spaced-text") || is_command("write prolog")) {
+    return parse_write_text();
+  }
+  return -1;
+}
+
 // apply up, apply down: a word on the line, or lines from the current
 // source, a file ('<') or a command's output ('<<'), with an output file
 // ('>') before or after the input.
@@ -1066,20 +1320,8 @@ int parse_define(FSM_CONTEXT *context) {
     return IY_PARSE_RAN;
   }
   if (token != TK_UNEXPECTED && token != TK_PIPE) unput_token();
-  const int before = iy_stack_size();
-  const int32_t verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 0;
-  iy_read_regex(context, name, 1);
-  fsm_settings.verbose = verbose;
-  if (fsm_settings.regex_error_count != 0 || iy_stack_size() == before) {
-    if (iy_stack_size() > before) free_network(iy_pop());
-    report_warning("Cannot define %s.", name);
-    iy_mark_failed();
-    // As for "read regex": a script that stops names the whole line.
-    if (fsm_settings.error_flag) drop_rest_of_line();
-  } else {
-    iy_define(iy_pop(), name);
-  }
+  NETWORK *net = compile_quietly(context, name);
+  if (net != nullptr) iy_define(net, name);
   vantle_free(name);
   return IY_PARSE_RAN;
 }
@@ -1277,6 +1519,8 @@ int interface_parse(FSM_CONTEXT *context) {
   if (token == TK_UNEXPECTED) return alias_call();
   if (token < IY_COMMAND_TOKEN_BASE || iy_current_command == nullptr) return syntax_error(token);
   if (is_command("echo")) return parse_echo();
+  const int shell_code = parse_text_and_help_command(context);
+  if (shell_code != -1) return shell_code;
   if (is_command("set")) return parse_set(context);
   if (is_command("show")) return parse_show(context);
   if (is_command("source")) return parse_source(context);

@@ -1,9 +1,10 @@
 #include "tools/interactive/command_table.h"
 
 #include "core/context.h"
+#include "tools/interactive/help.h"
 
-// Help topics and variables carry their long texts with the help module;
-// until then they are empty.
+// The long texts live with the help module (help_texts.cc), bound in at
+// start-up.
 IY_ENTRY IY_COMMAND[] = {
     // Commands.
     {"add properties", "ad$d prop$erties|add", MODE_ANY_PARAMETER, 4, " |< source-file", "adds attribute-value pairs to the network's property list", "", 0, nullptr},
@@ -188,6 +189,7 @@ int iy_entry_count(void) {
 }
 
 void iy_bind_variables(void) {
+  iy_bind_long_texts();
   for (IY_ENTRY *entry = IY_COMMAND; entry->name != nullptr; entry++) {
     if (entry->entry_class != IY_VARIABLE_CLASS) continue;
     // The random seed is set, never stored; variables without a slot

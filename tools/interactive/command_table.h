@@ -5,7 +5,7 @@
 // IY_COMMAND is the one source of the vocabulary: the scanner matches its
 // patterns at run time (command_words.h), and help, apropos and completion
 // read it. The table ends with an entry whose fields are all empty. Only
-// the storage fields change, once, in iy_bind_variables.
+// the storage and long-text fields change, once, in iy_bind_variables.
 //
 // Pattern syntax: alternatives are separated by '|'; an alternative is
 // words separated by single blanks (any run of blanks and tabs may stand
@@ -74,7 +74,8 @@ extern IY_ENTRY IY_COMMAND[];
 int iy_entry_count(void);
 
 // Binds every variable to its setting (fsm_setting_by_number); random-seed
-// (slot 24) and the variables without a slot get no storage.
+// (slot 24) and the variables without a slot get no storage. Every entry
+// gets its long text.
 void iy_bind_variables(void);
 
 // The name of a mode ("ANY_PARAMETER"), "" for a value outside the modes.

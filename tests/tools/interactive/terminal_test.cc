@@ -129,6 +129,23 @@ TEST(KelvoAtATerminal, FailedCommandsAndContinuedLines) {
   EXPECT_EQ(terminal.Rest().find("dropped"), std::string::npos);
 }
 
+// "read text" at the console prints its instructions, reads the typed
+// words up to the end of input, and the console goes on.
+TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO, "-q"}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("read text\r");
+  ASSERT_TRUE(terminal.Expect("\tOne word per line. Use ^Z to terminate input.\r\n"));
+  terminal.Send("cat\rdog\r\x04");
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("print words\r");
+  ASSERT_TRUE(terminal.Expect("dog\r\ncat\r\nkelvo[1]: "));
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
 // End of input (Ctrl-C in the line editor) asks before leaving: three
 // empty answers go on, "yes" ends.
 TEST(KelvoAtATerminal, EndOfInputAsksBeforeLeaving) {
