@@ -414,25 +414,17 @@ $ touch a1 b2 && printf 'system echo sys\nprint directory a1 b2\n' > o.script &&
 --- stdout
 sys
 a1  b2
-### Commands whose routines are not in this build fail plainly.
-$ printf 'print label-maps\necho never\n' > o.script && @kelvo@ -q -f o.script
---- stderr
-
-*** Warning: 'print label-maps' is not available in this build. ***
-
-*** Error on line 1 in file 'o.script'.
-*** Aborting the script because quit-on-fail is ON.
---- status 1
-$ @kelvo@ -q -e 'print label-maps' -e 'echo next' -stop
---- stdout
-next
---- stderr
-
-*** Warning: 'print label-maps' is not available in this build. ***
-
-Error - command not executed
 ### An expression that starts with a number keeps it.
 $ @kelvo@ -q -e 'set verbose on' -e 'regex 12 3;' -stop
 --- stdout
 variable verbose = ON
 2.2 Kb. 3 states, 2 arcs, 1 path.
+### print label-maps lists every label map, the current one marked; a new pair label counts in it.
+$ @kelvo@ -q -e 'print label-maps' -e 'regex a:b;' -e 'print label-maps > maps.txt' -stop && cat maps.txt
+--- stdout
+  Attribute: 1 labels
+  Value: 1 labels
+* Default: 370 labels
+  Attribute: 1 labels
+  Value: 1 labels
+* Default: 371 labels

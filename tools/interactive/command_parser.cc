@@ -420,6 +420,23 @@ int parse_print_file_info(FSM_CONTEXT *context) {
   return IY_PARSE_RAN;
 }
 
+// Each label map of the library's list, the current one marked with "*":
+// its name and how many labels it holds.
+int parse_print_label_maps(void) {
+  int code = 0;
+  int status = parse_output(interface_lex(), &code);
+  if (status < 0) return code;
+  if (status == IY_PARSE_FAILED) return status;
+  FILE *out = output_stream != nullptr ? output_stream : stdout;
+  // The list starts with the flag maps when they exist.
+  const SYMBOL_MAP *first = ATTRIBUTE_MAP != nullptr ? ATTRIBUTE_MAP : DEFAULT_MAP;
+  for (const SYMBOL_MAP *map = first; map != nullptr; map = map->next)
+    fprintf(out, "%c %s: %u labels\n", map == LABEL_MAP ? '*' : ' ', map->name[0] != 0 ? map->name : "(unnamed)",
+            map->count);
+  close_output();
+  return IY_PARSE_RAN;
+}
+
 // The routes of the operation commands: each command word and the
 // operation its driver runs. Every operation keeps its operands (copy 1);
 // the drivers free them once the result is in hand.
@@ -1528,6 +1545,7 @@ int interface_parse(FSM_CONTEXT *context) {
   if (is_command("read regex")) return parse_regex(context);
   if (is_command("print directory")) return parse_print_directory();
   if (is_command("print file-info")) return parse_print_file_info(context);
+  if (is_command("print label-maps")) return parse_print_label_maps();
   int code = parse_network_command(context);
   if (code != -1) return code;
   code = parse_definition_command(context);
