@@ -95,6 +95,22 @@ Symbol
 *** Error on line 12 in the script
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
+### A function written with "write definition" to a file ends with its
+### closing ';', its own ';' as "%;": sourced in a fresh kelvo, it defines the
+### same function, body lines included.
+$ printf 'define g(x, y) [x |\n y "%%;"] ;\nwrite definition g( > g.txt\n' | @kelvo@ -q; cat g.txt; @kelvo@ -q
+--- stdin
+source g.txt
+write definition g(
+regex g(b, c);
+print words
+--- stdout
+define g(x, y)	[x |
+ y "%;"] ;
+g(x, y)	[x |
+ y "%;"] ;
+c;
+b
 ### "save defined", "undefine all" and "load defined" restore every
 ### definition under its name; functions and lists go with "undefine all".
 ### A name ending in "(" undefines only the function.

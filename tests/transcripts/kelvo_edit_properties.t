@@ -3,7 +3,8 @@
 ### an integer may be negative; a name the network has is refused at once;
 ### "4x" is no integer; "9" is out of range; DELETE with 0 or past the count
 ### is refused; MODIFY keeps the property's place; PRINT shows a value; an
-### empty line leaves the editor and the network stays on the stack.
+### empty line leaves the editor and the network stays on the stack, with
+### the properties as edited.
 $ @kelvo@ -q -pipe
 --- stdin
 regex a;
@@ -40,6 +41,7 @@ X
 3
 
 set verbose off
+write properties
 print size
 --- stdout
 variable verbose = ON
@@ -195,6 +197,9 @@ Choose one of the following:
     0. EXIT prop editor
 
 Prop-edit (0-4) [exit]: 604 bytes. 2 states, 1 arc, 1 path.
+DEFINITION: "a;"
+NAME: 7
+AGE: -42
 604 bytes. 2 states, 1 arc, 1 path.
 --- stderr
 

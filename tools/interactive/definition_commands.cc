@@ -23,6 +23,21 @@ const char *const IY_SYSTEM_FUNCTIONS_TEXT =
 
 namespace {
 
+/* A function as its define command takes it, so that the line reads back:
+   the body's own ';' written as "%;" (the body scanner reads that back as ';'
+   and never ends the body there), then the closing ';'. */
+void write_function_line(FILE *out, const FUNCTION_RECORD *record) {
+  print_label(record->symbol, out, 0);
+  print_param_list(out, record->parameters);
+  fflush(out);
+  fputc('\t', out);
+  for (const char *c = record->body != nullptr ? record->body : ""; *c != '\0'; c++) {
+    if (*c == ';') fputc('%', out);
+    fputc(*c, out);
+  }
+  fputs(";\n", out);
+}
+
 bool function_name_p(const char *name) {
   const size_t length = strlen(name);
   return length > 0 && name[length - 1] == '(';
@@ -121,7 +136,7 @@ void iy_write_definition(const char *name, FILE *out) {
     FUNCTION_RECORD *record = get_function_def(id);
     if (record != nullptr && record->defined) {
       if (out != stdout) fputs("define ", out);
-      print_function_def(out, record);
+      write_function_line(out, record);
       return;
     }
     prefix = "Function ";
