@@ -222,11 +222,13 @@ void pw_free_in_out_buffers(void) {
 }
 
 // Breadth-first entries. With on, results go to the callback (null: the
-// engine's line of label names); off, they are written as text.
+// engine's line of label names); off, they are written as text as the
+// program writes them, an unresolved OTHER as "?" (the depth-first writer
+// refuses OTHER).
 void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback)
     PROBINW_ENTRY(alt_alg_set_buffer_and_function);
 void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback) {
-  LOOKUP_alt_alg_result_fn = on ? (callback != nullptr ? callback : print_id_sequence_line) : nullptr;
+  LOOKUP_alt_alg_result_fn = on ? (callback != nullptr ? callback : print_id_sequence_line) : write_alt_alg_result_text;
 }
 void pw_init_alt_alg_memory(void) PROBINW_ENTRY(init_alt_alg_memory);
 void pw_init_alt_alg_memory(void) { init_alt_alg_memory(); }

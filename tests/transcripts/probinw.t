@@ -35,6 +35,12 @@ bird	bird	+?
 
 x	y	z
 
+### Breadth-first lookup through the library gives what lookup -a 2 gives,
+### an unresolved OTHER of ?:x written as "?" (the words before "xy" leave
+### nothing behind).
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'r\nxy\ncat\nxy\nbird\n\nx\ty\tz\nxy\n' > w && for f in '' cKv29 k0 n mi v1n; do @probinw_client@ @probinw@ "$f" 1 2 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -a 2 -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c '?y' a
+--- stdout
+3
 ### error_message ends the process with status 1, naming the input line
 ### that lookup_read_line counted; what was looked up before is out.
 $ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
