@@ -69,10 +69,6 @@ void free_match_tables(void) {
   LOOKUP_OUTPUT_MATCH = nullptr;
 }
 
-[[noreturn]] void breadth_first_missing(void) {
-  error_message("this breadth-first entry is not built into this library");
-}
-
 }  // namespace
 
 extern "C" {
@@ -241,9 +237,15 @@ void pw_allocate_alt_alg_memory(int on, LOOKUP_ID *buffer, LOOKUP_RESULT_FN call
 void pw_init_strats_contr(void) PROBINW_ENTRY(init_strats_contr);
 void pw_init_strats_contr(void) { init_strats_contr(); }
 void pw_init_strats_contr_memory(unsigned long) PROBINW_ENTRY(init_strats_contr_memory);
-void pw_init_strats_contr_memory(unsigned long) { breadth_first_missing(); }
+void pw_init_strats_contr_memory(unsigned long count) {
+  if (count > 0x7fffffffUL) error_message("strategy control count %lu is too large", count);
+  init_strats_contr_memory(static_cast<int32_t>(count));
+}
 void pw_init_strat_control_strategy(unsigned long, NV *, long) PROBINW_ENTRY(init_strat_control_strategy);
-void pw_init_strat_control_strategy(unsigned long, NV *, long) { breadth_first_missing(); }
+// The engine's id buffers grow with the word, so the length is not needed.
+void pw_init_strat_control_strategy(unsigned long index, NV *strategy, long) {
+  init_strat_control_strategy(index > 0x7fffffffUL ? -1 : static_cast<int32_t>(index), strategy);
+}
 void pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
 void pw_lookup_input_and_write_result_oskrin(void) { lookup_input_and_write_result_oskrin(); }
 void pw_reset_strat_control(unsigned long index, NV *strategy) PROBINW_ENTRY(reset_strat_control);
