@@ -264,8 +264,23 @@ void pw_reclaim_alt_alg_memory(void) {
   free_strats_control();
 }
 int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *, LOOKUP_ID *, NV *, int, STATE *) PROBINW_ENTRY(apply_id_seq_to_nv_simple);
-int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *, LOOKUP_ID *, NV *, int, STATE *) {
-  error_message("apply_id_seq_to_nv_simple is not built into this library");
+// Both positions are places in LOOKUP_ID_SEQUENCE; a null state stands for
+// the start state of network index (the application need not know the
+// network's layout). Returns 1 when a result was written.
+int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *input, LOOKUP_ID *output, NV *nets, int index, STATE *state) {
+  LOOKUP_ID *const begin = LOOKUP_ID_SEQUENCE;
+  const auto inside = [begin](const LOOKUP_ID *at) {
+    return begin != nullptr && at >= begin && at < begin + LOOKUP_ID_SEQUENCE_SIZE;
+  };
+  if (!inside(input) || !inside(output))
+    error_message("apply_id_seq_to_nv_simple: the input and output must lie in LOOKUP_ID_SEQUENCE");
+  if (nets == nullptr || index < 0 || index >= nets->len)
+    error_message("apply_id_seq_to_nv_simple: network %li is not in the net vector", static_cast<long>(index));
+  if (state == nullptr) state = nets->nets[index]->start;
+  return apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets,
+                                   index, state) > 0
+             ? 1
+             : 0;
 }
 
 void *pw_init_compose_apply_for_lookup(void) PROBINW_ENTRY(init_compose_apply_for_lookup);

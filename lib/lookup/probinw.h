@@ -217,6 +217,10 @@ void lookup_input_and_write_result_quarrin(void);
 void lookup_input_and_write_result_oskrin(void);
 void lookup_input_and_write_result_word_to_number(void);
 void lookup_input_and_write_result_compose_apply(void);
+/* The depth-first search of nets from state (null: the start state) of
+ * network index; input and output are places in LOOKUP_ID_SEQUENCE (the
+ * converted word, and a place after its end id). 1 when a result was
+ * written through the result function. */
 int apply_id_seq_to_nv_simple(uint16_t *input, uint16_t *output, PROBINW_NV *nets, int index, PROBINW_STATE *state);
 void print_success_count(void);
 void free_all_networks(void);

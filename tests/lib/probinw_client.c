@@ -7,7 +7,9 @@
  * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
  * depth-first, 2 breadth-first, 4 compose-apply (with the counters on
  * standard error), 5 breadth-first with the control records made step by
- * step (checked before the words are read). Each network file is one strategy of one network. The names file and
+ * step (checked before the words are read), 6 depth-first through
+ * apply_id_seq_to_nv_simple from the start of the first strategy (its
+ * "+?" line written here when nothing is found). Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -125,6 +127,7 @@ int main(int argc, char **argv) {
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
   BIND(void (*)(void), init_strats_contr);
+  BIND(int (*)(uint16_t *, uint16_t *, PROBINW_NV *, int, PROBINW_STATE *), apply_id_seq_to_nv_simple);
   BIND(void (*)(unsigned long), init_strats_contr_memory);
   BIND(void (*)(unsigned long, PROBINW_NV *, long), init_strat_control_strategy);
   BIND(PROBINW_NVV **, STRATEGIES);
@@ -238,7 +241,11 @@ int main(int argc, char **argv) {
         }
         if (algorithm == 4)
           lookup_input_and_write_result_compose_apply();
-        else if (breadth_first)
+        else if (algorithm == 6) {
+          if (!apply_id_seq_to_nv_simple(*LOOKUP_ID_SEQUENCE, *LOOKUP_ID_SEQUENCE + end + 1, (*STRATEGIES)->nvs[0], 0,
+                                         NULL))
+            printf("%s\t%s\t+?\n", line, line);
+        } else if (breadth_first)
           lookup_input_and_write_result_oskrin();
         else
           lookup_input_and_write_result_quarrin();

@@ -67,6 +67,13 @@ zo	?o
 
 wo	wo	+?
 
+### The lower depth-first entry, apply_id_seq_to_nv_simple, run by the
+### application from the start of the network on each converted word
+### (with flags, an OTHER copied, arc lists and vectorized states), writes
+### what lookup writes.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nbird\n' > w && for f in '' v1 mi; do @probinw_client@ @probinw@ "$f" 1 6 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c . a
+--- stdout
+20
 ### error_message ends the process with status 1, naming the input line
 ### that lookup_read_line counted; what was looked up before is out.
 $ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
