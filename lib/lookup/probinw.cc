@@ -69,10 +69,6 @@ void free_match_tables(void) {
   LOOKUP_OUTPUT_MATCH = nullptr;
 }
 
-[[noreturn]] void breadth_first_missing(void) {
-  error_message("this breadth-first entry is not built into this library");
-}
-
 }  // namespace
 
 extern "C" {
@@ -222,11 +218,13 @@ void pw_free_in_out_buffers(void) {
 }
 
 // Breadth-first entries. With on, results go to the callback (null: the
-// engine's line of label names); off, they are written as text.
+// engine's line of label names); off, they are written as text as the
+// program writes them, an unresolved OTHER as "?" (the depth-first writer
+// refuses OTHER).
 void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback)
     PROBINW_ENTRY(alt_alg_set_buffer_and_function);
 void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback) {
-  LOOKUP_alt_alg_result_fn = on ? (callback != nullptr ? callback : print_id_sequence_line) : nullptr;
+  LOOKUP_alt_alg_result_fn = on ? (callback != nullptr ? callback : print_id_sequence_line) : write_alt_alg_result_text;
 }
 void pw_init_alt_alg_memory(void) PROBINW_ENTRY(init_alt_alg_memory);
 void pw_init_alt_alg_memory(void) { init_alt_alg_memory(); }
@@ -239,9 +237,15 @@ void pw_allocate_alt_alg_memory(int on, LOOKUP_ID *buffer, LOOKUP_RESULT_FN call
 void pw_init_strats_contr(void) PROBINW_ENTRY(init_strats_contr);
 void pw_init_strats_contr(void) { init_strats_contr(); }
 void pw_init_strats_contr_memory(unsigned long) PROBINW_ENTRY(init_strats_contr_memory);
-void pw_init_strats_contr_memory(unsigned long) { breadth_first_missing(); }
+void pw_init_strats_contr_memory(unsigned long count) {
+  if (count > 0x7fffffffUL) error_message("strategy control count %lu is too large", count);
+  init_strats_contr_memory(static_cast<int32_t>(count));
+}
 void pw_init_strat_control_strategy(unsigned long, NV *, long) PROBINW_ENTRY(init_strat_control_strategy);
-void pw_init_strat_control_strategy(unsigned long, NV *, long) { breadth_first_missing(); }
+// The engine's id buffers grow with the word, so the length is not needed.
+void pw_init_strat_control_strategy(unsigned long index, NV *strategy, long) {
+  init_strat_control_strategy(index > 0x7fffffffUL ? -1 : static_cast<int32_t>(index), strategy);
+}
 void pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
 void pw_lookup_input_and_write_result_oskrin(void) { lookup_input_and_write_result_oskrin(); }
 void pw_reset_strat_control(unsigned long index, NV *strategy) PROBINW_ENTRY(reset_strat_control);
@@ -260,8 +264,23 @@ void pw_reclaim_alt_alg_memory(void) {
   free_strats_control();
 }
 int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *, LOOKUP_ID *, NV *, int, STATE *) PROBINW_ENTRY(apply_id_seq_to_nv_simple);
-int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *, LOOKUP_ID *, NV *, int, STATE *) {
-  error_message("apply_id_seq_to_nv_simple is not built into this library");
+// Both positions are places in LOOKUP_ID_SEQUENCE; a null state stands for
+// the start state of network index (the application need not know the
+// network's layout). Returns 1 when a result was written.
+int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *input, LOOKUP_ID *output, NV *nets, int index, STATE *state) {
+  LOOKUP_ID *const begin = LOOKUP_ID_SEQUENCE;
+  const auto inside = [begin](const LOOKUP_ID *at) {
+    return begin != nullptr && at >= begin && at < begin + LOOKUP_ID_SEQUENCE_SIZE;
+  };
+  if (!inside(input) || !inside(output))
+    error_message("apply_id_seq_to_nv_simple: the input and output must lie in LOOKUP_ID_SEQUENCE");
+  if (nets == nullptr || index < 0 || index >= nets->len)
+    error_message("apply_id_seq_to_nv_simple: network %li is not in the net vector", static_cast<long>(index));
+  if (state == nullptr) state = nets->nets[index]->start;
+  return apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets,
+                                   index, state) > 0
+             ? 1
+             : 0;
 }
 
 void *pw_init_compose_apply_for_lookup(void) PROBINW_ENTRY(init_compose_apply_for_lookup);

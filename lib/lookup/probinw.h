@@ -29,7 +29,11 @@
  * alloc_in_out_buffers, make_lower_sigmas_all_networks; per line
  * lookup_read_line, line_is_empty, line_contains_tags + write_tagged_line,
  * else the word into LOOKUP_INPUT_WORD, convert_string_to_id_seq and on 0
- * a lookup_input_and_write_result_* driver; then the free functions. */
+ * a lookup_input_and_write_result_* driver; then the free functions.
+ * Breadth-first set-up: allocate_alt_alg_memory, then init_strats_contr, or
+ * its two steps: init_strats_contr_memory (count) and
+ * init_strat_control_strategy for each index (a record filled already is
+ * kept). */
 #ifndef PROBINW_H
 #define PROBINW_H
 
@@ -47,6 +51,20 @@ typedef struct STATE PROBINW_STATE;
 typedef struct HEAP PROBINW_HEAP;
 typedef struct ALPH PROBINW_ALPH;
 typedef struct PARSE_TABLE PROBINW_PARSE_TABLE;
+
+/* Net vectors as the core lays them out: LEXNETS holds every network and
+ * STRATEGIES one vector per strategy (strategy i is STRATEGIES->nvs[i], to
+ * be passed to init_strat_control_strategy and reset_strat_control). */
+#ifndef VANTLE_CORE_NET_VECTOR_H
+struct NV {
+  int32_t len;
+  PROBINW_NETWORK **nets;
+};
+struct NVV {
+  int32_t len;
+  PROBINW_NV **nvs;
+};
+#endif
 
 /* Bits of LOOKUP_SETTINGS.flag_bits. */
 #define PROBINW_FLAG_COMMENTS 0x01u
@@ -103,6 +121,15 @@ typedef struct NET_LOWER_SIGMA {
   PROBINW_NETWORK *net;
 } NET_LOWER_SIGMA;
 
+/* The breadth-first control record of one strategy (STRATS_CONTROL holds
+ * STR_NO of them): its network count, the strategy (null: not filled yet)
+ * and the library's per-network records. */
+typedef struct PROBINW_STRAT_CONTROL {
+  int32_t count;
+  PROBINW_NV *nv;
+  void *nets;
+} PROBINW_STRAT_CONTROL;
+
 typedef struct METHOD_EVALUATION {
   long words;
   long ticks_without;
@@ -139,7 +166,7 @@ extern long NET_FILES;
 extern PROBINW_HEAP *LK_CONFIG_HEAP;
 extern PROBINW_HEAP *LK_OUT_CELL_HEAP;
 extern uint32_t LK_OUT_CHAIN_DEPTH;
-extern void *STRATS_CONTROL;
+extern PROBINW_STRAT_CONTROL *STRATS_CONTROL;
 extern int32_t STR_NO;
 extern SCRIPT_SYMBOL_TABLE SYMBOL;
 extern SCRIPT_TEMP_DATA TEMP_DATA;
@@ -190,6 +217,10 @@ void lookup_input_and_write_result_quarrin(void);
 void lookup_input_and_write_result_oskrin(void);
 void lookup_input_and_write_result_word_to_number(void);
 void lookup_input_and_write_result_compose_apply(void);
+/* The depth-first search of nets from state (null: the start state) of
+ * network index; input and output are places in LOOKUP_ID_SEQUENCE (the
+ * converted word, and a place after its end id). 1 when a result was
+ * written through the result function. */
 int apply_id_seq_to_nv_simple(uint16_t *input, uint16_t *output, PROBINW_NV *nets, int index, PROBINW_STATE *state);
 void print_success_count(void);
 void free_all_networks(void);

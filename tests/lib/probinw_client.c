@@ -6,7 +6,10 @@
  *
  * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
  * depth-first, 2 breadth-first, 4 compose-apply (with the counters on
- * standard error). Each network file is one strategy of one network. The names file and
+ * standard error), 5 breadth-first with the control records made step by
+ * step (checked before the words are read), 6 depth-first through
+ * apply_id_seq_to_nv_simple from the start of the first strategy (its
+ * "+?" line written here when nothing is found). Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -124,6 +127,12 @@ int main(int argc, char **argv) {
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
   BIND(void (*)(void), init_strats_contr);
+  BIND(int (*)(uint16_t *, uint16_t *, PROBINW_NV *, int, PROBINW_STATE *), apply_id_seq_to_nv_simple);
+  BIND(void (*)(unsigned long), init_strats_contr_memory);
+  BIND(void (*)(unsigned long, PROBINW_NV *, long), init_strat_control_strategy);
+  BIND(PROBINW_NVV **, STRATEGIES);
+  BIND(PROBINW_STRAT_CONTROL **, STRATS_CONTROL);
+  BIND(int32_t *, STR_NO);
   BIND(void (*)(void), lookup_input_and_write_result_oskrin);
   BIND(void (*)(void), reclaim_alt_alg_memory);
   BIND(void (*)(void), free_in_out_buffers);
@@ -184,9 +193,29 @@ int main(int argc, char **argv) {
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
   if (algorithm == 4) *STRATEGIES_APPLY_CONTEXT = init_compose_apply_for_lookup();
-  if (algorithm == 2) {
-    allocate_alt_alg_memory(0, NULL, NULL);
-    init_strats_contr();
+  const int breadth_first = algorithm == 2 || algorithm == 5;
+  if (breadth_first) allocate_alt_alg_memory(0, NULL, NULL);
+  if (algorithm == 2) init_strats_contr();
+  if (algorithm == 5) {
+    /* Filled last index first; offering record 0 the last strategy again
+     * keeps the one it has. */
+    const PROBINW_NVV *strategies = *STRATEGIES;
+    const int32_t n = strategies->len;
+    const long length = LOOKUP_FLAGS->input_buffer_size + 1;
+    init_strats_contr_memory((unsigned long)n);
+    for (int32_t i = n - 1; i >= 0; i--) init_strat_control_strategy((unsigned long)i, strategies->nvs[i], length);
+    init_strat_control_strategy(0, strategies->nvs[n - 1], length);
+    if (*STR_NO != n) {
+      fprintf(stderr, "probinw_client: STR_NO is %ld, not %ld\n", (long)*STR_NO, (long)n);
+      return 2;
+    }
+    for (int32_t i = 0; i < n; i++) {
+      const PROBINW_STRAT_CONTROL *control = &(*STRATS_CONTROL)[i];
+      if (control->nv != strategies->nvs[i] || control->count != strategies->nvs[i]->len) {
+        fprintf(stderr, "probinw_client: control record %ld does not hold strategy %ld\n", (long)i, (long)i);
+        return 2;
+      }
+    }
   }
 
   int size = LOOKUP_FLAGS->input_buffer_size + 1;
@@ -212,7 +241,11 @@ int main(int argc, char **argv) {
         }
         if (algorithm == 4)
           lookup_input_and_write_result_compose_apply();
-        else if (algorithm == 2)
+        else if (algorithm == 6) {
+          if (!apply_id_seq_to_nv_simple(*LOOKUP_ID_SEQUENCE, *LOOKUP_ID_SEQUENCE + end + 1, (*STRATEGIES)->nvs[0], 0,
+                                         NULL))
+            printf("%s\t%s\t+?\n", line, line);
+        } else if (breadth_first)
           lookup_input_and_write_result_oskrin();
         else
           lookup_input_and_write_result_quarrin();

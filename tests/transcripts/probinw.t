@@ -35,6 +35,45 @@ bird	bird	+?
 
 x	y	z
 
+### Breadth-first lookup through the library gives what lookup -a 2 gives,
+### an unresolved OTHER of ?:x written as "?" (the words before "xy" leave
+### nothing behind).
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'r\nxy\ncat\nxy\nbird\n\nx\ty\tz\nxy\n' > w && for f in '' cKv29 k0 n mi v1n; do @probinw_client@ @probinw@ "$f" 1 2 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -a 2 -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c '?y' a
+--- stdout
+3
+### The breadth-first control records made step by step (last index first,
+### record 0 offered the second strategy again and keeping its own): two
+### strategies tried in order, as lookup -a 2 with a script of the same two.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | ?:x {y}] ;' && @lookup_fixture@ m.fst '[{dog} "+Noun":0 | ?:z {o}] ;' && printf 'n n.fst\nm m.fst\n\nn\nm\n' > s.script && printf 'cat\ndog\nxy\nzo\nwo\n' > w && @probinw_client@ @probinw@ '' 1 5 n.fst m.fst < w > a && @lookup@ -q -f s.script -a 2 < w > b && cmp a b && cat a
+--- stdout
+cat	cat	+Noun
+
+dog	dog	+Noun
+
+xy	yy
+xy	xy
+xy	ay
+xy	cy
+xy	ty
+xy		+Nouny
+xy	?y
+
+zo	oo
+zo	zo
+zo	do
+zo	go
+zo		+Nouno
+zo	?o
+
+wo	wo	+?
+
+### The lower depth-first entry, apply_id_seq_to_nv_simple, run by the
+### application from the start of the network on each converted word
+### (with flags, an OTHER copied, arc lists and vectorized states), writes
+### what lookup writes.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nbird\n' > w && for f in '' v1 mi; do @probinw_client@ @probinw@ "$f" 1 6 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c . a
+--- stdout
+20
 ### error_message ends the process with status 1, naming the input line
 ### that lookup_read_line counted; what was looked up before is out.
 $ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst

@@ -877,14 +877,26 @@ void free_alt_alg_memory(void) {
   path.release();
 }
 
-void init_strats_contr(void) {
+void init_strats_contr_memory(int32_t count) {
   free_strats_control();
   extend_label_tables();
-  STR_NO = STRATEGIES != nullptr ? STRATEGIES->len : 0;
-  if (STR_NO <= 0) return;
+  if (count <= 0) return;
   STRATS_CONTROL =
-      static_cast<STRAT_CONTROL *>(vantle_calloc(static_cast<size_t>(STR_NO), sizeof(STRAT_CONTROL), "STRAT_CONTROL"));
-  for (int32_t i = 0; i < STR_NO; i++) init_strat_control_nets(&STRATS_CONTROL[i], STRATEGIES->nvs[i]);
+      static_cast<STRAT_CONTROL *>(vantle_calloc(static_cast<size_t>(count), sizeof(STRAT_CONTROL), "STRAT_CONTROL"));
+  STR_NO = count;
+}
+
+void init_strat_control_strategy(int32_t index, NV *strategy) {
+  if (STRATS_CONTROL == nullptr || index < 0 || index >= STR_NO)
+    error_message("strategy control %li is outside the %li made", static_cast<long>(index), static_cast<long>(STR_NO));
+  STRAT_CONTROL &control = STRATS_CONTROL[index];
+  if (control.nv != nullptr) return;  // filled already
+  init_strat_control_nets(&control, strategy);
+}
+
+void init_strats_contr(void) {
+  init_strats_contr_memory(STRATEGIES != nullptr ? STRATEGIES->len : 0);
+  for (int32_t i = 0; i < STR_NO; i++) init_strat_control_strategy(i, STRATEGIES->nvs[i]);
 }
 
 void free_strats_control(void) {

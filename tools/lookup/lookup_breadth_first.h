@@ -116,6 +116,10 @@ extern LOOKUP_RESULT_FN LOOKUP_alt_alg_result_fn;
 // Set-up and release.
 void init_alt_alg_memory(void);
 void free_alt_alg_memory(void);
+// Both steps of init_strats_contr: count zeroed records, then each filled
+// with one strategy (a record filled already is kept).
+void init_strats_contr_memory(int32_t count);
+void init_strat_control_strategy(int32_t index, NV *strategy);
 void init_strats_contr(void);
 void free_strats_control(void);
 

@@ -263,17 +263,16 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
     f.x_range = net->sigma != nullptr && sigma_member(net->sigma, x) ? static_cast<uint32_t>(x) : OTHER;
 }
 
-// Runs the search from the start state of the strategy's first network.
-void search(NV *strategy) {
+// Runs the search from a state of network `first`, reading the id buffer
+// from src and writing from dst; returns the results handed on.
+int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int32_t dst) {
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
   const int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
   const int32_t last = strategy->len - 1;
-  int32_t input_end = 0;
-  while (buffer[input_end] != LOOKUP_ID_END) input_end++;
+  int64_t results = 0;
   stack.clear();
-  if (strategy->nets[0]->start == nullptr) return;
-  push_frame(strategy->nets[0]->start, with_check ? check_start(1) : nullptr, 0, input_end + 1, 0, ++run_counter, -1,
-             0);
+  if (start == nullptr) return 0;
+  push_frame(start, with_check ? check_start(first + 1) : nullptr, src, dst, first, ++run_counter, -1, 0);
   while (!stack.empty()) {
     const size_t top = stack.size() - 1;
     Frame &f = stack[top];
@@ -287,6 +286,7 @@ void search(NV *strategy) {
         }
         buffer[f.dst] = LOOKUP_ID_END;
         if (f.net == last) {
+          results++;
           if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + f.src + 1);
         } else {
           const int32_t next = f.net + 1;
@@ -367,9 +367,34 @@ void search(NV *strategy) {
     }
     push_frame(destination, check, src, dst, net_index, run, -1, 0);
   }
+  return results;
+}
+
+// Runs the search from the start state of the strategy's first network.
+void search(NV *strategy) {
+  int32_t input_end = 0;
+  while (LOOKUP_ID_SEQUENCE[input_end] != LOOKUP_ID_END) input_end++;
+  search_from(strategy, 0, strategy->nets[0]->start, 0, input_end + 1);
+}
+
+void make_flag_registers(NV *strategy) {
+  for (int32_t i = 0; i < strategy->len; i++) {
+    NETWORK *net = strategy->nets[i];
+    if (has_flags_p(net) && net->flag_register == nullptr) net->flag_register = make_flag_register();
+  }
 }
 
 }  // namespace
+
+int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t index, STATE *state) {
+  if (nets == nullptr || index < 0 || index >= nets->len || state == nullptr || LOOKUP_ID_SEQUENCE == nullptr)
+    return 0;
+  extend_label_tables();
+  make_flag_registers(nets);
+  with_check = false;
+  fill_infos(nets);
+  return search_from(nets, index, state, src, dst);
+}
 
 void extend_label_tables(void) {
   if (LABEL_MAP->matched == LABEL_MAP->count && in_ids.size() == LABEL_MAP->matched) return;
@@ -438,11 +463,11 @@ NETWORK *lookup_strategy_depth_first(NV *strategy) {
   if (strategy == nullptr || strategy->len == 0 || LOOKUP_ID_SEQUENCE == nullptr) return nullptr;
   if (!in_driver) cut_warned = false;
   extend_label_tables();
+  make_flag_registers(strategy);
   for (int32_t i = 0; i < strategy->len; i++) {
-    NETWORK *net = strategy->nets[i];
-    if (!has_flags_p(net)) continue;
-    if (net->flag_register == nullptr) net->flag_register = make_flag_register();
-    for (int32_t j = 0; j < net->flag_register->len; j++) net->flag_register->items[j] = 0;
+    ALPH *reg = strategy->nets[i]->flag_register;
+    if (!has_flags_p(strategy->nets[i])) continue;
+    for (int32_t j = 0; j < reg->len; j++) reg->items[j] = 0;
   }
   const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
   LOOKUP_RESULT = result_net ? null_fsm() : nullptr;

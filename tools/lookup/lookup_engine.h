@@ -39,6 +39,7 @@ struct NETWORK;
 struct NV;
 struct NVV;
 struct PARSE_TABLE;
+struct STATE;
 
 #ifdef LOOKUP_SHORT_IDS
 typedef uint16_t LOOKUP_ID;
@@ -154,6 +155,11 @@ int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids);
 // Depth-first lookup.
 void lookup_input_and_write_result_quarrin(void);
 NETWORK *lookup_strategy_depth_first(NV *strategy);
+// The depth-first search of one strategy from a state of network index:
+// the input read from LOOKUP_ID_SEQUENCE[src] (up to its end id), the
+// output written from LOOKUP_ID_SEQUENCE[dst]; the flag registers are used
+// as they are. Returns the results handed to LOOKUP_print_result_fn.
+int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t index, STATE *state);
 void write_result_to_net(LOOKUP_ID *ids);
 // Called by a result writer that wrote a result (without flag n).
 inline void lookup_note_result(void) { LOOKUP_RESULT = LOOKUP_FOUND_MARKER; }
