@@ -18,47 +18,15 @@
 #include <string>
 
 #include "bench/bench_util.h"
+#include "bench/openfst/openfst_text_reader.h"
 
 namespace {
 
 using fst::StdArc;
 using fst::StdVectorFst;
 
-bool read_text(const std::string &path, StdVectorFst *out) {
-  FILE *in = fopen(path.c_str(), "r");
-  if (in == nullptr) {
-    perror(path.c_str());
-    return false;
-  }
-  char line[256];
-  bool first = true;
-  auto ensure = [out](unsigned state) {
-    while (static_cast<unsigned>(out->NumStates()) <= state) out->AddState();
-  };
-  while (fgets(line, sizeof line, in) != nullptr) {
-    unsigned from, to, up, down;
-    const int got = sscanf(line, "%u %u %u %u", &from, &to, &up, &down);
-    if (got == 4) {
-      ensure(from > to ? from : to);
-      if (first) out->SetStart(from);
-      first = false;
-      out->AddArc(from, StdArc(up, down, StdArc::Weight::One(), to));
-    } else if (got == 1) {
-      ensure(from);
-      if (first) out->SetStart(from);
-      first = false;
-      out->SetFinal(from, StdArc::Weight::One());
-    }
-  }
-  fclose(in);
-  return true;
-}
-
-size_t count_arcs(const StdVectorFst &net) {
-  size_t arcs = 0;
-  for (fst::StateIterator<StdVectorFst> it(net); !it.Done(); it.Next()) arcs += net.NumArcs(it.Value());
-  return arcs;
-}
+using openfst_text::count_arcs;
+using openfst_text::read_text;
 
 void minimize(StdVectorFst *net) {
   fst::RmEpsilon(net);

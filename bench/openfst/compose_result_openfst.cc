@@ -18,44 +18,15 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/openfst/openfst_text_reader.h"
 
 namespace {
 
 using fst::StdArc;
 using fst::StdVectorFst;
 
-bool read_text(const std::string &path, StdVectorFst *out) {
-  FILE *in = fopen(path.c_str(), "r");
-  if (in == nullptr) return false;
-  char line[256];
-  bool first = true;
-  auto ensure = [out](unsigned state) {
-    while (static_cast<unsigned>(out->NumStates()) <= state) out->AddState();
-  };
-  while (fgets(line, sizeof line, in) != nullptr) {
-    unsigned from, to, up, down;
-    const int got = sscanf(line, "%u %u %u %u", &from, &to, &up, &down);
-    if (got == 4) {
-      ensure(from > to ? from : to);
-      if (first) out->SetStart(from);
-      first = false;
-      out->AddArc(from, StdArc(up, down, StdArc::Weight::One(), to));
-    } else if (got == 1) {
-      ensure(from);
-      if (first) out->SetStart(from);
-      first = false;
-      out->SetFinal(from, StdArc::Weight::One());
-    }
-  }
-  fclose(in);
-  return true;
-}
-
-size_t count_arcs(const StdVectorFst &net) {
-  size_t arcs = 0;
-  for (fst::StateIterator<StdVectorFst> it(net); !it.Done(); it.Next()) arcs += net.NumArcs(it.Value());
-  return arcs;
-}
+using openfst_text::count_arcs;
+using openfst_text::read_text;
 
 // Paths from the start to a final state of an acyclic machine, by a
 // depth-first walk with an explicit stack (counts summed on the way back).
@@ -96,7 +67,7 @@ int main(int argc, char **argv) {
   if (!read_text(dir + "/L.txt", &lexicon)) return 1;
   for (int k = 1;; k++) {
     StdVectorFst rule;
-    if (!read_text(rules_dir + "/R" + std::to_string(k) + ".txt", &rule)) break;
+    if (!read_text(rules_dir + "/R" + std::to_string(k) + ".txt", &rule, true)) break;
     fst::ArcSort(&rule, fst::ILabelCompare<StdArc>());
     rules.push_back(std::move(rule));
   }
