@@ -15,7 +15,6 @@
 #include "core/internal/toolkit.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "calculus/reverse.h"
 #include "formats/word_numbers.h"
 #include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_internal.h"
@@ -60,6 +59,29 @@ void refuse_wide_ids(const NETWORK *net) {
 void refuse_wide_ids_all(void) {
   if (LEXNETS == nullptr) return;
   for (int32_t i = 0; i < LEXNETS->len; i++) refuse_wide_ids(LEXNETS->nets[i]);
+}
+
+// Where breadth-first results go with the output switch on.
+LOOKUP_ID *alt_alg_buffer;
+LOOKUP_RESULT_FN alt_alg_callback;
+
+// Copies a result into the output buffer, cut (with the engine's warning)
+// to what the buffer holds with its end id: the application's buffer holds
+// I + 1 ids, LOOKUP_OUTPUT_BUFFER I + 1 bytes.
+void ids_to_buffer_and_callback(LOOKUP_ID *ids) {
+  const size_t bytes = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
+  LOOKUP_ID *buffer = alt_alg_buffer;
+  size_t room = bytes;
+  if (buffer == nullptr) {
+    buffer = reinterpret_cast<LOOKUP_ID *>(LOOKUP_OUTPUT_BUFFER);
+    room = bytes / sizeof(LOOKUP_ID);
+  }
+  if (buffer == nullptr || room == 0) error_message("no buffer for the breadth-first results");
+  size_t n = 0;
+  for (; ids[n] != LOOKUP_ID_END && n + 1 < room; n++) buffer[n] = ids[n];
+  if (ids[n] != LOOKUP_ID_END) lookup_warn_cut();
+  buffer[n] = LOOKUP_ID_END;
+  alt_alg_callback(buffer);
 }
 
 void free_match_tables(void) {
@@ -118,24 +140,11 @@ void pw_free_lower_sigmas_all_networks(void) PROBINW_ENTRY(free_lower_sigmas_all
 void pw_free_lower_sigmas_all_networks(void) { free_lower_sigma_table(); }
 
 void pw_make_range_map_for_every_net(int side, int no_recode) PROBINW_ENTRY(make_range_map_for_every_net);
-// Side 0 reads the input on the upper side: every network is turned over
-// in place (its arcs keep their order), so the engine's lower-side maps
-// are made on what was the upper side.
+// Side 0 reads the input on the upper side: the maps are made for that
+// side and the searches read them there.
 void pw_make_range_map_for_every_net(int side, int no_recode) {
   refuse_wide_ids_all();
-  if (side == 0 && LEXNETS != nullptr) {
-    uncompact_lexnets();
-    for (int32_t i = 0; i < LEXNETS->len; i++) {
-      NETWORK *net = LEXNETS->nets[i];
-      if (net == nullptr) continue;
-      if ((net->flags & NET_HAS_ARC_VECTORS) ||
-          (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len && LOOKUP_CHECK_NETS->nets[i] != nullptr))
-        error_message("network %d is prepared for its lower side (vectors or a check net) and cannot be read on its "
-                      "upper side",
-                      static_cast<int>(i));
-      invert_fsm(net, 0);
-    }
-  }
+  set_lookup_input_side(side);
   // no_recode: range maps as made (the breadth-first search reads them so);
   // the depth-first search then runs on the networks in place.
   const int kept = LOOKUP_ALGORITHM;
@@ -145,10 +154,7 @@ void pw_make_range_map_for_every_net(int side, int no_recode) {
 }
 
 void pw_recode_eps_range_map(NETWORK *net, int side) PROBINW_ENTRY(recode_eps_range_map);
-void pw_recode_eps_range_map(NETWORK *net, int side) {
-  (void)side;
-  recode_eps_range_map(net);
-}
+void pw_recode_eps_range_map(NETWORK *net, int side) { recode_eps_range_map(net, side ? 1 : 0); }
 
 void pw_select_result_function(void) PROBINW_ENTRY(select_result_function);
 void pw_select_result_function(void) {
@@ -185,9 +191,8 @@ void pw_select_match_tables(int side) {
 
 void pw_make_id_vector_or_parse_table(int side) PROBINW_ENTRY(make_id_vector_or_parse_table);
 void pw_make_id_vector_or_parse_table(int side) {
-  (void)side;
   refuse_wide_ids_all();
-  make_id_vector_or_parse_table();
+  make_id_vector_or_parse_table(side ? 1 : 0);
 }
 
 void pw_alloc_success_count(void) PROBINW_ENTRY(alloc_success_count);
@@ -217,14 +222,17 @@ void pw_free_in_out_buffers(void) {
   ID_SEQUENCE_LENGTH = 0;
 }
 
-// Breadth-first entries. With on, results go to the callback (null: the
-// engine's line of label names); off, they are written as text as the
-// program writes them, an unresolved OTHER as "?" (the depth-first writer
-// refuses OTHER).
-void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback)
+// Breadth-first entries. With on, each result goes as an id sequence into
+// the buffer (LOOKUP_OUTPUT_BUFFER when null) and to the callback (null:
+// a line of label names); off, results are written as text as the program
+// writes them, an unresolved OTHER as "?" (the depth-first writer refuses
+// OTHER).
+void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *buffer, LOOKUP_RESULT_FN callback)
     PROBINW_ENTRY(alt_alg_set_buffer_and_function);
-void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *, LOOKUP_RESULT_FN callback) {
-  LOOKUP_alt_alg_result_fn = on ? (callback != nullptr ? callback : print_id_sequence_line) : write_alt_alg_result_text;
+void pw_alt_alg_set_buffer_and_function(int on, LOOKUP_ID *buffer, LOOKUP_RESULT_FN callback) {
+  alt_alg_buffer = buffer;
+  alt_alg_callback = callback != nullptr ? callback : print_id_sequence_line;
+  LOOKUP_alt_alg_result_fn = on ? ids_to_buffer_and_callback : write_alt_alg_result_text;
 }
 void pw_init_alt_alg_memory(void) PROBINW_ENTRY(init_alt_alg_memory);
 void pw_init_alt_alg_memory(void) { init_alt_alg_memory(); }

@@ -20,6 +20,16 @@
  * select_match_tables, make_range_map_for_every_net and
  * make_id_vector_or_parse_table.
  *
+ * Sides: make_range_map_for_every_net (side, no_recode) chooses the side
+ * the searches read their input on (non-zero: lower, looking up; zero:
+ * upper, generating); check nets and input sigmas made before are made
+ * again for that side. select_match_tables and
+ * make_id_vector_or_parse_table take the same side (for the latter it is
+ * the side flag m's letter i stands for). With no_recode set the EPSILON
+ * ranges are left as made: the application calls recode_eps_range_map
+ * (net, side) for the networks the depth-first search is to run on.
+ * Compose-apply and word-to-number do not depend on the side.
+ *
  * Call order: set_lookup_flags; networks and strategies (get_networks and
  * get_strategies from TEMP_FILES and TEMP_DATA, or LEXNETS and STRATEGIES
  * filled by the application); vectorize_all_networks (flag v),
@@ -198,6 +208,13 @@ void alloc_in_out_buffers(void);
 void free_in_out_buffers(void);
 void allocate_alt_alg_memory(int on, uint16_t *buffer, void (*callback)(uint16_t *ids));
 void init_alt_alg_memory(void);
+/* on: each breadth-first result goes as an id sequence (ended by 0xffff)
+ * into buffer and then to callback with buffer as its argument; a null
+ * buffer stands for LOOKUP_OUTPUT_BUFFER (I + 1 bytes), an application's
+ * buffer must hold I + 1 ids (I: LOOKUP_FLAGS' input buffer size); a longer
+ * result is cut to fit, with a warning. A null callback writes each result
+ * as label names on a line of LOOKUP_OUTPUT_FILE. off: results are written
+ * as text, as the lookup program writes them. */
 void alt_alg_set_buffer_and_function(int on, uint16_t *buffer, void (*callback)(uint16_t *ids));
 void init_strats_contr(void);
 void init_strats_contr_memory(unsigned long count);

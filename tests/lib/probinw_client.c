@@ -9,7 +9,11 @@
  * standard error), 5 breadth-first with the control records made step by
  * step (checked before the words are read), 6 depth-first through
  * apply_id_seq_to_nv_simple from the start of the first strategy (its
- * "+?" line written here when nothing is found). Each network file is one strategy of one network. The names file and
+ * "+?" line written here when nothing is found), 7 breadth-first with the
+ * results as id sequences into LOOKUP_OUTPUT_BUFFER and to the library's
+ * line of label names, 8 the same into the application's buffer and to
+ * its callback (each result in brackets), 9 depth-first with the range
+ * maps made without recoding and each network recoded by the application. Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -87,6 +91,19 @@ long tokenize_line(char *line, char **tokens, const char *separators) {
 }
 uint32_t EPSILON = 12345;
 
+/* Algorithm 8's buffer and callback. */
+static uint16_t *result_buffer;
+static void (*print_label_fn)(uint32_t id, FILE *out, int escape);
+static void bracketed_result(uint16_t *ids) {
+  if (ids != result_buffer) {
+    fputs("probinw_client: the result is not in the application's buffer\n", stderr);
+    exit(2);
+  }
+  putchar('[');
+  for (; *ids != 0xffff; ids++) print_label_fn(*ids, stdout, 0);
+  puts("]");
+}
+
 #define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
 
 int main(int argc, char **argv) {
@@ -111,6 +128,7 @@ int main(int argc, char **argv) {
   BIND(void (*)(PROBINW_NV *), CHK_free_all_check_nets);
   BIND(void (*)(void), make_lower_sigmas_all_networks);
   BIND(void (*)(int, int), make_range_map_for_every_net);
+  BIND(void (*)(PROBINW_NETWORK *, int), recode_eps_range_map);
   BIND(void (*)(void), select_result_function);
   BIND(void (*)(int), select_match_tables);
   BIND(void (*)(int), make_id_vector_or_parse_table);
@@ -126,6 +144,7 @@ int main(int argc, char **argv) {
   BIND(void *(*)(void), init_compose_apply_for_lookup);
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
+  print_label_fn = (void (*)(uint32_t, FILE *, int))bind("print_label");
   BIND(void (*)(void), init_strats_contr);
   BIND(int (*)(uint16_t *, uint16_t *, PROBINW_NV *, int, PROBINW_STATE *), apply_id_seq_to_nv_simple);
   BIND(void (*)(unsigned long), init_strats_contr_memory);
@@ -185,7 +204,9 @@ int main(int argc, char **argv) {
   const uint32_t bits = LOOKUP_FLAGS->flag_bits;
   if ((bits & PROBINW_FLAG_CHECK_NETS) && !(bits & PROBINW_FLAG_CHECK_NETS_IN_FILE)) CHK_make_all_check_nets(*LEXNETS);
   if (bits & PROBINW_FLAG_VECTORIZE) vectorize_all_networks();
-  make_range_map_for_every_net(side, algorithm == 2);
+  make_range_map_for_every_net(side, algorithm == 2 || algorithm == 9);
+  if (algorithm == 9)
+    for (int32_t i = 0; i < (*LEXNETS)->len; i++) recode_eps_range_map((*LEXNETS)->nets[i], side);
   select_result_function();
   select_match_tables(side);
   make_id_vector_or_parse_table(side);
@@ -193,9 +214,15 @@ int main(int argc, char **argv) {
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
   if (algorithm == 4) *STRATEGIES_APPLY_CONTEXT = init_compose_apply_for_lookup();
-  const int breadth_first = algorithm == 2 || algorithm == 5;
-  if (breadth_first) allocate_alt_alg_memory(0, NULL, NULL);
-  if (algorithm == 2) init_strats_contr();
+  const int breadth_first = algorithm == 2 || algorithm == 5 || algorithm == 7 || algorithm == 8;
+  if (algorithm == 8) result_buffer = calloc((size_t)LOOKUP_FLAGS->input_buffer_size + 1, sizeof(uint16_t));
+  if (algorithm == 7)
+    allocate_alt_alg_memory(1, NULL, NULL);
+  else if (algorithm == 8)
+    allocate_alt_alg_memory(1, result_buffer, bracketed_result);
+  else if (breadth_first)
+    allocate_alt_alg_memory(0, NULL, NULL);
+  if (algorithm == 2 || algorithm == 7 || algorithm == 8) init_strats_contr();
   if (algorithm == 5) {
     /* Filled last index first; offering record 0 the last strategy again
      * keeps the one it has. */
@@ -256,6 +283,7 @@ int main(int argc, char **argv) {
   *READING_INPUT = 0;
   if (algorithm == 4) fprintf(stderr, "words %ld, not found %ld\n", (long)*NUM_WORDS_TOTAL, (long)*NUM_WORDS_NOT_FOUND);
   free(line);
+  free(result_buffer);
 
   reclaim_alt_alg_memory();
   free_in_out_buffers();

@@ -97,6 +97,61 @@ cats	cats	+?
 
 +Noun		+Noun
 
+### Side 0 reads the input on the upper side with every preparation:
+### vectorized states, check nets (made for the lower side first, then
+### again), result networks, breadth-first, the lower depth-first entry and
+### the application's own recoding give what lookup gives for the inverted
+### network; flag m's u and l name the network's own sides.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5 | "+Noun"] ;' && @lookup_fixture@ ni.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5 | "+Noun"].i ;' && printf 'cat+Noun+Sg\ncat+Noun+Pl\nab\nq\nr\nay\nca+Nounttttt\ncats\n+Noun\n\nx\ty\tz\n' > w && for alg in 1 2 6 9; do for f in mi cKv29mi cv1mi k0mi nmi v1nmi; do case $alg$f in 6*n*) continue;; esac; a2=; [ $alg = 2 ] && a2='-a 2'; @probinw_client@ @probinw@ "$f" 0 $alg n.fst < w > a || echo "status $? under '$f', $alg"; @lookup@ $a2 -flags "$f" ni.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f', $alg"; done; done; @probinw_client@ @probinw@ mu 0 1 n.fst < w > a && @lookup@ -flags ml ni.fst < w > b && cmp a b && cat a
+--- stdout
+cat+Noun+Sg	cat
+
+cat+Noun+Pl	cats
+
+ab	x
+
+q	q
+
+r	r	+?
+
+ay	xy
+
+ca+Nounttttt	ca
+
+cats	cats	+?
+
++Noun		+Noun
+
+x	y	z
+
+### Breadth-first results as id sequences: into LOOKUP_OUTPUT_BUFFER and
+### to the library's line of label names (what lookup -a 2 -x writes), or
+### into the application's buffer and to its callback.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {ab}:{x} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\nx\nxy\nca\nbird\n' > w && @probinw_client@ @probinw@ '' 1 7 n.fst < w > a && @lookup@ -a 2 -x n.fst < w > b 2>/dev/null && cmp a b && @probinw_client@ @probinw@ '' 1 8 n.fst < w
+--- stdout
+[cat+Noun+Sg]
+
+[ab]
+
+[yy]
+[xy]
+[ay]
+[by]
+[cy]
+[ty]
+[+Nouny]
+[+Sgy]
+[?y]
+
+[ca+Nounttttt]
+
+bird	bird	+?
+
+### Range maps made without recoding, each network then recoded by the
+### application on its side: depth-first lookup as the program's.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5 | "+Noun"] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nca\nbird\n' > w && for f in '' v1 cKv29 k0 v1n; do @probinw_client@ @probinw@ "$f" 1 9 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c . a
+--- stdout
+19
 ### Ids are 16 bits: a symbol interned past them is unknown, never cut to a
 ### smaller id or to the end id 0xffff (which would end "cat" + symbol
 ### early and find "cat"). The first line interns 70,000 new symbols,

@@ -77,11 +77,17 @@ vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
 vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
 vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
 
-inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : lower_id(label); }
-inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : upper_id(label); }
+inline uint32_t input_of(uint32_t label) {
+  return label < in_ids.size() ? in_ids[label] : LOOKUP_INPUT_SIDE ? lower_id(label) : upper_id(label);
+}
+inline uint32_t output_of(uint32_t label) {
+  return label < out_ids.size() ? out_ids[label] : LOOKUP_INPUT_SIDE ? upper_id(label) : lower_id(label);
+}
 inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
+// The output side as the label map has it (*ALTCHAIN* kept).
 inline uint32_t raw_output(uint32_t label) {
-  return label < LABEL_MAP->matched ? LABEL_MAP->upper_match[label] : upper_id(label);
+  if (label >= LABEL_MAP->matched) return LOOKUP_INPUT_SIDE ? upper_id(label) : lower_id(label);
+  return LOOKUP_INPUT_SIDE ? LABEL_MAP->upper_match[label] : LABEL_MAP->lower_match[label];
 }
 
 bool flag_symbol_p(uint32_t id) {
@@ -514,7 +520,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
             append_list(&current->nets[d + 1].list_b, fed);
           }
         }
-        return !control.lower_sequentialized;
+        return !control.input_sequentialized;
       });
       close_config(d, config, stamp, false);
     }
@@ -762,7 +768,7 @@ void init_strat_control_nets(STRAT_CONTROL *control, NV *strategy) {
     net_control.net = net;
     net_control.lower_sigma = lower_sigma_of(net);
     net_control.lower_flags = (net->flags & (NET_LOWER_HAS_FLAGS | NET_UPPER_HAS_FLAGS)) != 0;
-    net_control.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
+    net_control.input_sequentialized = input_sequentialized_p(net);
     if (d >= 1) net_control.following_sigmas = make_following_sigmas(strategy, d);
   }
 }

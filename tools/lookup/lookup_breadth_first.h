@@ -84,7 +84,7 @@ struct STRAT_NET_CONTROL {
   LK_STATE_ROW *rows;        // state_count entries
   LK_ARC *arcs;
   bool lower_flags;          // flag diacritics
-  bool lower_sequentialized;
+  bool input_sequentialized;
 };
 
 struct STRAT_CONTROL {

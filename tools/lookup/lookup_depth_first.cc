@@ -85,7 +85,7 @@ struct NetInfo {
   NETWORK *check_net;       // check net of this network, or null
   bool has_flags;
   bool eps_scan_always;     // the EPSILON range holds flags or *ALTCHAIN*: scan it at every vectorized state
-  bool lower_sequentialized;
+  bool input_sequentialized;
 };
 
 constinit vantle::PodArray<Frame> stack("LOOKUP_STACK");
@@ -126,10 +126,10 @@ void fill_infos(NV *strategy) {
     info.net = net;
     info.check_net = check_net_of(net);
     info.has_flags = has_flags_p(net);
-    info.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
+    info.input_sequentialized = input_sequentialized_p(net);
     info.eps_scan_always = false;
-    if ((net->flags & NET_HAS_ARC_VECTORS) && net->lower_range_map != nullptr) {
-      const RANGE *range = range_of_symbol(net->lower_range_map, EPSILON);
+    if ((net->flags & NET_HAS_ARC_VECTORS) && input_range_map(net) != nullptr) {
+      const RANGE *range = range_of_symbol(input_range_map(net), EPSILON);
       for (int32_t j = 0; range != nullptr && j < range->count; j++)
         if (input_of(range->labels[j]) != EPSILON) info.eps_scan_always = true;
     }
@@ -229,7 +229,7 @@ bool next_candidate(Frame &f, uint32_t x, uint32_t *label, STATE **destination, 
     }
     if (f.range_part == 0 && f.x_range != NO_LABEL) {
       f.range_part = 1;
-      const RANGE *range = range_of_symbol(net->lower_range_map, f.x_range);
+      const RANGE *range = range_of_symbol(input_range_map(net), f.x_range);
       f.labels = range != nullptr ? range->labels : nullptr;
       f.left = range != nullptr && range->labels != nullptr ? range->count : 0;
       continue;
@@ -253,7 +253,7 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
   f.labels = nullptr;
   f.left = 0;
   if (own_epsilons || info.eps_scan_always) {
-    const RANGE *range = range_of_symbol(net->lower_range_map, EPSILON);
+    const RANGE *range = range_of_symbol(input_range_map(net), EPSILON);
     if (range != nullptr && range->labels != nullptr) {
       f.labels = range->labels;
       f.left = range->count;
@@ -349,7 +349,7 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
         if (check == nullptr) continue;
       }
     }
-    if (reads && info.lower_sequentialized) f.stop = 1;
+    if (reads && info.input_sequentialized) f.stop = 1;
     const int32_t src = f.src + (reads ? 1 : 0);
     const intptr_t run = reads ? ++run_counter : f.run;
     const int32_t net_index = f.net;
@@ -397,6 +397,13 @@ int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t in
 }
 
 void extend_label_tables(void) {
+  static int tables_side = 1;
+  if (tables_side != LOOKUP_INPUT_SIDE) {  // the sides change places: start again
+    in_ids.clear();
+    out_ids.clear();
+    kinds.clear();
+    tables_side = LOOKUP_INPUT_SIDE;
+  }
   if (LABEL_MAP->matched == LABEL_MAP->count && in_ids.size() == LABEL_MAP->matched) return;
   update_match_tables();
   const size_t count = LABEL_MAP->matched;
@@ -406,11 +413,13 @@ void extend_label_tables(void) {
     out_ids.clear();
     kinds.clear();
   }
+  const uint32_t *input = LOOKUP_INPUT_SIDE ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
+  const uint32_t *output = LOOKUP_INPUT_SIDE ? LABEL_MAP->upper_match : LABEL_MAP->lower_match;
   in_ids.reserve(count);
   out_ids.reserve(count);
   kinds.reserve(count);
   for (size_t l = in_ids.size(); l < count; l++) {
-    uint32_t in = LABEL_MAP->lower_match[l], out = LABEL_MAP->upper_match[l];
+    uint32_t in = input[l], out = output[l];
     if (in == ALTCHAIN_SYMBOL) in = EPSILON;
     if (out == ALTCHAIN_SYMBOL) out = EPSILON;
     uint8_t kind = 0;

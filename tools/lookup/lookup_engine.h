@@ -95,6 +95,11 @@ constexpr int LOOKUP_COMPOSE_APPLY = 3;
 
 extern LOOKUP_SETTINGS LOOKUP_FLAGS;
 extern int LOOKUP_ALGORITHM;
+// The side the searches read their input on: 1 the lower side (the
+// program; the start value), 0 the upper side (generation). Range maps,
+// check nets, input sigmas and the id tables of the searches follow it;
+// set it before the networks are prepared.
+extern int LOOKUP_INPUT_SIDE;
 extern NV *LEXNETS;
 extern NVV *STRATEGIES;
 extern NV *LOOKUP_CHECK_NETS;          // check net of each network of LEXNETS, or null slots
@@ -130,11 +135,21 @@ void set_flag_separator(char *text, char letter, char *field);
 
 // Preparation (call in this order; see lookup_prepare.cc).
 void CHK_make_all_check_nets(void);
+// Sets LOOKUP_INPUT_SIDE (non-zero: lower); check nets and input sigmas
+// made for the other side are made again for this one.
+void set_lookup_input_side(int side);
 void CHK_free_all_check_nets(void);
 void vectorize_all_networks(void);
 void make_range_map_for_every_net(void);
-void recode_eps_range_map(NETWORK *net);
+// The EPSILON range of the network's range map for the side (1 lower, 0
+// upper) also lists the labels that read nothing on that side: *ALTCHAIN*
+// and flag diacritics. Nothing for a network without arc vectors.
+void recode_eps_range_map(NETWORK *net, int side);
+// The input conversion: a parse table for multi-character symbols, on the
+// side flag m names (i: i_side, the input side), else the id table of
+// single characters. The first form reads "i" as LOOKUP_INPUT_SIDE.
 void make_id_vector_or_parse_table(void);
+void make_id_vector_or_parse_table(int i_side);
 PARSE_TABLE *make_multichar_parse_table(int side);
 int longest_symbol_length(const ALPH *labels, int side);
 ALPH *make_common_label_alph(NV *nets);

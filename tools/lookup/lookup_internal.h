@@ -6,6 +6,7 @@
 
 #include "core/alph.h"
 #include "core/internal/toolkit.h"
+#include "core/network.h"
 #include "tools/lookup/lookup_engine.h"
 
 struct NETWORK;
@@ -33,9 +34,19 @@ void uncompact_network(NETWORK *net);
 // dense form, which the searches cannot read): the states vectorized.
 int vectorize_unless_dense(NETWORK *net, int32_t threshold);
 
-// Per label id: IN(l) and OUT(l), the lower and upper sides with
+// The network's range map for the input side, and whether that side is
+// sequentialized.
+inline RANGE_MAP *input_range_map(const NETWORK *net) {
+  return LOOKUP_INPUT_SIDE ? net->lower_range_map : net->upper_range_map;
+}
+inline bool input_sequentialized_p(const NETWORK *net) {
+  return (net->flags & (LOOKUP_INPUT_SIDE ? NET_LOWER_SEQUENTIALIZED : NET_UPPER_SEQUENTIALIZED)) != 0;
+}
+
+// Per label id: IN(l) and OUT(l), the input and output sides with
 // *ALTCHAIN* as EPSILON, and what kind of symbol each is. Extended when the
-// label map grows (new symbols only add entries), never rebuilt per word.
+// label map grows (new symbols only add entries), never rebuilt per word;
+// made again when the input side changes.
 constexpr uint8_t LOOKUP_IN_SILENT = 1;  // IN(l) is EPSILON
 constexpr uint8_t LOOKUP_IN_FLAG = 2;    // IN(l) is a flag diacritic
 constexpr uint8_t LOOKUP_IN_OTHER = 4;   // IN(l) is OTHER

@@ -84,7 +84,7 @@ struct Packed {
   int32_t num_states;     // the network as packed, to notice a changed one
   int32_t num_arcs;
   uint8_t has_flags;
-  uint8_t lower_sequentialized;
+  uint8_t input_sequentialized;
   uint8_t writes_special;  // some output is a special id the next network would read
 };
 
@@ -132,7 +132,7 @@ inline uint32_t position_of(const VectorInfo &v, uint32_t label) {
 // label of another input symbol, a label that reads nothing or a label
 // twice, which the grouped form cannot keep.
 bool prepare_vector_info(NETWORK *net, VectorInfo *v) {
-  v->map = net->lower_range_map;
+  v->map = input_range_map(net);
   v->positions = net->compacted_labels;
   v->count = static_cast<uint32_t>(net->vectorized_label_count > 0 ? net->vectorized_label_count : 0);
   v->scan_epsilons_always = false;
@@ -398,7 +398,7 @@ bool pack_network(NETWORK *net) {
   p.num_states = net->num_states;
   p.num_arcs = net->num_arcs;
   p.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
-  p.lower_sequentialized = (net->flags & NET_LOWER_SEQUENTIALIZED) != 0;
+  p.input_sequentialized = input_sequentialized_p(net);
   p.writes_special = 0;
   auto note_output = [&](uint32_t l) {
     const uint32_t out = l < labels ? LOOKUP_OUT_IDS[l] : l;
@@ -705,7 +705,7 @@ void run_search(int32_t input_end) {
     }
     int32_t dst = f.dst;
     if (!put_output(label, kind, reads, x, &dst)) continue;
-    if (reads && info.lower_sequentialized) f.stop = 1;
+    if (reads && info.input_sequentialized) f.stop = 1;
     int32_t attribute = -1;
     uint32_t old_value = 0;
     if (kind & LOOKUP_IN_FLAG) {
@@ -756,6 +756,11 @@ bool make_route(NV *strategy) {
 }  // namespace
 
 void make_packed_networks(void) {
+  static int packed_side = 1;
+  if (packed_side != LOOKUP_INPUT_SIDE) {  // copies read on the other side
+    free_packed_networks();
+    packed_side = LOOKUP_INPUT_SIDE;
+  }
   if (LEXNETS == nullptr) return;
   for (int32_t i = 0; i < LEXNETS->len; i++) pack_if_new(LEXNETS->nets[i]);
   scratch.release();

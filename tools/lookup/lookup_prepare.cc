@@ -34,6 +34,7 @@ NV *LEXNETS;
 NVV *STRATEGIES;
 NV *LOOKUP_CHECK_NETS;
 int LOOKUP_ALGORITHM;
+int LOOKUP_INPUT_SIDE = 1;
 PARSE_TABLE *LOOKUP_PARSE_TABLE;
 ALPH *LOOKUP_ID_TABLE;
 char *LOOKUP_INPUT_WORD;
@@ -48,6 +49,8 @@ namespace {
 // (UTF-8 mode, bytes 128-255), built on first need; unknown characters
 // become new symbols there.
 constinit PARSE_TABLE *fallback_parse_table = nullptr;
+// The side of the input conversion's parse tables (the fallback's too).
+constinit int conversion_side = 1;
 
 // The symbol of each byte that is a whole symbol of LOOKUP_PARSE_TABLE and
 // starts no longer one (NO_LABEL for the others, '0' and '%'), made for
@@ -184,9 +187,28 @@ void CHK_make_all_check_nets(void) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr || LOOKUP_CHECK_NETS->nets[i] != nullptr) continue;
     if (static_cast<uint32_t>(net->num_states) < static_cast<uint32_t>(LOOKUP_FLAGS.check_net_states)) continue;
-    LOOKUP_CHECK_NETS->nets[i] = lower_fsm(net, 1, 1);
+    LOOKUP_CHECK_NETS->nets[i] = LOOKUP_INPUT_SIDE ? lower_fsm(net, 1, 1) : upper_fsm(net, 1, 1);
     if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("transducer %d: check_net made\n", i);
   }
+}
+
+void set_lookup_input_side(int side) {
+  side = side ? 1 : 0;
+  if (side == LOOKUP_INPUT_SIDE) return;
+  LOOKUP_INPUT_SIDE = side;
+  // Check nets accept the input side: those made for the other side are
+  // made again, vectorized as they were.
+  for (int32_t i = 0; LOOKUP_CHECK_NETS != nullptr && LEXNETS != nullptr && i < LOOKUP_CHECK_NETS->len; i++) {
+    NETWORK *old = LOOKUP_CHECK_NETS->nets[i];
+    if (old == nullptr || i >= LEXNETS->len || LEXNETS->nets[i] == nullptr) continue;
+    const bool vectorized = (old->flags & NET_HAS_ARC_VECTORS) != 0;
+    free_network(old);
+    NETWORK *net = LEXNETS->nets[i];
+    NETWORK *check = side ? lower_fsm(net, 1, 1) : upper_fsm(net, 1, 1);
+    if (vectorized) vectorize_unless_dense(check, LOOKUP_FLAGS.vectorize_arcs);
+    LOOKUP_CHECK_NETS->nets[i] = check;
+  }
+  if (LOWER_SIGMAS_LEXNETS != nullptr) make_lower_sigmas_all_networks();
 }
 
 void CHK_free_all_check_nets(void) {
@@ -203,16 +225,17 @@ void vectorize_all_networks(void) {
   }
 }
 
-void recode_eps_range_map(NETWORK *net) {
+void recode_eps_range_map(NETWORK *net, int side) {
   if (net == nullptr || !(net->flags & NET_HAS_ARC_VECTORS)) return;
-  RANGE_MAP *map = net->lower_range_map;
+  RANGE_MAP *map = side ? net->lower_range_map : net->upper_range_map;
   if (map == nullptr || map->size <= static_cast<int32_t>(EPSILON))
     error_message("range map cannot be recoded. WARN THE PROGRAMMER !!!");
-  const uint32_t *lower = LABEL_MAP->lower_match;
+  update_match_tables();
+  const uint32_t *match = side ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
   ALPH *labels = net->labels;
   int32_t found = 0;
   auto reads_nothing = [&](uint32_t label) {
-    const uint32_t in = label < LABEL_MAP->matched ? lower[label] : label;
+    const uint32_t in = label < LABEL_MAP->matched ? match[label] : label;
     return in == EPSILON || in == ALTCHAIN_SYMBOL || flag_label_p(in);
   };
   if (labels != nullptr && labels->type == ALPH_LABEL_FORM)
@@ -251,7 +274,7 @@ void make_range_map_for_every_net(void) {
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr) continue;
-    make_range_map(net, 1);
+    make_range_map(net, LOOKUP_INPUT_SIDE);
     // The search keeps its marks in the client words.
     if (!(net->flags & NET_COMPACTED)) {
       for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
@@ -259,7 +282,7 @@ void make_range_map_for_every_net(void) {
     }
   }
   if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST) {
-    for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i]);
+    for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i], LOOKUP_INPUT_SIDE);
     make_packed_networks();
   }
 }
@@ -272,7 +295,7 @@ void make_lower_sigmas_all_networks(void) {
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr) continue;
-    ALPH *lower = side_sigma(net, 1);
+    ALPH *lower = side_sigma(net, LOOKUP_INPUT_SIDE);
     if (lower != nullptr && sigma_member(lower, OTHER)) {
       free_alph(lower);
       lower = net->sigma;
@@ -346,12 +369,13 @@ ALPH *make_common_label_alph(NV *nets) {
 
 namespace {
 
-int parse_table_side(void) {
-  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR)) return 1;
+int parse_table_side(int i_side) {
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR)) return LOOKUP_INPUT_SIDE;
   switch (LOOKUP_FLAGS.multichar_side) {
     case 'b':
       return 2;
     case 'i':
+      return i_side ? 1 : 0;
     case 'l':
       return 1;
     case 'u':
@@ -381,11 +405,18 @@ PARSE_TABLE *make_multichar_parse_table(int side) {
   return build_parse_table(side);
 }
 
-void make_id_vector_or_parse_table(void) {
+void make_id_vector_or_parse_table(void) { make_id_vector_or_parse_table(LOOKUP_INPUT_SIDE); }
+
+void make_id_vector_or_parse_table(int i_side) {
   byte_ids_of = nullptr;
   free_parse_table(LOOKUP_PARSE_TABLE);
   LOOKUP_PARSE_TABLE = nullptr;
-  const int side = parse_table_side();
+  const int side = parse_table_side(i_side);
+  if (side != conversion_side) {
+    free_parse_table(fallback_parse_table);
+    fallback_parse_table = nullptr;
+    conversion_side = side;
+  }
 #ifdef LOOKUP_LIBRARY_FORM
   // The library tries a parse table only under flag m.
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR) LOOKUP_PARSE_TABLE = make_multichar_parse_table(side);
@@ -427,7 +458,7 @@ int copy_input_seq(LOOKUP_ID *ids) {
 // A word with a byte that the id table reads as EPSILON: through the
 // fallback table, every byte literal, an unknown character a new symbol.
 int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
-  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(parse_table_side());
+  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   int32_t n = 0;
   const char *at = word;
@@ -587,6 +618,8 @@ void free_lookup_engine(void) {
   LOOKUP_PARSE_TABLE = nullptr;
   free_parse_table(fallback_parse_table);
   fallback_parse_table = nullptr;
+  conversion_side = 1;
+  LOOKUP_INPUT_SIDE = 1;
   free_alph(LOOKUP_ID_TABLE);
   LOOKUP_ID_TABLE = nullptr;
   vantle_free(LOOKUP_INPUT_WORD);
