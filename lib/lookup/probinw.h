@@ -237,7 +237,8 @@ void lookup_input_and_write_result_compose_apply(void);
 /* The depth-first search of nets from state (null: the start state) of
  * network index; input and output are places in LOOKUP_ID_SEQUENCE (the
  * converted word, and a place after its end id). 1 when a result was
- * written through the result function. */
+ * written through the result function. It may be called from a result
+ * function: the search under way goes on when this one ends. */
 int apply_id_seq_to_nv_simple(uint16_t *input, uint16_t *output, PROBINW_NV *nets, int index, PROBINW_STATE *state);
 void print_success_count(void);
 void free_all_networks(void);

@@ -13,7 +13,9 @@
  * results as id sequences into LOOKUP_OUTPUT_BUFFER and to the library's
  * line of label names, 8 the same into the application's buffer and to
  * its callback (each result in brackets), 9 depth-first with the range
- * maps made without recoding and each network recoded by the application. Each network file is one strategy of one network. The names file and
+ * maps made without recoding and each network recoded by the application,
+ * 10 depth-first with a result function that prints each result and looks
+ * it up again in the first strategy through apply_id_seq_to_nv_simple. Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. */
 #define _GNU_SOURCE
@@ -91,9 +93,32 @@ long tokenize_line(char *line, char **tokens, const char *separators) {
 }
 uint32_t EPSILON = 12345;
 
+static void (*print_label_fn)(uint32_t id, FILE *out, int escape);
+
+/* Algorithm 10's result function: each result of the word is printed
+ * and looked up again in the first strategy from inside the callback, and
+ * each of those results once more (the second level runs inside a search
+ * of the library's lower entry). */
+static void (**result_fn)(uint16_t *ids);
+static PROBINW_NETWORK **found;
+static int (*apply_simple)(uint16_t *, uint16_t *, PROBINW_NV *, int, PROBINW_STATE *);
+static PROBINW_NV *first_strategy;
+static int level;
+static void nested_result(uint16_t *ids) {
+  static const char *const leads[] = {"result: ", "  again: ", "    and again: "};
+  *found = (PROBINW_NETWORK *)&found; /* any non-null marker: found */
+  fputs(leads[level], stdout);
+  size_t end = 0;
+  for (; ids[end] != 0xffff; end++) print_label_fn(ids[end], stdout, 0);
+  putchar('\n');
+  if (level == 2) return;
+  level++;
+  if (!apply_simple(ids, ids + end + 1, first_strategy, 0, NULL)) printf("%snothing\n", leads[level]);
+  level--;
+}
+
 /* Algorithm 8's buffer and callback. */
 static uint16_t *result_buffer;
-static void (*print_label_fn)(uint32_t id, FILE *out, int escape);
 static void bracketed_result(uint16_t *ids) {
   if (ids != result_buffer) {
     fputs("probinw_client: the result is not in the application's buffer\n", stderr);
@@ -145,6 +170,7 @@ int main(int argc, char **argv) {
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
   print_label_fn = (void (*)(uint32_t, FILE *, int))bind("print_label");
+  result_fn = bind("LOOKUP_print_result_fn");
   BIND(void (*)(void), init_strats_contr);
   BIND(int (*)(uint16_t *, uint16_t *, PROBINW_NV *, int, PROBINW_STATE *), apply_id_seq_to_nv_simple);
   BIND(void (*)(unsigned long), init_strats_contr_memory);
@@ -214,6 +240,12 @@ int main(int argc, char **argv) {
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
   if (algorithm == 4) *STRATEGIES_APPLY_CONTEXT = init_compose_apply_for_lookup();
+  if (algorithm == 10) {
+    first_strategy = (*STRATEGIES)->nvs[0];
+    apply_simple = apply_id_seq_to_nv_simple;
+    found = bind("LOOKUP_RESULT");
+    *result_fn = nested_result;
+  }
   const int breadth_first = algorithm == 2 || algorithm == 5 || algorithm == 7 || algorithm == 8;
   if (algorithm == 8) result_buffer = calloc((size_t)LOOKUP_FLAGS->input_buffer_size + 1, sizeof(uint16_t));
   if (algorithm == 7)

@@ -74,6 +74,20 @@ wo	wo	+?
 $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nbird\n' > w && for f in '' v1 mi; do @probinw_client@ @probinw@ "$f" 1 6 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c . a
 --- stdout
 20
+### apply_id_seq_to_nv_simple called from a result callback, and again
+### from inside that search: each search goes on with all its results
+### when the one it called ends (arc lists and vectorized states).
+$ @lookup_fixture@ r.fst '[b:a | c:b | f:b | g:c | h:f] ;' && printf 'a\nz\n' > w && @probinw_client@ @probinw@ '' 1 10 r.fst < w && @probinw_client@ @probinw@ v1 1 10 r.fst < w | grep -c again
+--- stdout
+result: b
+  again: f
+    and again: h
+  again: c
+    and again: g
+
+z	z	+?
+
+4
 ### error_message ends the process with status 1, naming the input line
 ### that lookup_read_line counted; what was looked up before is out.
 $ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst

@@ -94,6 +94,7 @@ constinit intptr_t run_counter = 0;
 constinit bool with_check = false;
 constinit bool cut_warned = false;
 constinit bool in_driver = false;
+constinit int32_t searches_running = 0;  // search_from calls under way (a result callback may start another)
 
 bool flag_symbol_p(uint32_t id) {
   return id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
@@ -272,6 +273,10 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
   int64_t results = 0;
   stack.clear();
   if (start == nullptr) return 0;
+  struct Running {
+    Running() { searches_running++; }
+    ~Running() { searches_running--; }
+  } running;
   push_frame(start, with_check ? check_start(first + 1) : nullptr, src, dst, first, ++run_counter, -1, 0);
   while (!stack.empty()) {
     const size_t top = stack.size() - 1;
@@ -391,9 +396,26 @@ int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t in
     return 0;
   extend_label_tables();
   make_flag_registers(nets);
+  // Called from a result callback: the search under way keeps its stack,
+  // network records and check-net switch, and goes on when this one ends
+  // (both undo their marks on states and flag registers as they go back).
+  const bool nested = searches_running > 0;
+  vantle::PodArray<Frame> outer_stack("LOOKUP_STACK");
+  vantle::PodArray<NetInfo> outer_infos("LOOKUP_NETS");
+  const bool outer_with_check = with_check;
+  if (nested) {
+    stack.swap(outer_stack);
+    infos.swap(outer_infos);
+  }
   with_check = false;
   fill_infos(nets);
-  return search_from(nets, index, state, src, dst);
+  const int64_t results = search_from(nets, index, state, src, dst);
+  if (nested) {
+    stack.swap(outer_stack);
+    infos.swap(outer_infos);
+    with_check = outer_with_check;
+  }
+  return results;
 }
 
 void extend_label_tables(void) {
