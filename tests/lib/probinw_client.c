@@ -5,7 +5,7 @@
  *   probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE... < words
  *
  * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
- * depth-first, 2 breadth-first, 4 compose-apply (with the counters on
+ * depth-first, 2 breadth-first, 3 word-to-number, 4 compose-apply (with the counters on
  * standard error), 5 breadth-first with the control records made step by
  * step (checked before the words are read), 6 depth-first through
  * apply_id_seq_to_nv_simple from the start of the first strategy (its
@@ -166,6 +166,7 @@ int main(int argc, char **argv) {
   BIND(int (*)(const char *, uint16_t *), convert_string_to_id_seq);
   BIND(void (*)(void), lookup_input_and_write_result_quarrin);
   BIND(void (*)(void), lookup_input_and_write_result_compose_apply);
+  BIND(void (*)(void), lookup_input_and_write_result_word_to_number);
   BIND(void *(*)(void), init_compose_apply_for_lookup);
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
@@ -298,7 +299,9 @@ int main(int argc, char **argv) {
           fprintf(stderr, "probinw_client: no end id after '%s'\n", line);
           return 2;
         }
-        if (algorithm == 4)
+        if (algorithm == 3)
+          lookup_input_and_write_result_word_to_number();
+        else if (algorithm == 4)
           lookup_input_and_write_result_compose_apply();
         else if (algorithm == 6) {
           if (!apply_id_seq_to_nv_simple(*LOOKUP_ID_SEQUENCE, *LOOKUP_ID_SEQUENCE + end + 1, (*STRATEGIES)->nvs[0], 0,

@@ -74,6 +74,26 @@ wo	wo	+?
 $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nay\nbird\n' > w && for f in '' v1 mi; do @probinw_client@ @probinw@ "$f" 1 6 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c . a
 --- stdout
 20
+### Word-to-number through the library: the path numbers lookup -a 3
+### writes.
+$ @lookup_fixture@ wn.fst '[{cat} | {cats} | {dog} | {do} | {cat}:{kat} | {a}^<4 {b}] ;' && printf 'cat\ndog\ndo\nkat\nbird\nab\naaab\n\nx\ty\tz\n' > w && for f in '' c mi; do @probinw_client@ @probinw@ "$f" 1 3 wn.fst < w > a || echo "status $? under '$f'"; @lookup@ -a 3 -flags "$f" wn.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; cat a
+--- stdout
+cat		7
+
+dog		6
+
+do		5
+
+kat		4
+
+bird	bird	+?
+
+ab		3
+
+aaab		1
+
+x	y	z
+
 ### apply_id_seq_to_nv_simple called from a result callback, and again
 ### from inside that search: each search goes on with all its results
 ### when the one it called ends (arc lists and vectorized states).
