@@ -2,7 +2,8 @@
 //
 // Input: a settings byte (bit 0 UTF-8 input, bit 1 a cascade of two
 // networks, bit 2 flags "k0" with the cascade, bit 3 a small id buffer,
-// bit 4 the flag network alone, bit 5 the networks compacted first),
+// bit 4 the flag network alone, bit 5 the networks compacted first, bit 6
+// the input read on the upper side),
 // then the word (its first 5 bytes, up to a zero byte: the networks are
 // ambiguous enough that results grow exponentially with the length).
 //
@@ -15,7 +16,8 @@
 // result holds EPSILON; the search over the packed copies gives the
 // results of the search in place, in the same order; the vectorized
 // networks (every state with an arc) give the same set of results as the
-// arc lists.
+// arc lists; input on the upper side gives the results of the lower side
+// of the inverted networks.
 #include <csetjmp>
 #include <cstdint>
 #include <set>
@@ -24,6 +26,7 @@
 
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "calculus/reverse.h"
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/core/compact_encoder.h"
@@ -84,10 +87,13 @@ NETWORK *Compacted(NETWORK *net) {
   return compacted;
 }
 
-std::set<Ids> Run(uint8_t settings, const std::string &word, bool vectorize) {
+// side: the side the input is read on; inverted: the networks turned over.
+std::set<Ids> Run(uint8_t settings, const std::string &word, bool vectorize, int side, bool inverted) {
   std::vector<NETWORK *> nets = {(settings & 0x10) && !(settings & 6) ? FlagNet() : CycleNet()};
   const bool cascade = (settings & 2) != 0;
   if (cascade) nets.push_back(compile_regex_string("[a:b | b:0 | ?]*"));
+  if (inverted)
+    for (NETWORK *net : nets) invert_fsm(net, 0);
   if (settings & 0x20)
     for (NETWORK *&net : nets) net = Compacted(net);
   LEXNETS = make_nv(static_cast<int32_t>(nets.size()));
@@ -104,6 +110,7 @@ std::set<Ids> Run(uint8_t settings, const std::string &word, bool vectorize) {
   LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) CHK_make_all_check_nets();
   if (vectorize) vectorize_all_networks();
+  set_lookup_input_side(side);  // check nets made for the lower side are made again
   make_range_map_for_every_net();
   LOOKUP_print_result_fn = Collect;
   make_id_vector_or_parse_table();
@@ -145,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fsm_context.in_encoding = fsm_context.out_encoding = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
   std::string word;
   for (size_t i = 1; i < size && word.size() < 5 && data[i] != 0; i++) word.push_back(static_cast<char>(data[i]));
-  const std::set<Ids> plain = Run(settings, word, false);
-  const std::set<Ids> vectorized = Run(settings, word, true);
+  const int side = (settings & 0x40) ? 0 : 1;
+  const std::set<Ids> plain = Run(settings, word, false, side, false);
+  const std::set<Ids> vectorized = Run(settings, word, true, side, false);
   if (!(settings & 8)) FUZZ_CHECK(plain == vectorized);
+  if (side == 0) FUZZ_CHECK(plain == Run(settings, word, false, 1, true));
   return 0;
 }
