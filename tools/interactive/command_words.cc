@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "core/internal/toolkit.h"
 #include "tools/interactive/command_table.h"
 
 namespace {
@@ -228,27 +229,35 @@ bool InGroup(int entry_class, int group) {
 
 }  // namespace
 
-// False only when the alternative cannot accept a text that begins with
-// byte c: its first character is a plain ASCII byte (or an escaped one)
-// other than c. A leading group or a non-ASCII character is never
-// excluded. Saves compiling the alternatives that cannot match.
-static bool MayBeginWith(const unsigned char *begin, const unsigned char *end, unsigned char c) {
-  if (begin >= end || c >= 0x80) return true;
-  unsigned char first = *begin;
-  if (first == '\\') {
-    if (begin + 1 >= end) return true;
-    first = begin[1];
-  } else if (first == '(' || first == '$') {
-    return true;
+// False only when the alternative cannot accept the text: the plain
+// ASCII characters the alternative begins with (escaped ones included, up
+// to its first blank, group, abbreviation mark or non-ASCII character) are
+// required, and the text does not begin with them. Saves compiling the
+// alternatives that cannot match.
+static bool MayAccept(const unsigned char *begin, const unsigned char *end, const char *text, size_t length) {
+  size_t at = 0;
+  for (const unsigned char *p = begin; p < end;) {
+    unsigned char c = *p;
+    if (c == ' ' || c == '(' || c == ')' || c == '$') return true;
+    if (c == '\\') {
+      if (p + 1 >= end) return true;
+      c = p[1];
+      p += 2;
+    } else {
+      p++;
+    }
+    if (c >= 0x80) return true;
+    if (at >= length || static_cast<unsigned char>(text[at]) != c) return false;
+    at++;
   }
-  return first >= 0x80 || first == c;
+  return true;
 }
 
 long iy_match_pattern(const char *pattern, const char *text, size_t length, int encoding) {
   Program program;
   long best = -1;
   ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
-    if (length > 0 && !MayBeginWith(begin, end, static_cast<unsigned char>(text[0]))) return true;
+    if (!MayAccept(begin, end, text, length)) return true;
     if (!CompileAlternative(begin, end, encoding, &program)) return true;
     long matched = Run(program, text, length);
     if (matched > best) best = matched;
@@ -267,11 +276,57 @@ int iy_pattern_well_formed_p(const char *pattern) {
   return ok ? 1 : 0;
 }
 
+namespace {
+
+// The bytes a text accepted by some alternative of a pattern may begin
+// with (every byte for an alternative that begins with a blank, a group,
+// an abbreviation mark or a non-ASCII character).
+struct FirstBytes {
+  uint64_t bits[4];
+  bool has(unsigned char c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
+};
+
+FirstBytes first_bytes_of(const char *pattern) {
+  FirstBytes set{};
+  ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
+    unsigned char c = begin < end ? *begin : ' ';
+    if (c == '\\' && begin + 1 < end) c = begin[1];
+    const bool any = begin == end || c == ' ' || c == '(' || c == ')' || c == '$' || c >= 0x80 ||
+                     (c == '\\' && begin + 1 == end);
+    for (int b = 0; b < 4; b++)
+      if (any) set.bits[b] = ~uint64_t{0};
+    if (!any) set.bits[c >> 6] |= uint64_t{1} << (c & 63);
+    return true;
+  });
+  return set;
+}
+
+// Per entry of the command table (which never changes), made on first
+// use: matching a line skips the entries its first byte rules out.
+const FirstBytes *entry_first_bytes(void) {
+  static vantle::PodArray<FirstBytes> table("IY_FIRST_BYTES");
+  if (table.empty()) {
+    int count = 0;
+    while (IY_COMMAND[count].name != nullptr) count++;
+    table.resize(static_cast<size_t>(count) + 1);
+    for (int i = 0; i < count; i++) table[static_cast<size_t>(i)] = first_bytes_of(IY_COMMAND[i].pattern);
+  }
+  return table.data();
+}
+
+}  // namespace
+
 int iy_match_entry(const char *text, size_t length, int group, int encoding, size_t *matched) {
   int found = -1;
   long best = 0;
+  if (length == 0) {
+    if (matched != nullptr) *matched = 0;
+    return -1;
+  }
+  const FirstBytes *first = entry_first_bytes();
+  const unsigned char c = static_cast<unsigned char>(text[0]);
   for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
-    if (!InGroup(IY_COMMAND[i].entry_class, group)) continue;
+    if (!first[i].has(c) || !InGroup(IY_COMMAND[i].entry_class, group)) continue;
     long n = iy_match_pattern(IY_COMMAND[i].pattern, text, length, encoding);
     if (n > best) {
       best = n;

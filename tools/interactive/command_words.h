@@ -10,10 +10,12 @@
 // pattern matches its UTF-8 bytes in a UTF-8 session and its ISO-8859-1
 // byte in either session.
 //
-// Nothing is cached: each call compiles, into small byte automata on the
-// stack, those alternatives of the group's patterns whose first character
-// can begin the text. Cost: linear in the patterns' size times the length
-// matched.
+// The only thing kept between calls is, per entry of the (constant) table,
+// the set of bytes its patterns may begin with, so that an entry the
+// text's first byte rules out is skipped. Each call compiles, into small
+// byte automata on the stack, those alternatives of the remaining patterns
+// whose leading plain characters begin the text. Cost: linear in the
+// patterns' size times the length matched.
 #ifndef VANTLE_TOOLS_INTERACTIVE_COMMAND_WORDS_H
 #define VANTLE_TOOLS_INTERACTIVE_COMMAND_WORDS_H
 

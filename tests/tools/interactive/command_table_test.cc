@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 #include "tools/interactive/command_table.h"
@@ -179,6 +180,40 @@ TEST(CommandWords, EdgeCasesSelectTheirEntries) {
       EXPECT_EQ(matched, c.matched);
     }
   }
+}
+
+// Entry selection skips entries by the first byte of the text: it chooses
+// what trying every pattern of the group chooses, for every prefix of every
+// name and abbreviation, in both sessions and in every group.
+TEST(CommandWords, SelectionAgreesWithTryingEveryPattern) {
+  auto in_group = [](int entry_class, int group) {
+    if (group == C) return entry_class >= IY_SYSTEM_COMMANDS && entry_class <= IY_OPERATION_COMMANDS;
+    return entry_class == (group == V ? IY_VARIABLE_CLASS : IY_HELP_TOPIC_CLASS);
+  };
+  std::vector<std::string> texts = {"(", "$", " apply", "\xE4", "\xC3\xA4", "?", "!x"};
+  for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
+    const std::string name = IY_COMMAND[i].name;
+    for (size_t n = 1; n <= name.size(); n++) texts.push_back(name.substr(0, n));
+    texts.push_back(name + " x");
+  }
+  for (const std::string &text : texts)
+    for (int group : {C, V, T})
+      for (int encoding : {CHAR_ENC_UTF_8, CHAR_ENC_ISO_8859_1}) {
+        int expected = -1;
+        long best = 0;
+        for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
+          if (!in_group(IY_COMMAND[i].entry_class, group)) continue;
+          const long n = iy_match_pattern(IY_COMMAND[i].pattern, text.data(), text.size(), encoding);
+          if (n > best) {
+            best = n;
+            expected = i;
+          }
+        }
+        size_t matched = 0;
+        ASSERT_EQ(iy_match_entry(text.data(), text.size(), group, encoding, &matched), expected)
+            << text << " group " << group << " encoding " << encoding;
+        EXPECT_EQ(matched, expected >= 0 ? static_cast<size_t>(best) : 0u) << text;
+      }
 }
 
 }  // namespace
