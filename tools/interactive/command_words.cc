@@ -1,5 +1,6 @@
 #include "tools/interactive/command_words.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -278,40 +279,62 @@ int iy_pattern_well_formed_p(const char *pattern) {
 
 namespace {
 
-// The bytes a text accepted by some alternative of a pattern may begin
-// with (every byte for an alternative that begins with a blank, a group,
-// an abbreviation mark or a non-ASCII character).
-struct FirstBytes {
-  uint64_t bits[4];
-  bool has(unsigned char c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
+// The command table split once into its patterns' alternatives (the table
+// never changes): each entry's alternatives are a run of `alternatives`,
+// with the bytes a text they accept may begin with (every byte for an
+// alternative that begins with a blank, a group, an abbreviation mark or a
+// non-ASCII character). Matching a line skips the entries its first byte
+// rules out and never scans a pattern for its alternatives.
+struct Alternative {
+  const unsigned char *begin;
+  const unsigned char *end;
+};
+struct EntryAlternatives {
+  uint64_t first_bytes[4];
+  uint32_t first;  // index of the entry's first alternative
+  uint32_t count;
+  bool may_begin_with(unsigned char c) const { return (first_bytes[c >> 6] >> (c & 63)) & 1; }
 };
 
-FirstBytes first_bytes_of(const char *pattern) {
-  FirstBytes set{};
-  ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
-    unsigned char c = begin < end ? *begin : ' ';
-    if (c == '\\' && begin + 1 < end) c = begin[1];
-    const bool any = begin == end || c == ' ' || c == '(' || c == ')' || c == '$' || c >= 0x80 ||
-                     (c == '\\' && begin + 1 == end);
-    for (int b = 0; b < 4; b++)
-      if (any) set.bits[b] = ~uint64_t{0};
-    if (!any) set.bits[c >> 6] |= uint64_t{1} << (c & 63);
-    return true;
-  });
-  return set;
+vantle::PodArray<Alternative> alternatives("IY_ALTERNATIVES");
+vantle::PodArray<EntryAlternatives> entry_alternatives("IY_ENTRY_ALTERNATIVES");
+// For each byte, the entries (in table order) that may begin with it: the
+// run [by_first_byte_start[b], by_first_byte_start[b + 1]) of by_first_byte.
+vantle::PodArray<uint32_t> by_first_byte("IY_ENTRIES_BY_BYTE");
+uint32_t by_first_byte_start[257];
+
+void add_first_byte(EntryAlternatives *entry, const unsigned char *begin, const unsigned char *end) {
+  unsigned char c = begin < end ? *begin : ' ';
+  if (c == '\\' && begin + 1 < end) c = begin[1];
+  const bool any = begin == end || c == ' ' || c == '(' || c == ')' || c == '$' || c >= 0x80 ||
+                   (c == '\\' && begin + 1 == end);
+  if (any)
+    for (uint64_t &bits : entry->first_bytes) bits = ~uint64_t{0};
+  else
+    entry->first_bytes[c >> 6] |= uint64_t{1} << (c & 63);
 }
 
-// Per entry of the command table (which never changes), made on first
-// use: matching a line skips the entries its first byte rules out.
-const FirstBytes *entry_first_bytes(void) {
-  static vantle::PodArray<FirstBytes> table("IY_FIRST_BYTES");
-  if (table.empty()) {
-    int count = 0;
-    while (IY_COMMAND[count].name != nullptr) count++;
-    table.resize(static_cast<size_t>(count) + 1);
-    for (int i = 0; i < count; i++) table[static_cast<size_t>(i)] = first_bytes_of(IY_COMMAND[i].pattern);
+const EntryAlternatives *split_table(void) {
+  if (!entry_alternatives.empty()) return entry_alternatives.data();
+  for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
+    EntryAlternatives entry{};
+    entry.first = static_cast<uint32_t>(alternatives.size());
+    ForEachAlternative(IY_COMMAND[i].pattern, [&](const unsigned char *begin, const unsigned char *end) {
+      alternatives.push({begin, end});
+      add_first_byte(&entry, begin, end);
+      return true;
+    });
+    entry.count = static_cast<uint32_t>(alternatives.size()) - entry.first;
+    entry_alternatives.push(entry);
   }
-  return table.data();
+  for (int b = 0; b < 256; b++) {
+    by_first_byte_start[b] = static_cast<uint32_t>(by_first_byte.size());
+    for (size_t i = 0; i < entry_alternatives.size(); i++)
+      if (entry_alternatives[i].may_begin_with(static_cast<unsigned char>(b))) by_first_byte.push(static_cast<uint32_t>(i));
+  }
+  by_first_byte_start[256] = static_cast<uint32_t>(by_first_byte.size());
+  entry_alternatives.push(EntryAlternatives{});
+  return entry_alternatives.data();
 }
 
 }  // namespace
@@ -323,11 +346,20 @@ int iy_match_entry(const char *text, size_t length, int group, int encoding, siz
     if (matched != nullptr) *matched = 0;
     return -1;
   }
-  const FirstBytes *first = entry_first_bytes();
+  const EntryAlternatives *entries = split_table();
   const unsigned char c = static_cast<unsigned char>(text[0]);
-  for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
-    if (!first[i].has(c) || !InGroup(IY_COMMAND[i].entry_class, group)) continue;
-    long n = iy_match_pattern(IY_COMMAND[i].pattern, text, length, encoding);
+  Program program;
+  for (uint32_t k = by_first_byte_start[c]; k < by_first_byte_start[c + 1]; k++) {
+    const int i = static_cast<int>(by_first_byte[k]);
+    const EntryAlternatives &entry = entries[i];
+    if (!InGroup(IY_COMMAND[i].entry_class, group)) continue;
+    long n = -1;
+    for (uint32_t a = entry.first; a < entry.first + entry.count; a++) {
+      const Alternative &alternative = alternatives[a];
+      if (!MayAccept(alternative.begin, alternative.end, text, length)) continue;
+      if (!CompileAlternative(alternative.begin, alternative.end, encoding, &program)) continue;
+      n = std::max(n, Run(program, text, length));
+    }
     if (n > best) {
       best = n;
       found = i;
