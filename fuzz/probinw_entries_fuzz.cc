@@ -13,9 +13,10 @@
 // then the input lines. Word-to-number takes the first strategy alone.
 //
 // The networks: A, an analyser with multi-character tags, flag diacritics,
-// ?:x and tags on arcs that read nothing; B, a transducer that lowers a
-// few capitals and copies every other symbol, OTHER too (one result a
-// word, so that results do not multiply along a word).
+// ?:x and tags on arcs that read nothing; B, a transducer that swaps the
+// case of a few letters and copies every other symbol, OTHER too (one
+// result a word on either side, so that results do not multiply along a
+// word).
 //
 // What makes the library end the process by design is not handed to it,
 // as an application would avoid it: a flag text with an unfinished or
@@ -66,7 +67,7 @@ bool WriteNetworkFiles() {
   static const char *const expressions[2] = {
       "[{cat} \"+Noun\":0 (\"+Pl\":s) | {ca} \"+Noun\":0 [t:0]^2 | \"@P.A.on@\" {q} \"@R.A.on@\" | \"@R.A.on@\" {r}"
       " | ?:x {y} | {ab}:{x} | {dög} \"+Verb\":0 \"+Past\":{ed}] ;",
-      "[a:A | c:C | t:T | [? - [A | C | T]]]* ;"};
+      "[a:A | A:a | c:C | C:c | t:T | T:t | [? - [a | A | c | C | t | T]]]* ;"};
   for (int i = 0; i < 2; i++) {
     char path[] = "/tmp/probinw_entries_XXXXXX";
     const int fd = mkstemp(path);
