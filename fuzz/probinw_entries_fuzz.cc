@@ -21,14 +21,14 @@
 // What makes the library end the process by design is not handed to it,
 // as an application would avoid it: a flag text with an unfinished or
 // over-long L or T separator, m without one of b, i, l, u after it, check
-// nets (k, K: A has flag diacritics), vectorizing (v) with generation, an
-// input buffer size (I) outside 1 to 4096; a pre-tagged line with an even
-// number of tokens; a word whose longest result might not fit the output
-// buffer (8 bytes per character and 64 more); with compose-apply, whose
+// nets (k, K: A has flag diacritics), an input buffer size (I) outside 1
+// to 4096; a pre-tagged line with an even number of tokens; a word whose
+// longest result might not fit the output buffer (8 bytes per character
+// and 64 more); with compose-apply, whose
 // results the writer refuses when they hold OTHER or EPSILON, a word with
-// an x on the lower side (?:x answers it with OTHER itself; the other
-// drivers resolve or mark it) and, with a parse table, a word with a 0
-// (parsed as EPSILON, which B's ? copies).
+// an x (compose-apply reads the lower side, where ?:x answers x with OTHER
+// itself; the other drivers resolve or mark it) and, with a parse table, a
+// word with a 0 (parsed as EPSILON, which B's ? copies).
 //
 // Checks: the library never ends the process; a converted word ends with
 // 0xffff inside the id buffer; the counters add up (compose-apply counts
@@ -90,7 +90,7 @@ bool WriteNetworkFiles() {
 // Whether the library reads the flag text without ending the process, the
 // way set_lookup_flags and the preparation read it: the L separator, then
 // the T separator, each blanked out, then m and the side after it.
-bool Admissible(std::string text, bool generation) {
+bool Admissible(std::string text) {
   for (char letter : {'L', 'T'}) {
     const size_t first = text.find(letter);
     if (first == std::string::npos) continue;
@@ -102,8 +102,7 @@ bool Admissible(std::string text, bool generation) {
     if (m + 1 >= text.size() || strchr("bilu", text[m + 1]) == nullptr) return false;
     text.replace(m, 2, 2, ' ');
   }
-  if (text.find_first_of("kK") != std::string::npos) return false;
-  return !(generation && text.find('v') != std::string::npos);
+  return text.find_first_of("kK") == std::string::npos;
 }
 
 // The number of tab- and line-feed-separated tokens of a line.
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
   const size_t line_feed = rest.find('\n');
   const std::string flags = rest.substr(0, line_feed).c_str();
-  if (flags.size() > kLongestFlags || !Admissible(flags, side == 0)) return 0;
+  if (flags.size() > kLongestFlags || !Admissible(flags)) return 0;
   const std::string lines = line_feed == std::string::npos ? std::string() : rest.substr(line_feed + 1);
 
   std::unique_ptr<char[]> flag_text = fuzz::CString(flags);
@@ -211,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       while (end < ID_SEQUENCE_LENGTH && LOOKUP_ID_SEQUENCE[end] != 0xffff) end++;
       FUZZ_CHECK(end < ID_SEQUENCE_LENGTH && end <= static_cast<long>(length));
       if (length > kLongestWord || 8 * static_cast<int64_t>(length) + 64 > buffer_size - 1) continue;
-      if (driver == 3 && ((side == 1 && memchr(line.get(), 'x', length) != nullptr) ||
+      if (driver == 3 && (memchr(line.get(), 'x', length) != nullptr ||
                           ((LOOKUP_FLAGS.flag_bits & PROBINW_FLAG_MULTICHAR) && memchr(line.get(), '0', length))))
         continue;
       const int64_t total = NUM_WORDS_TOTAL, not_found = NUM_WORDS_NOT_FOUND, found = Successes(strategies);
