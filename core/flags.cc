@@ -13,6 +13,7 @@
 #include "core/network.h"
 #include "core/string_buffer.h"
 #include "core/internal/work_stack.h"
+#include "core/internal/label_map_scope.h"
 
 static_assert(sizeof(FLAG_DIACR) == 12, "FLAG_DIACR layout");
 
@@ -80,7 +81,7 @@ void deliver_pieces(FILE *stream) {
 class NetworkLabelMap {
  public:
   explicit NetworkLabelMap(const NETWORK *net) : previous_(LABEL_MAP) { set_label_map(net->label_map); }
-  ~NetworkLabelMap() { LABEL_MAP = previous_; }
+  ~NetworkLabelMap() { vantle::make_label_map_current(previous_); }
   NetworkLabelMap(const NetworkLabelMap &) = delete;
   NetworkLabelMap &operator=(const NetworkLabelMap &) = delete;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/internal/label_map_scope.h"
 #include "core/internal/release.h"
 #include "core/char_class.h"
 #include "core/context.h"
@@ -19,6 +20,20 @@ constinit SYMBOL_MAP *DEFAULT_MAP = nullptr;
 constinit SYMBOL_MAP *ATTRIBUTE_MAP = nullptr;
 constinit SYMBOL_MAP *VALUE_MAP = nullptr;
 constinit int new_symbols_flag = 0;
+constinit uint32_t *current_lower_match = nullptr;
+constinit uint32_t *current_upper_match = nullptr;
+
+// The built-in ids as C data of the shared library, under the names that
+// C programs bind; C++ code keeps the constants of label_map.h.
+extern "C" VANTLE_API const uint32_t exported_epsilon_id __asm__("EPSILON") = EPSILON;
+extern "C" VANTLE_API const uint32_t exported_other_id __asm__("OTHER") = OTHER;
+extern "C" VANTLE_API const uint32_t exported_altchain_id __asm__("ALTCHAIN_SYMBOL") = ALTCHAIN_SYMBOL;
+
+void vantle::make_label_map_current(SYMBOL_MAP *map) {
+  LABEL_MAP = map;
+  current_lower_match = map != nullptr ? map->lower_match : nullptr;
+  current_upper_match = map != nullptr ? map->upper_match : nullptr;
+}
 
 namespace {
 
@@ -374,12 +389,12 @@ SYMBOL_MAP *make_symbol_map(const char *name, int capacity) {
 
 int set_label_map(SYMBOL_MAP *map) {
   if (map == nullptr) {
-    LABEL_MAP = DEFAULT_MAP;
+    vantle::make_label_map_current(DEFAULT_MAP);
     return 0;
   }
   for (SYMBOL_MAP *m = DEFAULT_MAP; m != nullptr; m = m->next) {
     if (m == map) {
-      LABEL_MAP = map;
+      vantle::make_label_map_current(map);
       return 0;
     }
   }
@@ -417,7 +432,7 @@ int init_builtin_labels(void) {
       "LC(",          "RC(",         "NLC(",       "NRC(",           "EndTag(",         "Lst(",
       "Exc(",         "Ins(",        "ExplodeMap(", "ImplodeMap("};
   SYMBOL_MAP *previous = LABEL_MAP;
-  LABEL_MAP = DEFAULT_MAP;
+  vantle::make_label_map_current(DEFAULT_MAP);
   int failed = 0;
   uint32_t id;
   for (const char *name : kSpecialsBefore) failed |= intern_special_symbol(name, &id) != 0;
@@ -435,7 +450,7 @@ int init_builtin_labels(void) {
   fsm_settings.verbose = verbose;
   failed |= define_delim_list() != 0;
   DEFAULT_MAP->builtin_count = DEFAULT_MAP->count;
-  LABEL_MAP = previous;
+  vantle::make_label_map_current(previous);
   return failed ? 1 : 0;
 }
 
@@ -697,7 +712,10 @@ uint32_t lower_id(uint32_t id) {
 
 void update_match_tables(void) {
   SYMBOL_MAP *map = LABEL_MAP;
-  if (map == nullptr || map->matched == map->count) return;
+  if (map == nullptr || map->matched == map->count) {
+    vantle::make_label_map_current(map);
+    return;
+  }
   if (map->match_capacity < map->count) {
     uint32_t capacity = map->match_capacity * 2;
     if (capacity < map->count) capacity = map->count;
@@ -713,6 +731,7 @@ void update_match_tables(void) {
     map->lower_match[id] = label->arity == 1 ? id : label->tuple->ids[1];
   }
   map->matched = map->count;
+  vantle::make_label_map_current(map);
 }
 
 int special_symbol_p(uint32_t id) {
@@ -868,7 +887,7 @@ void vantle::free_label_maps() {
       if (loose[j] == map) loose[j] = nullptr;
     free_map(map);
   }
-  LABEL_MAP = nullptr;
+  vantle::make_label_map_current(nullptr);
   DEFAULT_MAP = nullptr;
   ATTRIBUTE_MAP = nullptr;
   VALUE_MAP = nullptr;

@@ -163,6 +163,13 @@ VANTLE_API extern SYMBOL_MAP *LABEL_MAP;
 VANTLE_API extern SYMBOL_MAP *DEFAULT_MAP;
 VANTLE_API extern SYMBOL_MAP *ATTRIBUTE_MAP;
 VANTLE_API extern SYMBOL_MAP *VALUE_MAP;
+// The current map's lower_match and upper_match, null while no map is
+// current. C programs bind them as LOWER_MATCH and UPPER_MATCH (beside the
+// data EPSILON, OTHER and ALTCHAIN_SYMBOL, the ids above); the library
+// keeps them current when the tables grow, when another map becomes
+// current and when the maps are freed.
+VANTLE_API extern uint32_t *current_lower_match __asm__("LOWER_MATCH");
+VANTLE_API extern uint32_t *current_upper_match __asm__("UPPER_MATCH");
 
 // Maps.
 // A new empty map with room for capacity labels; it grows as needed. It is

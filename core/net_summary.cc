@@ -3,6 +3,7 @@
 #include "core/alph.h"
 #include "core/calculus_hooks.h"
 #include "core/context.h"
+#include "core/internal/label_map_scope.h"
 #include "core/internal/byte_size.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
@@ -39,7 +40,7 @@ class MapScope {
   explicit MapScope(const NETWORK *net) : previous_(LABEL_MAP) {
     if (net->label_map != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
   }
-  ~MapScope() { LABEL_MAP = previous_; }
+  ~MapScope() { vantle::make_label_map_current(previous_); }
   MapScope(const MapScope &) = delete;
   MapScope &operator=(const MapScope &) = delete;
 

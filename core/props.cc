@@ -12,6 +12,7 @@
 #include "core/network.h"
 #include "core/version.h"
 #include "core/internal/work_stack.h"
+#include "core/internal/label_map_scope.h"
 
 HASH_TABLE *prop_names = nullptr;
 FAT_STRING AUTHORS = nullptr;
@@ -458,7 +459,7 @@ void free_prop_list(NETWORK *net) {
     free_prop(node);
     node = next;
   }
-  LABEL_MAP = previous;
+  vantle::make_label_map_current(previous);
 }
 
 // ---------------------------------------------------------------------------

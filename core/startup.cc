@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "core/internal/label_map_scope.h"
 #include "core/internal/rc_reader.h"
 #include "core/internal/release.h"
 #include "core/label_map.h"
@@ -33,7 +34,7 @@ void init_core_memory(void) {
   if (DEFAULT_MAP == nullptr) {
     if (ATTRIBUTE_MAP == nullptr) init_flag_maps();
     DEFAULT_MAP = make_symbol_map("Default", 0x8000);
-    LABEL_MAP = DEFAULT_MAP;
+    vantle::make_label_map_current(DEFAULT_MAP);
     init_builtin_labels();
   }
   init_prop_names();

@@ -8,6 +8,10 @@
 
 namespace vantle {
 
+// Makes map current as it is (null too, no check): for a map saved from
+// LABEL_MAP. LOWER_MATCH and UPPER_MATCH follow it.
+void make_label_map_current(SYMBOL_MAP *map);
+
 // The switch goes through set_label_map: a network without a map makes
 // the Default map current; a map that is no longer in the list of maps
 // leaves the current map as it is, with set_label_map's warning "Cannot
@@ -18,7 +22,7 @@ class LabelMapScope {
   explicit LabelMapScope(const NETWORK *net) : previous_(LABEL_MAP) {
     if (net != nullptr && net->label_map != LABEL_MAP) set_label_map(net->label_map);
   }
-  ~LabelMapScope() { LABEL_MAP = previous_; }
+  ~LabelMapScope() { make_label_map_current(previous_); }
   LabelMapScope(const LabelMapScope &) = delete;
   LabelMapScope &operator=(const LabelMapScope &) = delete;
 

@@ -186,6 +186,21 @@ extern uint32_t LOOKUP_CHAR_TABLE;
 extern uint32_t LOOKUP_CHAR_VECT;
 extern uint32_t NORM_ID_SEQUENCE;
 
+/* Data of vantlew, which the library is linked against: the label ids
+ * EPSILON (0), OTHER (1) and ALTCHAIN_SYMBOL (2), and the current label
+ * map's match tables, id -> lower-side id and id -> upper-side id (null
+ * while no label map is current; they move when update_match_tables grows
+ * them or another label map becomes current, so read them anew). C++ code
+ * that includes the core's label map header has the ids as constants
+ * there. */
+#ifndef VANTLE_CORE_LABEL_MAP_H
+extern const uint32_t EPSILON;
+extern const uint32_t OTHER;
+extern const uint32_t ALTCHAIN_SYMBOL;
+extern uint32_t *LOWER_MATCH;
+extern uint32_t *UPPER_MATCH;
+#endif
+
 /* Functions. */
 void set_lookup_flags(int argc, char **argv);
 void alloc_symbol_table(long symbols, long chars);

@@ -91,7 +91,7 @@ long tokenize_line(char *line, char **tokens, const char *separators) {
   fputs("probinw_client: the application's tokenize_line was called\n", stderr);
   exit(3);
 }
-uint32_t EPSILON = 12345;
+const uint32_t EPSILON = 12345;
 
 static void (*print_label_fn)(uint32_t id, FILE *out, int escape);
 
