@@ -557,6 +557,22 @@ char *copy_text(const char *text) {
   return copy;
 }
 
+// "save ... FILE" or "load ... FILE": the file name and the end of the
+// command, then run (file).
+template <typename Run>
+int parse_file_command(bool save, Run run) {
+  int token = interface_lex();
+  if (token != (save ? TK_OUT_NAME : TK_IN_NAME)) return syntax_error(token);
+  char *file = copy_text(iy_file_name());
+  int code = 0;
+  if (parse_bare_end(&code)) {
+    run(file);
+    code = IY_PARSE_RAN;
+  }
+  vantle_free(file);
+  return code;
+}
+
 // The network a print or query command names: a defined name, a stack
 // position, or the top. Null (the command marked failed) when there is
 // none.
@@ -710,20 +726,12 @@ int parse_stack_command(void) {
   }
   if (is_command("save stack") || is_command("load stack")) {
     const bool save = is_command("save stack");
-    int token = interface_lex();
-    if (token != (save ? TK_OUT_NAME : TK_IN_NAME)) return syntax_error(token);
-    char *file = copy_text(iy_file_name());
-    if (!parse_bare_end(&code)) {
-      vantle_free(file);
-      return code;
-    }
-    if (save) {
-      iy_save_stack(nullptr, file);
-    } else {
-      iy_load_stack(file, 0);
-    }
-    vantle_free(file);
-    return IY_PARSE_RAN;
+    return parse_file_command(save, [save](const char *file) {
+      if (save)
+        iy_save_stack(nullptr, file);
+      else
+        iy_load_stack(file, 0);
+    });
   }
   if (!parse_bare_end(&code)) return code;
   if (is_command("clear stack")) iy_clear_stack();
@@ -1423,20 +1431,7 @@ int parse_definition_command(FSM_CONTEXT *context) {
   if (is_command("alias")) return parse_alias();
   if (is_command("save defined") || is_command("load defined")) {
     const bool save = is_command("save defined");
-    int token = interface_lex();
-    if (token != (save ? TK_OUT_NAME : TK_IN_NAME)) return syntax_error(token);
-    char *file = copy_text(iy_file_name());
-    if (!parse_bare_end(&code)) {
-      vantle_free(file);
-      return code;
-    }
-    if (save) {
-      iy_save_defined(file);
-    } else {
-      iy_load_defined(file);
-    }
-    vantle_free(file);
-    return IY_PARSE_RAN;
+    return parse_file_command(save, [save](const char *file) { save ? iy_save_defined(file) : iy_load_defined(file); });
   }
   return -1;
 }

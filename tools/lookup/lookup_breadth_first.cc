@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/alph.h"
@@ -97,17 +96,6 @@ bool flag_symbol_p(uint32_t id) {
 // Not EPSILON, *ALTCHAIN*, OTHER or a flag diacritic.
 bool ordinary_p(uint32_t id) {
   return id != EPSILON && id != ALTCHAIN_SYMBOL && id != OTHER && !flag_symbol_p(id);
-}
-
-[[noreturn]] void fatal(const char *text) {
-  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
-  fflush(stdout);
-  fputs(text, stderr);
-  fflush(stderr);
-  const LOOKUP_EXIT_FN hook = set_lookup_exit_hook(nullptr);
-  set_lookup_exit_hook(hook);
-  if (hook != nullptr) hook(1);
-  exit(1);
 }
 
 bool comments(void) { return (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) != 0; }
@@ -628,17 +616,6 @@ void write_alt_alg_results(LK_CONFIG *list) {
   }
 }
 
-void write_not_found(void) {
-  NUM_WORDS_NOT_FOUND += 1;
-  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
-  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-  const size_t length = strlen(word);
-  fwrite_unlocked(word, 1, length, out);
-  putc_unlocked('\t', out);
-  fwrite_unlocked(word, 1, length, out);
-  fwrite_unlocked("\t+?\n", 1, 4, out);
-}
-
 // ---------------------------------------------------------------------------
 // Set-up.
 
@@ -828,7 +805,7 @@ bool match_other_between_nets(uint32_t x, int32_t d, uint32_t l, uint32_t h, uin
   if (control.lower_sigma == nullptr) {
     char text[80];
     snprintf(text, sizeof text, "*** Mustn't happen. No sigma_this=%lld.\n", 0LL);
-    fatal(text);
+    lookup_fatal(text);
   }
   if (x == OTHER) {
     if (h == OTHER && *g != OTHER) return true;
@@ -969,9 +946,9 @@ int apply_input_seq_to_nv_oskrin(NV *strategy) {
 
 void lookup_input_and_write_result_oskrin(void) {
   if (STRATEGIES == nullptr || STRATEGIES->len < 1) {
-    if (!comments()) fatal("*** No STRATEGIES given. Exit Lookup in panic!\n");
+    if (!comments()) lookup_fatal("*** No STRATEGIES given. Exit Lookup in panic!\n");
     fputs("** No STRATEGIES given. Quit Lookup\n", stderr);
-    write_not_found();
+    lookup_write_not_found();
     NUM_WORDS_TOTAL += 1;
     return;
   }
@@ -984,7 +961,7 @@ void lookup_input_and_write_result_oskrin(void) {
       found = true;
     }
   }
-  if (!found) write_not_found();
+  if (!found) lookup_write_not_found();
   NUM_WORDS_TOTAL += 1;
   // Everything of the word goes at once; the blocks stay for the next.
   reset_heap(LK_CONFIG_HEAP);

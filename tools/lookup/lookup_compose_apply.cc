@@ -12,6 +12,7 @@
 #include "core/internal/toolkit.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
 namespace {
@@ -30,17 +31,6 @@ void obeying_flags(F run) {
   fsm_settings.obey_flags = 1;
   run();
   fsm_settings.obey_flags = saved;
-}
-
-[[maybe_unused]] void write_not_found(void) {
-  NUM_WORDS_NOT_FOUND += 1;
-  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
-  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-  const size_t length = strlen(word);
-  fwrite_unlocked(word, 1, length, out);
-  putc_unlocked('\t', out);
-  fwrite_unlocked(word, 1, length, out);
-  fwrite_unlocked("\t+?\n", 1, 4, out);
 }
 
 // Results are text (a result network is not made by this algorithm),
@@ -132,7 +122,7 @@ void lookup_input_and_write_result_compose_apply(void) {
   // and leaves the corpus size to its application.
   (void)found;
 #else
-  if (!found) write_not_found();
+  if (!found) lookup_write_not_found();
   NUM_WORDS_TOTAL += 1;
 #endif
 }

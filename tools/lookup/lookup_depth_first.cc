@@ -20,6 +20,7 @@
 // previous word is restored when the frame goes, so nothing is cleared per
 // word. Flag registers are restored when a frame entered through a flag arc
 // goes, and at once when the flag's action fails.
+#include <cstdlib>
 #include <cstring>
 
 #include "calculus/determinize.h"
@@ -462,6 +463,29 @@ void lookup_warn_cut(void) {
                  LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "");
 }
 
+// "%s\t%s\t+?\n" with the word twice, without a format to parse.
+void lookup_write_not_found(void) {
+  NUM_WORDS_NOT_FOUND += 1;
+  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
+  const size_t length = strlen(word);
+  fwrite_unlocked(word, 1, length, out);
+  putc_unlocked('\t', out);
+  fwrite_unlocked(word, 1, length, out);
+  fwrite_unlocked("\t+?\n", 1, 4, out);
+}
+
+[[noreturn]] void lookup_fatal(const char *text) {
+  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
+  fflush(stdout);
+  fputs(text, stderr);
+  fflush(stderr);
+  const LOOKUP_EXIT_FN hook = set_lookup_exit_hook(nullptr);
+  set_lookup_exit_hook(hook);
+  if (hook != nullptr) hook(1);
+  exit(1);
+}
+
 void lookup_flags_with_check_nets(void) {
   error_message("Sorry, but in the current implementation,\nflag diacritics and check nets cannot be used together.");
 }
@@ -539,15 +563,7 @@ void lookup_input_and_write_result_quarrin(void) {
   in_driver = false;
   NUM_WORDS_TOTAL += 1;
   if (result == nullptr) {
-    NUM_WORDS_NOT_FOUND += 1;
-    const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-    // "%s\t%s\t+?\n" with the word twice, without a format to parse.
-    FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
-    const size_t length = strlen(word);
-    fwrite_unlocked(word, 1, length, out);
-    putc_unlocked('\t', out);
-    fwrite_unlocked(word, 1, length, out);
-    fwrite_unlocked("\t+?\n", 1, 4, out);
+    lookup_write_not_found();
     return;
   }
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) {

@@ -59,6 +59,12 @@ void extend_label_tables(void);
 // The shared steps of both searches.
 void lookup_warn_cut(void);
 [[noreturn]] void lookup_flags_with_check_nets(void);
+// The not-found line of LOOKUP_INPUT_WORD ("word\tword\t+?"), counted in
+// NUM_WORDS_NOT_FOUND.
+void lookup_write_not_found(void);
+// Flushes the output, writes text on standard error and ends the process
+// through the exit hook with status 1.
+[[noreturn]] void lookup_fatal(const char *text);
 
 // The packed copies of prepared networks (lookup_packed.cc). A packed copy
 // is a read-only image of a network's states and arcs in one array, made

@@ -1,45 +1,20 @@
 // The word-to-number algorithm (-a 3): the numbers of the paths of the
 // first strategy's network whose input side spells the word.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"
+#include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
-
-namespace {
-
-[[noreturn]] void panic(const char *text) {
-  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
-  fflush(stdout);
-  fputs(text, stderr);
-  fflush(stderr);
-  const LOOKUP_EXIT_FN hook = set_lookup_exit_hook(nullptr);
-  set_lookup_exit_hook(hook);
-  if (hook != nullptr) hook(1);
-  exit(1);
-}
-
-void write_not_found(void) {
-  NUM_WORDS_NOT_FOUND += 1;
-  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
-  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-  const size_t length = strlen(word);
-  fwrite_unlocked(word, 1, length, out);
-  putc_unlocked('\t', out);
-  fwrite_unlocked(word, 1, length, out);
-  fwrite_unlocked("\t+?\n", 1, 4, out);
-}
-
-}  // namespace
 
 void lookup_input_and_write_result_word_to_number(void) {
   if (STRATEGIES == nullptr || STRATEGIES->len < 1) {
-    if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS)) panic("*** No STRATEGIES given. Exit Lookup in panic!\n");
+    if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS))
+      lookup_fatal("*** No STRATEGIES given. Exit Lookup in panic!\n");
     fputs("** No STRATEGIES given. Quit Lookup\n", stderr);
-    write_not_found();
+    lookup_write_not_found();
     NUM_WORDS_TOTAL += 1;
     return;
   }
@@ -65,9 +40,9 @@ void lookup_input_and_write_result_word_to_number(void) {
     }
     if (SUCCESS_COUNT != nullptr) SUCCESS_COUNT[0] += 1;
   } else {
-    write_not_found();
+    lookup_write_not_found();
   }
   NUM_WORDS_TOTAL += 1;
   if (STRATEGIES->len > 1)
-    panic("*** for STRATEGIES not yet implemented - only for a single fst. Exit Lookup in panic!\n");
+    lookup_fatal("*** for STRATEGIES not yet implemented - only for a single fst. Exit Lookup in panic!\n");
 }
