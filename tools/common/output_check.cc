@@ -1,0 +1,48 @@
+// Checks on the programs' text outputs.
+#include "tools/common/output_check.h"
+
+#include <errno.h>
+#include <string.h>
+
+namespace {
+char message_buffer[512];
+}  // namespace
+
+bool output_written_cleanly(FILE *stream) {
+  if (stream == nullptr) return true;
+  errno = 0;
+  if (fflush(stream) != 0) return false;
+  if (ferror(stream)) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+bool close_output_checked(FILE *stream, bool is_pipe) {
+  if (stream == nullptr) return true;
+  bool clean = output_written_cleanly(stream);
+  int saved = errno;
+  if (is_pipe) {
+    if (pclose(stream) == -1 && clean) return false;
+  } else if (fclose(stream) != 0 && clean) {
+    return false;
+  }
+  if (!clean) errno = saved;
+  return clean;
+}
+
+const char *write_error_message(const char *name, int error_number) {
+  if (error_number != 0)
+    snprintf(message_buffer, sizeof message_buffer, "Write error on '%s': %s.", name, strerror(error_number));
+  else
+    snprintf(message_buffer, sizeof message_buffer, "Write error on '%s'.", name);
+  return message_buffer;
+}
+
+int finish_standard_output(int status) {
+  if (output_written_cleanly(stdout)) return status;
+  fprintf(stderr, "%s\n", write_error_message("standard output", errno));
+  fflush(stderr);
+  return 1;
+}

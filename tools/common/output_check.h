@@ -1,0 +1,35 @@
+// Checks on what the programs write. A text output (a "> file", a pipe,
+// standard output) that loses what was written to it must not pass as
+// success: the write, flush and close results are tested, the failure is
+// reported with a message, the command fails and the program ends with
+// status 1.
+//
+// None of these functions allocates; the message buffer is static and the
+// next call overwrites it.
+#ifndef VANTLE_TOOLS_COMMON_OUTPUT_CHECK_H
+#define VANTLE_TOOLS_COMMON_OUTPUT_CHECK_H
+
+#include <stdio.h>
+
+// Flushes the stream and tests its error indicator: true when everything
+// written to it so far has reached it. A null stream is clean. errno tells
+// the cause of a failure.
+bool output_written_cleanly(FILE *stream);
+
+// Flushes and closes a stream the program opened for writing (a file or a
+// pipe opened with popen when `is_pipe`): true when every write, the flush
+// and the close succeeded. The stream is closed in every case. A pipe whose
+// command ended with a nonzero status is not a write error.
+bool close_output_checked(FILE *stream, bool is_pipe);
+
+// The message for a failed output named `name` ("standard output", a file
+// name), with the cause from `error_number` when it is nonzero:
+// "Write error on 'NAME': No space left on device." Static buffer.
+const char *write_error_message(const char *name, int error_number);
+
+// At the end of a program: flushes standard output and, when anything
+// written to it was lost, writes the message to standard error and returns
+// 1; otherwise returns `status` unchanged.
+int finish_standard_output(int status);
+
+#endif
