@@ -263,9 +263,63 @@ NETWORK *remove_brackets(NETWORK *net, int32_t n) {
   return min_fsm(net, 0);
 }
 
+namespace {
+
+// Whether every string of the center is a single pair: a bracket pair
+// then encloses each occurrence whole, and pieces cannot split one.
+bool single_pair_center_p(const NETWORK *center) {
+  const STATE *start = center->start;
+  if (start == nullptr || final_state_p(start)) return false;
+  for (const ARC *arc = start->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == EPSILON || !final_state_p(arc->destination) || arc->destination->arcs != nullptr)
+      return false;
+  return true;
+}
+
+// x, the marker, y, the marker, z (all consumed), minimized: one
+// occurrence of y marked at both ends. The marker joins every sigma first,
+// so that no OTHER arc stands for it.
+NETWORK *marked_occurrence(NETWORK *x, NETWORK *y, NETWORK *z, uint32_t marker) {
+  NV *nv = make_nv(0);
+  for (NETWORK *net : {x, label_fsm(marker), y, label_fsm(marker), z}) {
+    net->sigma = sigma_add_to(marker, sigma(net));
+    nv_push_back(nv, net);
+  }
+  NETWORK *result = concat_fsm(nv, 0, 1);
+  free_nv_only(nv);
+  return min_fsm(result, 0);
+}
+
+// Every occurrence of a center of any length stands in at least one
+// context. An occurrence is marked at both ends; the marked strings whose
+// occurrence stands in no context, with the markers removed, are the
+// strings to forbid. Marking one occurrence at a time keeps overlapping
+// occurrences, and those with the markers inside, apart.
+NETWORK *restrict_occurrences_to_contexts(SUBRULE *subrule, int32_t n) {
+  ensure_brackets(1);
+  const uint32_t marker = left_brackets[0];
+  NETWORK *center = subrule->center->net;
+  NV *licensed = make_nv(0);
+  int32_t k = 0;
+  for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next, k++) {
+    printf(" %d", n - k);
+    fflush(stdout);
+    nv_push_back(licensed, marked_occurrence(copy_fsm(context->left->net), copy_fsm(center),
+                                             copy_fsm(context->right->net), marker));
+  }
+  NETWORK *occurrences = marked_occurrence(lab_star_fsm(0), copy_fsm(center), lab_star_fsm(0), marker);
+  NETWORK *in_context = licensed->len > 0 ? union_fsm(licensed, 0, 1) : null_fsm();
+  free_nv_only(licensed);
+  NETWORK *unlicensed = minus_fsm(occurrences, in_context, 0, 0, 1);
+  return complement_in(remove_brackets(unlicensed, 1), 0);
+}
+
+}  // namespace
+
 NETWORK *restrict_to_alt_contexts(void) {
   SUBRULE *subrule = current_subrule;
   const int32_t n = context_count(subrule->contexts);
+  if (!single_pair_center_p(subrule->center->net)) return restrict_occurrences_to_contexts(subrule, n);
   ensure_brackets(n);
   NV *all = make_nv(0);
   NV *pieces = make_nv(0);

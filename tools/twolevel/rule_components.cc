@@ -16,6 +16,7 @@
 #include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/char_class.h"
+#include "core/copy.h"
 #include "core/memory.h"
 #include "core/errors.h"
 #include "core/lab_vector.h"
@@ -129,19 +130,37 @@ void center_symbol_alternatives(uint32_t symbol, ALPH *center_sigma) {
   }
 }
 
+namespace {
+
+// The lexical side of a copy of the center: every arc takes its upper
+// symbol, and an insertion stays as an EPSILON arc, the place where another
+// insertion pair may stand instead.
+NETWORK *lexical_side_keeping_insertions(NETWORK *center) {
+  NETWORK *upper = copy_fsm(center);
+  for (STATE *state = upper->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) relabel_arc(upper, state, arc, upper_id(arc_label(arc)));
+  ALPH *symbols = make_alph(ALPH_BINARY_FORM, 0);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(center));
+  for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
+    symbols = sigma_add_to(upper_id(label), symbols);
+  free_alph(upper->sigma);
+  upper->sigma = symbols;
+  update_label_alphabet(upper);
+  return upper;
+}
+
+}  // namespace
+
 NETWORK *center_alternatives(void) {
   NETWORK *center = current_subrule->center->net;
-  NETWORK *upper = oneside_fsm(1, center, 0, 0);
-  ALPH *symbols = copy_alphabet(upper->labels != nullptr ? upper->labels : center->labels);
-  if (upper->labels == nullptr) {
-    free_alph(symbols);
-    symbols = make_alph(ALPH_LABEL_FORM, 0);
-  }
-  symbols = binary_to_label(symbols);
-  if (!(upper->flags & NET_EPSILON_FREE) && !sigma_member(symbols, EPSILON)) symbols = sigma_add_to(EPSILON, symbols);
+  NETWORK *upper = lexical_side_keeping_insertions(center);
+  ALPH *symbols = binary_to_label(copy_alphabet(upper->labels));
+  // An alphabet never lists EPSILON: the insertions come last, by hand.
+  const bool insertions = !(upper->flags & NET_EPSILON_FREE);
   ALPH *center_sigma = center->labels;
-  for (int32_t i = 0; i < symbols->len; i++) {
-    const uint32_t symbol = symbols->items[i];
+  for (int32_t i = 0; i < symbols->len + (insertions ? 1 : 0); i++) {
+    const uint32_t symbol = i < symbols->len ? symbols->items[i] : EPSILON;
     empty_label_vector();
     center_symbol_alternatives(symbol, center_sigma);
     if (symbol == OTHER || symbol == EPSILON) add_label_vector(symbol);
@@ -231,8 +250,24 @@ bool holds_other(const ALPH_VECTOR *partition) {
   return false;
 }
 
+// A feasible pair in a component's sigma that no arc carries is refused
+// there, unlike the pairs OTHER stands for: it joins the label alphabet,
+// so that the classes tell it from OTHER (a context anchored by .#. keeps
+// the x of \x or [? - x] on no arc).
+void list_refused_pairs(NETWORK *net) {
+  ALPH *labels = binary_to_label(net->labels != nullptr ? net->labels : update_label_alphabet(net));
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
+    if (label != OTHER && sigma_member(feasible_pairs, label)) labels = sigma_add_to(label, labels);
+  net->labels = labels;
+}
+
 void push_component(NV *nets, NETWORK *net) {
-  if (net != nullptr) nv_push_back(nets, min_fsm(net, 0));
+  if (net == nullptr) return;
+  net = min_fsm(net, 0);
+  list_refused_pairs(net);
+  nv_push_back(nets, net);
 }
 
 void push_contexts(NV *nets, CONTEXT *contexts) {
@@ -317,10 +352,24 @@ void compact_components(void) {
   }
   ALPH_VECTOR *partition = partition_of_networks(nets);
   if (!holds_other(partition)) {
-    ALPH *other = make_alph(ALPH_LABEL_FORM, 0);
-    other = sigma_add_to(OTHER, other);
-    partition->alphs[partition->len++] = other;
-    sort_classes(partition);
+    // The pairs no component names travel as OTHER where OTHER is
+    // feasible. With a closed sigma it is not (an unknown pair has no
+    // arc): those feasible pairs then make a class of their own.
+    ALPH *rest = make_alph(ALPH_LABEL_FORM, 0);
+    if (sigma_member(feasible_pairs, OTHER)) {
+      rest = sigma_add_to(OTHER, rest);
+    } else {
+      ALPH_ITERATOR it;
+      start_alph_iterator(&it, feasible_pairs);
+      for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
+        if (class_representative(partition, label) == NO_LABEL) rest = sigma_add_to(label, rest);
+    }
+    if (rest->len > 0) {
+      partition->alphs[partition->len++] = rest;
+      sort_classes(partition);
+    } else {
+      free_alph(rest);
+    }
   }
   ALPH *members = make_alph(ALPH_BINARY_FORM, 0);
   ALPH *representatives = make_alph(ALPH_BINARY_FORM, 0);

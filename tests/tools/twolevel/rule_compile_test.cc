@@ -71,6 +71,13 @@ TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
       {"\"r\" a:b => _ .#. ;", {"c a:b", "a:b"}, {"a:b c"}},
       {"\"r\" a:b <= .#. _ ;", {"a:b c", "c a"}, {"a", "a c"}},
       {"\"r\" a:b => ? _ ;", {"c a:b", "a a:b"}, {"a:b"}},
+      // A center of two pairs with several contexts: each occurrence
+      // stands in one of them, also one that overlaps another.
+      {"\"r\" a:b a:b => c _ ; b _ ;",
+       {"c a:b a:b", "b a:b a:b", "a:b", "c a:b a:b b a:b a:b", "a:b c a:b"},
+       {"a:b a:b", "a a:b a:b", "c a:b a:b a:b", "c a:b a:b a a:b a:b"}},
+      {"\"r\" a:b c => b _ ; .#. _ ; _ c ;", {"a:b c", "b a:b c", "a a:b c c"}, {"a a:b c", "c a:b c b"}},
+      {"\"r\" a:b a:b /<= c _ ; b _ ;", {"a:b a:b", "a a:b a:b", "c a:b"}, {"c a:b a:b", "a b a:b a:b"}},
     });
   }
   closed_sigma_switch = 0;
@@ -87,6 +94,50 @@ TEST_F(RuleCompileTest, InsertionCentersAtEmptyContextSides) {
   Check("a b 0:e 0:i", {
       {"\"r\" 0:e <= _ b ;", {"0:e b", "a 0:e b"}, {"b", "0:i b"}},
   });
+  // The other insertion pair is an alternative: it may not stand for the
+  // center in its context.
+  Check("a d 0:c 0:a", {
+      {"\"r\" 0:c <= d _ a ;", {"d 0:c a", "a 0:a d", "d 0:c 0:a a"}, {"d a", "d 0:a a"}},
+      {"\"r\" 0:c <=> d _ a ;", {"d 0:c a", "a 0:a d"}, {"d 0:a a", "a 0:c d"}},
+      {"\"r\" 0:c <= _ a ;", {"0:c a", "d 0:c a"}, {"0:a a", "d 0:a a", "a"}},
+      {"\"r\" 0:c <= d _ ;", {"d 0:c", "d 0:c a"}, {"d 0:a", "d 0:a a", "d"}},
+  });
+}
+
+TEST_F(RuleCompileTest, TermComplementsBesideTheBoundary) {
+  // \k and [? - k] never match k, also where .#. leaves k on no arc of
+  // the context.
+  for (int closed : {0, 1}) {
+    SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
+    closed_sigma_switch = closed;
+    Check("c e k e:c e:k", {
+        {"\"r\" e:c <= c _ \\k .#. ;", {"c e k", "c e:c c", "k e c"}, {"c e c", "c e:k e"}},
+        {"\"r\" e:c <= c _ [? - k] .#. ;", {"c e k", "c e:c c"}, {"c e c"}},
+        {"\"r\" e:c <= .#. \\k _ ;", {"k e", "k e c", "c e:c"}, {"c e", "e e k"}},
+        {"\"r\" e:c <= .#. [? - k] _ c ;", {"k e c", "c e k"}, {"c e c"}},
+        {"\"r\" e:c => c _ \\k .#. ;", {"c e:c c", "c e k"}, {"c e:c k", "c e:c"}},
+        {"\"r\" e:c => .#. \\k _ ;", {"c e:c", "e e:c k"}, {"k e:c", "e:c"}},
+        {"\"r\" e:c /<= .#. \\k _ ;", {"k e:c", "e:c"}, {"c e:c"}},
+        {"\"r\" e:c /<= _ \\k .#. ;", {"e:c k", "e:c"}, {"e:c c", "k e:c e"}},
+    });
+  }
+  closed_sigma_switch = 0;
+}
+
+TEST_F(RuleCompileTest, AClosedSigmaRefusesUnknownPairs) {
+  // With a closed sigma the transducer has no OTHER arc: an unknown pair
+  // such as z is refused. With an open sigma it travels as OTHER.
+  closed_sigma_switch = 1;
+  Check("a x:y", {{"\"r\" x:y => a _ ;", {"a x:y", "a", "a x:y a x:y"}, {"z", "a z", "x:y", "a z x:y"}}});
+  EXPECT_EQ(rule_list->net->num_states, 2);
+  EXPECT_FALSE(sigma_member(rule_list->net->sigma, OTHER));
+  testing::internal::CaptureStdout();
+  print_eqv_partition(rule_list->partition, stdout, 78, 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "((a) (x:y))\n");
+  // Feasible pairs that no component names share a class of their own.
+  Check("a b c x:y", {{"\"r\" x:y /<= .#. _ .#. ;", {"a", "b c", "x:y a"}, {"x:y", "z"}}});
+  closed_sigma_switch = 0;
+  Check("a x:y", {{"\"r\" x:y => a _ ;", {"z", "a z", "a x:y z"}, {"x:y", "z x:y"}}});
 }
 
 TEST_F(RuleCompileTest, DiacriticsAreIgnoredInContextsUnlessAttended) {

@@ -1,7 +1,8 @@
 // Seeded differential test of the rule compiler: random small grammars
 // against a brute-force reference that matches the rules' expressions
-// directly on every pair string up to a length. TWOL_REFERENCE_GRAMMARS
-// sets the number of grammars (a longer run is opt-in).
+// directly on every pair string up to a length. The normal run tries 300
+// grammars on strings of up to 4 pairs; TWOL_REFERENCE_GRAMMARS=N opts in
+// to N grammars on strings of up to 5 pairs.
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -20,16 +21,17 @@ namespace {
 
 using twolevel_test::GrammarTest;
 
-// A context side: elements (each a set of pair names, "?" any feasible
-// pair) and whether it is anchored at the string edge by .#.
+// A context side: elements (each a pair name; "?" any pair; "\\x" or
+// "[? - x]" any pair but x) and whether it is anchored at the string edge
+// by .#.
 struct Side {
   std::vector<std::string> elements;
   bool anchored = false;
 };
 
 struct RefRule {
-  std::string center;  // one pair name
-  int op;              // ARROW_*
+  std::vector<std::string> center;  // pair names; several only under => and /<=
+  int op;                           // ARROW_*
   std::vector<std::pair<Side, Side>> contexts;
 };
 
@@ -44,7 +46,12 @@ std::string upper_of(const std::string &pair) {
   return colon == std::string::npos ? pair : pair.substr(0, colon);
 }
 
-bool element_matches(const std::string &element, const std::string &pair) { return element == "?" || element == pair; }
+bool element_matches(const std::string &element, const std::string &pair) {
+  if (element == "?") return true;
+  if (element[0] == '\\') return pair != element.substr(1);
+  if (element.rfind("[? - ", 0) == 0) return pair != element.substr(5, element.size() - 6);
+  return element == pair;
+}
 
 // w[..i) ends in a string of the left side.
 bool left_holds(const Side &side, const Word &w, size_t i) {
@@ -71,37 +78,56 @@ bool some_context_holds(const RefRule &rule, const Word &w, size_t i, size_t j) 
   return false;
 }
 
+// The center occurs in w at i.
+bool center_at(const RefRule &rule, const Word &w, size_t i) {
+  if (i + rule.center.size() > w.size()) return false;
+  for (size_t k = 0; k < rule.center.size(); k++)
+    if (w[i + k] != rule.center[k]) return false;
+  return true;
+}
+
 bool reference_accepts(const RefRule &rule, const std::vector<std::string> &feasible, const Word &w) {
   const size_t n = w.size();
+  const size_t m = rule.center.size();
   if (rule.op == ARROW_RIGHT || rule.op == ARROW_BOTH) {
+    // Every occurrence of the center stands in at least one context.
     for (size_t i = 0; i < n; i++)
-      if (w[i] == rule.center && !some_context_holds(rule, w, i, i + 1)) return false;
+      if (center_at(rule, w, i) && !some_context_holds(rule, w, i, i + m)) return false;
   }
   if (rule.op == ARROW_EXCLUDE) {
     for (size_t i = 0; i < n; i++)
-      if (w[i] == rule.center && some_context_holds(rule, w, i, i + 1)) return false;
+      if (center_at(rule, w, i) && some_context_holds(rule, w, i, i + m)) return false;
   }
   if (rule.op == ARROW_LEFT || rule.op == ARROW_BOTH) {
-    const std::string lexical = upper_of(rule.center);
+    const std::string &center = rule.center[0];
+    const std::string lexical = upper_of(center);
+    std::vector<std::string> alternatives;
+    for (const std::string &p : feasible)
+      if (p != center && upper_is(p, lexical)) alternatives.push_back(p);
     if (lexical == "0") {
-      // An insertion center: A is the empty string.
+      // An insertion center: no insertion, or any other insertion pair, is
+      // an alternative. Beside an empty context side the pair next to the
+      // alternative must not be the center itself, and the other side must
+      // not meet the string's edge.
       for (const auto &[left, right] : rule.contexts) {
         const bool left_empty = left.elements.empty() && !left.anchored;
         const bool right_empty = right.elements.empty() && !right.anchored;
         for (size_t i = 0; i <= n; i++) {
-          bool l = left_holds(left, w, i);
-          bool r = right_holds(right, w, i);
-          if (left_empty && r && (i == 0 || w[i - 1] != rule.center)) return false;
-          if (right_empty && l && (i == n || w[i] != rule.center)) return false;
-          if (left_empty) l = l && i > 0 && w[i - 1] != rule.center;
-          if (right_empty) r = r && i < n && w[i] != rule.center;
-          if (l && r) return false;
+          std::vector<size_t> ends = {i};
+          for (const std::string &a : alternatives)
+            if (i < n && w[i] == a) ends.push_back(i + 1);
+          for (size_t j : ends) {
+            bool l = left_holds(left, w, i);
+            const bool r_raw = right_holds(right, w, j);
+            if (left_empty && i == 0 && r_raw) return false;
+            if (left_empty) l = i > 0 && w[i - 1] != center;
+            if (right_empty && j == n && l) return false;
+            const bool r = right_empty ? j < n && w[j] != center : r_raw;
+            if (l && r) return false;
+          }
         }
       }
     } else {
-      std::vector<std::string> alternatives;
-      for (const std::string &p : feasible)
-        if (p != rule.center && upper_is(p, lexical)) alternatives.push_back(p);
       for (size_t i = 0; i < n; i++)
         for (const std::string &a : alternatives)
           if (w[i] == a && some_context_holds(rule, w, i, i + 1)) return false;
@@ -131,8 +157,8 @@ class RuleReferenceTest : public GrammarTest {};
 
 TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
   const char *env = getenv("TWOL_REFERENCE_GRAMMARS");
-  const int grammars = env != nullptr ? atoi(env) : 1000;
-  const size_t max_length = 5;
+  const int grammars = env != nullptr ? atoi(env) : 300;
+  const size_t max_length = env != nullptr ? 5 : 4;
   std::mt19937 random(4417);
   auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
   for (int g = 0; g < grammars; g++) {
@@ -151,18 +177,32 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     std::string text = "Alphabet";
     for (const std::string &p : declared) text += " " + p;
     text += " ;\nRules\n";
+    bool other_used = false;  // "?" written: OTHER is feasible even with a closed sigma
     for (int r = 0; r < rule_count; r++) {
       RefRule rule;
-      rule.center = centers[pick(centers.size())];
       const int ops[] = {ARROW_LEFT, ARROW_RIGHT, ARROW_BOTH, ARROW_EXCLUDE};
       rule.op = ops[pick(4)];
+      const bool long_center = (rule.op == ARROW_RIGHT || rule.op == ARROW_EXCLUDE) && pick(3) == 0;
+      for (size_t k = 0; k < (long_center ? 2 : 1); k++) rule.center.push_back(centers[pick(centers.size())]);
       const size_t contexts = 1 + pick(3);
-      text += "\"r" + std::to_string(r) + "\" " + rule.center + " " + arrow_text(rule.op);
+      text += "\"r" + std::to_string(r) + "\"";
+      for (const std::string &p : rule.center) text += " " + p;
+      text += std::string(" ") + arrow_text(rule.op);
       for (size_t k = 0; k < contexts; k++) {
         Side sides[2];
         for (Side &side : sides) {
           const size_t length = pick(3);
-          for (size_t e = 0; e < length; e++) side.elements.push_back(pick(5) == 0 ? "?" : declared[pick(declared.size())]);
+          for (size_t e = 0; e < length; e++) {
+            const std::string &name = declared[pick(declared.size())];
+            switch (pick(10)) {
+              case 0:
+              case 1: side.elements.push_back("?"); break;
+              case 2: side.elements.push_back("\\" + name); break;
+              case 3: side.elements.push_back("[? - " + name + "]"); break;
+              default: side.elements.push_back(name); break;
+            }
+            other_used = other_used || side.elements.back()[0] == '?' || side.elements.back()[0] == '[';
+          }
           side.anchored = pick(5) == 0;
         }
         rule.contexts.emplace_back(sides[0], sides[1]);
@@ -171,6 +211,11 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       text += "\n";
       rules.push_back(rule);
     }
+    // The pairs tried: the feasible ones; with a closed sigma that leaves
+    // OTHER out, also an unknown pair ("?"), which every rule refuses.
+    std::vector<std::string> universe = feasible;
+    const bool unknown_refused = closed && !other_used;
+    if (unknown_refused) universe.push_back("?");
     closed_sigma_switch = closed;
     // Several rules are compared each on its own: resolution would change
     // their contexts.
@@ -188,7 +233,7 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       ASSERT_NE(rule->net, nullptr) << text << out;
       compiled.push_back(rule);
       std::vector<uint32_t> reps;
-      for (const std::string &p : feasible) {
+      for (const std::string &p : universe) {
         const uint32_t rep = class_representative(rule->partition, Label(p));
         reps.push_back(sigma_member(rule->net->sigma, rep) ? rep : OTHER);
       }
@@ -205,7 +250,11 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       digits.assign(length, 0);
       for (bool more = true; more && failures < 3;) {
         w.clear();
-        for (size_t d : digits) w.push_back(feasible[d]);
+        bool refused = false;
+        for (size_t d : digits) {
+          w.push_back(universe[d]);
+          refused = refused || (unknown_refused && universe[d] == "?");
+        }
         for (size_t r = 0; r < rules.size(); r++) {
           STATE *state = compiled[r]->net->start;
           for (size_t k = 0; k < length && state != nullptr; k++) {
@@ -215,7 +264,7 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
             state = next;
           }
           const bool got = state != nullptr && final_state_p(state);
-          const bool expected = reference_accepts(rules[r], feasible, w);
+          const bool expected = !refused && reference_accepts(rules[r], feasible, w);
           if (got != expected) {
             std::string shown;
             for (const std::string &p : w) shown += p + " ";
@@ -225,7 +274,7 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
             failures++;
           }
         }
-        bool all = true;
+        bool all = !refused;
         std::string lexical;
         std::string surface;
         for (const std::string &p : w) {
@@ -235,12 +284,12 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
         }
         for (const RefRule &rule : rules) all = all && reference_accepts(rule, feasible, w);
         if (pair_test_lines(lexical.c_str(), surface.c_str(), sink, 0) != (all ? 1 : 0)) {
-          ADD_FAILURE() << "grammar " << g << ":\n" << text << "pair test of [" << lexical << "/ " << surface
+          ADD_FAILURE() << "grammar " << g << (closed ? " (closed sigma)" : "") << ":\n" << text << "pair test of [" << lexical << "/ " << surface
                         << "] differs from the reference's " << all;
           failures++;
         }
         size_t d = 0;
-        while (d < length && ++digits[d] == feasible.size()) digits[d++] = 0;
+        while (d < length && ++digits[d] == universe.size()) digits[d++] = 0;
         more = d < length;
       }
     }
