@@ -359,10 +359,15 @@ void compact_components(void) {
     if (sigma_member(feasible_pairs, OTHER)) {
       rest = sigma_add_to(OTHER, rest);
     } else {
+      ALPH *named = make_alph(ALPH_BINARY_FORM, 0);
+      for (int32_t i = 0; i < partition->len; i++)
+        for (int32_t j = 0; partition->alphs[i] != nullptr && j < partition->alphs[i]->len; j++)
+          named = sigma_add_to(partition->alphs[i]->items[j], named);
       ALPH_ITERATOR it;
       start_alph_iterator(&it, feasible_pairs);
       for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
-        if (class_representative(partition, label) == NO_LABEL) rest = sigma_add_to(label, rest);
+        if (!sigma_member(named, label)) rest = sigma_add_to(label, rest);
+      free_alph(named);
     }
     if (rest->len > 0) {
       partition->alphs[partition->len++] = rest;
