@@ -70,6 +70,13 @@ zX
 --- stderr
 *** This tokenizer is not deterministic. There are alternative outputs.
 *** Only one is produced.
+### At the end of the input only the path that ends there is written: a
+### path that dies there after writing the boundary leaves nothing. Each
+### line: the default, -f and -n on one input.
+$ @lookup_fixture@ t.fst '[[b @-> {aX} || _ %.] .o. [%. @-> X]].i' && for i in b b.b; do printf '%s' "$i" > in; for m in '' -f -n; do @tokenize@ -q -tok X $m t.fst < in; printf ' '; done; echo; done
+--- stdout
+b b b 
+aXXb aXXb aXXb 
 ### Empty input: nothing written, 0 characters and 0 failures.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ t.fst 2>err; s=$?; grep -e processed -e failure err >&2; exit $s
 --- stderr

@@ -373,15 +373,6 @@ bool step_in_place(TOK_CONFIG *config, uint32_t symbol) {
   return true;
 }
 
-// Writes the labels of a chain oldest first (EPSILON never has a cell).
-void write_chain_labels(const TOK_OUT_CELL *chain) {
-  if (chain == nullptr) return;
-  run->scratch.resize(chain->depth);
-  uint32_t *label = run->scratch.data() + chain->depth;
-  for (const TOK_OUT_CELL *cell = chain; cell != nullptr; cell = cell->next) *--label = cell->label;
-  write_output_labels(run->scratch.data(), run->scratch.size());
-}
-
 // Writes a chain oldest first and lets go of it, in one walk: the cells
 // no one else holds are freed on the way.
 void tok_print_out_chain(TOK_CONFIG *config) {
@@ -489,23 +480,6 @@ void free_config_list(TOK_CONFIG *head) {
   }
 }
 
-// A dropped configuration whose newest output is the boundary symbol, held
-// by it alone, writes the older part of its chain when no other
-// configuration shares any of it.
-void tok_write_out_chain_prefix(TOK_CONFIG *config) {
-  TOK_OUT_CELL *newest = config->chain;
-  if (newest == nullptr || newest->label != run->boundary || newest->refs != 1) return;
-  for (TOK_OUT_CELL *cell = newest->next; cell != nullptr; cell = cell->next)
-    if (cell->refs != 1) return;
-  write_chain_labels(newest->next);
-  TOK_OUT_CELL *older = newest->next;
-  newest->next = nullptr;
-  if (older != nullptr) {
-    older->refs--;
-    tok_release_out_chain(older);
-  }
-}
-
 void tok_finish_det(TOK_CONFIG *head) {
   run->silent_moves = 0;
   TOK_CONFIG *unused = nullptr;
@@ -522,7 +496,7 @@ void tok_finish_det(TOK_CONFIG *head) {
       tail = &head->next;
       count++;
     } else {
-      tok_write_out_chain_prefix(head);
+      // A path that cannot end here leaves no output.
       free_config(head);
     }
     head = next;

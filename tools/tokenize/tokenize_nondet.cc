@@ -491,14 +491,20 @@ void tok_finish_nondet(ConfigList *list) {
       add_output_arc(out, older, find_or_add_nondet_config(destination, list));
     });
   }
+  // The final configurations survive. Each holds its lattice state while
+  // the others go, so that deleting a dropped configuration's state, which
+  // may lead to a surviving one (a move that reads nothing from a final
+  // state to a state that is not), stops there.
   std::vector<TOK_NONDET_CONFIG *> finals;
-  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next) {
-    if (final_state_p(config->state)) {
-      if (config->out != nullptr) finals.push_back(config);
-    } else if (config->out != nullptr && config->out->refs == 0) {
-      delete_output_state(config->out, true);
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next)
+    if (final_state_p(config->state) && config->out != nullptr) {
+      finals.push_back(config);
+      config->out->refs++;
     }
-  }
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next)
+    if (!final_state_p(config->state) && config->out != nullptr && config->out->refs == 0)
+      delete_output_state(config->out, true);
+  for (TOK_NONDET_CONFIG *config : finals) config->out->refs--;
   OUT_STATE *last = nullptr;
   if (finals.size() == 1) {
     last = finals[0]->out;
