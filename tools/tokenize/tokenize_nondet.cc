@@ -103,6 +103,7 @@ struct NondetRun {
   OUT_STATE *start = nullptr;
   std::vector<OUT_STATE *> stack;  // states to delete, in turn
   Writer writer;                   // kept between writes
+  uint64_t token_symbols = 0;      // input symbols since the output was last written
 };
 
 NondetRun *run = nullptr;
@@ -304,6 +305,7 @@ bool lone_step(ConfigList *current, uint32_t symbol) {
   }
   if (destination == nullptr || !run->marked[number_of(destination)]) return false;
   if (out != ALTCHAIN_SYMBOL) write_output_label(out);
+  run->token_symbols = 0;
   // The list now holds the configuration under its new state.
   run->slot_stamp[n] = 0;
   run->slot_stamp[number_of(destination)] = current->stamp;
@@ -612,6 +614,8 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   const time_t start = time(nullptr);
   int64_t symbols = 0;
   while (true) {
+    // The symbols since the output was last written are the token.
+    if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
     uint32_t symbol = NO_LABEL;
     int length = 0;
     const int status = next_input_symbol(&symbol, &input, &length);
@@ -620,6 +624,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
       break;
     }
     symbols++;
+    run->token_symbols++;
     if (lone_step(&current, symbol)) continue;
     ConfigList next;
     begin_list(&next);
@@ -641,6 +646,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
       merge_output_branches(single->out);
       single->out->owner = nullptr;
       finish_output_net(single->out);
+      run->token_symbols = 0;
       single->out = new_output_state();
       single->out->owner = single;
       run->start = single->out;
@@ -650,6 +656,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   free_config_list(&current);
   finish_output_net(nullptr);
   flush_output();
+  report_skipped_zero_bytes(&input);
   print_tokenize_statistics(start, symbols, 0);
   close_token_input(&input);
   run = nullptr;
