@@ -69,6 +69,13 @@ ac ac ac
 cac cac cac 
 zcac zcac zcac 
 bXac bXac bXac 
+### Two paths that write the same X, one of them through a state that a
+### move reading nothing leaves again: the lattice stays free of cycles
+### (joining such branches would make one) and is written in the order
+### of its paths, not the order its states were made.
+$ @lookup_fixture@ t.fst '[[0:X X:0] | [a:b] | [a:b a] | [? - a - b] ]*' && printf 'X.' | @tokenize@ -q -tok X -n t.fst
+--- stdout (no newline)
+[X|X].
 ### Statistics: the symbols read and no failures.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ -n t.fst 2>err; s=$?; grep -e processed -e failure err >&2; exit $s
 --- stdin (no newline)

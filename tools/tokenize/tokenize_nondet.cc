@@ -15,6 +15,8 @@
 // symbol: input that no path can take ends the run.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <vector>
 
 #include "calculus/optimize.h"
@@ -104,6 +106,8 @@ struct NondetRun {
   std::vector<OUT_STATE *> stack;  // states to delete, in turn
   Writer writer;                   // kept between writes
   uint64_t token_symbols = 0;      // input symbols since the output was last written
+  std::vector<OUT_STATE *> reach_seen;   // the search of may_lead_to
+  std::vector<OUT_STATE *> reach_stack;
 };
 
 NondetRun *run = nullptr;
@@ -314,15 +318,39 @@ bool lone_step(ConfigList *current, uint32_t symbol) {
   return true;
 }
 
+// Whether the state leads to the target along the arcs. The search gives
+// up after a few states and then answers yes, which only keeps a merge
+// from being made.
+bool may_lead_to(OUT_STATE *from, const OUT_STATE *target) {
+  constexpr size_t kBudget = 256;
+  std::vector<OUT_STATE *> &seen = run->reach_seen;
+  std::vector<OUT_STATE *> &stack = run->reach_stack;
+  seen.clear();
+  stack.clear();
+  stack.push_back(from);
+  while (!stack.empty()) {
+    OUT_STATE *state = stack.back();
+    stack.pop_back();
+    if (state == target) return true;
+    if (std::find(seen.begin(), seen.end(), state) != seen.end()) continue;
+    if (seen.size() >= kBudget) return true;
+    seen.push_back(state);
+    for (OUT_ARC *arc = state->arcs; arc != nullptr; arc = arc->next) stack.push_back(arc->target);
+  }
+  return false;
+}
+
 // Two arcs in a row with one label: when the first one's target is reached
-// by that arc alone, its arcs join the second one's target and it goes.
+// by that arc alone, its arcs join the second one's target and it goes;
+// not when it leads to that target (the lattice would get a cycle).
 void merge_output_branches(OUT_STATE *state) {
   OUT_ARC **link = &state->arcs;
   while (*link != nullptr && (*link)->next != nullptr) {
     OUT_ARC *first = *link;
     OUT_ARC *second = first->next;
     OUT_STATE *gone = first->target;
-    if (first->label != second->label || gone->refs != 1 || gone == second->target) {
+    if (first->label != second->label || gone->refs != 1 || gone == second->target ||
+        may_lead_to(gone, second->target)) {
       link = &first->next;
       continue;
     }
@@ -381,6 +409,50 @@ void write_region(Writer *w, uint32_t from, uint32_t to) {
   write_output_bytes("]", 1);
 }
 
+// The states in the order they were made lead forward along every arc,
+// except where a move that reads nothing joined a configuration made
+// earlier in the same step; then they are ordered anew (Kahn's order,
+// earliest made first among those that are free).
+void order_topologically(Writer *w) {
+  const size_t n = w->states.size();
+  if (n < 2) return;
+  bool ordered = true;
+  for (size_t k = 0; k < n && ordered; k++)
+    for (OUT_ARC *arc = w->states[k]->arcs; arc != nullptr; arc = arc->next)
+      if (w->position[arc->target->slot] >= k) ordered = false;
+  if (ordered) return;
+  // Forward successors by position: the states whose arcs point back here.
+  const uint32_t count = static_cast<uint32_t>(n);
+  std::vector<uint32_t> first(size_t{count} + 1, 0);
+  std::vector<uint32_t> waiting(count, 0);
+  for (size_t k = 0; k < n; k++)
+    for (OUT_ARC *arc = w->states[k]->arcs; arc != nullptr; arc = arc->next) {
+      first[w->position[arc->target->slot] + 1]++;
+      waiting[k]++;
+    }
+  for (size_t k = 0; k < n; k++) first[k + 1] += first[k];
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+  std::vector<uint32_t> next(static_cast<size_t>(first.back()));
+  for (size_t k = 0; k < n; k++)
+    for (OUT_ARC *arc = w->states[k]->arcs; arc != nullptr; arc = arc->next)
+      next[fill[w->position[arc->target->slot]]++] = static_cast<uint32_t>(k);
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> free_states;
+  for (uint32_t k = 0; k < n; k++)
+    if (waiting[k] == 0) free_states.push(k);
+  std::vector<OUT_STATE *> order;
+  order.reserve(n);
+  while (!free_states.empty()) {
+    const uint32_t k = free_states.top();
+    free_states.pop();
+    order.push_back(w->states[k]);
+    for (uint32_t e = first[k]; e < first[k + 1]; e++)
+      if (--waiting[next[e]] == 0) free_states.push(next[e]);
+  }
+  if (order.size() != n) return;  // a cycle: no order exists; the states stay as they are
+  w->states = order;
+  for (size_t k = 0; k < n; k++) w->position[w->states[k]->slot] = static_cast<uint32_t>(k);
+}
+
 void write_output_net(OUT_STATE *last) {
   Writer &w = run->writer;
   w.states.clear();
@@ -407,6 +479,7 @@ void write_output_net(OUT_STATE *last) {
       w.states.push_back(state);
     }
   }
+  order_topologically(&w);
   const size_t n = w.states.size();
   // Forward arcs grouped by their source, in the order of their newer
   // ends, then the order of the arcs there.
