@@ -15,14 +15,27 @@
 # tr's byte for byte. Then the medians: tokenize/tr in MB/s (goal >= 0.25),
 # -n/tokenize in time (goal <= 5), and the peak memory of each mode on 1x,
 # 2x and 4x the ISO-8859-1 text (goal: within 1 MiB).
+#
+# Then the peak memory of each mode on one token of TOKENIZE_TOKEN_MB
+# megabytes (default 50) without a separator, the token limit raised to it
+# (-m), in bytes of memory per input byte (goal: a few), and the refusal of
+# that token under the default limit (status 1).
+#
+# TOKENIZE_PARTS (default "text memory token") chooses the parts to run.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_tokenize "$@"
 pairs=$(pairs_of "${TOKENIZE_PAIRS:-3}")
 megabytes=${TOKENIZE_MB:-100}
-need --time "$polish"
-install_packages fortunes || skip "fortunes missing"
+parts=" ${TOKENIZE_PARTS:-text memory token} "
+part() { [[ $parts == *" $1 "* ]]; }
+if part text || part memory; then
+  need --time "$polish"
+  install_packages fortunes || skip "fortunes missing"
+else
+  need --time
+fi
 
 tokenize=$dir/../tools/tokenize/tokenize
 kelvo=$dir/../tools/interactive/kelvo
@@ -40,14 +53,14 @@ SCRIPT
 [[ -s $net ]] || skip "the tokenizer did not compile"
 
 latin=$data/fortunes_$megabytes.txt
-if [[ ! -s $latin ]]; then
+if (part text || part memory) && [[ ! -s $latin ]]; then
   find /usr/share/games/fortunes/ -type f ! -name "*.dat" ! -name "*.u8" -exec cat {} + 2>/dev/null >"$data/fortunes.txt" || true
   [[ -s $data/fortunes.txt ]] || skip "no fortunes text"
   : >"$latin"
   while (($(stat -c %s "$latin") < megabytes * 1000000)); do cat "$data/fortunes.txt" >>"$latin"; done
 fi
 utf8=$data/polish.txt
-[[ -s $utf8 ]] || awk 'BEGIN { srand(47) } { printf "%s%s", $0, (rand() < 0.1 ? "\n" : " ") }' "$polish" >"$utf8"
+part text && [[ ! -s $utf8 ]] && awk 'BEGIN { srand(47) } { printf "%s%s", $0, (rand() < 0.1 ? "\n" : " ") }' "$polish" >"$utf8"
 
 timed() {  # timed INPUT OUTPUT COMMAND...
   local input=$1 output=$2 log
@@ -62,6 +75,7 @@ mbs() {  # mbs FILE LINE
 }
 
 for text in latin utf8; do
+  part text || break
   input=${!text}
   flag=()
   [[ $text == utf8 ]] && flag=(-utf8)
@@ -88,6 +102,7 @@ done
 
 # Peak memory on 1x, 2x and 4x the ISO-8859-1 text.
 for scale in 1 2 4; do
+  part memory || break
   scaled=$data/scaled_$scale.txt
   : >"$scaled"
   for ((k = 0; k < scale; k++)); do cat "$latin" >>"$scaled"; done
@@ -101,3 +116,26 @@ for scale in 1 2 4; do
   done
   rm -f "$scaled"
 done
+
+# One token without a separator, the limit raised to it; then the default
+# limit, which refuses it.
+if part token; then
+  token_mb=${TOKENIZE_TOKEN_MB:-50}
+  token_bytes=$((token_mb * 1000000))
+  token=$data/token_$token_mb.txt
+  [[ -s $token ]] || head -c "$token_bytes" /dev/zero | tr '\0' a >"$token"
+  for mode in det f n; do
+    case $mode in
+      det) line=$(timed "$token" "$data/out" "$tokenize" -q -m "$token_bytes" "$net") ;;
+      f) line=$(timed "$token" "$data/out" "$tokenize" -q -f -m "$token_bytes" "$net") ;;
+      n) line=$(timed "$token" "$data/out" "$tokenize" -q -m "$token_bytes" -n "$net") ;;
+    esac
+    same=no
+    cmp -s "$data/out" "$token" && same=yes
+    per_byte=$(awk -v m="$(field peak_mib "$line")" -v n="$token_bytes" 'BEGIN { printf "%.2f", m * 1048576 / n }')
+    echo "bench=compare_tokenize case=token-$mode token_mb=$token_mb $line bytes_per_input_byte=$per_byte same_as_input=$same"
+  done
+  status=0
+  "$tokenize" -q "$net" <"$token" >/dev/null 2>&1 || status=$?
+  echo "bench=compare_tokenize case=token-default-limit token_mb=$token_mb status=$status"
+fi

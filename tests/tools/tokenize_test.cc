@@ -1,14 +1,25 @@
 // The tokenize program's algorithms on tokenizers that no file can carry
 // to the program: compacted ones get their states back and tokenize as
-// the networks they were made from.
+// the networks they were made from. And the three forms (the default, -f
+// and -n) against the library's apply on generated tokenizers: where apply
+// gives one result for a text, each form writes it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
+#include "core/copy.h"
+#include "core/label_map.h"
 #include "core/network.h"
 #include "formats/regex_input.h"
+#include "tests/calculus/apply_test_util.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
 #include "tools/tokenize/tokenize_internal.h"
@@ -38,24 +49,32 @@ class TokenizeTest : public text_test::TextTest {
   }
 
   // What the tokenizer writes for the text, as tokenize would.
-  static std::string Run(NETWORK *tokenizer, bool nondet, bool no_vectors, const std::string &text) {
-    FILE *in = tmpfile();
-    FILE *out = tmpfile();
+  static std::string Run(NETWORK *tokenizer, bool nondet, bool no_vectors, const std::string &text,
+                         const char *boundary = "\n") {
+    // The text through a pipe (the reader reads the descriptor), the
+    // output into memory.
+    int ends[2];
+    if (text.size() >= 65536 || pipe(ends) != 0) {
+      ADD_FAILURE() << "no pipe for the text";
+      return {};
+    }
+    EXPECT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    FILE *in = fdopen(ends[0], "rb");
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&bytes, &size);
     EXPECT_TRUE(in != nullptr && out != nullptr);
     if (in == nullptr || out == nullptr) return {};
-    fwrite(text.data(), 1, text.size(), in);
-    rewind(in);
     if (nondet)
-      tokenize_nondet(tokenizer, in, out, no_vectors ? 1 : 0, "\n");
+      tokenize_nondet(tokenizer, in, out, no_vectors ? 1 : 0, boundary);
     else
-      tokenize_det(tokenizer, in, out, no_vectors ? 1 : 0, "\n");
+      tokenize_det(tokenizer, in, out, no_vectors ? 1 : 0, boundary);
     set_output_stream(nullptr);
-    std::string written;
-    rewind(out);
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;) written.append(buffer, got);
     fclose(in);
     fclose(out);
+    std::string written(bytes, size);
+    free(bytes);
     return written;
   }
 };
@@ -84,6 +103,215 @@ TEST_F(TokenizeTest, CompactedTokenizerTokenizesAsItsSource) {
     EXPECT_EQ(TOKENIZE_STATUS, 0);
     free_network(encoded.net);
   }
+}
+
+// Generated tokenizers: cascades of replace rules (read as written or
+// inverted) and stars of unions of short pair strings, some of them
+// required to end in ".". The boundary symbol is X.
+class TokenizerGenerator {
+ public:
+  explicit TokenizerGenerator(unsigned seed) : random_(seed) {}
+
+  std::string Next() { return Pick(2) == 0 ? Cascade() : Star(); }
+
+  // A text over the symbols of the tokenizers, with z, which none of them
+  // names (OTHER takes it).
+  std::string Text() {
+    static const char kSymbols[] = "abc.Xz";
+    std::string text;
+    for (int n = Pick(9); n > 0; n--) text.push_back(kSymbols[Pick(6)]);
+    return text;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+  template <size_t N>
+  const char *Of(const char *const (&items)[N]) {
+    return items[Pick(static_cast<int>(N))];
+  }
+
+  std::string Rule() {
+    static const char *const kLeft[] = {"a", "c", "b", "[a|c]+", "%.", "{ab}", "[a|b]", "c a", "a+"};
+    static const char *const kRight[] = {"{cc}", "X", "{aX}", "b", "{X%.}", "0", "a"};
+    static const char *const kArrow[] = {"@->", "->", "@->"};
+    static const char *const kContext[] = {"", " || _ X", " || _ %.", " || a _", " || .#. _", " || _ .#.", " || b _"};
+    return std::string("[") + Of(kLeft) + " " + Of(kArrow) + " " + Of(kRight) + Of(kContext) + "]";
+  }
+
+  std::string Cascade() {
+    std::string text = Rule();
+    for (int n = Pick(3); n > 0; n--) text += " .o. " + Rule();
+    if (Pick(2) == 0) text += " .o. [%. @-> X]";
+    return "[" + text + "]" + (Pick(3) == 0 ? "" : ".i");
+  }
+
+  std::string Star() {
+    static const char *const kPairs[] = {"a", "b", "c", "X:%.", "a:b", "b:0", "X:a", "\"cc\":c", "0:X", "X:0",
+                                         "c:a", "%.", "X:X", "?"};
+    std::string text = "[";
+    for (int n = 1 + Pick(4); n > 0; n--) {
+      std::string piece;
+      for (int k = 1 + Pick(3); k > 0; k--) piece += std::string(piece.empty() ? "" : " ") + Of(kPairs);
+      text += "[" + piece + "] | ";
+    }
+    text += Pick(2) == 0 ? "? ]*" : "[? - a - b] ]*";
+    if (Pick(4) == 0) text += " %.";
+    return text;
+  }
+
+  std::mt19937 random_;
+};
+
+// Whether a move that reads nothing leads, in turn, back to a state: the
+// tokenizers refuse such networks (they would output without end).
+bool LoopsWithoutReading(NETWORK *net) {
+  std::vector<STATE *> states;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    state->client_number = static_cast<intptr_t>(states.size());
+    states.push_back(state);
+  }
+  std::vector<int> mark(states.size(), 0);  // 0 new, 1 on the path, 2 done
+  std::vector<std::pair<STATE *, ARC *>> stack;
+  for (STATE *root : states) {
+    if (mark[static_cast<size_t>(root->client_number)] != 0) continue;
+    mark[static_cast<size_t>(root->client_number)] = 1;
+    stack.emplace_back(root, root->arcs);
+    while (!stack.empty()) {
+      auto &[state, arc] = stack.back();
+      while (arc != nullptr && lower_id(arc_label(arc)) != EPSILON) arc = arc->next;
+      if (arc == nullptr) {
+        mark[static_cast<size_t>(state->client_number)] = 2;
+        stack.pop_back();
+        continue;
+      }
+      STATE *to = arc->destination;
+      arc = arc->next;
+      int &seen = mark[static_cast<size_t>(to->client_number)];
+      if (seen == 1) return true;
+      if (seen == 0) {
+        seen = 1;
+        stack.emplace_back(to, to->arcs);
+      }
+    }
+  }
+  return false;
+}
+
+bool ReadsOther(NETWORK *net) {
+  if (net->labels != nullptr && net->labels->type != ALPH_LABEL_FORM) binary_to_label(net->labels);
+  for (int32_t k = 0; net->labels != nullptr && k < net->labels->len; k++)
+    if (lower_id(net->labels->items[k]) == OTHER) return true;
+  return false;
+}
+
+// Standard error set aside while the tokenizers run (their warnings about
+// alternatives and dead paths are expected here).
+class QuietStderr {
+ public:
+  QuietStderr() {
+    fflush(stderr);
+    saved_ = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+int GeneratedTokenizers() {
+  if (const char *text = std::getenv("VANTLE_RANDOM_CASES")) {
+    const int n = std::atoi(text);
+    if (n > 0) return n;
+  }
+#ifdef VANTLE_SANITIZED
+  return 100;  // the instrumented suite runs slower
+#else
+  return 300;
+#endif
+}
+
+TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
+  const uint32_t saved_limit = TOKENIZE_NONDET_LIMIT;
+  TOKENIZE_NONDET_LIMIT = 1u << 30;
+  // Thousands of short runs: the heap keeps what one run frees for the
+  // next instead of giving it back each time.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  TokenizerGenerator generator(20261215);
+  const int wanted = GeneratedTokenizers();
+  int tokenizers = 0;
+  int compared = 0;
+  int mismatches = 0;
+  // The texts of the faults once seen, then generated ones.
+  const std::vector<std::string> fixed = {"", "ac", "cac", "zcac", "b.ac", "b", "b.b", "a.", "X.X"};
+  for (int attempt = 0; tokenizers < wanted && attempt < wanted * 20; attempt++) {
+    const std::string expression = generator.Next();
+    NETWORK *source = compile_regex_string(expression.c_str());
+    if (source == nullptr) continue;
+    if (LoopsWithoutReading(source) || !ReadsOther(source)) {
+      free_network(source);
+      continue;
+    }
+    tokenizers++;
+    std::vector<std::string> texts = fixed;
+    for (int k = 0; k < 12; k++) texts.push_back(generator.Text());
+    // What apply up gives, on a copy that the tokenizers do not touch.
+    std::vector<std::string> expected(texts.size());
+    std::vector<bool> single(texts.size(), false);
+    {
+      NETWORK *reference = copy_fsm(source);
+      apply_test::ContextPtr context = apply_test::MakeContext(1);
+      for (size_t t = 0; t < texts.size(); t++) {
+        const std::vector<std::string> results = apply_test::RunApply(context.get(), reference, texts[t]);
+        if (results.size() == 1) {
+          single[t] = true;
+          expected[t] = results[0];
+        }
+      }
+      context.reset();
+      free_network(reference);
+    }
+    struct Form {
+      const char *name;
+      bool nondet;
+      bool no_vectors;
+    };
+    for (const Form form : {Form{"default", false, false}, Form{"-f", false, true}, Form{"-n", true, false}}) {
+      NETWORK *tokenizer = copy_fsm(source);
+      for (size_t t = 0; t < texts.size(); t++) {
+        if (!single[t]) continue;
+        std::string written;
+        {
+          QuietStderr quiet;
+          written = Run(tokenizer, form.nondet, form.no_vectors, texts[t], "X");
+        }
+        compared++;
+        if (written != expected[t]) {
+          mismatches++;
+          ADD_FAILURE() << form.name << " on '" << texts[t] << "' wrote '" << written << "', apply gives '"
+                        << expected[t] << "'; tokenizer " << expression;
+        }
+        if (mismatches > 10) break;
+      }
+      free_network(tokenizer);
+    }
+    free_network(source);
+    if (mismatches > 10) break;
+  }
+  TOKENIZE_NONDET_LIMIT = saved_limit;
+  EXPECT_EQ(tokenizers, wanted);
+  EXPECT_GT(compared, wanted * 3);
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

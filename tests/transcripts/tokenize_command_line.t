@@ -21,6 +21,8 @@ OPTIONS:
 	 -e	 No output buffering -slower- for daemon applications.
 	 -f	 No vectorized arcs - a slower (and deterministic
 		 only) algorithm is used.
+	 -m number	 Redefine the longest token, in input characters;
+		 a longer one stops the run. Default value is: 10000000.
 	 -q	 Quiet mode. Print no statistics.
 	 -utf8	 The input is UTF-8 encoded, not ISO-8859-1 (= Latin-1).
 	 -latin1 The input is ISO-8859-1 (= Latin-1) encoded, not UTF-8.
@@ -46,6 +48,8 @@ OPTIONS:
 	 -e	 No output buffering -slower- for daemon applications.
 	 -f	 No vectorized arcs - a slower (and deterministic
 		 only) algorithm is used.
+	 -m number	 Redefine the longest token, in input characters;
+		 a longer one stops the run. Default value is: 10000000.
 	 -q	 Quiet mode. Print no statistics.
 	 -utf8	 The input is UTF-8 encoded, not ISO-8859-1 (= Latin-1).
 	 -latin1 The input is ISO-8859-1 (= Latin-1) encoded, not UTF-8.
@@ -148,3 +152,13 @@ a b
 --- stdout
 a
 b
+### -m takes a positive number.
+$ @tokenize@ t.fst -m; echo "status $?"; @tokenize@ -m 0 t.fst; echo "status $?"; @tokenize@ -m 5x t.fst; echo "status $?"
+--- stdout
+status 1
+status 1
+status 1
+--- stderr
+Usage: -m <#longest_token>
+Usage: -m <#longest_token>
+Usage: -m <#longest_token>

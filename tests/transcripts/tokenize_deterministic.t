@@ -70,6 +70,13 @@ zX
 --- stderr
 *** This tokenizer is not deterministic. There are alternative outputs.
 *** Only one is produced.
+### At the end of the input only the path that ends there is written: a
+### path that dies there after writing the boundary leaves nothing. Each
+### line: the default, -f and -n on one input.
+$ @lookup_fixture@ t.fst '[[b @-> {aX} || _ %.] .o. [%. @-> X]].i' && for i in b b.b; do printf '%s' "$i" > in; for m in '' -f -n; do @tokenize@ -q -tok X $m t.fst < in; printf ' '; done; echo; done
+--- stdout
+b b b 
+aXXb aXXb aXXb 
 ### Empty input: nothing written, 0 characters and 0 failures.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ t.fst 2>err; s=$?; grep -e processed -e failure err >&2; exit $s
 --- stderr
@@ -117,11 +124,20 @@ c
 
 *** ERROR: Cannot parse a symbol starting with 0xFF in UTF8-mode. ***
 --- status 1
-### A zero byte in the text is skipped; the text behind it is read.
-$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'a\000b c' | @tokenize@ -q t.fst
---- stdout (no newline)
+### Zero bytes in the text are skipped, the text behind them is read, and
+### their count is reported at the end, by each form.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for m in '' -f -n; do printf 'a\000b c\000\000' | @tokenize@ -q $m t.fst; echo; done
+--- stdout
 ab
 c
+ab
+c
+ab
+c
+--- stderr
+*** Tokenize Warning: 3 zero bytes (NUL) of the input skipped.
+*** Tokenize Warning: 3 zero bytes (NUL) of the input skipped.
+*** Tokenize Warning: 3 zero bytes (NUL) of the input skipped.
 ### Flag diacritics are obeyed: "ad" sets C to one and then requires two.
 $ @lookup_fixture@ t.fst '[ [ "@P.C.one@" a | "@P.C.two@" b ] [ "@R.C.one@" c | "@R.C.two@" d ] | "\n":" " | [? - a - b - c - d - " "] ]*' && @tokenize@ -q t.fst
 --- stdin (no newline)
@@ -147,3 +163,46 @@ $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf 'a\007b\001 c' | 
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf '\200\210\227 \201\235\237' | @tokenize@ -q t.fst | od -An -tx1
 --- stdout
  80 88 97 0a 81 9d 9f
+### A token longer than the limit (-m, in input characters) stops the run
+### with status 1; what was written before it stays. A token of the limit
+### is written. The default form, then -f; -n writes each character as
+### soon as its path is single, so nothing is pending there.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for m in '' -f -n; do printf 'ab abcd abcde' | @tokenize@ -q -m 4 $m t.fst; echo " status $?"; done
+--- stdout
+ab
+abcd
+ status 1
+ab
+abcd
+ status 1
+ab
+abcd
+abcde status 0
+--- stderr
+
+*** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
+
+*** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
+### The limit counts the symbols since the output was last written, also
+### while alternatives are pending ("X":a b | "Y":a c), and in -n a
+### lattice that nothing can end before the input does.
+$ @lookup_fixture@ t.fst '[ "X":a b | "Y":a c | "\n":" " | [? - a - " "] ]*' && printf 'zz ab ac abab' | @tokenize@ -q -m 3 t.fst; echo " status $?"; @lookup_fixture@ d.fst '[ [? - " " - "."] | "\n":" " ]* "."' && printf 'ab cd ef.' | @tokenize@ -q -m 9 -n d.fst; echo " status $?"; printf 'ab cd ef.' | @tokenize@ -q -m 7 -n d.fst; echo " status $?"
+--- stdout
+zz
+Xb
+Yc
+ status 1
+ab
+cd
+ef. status 0
+ status 1
+--- stderr
+
+*** Tokenize Error: a token of more than 3 input characters (see -m); the rest of the input is not read.
+
+*** Tokenize Error: a token of more than 7 input characters (see -m); the rest of the input is not read.
+### A token of three million characters, the limit raised to it, comes
+### out whole, by the default form and -f.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && head -c 3000000 /dev/zero | tr '\0' a > in && printf ' b' >> in && @tokenize@ -q -m 3000000 t.fst < in > out && @tokenize@ -q -f -m 3000000 t.fst < in | cmp - out && tr ' ' '\n' < in | cmp - out && wc -c < out
+--- stdout
+3000002

@@ -59,6 +59,23 @@ delete_output_state: Lost all states.
 $ @lookup_fixture@ t.fst '[ [? - " " - "."] | "\n":" " ]* "."' && (yes 'ab cd' | head -c 999999 | tr '\n' ' '; printf '.') > in && @tokenize@ -q -n t.fst < in > lattice && @tokenize@ -q t.fst < in > det && cmp lattice det && tr -s ' ' '\n' < in | cmp - det && wc -l < det
 --- stdout
 333333
+### Paths that die beside the one that goes on: what the surviving path
+### wrote since they branched off stays, also where the surviving final
+### state reaches, without reading, a state that is not final. Each line:
+### the default, -f and -n on one input.
+$ @lookup_fixture@ t.fst '[[[a|c]+ @-> {cc} || _ X] .o. [%. @-> X] .o. [c @-> {cc} || _ X]].i' && for i in ac cac zcac b.ac; do printf '%s' "$i" > in; for m in '' -f -n; do @tokenize@ -q -tok X $m t.fst < in; printf ' '; done; echo; done
+--- stdout
+ac ac ac 
+cac cac cac 
+zcac zcac zcac 
+bXac bXac bXac 
+### Two paths that write the same X, one of them through a state that a
+### move reading nothing leaves again: the lattice stays free of cycles
+### (joining such branches would make one) and is written in the order
+### of its paths, not the order its states were made.
+$ @lookup_fixture@ t.fst '[[0:X X:0] | [a:b] | [a:b a] | [? - a - b] ]*' && printf 'X.' | @tokenize@ -q -tok X -n t.fst
+--- stdout (no newline)
+[X|X].
 ### Statistics: the symbols read and no failures.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ -n t.fst 2>err; s=$?; grep -e processed -e failure err >&2; exit $s
 --- stdin (no newline)

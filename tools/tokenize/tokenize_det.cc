@@ -10,7 +10,12 @@
 // A lone configuration whose state has no move that reads nothing moves
 // in place through the state's step table (its single move for each class
 // of symbols, made on the first visit), gathering its output in a flat
-// list; everything else takes the general step.
+// run of label ids; everything else takes the general step. A run becomes
+// one cell of the chain when the lone configuration has to take the
+// general step, and is taken up again when a lone configuration follows:
+// a long token costs four bytes a label while its path is unambiguous.
+// Tokens longer than the token limit (in input symbols since the output
+// was last written) are refused.
 #include <cstring>
 #include <vector>
 
@@ -33,12 +38,25 @@
 
 namespace {
 
+constexpr uint32_t kNoRun = 0xffffffffu;
+
+// A cell holds one label, or (run is not kNoRun) the labels of a run of
+// the run store, oldest first.
 struct TOK_OUT_CELL {
   uint32_t label;
   uint32_t refs;          // configurations starting here plus newer cells whose next this is
   TOK_OUT_CELL *next;     // the older cell
-  uint32_t depth;         // cells from this one to the oldest
+  uint32_t run;           // its run in the store, or kNoRun
   uint8_t has_boundary;   // this cell or an older one holds the boundary symbol
+};
+
+// Label ids in a block that realloc grows (a large block grows by
+// remapping its pages, without a copy).
+struct TOK_RUN {
+  uint32_t *ids = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+  bool has_boundary = false;  // some label is the boundary symbol
 };
 
 struct TOK_CONFIG {
@@ -94,12 +112,23 @@ struct DetRun {
   std::vector<uint32_t> symbol_class;   // by symbol id
   std::vector<uint32_t> class_symbols;  // by class: its symbol
   std::vector<TOK_STEP> steps;          // the step tables, each at its state's offset
-  std::vector<uint32_t> pending;        // output of a lone configuration not yet in cells
+  TOK_RUN pending;                      // output of a lone configuration not yet in cells
+  std::vector<TOK_RUN> runs;            // the runs that cells hold, by index
+  std::vector<uint32_t> free_runs;      // free indices of the store
   TokenPool<TOK_CONFIG, 1024> configs{"Tokenizer configs"};
   TokenPool<TOK_OUT_CELL, 1365> cells{"Tokenizer out_cells"};
   std::vector<uint32_t> scratch;  // labels of a chain being written
+  std::vector<const TOK_OUT_CELL *> written;  // cells of a chain being written
+  uint64_t token_symbols = 0;     // input symbols since the output was last written
   int64_t silent_moves = 0;
   int64_t silent_limit = 0;
+  DetRun() = default;
+  DetRun(const DetRun &) = delete;
+  DetRun &operator=(const DetRun &) = delete;
+  ~DetRun() {
+    for (TOK_RUN &labels : runs) free(labels.ids);
+    free(pending.ids);
+  }
 };
 
 DetRun *run = nullptr;
@@ -114,20 +143,90 @@ const TOK_LABEL &sides_of(uint32_t label) { return run->sides.of(label); }
 
 const TOK_STATE &packed_state(const STATE *state) { return run->states[static_cast<size_t>(state->client_number)]; }
 
-// A cell for the label in front of the chain, taking over one hold on it.
-TOK_OUT_CELL *new_out_cell(uint32_t label, TOK_OUT_CELL *chain) {
+void reserve_run(TOK_RUN *labels, size_t count) {
+  if (count <= labels->capacity) return;
+  size_t capacity = labels->capacity < 64 ? 64 : labels->capacity * 2;
+  if (capacity < count) capacity = count;
+  void *grown = realloc(labels->ids, capacity * sizeof(uint32_t));
+  if (grown == nullptr) {
+    flush_output();
+    fputs("Out of memory: Tokenizer pending output\n", stderr);
+    tokenize_exit(1);
+  }
+  labels->ids = static_cast<uint32_t *>(grown);
+  labels->capacity = capacity;
+}
+
+void push_run_label(TOK_RUN *labels, uint32_t label) {
+  if (labels->count == labels->capacity) reserve_run(labels, labels->count + 1);
+  labels->ids[labels->count++] = label;
+  labels->has_boundary |= label == run->boundary;
+}
+
+// Empties the pending run; a large block is given back.
+void clear_pending(void) {
+  TOK_RUN &pending = run->pending;
+  pending.count = 0;
+  pending.has_boundary = false;
+  if (pending.capacity > (size_t{1} << 16)) {
+    free(pending.ids);
+    pending = TOK_RUN{};
+  }
+}
+
+// A cell for the label (kNoRun) or the run in front of the chain, taking
+// over one hold on it.
+TOK_OUT_CELL *new_chain_cell(uint32_t label, uint32_t run_index, bool boundary, TOK_OUT_CELL *chain) {
   TOK_OUT_CELL *cell = run->cells.take();
   cell->label = label;
   cell->refs = 1;
   cell->next = chain;
-  if (chain != nullptr) {
-    cell->depth = chain->depth + 1;
-    cell->has_boundary = label == run->boundary || chain->has_boundary;
-  } else {
-    cell->depth = 1;
-    cell->has_boundary = label == run->boundary;
-  }
+  cell->run = run_index;
+  cell->has_boundary = boundary || (chain != nullptr && chain->has_boundary);
   return cell;
+}
+
+TOK_OUT_CELL *new_out_cell(uint32_t label, TOK_OUT_CELL *chain) {
+  return new_chain_cell(label, kNoRun, label == run->boundary, chain);
+}
+
+void free_out_cell(TOK_OUT_CELL *cell) {
+  if (cell->run != kNoRun) {
+    free(run->runs[cell->run].ids);
+    run->runs[cell->run] = TOK_RUN{};
+    run->free_runs.push_back(cell->run);
+  }
+  run->cells.give(cell);
+}
+
+// The labels of a chain, newest first.
+struct ChainCursor {
+  const TOK_OUT_CELL *cell;
+  size_t left;  // labels of a run cell not given yet
+};
+
+size_t labels_of_cell(const TOK_OUT_CELL *cell) {
+  return cell != nullptr && cell->run != kNoRun ? run->runs[cell->run].count : 0;
+}
+
+ChainCursor chain_cursor(const TOK_OUT_CELL *chain) { return ChainCursor{chain, labels_of_cell(chain)}; }
+
+bool next_chain_label(ChainCursor *cursor, uint32_t *label) {
+  while (cursor->cell != nullptr) {
+    const TOK_OUT_CELL *cell = cursor->cell;
+    if (cell->run == kNoRun) {
+      *label = cell->label;
+      *cursor = chain_cursor(cell->next);
+      return true;
+    }
+    if (cursor->left > 0) {
+      *label = run->runs[cell->run].ids[--cursor->left];
+      if (cursor->left == 0) *cursor = chain_cursor(cell->next);
+      return true;
+    }
+    *cursor = chain_cursor(cell->next);
+  }
+  return false;
 }
 
 void tok_attach_out_cell(TOK_CONFIG *config, TOK_OUT_CELL *chain, uint32_t label) {
@@ -141,7 +240,7 @@ void tok_release_out_chain(TOK_OUT_CELL *cell) {
   while (cell != nullptr && cell->refs == 0) {
     TOK_OUT_CELL *next = cell->next;
     if (next != nullptr) next->refs--;
-    run->cells.give(cell);
+    free_out_cell(cell);
     cell = next;
   }
 }
@@ -373,43 +472,83 @@ bool step_in_place(TOK_CONFIG *config, uint32_t symbol) {
   return true;
 }
 
-// Writes the labels of a chain oldest first (EPSILON never has a cell).
-void write_chain_labels(const TOK_OUT_CELL *chain) {
-  if (chain == nullptr) return;
-  run->scratch.resize(chain->depth);
-  uint32_t *label = run->scratch.data() + chain->depth;
-  for (const TOK_OUT_CELL *cell = chain; cell != nullptr; cell = cell->next) *--label = cell->label;
-  write_output_labels(run->scratch.data(), run->scratch.size());
-}
-
-// Writes a chain oldest first and lets go of it, in one walk: the cells
-// no one else holds are freed on the way.
+// Writes a chain oldest first and lets go of it.
 void tok_print_out_chain(TOK_CONFIG *config) {
-  TOK_OUT_CELL *cell = config->chain;
+  TOK_OUT_CELL *chain = config->chain;
   config->chain = nullptr;
-  if (cell == nullptr) return;
-  run->scratch.resize(cell->depth);
-  uint32_t *label = run->scratch.data() + cell->depth;
-  cell->refs--;
-  bool releasing = true;
-  while (cell != nullptr) {
-    *--label = cell->label;
-    TOK_OUT_CELL *next = cell->next;
-    if (releasing && cell->refs == 0) {
-      if (next != nullptr) next->refs--;
-      run->cells.give(cell);
+  run->token_symbols = 0;
+  if (chain == nullptr) return;
+  std::vector<const TOK_OUT_CELL *> &cells = run->written;
+  cells.clear();
+  for (const TOK_OUT_CELL *cell = chain; cell != nullptr; cell = cell->next) cells.push_back(cell);
+  for (size_t k = cells.size(); k-- > 0;) {
+    const TOK_OUT_CELL *cell = cells[k];
+    if (cell->run == kNoRun) {
+      write_output_label(cell->label);
     } else {
-      releasing = false;
+      const TOK_RUN &labels = run->runs[cell->run];
+      write_output_labels(labels.ids, labels.count);
     }
-    cell = next;
   }
-  write_output_labels(run->scratch.data(), run->scratch.size());
+  chain->refs--;
+  tok_release_out_chain(chain);
 }
 
-// Moves the output a lone configuration gathered into cells on its chain.
+// Takes the newest part of a lone configuration's chain back into the
+// (empty) pending run: the cells of one label on top and the run cell
+// under them, when no one else holds them. Each cell is taken up once, so
+// the work is paid for by the moves that made the cells.
+void chain_to_pending(TOK_CONFIG *config) {
+  TOK_OUT_CELL *cell = config->chain;
+  size_t singles = 0;
+  for (; cell != nullptr && cell->run == kNoRun && cell->refs == 1; cell = cell->next) singles++;
+  const bool reopen = cell != nullptr && cell->run != kNoRun && cell->refs == 1;
+  if (!reopen && singles == 0) return;
+  TOK_RUN &pending = run->pending;
+  TOK_OUT_CELL *rest = cell;
+  if (reopen) {
+    free(pending.ids);
+    pending = run->runs[cell->run];
+    run->runs[cell->run] = TOK_RUN{};
+    run->free_runs.push_back(cell->run);
+    rest = cell->next;
+  }
+  reserve_run(&pending, pending.count + singles);
+  size_t at = pending.count + singles;
+  for (TOK_OUT_CELL *single = config->chain; single != cell;) {
+    TOK_OUT_CELL *older = single->next;
+    pending.ids[--at] = single->label;
+    pending.has_boundary |= single->label == run->boundary;
+    run->cells.give(single);
+    single = older;
+  }
+  pending.count += singles;
+  if (reopen) run->cells.give(cell);
+  // The configuration takes over the hold on the rest.
+  config->chain = rest;
+}
+
+// Puts the pending run on the configuration's chain as one cell.
 void pending_to_cells(TOK_CONFIG *config) {
-  for (const uint32_t label : run->pending) config->chain = new_out_cell(label, config->chain);
-  run->pending.clear();
+  TOK_RUN &pending = run->pending;
+  if (pending.count == 0) return;
+  uint32_t index = 0;
+  if (!run->free_runs.empty()) {
+    index = run->free_runs.back();
+    run->free_runs.pop_back();
+  } else {
+    index = static_cast<uint32_t>(run->runs.size());
+    run->runs.emplace_back();
+  }
+  run->runs[index] = pending;
+  config->chain = new_chain_cell(NO_LABEL, index, pending.has_boundary, config->chain);
+  pending = TOK_RUN{};
+}
+
+// After a symbol: the token being gathered may not have grown beyond the
+// limit.
+void check_token_length(void) {
+  if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
 }
 
 // Runs a lone configuration through the input while its states have step
@@ -423,11 +562,13 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
   int length = 0;
   int status = 0;
   const TOK_STEP *table = step_table(config->state);
-  bool boundary = config->chain != nullptr && config->chain->has_boundary;
+  chain_to_pending(config);
+  bool boundary = run->pending.has_boundary || (config->chain != nullptr && config->chain->has_boundary);
   while (true) {
     status = next_input_symbol(symbol, input, &length);
     if (status != 0) break;
     ++*symbols;
+    run->token_symbols++;
     if (table == nullptr) break;
     const uint32_t cls = *symbol < run->symbol_class.size() ? run->symbol_class[*symbol] : 0;
     const TOK_STEP step = table[cls];
@@ -437,16 +578,17 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
     table = next_table < kNoRoom ? run->steps.data() + next_table : step_table(step.destination);
     const uint32_t out = step.out == kCopySymbol ? *symbol : step.out;
     if (out != EPSILON && out != ALTCHAIN_SYMBOL) {
-      run->pending.push_back(out);
+      push_run_label(&run->pending, out);
       boundary |= out == run->boundary;
     }
     if (boundary) {
       tok_print_out_chain(config);
-      write_output_labels(run->pending.data(), run->pending.size());
-      run->pending.clear();
+      write_output_labels(run->pending.ids, run->pending.count);
+      clear_pending();
       boundary = false;
       *alternatives = 0;
     }
+    check_token_length();
   }
   pending_to_cells(config);
   return status;
@@ -455,13 +597,17 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
 // Chains are equal when they hold the same labels; two empty chains are not.
 bool tok_out_chains_equal(const TOK_OUT_CELL *a, const TOK_OUT_CELL *b) {
   if (a == nullptr || b == nullptr) return false;
-  while (a != nullptr && b != nullptr) {
-    if (a == b) return true;
-    if (a->label != b->label) return false;
-    a = a->next;
-    b = b->next;
+  ChainCursor x = chain_cursor(a);
+  ChainCursor y = chain_cursor(b);
+  while (true) {
+    if (x.cell == y.cell && x.left == y.left) return true;
+    uint32_t p = NO_LABEL;
+    uint32_t q = NO_LABEL;
+    const bool more_x = next_chain_label(&x, &p);
+    const bool more_y = next_chain_label(&y, &q);
+    if (more_x != more_y || p != q) return false;
+    if (!more_x) return true;
   }
-  return a == nullptr && b == nullptr;
 }
 
 TOK_CONFIG *tok_remove_duplicate_configs(TOK_CONFIG *head) {
@@ -489,23 +635,6 @@ void free_config_list(TOK_CONFIG *head) {
   }
 }
 
-// A dropped configuration whose newest output is the boundary symbol, held
-// by it alone, writes the older part of its chain when no other
-// configuration shares any of it.
-void tok_write_out_chain_prefix(TOK_CONFIG *config) {
-  TOK_OUT_CELL *newest = config->chain;
-  if (newest == nullptr || newest->label != run->boundary || newest->refs != 1) return;
-  for (TOK_OUT_CELL *cell = newest->next; cell != nullptr; cell = cell->next)
-    if (cell->refs != 1) return;
-  write_chain_labels(newest->next);
-  TOK_OUT_CELL *older = newest->next;
-  newest->next = nullptr;
-  if (older != nullptr) {
-    older->refs--;
-    tok_release_out_chain(older);
-  }
-}
-
 void tok_finish_det(TOK_CONFIG *head) {
   run->silent_moves = 0;
   TOK_CONFIG *unused = nullptr;
@@ -522,7 +651,7 @@ void tok_finish_det(TOK_CONFIG *head) {
       tail = &head->next;
       count++;
     } else {
-      tok_write_out_chain_prefix(head);
+      // A path that cannot end here leaves no output.
       free_config(head);
     }
     head = next;
@@ -544,7 +673,8 @@ void tok_finish_det(TOK_CONFIG *head) {
   fputs("\n*** Tokenize Error. START Context information (starting on a new line):\n", stderr);
   fflush(stderr);
   run->scratch.clear();
-  for (TOK_OUT_CELL *cell = first->chain; cell != nullptr; cell = cell->next) run->scratch.push_back(cell->label);
+  ChainCursor cursor = chain_cursor(first->chain);
+  for (uint32_t label = NO_LABEL; next_chain_label(&cursor, &label);) run->scratch.push_back(label);
   // The context stays on standard error, between the framing messages:
   // standard output holds nothing but tokens.
   for (size_t k = run->scratch.size(); k-- > 0;) print_label(run->scratch[k], stderr, 0);
@@ -653,6 +783,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   bool several = false;       // M
   bool failed = false;        // F
   while (true) {
+    check_token_length();
     uint32_t symbol = NO_LABEL;
     int length = 0;
     int status = 0;
@@ -660,7 +791,10 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
       status = run_lone_config(current, &input, &symbol, &symbols, &alternatives);
     } else {
       status = next_input_symbol(&symbol, &input, &length);
-      if (status == 0) symbols++;
+      if (status == 0) {
+        symbols++;
+        run->token_symbols++;
+      }
     }
     if (status != 0) {
       if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
@@ -722,6 +856,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   }
   tok_finish_det(current);
   flush_output();
+  report_skipped_zero_bytes(&input);
   print_tokenize_statistics(start, symbols, failures);
   close_token_input(&input);
   run = nullptr;

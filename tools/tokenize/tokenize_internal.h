@@ -29,6 +29,10 @@ struct STATE;
 // Settings of the command line.
 extern uint32_t TOKENIZE_NONDET_LIMIT;  // -d: alternatives allowed before the deterministic run gives up
 extern int TOKENIZE_UNBUFFERED;         // -e: every written piece goes out at once
+// -m: the input symbols a token may take before its output is written;
+// a longer token stops the run (token_limit_reached).
+extern uint64_t TOKENIZE_TOKEN_LIMIT;
+constexpr uint64_t TOKENIZE_DEFAULT_TOKEN_LIMIT = 10000000;
 
 // Program status once tokenizing ends: 1 when the input could not be read
 // to its end (a read error, a byte that ends UTF-8 input, a symbol that no
@@ -90,6 +94,12 @@ void flush_output(void);
 // output again).
 void set_output_stream(FILE *stream);
 void free_output_writer(void);
+
+// A token beyond the token limit: the message, status 1.
+[[noreturn]] void token_limit_reached(void);
+// The count of zero bytes the reader skipped, on standard error, when
+// there were any.
+void report_skipped_zero_bytes(const TOKEN_INPUT *input);
 
 // The statistics on standard error, when verbose.
 void print_tokenize_statistics(time_t start, int64_t symbols, int64_t failures);

@@ -35,6 +35,7 @@
 
 uint32_t TOKENIZE_NONDET_LIMIT = 20;
 int TOKENIZE_UNBUFFERED = 0;
+uint64_t TOKENIZE_TOKEN_LIMIT = TOKENIZE_DEFAULT_TOKEN_LIMIT;
 int TOKENIZE_STATUS = 0;
 
 namespace {
@@ -252,6 +253,22 @@ int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
   return 0;
 }
 
+void token_limit_reached(void) {
+  flush_output();
+  fprintf(stderr,
+          "\n*** Tokenize Error: a token of more than %llu input characters (see -m); the rest of the input is not "
+          "read.\n",
+          static_cast<unsigned long long>(TOKENIZE_TOKEN_LIMIT));
+  tokenize_exit(1);
+}
+
+void report_skipped_zero_bytes(const TOKEN_INPUT *input) {
+  if (input->zero_bytes == 0) return;
+  flush_output();
+  fprintf(stderr, "*** Tokenize Warning: %lld zero byte%s (NUL) of the input skipped.\n",
+          static_cast<long long>(input->zero_bytes), input->zero_bytes == 1 ? "" : "s");
+}
+
 void print_tokenize_statistics(time_t start, int64_t symbols, int64_t failures) {
   if (!fsm_settings.verbose) return;
   flush_output();
@@ -351,6 +368,10 @@ void print_tokenize_usage(void) {
           static_cast<int>(TOKENIZE_NONDET_LIMIT));
   fputs("\t -e\t No output buffering -slower- for daemon applications.\n", stderr);
   fputs("\t -f\t No vectorized arcs - a slower (and deterministic\n\t\t only) algorithm is used.\n", stderr);
+  fprintf(stderr,
+          "\t -m number\t Redefine the longest token, in input characters;\n\t\t a longer one stops the run. "
+          "Default value is: %llu.\n",
+          static_cast<unsigned long long>(TOKENIZE_TOKEN_LIMIT));
   fputs("\t -q\t Quiet mode. Print no statistics.\n", stderr);
   fputs("\t -utf8\t The input is UTF-8 encoded, not ISO-8859-1 (= Latin-1).\n", stderr);
   fputs("\t -latin1 The input is ISO-8859-1 (= Latin-1) encoded, not UTF-8.\n", stderr);
@@ -368,6 +389,17 @@ void print_tokenize_usage(void) {
 bool read_unsigned(const char *text, uint32_t *value) {
   unsigned parsed = 0;
   if (sscanf(text, "%u", &parsed) != 1) return false;
+  *value = parsed;
+  return true;
+}
+
+// A positive decimal number of 64 bits, nothing else in the word.
+bool read_count(const char *text, uint64_t *value) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char *end = nullptr;
+  const unsigned long long parsed = strtoull(text, &end, 10);
+  if (errno != 0 || *end != 0 || parsed == 0) return false;
   *value = parsed;
   return true;
 }
@@ -410,6 +442,7 @@ int tokenize_main(int argc, char **argv) {
   set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
   TOKENIZE_NONDET_LIMIT = 20;
   TOKENIZE_UNBUFFERED = 0;
+  TOKENIZE_TOKEN_LIMIT = TOKENIZE_DEFAULT_TOKEN_LIMIT;
   TOKENIZE_STATUS = 0;
   const char *boundary = "\n";
   const char *path = nullptr;
@@ -465,6 +498,14 @@ int tokenize_main(int argc, char **argv) {
       case 'f':
       case 'F':
         no_vectors = true;
+        break;
+      case 'm':
+      case 'M':
+        if (value == nullptr || !read_count(value, &TOKENIZE_TOKEN_LIMIT)) {
+          fputs("Usage: -m <#longest_token>\n", stderr);
+          stop(1);
+        }
+        i++;
         break;
       case 'q':
       case 'Q':

@@ -15,6 +15,8 @@
 // symbol: input that no path can take ends the run.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <vector>
 
 #include "calculus/optimize.h"
@@ -103,6 +105,9 @@ struct NondetRun {
   OUT_STATE *start = nullptr;
   std::vector<OUT_STATE *> stack;  // states to delete, in turn
   Writer writer;                   // kept between writes
+  uint64_t token_symbols = 0;      // input symbols since the output was last written
+  std::vector<OUT_STATE *> reach_seen;   // the search of may_lead_to
+  std::vector<OUT_STATE *> reach_stack;
 };
 
 NondetRun *run = nullptr;
@@ -304,6 +309,7 @@ bool lone_step(ConfigList *current, uint32_t symbol) {
   }
   if (destination == nullptr || !run->marked[number_of(destination)]) return false;
   if (out != ALTCHAIN_SYMBOL) write_output_label(out);
+  run->token_symbols = 0;
   // The list now holds the configuration under its new state.
   run->slot_stamp[n] = 0;
   run->slot_stamp[number_of(destination)] = current->stamp;
@@ -312,15 +318,39 @@ bool lone_step(ConfigList *current, uint32_t symbol) {
   return true;
 }
 
+// Whether the state leads to the target along the arcs. The search gives
+// up after a few states and then answers yes, which only keeps a merge
+// from being made.
+bool may_lead_to(OUT_STATE *from, const OUT_STATE *target) {
+  constexpr size_t kBudget = 256;
+  std::vector<OUT_STATE *> &seen = run->reach_seen;
+  std::vector<OUT_STATE *> &stack = run->reach_stack;
+  seen.clear();
+  stack.clear();
+  stack.push_back(from);
+  while (!stack.empty()) {
+    OUT_STATE *state = stack.back();
+    stack.pop_back();
+    if (state == target) return true;
+    if (std::find(seen.begin(), seen.end(), state) != seen.end()) continue;
+    if (seen.size() >= kBudget) return true;
+    seen.push_back(state);
+    for (OUT_ARC *arc = state->arcs; arc != nullptr; arc = arc->next) stack.push_back(arc->target);
+  }
+  return false;
+}
+
 // Two arcs in a row with one label: when the first one's target is reached
-// by that arc alone, its arcs join the second one's target and it goes.
+// by that arc alone, its arcs join the second one's target and it goes;
+// not when it leads to that target (the lattice would get a cycle).
 void merge_output_branches(OUT_STATE *state) {
   OUT_ARC **link = &state->arcs;
   while (*link != nullptr && (*link)->next != nullptr) {
     OUT_ARC *first = *link;
     OUT_ARC *second = first->next;
     OUT_STATE *gone = first->target;
-    if (first->label != second->label || gone->refs != 1 || gone == second->target) {
+    if (first->label != second->label || gone->refs != 1 || gone == second->target ||
+        may_lead_to(gone, second->target)) {
       link = &first->next;
       continue;
     }
@@ -379,6 +409,50 @@ void write_region(Writer *w, uint32_t from, uint32_t to) {
   write_output_bytes("]", 1);
 }
 
+// The states in the order they were made lead forward along every arc,
+// except where a move that reads nothing joined a configuration made
+// earlier in the same step; then they are ordered anew (Kahn's order,
+// earliest made first among those that are free).
+void order_topologically(Writer *w) {
+  const size_t n = w->states.size();
+  if (n < 2) return;
+  bool ordered = true;
+  for (size_t k = 0; k < n && ordered; k++)
+    for (OUT_ARC *arc = w->states[k]->arcs; arc != nullptr; arc = arc->next)
+      if (w->position[arc->target->slot] >= k) ordered = false;
+  if (ordered) return;
+  // Forward successors by position: the states whose arcs point back here.
+  const uint32_t count = static_cast<uint32_t>(n);
+  std::vector<uint32_t> first(size_t{count} + 1, 0);
+  std::vector<uint32_t> waiting(count, 0);
+  for (size_t k = 0; k < n; k++)
+    for (OUT_ARC *arc = w->states[k]->arcs; arc != nullptr; arc = arc->next) {
+      first[w->position[arc->target->slot] + 1]++;
+      waiting[k]++;
+    }
+  for (size_t k = 0; k < n; k++) first[k + 1] += first[k];
+  std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+  std::vector<uint32_t> next(static_cast<size_t>(first.back()));
+  for (size_t k = 0; k < n; k++)
+    for (OUT_ARC *arc = w->states[k]->arcs; arc != nullptr; arc = arc->next)
+      next[fill[w->position[arc->target->slot]]++] = static_cast<uint32_t>(k);
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> free_states;
+  for (uint32_t k = 0; k < n; k++)
+    if (waiting[k] == 0) free_states.push(k);
+  std::vector<OUT_STATE *> order;
+  order.reserve(n);
+  while (!free_states.empty()) {
+    const uint32_t k = free_states.top();
+    free_states.pop();
+    order.push_back(w->states[k]);
+    for (uint32_t e = first[k]; e < first[k + 1]; e++)
+      if (--waiting[next[e]] == 0) free_states.push(next[e]);
+  }
+  if (order.size() != n) return;  // a cycle: no order exists; the states stay as they are
+  w->states = order;
+  for (size_t k = 0; k < n; k++) w->position[w->states[k]->slot] = static_cast<uint32_t>(k);
+}
+
 void write_output_net(OUT_STATE *last) {
   Writer &w = run->writer;
   w.states.clear();
@@ -405,6 +479,7 @@ void write_output_net(OUT_STATE *last) {
       w.states.push_back(state);
     }
   }
+  order_topologically(&w);
   const size_t n = w.states.size();
   // Forward arcs grouped by their source, in the order of their newer
   // ends, then the order of the arcs there.
@@ -491,14 +566,20 @@ void tok_finish_nondet(ConfigList *list) {
       add_output_arc(out, older, find_or_add_nondet_config(destination, list));
     });
   }
+  // The final configurations survive. Each holds its lattice state while
+  // the others go, so that deleting a dropped configuration's state, which
+  // may lead to a surviving one (a move that reads nothing from a final
+  // state to a state that is not), stops there.
   std::vector<TOK_NONDET_CONFIG *> finals;
-  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next) {
-    if (final_state_p(config->state)) {
-      if (config->out != nullptr) finals.push_back(config);
-    } else if (config->out != nullptr && config->out->refs == 0) {
-      delete_output_state(config->out, true);
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next)
+    if (final_state_p(config->state) && config->out != nullptr) {
+      finals.push_back(config);
+      config->out->refs++;
     }
-  }
+  for (TOK_NONDET_CONFIG *config = list->head; config != nullptr; config = config->next)
+    if (!final_state_p(config->state) && config->out != nullptr && config->out->refs == 0)
+      delete_output_state(config->out, true);
+  for (TOK_NONDET_CONFIG *config : finals) config->out->refs--;
   OUT_STATE *last = nullptr;
   if (finals.size() == 1) {
     last = finals[0]->out;
@@ -606,6 +687,8 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   const time_t start = time(nullptr);
   int64_t symbols = 0;
   while (true) {
+    // The symbols since the output was last written are the token.
+    if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
     uint32_t symbol = NO_LABEL;
     int length = 0;
     const int status = next_input_symbol(&symbol, &input, &length);
@@ -614,6 +697,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
       break;
     }
     symbols++;
+    run->token_symbols++;
     if (lone_step(&current, symbol)) continue;
     ConfigList next;
     begin_list(&next);
@@ -635,6 +719,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
       merge_output_branches(single->out);
       single->out->owner = nullptr;
       finish_output_net(single->out);
+      run->token_symbols = 0;
       single->out = new_output_state();
       single->out->owner = single;
       run->start = single->out;
@@ -644,6 +729,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   free_config_list(&current);
   finish_output_net(nullptr);
   flush_output();
+  report_skipped_zero_bytes(&input);
   print_tokenize_statistics(start, symbols, 0);
   close_token_input(&input);
   run = nullptr;
