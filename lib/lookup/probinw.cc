@@ -65,21 +65,23 @@ void refuse_wide_ids_all(void) {
 LOOKUP_ID *alt_alg_buffer;
 LOOKUP_RESULT_FN alt_alg_callback;
 
-// Copies a result into the output buffer, cut (with the engine's warning)
-// to what the buffer holds with its end id: the application's buffer holds
-// I + 1 ids, LOOKUP_OUTPUT_BUFFER I + 1 bytes.
+// Copies a result into the output buffer: the application's buffer holds
+// I + 1 ids, and a longer result is cut to fit (with the engine's
+// warning); LOOKUP_OUTPUT_BUFFER grows to hold the whole result.
 void ids_to_buffer_and_callback(LOOKUP_ID *ids) {
-  const size_t bytes = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
+  size_t length = 0;
+  while (ids[length] != LOOKUP_ID_END) length++;
   LOOKUP_ID *buffer = alt_alg_buffer;
-  size_t room = bytes;
+  size_t room = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
   if (buffer == nullptr) {
+    reserve_output(static_cast<int64_t>((length + 1) * sizeof(LOOKUP_ID)));
     buffer = reinterpret_cast<LOOKUP_ID *>(LOOKUP_OUTPUT_BUFFER);
-    room = bytes / sizeof(LOOKUP_ID);
+    room = length + 1;
   }
-  if (buffer == nullptr || room == 0) error_message("no buffer for the breadth-first results");
+  if (room == 0) error_message("no buffer for the breadth-first results");
   size_t n = 0;
-  for (; ids[n] != LOOKUP_ID_END && n + 1 < room; n++) buffer[n] = ids[n];
-  if (ids[n] != LOOKUP_ID_END) lookup_warn_cut();
+  for (; n < length && n + 1 < room; n++) buffer[n] = ids[n];
+  if (n < length) lookup_warn_cut();
   buffer[n] = LOOKUP_ID_END;
   alt_alg_callback(buffer);
 }
@@ -213,10 +215,9 @@ void pw_alloc_in_out_buffers(void) {
 void pw_free_in_out_buffers(void) PROBINW_ENTRY(free_in_out_buffers);
 void pw_free_in_out_buffers(void) {
   vantle_free(LOOKUP_INPUT_WORD);
-  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  free_output_buffer();
   vantle_free(LOOKUP_ID_SEQUENCE);
   LOOKUP_INPUT_WORD = nullptr;
-  LOOKUP_OUTPUT_BUFFER = nullptr;
   LOOKUP_ID_SEQUENCE = nullptr;
   LOOKUP_ID_SEQUENCE_SIZE = 0;
   ID_SEQUENCE_LENGTH = 0;

@@ -192,7 +192,8 @@ cat	cat	+Noun+Sg
 --- stderr
 lookup: input line 2 holds a third zero byte; the rest of the input is not read
 --- status 1
-### The result text may take I-1 bytes of the output buffer.
+### The result text fills the output buffer (I-1 bytes) and, one byte
+### longer, grows it.
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I13 cat.fst
 --- stdin
 dog
@@ -209,10 +210,8 @@ cat
 --- stdout
 dog	dog	+?
 
---- stderr
-ERROR in 'LOOKUP' at input line 2 :
-output buffer overflow
---- status 1
+cat	cat	+Noun+Sg
+
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I0 cat.fst
 --- stderr
 ERROR in 'LOOKUP' :
@@ -235,3 +234,32 @@ dog	dog	+?
 
 cat	cat	+Noun+Sg
 
+### A result longer than the output buffer (flag I) is written whole under
+### every algorithm and with a result network (flag n); the run goes on.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyz}:a "+Noun":0 | b ;' && printf 'a\nb\n' > words && for run in 'I20 1' 'I20 2' 'I20 4' 'nI20 1'; do set -- $run; echo "== $1 -a $2"; @lookup@ -flags $1 -a $2 lt.fst < words; echo "status $?"; done
+--- stdout
+== I20 -a 1
+a	abcdefghijklmnopqrstuvwxyz	+Noun
+
+b	b
+
+status 0
+== I20 -a 2
+a	abcdefghijklmnopqrstuvwxyz	+Noun
+
+b	b
+
+status 0
+== I20 -a 4
+a	abcdefghijklmnopqrstuvwxyz	+Noun
+
+b	b
+
+status 0
+== nI20 -a 1
+a	abcdefghijklmnopqrstuvwxyz	+Noun
+
+b	b
+
+status 0
+--- stderr

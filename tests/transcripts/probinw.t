@@ -210,3 +210,19 @@ cat	cat	+Noun+Sg
 
 --- stderr
 words 0, not found 0
+### A breadth-first result longer than the buffer: LOOKUP_OUTPUT_BUFFER
+### grows to hold it; the application's buffer of I + 1 ids gets it cut,
+### with a warning.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyz}:a | b ;' && printf 'a\nb\n' > w && @probinw_client@ @probinw@ I20 1 7 lt.fst < w && @probinw_client@ @probinw@ I20 1 8 lt.fst < w
+--- stdout
+abcdefghijklmnopqrstuvwxyz
+
+b
+
+[abcdefghijklmnopqrst]
+
+[b]
+
+--- stderr
+
+*** Warning: The output of 'a' does not fit in the id buffer; a result is cut. ***

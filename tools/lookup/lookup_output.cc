@@ -101,8 +101,32 @@ const NameEntry &name_entry(uint32_t id) {
 void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, LOOKUP_OUTPUT_FILE); }
 void output_text(const char *text) { output_bytes(text, strlen(text)); }
 
-// The text of one result may take this many bytes of the buffer.
-int64_t result_room(void) { return static_cast<int64_t>(LOOKUP_FLAGS.input_buffer_size) - 1; }
+// LOOKUP_OUTPUT_BUFFER holds the input buffer size plus one bytes as made;
+// a longer result text grows it. grown_buffer is the buffer as last grown
+// here and grown_size its bytes (another buffer in LOOKUP_OUTPUT_BUFFER
+// has the size it was made with).
+constinit char *grown_buffer = nullptr;
+constinit int64_t grown_size = 0;
+
+int64_t output_buffer_size(void) {
+  if (LOOKUP_OUTPUT_BUFFER != nullptr && LOOKUP_OUTPUT_BUFFER == grown_buffer) return grown_size;
+  return static_cast<int64_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
+}
+
+}  // namespace
+
+void reserve_output(int64_t end) {
+  const int64_t size = output_buffer_size();
+  if (LOOKUP_OUTPUT_BUFFER != nullptr && end < size) return;
+  int64_t grown = size < 64 ? 64 : size * 2;
+  if (grown <= end) grown = end + 1;
+  LOOKUP_OUTPUT_BUFFER =
+      static_cast<char *>(vantle_realloc(LOOKUP_OUTPUT_BUFFER, static_cast<size_t>(grown), "LOOKUP_OUTPUT_BUFFER"));
+  grown_buffer = LOOKUP_OUTPUT_BUFFER;
+  grown_size = grown;
+}
+
+namespace {
 
 }  // namespace
 
@@ -207,20 +231,20 @@ int append_output_label(int64_t position, uint32_t id, int64_t *new_position, in
   if (entry.status == kNameArity) error_message("result contains an ID with arity != 1");
   if (entry.status == kNameEpsilon) error_message("result contains an ID == EPSILON");
   if (entry.status == kNameOther) error_message("result contains an ID == OTHER");
-  const int64_t room = result_room();
   if (entry.multichar && tsep) {
     const int64_t length = static_cast<int64_t>(strlen(LOOKUP_FLAGS.t_separator));
-    if (position + length > room) error_message("output buffer overflow");
+    reserve_output(position + length);
     memcpy(LOOKUP_OUTPUT_BUFFER + position, LOOKUP_FLAGS.t_separator, static_cast<size_t>(length));
     position += length;
   }
-  if (position + entry.bytes > room) error_message("output buffer overflow");
+  reserve_output(position + entry.bytes);
   memcpy(LOOKUP_OUTPUT_BUFFER + position, names.data() + entry.offset, static_cast<size_t>(entry.bytes));
   *new_position = position + entry.bytes;
   return entry.bytes > 1 ? 1 : 0;
 }
 
 void write_result_line(int64_t position) {
+  reserve_output(position);
   LOOKUP_OUTPUT_BUFFER[position] = 0;
   if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) output_text(LOOKUP_INPUT_WORD);
   output_text(LOOKUP_FLAGS.l_separator);
@@ -312,9 +336,16 @@ void write_tagged_line(const char *line) {
   }
 }
 
+void free_output_buffer(void) {
+  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  LOOKUP_OUTPUT_BUFFER = nullptr;
+  grown_buffer = nullptr;
+  grown_size = 0;
+}
+
 void alloc_in_out_buffers(void) {
   alloc_lookup_buffers();
-  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  free_output_buffer();
   LOOKUP_OUTPUT_BUFFER = static_cast<char *>(calloc(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 1));
   if (LOOKUP_OUTPUT_BUFFER == nullptr)
     error_message("in LOOKUP_FLAGS: the output buffer of the input buffer size %lli cannot be had",
@@ -322,8 +353,7 @@ void alloc_in_out_buffers(void) {
 }
 
 void free_output_tables(void) {
-  vantle_free(LOOKUP_OUTPUT_BUFFER);
-  LOOKUP_OUTPUT_BUFFER = nullptr;
+  free_output_buffer();
   entries.release();
   names.release();
   tokens.release();
