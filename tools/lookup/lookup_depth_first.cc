@@ -297,7 +297,6 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
         } else {
           const int32_t next = f.net + 1;
           const NetInfo &info = infos[static_cast<size_t>(next)];
-          if (with_check && info.has_flags) lookup_flags_with_check_nets();
           if (info.net->start != nullptr)
             push_frame(info.net->start, with_check ? check_start(next + 1) : nullptr, f.src + 1, f.dst + 1, next,
                        ++run_counter, -1, 0);
@@ -486,10 +485,6 @@ void lookup_write_not_found(void) {
   exit(1);
 }
 
-void lookup_flags_with_check_nets(void) {
-  error_message("Sorry, but in the current implementation,\nflag diacritics and check nets cannot be used together.");
-}
-
 void write_result_to_net(LOOKUP_ID *ids) {
   NETWORK *result = LOOKUP_RESULT;
   if (result == nullptr || result == LOOKUP_FOUND_MARKER) return;
@@ -526,8 +521,12 @@ NETWORK *lookup_strategy_depth_first(NV *strategy) {
   }
   const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
   LOOKUP_RESULT = result_net ? null_fsm() : nullptr;
+  // Check nets cut branches by the output alone, which the flags of a
+  // network may still refuse or allow: a strategy with flag diacritics is
+  // searched without them (the same results).
   with_check = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) && strategy->len >= 2;
-  if (with_check && has_flags_p(strategy->nets[0])) lookup_flags_with_check_nets();
+  for (int32_t i = 0; with_check && i < strategy->len; i++)
+    if (has_flags_p(strategy->nets[i])) with_check = false;
   // Check nets are stepped by the search in place only.
   if (with_check || !search_packed(strategy)) {
     fill_infos(strategy);
