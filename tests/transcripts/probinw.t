@@ -108,18 +108,18 @@ result: b
 z	z	+?
 
 4
-### error_message ends the process with status 1, naming the input line
-### that lookup_read_line counted; what was looked up before is out.
-$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
+### A malformed pre-tagged line is reported with the input line that
+### lookup_read_line counted, gets "+?", and the lookup goes on.
+$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\ncat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
 --- stdout
 cat	cat	+Noun
 
+c	c	+?
+
+cat	cat	+Noun
+
 --- stderr
-ERROR in 'LOOKUP' at input line 2 :
-pre-tagged input line with 2 tokens.
-the number of tokens cannot be even here !!!
-LINE:	c	cat
---- status 1
+lookup: input line 2: pre-tagged input line with 2 tokens; the number of tokens cannot be even
 ### Side 0 generates: the input is read on the upper side.
 $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | "+Noun"] ;' && printf 'cat+Noun+Sg\ncat+Noun+Pl\ncats\n+Noun\n' | @probinw_client@ @probinw@ cmi 0 1 n.fst
 --- stdout

@@ -173,6 +173,23 @@ int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
   return status;
 }
 
+namespace {
+
+// Reads the stream up to the end of the current line (LF, CR or CR LF).
+void skip_rest_of_line(FILE *stream) {
+  while (true) {
+    const int c = getc_unlocked(stream);
+    if (c == EOF || c == '\n') return;
+    if (c == '\r') {
+      const int next = getc_unlocked(stream);
+      if (next != '\n' && next != EOF) ungetc(next, stream);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
   const LOOKUP_CLOCK_FN previous = lookup_clock;
   lookup_clock = clock_fn != nullptr ? clock_fn : processor_clock;
@@ -323,9 +340,18 @@ void write_tagged_line(const char *line) {
   char **token = nullptr;
   const int64_t count = tokenize_line(LOOKUP_OUTPUT_BUFFER, "\t\n", &token);
   if (count == 0) return;
-  if (count % 2 == 0)
-    error_message("pre-tagged input line with %lli tokens.\nthe number of tokens cannot be even here !!!\nLINE:\t%s",
-                  static_cast<long long>(count), line);
+  if (count % 2 == 0) {
+    // A malformed line: reported, and its first token gets the line of an
+    // unknown word.
+    fflush(LOOKUP_OUTPUT_FILE);
+    fprintf(stderr, "lookup: input line %lli: pre-tagged input line with %lli tokens; the number of tokens cannot be "
+            "even\n", static_cast<long long>(CUR_LINE_NUM), static_cast<long long>(count));
+    output_text(token[0]);
+    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_text(token[0]);
+    output_text("\t+?\n");
+    return;
+  }
   for (int64_t i = 1; i + 1 < count; i += 2) {
     output_text(token[0]);
     putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
@@ -374,19 +400,32 @@ int lookup_input_lines(void) {
     const int status = read_input_line(line, size, LOOKUP_INPUT_FILE, &length);
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;
-    if (status != TEXT_OK) {
+    if (status == TEXT_LINE_TOO_LONG) {
       fflush(out);
-      if (status == TEXT_LINE_TOO_LONG)
-        fprintf(stderr, "lookup: input line %lli has %d or more characters (see flag I); the rest of the input is "
-                "not read\n", static_cast<long long>(CUR_LINE_NUM), size);
-      else
-        fprintf(stderr, "lookup: input line %lli holds a third zero byte; the rest of the input is not read\n",
-                static_cast<long long>(CUR_LINE_NUM));
+      fprintf(stderr, "lookup: input line %lli has %d or more characters (see flag I); the rest of the input is "
+              "not read\n", static_cast<long long>(CUR_LINE_NUM), size);
       stopped = 1;
       break;
     }
-    // The text ends at its first zero byte.
-    length = static_cast<int64_t>(strlen(line));
+    if (status == TEXT_BINARY || memchr(line, 0, static_cast<size_t>(length)) != nullptr) {
+      // A zero byte would cut the word: the line is reported and gets the
+      // line of an unknown word (its bytes as read; the reader stops
+      // storing at a third zero byte, and the rest of that line is
+      // skipped).
+      if (status == TEXT_BINARY) skip_rest_of_line(LOOKUP_INPUT_FILE);
+      fflush(out);
+      fprintf(stderr, "lookup: input line %lli holds a zero byte; it is not looked up\n",
+              static_cast<long long>(CUR_LINE_NUM));
+      NUM_WORDS_TOTAL += 1;
+      NUM_WORDS_NOT_FOUND += 1;
+      output_bytes(line, static_cast<size_t>(length));
+      putc_unlocked('\t', out);
+      output_bytes(line, static_cast<size_t>(length));
+      output_text("\t+?\n");
+      putc_unlocked('\n', out);
+      if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
+      continue;
+    }
     if (line[strspn(line, "\t\n")] == 0) continue;
     if (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
         memchr(line, '\n', static_cast<size_t>(length)) != nullptr) {

@@ -41,8 +41,10 @@ void lookup_prepare_networks(void);
 void lookup_release_all(void);
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
-// long, or holds a third zero byte, stopped the reading (reported on
-// standard error with its line number).
+// long (flag I) stopped the reading (reported on standard error with its
+// line number). A line with a zero byte, and a pre-tagged line of an even
+// number of tokens, are reported with their line numbers and get the
+// "+?" line of an unknown word; the loop goes on.
 int lookup_input_lines(void);
 void write_tagged_line(const char *line);
 // One input line into line (at most size - 1 bytes), read as the library's
