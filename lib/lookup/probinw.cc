@@ -286,10 +286,11 @@ int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *input, LOOKUP_ID *output, NV *nets, 
   if (nets == nullptr || index < 0 || index >= nets->len)
     error_message("apply_id_seq_to_nv_simple: network %li is not in the net vector", static_cast<long>(index));
   if (state == nullptr) state = nets->nets[index]->start;
-  return apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets,
-                                   index, state) > 0
-             ? 1
-             : 0;
+  const int64_t results =
+      apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets, index,
+                                state);
+  ID_SEQUENCE_LENGTH = LOOKUP_ID_SEQUENCE_SIZE;  // the id buffer may have grown
+  return results > 0 ? 1 : 0;
 }
 
 void *pw_init_compose_apply_for_lookup(void) PROBINW_ENTRY(init_compose_apply_for_lookup);
@@ -322,7 +323,10 @@ int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) PROBINW_ENTRY(
 int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) { return convert_string_to_id_seq(word, ids); }
 
 void pw_lookup_input_and_write_result_quarrin(void) PROBINW_ENTRY(lookup_input_and_write_result_quarrin);
-void pw_lookup_input_and_write_result_quarrin(void) { lookup_input_and_write_result_quarrin(); }
+void pw_lookup_input_and_write_result_quarrin(void) {
+  lookup_input_and_write_result_quarrin();
+  ID_SEQUENCE_LENGTH = LOOKUP_ID_SEQUENCE_SIZE;  // the id buffer may have grown
+}
 
 void pw_lookup_input_and_write_result_word_to_number(void) PROBINW_ENTRY(lookup_input_and_write_result_word_to_number);
 void pw_lookup_input_and_write_result_word_to_number(void) { lookup_input_and_write_result_word_to_number(); }

@@ -156,8 +156,11 @@ extern char *LOOKUP_INPUT_WORD;     /* I + 1 bytes */
 extern char *LOOKUP_OUTPUT_BUFFER;  /* I + 1 bytes as made; it grows (and
                                        moves) to hold a long result: read
                                        the variable anew after a lookup */
+/* The id buffer: (I + 1) x (networks + 1) ids as made; the depth-first
+ * search grows (and moves) it for a long output, so read both anew after
+ * a lookup and in a result function. */
 extern uint16_t *LOOKUP_ID_SEQUENCE;
-extern long ID_SEQUENCE_LENGTH;     /* (I + 1) x (networks + 1) ids */
+extern long ID_SEQUENCE_LENGTH;
 extern PROBINW_PARSE_TABLE *LOOKUP_PARSE_TABLE;
 extern PROBINW_ALPH *LOOKUP_ID_TABLE;
 extern uint16_t *LOOKUP_INPUT_MATCH;

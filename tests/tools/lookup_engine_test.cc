@@ -707,13 +707,18 @@ TEST_F(LookupTest, AMillionArcsThatReadNothingInARow) {
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("a")});
 }
 
-TEST_F(LookupTest, OutputsPastTheIdBufferAreCutWithOneWarning) {
-  // I5 and one network: 12 ids, the input takes 2.
-  Prepare({Regex("[{xxxxxxxxxxxxxxx} .x. a] | [{xxxxxxxxxxxxxxxxx} .x. a] | b:a")}, "I5");
-  const std::vector<Ids> got = Lookup("a");
-  EXPECT_EQ(got, std::vector<Ids>{Text("b")});
-  EXPECT_EQ(text_test::warnings_seen,
-            std::vector<std::string>{"The output of 'a' does not fit in the id buffer; a result is cut."});
+TEST_F(LookupTest, OutputsPastTheIdBufferGrowIt) {
+  // I5 and one network: 12 ids, the input takes 2; both searches.
+  for (bool in_place : {false, true}) {
+    Prepare({Regex("[{xxxxxxxxxxxxxxx} .x. a] | [{xxxxxxxxxxxxxxxxx} .x. a] | b:a")}, "I5");
+    lookup_force_search_in_place(in_place);
+    const std::vector<Ids> got = Lookup("a");
+    lookup_force_search_in_place(false);
+    EXPECT_EQ(got, (std::vector<Ids>{Text("b"), Text("xxxxxxxxxxxxxxx"), Text("xxxxxxxxxxxxxxxxx")})) << in_place;
+    EXPECT_TRUE(text_test::warnings_seen.empty());
+    EXPECT_GE(LOOKUP_ID_SEQUENCE_SIZE, 20);
+    Release();
+  }
 }
 
 TEST_F(LookupTest, HighBytesInUtf8ModeGoThroughAParseTable) {

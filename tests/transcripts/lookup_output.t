@@ -262,30 +262,37 @@ dog	dog	+?
 
 cat	cat	+Noun+Sg
 
-### A result longer than the output buffer (flag I) is written whole under
-### every algorithm and with a result network (flag n); the run goes on.
-$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyz}:a "+Noun":0 | b ;' && printf 'a\nb\n' > words && for run in 'I20 1' 'I20 2' 'I20 4' 'nI20 1'; do set -- $run; echo "== $1 -a $2"; @lookup@ -flags $1 -a $2 lt.fst < words; echo "status $?"; done
+### A result longer than the output buffer and the id buffer (flag I) is
+### written whole under every algorithm, with a result network (flag n)
+### and through a cascade with check nets; the run goes on.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij}:a "+Noun":0 | b ;' && @lookup_fixture@ any.fst '?* ;' && printf 'n any.fst\nl lt.fst\n\nn l\n' > c.script && printf 'a\nb\n' > words && for run in 'I20 1 lt.fst' 'I20 2 lt.fst' 'I20 4 lt.fst' 'nI20 1 lt.fst' 'I20k0 1 -f c.script'; do set -- $run; echo "== $*"; @lookup@ -flags $1 -a $2 $3 $4 < words; echo "status $?"; done
 --- stdout
-== I20 -a 1
-a	abcdefghijklmnopqrstuvwxyz	+Noun
+== I20 1 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
 
 b	b
 
 status 0
-== I20 -a 2
-a	abcdefghijklmnopqrstuvwxyz	+Noun
+== I20 2 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
 
 b	b
 
 status 0
-== I20 -a 4
-a	abcdefghijklmnopqrstuvwxyz	+Noun
+== I20 4 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
 
 b	b
 
 status 0
-== nI20 -a 1
-a	abcdefghijklmnopqrstuvwxyz	+Noun
+== nI20 1 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
+
+b	b
+
+status 0
+== I20k0 1 -f c.script
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
 
 b	b
 

@@ -226,3 +226,24 @@ b
 --- stderr
 
 *** Warning: The output of 'a' does not fit in the id buffer; a result is cut. ***
+### A depth-first output longer than the id buffer grows it, through the
+### driver, apply_id_seq_to_nv_simple and a search started by a result
+### function.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij}:a | b ;' && printf 'a\nb\n' > w && for m in 1 6 10; do @probinw_client@ @probinw@ I20 1 $m lt.fst < w; done
+--- stdout
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij
+
+b	b
+
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij
+
+b	b
+
+result: abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij
+  again: nothing
+
+result: b
+  again: b
+    and again: b
+
+--- stderr

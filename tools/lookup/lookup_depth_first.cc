@@ -268,8 +268,17 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
 // Runs the search from a state of network `first`, reading the id buffer
 // from src and writing from dst; returns the results handed on.
 int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int32_t dst) {
+  // The buffer and its size, read anew when it may have grown.
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
-  const int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
+  int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
+  auto room_for = [&](int32_t position) {
+    if (position < size) return true;
+    const bool grown = grow_id_sequence(position);
+    buffer = LOOKUP_ID_SEQUENCE;
+    size = LOOKUP_ID_SEQUENCE_SIZE;
+    if (!grown) lookup_warn_cut();
+    return grown;
+  };
   const int32_t last = strategy->len - 1;
   int64_t results = 0;
   stack.clear();
@@ -286,14 +295,15 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     if (f.phase == kEnter) {
       start_arcs(f, x);
       if (x == LOOKUP_ID_END && final_state_p(f.state)) {
-        if (f.dst >= size) {
-          lookup_warn_cut();
-          continue;
-        }
-        buffer[f.dst] = LOOKUP_ID_END;
-        if (f.net == last) {
+        const int32_t dst = f.dst, src = f.src, net = f.net;
+        if (!room_for(dst)) continue;
+        buffer[dst] = LOOKUP_ID_END;
+        if (net == last) {
           results++;
-          if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + f.src + 1);
+          if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + src + 1);
+          // A search started by the callback may have grown the buffer.
+          buffer = LOOKUP_ID_SEQUENCE;
+          size = LOOKUP_ID_SEQUENCE_SIZE;
         } else {
           const int32_t next = f.net + 1;
           const NetInfo &info = infos[static_cast<size_t>(next)];
@@ -344,10 +354,7 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     }
     STATE *check = f.check;
     if (written != EPSILON) {
-      if (dst >= size) {
-        lookup_warn_cut();
-        continue;
-      }
+      if (!room_for(dst)) continue;
       buffer[dst++] = static_cast<LOOKUP_ID>(written);
       if (with_check && check != nullptr) {
         check = check_net_next_state(written, infos[static_cast<size_t>(f.net) + 1].check_net, check);
