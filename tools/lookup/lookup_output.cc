@@ -126,10 +126,6 @@ void reserve_output(int64_t end) {
   grown_size = grown;
 }
 
-namespace {
-
-}  // namespace
-
 int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
   const int room = size - 1;
   int stored = 0;
