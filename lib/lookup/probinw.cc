@@ -65,21 +65,23 @@ void refuse_wide_ids_all(void) {
 LOOKUP_ID *alt_alg_buffer;
 LOOKUP_RESULT_FN alt_alg_callback;
 
-// Copies a result into the output buffer, cut (with the engine's warning)
-// to what the buffer holds with its end id: the application's buffer holds
-// I + 1 ids, LOOKUP_OUTPUT_BUFFER I + 1 bytes.
+// Copies a result into the output buffer: the application's buffer holds
+// I + 1 ids, and a longer result is cut to fit (with the engine's
+// warning); LOOKUP_OUTPUT_BUFFER grows to hold the whole result.
 void ids_to_buffer_and_callback(LOOKUP_ID *ids) {
-  const size_t bytes = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
+  size_t length = 0;
+  while (ids[length] != LOOKUP_ID_END) length++;
   LOOKUP_ID *buffer = alt_alg_buffer;
-  size_t room = bytes;
+  size_t room = static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
   if (buffer == nullptr) {
+    reserve_output(static_cast<int64_t>((length + 1) * sizeof(LOOKUP_ID)));
     buffer = reinterpret_cast<LOOKUP_ID *>(LOOKUP_OUTPUT_BUFFER);
-    room = bytes / sizeof(LOOKUP_ID);
+    room = length + 1;
   }
-  if (buffer == nullptr || room == 0) error_message("no buffer for the breadth-first results");
+  if (room == 0) error_message("no buffer for the breadth-first results");
   size_t n = 0;
-  for (; ids[n] != LOOKUP_ID_END && n + 1 < room; n++) buffer[n] = ids[n];
-  if (ids[n] != LOOKUP_ID_END) lookup_warn_cut();
+  for (; n < length && n + 1 < room; n++) buffer[n] = ids[n];
+  if (n < length) lookup_warn_cut();
   buffer[n] = LOOKUP_ID_END;
   alt_alg_callback(buffer);
 }
@@ -213,10 +215,9 @@ void pw_alloc_in_out_buffers(void) {
 void pw_free_in_out_buffers(void) PROBINW_ENTRY(free_in_out_buffers);
 void pw_free_in_out_buffers(void) {
   vantle_free(LOOKUP_INPUT_WORD);
-  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  free_output_buffer();
   vantle_free(LOOKUP_ID_SEQUENCE);
   LOOKUP_INPUT_WORD = nullptr;
-  LOOKUP_OUTPUT_BUFFER = nullptr;
   LOOKUP_ID_SEQUENCE = nullptr;
   LOOKUP_ID_SEQUENCE_SIZE = 0;
   ID_SEQUENCE_LENGTH = 0;
@@ -285,10 +286,11 @@ int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *input, LOOKUP_ID *output, NV *nets, 
   if (nets == nullptr || index < 0 || index >= nets->len)
     error_message("apply_id_seq_to_nv_simple: network %li is not in the net vector", static_cast<long>(index));
   if (state == nullptr) state = nets->nets[index]->start;
-  return apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets,
-                                   index, state) > 0
-             ? 1
-             : 0;
+  const int64_t results =
+      apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets, index,
+                                state);
+  ID_SEQUENCE_LENGTH = LOOKUP_ID_SEQUENCE_SIZE;  // the id buffer may have grown
+  return results > 0 ? 1 : 0;
 }
 
 void *pw_init_compose_apply_for_lookup(void) PROBINW_ENTRY(init_compose_apply_for_lookup);
@@ -321,7 +323,10 @@ int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) PROBINW_ENTRY(
 int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) { return convert_string_to_id_seq(word, ids); }
 
 void pw_lookup_input_and_write_result_quarrin(void) PROBINW_ENTRY(lookup_input_and_write_result_quarrin);
-void pw_lookup_input_and_write_result_quarrin(void) { lookup_input_and_write_result_quarrin(); }
+void pw_lookup_input_and_write_result_quarrin(void) {
+  lookup_input_and_write_result_quarrin();
+  ID_SEQUENCE_LENGTH = LOOKUP_ID_SEQUENCE_SIZE;  // the id buffer may have grown
+}
 
 void pw_lookup_input_and_write_result_word_to_number(void) PROBINW_ENTRY(lookup_input_and_write_result_word_to_number);
 void pw_lookup_input_and_write_result_word_to_number(void) { lookup_input_and_write_result_word_to_number(); }

@@ -153,9 +153,14 @@ extern PROBINW_NV *LEXNETS;
 extern PROBINW_NVV *STRATEGIES;
 extern void *STRATEGIES_APPLY_CONTEXT;
 extern char *LOOKUP_INPUT_WORD;     /* I + 1 bytes */
-extern char *LOOKUP_OUTPUT_BUFFER;  /* I + 1 bytes */
+extern char *LOOKUP_OUTPUT_BUFFER;  /* I + 1 bytes as made; it grows (and
+                                       moves) to hold a long result: read
+                                       the variable anew after a lookup */
+/* The id buffer: (I + 1) x (networks + 1) ids as made; the depth-first
+ * search grows (and moves) it for a long output, so read both anew after
+ * a lookup and in a result function. */
 extern uint16_t *LOOKUP_ID_SEQUENCE;
-extern long ID_SEQUENCE_LENGTH;     /* (I + 1) x (networks + 1) ids */
+extern long ID_SEQUENCE_LENGTH;
 extern PROBINW_PARSE_TABLE *LOOKUP_PARSE_TABLE;
 extern PROBINW_ALPH *LOOKUP_ID_TABLE;
 extern uint16_t *LOOKUP_INPUT_MATCH;
@@ -225,9 +230,10 @@ void allocate_alt_alg_memory(int on, uint16_t *buffer, void (*callback)(uint16_t
 void init_alt_alg_memory(void);
 /* on: each breadth-first result goes as an id sequence (ended by 0xffff)
  * into buffer and then to callback with buffer as its argument; a null
- * buffer stands for LOOKUP_OUTPUT_BUFFER (I + 1 bytes), an application's
- * buffer must hold I + 1 ids (I: LOOKUP_FLAGS' input buffer size); a longer
- * result is cut to fit, with a warning. A null callback writes each result
+ * buffer stands for LOOKUP_OUTPUT_BUFFER, which grows to hold the whole
+ * result; an application's buffer must hold I + 1 ids (I: LOOKUP_FLAGS'
+ * input buffer size), and a longer result is cut to fit it, with a
+ * warning. A null callback writes each result
  * as label names on a line of LOOKUP_OUTPUT_FILE. off: results are written
  * as text, as the lookup program writes them. */
 void alt_alg_set_buffer_and_function(int on, uint16_t *buffer, void (*callback)(uint16_t *ids));

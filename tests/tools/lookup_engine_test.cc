@@ -590,17 +590,21 @@ TEST_F(LookupTest, FailingFlagCutsItsBranchAndLeavesTheRegister) {
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});  // the register is cleared per strategy attempt
 }
 
-TEST_F(LookupTest, FlagsWithCheckNetsAreFatal) {
+TEST_F(LookupTest, FlagsTakeTheSearchWithoutCheckNets) {
+  // @P.F.x@, then a:b or @R.F.y@ (which fails) to the end.
   NETWORK *flagged = null_fsm();
-  STATE *end = add_state_to_net(flagged);
+  STATE *mid = add_state_to_net(flagged), *end = add_state_to_net(flagged);
   end->flags |= STATE_FINAL;
-  add_arc_to_state(flagged, flagged->start, Sym("@P.F.x@"), end);
+  add_arc_to_state(flagged, flagged->start, Sym("@P.F.x@"), mid);
+  add_arc_to_state(flagged, mid, label_pair_id('b', 'a'), end);
+  add_arc_to_state(flagged, mid, Sym("@R.F.y@"), end);
   update_has_flags(flagged);
-  Prepare({flagged, Regex("a")}, "K");
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(Lookup("a"), LookupExit);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("flag diacritics and check nets cannot be used together"),
-            std::string::npos);
+  // Under check nets (K), strategies with flags first and second: each is
+  // searched without check nets, its flags obeyed.
+  Prepare({flagged, Regex("x:b"), Regex("a:c")}, "K", {{0, 1}, {2, 0}});
+  EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
+  EXPECT_EQ(Lookup("c"), std::vector<Ids>{Text("b")});
+  EXPECT_EQ(Lookup("q"), std::vector<Ids>{});
 }
 
 TEST_F(LookupTest, TwoPathsTwiceWithoutResultNetOnceWithIt) {
@@ -703,13 +707,18 @@ TEST_F(LookupTest, AMillionArcsThatReadNothingInARow) {
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("a")});
 }
 
-TEST_F(LookupTest, OutputsPastTheIdBufferAreCutWithOneWarning) {
-  // I5 and one network: 12 ids, the input takes 2.
-  Prepare({Regex("[{xxxxxxxxxxxxxxx} .x. a] | [{xxxxxxxxxxxxxxxxx} .x. a] | b:a")}, "I5");
-  const std::vector<Ids> got = Lookup("a");
-  EXPECT_EQ(got, std::vector<Ids>{Text("b")});
-  EXPECT_EQ(text_test::warnings_seen,
-            std::vector<std::string>{"The output of 'a' does not fit in the id buffer; a result is cut."});
+TEST_F(LookupTest, OutputsPastTheIdBufferGrowIt) {
+  // I5 and one network: 12 ids, the input takes 2; both searches.
+  for (bool in_place : {false, true}) {
+    Prepare({Regex("[{xxxxxxxxxxxxxxx} .x. a] | [{xxxxxxxxxxxxxxxxx} .x. a] | b:a")}, "I5");
+    lookup_force_search_in_place(in_place);
+    const std::vector<Ids> got = Lookup("a");
+    lookup_force_search_in_place(false);
+    EXPECT_EQ(got, (std::vector<Ids>{Text("b"), Text("xxxxxxxxxxxxxxx"), Text("xxxxxxxxxxxxxxxxx")})) << in_place;
+    EXPECT_TRUE(text_test::warnings_seen.empty());
+    EXPECT_GE(LOOKUP_ID_SEQUENCE_SIZE, 20);
+    Release();
+  }
 }
 
 TEST_F(LookupTest, HighBytesInUtf8ModeGoThroughAParseTable) {

@@ -225,11 +225,13 @@ TEST_F(LookupProgramTest, ResultNetworkPathsEndingInAFinalStateComeBeforeTheirCo
   const std::string abc = "w\ta\nw\tab\nw\tabc\n";
   EXPECT_TRUE(text == abc + "w\td\n" || text == "w\td\n" + abc) << text;
   free_network(net);
-  // A path longer than the output buffer is an error, not an overrun.
+  // A path longer than the output buffer grows it.
   Flags("I3");
   alloc_in_out_buffers();
+  strcpy(LOOKUP_INPUT_WORD, "w");
   net = compile_regex_string("a b c d ;");
-  EXPECT_THROW(write_result_net(net), ProgramExit);
+  write_result_net(net);
+  EXPECT_EQ(Output(), text + "w\tabcd\n");
   free_network(net);
 }
 

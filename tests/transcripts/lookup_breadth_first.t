@@ -76,3 +76,40 @@ cat
 cat	cat	+Noun+Sg
 
 --- stderr
+### Many results of one word keep their order, and among repeated results
+### the last stays: 18 lines from 27 paths, and all 2^15 strings of a and
+### b for a^15 (the first lines, the count and the checksum of all).
+$ @lookup_fixture@ dup.fst '[[a|b|c]:a]^2 [x:a | x:0 0:a | y:a] ;' && @lookup@ -q dup.fst -a 2
+--- stdin
+aaa
+--- stdout
+aaa	cax
+aaa	cay
+aaa	cbx
+aaa	cby
+aaa	ccx
+aaa	ccy
+aaa	bax
+aaa	bay
+aaa	bbx
+aaa	bby
+aaa	bcx
+aaa	bcy
+aaa	aax
+aaa	aay
+aaa	abx
+aaa	aby
+aaa	acx
+aaa	acy
+
+--- stderr
+$ @lookup_fixture@ ab.fst '[[a|b]:a]* ;' && @lookup@ -q ab.fst -a 2 > out && head -n 3 out && wc -l < out && cksum < out
+--- stdin
+aaaaaaaaaaaaaaa
+--- stdout
+aaaaaaaaaaaaaaa	bababababababab
+aaaaaaaaaaaaaaa	bababababababaa
+aaaaaaaaaaaaaaa	bababababababbb
+32769
+2364384393 1048577
+--- stderr

@@ -57,20 +57,29 @@ x	l1	t1
 
 cat	cat	+Noun+Sg
 
+### A pre-tagged line of an even number of tokens is reported with its
+### line number; its first token gets "+?" and the run goes on.
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q cat.fst
 --- stdin
 cat
 w	l1
 cat
+w	l1	t1	l2
+cat
 --- stdout
 cat	cat	+Noun+Sg
 
+w	w	+?
+
+cat	cat	+Noun+Sg
+
+w	w	+?
+
+cat	cat	+Noun+Sg
+
 --- stderr
-ERROR in 'LOOKUP' at input line 2 :
-pre-tagged input line with 2 tokens.
-the number of tokens cannot be even here !!!
-LINE:	w	l1
---- status 1
+lookup: input line 2: pre-tagged input line with 2 tokens; the number of tokens cannot be even
+lookup: input line 4: pre-tagged input line with 4 tokens; the number of tokens cannot be even
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && (printf w; seq 1 1202 | sed 's/^/\t/' | tr -d '\n'; echo) > long.txt && @lookup@ -q -flags I10000 cat.fst < long.txt > out.txt && sed -n '1p;601,603p' out.txt && wc -l < out.txt
 --- stdout
 w	1	2
@@ -185,14 +194,34 @@ speed:		<SPEED> words/sec
   *****  END OF LEXICON LOOK-UP  *****
 
 --- status 1
-$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && printf 'cat\nc\000\000\000t\ncat\n' | @lookup@ -q cat.fst
+### A line with a zero byte is not looked up (the byte would cut the word):
+### it is reported with its number and gets "+?" with its bytes as read
+### (up to a third zero byte), counted as not found; the run goes on.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 | {ab} ;' && printf 'ab\000cd\ncat\nc\000\000\000t\nab\n' | @lookup@ -flags c cat.fst > out && od -An -c out
 --- stdout
-cat	cat	+Noun+Sg
-
+   a   b  \0   c   d  \t   a   b  \0   c   d  \t   +   ?  \n  \n
+   c   a   t  \t   c   a   t  \t   +   N   o   u   n   +   S   g
+  \n  \n   c  \0  \0  \t   c  \0  \0  \t   +   ?  \n  \n   a   b
+  \t   a   b  \n  \n
 --- stderr
-lookup: input line 2 holds a third zero byte; the rest of the input is not read
---- status 1
-### The result text may take I-1 bytes of the output buffer.
+
+  *****  LEXICON LOOK-UP  *****
+
+lookup: input line 1 holds a zero byte; it is not looked up
+lookup: input line 3 holds a zero byte; it is not looked up
+
+LOOKUP STATISTICS (success with different strategies):
+strategy 0:	2 times 	(50.00 %)
+not found:	2 times 	(50.00 %)
+
+corpus size:	4 words
+execution time:	<SECONDS> sec
+speed:		<SPEED> words/sec
+
+  *****  END OF LEXICON LOOK-UP  *****
+
+### The result text fills the output buffer (I-1 bytes) and, one byte
+### longer, grows it.
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I13 cat.fst
 --- stdin
 dog
@@ -209,10 +238,8 @@ cat
 --- stdout
 dog	dog	+?
 
---- stderr
-ERROR in 'LOOKUP' at input line 2 :
-output buffer overflow
---- status 1
+cat	cat	+Noun+Sg
+
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I0 cat.fst
 --- stderr
 ERROR in 'LOOKUP' :
@@ -235,3 +262,39 @@ dog	dog	+?
 
 cat	cat	+Noun+Sg
 
+### A result longer than the output buffer and the id buffer (flag I) is
+### written whole under every algorithm, with a result network (flag n)
+### and through a cascade with check nets; the run goes on.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij}:a "+Noun":0 | b ;' && @lookup_fixture@ any.fst '?* ;' && printf 'n any.fst\nl lt.fst\n\nn l\n' > c.script && printf 'a\nb\n' > words && for run in 'I20 1 lt.fst' 'I20 2 lt.fst' 'I20 4 lt.fst' 'nI20 1 lt.fst' 'I20k0 1 -f c.script'; do set -- $run; echo "== $*"; @lookup@ -flags $1 -a $2 $3 $4 < words; echo "status $?"; done
+--- stdout
+== I20 1 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
+
+b	b
+
+status 0
+== I20 2 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
+
+b	b
+
+status 0
+== I20 4 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
+
+b	b
+
+status 0
+== nI20 1 lt.fst
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
+
+b	b
+
+status 0
+== I20k0 1 -f c.script
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij	+Noun
+
+b	b
+
+status 0
+--- stderr

@@ -246,3 +246,22 @@ $ @lookup_fixture@ l.fst 'b:a ;' && d=$(printf 'd%0249d/' 1 2 3 4 5 6 7 8 9) && 
 --- stdout
 a	b
 
+### A lexicon file whose second network has flags, under the default flags
+### (check nets): the strategy of that network runs without check nets,
+### its flags obeyed, and the run goes on.
+$ @lookup_fixture@ lex.fst 'a | x:b ;' '"@P.F.x@" b:c "@R.F.x@" | "@P.F.y@" b:d "@R.F.x@" ;' && @lookup@ -q lex.fst
+--- stdin
+a
+c
+d
+z
+--- stdout
+a	a
+
+c	x
+
+d	d	+?
+
+z	z	+?
+
+--- stderr

@@ -108,18 +108,18 @@ result: b
 z	z	+?
 
 4
-### error_message ends the process with status 1, naming the input line
-### that lookup_read_line counted; what was looked up before is out.
-$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
+### A malformed pre-tagged line is reported with the input line that
+### lookup_read_line counted, gets "+?", and the lookup goes on.
+$ @lookup_fixture@ n.fst '{cat} "+Noun":0 ;' && printf 'cat\nc\tcat\ncat\n' | @probinw_client@ @probinw@ '' 1 1 n.fst
 --- stdout
 cat	cat	+Noun
 
+c	c	+?
+
+cat	cat	+Noun
+
 --- stderr
-ERROR in 'LOOKUP' at input line 2 :
-pre-tagged input line with 2 tokens.
-the number of tokens cannot be even here !!!
-LINE:	c	cat
---- status 1
+lookup: input line 2: pre-tagged input line with 2 tokens; the number of tokens cannot be even
 ### Side 0 generates: the input is read on the upper side.
 $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | "+Noun"] ;' && printf 'cat+Noun+Sg\ncat+Noun+Pl\ncats\n+Noun\n' | @probinw_client@ @probinw@ cmi 0 1 n.fst
 --- stdout
@@ -210,3 +210,40 @@ cat	cat	+Noun+Sg
 
 --- stderr
 words 0, not found 0
+### A breadth-first result longer than the buffer: LOOKUP_OUTPUT_BUFFER
+### grows to hold it; the application's buffer of I + 1 ids gets it cut,
+### with a warning.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyz}:a | b ;' && printf 'a\nb\n' > w && @probinw_client@ @probinw@ I20 1 7 lt.fst < w && @probinw_client@ @probinw@ I20 1 8 lt.fst < w
+--- stdout
+abcdefghijklmnopqrstuvwxyz
+
+b
+
+[abcdefghijklmnopqrst]
+
+[b]
+
+--- stderr
+
+*** Warning: The output of 'a' does not fit in the id buffer; a result is cut. ***
+### A depth-first output longer than the id buffer grows it, through the
+### driver, apply_id_seq_to_nv_simple and a search started by a result
+### function.
+$ @lookup_fixture@ lt.fst '{abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij}:a | b ;' && printf 'a\nb\n' > w && for m in 1 6 10; do @probinw_client@ @probinw@ I20 1 $m lt.fst < w; done
+--- stdout
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij
+
+b	b
+
+a	abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij
+
+b	b
+
+result: abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghij
+  again: nothing
+
+result: b
+  again: b
+    and again: b
+
+--- stderr

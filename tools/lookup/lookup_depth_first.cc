@@ -268,8 +268,17 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
 // Runs the search from a state of network `first`, reading the id buffer
 // from src and writing from dst; returns the results handed on.
 int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int32_t dst) {
+  // The buffer and its size, read anew when it may have grown.
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
-  const int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
+  int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
+  auto room_for = [&](int32_t position) {
+    if (position < size) return true;
+    const bool grown = grow_id_sequence(position);
+    buffer = LOOKUP_ID_SEQUENCE;
+    size = LOOKUP_ID_SEQUENCE_SIZE;
+    if (!grown) lookup_warn_cut();
+    return grown;
+  };
   const int32_t last = strategy->len - 1;
   int64_t results = 0;
   stack.clear();
@@ -286,18 +295,18 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     if (f.phase == kEnter) {
       start_arcs(f, x);
       if (x == LOOKUP_ID_END && final_state_p(f.state)) {
-        if (f.dst >= size) {
-          lookup_warn_cut();
-          continue;
-        }
-        buffer[f.dst] = LOOKUP_ID_END;
-        if (f.net == last) {
+        const int32_t dst = f.dst, src = f.src, net = f.net;
+        if (!room_for(dst)) continue;
+        buffer[dst] = LOOKUP_ID_END;
+        if (net == last) {
           results++;
-          if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + f.src + 1);
+          if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + src + 1);
+          // A search started by the callback may have grown the buffer.
+          buffer = LOOKUP_ID_SEQUENCE;
+          size = LOOKUP_ID_SEQUENCE_SIZE;
         } else {
           const int32_t next = f.net + 1;
           const NetInfo &info = infos[static_cast<size_t>(next)];
-          if (with_check && info.has_flags) lookup_flags_with_check_nets();
           if (info.net->start != nullptr)
             push_frame(info.net->start, with_check ? check_start(next + 1) : nullptr, f.src + 1, f.dst + 1, next,
                        ++run_counter, -1, 0);
@@ -345,10 +354,7 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     }
     STATE *check = f.check;
     if (written != EPSILON) {
-      if (dst >= size) {
-        lookup_warn_cut();
-        continue;
-      }
+      if (!room_for(dst)) continue;
       buffer[dst++] = static_cast<LOOKUP_ID>(written);
       if (with_check && check != nullptr) {
         check = check_net_next_state(written, infos[static_cast<size_t>(f.net) + 1].check_net, check);
@@ -486,10 +492,6 @@ void lookup_write_not_found(void) {
   exit(1);
 }
 
-void lookup_flags_with_check_nets(void) {
-  error_message("Sorry, but in the current implementation,\nflag diacritics and check nets cannot be used together.");
-}
-
 void write_result_to_net(LOOKUP_ID *ids) {
   NETWORK *result = LOOKUP_RESULT;
   if (result == nullptr || result == LOOKUP_FOUND_MARKER) return;
@@ -526,8 +528,12 @@ NETWORK *lookup_strategy_depth_first(NV *strategy) {
   }
   const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
   LOOKUP_RESULT = result_net ? null_fsm() : nullptr;
+  // Check nets cut branches by the output alone, which the flags of a
+  // network may still refuse or allow: a strategy with flag diacritics is
+  // searched without them (the same results).
   with_check = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS) && strategy->len >= 2;
-  if (with_check && has_flags_p(strategy->nets[0])) lookup_flags_with_check_nets();
+  for (int32_t i = 0; with_check && i < strategy->len; i++)
+    if (has_flags_p(strategy->nets[i])) with_check = false;
   // Check nets are stepped by the search in place only.
   if (with_check || !search_packed(strategy)) {
     fill_infos(strategy);

@@ -26,7 +26,10 @@
 // of arcs that read nothing cannot overflow the machine stack. A run of
 // arcs that read nothing never returns to a state met since the last arc
 // that read input, so cycles of such arcs end. An output that would pass
-// the end of the id buffer cuts its branch, with one warning per word.
+// the end of the id buffer grows the buffer (LOOKUP_ID_SEQUENCE moves: the
+// searches read it anew after every write that may grow it and after
+// every result callback); only past 2^31 - 1 ids is its branch cut, with
+// one warning per word.
 #ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_ENGINE_H
 #define VANTLE_TOOLS_LOOKUP_LOOKUP_ENGINE_H
 
@@ -158,6 +161,9 @@ ALPH *make_common_label_alph(NV *nets);
 // than 2^31 - 1 ids, or buffers that cannot be had are refused through
 // error_message.
 void alloc_lookup_buffers(void);
+// Makes LOOKUP_ID_SEQUENCE hold an id at position (its contents kept; it
+// may move); false when it cannot (no buffer, or 2^31 - 1 ids or more).
+bool grow_id_sequence(int64_t position);
 // The success counts, one per strategy.
 void alloc_success_count(void);
 // Releases everything the engine made (not LEXNETS and STRATEGIES).

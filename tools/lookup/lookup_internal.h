@@ -58,7 +58,6 @@ void extend_label_tables(void);
 
 // The shared steps of both searches.
 void lookup_warn_cut(void);
-[[noreturn]] void lookup_flags_with_check_nets(void);
 // The not-found line of LOOKUP_INPUT_WORD ("word\tword\t+?"), counted in
 // NUM_WORDS_NOT_FOUND.
 void lookup_write_not_found(void);

@@ -101,10 +101,30 @@ const NameEntry &name_entry(uint32_t id) {
 void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, LOOKUP_OUTPUT_FILE); }
 void output_text(const char *text) { output_bytes(text, strlen(text)); }
 
-// The text of one result may take this many bytes of the buffer.
-int64_t result_room(void) { return static_cast<int64_t>(LOOKUP_FLAGS.input_buffer_size) - 1; }
+// LOOKUP_OUTPUT_BUFFER holds the input buffer size plus one bytes as made;
+// a longer result text grows it. grown_buffer is the buffer as last grown
+// here and grown_size its bytes (another buffer in LOOKUP_OUTPUT_BUFFER
+// has the size it was made with).
+constinit char *grown_buffer = nullptr;
+constinit int64_t grown_size = 0;
+
+int64_t output_buffer_size(void) {
+  if (LOOKUP_OUTPUT_BUFFER != nullptr && LOOKUP_OUTPUT_BUFFER == grown_buffer) return grown_size;
+  return static_cast<int64_t>(LOOKUP_FLAGS.input_buffer_size) + 1;
+}
 
 }  // namespace
+
+void reserve_output(int64_t end) {
+  const int64_t size = output_buffer_size();
+  if (LOOKUP_OUTPUT_BUFFER != nullptr && end < size) return;
+  int64_t grown = size < 64 ? 64 : size * 2;
+  if (grown <= end) grown = end + 1;
+  LOOKUP_OUTPUT_BUFFER =
+      static_cast<char *>(vantle_realloc(LOOKUP_OUTPUT_BUFFER, static_cast<size_t>(grown), "LOOKUP_OUTPUT_BUFFER"));
+  grown_buffer = LOOKUP_OUTPUT_BUFFER;
+  grown_size = grown;
+}
 
 int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
   const int room = size - 1;
@@ -148,6 +168,23 @@ int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
   *length = end;
   return status;
 }
+
+namespace {
+
+// Reads the stream up to the end of the current line (LF, CR or CR LF).
+void skip_rest_of_line(FILE *stream) {
+  while (true) {
+    const int c = getc_unlocked(stream);
+    if (c == EOF || c == '\n') return;
+    if (c == '\r') {
+      const int next = getc_unlocked(stream);
+      if (next != '\n' && next != EOF) ungetc(next, stream);
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
   const LOOKUP_CLOCK_FN previous = lookup_clock;
@@ -207,20 +244,20 @@ int append_output_label(int64_t position, uint32_t id, int64_t *new_position, in
   if (entry.status == kNameArity) error_message("result contains an ID with arity != 1");
   if (entry.status == kNameEpsilon) error_message("result contains an ID == EPSILON");
   if (entry.status == kNameOther) error_message("result contains an ID == OTHER");
-  const int64_t room = result_room();
   if (entry.multichar && tsep) {
     const int64_t length = static_cast<int64_t>(strlen(LOOKUP_FLAGS.t_separator));
-    if (position + length > room) error_message("output buffer overflow");
+    reserve_output(position + length);
     memcpy(LOOKUP_OUTPUT_BUFFER + position, LOOKUP_FLAGS.t_separator, static_cast<size_t>(length));
     position += length;
   }
-  if (position + entry.bytes > room) error_message("output buffer overflow");
+  reserve_output(position + entry.bytes);
   memcpy(LOOKUP_OUTPUT_BUFFER + position, names.data() + entry.offset, static_cast<size_t>(entry.bytes));
   *new_position = position + entry.bytes;
   return entry.bytes > 1 ? 1 : 0;
 }
 
 void write_result_line(int64_t position) {
+  reserve_output(position);
   LOOKUP_OUTPUT_BUFFER[position] = 0;
   if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) output_text(LOOKUP_INPUT_WORD);
   output_text(LOOKUP_FLAGS.l_separator);
@@ -299,9 +336,18 @@ void write_tagged_line(const char *line) {
   char **token = nullptr;
   const int64_t count = tokenize_line(LOOKUP_OUTPUT_BUFFER, "\t\n", &token);
   if (count == 0) return;
-  if (count % 2 == 0)
-    error_message("pre-tagged input line with %lli tokens.\nthe number of tokens cannot be even here !!!\nLINE:\t%s",
-                  static_cast<long long>(count), line);
+  if (count % 2 == 0) {
+    // A malformed line: reported, and its first token gets the line of an
+    // unknown word.
+    fflush(LOOKUP_OUTPUT_FILE);
+    fprintf(stderr, "lookup: input line %lli: pre-tagged input line with %lli tokens; the number of tokens cannot be "
+            "even\n", static_cast<long long>(CUR_LINE_NUM), static_cast<long long>(count));
+    output_text(token[0]);
+    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_text(token[0]);
+    output_text("\t+?\n");
+    return;
+  }
   for (int64_t i = 1; i + 1 < count; i += 2) {
     output_text(token[0]);
     putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
@@ -312,9 +358,16 @@ void write_tagged_line(const char *line) {
   }
 }
 
+void free_output_buffer(void) {
+  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  LOOKUP_OUTPUT_BUFFER = nullptr;
+  grown_buffer = nullptr;
+  grown_size = 0;
+}
+
 void alloc_in_out_buffers(void) {
   alloc_lookup_buffers();
-  vantle_free(LOOKUP_OUTPUT_BUFFER);
+  free_output_buffer();
   LOOKUP_OUTPUT_BUFFER = static_cast<char *>(calloc(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 1));
   if (LOOKUP_OUTPUT_BUFFER == nullptr)
     error_message("in LOOKUP_FLAGS: the output buffer of the input buffer size %lli cannot be had",
@@ -322,8 +375,7 @@ void alloc_in_out_buffers(void) {
 }
 
 void free_output_tables(void) {
-  vantle_free(LOOKUP_OUTPUT_BUFFER);
-  LOOKUP_OUTPUT_BUFFER = nullptr;
+  free_output_buffer();
   entries.release();
   names.release();
   tokens.release();
@@ -344,19 +396,32 @@ int lookup_input_lines(void) {
     const int status = read_input_line(line, size, LOOKUP_INPUT_FILE, &length);
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;
-    if (status != TEXT_OK) {
+    if (status == TEXT_LINE_TOO_LONG) {
       fflush(out);
-      if (status == TEXT_LINE_TOO_LONG)
-        fprintf(stderr, "lookup: input line %lli has %d or more characters (see flag I); the rest of the input is "
-                "not read\n", static_cast<long long>(CUR_LINE_NUM), size);
-      else
-        fprintf(stderr, "lookup: input line %lli holds a third zero byte; the rest of the input is not read\n",
-                static_cast<long long>(CUR_LINE_NUM));
+      fprintf(stderr, "lookup: input line %lli has %d or more characters (see flag I); the rest of the input is "
+              "not read\n", static_cast<long long>(CUR_LINE_NUM), size);
       stopped = 1;
       break;
     }
-    // The text ends at its first zero byte.
-    length = static_cast<int64_t>(strlen(line));
+    if (status == TEXT_BINARY || memchr(line, 0, static_cast<size_t>(length)) != nullptr) {
+      // A zero byte would cut the word: the line is reported and gets the
+      // line of an unknown word (its bytes as read; the reader stops
+      // storing at a third zero byte, and the rest of that line is
+      // skipped).
+      if (status == TEXT_BINARY) skip_rest_of_line(LOOKUP_INPUT_FILE);
+      fflush(out);
+      fprintf(stderr, "lookup: input line %lli holds a zero byte; it is not looked up\n",
+              static_cast<long long>(CUR_LINE_NUM));
+      NUM_WORDS_TOTAL += 1;
+      NUM_WORDS_NOT_FOUND += 1;
+      output_bytes(line, static_cast<size_t>(length));
+      putc_unlocked('\t', out);
+      output_bytes(line, static_cast<size_t>(length));
+      output_text("\t+?\n");
+      putc_unlocked('\n', out);
+      if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
+      continue;
+    }
     if (line[strspn(line, "\t\n")] == 0) continue;
     if (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
         memchr(line, '\n', static_cast<size_t>(length)) != nullptr) {

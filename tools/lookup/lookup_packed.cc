@@ -515,8 +515,9 @@ inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, con
 }
 
 // Writes the output of the arc at *dst (nothing for EPSILON, a flag, or
-// OTHER's copy of the input symbol); false, after the warning, when it
-// does not fit.
+// OTHER's copy of the input symbol), growing the id buffer when needed
+// (the searches here read LOOKUP_ID_SEQUENCE anew at every use); false,
+// after the warning, when it cannot grow.
 inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, int32_t *dst) {
   const uint32_t out = LOOKUP_OUT_IDS.data()[label];
   uint32_t written = EPSILON;
@@ -525,7 +526,7 @@ inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, in
   else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
     written = out;
   if (written == EPSILON) return true;
-  if (*dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+  if (*dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(*dst)) {
     lookup_warn_cut();
     return false;
   }
@@ -539,7 +540,6 @@ inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, in
 // candidate is one arc that reads is passed at once, without a frame.
 inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int32_t dst, int32_t net, uint64_t run,
                                                 int32_t attribute, uint32_t old_value) {
-  LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
   while (true) {
     const uint32_t *c = cells.data() + cell;
     const uint32_t header = c[0];
@@ -563,7 +563,7 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
     const uint32_t count = header >> kCountShift;
     const uint32_t *arcs = p;
     const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(count);
-    const LOOKUP_ID x = buffer[src];
+    const LOOKUP_ID x = LOOKUP_ID_SEQUENCE[src];
     f.arc = arcs;
     f.group = nullptr;
     f.group_end = nullptr;
@@ -615,13 +615,13 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
     }
     if (x == LOOKUP_ID_END) {
       if (!(header & kFinal)) return;
-      if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
         lookup_warn_cut();
         return;
       }
-      buffer[dst] = LOOKUP_ID_END;
+      LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
       if (net + 1 == static_cast<int32_t>(route.size())) {
-        if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(buffer + src + 1);
+        if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + src + 1);
         return;
       }
       net++;
@@ -655,7 +655,6 @@ void pop_frame(void) {
 }
 
 void run_search(int32_t input_end) {
-  LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
   const uint32_t *in_ids = LOOKUP_IN_IDS.data();
   const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
   stack.clear();
@@ -681,7 +680,7 @@ void run_search(int32_t input_end) {
     const uint32_t destination = f.arc[1];
     f.arc += 2;
     const uint8_t kind = kinds[label];
-    const LOOKUP_ID x = buffer[f.src];
+    const LOOKUP_ID x = LOOKUP_ID_SEQUENCE[f.src];
     bool reads = f.reading != 0;
     if (f.list) {
       if (kind & kReadsNothing) {

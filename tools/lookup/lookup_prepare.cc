@@ -604,6 +604,18 @@ void alloc_lookup_buffers(void) {
   LOOKUP_ID_SEQUENCE_SIZE = static_cast<int32_t>(ids);
 }
 
+bool grow_id_sequence(int64_t position) {
+  if (LOOKUP_ID_SEQUENCE == nullptr || position < 0 || position >= INT32_MAX) return false;
+  if (position < LOOKUP_ID_SEQUENCE_SIZE) return true;
+  int64_t size = static_cast<int64_t>(LOOKUP_ID_SEQUENCE_SIZE) * 2;
+  if (size <= position) size = position + 1;
+  if (size > INT32_MAX) size = INT32_MAX;
+  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(
+      vantle_realloc(LOOKUP_ID_SEQUENCE, static_cast<size_t>(size) * sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
+  LOOKUP_ID_SEQUENCE_SIZE = static_cast<int32_t>(size);
+  return true;
+}
+
 void alloc_success_count(void) {
   vantle_free(SUCCESS_COUNT);
   const int32_t n = STRATEGIES != nullptr && STRATEGIES->len > 0 ? STRATEGIES->len : 1;

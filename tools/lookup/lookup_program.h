@@ -25,7 +25,9 @@ struct NETWORK;
 extern int LOOKUP_IMMEDIATE_OUTPUT;
 extern int LOOKUP_SORVANE_OUTPUT;  // -x: results as id sequences (word-to-number: not made)
 extern FILE *LOOKUP_INPUT_FILE;
-extern char *LOOKUP_OUTPUT_BUFFER;  // the text of one result (input buffer size + 1 bytes)
+// The text of one result: input buffer size + 1 bytes as made, grown (and
+// moved) by the result writers when a result's text needs more.
+extern char *LOOKUP_OUTPUT_BUFFER;
 extern int64_t LOOKUP_SECONDS;
 
 // The entry of the program: the exit status.
@@ -39,8 +41,10 @@ void lookup_prepare_networks(void);
 void lookup_release_all(void);
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
-// long, or holds a third zero byte, stopped the reading (reported on
-// standard error with its line number).
+// long (flag I) stopped the reading (reported on standard error with its
+// line number). A line with a zero byte, and a pre-tagged line of an even
+// number of tokens, are reported with their line numbers and get the
+// "+?" line of an unknown word; the loop goes on.
 int lookup_input_lines(void);
 void write_tagged_line(const char *line);
 // One input line into line (at most size - 1 bytes), read as the library's
@@ -87,6 +91,11 @@ void write_result_net(NETWORK *result);
 // Buffers and counters. alloc_in_out_buffers refuses (error_message) an
 // input buffer size below 1 and one whose buffers cannot be had.
 void alloc_in_out_buffers(void);
+// Makes LOOKUP_OUTPUT_BUFFER hold at least end + 1 bytes, its contents
+// kept (it may move).
+void reserve_output(int64_t end);
+// Frees LOOKUP_OUTPUT_BUFFER (every free of it goes through here).
+void free_output_buffer(void);
 void print_success_count(void);
 // Releases the buffers and tables of this part.
 void free_output_tables(void);
