@@ -84,6 +84,14 @@ void ids_to_buffer_and_callback(LOOKUP_ID *ids) {
   alt_alg_callback(buffer);
 }
 
+// The writers' result: -1 when the library's output stream (standard
+// output while LOOKUP_OUTPUT_FILE is null) is in error, text written to it
+// lost; else the value given.
+int output_result(int value) {
+  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  return ferror(out) ? -1 : value;
+}
+
 void free_match_tables(void) {
   vantle_free(LOOKUP_INPUT_MATCH);
   vantle_free(LOOKUP_OUTPUT_MATCH);
@@ -254,14 +262,20 @@ void pw_init_strat_control_strategy(unsigned long, NV *, long) PROBINW_ENTRY(ini
 void pw_init_strat_control_strategy(unsigned long index, NV *strategy, long) {
   init_strat_control_strategy(index > 0x7fffffffUL ? -1 : static_cast<int32_t>(index), strategy);
 }
-void pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
-void pw_lookup_input_and_write_result_oskrin(void) { lookup_input_and_write_result_oskrin(); }
+int pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
+int pw_lookup_input_and_write_result_oskrin(void) {
+  lookup_input_and_write_result_oskrin();
+  return output_result(0);
+}
 void pw_reset_strat_control(unsigned long index, NV *strategy) PROBINW_ENTRY(reset_strat_control);
 void pw_reset_strat_control(unsigned long index, NV *strategy) {
   reset_strat_control(static_cast<int32_t>(index), strategy);
 }
 int pw_apply_input_seq_to_nv_oskrin(NV *strategy) PROBINW_ENTRY(apply_input_seq_to_nv_oskrin);
-int pw_apply_input_seq_to_nv_oskrin(NV *strategy) { return apply_input_seq_to_nv_oskrin(strategy); }
+int pw_apply_input_seq_to_nv_oskrin(NV *strategy) {
+  const int found = apply_input_seq_to_nv_oskrin(strategy);
+  return found ? output_result(found) : 0;
+}
 void pw_free_alt_alg_memory(void) PROBINW_ENTRY(free_alt_alg_memory);
 void pw_free_alt_alg_memory(void) { free_alt_alg_memory(); }
 void pw_free_strats_control(void) PROBINW_ENTRY(free_strats_control);
@@ -287,7 +301,7 @@ int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *input, LOOKUP_ID *output, NV *nets, 
   if (state == nullptr) state = nets->nets[index]->start;
   return apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets,
                                    index, state) > 0
-             ? 1
+             ? output_result(1)
              : 0;
 }
 
@@ -314,20 +328,32 @@ int pw_line_is_empty(const char *line) { return line[strspn(line, "\t\n")] == 0 
 int pw_line_contains_tags(const char *line) PROBINW_ENTRY(line_contains_tags);
 int pw_line_contains_tags(const char *line) { return strpbrk(line, "\t\n") != nullptr ? 1 : 0; }
 
-void pw_write_tagged_line(const char *line) PROBINW_ENTRY(write_tagged_line);
-void pw_write_tagged_line(const char *line) { write_tagged_line(line); }
+int pw_write_tagged_line(const char *line) PROBINW_ENTRY(write_tagged_line);
+int pw_write_tagged_line(const char *line) {
+  write_tagged_line(line);
+  return output_result(0);
+}
 
 int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) PROBINW_ENTRY(convert_string_to_id_seq);
 int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) { return convert_string_to_id_seq(word, ids); }
 
-void pw_lookup_input_and_write_result_quarrin(void) PROBINW_ENTRY(lookup_input_and_write_result_quarrin);
-void pw_lookup_input_and_write_result_quarrin(void) { lookup_input_and_write_result_quarrin(); }
+int pw_lookup_input_and_write_result_quarrin(void) PROBINW_ENTRY(lookup_input_and_write_result_quarrin);
+int pw_lookup_input_and_write_result_quarrin(void) {
+  lookup_input_and_write_result_quarrin();
+  return output_result(0);
+}
 
-void pw_lookup_input_and_write_result_word_to_number(void) PROBINW_ENTRY(lookup_input_and_write_result_word_to_number);
-void pw_lookup_input_and_write_result_word_to_number(void) { lookup_input_and_write_result_word_to_number(); }
+int pw_lookup_input_and_write_result_word_to_number(void) PROBINW_ENTRY(lookup_input_and_write_result_word_to_number);
+int pw_lookup_input_and_write_result_word_to_number(void) {
+  lookup_input_and_write_result_word_to_number();
+  return output_result(0);
+}
 
-void pw_lookup_input_and_write_result_compose_apply(void) PROBINW_ENTRY(lookup_input_and_write_result_compose_apply);
-void pw_lookup_input_and_write_result_compose_apply(void) { lookup_input_and_write_result_compose_apply(); }
+int pw_lookup_input_and_write_result_compose_apply(void) PROBINW_ENTRY(lookup_input_and_write_result_compose_apply);
+int pw_lookup_input_and_write_result_compose_apply(void) {
+  lookup_input_and_write_result_compose_apply();
+  return output_result(0);
+}
 
 void pw_print_success_count(void) PROBINW_ENTRY(print_success_count);
 void pw_print_success_count(void) { print_success_count(); }

@@ -40,7 +40,9 @@ void lookup_release_all(void);
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
 // long, or holds a third zero byte, stopped the reading (reported on
-// standard error with its line number).
+// standard error with its line number). Reading also stops, with 0, after
+// the word whose output found LOOKUP_OUTPUT_FILE in error (its error
+// indicator set: a write failed); the caller tests the stream.
 int lookup_input_lines(void);
 void write_tagged_line(const char *line);
 // One input line into line (at most size - 1 bytes), read as the library's

@@ -1,0 +1,71 @@
+### Output that cannot be written is a failure, never a success: each
+### program writes to /dev/full (a device that is always full) and ends
+### with a message on standard error and status 1. A program that finds its
+### output lost stops reading its input (what is left of a large input
+### stays unread).
+### lookup: the results of every algorithm and of a pre-tagged line.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && printf 'cat\ndog\nx\ncat\tN\tS\n' > w && for a in 1 2 3 4; do @lookup@ -q -a $a n.fst < w > /dev/full; echo "-a $a: status $?"; done
+--- stdout
+-a 1: status 1
+-a 2: status 1
+-a 3: status 1
+-a 4: status 1
+--- stderr
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+### lookup: the first block that cannot be written ends the reading.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && yes cat | head -n 300000 > big && { @lookup@ -q n.fst > /dev/full; echo "status $?"; test "$(wc -c)" -gt 1000000 && echo "the rest of the input is left unread"; } < big
+--- stdout
+status 1
+the rest of the input is left unread
+--- stderr
+*** Write error on 'standard output': No space left on device.
+### tokenize: the deterministic (with and without vectors) and the
+### nondeterministic algorithm, and unbuffered output.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for o in '' -f -n -e; do printf 'a b c\n' | @tokenize@ -q $o t.fst > /dev/full; echo "'$o': status $?"; done
+--- stdout
+'': status 1
+'-f': status 1
+'-n': status 1
+'-e': status 1
+--- stderr
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+### tokenize: the first block that cannot be written ends the reading.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && yes 'a b c' | head -n 200000 > big && for o in '' -n; do { @tokenize@ -q $o t.fst > /dev/full; echo "'$o': status $?"; test "$(wc -c)" -gt 600000 && echo "the rest of the input is left unread"; } < big; done
+--- stdout
+'': status 1
+the rest of the input is left unread
+'-n': status 1
+the rest of the input is left unread
+--- stderr
+*** Write error on 'standard output': No space left on device.
+*** Write error on 'standard output': No space left on device.
+### The lookup library's writers return the loss to their caller (its C
+### client names the writer that returned -1 and stops): depth-first,
+### breadth-first, word-to-number, compose-apply, the depth-first search
+### itself and pre-tagged lines.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && yes cat | head -n 100000 > big && for a in 1 2 3 4 6; do @probinw_client@ @probinw@ '' 1 $a n.fst < big > /dev/full; echo "status $?"; done 2>&1 | grep -v '^words' && yes 'cat	N	S' | head -n 100000 | @probinw_client@ @probinw@ '' 1 1 n.fst > /dev/full
+--- stdout
+probinw_client: lookup_input_and_write_result_quarrin: the output is lost
+status 1
+probinw_client: lookup_input_and_write_result_oskrin: the output is lost
+status 1
+probinw_client: lookup_input_and_write_result_word_to_number: the output is lost
+status 1
+probinw_client: lookup_input_and_write_result_compose_apply: the output is lost
+status 1
+probinw_client: apply_id_seq_to_nv_simple: the output is lost
+status 1
+--- stderr
+probinw_client: write_tagged_line: the output is lost
+--- status 1
+### A small output is lost only when the client flushes it at the end.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && printf 'cat\ndog\n' | @probinw_client@ @probinw@ '' 1 1 n.fst > /dev/full
+--- stderr
+probinw_client: standard output: write error
+--- status 1
