@@ -69,3 +69,59 @@ $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && printf 'cat\ndog\n' | 
 --- stderr
 probinw_client: standard output: write error
 --- status 1
+### dovric: save-props and check-all into a file that cannot be written:
+### the message, the script stops (status 1) and the next command is not run.
+$ printf 'LEXICON Root\ncat # ;\ndog # ;\n' > a.lexc && printf 'NAME: "x"\n' > p.txt && printf 'compile-source a.lexc\nreset-props p.txt\nsave-props /dev/full\nstatus\n' > s1 && printf 'compile-source a.lexc\nsource-to-result\ncheck-all /dev/full\nstatus\n' > s2 && for s in s1 s2; do @dovric@ -q $s > out; echo "$s: status $?"; tail -n 2 out; done
+--- stdout
+s1: status 1
+Stopping the script because of an error
+>>> SCRIPT:  EXITING DUE TO ERROR.
+s2: status 1
+Stopping the script because of an error
+>>> SCRIPT:  EXITING DUE TO ERROR.
+--- stderr
+Write error on '/dev/full': No space left on device.
+Write error on '/dev/full': No space left on device.
+### dovric: standard output that cannot be written, from a script, from
+### commands read from standard input and from the options' help.
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source a.lexc\nsave-props -\nstatus\n' > s && @dovric@ -q s > /dev/full; echo "script: status $?"; @dovric@ -q < s > /dev/full; echo "input: status $?"; @dovric@ -help > /dev/full; echo "help: status $?"
+--- stdout
+script: status 1
+input: status 1
+help: status 1
+--- stderr
+Write error on 'standard output': No space left on device.
+Write error on 'standard output': No space left on device.
+Write error on 'standard output': No space left on device.
+### dovric: a script recorded into a file that cannot be written fails at
+### end-script.
+$ @dovric@ -q > /dev/null
+--- stdin
+begin-script /dev/full
+status
+end-script
+--- status 1
+--- stderr
+Write error on '/dev/full': No space left on device.
+### pellar: lex-test-file, pair-test-file and save-tabular into a file
+### that cannot be written: the message, the command after it (list-rules)
+### is not run, status 1.
+$ printf 'Alphabet a b c d a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && printf 'a c d\nb c d\n' > in.txt && for c in 'lex-test-file in.txt' 'pair-test-file in.txt' 'save-tabular'; do printf 'read-grammar p.txt\ncompile\n%s /dev/full\nlist-rules\n' "$c" | @pellar@ -q > out 2>err; echo "$c: status $?"; grep '"r1" [0-9]' out; grep Write err; done
+--- stdout
+lex-test-file in.txt: status 1
+Write error on '/dev/full'.
+pair-test-file in.txt: status 1
+Write error on '/dev/full'.
+save-tabular: status 1
+Write error on '/dev/full': No space left on device.
+### pellar: standard output that cannot be written, with save-tabular to
+### standard output, with a compilation, and from the options' help.
+$ printf 'Alphabet a b c d a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && printf 'read-grammar p.txt\ncompile\nsave-tabular -\nlist-rules\n' | @pellar@ -q > /dev/full; echo "save-tabular: status $?"; printf 'read-grammar p.txt\ncompile\n' | @pellar@ -q > /dev/full; echo "compile: status $?"; @pellar@ -help > /dev/full; echo "help: status $?"
+--- stdout
+save-tabular: status 1
+compile: status 1
+help: status 1
+--- stderr
+Write error on 'standard output': No space left on device.
+Write error on 'standard output'.
+Write error on 'standard output': No space left on device.

@@ -2,6 +2,7 @@
 #include "tools/twolevel/rule_save.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "core/alph.h"
@@ -20,6 +21,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
+#include "tools/common/output_check.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/rule_display.h"
 
@@ -248,11 +250,16 @@ bool settle_tabular_names(ALPH *symbols) {
   return settle_name(&other_name, "?", other, "OTHER symbol?", symbols);
 }
 
+// The errno of the last tabular write that lost text, 0 when none.
+int tabular_error = 0;
+
 int write_tabular(FILE *file, void *data) {
   dump_alphabet(file, static_cast<ALPH *>(data));
   dump_automata(file);
   dump_alignment(file);
-  return ferror(file) ? 1 : 0;
+  if (output_written_cleanly(file)) return 0;
+  tabular_error = errno != 0 ? errno : EIO;
+  return 1;
 }
 
 }  // namespace
@@ -318,7 +325,10 @@ int save_binary_rules(const char *path) {
   return result == 0 ? 0 : 1;
 }
 
+int tabular_write_error(void) { return tabular_error; }
+
 int save_tabular_rules(const char *path) {
+  tabular_error = 0;
   ALPH *symbols = grammar_symbols();
   if (!settle_tabular_names(symbols)) {
     free_alph(symbols);
@@ -327,7 +337,6 @@ int save_tabular_rules(const char *path) {
   int result;
   if (path == nullptr) {
     result = write_tabular(stdout, symbols);
-    fflush(stdout);
   } else {
     result = save_file_by_rename(path, "w", write_tabular, symbols) == 0 ? 0 : 1;
   }

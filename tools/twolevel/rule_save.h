@@ -55,6 +55,9 @@ int save_binary_rules(const char *path);
 // The tabular file into path, or standard output for a null path; 0 on
 // success, 1 when the dialogue was cancelled or the write failed.
 int save_tabular_rules(const char *path);
+// After save_tabular_rules: the errno of the write that lost text (the
+// loss is the caller's to report), or 0 when no write failed.
+int tabular_write_error(void);
 
 // The three sections on stream, the tabular names already settled.
 void dump_alphabet(FILE *stream, ALPH *symbols);
