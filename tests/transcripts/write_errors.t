@@ -22,6 +22,13 @@ status 1
 the rest of the input is left unread
 --- stderr
 *** Write error on 'standard output': No space left on device.
+### lookup: a script's temporary files that cannot be written (no file may
+### grow under a file size limit of 0) are an error, not read back short.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && printf 'n n.fst\n\nn\n' > s.script && (trap '' XFSZ; ulimit -f 0; @lookup@ -q -f s.script < /dev/null > /dev/null; echo "status $?") 2>&1 | cat
+--- stdout
+ERROR in 'LOOKUP' at script line 2 :
+temporary files could not be written: File too large
+status 1
 ### tokenize: the deterministic (with and without vectors) and the
 ### nondeterministic algorithm, and unbuffered output.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for o in '' -f -n -e; do printf 'a b c\n' | @tokenize@ -q $o t.fst > /dev/full; echo "'$o': status $?"; done
