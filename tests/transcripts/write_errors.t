@@ -15,6 +15,12 @@ $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && printf 'cat\ndog\nx\nc
 *** Write error on 'standard output': No space left on device.
 *** Write error on 'standard output': No space left on device.
 *** Write error on 'standard output': No space left on device.
+### lookup -d flushes every word: the first flush loses the text, and its
+### cause is gone by the end.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && printf 'cat\ndog\n' | @lookup@ -q -d n.fst > /dev/full
+--- stderr
+*** Write error on 'standard output'.
+--- status 1
 ### lookup: the first block that cannot be written ends the reading.
 $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && yes cat | head -n 300000 > big && { @lookup@ -q n.fst > /dev/full; echo "status $?"; test "$(wc -c)" -gt 1000000 && echo "the rest of the input is left unread"; } < big
 --- stdout

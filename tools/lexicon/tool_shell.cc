@@ -61,15 +61,6 @@ size_t generator_length = 0;
 bool output_lost = false;
 bool standard_output_reported = false;
 
-// Flushes a text output: 0 when everything written reached it; else the
-// errno of the failed flush, or -1 when text was lost by an earlier flush
-// (the error indicator is set) whose cause is gone.
-int flush_failure(FILE *stream) {
-  errno = 0;
-  if (fflush(stream) != 0) return errno != 0 ? errno : -1;
-  return ferror(stream) ? -1 : 0;
-}
-
 uint32_t command_hash(const void *key) {
   uint32_t sum = 0;
   for (const signed char *p = static_cast<const signed char *>(key); *p != '\0'; p++)
@@ -488,7 +479,7 @@ void shell_output_lost(const char *name, int error_number, int standard_output) 
 int shell_close_output(FILE *stream, const char *name) {
   if (stream == nullptr) return 1;
   const bool standard = stream == stdout || stream == stderr;
-  int failure = flush_failure(stream);
+  int failure = output_failure(stream);
   // Flushed cleanly: a failed close is the close's.
   if (!standard && !close_output_checked(stream, false) && failure == 0) failure = errno != 0 ? errno : -1;
   if (failure == 0) return 1;
@@ -496,10 +487,8 @@ int shell_close_output(FILE *stream, const char *name) {
   return 0;
 }
 
-int shell_output_was_lost(void) { return output_lost ? 1 : 0; }
-
 int shell_exit_status(int status) {
-  const int failure = flush_failure(stdout);
+  const int failure = output_failure(stdout);
   if (failure != 0) shell_output_lost(nullptr, failure > 0 ? failure : 0, 1);
   return output_lost ? 1 : status;
 }

@@ -136,8 +136,6 @@ void shell_output_lost(const char *name, int error_number, int standard_output);
 // is a standard stream: 1 when everything written reached it, else 0
 // after the report.
 int shell_close_output(FILE *stream, const char *name);
-// 1 once an output was lost (since tool_shell_start).
-int shell_output_was_lost(void);
 // The status a program ends with: standard output is flushed and tested
 // (a loss is reported unless it was already); 1 when any output was lost,
 // else status.

@@ -310,9 +310,10 @@ int lookup_main(int argc, char **argv) {
   init_strats_contr();
   const int stopped = lookup_input_lines();
   // Results that did not reach the output are a failure, not a run.
-  const bool written = output_written_cleanly(LOOKUP_OUTPUT_FILE);
+  const int failure = output_failure(LOOKUP_OUTPUT_FILE);
+  const bool written = failure == 0;
   if (!written) {
-    fprintf(stderr, "*** %s\n", write_error_message("standard output", errno));
+    fprintf(stderr, "*** %s\n", write_error_message("standard output", failure > 0 ? failure : 0));
     fflush(stderr);
   }
   LOOKUP_SECONDS = static_cast<int64_t>(time(nullptr) - start);

@@ -7,7 +7,6 @@
 // whole, however long.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -387,7 +386,9 @@ namespace {
 // What the script reader wrote to a temporary file is read back: a lost
 // write is fatal.
 void check_temp_file(FILE *file) {
-  if (!output_written_cleanly(file)) error_message("temporary files could not be written: %s", strerror(errno));
+  const int failure = output_failure(file);
+  if (failure != 0)
+    error_message("temporary files could not be written: %s", failure > 0 ? strerror(failure) : "text was lost");
 }
 
 }  // namespace

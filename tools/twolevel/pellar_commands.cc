@@ -168,7 +168,8 @@ int save_rules_file(int tabular) {
     if (standard == 0) fsm_printf("Writing \"%s\"\n", name);
     fflush(stdout);
     result = tabular ? save_tabular_rules(standard == 2 ? nullptr : name) : save_binary_rules(name);
-    if (tabular && result != 0 && tabular_write_error() != 0) shell_output_lost(name, tabular_write_error(), standard == 2);
+    if (tabular && result != 0 && tabular_write_error() != 0)
+      shell_output_lost(name, tabular_write_error() > 0 ? tabular_write_error() : 0, standard == 2);
   }
   vantle_free(name);
   return result;

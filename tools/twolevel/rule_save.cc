@@ -2,7 +2,6 @@
 #include "tools/twolevel/rule_save.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "core/alph.h"
@@ -250,16 +249,15 @@ bool settle_tabular_names(ALPH *symbols) {
   return settle_name(&other_name, "?", other, "OTHER symbol?", symbols);
 }
 
-// The errno of the last tabular write that lost text, 0 when none.
+// The loss of the last tabular write: 0 when none, else as output_failure.
 int tabular_error = 0;
 
 int write_tabular(FILE *file, void *data) {
   dump_alphabet(file, static_cast<ALPH *>(data));
   dump_automata(file);
   dump_alignment(file);
-  if (output_written_cleanly(file)) return 0;
-  tabular_error = errno != 0 ? errno : EIO;
-  return 1;
+  tabular_error = output_failure(file);
+  return tabular_error != 0 ? 1 : 0;
 }
 
 }  // namespace
