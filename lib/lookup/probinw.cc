@@ -86,6 +86,14 @@ void ids_to_buffer_and_callback(LOOKUP_ID *ids) {
   alt_alg_callback(buffer);
 }
 
+// The writers' result: -1 when the library's output stream (standard
+// output while LOOKUP_OUTPUT_FILE is null) is in error, text written to it
+// lost; else the value given.
+int output_result(int value) {
+  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  return ferror(out) ? -1 : value;
+}
+
 void free_match_tables(void) {
   vantle_free(LOOKUP_INPUT_MATCH);
   vantle_free(LOOKUP_OUTPUT_MATCH);
@@ -255,14 +263,20 @@ void pw_init_strat_control_strategy(unsigned long, NV *, long) PROBINW_ENTRY(ini
 void pw_init_strat_control_strategy(unsigned long index, NV *strategy, long) {
   init_strat_control_strategy(index > 0x7fffffffUL ? -1 : static_cast<int32_t>(index), strategy);
 }
-void pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
-void pw_lookup_input_and_write_result_oskrin(void) { lookup_input_and_write_result_oskrin(); }
+int pw_lookup_input_and_write_result_oskrin(void) PROBINW_ENTRY(lookup_input_and_write_result_oskrin);
+int pw_lookup_input_and_write_result_oskrin(void) {
+  lookup_input_and_write_result_oskrin();
+  return output_result(0);
+}
 void pw_reset_strat_control(unsigned long index, NV *strategy) PROBINW_ENTRY(reset_strat_control);
 void pw_reset_strat_control(unsigned long index, NV *strategy) {
   reset_strat_control(static_cast<int32_t>(index), strategy);
 }
 int pw_apply_input_seq_to_nv_oskrin(NV *strategy) PROBINW_ENTRY(apply_input_seq_to_nv_oskrin);
-int pw_apply_input_seq_to_nv_oskrin(NV *strategy) { return apply_input_seq_to_nv_oskrin(strategy); }
+int pw_apply_input_seq_to_nv_oskrin(NV *strategy) {
+  const int found = apply_input_seq_to_nv_oskrin(strategy);
+  return found ? output_result(found) : 0;
+}
 void pw_free_alt_alg_memory(void) PROBINW_ENTRY(free_alt_alg_memory);
 void pw_free_alt_alg_memory(void) { free_alt_alg_memory(); }
 void pw_free_strats_control(void) PROBINW_ENTRY(free_strats_control);
@@ -290,7 +304,7 @@ int pw_apply_id_seq_to_nv_simple(LOOKUP_ID *input, LOOKUP_ID *output, NV *nets, 
       apply_id_seq_to_nv_simple(static_cast<int32_t>(input - begin), static_cast<int32_t>(output - begin), nets, index,
                                 state);
   ID_SEQUENCE_LENGTH = LOOKUP_ID_SEQUENCE_SIZE;  // the id buffer may have grown
-  return results > 0 ? 1 : 0;
+  return results > 0 ? output_result(1) : 0;
 }
 
 void *pw_init_compose_apply_for_lookup(void) PROBINW_ENTRY(init_compose_apply_for_lookup);
@@ -316,23 +330,33 @@ int pw_line_is_empty(const char *line) { return line[strspn(line, "\t\n")] == 0 
 int pw_line_contains_tags(const char *line) PROBINW_ENTRY(line_contains_tags);
 int pw_line_contains_tags(const char *line) { return strpbrk(line, "\t\n") != nullptr ? 1 : 0; }
 
-void pw_write_tagged_line(const char *line) PROBINW_ENTRY(write_tagged_line);
-void pw_write_tagged_line(const char *line) { write_tagged_line(line); }
+int pw_write_tagged_line(const char *line) PROBINW_ENTRY(write_tagged_line);
+int pw_write_tagged_line(const char *line) {
+  write_tagged_line(line);
+  return output_result(0);
+}
 
 int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) PROBINW_ENTRY(convert_string_to_id_seq);
 int pw_convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) { return convert_string_to_id_seq(word, ids); }
 
-void pw_lookup_input_and_write_result_quarrin(void) PROBINW_ENTRY(lookup_input_and_write_result_quarrin);
-void pw_lookup_input_and_write_result_quarrin(void) {
+int pw_lookup_input_and_write_result_quarrin(void) PROBINW_ENTRY(lookup_input_and_write_result_quarrin);
+int pw_lookup_input_and_write_result_quarrin(void) {
   lookup_input_and_write_result_quarrin();
   ID_SEQUENCE_LENGTH = LOOKUP_ID_SEQUENCE_SIZE;  // the id buffer may have grown
+  return output_result(0);
 }
 
-void pw_lookup_input_and_write_result_word_to_number(void) PROBINW_ENTRY(lookup_input_and_write_result_word_to_number);
-void pw_lookup_input_and_write_result_word_to_number(void) { lookup_input_and_write_result_word_to_number(); }
+int pw_lookup_input_and_write_result_word_to_number(void) PROBINW_ENTRY(lookup_input_and_write_result_word_to_number);
+int pw_lookup_input_and_write_result_word_to_number(void) {
+  lookup_input_and_write_result_word_to_number();
+  return output_result(0);
+}
 
-void pw_lookup_input_and_write_result_compose_apply(void) PROBINW_ENTRY(lookup_input_and_write_result_compose_apply);
-void pw_lookup_input_and_write_result_compose_apply(void) { lookup_input_and_write_result_compose_apply(); }
+int pw_lookup_input_and_write_result_compose_apply(void) PROBINW_ENTRY(lookup_input_and_write_result_compose_apply);
+int pw_lookup_input_and_write_result_compose_apply(void) {
+  lookup_input_and_write_result_compose_apply();
+  return output_result(0);
+}
 
 void pw_print_success_count(void) PROBINW_ENTRY(print_success_count);
 void pw_print_success_count(void) { print_success_count(); }

@@ -11,6 +11,17 @@
  * CHK_free_all_check_nets, free_all_networks). The application owns the
  * FILE streams it stores (LOOKUP_OUTPUT_FILE, LOOKUP_INPUT_FILE, TEMP_FILES).
  *
+ * Writers: text goes to LOOKUP_OUTPUT_FILE (standard output while it is
+ * null), through the stream's buffer. write_tagged_line and the
+ * lookup_input_and_write_result_* drivers return 0, or -1 when that stream
+ * is in error after the call (its error indicator is set: a write failed
+ * and text was lost; errno was set by the failed write). A write that only
+ * fails when the buffer is flushed shows in the call that flushed it, so
+ * the application stops at the first -1 and, at the end, tests its own
+ * fflush and fclose of the stream. apply_id_seq_to_nv_simple and
+ * apply_input_seq_to_nv_oskrin return -1 instead of 1 when something was
+ * found and the stream is in error afterwards.
+ *
  * error_message, and running out of memory, end the process with status 1
  * after "ERROR in 'LOOKUP'", " at script line N" or " at input line N"
  * (while READING_SCRIPT or READING_INPUT is set), " :", the message.
@@ -241,6 +252,8 @@ void init_strats_contr(void);
 void init_strats_contr_memory(unsigned long count);
 void init_strat_control_strategy(unsigned long index, PROBINW_NV *strategy, long length);
 void reset_strat_control(unsigned long index, PROBINW_NV *strategy);
+/* 1 when the strategy gave results (written through the breadth-first
+ * writer), 0 when not; -1: found, and the output stream is in error. */
 int apply_input_seq_to_nv_oskrin(PROBINW_NV *strategy);
 void reclaim_alt_alg_memory(void);
 void free_alt_alg_memory(void);
@@ -249,17 +262,21 @@ void *init_compose_apply_for_lookup(void);
 char *lookup_read_line(char *buffer, int size, FILE *file);
 int line_is_empty(const char *line);
 int line_contains_tags(const char *line);
-void write_tagged_line(const char *line);
+/* The writers return 0, or -1 when the output stream is in error (see
+ * Writers above). */
+int write_tagged_line(const char *line);
 int convert_string_to_id_seq(const char *word, uint16_t *ids);
-void lookup_input_and_write_result_quarrin(void);
-void lookup_input_and_write_result_oskrin(void);
-void lookup_input_and_write_result_word_to_number(void);
-void lookup_input_and_write_result_compose_apply(void);
+int lookup_input_and_write_result_quarrin(void);
+int lookup_input_and_write_result_oskrin(void);
+int lookup_input_and_write_result_word_to_number(void);
+int lookup_input_and_write_result_compose_apply(void);
 /* The depth-first search of nets from state (null: the start state) of
  * network index; input and output are places in LOOKUP_ID_SEQUENCE (the
  * converted word, and a place after its end id). 1 when a result was
- * written through the result function. It may be called from a result
- * function: the search under way goes on when this one ends. */
+ * written through the result function (-1 when, besides, the output
+ * stream is in error afterwards: see Writers above); 0 when none. It may
+ * be called from a result function: the search under way goes on when
+ * this one ends. */
 int apply_id_seq_to_nv_simple(uint16_t *input, uint16_t *output, PROBINW_NV *nets, int index, PROBINW_STATE *state);
 void print_success_count(void);
 void free_all_networks(void);

@@ -17,7 +17,9 @@
  * 10 depth-first with a result function that prints each result and looks
  * it up again in the first strategy through apply_id_seq_to_nv_simple. Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
- * name cannot be had. */
+ * name cannot be had. A writer of the library that returns -1 (its output
+ * lost) stops the reading of words: its name on standard error, status 1;
+ * so does standard output that cannot be flushed at the end. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -162,11 +164,11 @@ int main(int argc, char **argv) {
   BIND(char *(*)(char *, int, FILE *), lookup_read_line);
   BIND(int (*)(const char *), line_is_empty);
   BIND(int (*)(const char *), line_contains_tags);
-  BIND(void (*)(const char *), write_tagged_line);
+  BIND(int (*)(const char *), write_tagged_line);
   BIND(int (*)(const char *, uint16_t *), convert_string_to_id_seq);
-  BIND(void (*)(void), lookup_input_and_write_result_quarrin);
-  BIND(void (*)(void), lookup_input_and_write_result_compose_apply);
-  BIND(void (*)(void), lookup_input_and_write_result_word_to_number);
+  BIND(int (*)(void), lookup_input_and_write_result_quarrin);
+  BIND(int (*)(void), lookup_input_and_write_result_compose_apply);
+  BIND(int (*)(void), lookup_input_and_write_result_word_to_number);
   BIND(void *(*)(void), init_compose_apply_for_lookup);
   BIND(void **, STRATEGIES_APPLY_CONTEXT);
   BIND(void (*)(int, uint16_t *, void (*)(uint16_t *)), allocate_alt_alg_memory);
@@ -179,7 +181,7 @@ int main(int argc, char **argv) {
   BIND(PROBINW_NVV **, STRATEGIES);
   BIND(PROBINW_STRAT_CONTROL **, STRATS_CONTROL);
   BIND(int32_t *, STR_NO);
-  BIND(void (*)(void), lookup_input_and_write_result_oskrin);
+  BIND(int (*)(void), lookup_input_and_write_result_oskrin);
   BIND(void (*)(void), reclaim_alt_alg_memory);
   BIND(void (*)(void), free_in_out_buffers);
   BIND(void (*)(void), free_success_count);
@@ -281,10 +283,12 @@ int main(int argc, char **argv) {
   int size = LOOKUP_FLAGS->input_buffer_size + 1;
   char *line = calloc((size_t)size + 1, 1);
   *READING_INPUT = 1;
-  while (lookup_read_line(line, size + 1, stdin) != NULL) {
+  /* The writer that reported its output lost, or null. */
+  const char *lost = NULL;
+  while (lost == NULL && lookup_read_line(line, size + 1, stdin) != NULL) {
     if (line_is_empty(line)) continue;
     if (line_contains_tags(line)) {
-      write_tagged_line(line);
+      if (write_tagged_line(line) < 0) lost = "write_tagged_line";
     } else {
       strcpy(*LOOKUP_INPUT_WORD, line);
       if (convert_string_to_id_seq(*LOOKUP_INPUT_WORD, *LOOKUP_ID_SEQUENCE) != 0) {
@@ -299,23 +303,26 @@ int main(int argc, char **argv) {
           fprintf(stderr, "probinw_client: no end id after '%s'\n", line);
           return 2;
         }
-        if (algorithm == 3)
-          lookup_input_and_write_result_word_to_number();
-        else if (algorithm == 4)
-          lookup_input_and_write_result_compose_apply();
-        else if (algorithm == 6) {
-          if (!apply_id_seq_to_nv_simple(*LOOKUP_ID_SEQUENCE, *LOOKUP_ID_SEQUENCE + end + 1, (*STRATEGIES)->nvs[0], 0,
-                                         NULL))
-            printf("%s\t%s\t+?\n", line, line);
-        } else if (breadth_first)
-          lookup_input_and_write_result_oskrin();
-        else
-          lookup_input_and_write_result_quarrin();
+        if (algorithm == 3) {
+          if (lookup_input_and_write_result_word_to_number() < 0) lost = "lookup_input_and_write_result_word_to_number";
+        } else if (algorithm == 4) {
+          if (lookup_input_and_write_result_compose_apply() < 0) lost = "lookup_input_and_write_result_compose_apply";
+        } else if (algorithm == 6) {
+          const int found = apply_id_seq_to_nv_simple(*LOOKUP_ID_SEQUENCE, *LOOKUP_ID_SEQUENCE + end + 1,
+                                                      (*STRATEGIES)->nvs[0], 0, NULL);
+          if (found < 0) lost = "apply_id_seq_to_nv_simple";
+          if (found == 0) printf("%s\t%s\t+?\n", line, line);
+        } else if (breadth_first) {
+          if (lookup_input_and_write_result_oskrin() < 0) lost = "lookup_input_and_write_result_oskrin";
+        } else if (lookup_input_and_write_result_quarrin() < 0) {
+          lost = "lookup_input_and_write_result_quarrin";
+        }
       }
     }
     putchar('\n');
   }
   *READING_INPUT = 0;
+  if (lost != NULL) fprintf(stderr, "probinw_client: %s: the output is lost\n", lost);
   if (algorithm == 4) fprintf(stderr, "words %ld, not found %ld\n", (long)*NUM_WORDS_TOTAL, (long)*NUM_WORDS_NOT_FOUND);
   free(line);
   free(result_buffer);
@@ -328,7 +335,11 @@ int main(int argc, char **argv) {
   free_all_networks();
   free_library_memory();
   free_global_context(context);
-  fflush(stdout);
+  int status = lost != NULL ? 1 : 0;
+  if ((fflush(stdout) != 0 || ferror(stdout)) && lost == NULL) {
+    fputs("probinw_client: standard output: write error\n", stderr);
+    status = 1;
+  }
   dlclose(library);
-  return 0;
+  return status;
 }

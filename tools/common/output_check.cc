@@ -19,6 +19,13 @@ bool output_written_cleanly(FILE *stream) {
   return true;
 }
 
+int output_failure(FILE *stream) {
+  if (stream == nullptr) return 0;
+  errno = 0;
+  if (fflush(stream) != 0) return errno != 0 ? errno : -1;
+  return ferror(stream) ? -1 : 0;
+}
+
 bool close_output_checked(FILE *stream, bool is_pipe) {
   if (stream == nullptr) return true;
   bool clean = output_written_cleanly(stream);

@@ -16,6 +16,12 @@
 // the cause of a failure.
 bool output_written_cleanly(FILE *stream);
 
+// The same test, giving the cause: 0 when everything written to the stream
+// so far has reached it; else the errno of the failed flush, or -1 when
+// text was lost by an earlier write or flush (the error indicator is set)
+// whose cause is no longer known (stdio drops what it could not write).
+int output_failure(FILE *stream);
+
 // Flushes and closes a stream the program opened for writing (a file or a
 // pipe opened with popen when `is_pipe`): true when every write, the flush
 // and the close succeeded. The stream is closed in every case. A pipe whose

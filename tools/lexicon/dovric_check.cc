@@ -645,9 +645,15 @@ void check_all(FILE *stream) {
   ARC *arc = state->arcs;
   int64_t length = 0;
   bool arrived = true;
+  // A report that cannot be written ends the walk.
+  bool lost = false;
   for (;;) {
     if (arrived) {
       arrived = false;
+      if (ferror(stream)) {
+        lost = true;
+        break;
+      }
       if (final_state_p(state)) {
         word.cover(static_cast<size_t>(length) + 1);
         word[static_cast<size_t>(length)] = NO_LABEL;
@@ -692,6 +698,8 @@ void check_all(FILE *stream) {
     if (flag == nullptr && s != EPSILON) length++;
     arrived = true;
   }
+  if (lost)
+    for (STATE *s = net->states; s != nullptr; s = s->next) set_state_visit_mark(s, 0);
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
   free_alph(reg);
   if (net != source) free_network(net);
@@ -752,6 +760,10 @@ void check_all_command(void) {
   print_check_switches(stdout);
   FILE *file = query_fopen("wt", stdin);
   if (file == nullptr) return;
+  vantle::PodArray<char> file_name("check-all");
+  const char *asked = last_file_name();
+  file_name.resize(strlen(asked) + 1);
+  memcpy(file_name.data(), asked, strlen(asked) + 1);
   print_report_rule(file);
   if (dovric_switches.verbose) {
     const time_t now = time(nullptr);
@@ -763,8 +775,7 @@ void check_all_command(void) {
   fputs(dovric_switches.obey_flags ? "OBEY-FLAGS: ON\n" : "OBEY-FLAGS: OFF\n", file);
   print_report_rule(file);
   check_all(file);
-  if (file != stdout) fclose(file);
-  else fflush(stdout);
+  shell_close_output(file, file_name.data());
 }
 
 void lookup_command(int input_side) {

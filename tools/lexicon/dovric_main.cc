@@ -77,8 +77,9 @@ void end_recording() {
   if (recording_file == nullptr) return;
   fsm_printf("End of script.  Closing '%s'\n", recording_name != nullptr ? recording_name : "");
   fputs("\n", recording_file);
-  fclose(recording_file);
+  FILE *file = recording_file;
   recording_file = nullptr;
+  shell_close_output(file, recording_name != nullptr ? recording_name : "");
   vantle_free(recording_name);
   recording_name = nullptr;
 }
@@ -113,8 +114,7 @@ void dispatch(const CMD *cmd) {
     case 2: do_display_command(id, name); break;
     case 3:
       end_recording();
-      fflush(stdout);
-      exit(0);
+      exit(shell_exit_status(0));
       break;
     case 4: run_group_four(id, name); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
@@ -250,8 +250,7 @@ int dovric_main(int argc, char **argv) {
       for (int j = i; j < argc; j++) {
         if (run_script(argv[j]) != 0) status = 1;
       }
-      fflush(stdout);
-      exit(status);
+      exit(shell_exit_status(status));
     }
   }
   if (run_interactively) {
@@ -271,6 +270,5 @@ int dovric_main(int argc, char **argv) {
   tool_shell_release();
   free_library_memory();
   free_global_context(context);
-  fflush(stdout);
-  return 0;
+  return shell_exit_status(0);
 }

@@ -454,6 +454,13 @@ void do_props_command(int id, const char *name) {
     command_failed();
     return;
   }
+  // The file's name, for the report of a save that lost text.
+  vantle::PodArray<char> file_name("save-props");
+  if (writing) {
+    const char *asked = last_file_name();
+    file_name.resize(strlen(asked) + 1);
+    memcpy(file_name.data(), asked, strlen(asked) + 1);
+  }
   switch (id) {
     case DV_ADD_PROPS: read_net_properties(file, net); break;
     case DV_RESET_PROPS:
@@ -467,7 +474,8 @@ void do_props_command(int id, const char *name) {
     case DV_SAVE_PROPS: print_net_properties(net, file); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
   }
-  if (file != stdin && file != stdout) fclose(file);
+  if (writing) shell_close_output(file, file_name.data());
+  else if (file != stdin) fclose(file);
 }
 
 // RESULT := SOURCE composed with RULES, named SOURCE+RULES. A refused

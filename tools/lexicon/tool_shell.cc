@@ -18,6 +18,7 @@
 #include "core/output_buffer.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
+#include "tools/common/output_check.h"
 
 HASH_TABLE *Commands = nullptr;
 char *current_word = nullptr;
@@ -54,6 +55,11 @@ char *last_name = nullptr;
 // Where the generator stands.
 int generator_index = 0;
 size_t generator_length = 0;
+
+// Text outputs: some output lost text; the loss of standard output has
+// been reported.
+bool output_lost = false;
+bool standard_output_reported = false;
 
 uint32_t command_hash(const void *key) {
   uint32_t sum = 0;
@@ -111,7 +117,9 @@ void prepare_history() {
       fclose(probe);
       read_history_file();
     } else if (errno == ENOENT) {
-      const int flags = config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL;
+      // A dangling symbolic link is not followed to make its target.
+      const int flags = (config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL) |
+                        O_NOFOLLOW;
       int fd = open(history_name, flags, 0600);
       if (fd < 0) {
         fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
@@ -137,6 +145,8 @@ void tool_shell_start(const TOOL_SHELL_CONFIG *shell_config) {
   by_id = static_cast<CMD **>(vantle_calloc(static_cast<size_t>(by_id_slots), sizeof(CMD *), "install_cmd"));
   completion_switch = 1;
   query_cancelled = 0;
+  output_lost = false;
+  standard_output_reported = false;
 }
 
 void tool_shell_release(void) {
@@ -416,19 +426,72 @@ int write_history_file(void) {
   if (line_history.lines == nullptr) return 0;
   if (!stdin_is_terminal()) return 0;
   const char *name = history_name != nullptr ? history_name : "./history";
-  FILE *file = fopen(name, "wb");
-  if (file == nullptr) {
+  // The lines go to a new file beside the history file, renamed over it:
+  // a symbolic link there is replaced, never written through, and a
+  // failed write leaves the old file as it was.
+  vantle::PodArray<char> temporary("SHELL_HISTORY_NAME");
+  const size_t length = strlen(name);
+  temporary.resize(length + 8);
+  memcpy(temporary.data(), name, length);
+  memcpy(temporary.data() + length, ".XXXXXX", 8);
+  bool written = false;
+  const int fd = mkstemp(temporary.data());
+  if (fd >= 0) {
+    FILE *file = fchmod(fd, 0600) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+      const int error_number = errno;
+      close(fd);
+      errno = error_number;
+    } else {
+      for (int i = 0; i < line_history.count; i++) {
+        if (line_history.lines[i] != nullptr) fprintf(file, "%s\n", line_history.lines[i]);
+      }
+      written = close_output_checked(file, false) && rename(temporary.data(), name) == 0;
+    }
+    if (!written) {
+      const int error_number = errno;
+      unlink(temporary.data());
+      errno = error_number;
+    }
+  }
+  if (!written) {
     if (config.strict_history) fsm_printf("Can't save history to %s: %s", name, strerror(errno));
     return 0;
   }
-  for (int i = 0; i < line_history.count; i++) {
-    if (line_history.lines[i] != nullptr) fprintf(file, "%s\n", line_history.lines[i]);
-  }
-  fclose(file);
   return 1;
 }
 
 const char *history_file_name(void) { return history_name; }
+
+void shell_output_lost(const char *name, int error_number, int standard_output) {
+  output_lost = true;
+  fsm_settings.error_flag = 1;
+  if (standard_output) {
+    if (standard_output_reported) return;
+    standard_output_reported = true;
+    name = "standard output";
+  }
+  fflush(stdout);
+  fsm_fprintf(stderr, "%s\n", write_error_message(name != nullptr ? name : "", error_number));
+  fflush(stderr);
+}
+
+int shell_close_output(FILE *stream, const char *name) {
+  if (stream == nullptr) return 1;
+  const bool standard = stream == stdout || stream == stderr;
+  int failure = output_failure(stream);
+  // Flushed cleanly: a failed close is the close's.
+  if (!standard && !close_output_checked(stream, false) && failure == 0) failure = errno != 0 ? errno : -1;
+  if (failure == 0) return 1;
+  shell_output_lost(name, failure > 0 ? failure : 0, stream == stdout);
+  return 0;
+}
+
+int shell_exit_status(int status) {
+  const int failure = output_failure(stdout);
+  if (failure != 0) shell_output_lost(nullptr, failure > 0 ? failure : 0, 1);
+  return output_lost ? 1 : status;
+}
 
 void set_history_file_name(const char *name) {
   char *copy = name != nullptr ? vantle_strdup(name, "SHELL_HISTORY_NAME") : nullptr;

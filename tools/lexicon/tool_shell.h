@@ -17,7 +17,9 @@
 // Tab completes command names at the start of the line, and are kept in a
 // history of at most 50 lines (frozen once full). The history file lives
 // in HOME (the working directory when HOME is unset), is created with mode
-// 0600 and is read and written only when standard input is a terminal.
+// 0600 and is read and written only when standard input is a terminal; it
+// is saved to a new file beside it (mode 0600) renamed over it, so that a
+// symbolic link in its place is replaced, never written through.
 //
 // All state is process-wide (one shell per process, one thread). Lines
 // and names are as long as they are: nothing here cuts outside input.
@@ -121,6 +123,23 @@ int write_history_file(void);
 const char *history_file_name(void);
 // Names the history file (a copy is kept); read_cmd names it in HOME.
 void set_history_file_name(const char *name);
+
+// Text outputs of the programs (files, pipes, standard output). A write,
+// flush or close that failed lost text: the loss is reported on standard
+// error ("Write error on 'NAME': CAUSE.", the loss of standard output
+// once), the error flag is raised whatever quit-on-fail says (a script
+// stops) and the program ends with status 1 (shell_exit_status).
+// Reports a lost output: name (the file's name; standard_output set: it
+// was standard output) and the errno of the failure (0 when unknown).
+void shell_output_lost(const char *name, int error_number, int standard_output);
+// Flushes a stream that a command wrote, tests it and closes it unless it
+// is a standard stream: 1 when everything written reached it, else 0
+// after the report.
+int shell_close_output(FILE *stream, const char *name);
+// The status a program ends with: standard output is flushed and tested
+// (a loss is reported unless it was already); 1 when any output was lost,
+// else status.
+int shell_exit_status(int status);
 
 // A section rule: the title, a blank and dashes to 79 characters.
 void print_menu_header(const char *title);

@@ -19,6 +19,7 @@
 #include "core/version.h"
 #include "formats/word_numbers.h"
 #include "platform/platform.h"
+#include "tools/common/output_check.h"
 #include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
@@ -308,7 +309,13 @@ int lookup_main(int argc, char **argv) {
   const time_t start = time(nullptr);
   init_strats_contr();
   const int stopped = lookup_input_lines();
-  fflush(LOOKUP_OUTPUT_FILE);
+  // Results that did not reach the output are a failure, not a run.
+  const int failure = output_failure(LOOKUP_OUTPUT_FILE);
+  const bool written = failure == 0;
+  if (!written) {
+    fprintf(stderr, "*** %s\n", write_error_message("standard output", failure > 0 ? failure : 0));
+    fflush(stderr);
+  }
   LOOKUP_SECONDS = static_cast<int64_t>(time(nullptr) - start);
   READING_INPUT = 0;
   CUR_LINE_NUM = 0;
@@ -316,5 +323,5 @@ int lookup_main(int argc, char **argv) {
   lookup_release_all();
   if (comments()) work_message("\n  *****  END OF LEXICON LOOK-UP  *****\n\n");
   set_lookup_exit_hook(nullptr);
-  return stopped ? 1 : 0;
+  return stopped || !written ? 1 : 0;
 }

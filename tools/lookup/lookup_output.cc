@@ -459,6 +459,9 @@ int lookup_input_lines(void) {
     }
     putc_unlocked('\n', out);
     if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
+    // A stream that lost what was written to it takes nothing more: the
+    // rest of the input is not looked up (the caller reports the loss).
+    if (ferror_unlocked(out)) break;
   }
   input_line.release();
   return stopped;

@@ -44,7 +44,9 @@ void lookup_release_all(void);
 // long (flag I) stopped the reading (reported on standard error with its
 // line number). A line with a zero byte, and a pre-tagged line of an even
 // number of tokens, are reported with their line numbers and get the
-// "+?" line of an unknown word; the loop goes on.
+// "+?" line of an unknown word; the loop goes on. Reading also stops, with
+// 0, after the word whose output found LOOKUP_OUTPUT_FILE in error (its
+// error indicator set: a write failed); the caller tests the stream.
 int lookup_input_lines(void);
 void write_tagged_line(const char *line);
 // One input line into line (at most size - 1 bytes), read as the library's

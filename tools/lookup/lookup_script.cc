@@ -22,6 +22,7 @@
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
 #include "platform/platform.h"
+#include "tools/common/output_check.h"
 #include "tools/lookup/lookup_program.h"
 
 SCRIPT_TEMP_FILES TEMP_FILES;
@@ -380,6 +381,18 @@ void close_script_temp_files(void) {
 }
 
 #ifndef LOOKUP_LIBRARY_FORM
+namespace {
+
+// What the script reader wrote to a temporary file is read back: a lost
+// write is fatal.
+void check_temp_file(FILE *file) {
+  const int failure = output_failure(file);
+  if (failure != 0)
+    error_message("temporary files could not be written: %s", failure > 0 ? strerror(failure) : "text was lost");
+}
+
+}  // namespace
+
 // The library has no script reader: its application fills TEMP_FILES.
 void read_lookup_script(const char *option, const char *value) {
   script_path = make_script_path(option, value);
@@ -393,8 +406,11 @@ void read_lookup_script(const char *option, const char *value) {
     error_message("temporary files could not be opened");
   TEMP_DATA = SCRIPT_TEMP_DATA{};
   read_script_file_section(script_file);
+  check_temp_file(TEMP_FILES.symbols);
+  check_temp_file(TEMP_FILES.names);
   read_script_symbols();
   read_script_strategies(script_file);
+  check_temp_file(TEMP_FILES.strategies);
   fclose(script_file);
   script_file = nullptr;
   free_symbol_table();

@@ -65,7 +65,8 @@ struct TOKEN_INPUT {
 void open_token_input(TOKEN_INPUT *input, FILE *stream, PARSE_TABLE *table);
 void close_token_input(TOKEN_INPUT *input);
 // The next input symbol: 0 with its id and its length in bytes; at the end
-// of the input PARSE_END_OF_STRING; 1 after a read error; the parser's
+// of the input PARSE_END_OF_STRING; 1 after a read error, and once the
+// output is lost (output_lost_errno), the rest of the input unread; the parser's
 // status (3) for a byte that cannot start a UTF-8 character (reported by
 // the parser). The output is flushed before the reader waits for input.
 int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length);
@@ -84,7 +85,9 @@ inline int next_input_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
 }
 
 // The output writer: one buffer in front of standard output, flushed
-// before every exit and before the program waits for input.
+// before every exit and before the program waits for input. Each flush
+// tests the stream; once a write or flush failed the output is lost:
+// nothing more is written and the input reader ends the input.
 void write_output_label(uint32_t id);
 // Labels in turn (EPSILON writes nothing).
 void write_output_labels(const uint32_t *ids, size_t count);
@@ -94,6 +97,9 @@ void flush_output(void);
 // output again).
 void set_output_stream(FILE *stream);
 void free_output_writer(void);
+// The errno of the write that lost the output, or 0 while the stream took
+// everything (a new stream starts clean).
+int output_lost_errno(void);
 
 // A token beyond the token limit: the message, status 1.
 [[noreturn]] void token_limit_reached(void);

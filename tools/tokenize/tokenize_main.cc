@@ -29,6 +29,7 @@
 #include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
+#include "tools/common/output_check.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/tokenize/tokenize.h"
 #include "tools/tokenize/tokenize_internal.h"
@@ -47,6 +48,18 @@ constexpr uint32_t kTextNotMade = 0xffffffffu;
 char *token_output = nullptr;
 size_t token_output_length = 0;
 FILE *output_stream = stdout;
+// Set when a write to the output stream failed (with its errno): nothing
+// more is written to that stream and the input is not read further.
+bool output_lost = false;
+int output_lost_error = 0;
+
+// Marks the output lost unless the stream took everything so far.
+void check_output_stream(bool wrote_all) {
+  if (output_lost) return;
+  if (wrote_all && fflush(output_stream) == 0 && !ferror(output_stream)) return;
+  output_lost = true;
+  output_lost_error = errno != 0 ? errno : EIO;
+}
 
 struct LabelText {
   uint32_t offset;
@@ -116,7 +129,9 @@ void write_output_bytes(const char *bytes, size_t count) {
   if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
   if (token_output == nullptr || count >= kOutputCapacity) {
     flush_output();
-    fwrite(bytes, 1, count, output_stream);
+    if (output_lost) return;
+    errno = 0;
+    check_output_stream(fwrite(bytes, 1, count, output_stream) == count);
     return;
   }
   if (token_output_length + count > kOutputCapacity) flush_output();
@@ -147,14 +162,20 @@ void write_output_labels(const uint32_t *ids, size_t count) {
 void write_output_label(uint32_t id) { write_output_labels(&id, 1); }
 
 void flush_output(void) {
-  if (token_output_length > 0) fwrite(token_output, 1, token_output_length, output_stream);
+  const size_t length = token_output_length;
   token_output_length = 0;
-  fflush(output_stream);
+  if (output_lost) return;
+  errno = 0;
+  check_output_stream(length == 0 || fwrite(token_output, 1, length, output_stream) == length);
 }
+
+int output_lost_errno(void) { return output_lost ? output_lost_error : 0; }
 
 void set_output_stream(FILE *stream) {
   flush_output();
   output_stream = stream != nullptr ? stream : stdout;
+  output_lost = false;
+  output_lost_error = 0;
 }
 
 void free_output_writer(void) {
@@ -228,6 +249,12 @@ void refill_input_buffer(TOKEN_INPUT *input) {
 int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
   *id = NO_LABEL;
   while (true) {
+    // Output that cannot be written ends the reading.
+    if (output_lost) {
+      input->position = input->length;
+      input->fast_end = input->length;
+      return 1;
+    }
     if (!input->at_end && input->length - input->position < input->capacity / 2) refill_input_buffer(input);
     if (input->position >= input->length) return input->read_error ? 1 : PARSE_END_OF_STRING;
     if (input->data[input->position] != 0) break;
@@ -558,6 +585,10 @@ int tokenize_main(int argc, char **argv) {
   else
     tokenize_det(tokenizer, stdin, stdout, no_vectors, boundary);
   free_output_writer();
+  if (output_lost_errno() != 0) {
+    fprintf(stderr, "*** %s\n", write_error_message("standard output", output_lost_errno()));
+    TOKENIZE_STATUS = 1;
+  }
   clearerr(stdin);
   release_all();
   fflush(stderr);

@@ -168,6 +168,8 @@ int save_rules_file(int tabular) {
     if (standard == 0) fsm_printf("Writing \"%s\"\n", name);
     fflush(stdout);
     result = tabular ? save_tabular_rules(standard == 2 ? nullptr : name) : save_binary_rules(name);
+    if (tabular && result != 0 && tabular_write_error() != 0)
+      shell_output_lost(name, tabular_write_error() > 0 ? tabular_write_error() : 0, standard == 2);
   }
   vantle_free(name);
   return result;
@@ -264,9 +266,12 @@ int test_file_command(void (*run)(FILE *, FILE *)) {
     if (input != stdin) fclose(input);
     return 1;
   }
+  char *name = vantle_strdup(last_file_name(), "test_file_command");
   reset_output_columns();
   run(input, output);
-  return 0;
+  const int written = shell_close_output(output, name);
+  vantle_free(name);
+  return written ? 0 : 1;
 }
 
 int test_command(void (*run)(void)) {

@@ -100,15 +100,15 @@ int pellar_main(int argc, char **argv) {
     const char *option = argv[1];
     if (strcmp(option, "-h") == 0) {
       fsm_fprintf(stdout, "usage: pellar [-h | -help | -q | -v]\n");
-      return 0;
+      return shell_exit_status(0);
     }
     if (strcmp(option, "-help") == 0) {
       print_options_help();
-      return 0;
+      return shell_exit_status(0);
     }
     if (strcmp(option, "-v") == 0) {
       fsm_printf("pellar-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
-      return 0;
+      return shell_exit_status(0);
     }
     if (strcmp(option, "-q") == 0) {
       pellar_quiet = 1;
@@ -118,7 +118,7 @@ int pellar_main(int argc, char **argv) {
       context->out_encoding = CHAR_ENC_ISO_8859_1;
     } else {
       fsm_fprintf(stdout, "usage: pellar [-h | -q | -v]\n\tpellar -latin1\n");
-      return 0;
+      return shell_exit_status(0);
     }
   }
   // Every network made from here on carries the two-level mark and keeps
@@ -135,5 +135,5 @@ int pellar_main(int argc, char **argv) {
   }
   const int stopped = command_loop(interactive);
   release_all(context);
-  return stopped;
+  return shell_exit_status(stopped);
 }

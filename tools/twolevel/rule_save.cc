@@ -20,6 +20,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
+#include "tools/common/output_check.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/rule_display.h"
 
@@ -248,11 +249,15 @@ bool settle_tabular_names(ALPH *symbols) {
   return settle_name(&other_name, "?", other, "OTHER symbol?", symbols);
 }
 
+// The loss of the last tabular write: 0 when none, else as output_failure.
+int tabular_error = 0;
+
 int write_tabular(FILE *file, void *data) {
   dump_alphabet(file, static_cast<ALPH *>(data));
   dump_automata(file);
   dump_alignment(file);
-  return ferror(file) ? 1 : 0;
+  tabular_error = output_failure(file);
+  return tabular_error != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -318,7 +323,10 @@ int save_binary_rules(const char *path) {
   return result == 0 ? 0 : 1;
 }
 
+int tabular_write_error(void) { return tabular_error; }
+
 int save_tabular_rules(const char *path) {
+  tabular_error = 0;
   ALPH *symbols = grammar_symbols();
   if (!settle_tabular_names(symbols)) {
     free_alph(symbols);
@@ -327,7 +335,6 @@ int save_tabular_rules(const char *path) {
   int result;
   if (path == nullptr) {
     result = write_tabular(stdout, symbols);
-    fflush(stdout);
   } else {
     result = save_file_by_rename(path, "w", write_tabular, symbols) == 0 ? 0 : 1;
   }

@@ -55,6 +55,10 @@ int save_binary_rules(const char *path);
 // The tabular file into path, or standard output for a null path; 0 on
 // success, 1 when the dialogue was cancelled or the write failed.
 int save_tabular_rules(const char *path);
+// After save_tabular_rules: 0 when no write failed; else the loss, the
+// caller's to report: the errno of the failed write, or -1 when its cause
+// is no longer known.
+int tabular_write_error(void);
 
 // The three sections on stream, the tabular names already settled.
 void dump_alphabet(FILE *stream, ALPH *symbols);

@@ -300,12 +300,10 @@ const char *ask_test_line(const char *prompt) {
   return line;
 }
 
-void close_test_files(FILE *input, FILE *output) {
+void close_test_input(FILE *input) {
   fputc('\n', stderr);
   if (input == stdin) clearerr(stdin);
   else fclose(input);
-  if (output != stdout) fclose(output);
-  else fflush(stdout);
 }
 
 void after_test_item(FILE *output) {
@@ -551,25 +549,25 @@ void pair_test(void) {
 
 void lex_test_file(FILE *input, FILE *output) {
   PodArray<char> line("LEX_TEST_FILE");
-  while (read_test_line(line, input)) {
+  while (!ferror(output) && read_test_line(line, input)) {
     PodArray<uint32_t> probe("LEX_TEST_FILE");
     if (twol_parse_string(line.data(), lexical_table, 0, probe, TEST_SEQUENCE_ROOM) == 1) continue;
     fprintf(output, "\n%s\n", line.data());
     if (lex_test_line(line.data(), output, 0) == 2) continue;
     after_test_item(output);
   }
-  close_test_files(input, output);
+  close_test_input(input);
 }
 
 void pair_test_file(FILE *input, FILE *output) {
   PodArray<char> lexical("PAIR_TEST_FILE");
   PodArray<char> surface("PAIR_TEST_FILE");
-  while (read_test_line(lexical, input) && read_test_line(surface, input)) {
+  while (!ferror(output) && read_test_line(lexical, input) && read_test_line(surface, input)) {
     fprintf(output, "\n%s\n%s\n", lexical.data(), surface.data());
     if (pair_test_lines(lexical.data(), surface.data(), output, 2) == 2) continue;
     after_test_item(output);
   }
-  close_test_files(input, output);
+  close_test_input(input);
 }
 
 HEAP *configuration_heap(void) { return config_heap; }

@@ -76,7 +76,9 @@ int lex_test_line(const char *line, FILE *stream, int32_t prefix);
 int pair_test_lines(const char *lexical, const char *surface, FILE *stream, int32_t prefix);
 
 // The four commands; the file ones after check_test_status, from input to
-// output (both closed at the end unless standard streams).
+// output. The file ones stop once the output is in error (a write failed);
+// they close the input unless it is standard input, and leave the output
+// open for the caller to flush, test and close.
 void lex_test(void);
 void pair_test(void);
 void lex_test_file(FILE *input, FILE *output);

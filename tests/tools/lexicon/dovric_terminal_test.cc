@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,41 @@ TEST(DovricAtATerminal, TheHistoryFileHoldsTheTypedLinesAndOnlyItsOwnerMayReadIt
   ASSERT_TRUE(again.Expect("0: status\r\n1: Quit\r\n2: quit\r\n3: history\r\n"));
   again.Send("quit\r");
   EXPECT_EQ(again.Finish(), 0);
+}
+
+// ~/.dovric_history a symbolic link to a long file elsewhere: the session
+// reads the first 50 lines through it, and at quit the link is replaced by
+// a file of its own (mode 0600), the file elsewhere left whole.
+TEST(DovricAtATerminal, AHistoryLinkIsReplacedNeverWrittenThrough) {
+  TempDir home("dovric_terminal");
+  std::string long_history, first_lines;
+  for (int i = 0; i < 5000; i++) {
+    const std::string line = "status " + std::to_string(i) + "\n";
+    long_history += line;
+    if (i < 50) first_lines += line;
+  }
+  ASSERT_EQ(mkdir((home.path() + "/elsewhere").c_str(), 0700), 0);
+  const std::string target = home.Write("elsewhere/history", long_history);
+  const std::string history = home.path() + "/.dovric_history";
+  ASSERT_EQ(symlink(target.c_str(), history.c_str()), 0);
+  Terminal terminal;
+  terminal.Start({DOVRIC, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("dovric> "));
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+  EXPECT_EQ(file_text(target), long_history);
+  struct stat info;
+  ASSERT_EQ(lstat(history.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(file_text(history), first_lines);
+  // Nothing else is left beside it.
+  int entries = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(home.path())) {
+    (void)entry;
+    entries++;
+  }
+  EXPECT_EQ(entries, 2);
 }
 
 TEST(DovricAtATerminal, TabCompletesCommandNamesAtTheStartOfTheLineOnly) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,35 @@ TEST(PellarAtATerminal, AFailureDoesNotEndTheSessionAndTheHistoryIsKept) {
   struct stat info;
   ASSERT_EQ(stat(history.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// ~/.pellar_history a symbolic link to a file elsewhere: at quit the link
+// is replaced by a file of its own (mode 0600), the file elsewhere left as
+// it was.
+TEST(PellarAtATerminal, AHistoryLinkIsReplacedNeverWrittenThrough) {
+  TempDir home("pellar_terminal");
+  ASSERT_EQ(mkdir((home.path() + "/elsewhere").c_str(), 0700), 0);
+  const std::string target = home.Write("elsewhere/history", "compile\nredo\n");
+  const std::string history = home.path() + "/.pellar_history";
+  ASSERT_EQ(symlink(target.c_str(), history.c_str()), 0);
+  Terminal terminal;
+  terminal.Start({PELLAR, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("pellar> "));
+  terminal.Send("quit\r");
+  ASSERT_TRUE(terminal.Expect("Bye!"));
+  EXPECT_EQ(terminal.Finish(), 0);
+  auto text = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  EXPECT_EQ(text(target), "compile\nredo\n");
+  struct stat info;
+  ASSERT_EQ(lstat(history.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(text(history), "compile\nredo\nquit\n");
 }
 
 TEST(PellarAtATerminal, AHistoryThatCannotBeSavedIsReported) {
