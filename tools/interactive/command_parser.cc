@@ -57,8 +57,8 @@ bool is_command(const char *name) {
   return iy_current_command != nullptr && strcmp(iy_current_command->name, name) == 0;
 }
 
-// Reads and drops the rest of the line.
-void drop_rest_of_line(void) { vantle_free(iy_read_rest_of_line()); }
+// Drops the unread rest of the current line (never a line not yet read).
+void drop_rest_of_line(void) { iy_drop_rest_of_line(); }
 
 // The error tail: command marked failed, rest of the line dropped (unless
 // the offending token was a consumed line end), a line end on standard
@@ -79,7 +79,7 @@ int syntax_error(int token) {
   char *rest = nullptr;
   char word[256];
   const char *text = iy_token_text();
-  bool line_consumed = consumed_line_end(token);
+  bool line_consumed = consumed_line_end(token) || iy_line_consumed();
   if (text[0] == '\0' && !line_consumed) {
     rest = iy_read_rest_of_line();
     line_consumed = true;

@@ -129,6 +129,41 @@ TEST(KelvoAtATerminal, FailedCommandsAndContinuedLines) {
   EXPECT_EQ(terminal.Rest().find("dropped"), std::string::npos);
 }
 
+// A command that fails on a syntax error drops only what is left of its
+// own line: the next line typed gets its prompt and runs.
+TEST(KelvoAtATerminal, ASyntaxErrorLeavesTheNextLineAlone) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char *warning;
+  };
+  const Case cases[] = {
+      {{"regex a ] b;"}, "Input contains 1 or more errors"},
+      {{"regex a | ;"}, "Input contains 1 or more errors"},
+      {{"regex a |", "b ] ;"}, "Input contains 1 or more errors"},
+      {{"define X a | ;"}, "Cannot define X."},
+      {{"set verbose"}, "variable verbose == ON|OFF"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    TempDir dir("kelvo_terminal");
+    Terminal terminal;
+    terminal.Start({KELVO, "-q"}, dir.path());
+    ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    for (const std::string &line : c.lines) {
+      terminal.Send(line + "\r");
+      ASSERT_TRUE(terminal.Expect(line + "\r\n"));
+    }
+    ASSERT_TRUE(terminal.Expect(c.warning));
+    ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    terminal.Send("echo one\r");
+    ASSERT_TRUE(terminal.Expect("echo one\r\none\r\nkelvo[0]: "));
+    terminal.Send("echo two\r");
+    ASSERT_TRUE(terminal.Expect("echo two\r\ntwo\r\nkelvo[0]: "));
+    terminal.Send("quit\r");
+    EXPECT_EQ(terminal.Finish(), 0);
+  }
+}
+
 // "read text" at the console prints its instructions, reads the typed
 // words up to the end of input, and the console goes on.
 TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
