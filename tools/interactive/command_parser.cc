@@ -33,6 +33,7 @@
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
 #include "formats/user_functions.h"
+#include "tools/common/output_check.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
@@ -128,57 +129,75 @@ void end_or_too_many(int token) {
   iy_mark_failed();
 }
 
+// Closes the destination of the command that ran. A write, flush or close
+// that failed is a write error: the message, and the command failed.
 void close_output(void) {
+  bool clean = true;
   if (output_pipe != nullptr) {
-    pclose(output_pipe);
+    clean = close_output_checked(output_pipe, true);
     output_pipe = nullptr;
   } else if (output_stream != nullptr && output_stream != stdout && output_stream != stderr) {
     if (fsm_settings.verbose) printf("Closing '%s'\n", output_name);
-    fclose(output_stream);
+    clean = close_output_checked(output_stream, false);
   }
   output_stream = nullptr;
+  if (!clean) {
+    fflush(stdout);
+    fprintf(stderr, "%s\n", write_error_message(output_name, errno));
+    iy_mark_failed();
+  }
 }
 
 // output then end. 0 when the command may run (output_stream set, null
 // for none), IY_PARSE_FAILED when a pipe did not start, -1 after a syntax
-// error was reported (code in *code).
+// error was reported (code in *code). The destination is opened (a file
+// created or emptied, a pipe started) only once the whole command line
+// has been read.
 int parse_output(int token, int *code) {
   output_stream = stdout;
+  output_pipe = nullptr;
+  enum { TO_SCREEN, TO_FILE, TO_PIPE, NO_PIPE } destination = TO_SCREEN;
   if (token == TK_OUT_NAME) {
-    const char *name = iy_file_name();
-    snprintf(output_name, sizeof output_name, "%s", name);
+    snprintf(output_name, sizeof output_name, "%s", iy_file_name());
+    destination = TO_FILE;
+    token = interface_lex();
+  } else if (token == TK_PIPE) {
+    iy_set_mode(MODE_COMMAND_TEXT);
+    token = interface_lex();
+    if (token == TK_COMMAND_TEXT) {
+      snprintf(output_name, sizeof output_name, "%s", iy_file_name());
+      destination = TO_PIPE;
+      token = interface_lex();
+    } else {
+      destination = NO_PIPE;
+    }
+  }
+  if (!is_end(token)) {
+    output_stream = nullptr;
+    *code = syntax_error(token);
+    return -1;
+  }
+  finish_end(token);
+  if (destination == TO_FILE) {
     output_stream = fopen(output_name, "wb");
     if (output_stream == nullptr) {
       perror(output_name);
     } else if (fsm_settings.verbose) {
       printf("Opening '%s'\n", output_name);
     }
-    token = interface_lex();
-  } else if (token == TK_PIPE) {
-    iy_set_mode(MODE_COMMAND_TEXT);
-    token = interface_lex();
-    if (token == TK_COMMAND_TEXT) {
-      const char *command = iy_file_name();
-      fflush(stdout);
-      output_pipe = popen(command, "w");
-      if (output_pipe == nullptr) {
-        perror("kelvo:open_pipe");
-        drop_rest_of_line();
-        return IY_PARSE_FAILED;
-      }
-      output_stream = output_pipe;
-      token = interface_lex();
-    } else {
-      report_warning("Illegal or missing pipe.");
+  } else if (destination == TO_PIPE) {
+    fflush(stdout);
+    output_pipe = popen(output_name, "w");
+    if (output_pipe == nullptr) {
+      perror("kelvo:open_pipe");
       output_stream = nullptr;
+      return IY_PARSE_FAILED;
     }
+    output_stream = output_pipe;
+  } else if (destination == NO_PIPE) {
+    report_warning("Illegal or missing pipe.");
+    output_stream = nullptr;
   }
-  if (!is_end(token)) {
-    close_output();
-    *code = syntax_error(token);
-    return -1;
-  }
-  finish_end(token);
   return 0;
 }
 
