@@ -172,7 +172,7 @@ TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
   terminal.Start({KELVO, "-q"}, dir.path());
   ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
   terminal.Send("read text\r");
-  ASSERT_TRUE(terminal.Expect("\tOne word per line. Use ^Z to terminate input.\r\n"));
+  ASSERT_TRUE(terminal.Expect("\tOne word per line. Use ^D to terminate input.\r\n"));
   terminal.Send("cat\rdog\r\x04");
   ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
   terminal.Send("print words\r");
@@ -202,7 +202,7 @@ TEST(KelvoAtATerminal, EndOfInputAsksBeforeLeaving) {
 }
 
 // At the console an alias body is typed after "alias> " prompts, and
-// property lines after "Use ^Z to terminate input." up to the end of
+// property lines after "Use ^D to terminate input." up to the end of
 // input, after which the prompt comes back.
 TEST(KelvoAtATerminal, AliasBodiesAndPropertyLinesAreTyped) {
   TempDir dir("kelvo_terminal");
@@ -223,7 +223,7 @@ TEST(KelvoAtATerminal, AliasBodiesAndPropertyLinesAreTyped) {
   terminal.Send("regex a;\r");
   ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
   terminal.Send("add properties\r");
-  ASSERT_TRUE(terminal.Expect("Use ^Z to terminate input.\r\n"));
+  ASSERT_TRUE(terminal.Expect("Use ^D to terminate input.\r\n"));
   terminal.Send("K: 1\r");
   terminal.Send("\x04");
   ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
