@@ -142,8 +142,9 @@ void close_output(void) {
   }
   output_stream = nullptr;
   if (!clean) {
+    const int cause = errno;
     fflush(stdout);
-    fprintf(stderr, "%s\n", write_error_message(output_name, errno));
+    fprintf(stderr, "%s\n", write_error_message(output_name, cause));
     iy_mark_failed();
   }
 }

@@ -580,8 +580,9 @@ void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_f
   if (out != stdout) {
     if (fsm_settings.verbose) printf("Closing output file '%s'\n", output_file);
     if (!close_output_checked(out, false)) {
+      const int cause = errno;
       fflush(stdout);
-      fprintf(stderr, "%s\n", write_error_message(output_file, errno));
+      fprintf(stderr, "%s\n", write_error_message(output_file, cause));
       iy_mark_failed();
     }
   }
