@@ -26,6 +26,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/prop_text.h"
@@ -54,8 +55,11 @@ FILE *output_stream = nullptr;
 FILE *output_pipe = nullptr;
 char output_name[1024];
 
+// The parser asks this of dozens of names per command: the first byte
+// settles most of them.
 bool is_command(const char *name) {
-  return iy_current_command != nullptr && strcmp(iy_current_command->name, name) == 0;
+  return iy_current_command != nullptr && iy_current_command->name[0] == name[0] &&
+         strcmp(iy_current_command->name, name) == 0;
 }
 
 // Drops the unread rest of the current line (never a line not yet read).
@@ -550,12 +554,30 @@ const QueryRoute kQueryRoutes[] = {
     {"print arc-tally", IY_PRINT_ARC_TALLY},
 };
 
+// The route of the current command in one of the tables above, or null.
+// Each command's answer is looked up once and kept (the tables and the
+// command table never change).
 template <typename Route, size_t N>
 const Route *find_route(const Route (&routes)[N]) {
-  for (const Route &route : routes) {
-    if (is_command(route.name)) return &route;
+  constexpr int kUnknown = -2;
+  static vantle::PodArray<int16_t> known("IY_ROUTES");
+  if (iy_current_command == nullptr) return nullptr;
+  const size_t entry = static_cast<size_t>(iy_current_command - IY_COMMAND);
+  if (entry >= known.size()) {
+    const size_t old_size = known.size();
+    known.resize(entry + 1);
+    for (size_t i = old_size; i <= entry; i++) known[i] = kUnknown;
   }
-  return nullptr;
+  if (known[entry] == kUnknown) {
+    known[entry] = -1;
+    for (size_t i = 0; i < N; i++) {
+      if (is_command(routes[i].name)) {
+        known[entry] = static_cast<int16_t>(i);
+        break;
+      }
+    }
+  }
+  return known[entry] >= 0 ? &routes[known[entry]] : nullptr;
 }
 
 // A command without arguments: its end, or a syntax error.

@@ -299,10 +299,33 @@ struct EntryAlternatives {
 
 vantle::PodArray<Alternative> alternatives("IY_ALTERNATIVES");
 vantle::PodArray<EntryAlternatives> entry_alternatives("IY_ENTRY_ALTERNATIVES");
-// For each byte, the entries (in table order) that may begin with it: the
-// run [by_first_byte_start[b], by_first_byte_start[b + 1]) of by_first_byte.
+// For each group and byte, the entries of the group (in table order) that
+// may begin with the byte: the run [by_first_byte_start[g][b],
+// by_first_byte_start[g][b + 1]) of by_first_byte.
+constexpr int kGroups = 3;
 vantle::PodArray<uint32_t> by_first_byte("IY_ENTRIES_BY_BYTE");
-uint32_t by_first_byte_start[257];
+uint32_t by_first_byte_start[kGroups][257];
+
+// Answers given lately: a match depends only on the text, the group and
+// the encoding (the table never changes), and scripts repeat their
+// commands. A small table indexed by a hash of the three; a text longer
+// than a slot holds is always matched afresh.
+constexpr size_t kRememberedText = 48;
+struct Remembered {
+  char text[kRememberedText];
+  uint8_t length;  // 0: empty slot
+  uint8_t group;
+  uint8_t side;
+  int32_t entry;
+  uint32_t matched;
+};
+Remembered remembered[256];
+
+size_t remembered_slot(const char *text, size_t length, int group, int side) {
+  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(group * 2 + side);
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return (hash ^ (hash >> 16)) & 255u;
+}
 
 // Each alternative compiled once for each encoding (the two differ in
 // how a Latin-1 letter of a pattern is read), on its first use: the
@@ -363,12 +386,18 @@ const EntryAlternatives *split_table(void) {
     entry.count = static_cast<uint32_t>(alternatives.size()) - entry.first;
     entry_alternatives.push(entry);
   }
-  for (int b = 0; b < 256; b++) {
-    by_first_byte_start[b] = static_cast<uint32_t>(by_first_byte.size());
+  vantle::PodArray<uint32_t> members("IY_GROUP_MEMBERS");
+  for (int g = 0; g < kGroups; g++) {
+    members.clear();
     for (size_t i = 0; i < entry_alternatives.size(); i++)
-      if (entry_alternatives[i].may_begin_with(static_cast<unsigned char>(b))) by_first_byte.push(static_cast<uint32_t>(i));
+      if (InGroup(IY_COMMAND[i].entry_class, g)) members.push(static_cast<uint32_t>(i));
+    for (int b = 0; b < 256; b++) {
+      by_first_byte_start[g][b] = static_cast<uint32_t>(by_first_byte.size());
+      for (size_t k = 0; k < members.size(); k++)
+        if (entry_alternatives[members[k]].may_begin_with(static_cast<unsigned char>(b))) by_first_byte.push(members[k]);
+    }
+    by_first_byte_start[g][256] = static_cast<uint32_t>(by_first_byte.size());
   }
-  by_first_byte_start[256] = static_cast<uint32_t>(by_first_byte.size());
   entry_alternatives.push(EntryAlternatives{});
   return entry_alternatives.data();
 }
@@ -382,12 +411,25 @@ int iy_match_entry(const char *text, size_t length, int group, int encoding, siz
     if (matched != nullptr) *matched = 0;
     return -1;
   }
+  if (group < 0 || group >= kGroups) {
+    if (matched != nullptr) *matched = 0;
+    return -1;
+  }
   const EntryAlternatives *entries = split_table();
+  const int side = encoding == CHAR_ENC_ISO_8859_1 ? 1 : 0;
+  Remembered *slot = nullptr;
+  if (length < kRememberedText) {
+    slot = &remembered[remembered_slot(text, length, group, side)];
+    if (slot->length == length && slot->group == group && slot->side == side && memcmp(slot->text, text, length) == 0) {
+      if (matched != nullptr) *matched = slot->matched;
+      return slot->entry;
+    }
+  }
   const unsigned char c = static_cast<unsigned char>(text[0]);
-  for (uint32_t k = by_first_byte_start[c]; k < by_first_byte_start[c + 1]; k++) {
+  const uint32_t *starts = by_first_byte_start[group];
+  for (uint32_t k = starts[c]; k < starts[c + 1]; k++) {
     const int i = static_cast<int>(by_first_byte[k]);
     const EntryAlternatives &entry = entries[i];
-    if (!InGroup(IY_COMMAND[i].entry_class, group)) continue;
     long n = -1;
     for (uint32_t a = entry.first; a < entry.first + entry.count; a++) {
       const Alternative &alternative = alternatives[a];
@@ -399,6 +441,15 @@ int iy_match_entry(const char *text, size_t length, int group, int encoding, siz
       found = i;
     }
   }
-  if (matched != nullptr) *matched = found >= 0 ? static_cast<size_t>(best) : 0;
+  const size_t result = found >= 0 ? static_cast<size_t>(best) : 0;
+  if (slot != nullptr) {
+    memcpy(slot->text, text, length);
+    slot->length = static_cast<uint8_t>(length);
+    slot->group = static_cast<uint8_t>(group);
+    slot->side = static_cast<uint8_t>(side);
+    slot->entry = found;
+    slot->matched = static_cast<uint32_t>(result);
+  }
+  if (matched != nullptr) *matched = result;
   return found;
 }
