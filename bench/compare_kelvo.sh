@@ -3,7 +3,7 @@
 #
 #   bench/compare_kelvo.sh BUILD_BENCH_DIR
 #
-# BUILD_BENCH_DIR holds kelvo_regex_file_bench, kelvo_apply_bench,
+# BUILD_BENCH_DIR holds kelvo_regex_file_bench, kelvo_apply_bench, kelvo_script_bench,
 # regex_union_bench, wordlist_min_bench and apply_bench (the bench
 # directory of a build tree; kelvo is ../tools/interactive/kelvo). Installs
 # what is missing (wamerican-insane, wpolish, OpenFst). Then:
@@ -18,7 +18,11 @@
 #   3. 'load stack' of the Polish list's minimal network and
 #      'apply up < q.txt > out.txt' of apply_bench's 10^5 and 10^6 queries:
 #      words per second end to end against apply_bench's rate (goal: at
-#      least half) and the peak memory of both counts (goal: flat).
+#      least half) and the peak memory of both counts (goal: flat);
+#   4. the smallest commands, 'regex a;' and 'pop stack' 100,000 times
+#      through `kelvo -q -f`, against compiling and freeing the expression
+#      through the library (kelvo_script_bench's small cases, best of
+#      three): goal <= 2.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -61,3 +65,9 @@ apply_line=$(last_line "$dir/apply_bench" acceptor "$polish" "$ours_file")
 echo "   apply_bench: $apply_line"
 echo "   words/s kelvo/apply_bench = $(field words_per_s "$kelvo_line") / $(field words_per_s "$apply_line") =" \
   "$(ratio "$(field words_per_s "$kelvo_line")" "$(field words_per_s "$apply_line")") (goal >= 0.5)"
+
+echo "== kelvo: 'regex a;' and 'pop stack' 100,000 times, against the library (best of three)"
+small_lines=$("$dir/kelvo_script_bench" --repeats=3 "$kelvo" 1000 | grep 'case=small')
+small_kelvo=$(field seconds "$(grep 'case=small ' <<<"$small_lines")")
+small_library=$(field seconds "$(grep 'case=small_library ' <<<"$small_lines")")
+echo "   kelvo/library = $small_kelvo s / $small_library s = $(ratio "$small_kelvo" "$small_library") (goal <= 2)"

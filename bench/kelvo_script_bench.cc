@@ -14,6 +14,11 @@
 //   blocks=B seconds=T peak_mib=P us_per_block=U
 // and after each size the ratios kelvo/library, and for each case the
 // growth over the previous size (growth=G).
+//
+// Then the smallest commands: "regex a;" and "pop stack", 100,000 times
+// (scaled), one command per line through `kelvo -q -f` (case small)
+// against compiling and freeing the same expression through the library
+// (case small_library), and the ratio kelvo/library (goal <= 2).
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -87,10 +92,18 @@ Run RunLibrary(const std::vector<Block> &blocks) {
   return {bench::now_seconds() - start, bench::peak_mib()};
 }
 
+// The library's side of the small script: the expression compiled and
+// the network freed, count times.
+Run RunSmallLibrary(long count) {
+  const double start = bench::now_seconds();
+  for (long i = 0; i < count; i++) free_network(compile_regex_string("a;"));
+  return {bench::now_seconds() - start, bench::peak_mib()};
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("kelvo_script_bench", argc, argv, {"lines", "one_line", "library"});
+  bench::Harness harness("kelvo_script_bench", argc, argv, {"lines", "one_line", "library", "small", "small_library"});
   if (harness.stop(1, "KELVO [BLOCKS...]")) return harness.status();
   const std::string kelvo = argv[1];
   std::vector<long> sizes;
@@ -131,6 +144,18 @@ int main(int argc, char **argv) {
     printf("blocks=%ld kelvo/library: lines %.2f, one_line %.2f\n", n, runs[0].seconds / runs[2].seconds,
            runs[1].seconds / runs[2].seconds);
   }
+  const long small = harness.scaled(100000);
+  std::string script;
+  for (long i = 0; i < small; i++) script += "regex a;\npop stack\n";
+  const std::string path = pattern + "/small.script";
+  if (!bench::write_text(path, script)) return 1;
+  const Run kelvo_run = RunKelvo(kelvo, path);
+  remove(path.c_str());
+  const Run library_run = RunSmallLibrary(small);
+  bench::line("small", "commands=%ld seconds=%.3f peak_mib=%.1f", 2 * small, kelvo_run.seconds, kelvo_run.peak_mib);
+  bench::line("small_library", "commands=%ld seconds=%.3f peak_mib=%.1f", 2 * small, library_run.seconds,
+              library_run.peak_mib);
+  printf("regex a;/pop stack x%ld kelvo/library: %.2f (goal <= 2)\n", small, kelvo_run.seconds / library_run.seconds);
   rmdir(pattern.c_str());
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
+#include "core/internal/toolkit.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/prop_text.h"
@@ -33,6 +34,7 @@
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
 #include "formats/user_functions.h"
+#include "tools/common/output_check.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
@@ -53,12 +55,15 @@ FILE *output_stream = nullptr;
 FILE *output_pipe = nullptr;
 char output_name[1024];
 
+// The parser asks this of dozens of names per command: the first byte
+// settles most of them.
 bool is_command(const char *name) {
-  return iy_current_command != nullptr && strcmp(iy_current_command->name, name) == 0;
+  return iy_current_command != nullptr && iy_current_command->name[0] == name[0] &&
+         strcmp(iy_current_command->name, name) == 0;
 }
 
-// Reads and drops the rest of the line.
-void drop_rest_of_line(void) { vantle_free(iy_read_rest_of_line()); }
+// Drops the unread rest of the current line (never a line not yet read).
+void drop_rest_of_line(void) { iy_drop_rest_of_line(); }
 
 // The error tail: command marked failed, rest of the line dropped (unless
 // the offending token was a consumed line end), a line end on standard
@@ -79,7 +84,7 @@ int syntax_error(int token) {
   char *rest = nullptr;
   char word[256];
   const char *text = iy_token_text();
-  bool line_consumed = consumed_line_end(token);
+  bool line_consumed = consumed_line_end(token) || iy_line_consumed();
   if (text[0] == '\0' && !line_consumed) {
     rest = iy_read_rest_of_line();
     line_consumed = true;
@@ -128,57 +133,76 @@ void end_or_too_many(int token) {
   iy_mark_failed();
 }
 
+// Closes the destination of the command that ran. A write, flush or close
+// that failed is a write error: the message, and the command failed.
 void close_output(void) {
+  bool clean = true;
   if (output_pipe != nullptr) {
-    pclose(output_pipe);
+    clean = close_output_checked(output_pipe, true);
     output_pipe = nullptr;
   } else if (output_stream != nullptr && output_stream != stdout && output_stream != stderr) {
     if (fsm_settings.verbose) printf("Closing '%s'\n", output_name);
-    fclose(output_stream);
+    clean = close_output_checked(output_stream, false);
   }
   output_stream = nullptr;
+  if (!clean) {
+    const int cause = errno;
+    fflush(stdout);
+    fprintf(stderr, "%s\n", write_error_message(output_name, cause));
+    iy_mark_failed();
+  }
 }
 
 // output then end. 0 when the command may run (output_stream set, null
 // for none), IY_PARSE_FAILED when a pipe did not start, -1 after a syntax
-// error was reported (code in *code).
+// error was reported (code in *code). The destination is opened (a file
+// created or emptied, a pipe started) only once the whole command line
+// has been read.
 int parse_output(int token, int *code) {
   output_stream = stdout;
+  output_pipe = nullptr;
+  enum { TO_SCREEN, TO_FILE, TO_PIPE, NO_PIPE } destination = TO_SCREEN;
   if (token == TK_OUT_NAME) {
-    const char *name = iy_file_name();
-    snprintf(output_name, sizeof output_name, "%s", name);
+    snprintf(output_name, sizeof output_name, "%s", iy_file_name());
+    destination = TO_FILE;
+    token = interface_lex();
+  } else if (token == TK_PIPE) {
+    iy_set_mode(MODE_COMMAND_TEXT);
+    token = interface_lex();
+    if (token == TK_COMMAND_TEXT) {
+      snprintf(output_name, sizeof output_name, "%s", iy_file_name());
+      destination = TO_PIPE;
+      token = interface_lex();
+    } else {
+      destination = NO_PIPE;
+    }
+  }
+  if (!is_end(token)) {
+    output_stream = nullptr;
+    *code = syntax_error(token);
+    return -1;
+  }
+  finish_end(token);
+  if (destination == TO_FILE) {
     output_stream = fopen(output_name, "wb");
     if (output_stream == nullptr) {
       perror(output_name);
     } else if (fsm_settings.verbose) {
       printf("Opening '%s'\n", output_name);
     }
-    token = interface_lex();
-  } else if (token == TK_PIPE) {
-    iy_set_mode(MODE_COMMAND_TEXT);
-    token = interface_lex();
-    if (token == TK_COMMAND_TEXT) {
-      const char *command = iy_file_name();
-      fflush(stdout);
-      output_pipe = popen(command, "w");
-      if (output_pipe == nullptr) {
-        perror("kelvo:open_pipe");
-        drop_rest_of_line();
-        return IY_PARSE_FAILED;
-      }
-      output_stream = output_pipe;
-      token = interface_lex();
-    } else {
-      report_warning("Illegal or missing pipe.");
+  } else if (destination == TO_PIPE) {
+    fflush(stdout);
+    output_pipe = popen(output_name, "w");
+    if (output_pipe == nullptr) {
+      perror("kelvo:open_pipe");
       output_stream = nullptr;
+      return IY_PARSE_FAILED;
     }
+    output_stream = output_pipe;
+  } else if (destination == NO_PIPE) {
+    report_warning("Illegal or missing pipe.");
+    output_stream = nullptr;
   }
-  if (!is_end(token)) {
-    close_output();
-    *code = syntax_error(token);
-    return -1;
-  }
-  finish_end(token);
   return 0;
 }
 
@@ -530,12 +554,30 @@ const QueryRoute kQueryRoutes[] = {
     {"print arc-tally", IY_PRINT_ARC_TALLY},
 };
 
+// The route of the current command in one of the tables above, or null.
+// Each command's answer is looked up once and kept (the tables and the
+// command table never change).
 template <typename Route, size_t N>
 const Route *find_route(const Route (&routes)[N]) {
-  for (const Route &route : routes) {
-    if (is_command(route.name)) return &route;
+  constexpr int kUnknown = -2;
+  static vantle::PodArray<int16_t> known("IY_ROUTES");
+  if (iy_current_command == nullptr) return nullptr;
+  const size_t entry = static_cast<size_t>(iy_current_command - IY_COMMAND);
+  if (entry >= known.size()) {
+    const size_t old_size = known.size();
+    known.resize(entry + 1);
+    for (size_t i = old_size; i <= entry; i++) known[i] = kUnknown;
   }
-  return nullptr;
+  if (known[entry] == kUnknown) {
+    known[entry] = -1;
+    for (size_t i = 0; i < N; i++) {
+      if (is_command(routes[i].name)) {
+        known[entry] = static_cast<int16_t>(i);
+        break;
+      }
+    }
+  }
+  return known[entry] >= 0 ? &routes[known[entry]] : nullptr;
 }
 
 // A command without arguments: its end, or a syntax error.

@@ -145,15 +145,15 @@ bool Delimiter(const char *text, size_t length, size_t at) {
 
 // Adds pc and everything reachable from it without input to list (marked
 // with the step's stamp).
-void AddClosure(const Program &program, int pc, int *list, int *count, uint32_t *marks, uint32_t stamp) {
+void AddClosure(const Ins *program, int count_ins, int pc, int *list, int *count, uint32_t *marks, uint32_t stamp) {
   int stack[kMaxIns];
   int top = 0;
   stack[top++] = pc;
   while (top > 0) {
     int at = stack[--top];
-    if (at < 0 || at >= program.count || marks[at] == stamp) continue;
+    if (at < 0 || at >= count_ins || marks[at] == stamp) continue;
     marks[at] = stamp;
-    const Ins &ins = program.ins[at];
+    const Ins &ins = program[at];
     if (ins.op == JMP) {
       stack[top++] = ins.x;
     } else if (ins.op == SPLIT) {
@@ -165,19 +165,20 @@ void AddClosure(const Program &program, int pc, int *list, int *count, uint32_t 
   }
 }
 
-// The longest prefix the program accepts followed by a delimiter, or -1.
-long Run(const Program &program, const char *text, size_t length) {
+// The longest prefix the program (count_ins instructions) accepts
+// followed by a delimiter, or -1.
+long Run(const Ins *program, int count_ins, const char *text, size_t length) {
   int lists[2][kMaxIns];
   int counts[2] = {0, 0};
   uint32_t marks[kMaxIns];
-  for (int i = 0; i < program.count; i++) marks[i] = 0;  // only what the program uses
+  for (int i = 0; i < count_ins; i++) marks[i] = 0;  // only what the program uses
   uint32_t stamp = 1;
-  AddClosure(program, 0, lists[0], &counts[0], marks, stamp);
+  AddClosure(program, count_ins, 0, lists[0], &counts[0], marks, stamp);
   long best = -1;
   int current = 0;
   for (size_t at = 0;; at++) {
     for (int i = 0; i < counts[current]; i++)
-      if (program.ins[lists[current][i]].op == MATCH && at > 0 && Delimiter(text, length, at))
+      if (program[lists[current][i]].op == MATCH && at > 0 && Delimiter(text, length, at))
         best = static_cast<long>(at);
     if (at == length || counts[current] == 0) break;
     unsigned char c = static_cast<unsigned char>(text[at]);
@@ -186,13 +187,13 @@ long Run(const Program &program, const char *text, size_t length) {
     stamp++;
     for (int i = 0; i < counts[current]; i++) {
       int pc = lists[current][i];
-      const Ins &ins = program.ins[pc];
+      const Ins &ins = program[pc];
       if (ins.op == BYTE && ins.byte == c) {
-        AddClosure(program, pc + 1, lists[next], &counts[next], marks, stamp);
+        AddClosure(program, count_ins, pc + 1, lists[next], &counts[next], marks, stamp);
       } else if (ins.op == BLANK && (c == ' ' || c == '\t')) {
         // Blanks go on: the same instruction may take the next one too.
-        AddClosure(program, pc, lists[next], &counts[next], marks, stamp);
-        AddClosure(program, pc + 1, lists[next], &counts[next], marks, stamp);
+        AddClosure(program, count_ins, pc, lists[next], &counts[next], marks, stamp);
+        AddClosure(program, count_ins, pc + 1, lists[next], &counts[next], marks, stamp);
       }
     }
     current = next;
@@ -260,7 +261,7 @@ long iy_match_pattern(const char *pattern, const char *text, size_t length, int 
   ForEachAlternative(pattern, [&](const unsigned char *begin, const unsigned char *end) {
     if (!MayAccept(begin, end, text, length)) return true;
     if (!CompileAlternative(begin, end, encoding, &program)) return true;
-    long matched = Run(program, text, length);
+    long matched = Run(program.ins, program.count, text, length);
     if (matched > best) best = matched;
     return true;
   });
@@ -298,10 +299,68 @@ struct EntryAlternatives {
 
 vantle::PodArray<Alternative> alternatives("IY_ALTERNATIVES");
 vantle::PodArray<EntryAlternatives> entry_alternatives("IY_ENTRY_ALTERNATIVES");
-// For each byte, the entries (in table order) that may begin with it: the
-// run [by_first_byte_start[b], by_first_byte_start[b + 1]) of by_first_byte.
+// For each group and byte, the entries of the group (in table order) that
+// may begin with the byte: the run [by_first_byte_start[g][b],
+// by_first_byte_start[g][b + 1]) of by_first_byte.
+constexpr int kGroups = 3;
 vantle::PodArray<uint32_t> by_first_byte("IY_ENTRIES_BY_BYTE");
-uint32_t by_first_byte_start[257];
+uint32_t by_first_byte_start[kGroups][257];
+
+// Answers given lately: a match depends only on the text, the group and
+// the encoding (the table never changes), and scripts repeat their
+// commands. A small table indexed by a hash of the three; a text longer
+// than a slot holds is always matched afresh.
+constexpr size_t kRememberedText = 48;
+struct Remembered {
+  char text[kRememberedText];
+  uint8_t length;  // 0: empty slot
+  uint8_t group;
+  uint8_t side;
+  int32_t entry;
+  uint32_t matched;
+};
+Remembered remembered[256];
+
+size_t remembered_slot(const char *text, size_t length, int group, int side) {
+  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(group * 2 + side);
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return (hash ^ (hash >> 16)) & 255u;
+}
+
+// Each alternative compiled once for each encoding (the two differ in
+// how a Latin-1 letter of a pattern is read), on its first use: the
+// instructions of every compiled alternative lie in one array, an
+// alternative's run given by its slot.
+struct CompiledSlot {
+  int32_t at;
+  int32_t count;  // 0: not compiled yet; -1: not well formed
+};
+vantle::PodArray<Ins> compiled_ins[2] = {vantle::PodArray<Ins>("IY_COMPILED_PATTERNS"),
+                                         vantle::PodArray<Ins>("IY_COMPILED_PATTERNS")};
+vantle::PodArray<CompiledSlot> compiled_slots[2] = {vantle::PodArray<CompiledSlot>("IY_COMPILED_SLOTS"),
+                                                    vantle::PodArray<CompiledSlot>("IY_COMPILED_SLOTS")};
+
+// The longest prefix of text that alternative a accepts followed by a
+// delimiter, or -1.
+long RunAlternative(uint32_t a, int encoding, const char *text, size_t length) {
+  const int side = encoding == CHAR_ENC_ISO_8859_1 ? 1 : 0;
+  vantle::PodArray<CompiledSlot> &slots = compiled_slots[side];
+  vantle::PodArray<Ins> &ins = compiled_ins[side];
+  slots.cover(alternatives.size());
+  CompiledSlot &slot = slots[a];
+  if (slot.count == 0) {
+    Program program;
+    if (!CompileAlternative(alternatives[a].begin, alternatives[a].end, encoding, &program)) {
+      slot.count = -1;
+    } else {
+      slot.at = static_cast<int32_t>(ins.size());
+      slot.count = program.count;
+      for (int i = 0; i < program.count; i++) ins.push(program.ins[i]);
+    }
+  }
+  if (slot.count < 0) return -1;
+  return Run(ins.data() + slot.at, slot.count, text, length);
+}
 
 void add_first_byte(EntryAlternatives *entry, const unsigned char *begin, const unsigned char *end) {
   unsigned char c = begin < end ? *begin : ' ';
@@ -327,12 +386,18 @@ const EntryAlternatives *split_table(void) {
     entry.count = static_cast<uint32_t>(alternatives.size()) - entry.first;
     entry_alternatives.push(entry);
   }
-  for (int b = 0; b < 256; b++) {
-    by_first_byte_start[b] = static_cast<uint32_t>(by_first_byte.size());
+  vantle::PodArray<uint32_t> members("IY_GROUP_MEMBERS");
+  for (int g = 0; g < kGroups; g++) {
+    members.clear();
     for (size_t i = 0; i < entry_alternatives.size(); i++)
-      if (entry_alternatives[i].may_begin_with(static_cast<unsigned char>(b))) by_first_byte.push(static_cast<uint32_t>(i));
+      if (InGroup(IY_COMMAND[i].entry_class, g)) members.push(static_cast<uint32_t>(i));
+    for (int b = 0; b < 256; b++) {
+      by_first_byte_start[g][b] = static_cast<uint32_t>(by_first_byte.size());
+      for (size_t k = 0; k < members.size(); k++)
+        if (entry_alternatives[members[k]].may_begin_with(static_cast<unsigned char>(b))) by_first_byte.push(members[k]);
+    }
+    by_first_byte_start[g][256] = static_cast<uint32_t>(by_first_byte.size());
   }
-  by_first_byte_start[256] = static_cast<uint32_t>(by_first_byte.size());
   entry_alternatives.push(EntryAlternatives{});
   return entry_alternatives.data();
 }
@@ -346,25 +411,45 @@ int iy_match_entry(const char *text, size_t length, int group, int encoding, siz
     if (matched != nullptr) *matched = 0;
     return -1;
   }
+  if (group < 0 || group >= kGroups) {
+    if (matched != nullptr) *matched = 0;
+    return -1;
+  }
   const EntryAlternatives *entries = split_table();
+  const int side = encoding == CHAR_ENC_ISO_8859_1 ? 1 : 0;
+  Remembered *slot = nullptr;
+  if (length < kRememberedText) {
+    slot = &remembered[remembered_slot(text, length, group, side)];
+    if (slot->length == length && slot->group == group && slot->side == side && memcmp(slot->text, text, length) == 0) {
+      if (matched != nullptr) *matched = slot->matched;
+      return slot->entry;
+    }
+  }
   const unsigned char c = static_cast<unsigned char>(text[0]);
-  Program program;
-  for (uint32_t k = by_first_byte_start[c]; k < by_first_byte_start[c + 1]; k++) {
+  const uint32_t *starts = by_first_byte_start[group];
+  for (uint32_t k = starts[c]; k < starts[c + 1]; k++) {
     const int i = static_cast<int>(by_first_byte[k]);
     const EntryAlternatives &entry = entries[i];
-    if (!InGroup(IY_COMMAND[i].entry_class, group)) continue;
     long n = -1;
     for (uint32_t a = entry.first; a < entry.first + entry.count; a++) {
       const Alternative &alternative = alternatives[a];
       if (!MayAccept(alternative.begin, alternative.end, text, length)) continue;
-      if (!CompileAlternative(alternative.begin, alternative.end, encoding, &program)) continue;
-      n = std::max(n, Run(program, text, length));
+      n = std::max(n, RunAlternative(a, encoding, text, length));
     }
     if (n > best) {
       best = n;
       found = i;
     }
   }
-  if (matched != nullptr) *matched = found >= 0 ? static_cast<size_t>(best) : 0;
+  const size_t result = found >= 0 ? static_cast<size_t>(best) : 0;
+  if (slot != nullptr) {
+    memcpy(slot->text, text, length);
+    slot->length = static_cast<uint8_t>(length);
+    slot->group = static_cast<uint8_t>(group);
+    slot->side = static_cast<uint8_t>(side);
+    slot->entry = found;
+    slot->matched = static_cast<uint32_t>(result);
+  }
+  if (matched != nullptr) *matched = result;
   return found;
 }

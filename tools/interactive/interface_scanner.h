@@ -159,6 +159,14 @@ void iy_close_source(IY_SOURCE *previous, IY_SOURCE *source);
 // The rest of the line (READ_LINE mode) without the non-printing bytes at
 // either end, or null when nothing is left; a new text (vantle_free).
 char *iy_read_rest_of_line(void);
+// 1 when the current line has been read to its end (its line end
+// consumed, or a console line dropped after an expression): what follows
+// is a new line, which nobody has typed yet at a terminal.
+int iy_line_consumed(void);
+// Drops what is unread of the current line, its line end included;
+// nothing when the line has been read to its end (no new line is read
+// only to be dropped).
+void iy_drop_rest_of_line(void);
 // The next line in body mode without its line end, or null for the end
 // mark "END;" and at the end of input; a new text (vantle_free).
 char *iy_read_body_line(void);

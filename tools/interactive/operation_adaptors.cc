@@ -88,7 +88,7 @@ NETWORK *properties(NETWORK *net) {
     return net;
   }
   if (console_prompting) {
-    fputs("Use ^Z to terminate input.\n", stdout);
+    fputs("Use ^D to terminate input.\n", stdout);
     fflush(stdout);
     read_net_properties(stdin, net);
     clearerr(stdin);

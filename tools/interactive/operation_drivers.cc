@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,7 @@
 #include "formats/dot_output.h"
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
+#include "tools/common/output_check.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/net_inspector.h"
 #include "tools/interactive/command_table.h"
@@ -491,11 +493,38 @@ void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_f
     no_net_found(nullptr);
     return;
   }
+  // The input is opened first: the output file is created (or emptied)
+  // only for a command that can run.
+  const bool from_lines = word == nullptr || word[0] == '\0';
+  IY_SOURCE source;
+  IY_SOURCE *previous = nullptr;
+  int saved = 0, detected = 0;
+  bool opened = false;
+  if (from_lines && input != nullptr) {
+    IY_REQUEST request = *input;
+    if (input->kind == IY_SOURCE_FILE) request.stream = fopen_text_file(input->text, &saved, &detected);
+    if (input->kind != IY_SOURCE_FILE || request.stream != nullptr) previous = iy_open_source(&source, &request);
+    opened = previous != nullptr;
+    if (!opened) {
+      if (input->kind == IY_SOURCE_FILE && request.stream != nullptr) {
+        restore_input_encoding(saved, detected, fsm_settings.verbose);
+      }
+      iy_mark_failed();
+      return;
+    }
+  }
+  auto close_input = [&]() {
+    if (!opened) return;
+    iy_close_source(previous, &source);
+    if (input->kind == IY_SOURCE_FILE) restore_input_encoding(saved, detected, fsm_settings.verbose);
+    opened = false;
+  };
   FILE *out = stdout;
   if (output_file != nullptr) {
     out = fopen(output_file, "wb");
     if (out == nullptr) {
       perror(output_file);
+      close_input();
       iy_mark_failed();
       return;
     }
@@ -515,63 +544,47 @@ void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_f
   context->network = net;
   if (init_apply_net(context) != 0) {
     iy_mark_failed();
-  } else if (word != nullptr && word[0] != '\0') {
+  } else if (!from_lines) {
     callback(word);
   } else {
-    IY_SOURCE source;
-    IY_SOURCE *previous = nullptr;
-    int saved = 0, detected = 0;
-    bool opened = false;
-    if (input != nullptr) {
-      IY_REQUEST request = *input;
-      if (input->kind == IY_SOURCE_FILE) request.stream = fopen_text_file(input->text, &saved, &detected);
-      if (input->kind != IY_SOURCE_FILE || request.stream != nullptr) previous = iy_open_source(&source, &request);
-      opened = previous != nullptr;
-      if (!opened) {
-        if (input->kind == IY_SOURCE_FILE && request.stream != nullptr) {
-          restore_input_encoding(saved, detected, fsm_settings.verbose);
+    const bool console = !opened && console_prompting;
+    const time_t start = fsm_settings.use_timer ? time(nullptr) : 0;
+    long bytes = 0;
+    for (;;) {
+      if (console) {
+        if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
+          iy_set_prompt(prompt);
+        } else {
+          print_if_interactive(prompt);
         }
-        iy_mark_failed();
       }
-    }
-    if (input == nullptr || opened) {
-      const bool console = !opened && console_prompting;
-      const time_t start = fsm_settings.use_timer ? time(nullptr) : 0;
-      long bytes = 0;
-      for (;;) {
-        if (console) {
-          if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
-            iy_set_prompt(prompt);
-          } else {
-            print_if_interactive(prompt);
-          }
-        }
-        char *line = iy_read_body_line();
-        if (line == nullptr) break;
-        if (strcmp(line, "END;") == 0) {
-          vantle_free(line);
-          break;
-        }
-        if (opened && fsm_settings.verbose) fprintf(out, "\n%s\n", line);
-        bytes += static_cast<long>(strlen(line));
-        callback(line);
+      char *line = iy_read_body_line();
+      if (line == nullptr) break;
+      if (strcmp(line, "END;") == 0) {
         vantle_free(line);
+        break;
       }
-      if (console) iy_set_prompt(nullptr);
-      if (opened) {
-        iy_close_source(previous, &source);
-        if (input->kind == IY_SOURCE_FILE) restore_input_encoding(saved, detected, fsm_settings.verbose);
-      }
-      if (start != 0) iy_report_time(command_name(), start, bytes);
+      if (opened && fsm_settings.verbose) fprintf(out, "\n%s\n", line);
+      bytes += static_cast<long>(strlen(line));
+      callback(line);
+      vantle_free(line);
     }
+    if (console) iy_set_prompt(nullptr);
+    if (start != 0) iy_report_time(command_name(), start, bytes);
   }
+  close_input();
   if (context->solution_tree != nullptr) {
     free_solution_tree(context->solution_tree);
     context->solution_tree = nullptr;
   }
   if (out != stdout) {
     if (fsm_settings.verbose) printf("Closing output file '%s'\n", output_file);
-    fclose(out);
+    if (!close_output_checked(out, false)) {
+      const int cause = errno;
+      fflush(stdout);
+      fprintf(stderr, "%s\n", write_error_message(output_file, cause));
+      iy_mark_failed();
+    }
   }
   apply_output = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "tools/common/banner.h"
+#include "tools/common/output_check.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
@@ -267,6 +268,6 @@ int kelvo_main(int argc, char **argv) {
   }
   free_file_io_sets();
   iy_cleanup();
-  fflush(stdout);
-  return status;
+  // What was printed on the screen must have reached it too.
+  return finish_standard_output(status);
 }

@@ -85,7 +85,7 @@ void print_instructions(int reader) {
     case IY_READ_LEXICON: fsm_printf("\tType a network description in dovric format.\n\t"); break;
     default: break;
   }
-  fsm_printf("Use ^Z to terminate input.\n");
+  fsm_printf("Use ^D to terminate input.\n");
 }
 
 // Pushes the networks onto the Standard stack, the first of the input on

@@ -129,6 +129,41 @@ TEST(KelvoAtATerminal, FailedCommandsAndContinuedLines) {
   EXPECT_EQ(terminal.Rest().find("dropped"), std::string::npos);
 }
 
+// A command that fails on a syntax error drops only what is left of its
+// own line: the next line typed gets its prompt and runs.
+TEST(KelvoAtATerminal, ASyntaxErrorLeavesTheNextLineAlone) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char *warning;
+  };
+  const Case cases[] = {
+      {{"regex a ] b;"}, "Input contains 1 or more errors"},
+      {{"regex a | ;"}, "Input contains 1 or more errors"},
+      {{"regex a |", "b ] ;"}, "Input contains 1 or more errors"},
+      {{"define X a | ;"}, "Cannot define X."},
+      {{"set verbose"}, "variable verbose == ON|OFF"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    TempDir dir("kelvo_terminal");
+    Terminal terminal;
+    terminal.Start({KELVO, "-q"}, dir.path());
+    ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    for (const std::string &line : c.lines) {
+      terminal.Send(line + "\r");
+      ASSERT_TRUE(terminal.Expect(line + "\r\n"));
+    }
+    ASSERT_TRUE(terminal.Expect(c.warning));
+    ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    terminal.Send("echo one\r");
+    ASSERT_TRUE(terminal.Expect("echo one\r\none\r\nkelvo[0]: "));
+    terminal.Send("echo two\r");
+    ASSERT_TRUE(terminal.Expect("echo two\r\ntwo\r\nkelvo[0]: "));
+    terminal.Send("quit\r");
+    EXPECT_EQ(terminal.Finish(), 0);
+  }
+}
+
 // "read text" at the console prints its instructions, reads the typed
 // words up to the end of input, and the console goes on.
 TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
@@ -137,7 +172,7 @@ TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
   terminal.Start({KELVO, "-q"}, dir.path());
   ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
   terminal.Send("read text\r");
-  ASSERT_TRUE(terminal.Expect("\tOne word per line. Use ^Z to terminate input.\r\n"));
+  ASSERT_TRUE(terminal.Expect("\tOne word per line. Use ^D to terminate input.\r\n"));
   terminal.Send("cat\rdog\r\x04");
   ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
   terminal.Send("print words\r");
@@ -167,7 +202,7 @@ TEST(KelvoAtATerminal, EndOfInputAsksBeforeLeaving) {
 }
 
 // At the console an alias body is typed after "alias> " prompts, and
-// property lines after "Use ^Z to terminate input." up to the end of
+// property lines after "Use ^D to terminate input." up to the end of
 // input, after which the prompt comes back.
 TEST(KelvoAtATerminal, AliasBodiesAndPropertyLinesAreTyped) {
   TempDir dir("kelvo_terminal");
@@ -188,7 +223,7 @@ TEST(KelvoAtATerminal, AliasBodiesAndPropertyLinesAreTyped) {
   terminal.Send("regex a;\r");
   ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
   terminal.Send("add properties\r");
-  ASSERT_TRUE(terminal.Expect("Use ^Z to terminate input.\r\n"));
+  ASSERT_TRUE(terminal.Expect("Use ^D to terminate input.\r\n"));
   terminal.Send("K: 1\r");
   terminal.Send("\x04");
   ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
