@@ -252,10 +252,14 @@ CONTEXT *copy_compiled_contexts(SUBRULE *subrule) {
   return head;
 }
 
+CONTEXT *left_half_contexts(SUBRULE *subrule) {
+  return subrule->left_narrowed ? subrule->left_contexts : subrule->contexts;
+}
+
 int contexts_subsumed_p(SUBRULE *first, SUBRULE *second) {
-  for (CONTEXT *c = first->contexts; c != nullptr; c = c->next) {
+  for (CONTEXT *c = left_half_contexts(first); c != nullptr; c = c->next) {
     bool within = false;
-    for (CONTEXT *d = second->contexts; d != nullptr && !within; d = d->next)
+    for (CONTEXT *d = left_half_contexts(second); d != nullptr && !within; d = d->next)
       within = sublanguage_p(left_net(c), left_net(d)) && sublanguage_p(right_net(c), right_net(d));
     if (!within) return 0;
   }
@@ -263,8 +267,14 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second) {
 }
 
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
-  for (CONTEXT *d = winner->contexts; d != nullptr; d = d->next) {
-    CONTEXT **link = &loser->contexts;
+  // The loser's <= half gets contexts of its own: its => half (of a <=>
+  // rule) keeps those as written.
+  if (!loser->left_narrowed) {
+    loser->left_contexts = copy_compiled_contexts(loser);
+    loser->left_narrowed = 1;
+  }
+  for (CONTEXT *d = left_half_contexts(winner); d != nullptr; d = d->next) {
+    CONTEXT **link = &loser->left_contexts;
     while (*link != nullptr) {
       CONTEXT *c = *link;
       if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) {
@@ -299,9 +309,6 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       link = tail;
     }
   }
-  int32_t n = 0;
-  for (CONTEXT *c = loser->contexts; c != nullptr; c = c->next) n++;
-  loser->n_contexts = n;
 }
 
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {
@@ -320,11 +327,11 @@ int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *con
   return met;
 }
 
-int report_conflicting_contexts(SUBRULE *other, int print) {
+int report_conflicting_contexts(SUBRULE *other, int print, int left_half) {
   SUBRULE *subrule = current_subrule;
   int printed = 0;
-  for (CONTEXT *c = subrule->contexts; c != nullptr; c = c->next)
-    for (CONTEXT *d = other->contexts; d != nullptr; d = d->next) {
+  for (CONTEXT *c = left_half ? left_half_contexts(subrule) : subrule->contexts; c != nullptr; c = c->next)
+    for (CONTEXT *d = left_half ? left_half_contexts(other) : other->contexts; d != nullptr; d = d->next) {
       if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) continue;
       if (!make_conflict_example(d, subrule, c)) continue;
       if (!print) return 1;
@@ -357,7 +364,7 @@ int report_conflicting_contexts(SUBRULE *other, int print) {
 
 int left_arrow_precedence(SUBRULE *other, NETWORK *center) {
   if (other->alternatives == nullptr || !intersect_p(center, other->alternatives)) return 0;
-  if (!report_conflicting_contexts(other, 0)) return 0;
+  if (!report_conflicting_contexts(other, 0, 1)) return 0;
   if (intersect_p(center, other->center->net)) return 0;
   if (!sublanguage_p(center, other->alternatives)) return -1;
   if (contexts_subsumed_p(current_subrule, other)) return 1;
@@ -385,7 +392,7 @@ void right_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRUL
   NETWORK *other_center = other->center->net;
   if (!intersect_p(center, other_center)) return;
   const char *text = re_text(subrule->center);
-  if (report_conflicting_contexts(other, 0)) {
+  if (report_conflicting_contexts(other, 0, 0)) {
     printf("\n*** Warning: Overlapping %s constraints ", "=>");
     printf("respect to '%s'", text);
     print_place(rule, other_rule);
@@ -412,7 +419,7 @@ void left_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRULE
     printf("\n*** Warning: Unresolved %s conflict with ", "<=");
     printf("respect to '%s' vs. '%s'", text, other_text);
     print_place(rule, other_rule);
-    report_conflicting_contexts(other, 1);
+    report_conflicting_contexts(other, 1, 1);
     return;
   }
   printf("\n>>> Resolving a %s conflict with ", "<=");

@@ -111,6 +111,10 @@ struct SUBRULE {
   int32_t n_contexts;       // contexts in the chain
   CONTEXT *contexts;        // the contexts of this case
   CONTEXT *added_contexts;  // contexts added by conflict resolution
+  // The <= half's own contexts once conflict resolution has narrowed them
+  // (possibly to none); until then the <= half reads contexts.
+  CONTEXT *left_contexts;
+  int32_t left_narrowed;    // 1 once left_contexts stands for the <= half
   NETWORK *net;             // compiled subrule
   SUBRULE *next;            // next case
 };
