@@ -311,11 +311,32 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
   }
 }
 
+namespace {
+
+constexpr int64_t kExampleWords = 10;
+
+// The first kExampleWords words; "..." when there are more.
+void example_word_to_stdout(const char *word, void *target) {
+  int64_t *written = static_cast<int64_t *>(target);
+  if (++*written > kExampleWords) {
+    fputs("...\n", stdout);
+    return;
+  }
+  example_words++;
+  fputs(word, stdout);
+  fputs("\n", stdout);
+}
+
+}  // namespace
+
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {
   printf("%s context example:    ", side);
   fflush(stdout);
   NETWORK *both = intersect_pair(net1, net2, 1);
-  print_words(both, 2, " ");
+  int64_t written = 0;
+  print_fsm_words(both, fsm_settings.word_loop_limit, kExampleWords + 1, 2, " ", nullptr, &written, 0, 0, 0,
+                  example_word_to_stdout);
+  fflush(stdout);
   free_network(both);
 }
 

@@ -42,7 +42,8 @@ int report_conflicting_contexts(SUBRULE *other, int print, int left_half);
 // Whether the pair of contexts counts as a conflict: always without an
 // installed lexicon; with one, when some word meets it.
 int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context);
-// "Left context example:    " and the strings of the intersection.
+// "Left context example:    " and the strings of the intersection: at
+// most 10, then "..." when there are more.
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2);
 // The contexts of the subrule's <= half: its own once a conflict has
 // narrowed them (none when all were taken), else the subrule's contexts.
