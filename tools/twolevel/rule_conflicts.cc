@@ -22,6 +22,7 @@
 #include "core/heap.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
+#include "core/label_names.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "tools/twolevel/expansion.h"
@@ -315,17 +316,67 @@ namespace {
 
 constexpr int64_t kExampleWords = 10;
 
-// The first kExampleWords words; "..." when there are more.
-void example_word_to_stdout(const char *word, void *target) {
-  int64_t *written = static_cast<int64_t *>(target);
-  if (++*written > kExampleWords) {
-    fputs("...\n", stdout);
-    return;
+// The shortest words of a network, found without walking paths that lead
+// to no word: iterative deepening over the length, each step taken only
+// when a final state stays within reach.
+struct ExampleWalk {
+  vantle::OpenMap<STATE *, uint32_t> numbers{"CONTEXT_EXAMPLE"};
+  vantle::PodArray<STATE *> states{"CONTEXT_EXAMPLE"};
+  vantle::PodArray<uint32_t> distance{"CONTEXT_EXAMPLE"};  // arcs to a final state
+  vantle::PodArray<uint32_t> path{"CONTEXT_EXAMPLE"};      // labels of the word so far
+  int64_t written = 0;
+
+  static constexpr uint32_t kFar = 0xffffffffu;
+
+  uint32_t number(STATE *state) { return *numbers.find(state); }
+
+  explicit ExampleWalk(NETWORK *net) {
+    for (STATE *state = net->states; state != nullptr; state = state->next) {
+      numbers.insert(state, static_cast<uint32_t>(states.size()));
+      states.push(state);
+      distance.push(final_state_p(state) ? 0 : kFar);
+    }
+    // Relaxed until nothing changes: the networks here are small.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t i = 0; i < states.size(); i++)
+        for (ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
+          const uint32_t d = distance[number(arc->destination)];
+          if (d != kFar && d + 1 < distance[i]) {
+            distance[i] = d + 1;
+            changed = true;
+          }
+        }
+    }
   }
-  example_words++;
-  fputs(word, stdout);
-  fputs("\n", stdout);
-}
+
+  // Words of exactly length symbols from the state; false once enough.
+  bool walk(STATE *state, uint32_t length) {
+    if (path.size() == length) {
+      if (!final_state_p(state)) return true;
+      if (++written > kExampleWords) {
+        fputs("...\n", stdout);
+        return false;
+      }
+      example_words++;
+      for (size_t i = 0; i < path.size(); i++) {
+        if (i > 0) fputc(' ', stdout);
+        print_label(path[i], stdout, 0);
+      }
+      fputc('\n', stdout);
+      return true;
+    }
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t d = distance[number(arc->destination)];
+      if (d == kFar || path.size() + 1 + d > length) continue;
+      path.push(arc_label(arc));
+      const bool more = walk(arc->destination, length);
+      path.pop();
+      if (!more) return false;
+    }
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -333,9 +384,14 @@ void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {
   printf("%s context example:    ", side);
   fflush(stdout);
   NETWORK *both = intersect_pair(net1, net2, 1);
-  int64_t written = 0;
-  print_fsm_words(both, fsm_settings.word_loop_limit, kExampleWords + 1, 2, " ", nullptr, &written, 0, 0, 0,
-                  example_word_to_stdout);
+  if (both != nullptr && both->start != nullptr) {
+    ExampleWalk examples(both);
+    const uint32_t shortest = examples.distance[examples.number(both->start)];
+    // A word is at most as long as the states, or it goes round a loop.
+    const uint32_t longest = shortest == ExampleWalk::kFar ? 0 : shortest + static_cast<uint32_t>(examples.states.size());
+    for (uint32_t length = shortest; shortest != ExampleWalk::kFar && length <= longest; length++)
+      if (!examples.walk(both->start, length)) break;
+  }
   fflush(stdout);
   free_network(both);
 }

@@ -42,8 +42,10 @@ int report_conflicting_contexts(SUBRULE *other, int print, int left_half);
 // Whether the pair of contexts counts as a conflict: always without an
 // installed lexicon; with one, when some word meets it.
 int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context);
-// "Left context example:    " and the strings of the intersection: at
-// most 10, then "..." when there are more.
+// "Left context example:    " and the strings of the intersection, the
+// shortest first: at most 10, then "..." when there are more. Paths that
+// lead to no string are never walked, so a few strings of a network with
+// many paths come at once.
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2);
 // The contexts of the subrule's <= half: its own once a conflict has
 // narrowed them (none when all were taken), else the subrule's contexts.
