@@ -2,20 +2,23 @@
 //
 //   twolevel_compile_bench [WORDLIST]
 //
-// Grammars of 50, 100 and 200 rules are generated with a fixed seed over 30
-// symbols and about 60 feasible pairs: every arrow, one to three contexts
+// Grammars of 50, 100 and 200 rules, and the doubling series of 40 to 640
+// rules, are generated with a fixed seed over 30 symbols and about 60
+// feasible pairs: every arrow, one to three contexts
 // with sets, ?, optional parts and .#., a few where clauses. Each is
 // compiled with conflict resolution on and off, every case in a fresh
 // process (its peak memory is its own). Per case:
 //   rules= subrules= pairs_examined= read_s= analyze_s= components_s=
-//   resolve_s= compile_s= per_pair_us= report_s= example_words= peak_mib=
+//   resolve_s= compile_s= per_pair_us= report_s= example_words= max_contexts=
+//   peak_mib=
 // read_s parses, analyze_s expands and analyses (definitions included),
 // components_s compiles the components, resolve_s is the conflict search
 // and resolution, compile_s the compilation by operator and the class
 // check; report_s is the part of resolve_s spent writing the reports of
 // unresolved conflicts (example_words words of context examples, to
 // /dev/null), and per_pair_us the rest of resolve_s per pair of subrules
-// examined.
+// examined; max_contexts is the most contexts one subrule was compiled
+// with (its own and those it received).
 //
 // Then one => rule with 4, 8 and 16 contexts (bracket pairs):
 //   contexts= compile_s= states= arcs= peak_mib=
@@ -173,7 +176,7 @@ bool compile_timed(const std::string &text, Phases *phases) {
     if (resolve_switch) resolve_conflicts();
     phases->resolve_s += now_seconds() - t;
     t = now_seconds();
-    compact_components();
+    compact_rule_components();
     compile_subrules();
     if (rule->net != nullptr) adjust_eqv_partition();
     phases->compile_s += now_seconds() - t;
@@ -211,13 +214,21 @@ void grammar_case(FILE *results, int rules, int resolve) {
   const bool ok = compile_timed(make_grammar(rules, 44), &phases);
   const int64_t examined = conflict_pairs_examined() - examined_before;
   const double report_s = conflict_report_seconds() - report_before;
+  int max_contexts = 0;
+  for (RULE *rule = rule_list; ok && rule != nullptr; rule = rule->next)
+    for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
+      int n = 0;
+      for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) n++;
+      if (n > max_contexts) max_contexts = n;
+    }
   fprintf(results, "bench=twolevel_compile_bench case=rules%d_%s rules=%d subrules=%d pairs_examined=%lld "
           "read_s=%.4f analyze_s=%.4f components_s=%.4f resolve_s=%.4f compile_s=%.4f per_pair_us=%.2f "
-          "report_s=%.4f example_words=%lld peak_mib=%.1f%s\n",
+          "report_s=%.4f example_words=%lld max_contexts=%d peak_mib=%.1f%s\n",
           rules, resolve ? "resolve" : "noresolve", rules, phases.subrules, static_cast<long long>(examined),
           phases.read_s, phases.analyze_s, phases.components_s, phases.resolve_s, phases.compile_s,
           examined > 0 ? (phases.resolve_s - report_s) * 1e6 / static_cast<double>(examined) : 0.0, report_s,
-          static_cast<long long>(conflict_example_words() - words_before), peak_kib() / 1024.0, ok ? "" : " failed=1");
+          static_cast<long long>(conflict_example_words() - words_before), max_contexts, peak_kib() / 1024.0,
+          ok ? "" : " failed=1");
 }
 
 void contexts_case(FILE *results, int contexts) {
@@ -266,10 +277,12 @@ void lexicon_case(FILE *results, const char *path) {
 int main(int argc, char **argv) {
   bench::Harness harness("twolevel_compile_bench", argc, argv,
                          {"rules50_resolve", "rules50_noresolve", "rules100_resolve", "rules100_noresolve",
-                          "rules200_resolve", "rules200_noresolve", "contexts4", "contexts8", "contexts16",
-                          "lexicon_rules100"});
+                          "rules200_resolve", "rules200_noresolve", "rules40_resolve", "rules40_noresolve",
+                          "rules80_resolve", "rules80_noresolve", "rules160_resolve", "rules160_noresolve",
+                          "rules320_resolve", "rules320_noresolve", "rules640_resolve", "rules640_noresolve",
+                          "contexts4", "contexts8", "contexts16", "lexicon_rules100"});
   if (harness.listed()) return 0;
-  for (int rules : {50, 100, 200})
+  for (int rules : {50, 100, 200, 40, 80, 160, 320, 640})
     for (int resolve : {1, 0}) in_child([rules, resolve](FILE *results) { grammar_case(results, rules, resolve); });
   for (int contexts : {4, 8, 16}) in_child([contexts](FILE *results) { contexts_case(results, contexts); });
   const char *path = argc > 1 ? argv[1] : "/usr/share/dict/american-english-insane";

@@ -138,3 +138,48 @@ Need SOURCE and RULES for that command.
 Stopping the script because of an error
 >>> SCRIPT:  EXITING DUE TO ERROR.
 --- status 1
+### Rules from the regular-expression language know most letters only
+### through OTHER: the identity OTHER writes the letter it read, so RESULT
+### keeps the lexicon's letters. Rule transducers with different label sets
+### are refused with a one-line error.
+$ printf 'LEXICON Root\nchat N ;\nacharnement N ;\nLEXICON N\n+N+Sg:0 # ;\n+N+Pl:s # ;\n' > a.lexc && printf 'regex a -> e || _ t ;\nsave stack r.fst\nclear stack\nregex a -> b ;\nregex c -> d ;\nsave stack r2.fst\n' | @kelvo@ -q > /dev/null && printf 'compile-source a.lexc\nread-rules r.fst\ncompose-result\nlookdown acharnement+N+Sg\nlookdown chat+N+Pl\nread-rules r2.fst\ncompose-result\n' > t.txt && @dovric@ t.txt
+--- stdout
+>>> SCRIPT: compile-source a.lexc
+opening "a.lexc"
+Opening 'a.lexc'...
+Root... 2, N... 2
+Building lexicon...Minimizing...Done!
+SOURCE: 1.3 Kb. 23 states, 24 arcs, 4 paths.
+
+>>> SCRIPT: read-rules r.fst
+Opening 'r.fst'...
+1 net read.
+
+>>> SCRIPT: compose-result
+1.4 Kb. 27 states, 28 arcs, 4 paths.
+1.3 Kb. 23 states, 24 arcs, 4 paths.
+
+>>> SCRIPT: lookdown acharnement+N+Sg
+Use (s)ource or (r)esult? [r]: NOTE:  Using RESULT.
+acharnement
+
+>>> SCRIPT: lookdown chat+N+Pl
+Use (s)ource or (r)esult? [r]: NOTE:  Using RESULT.
+chets
+
+>>> SCRIPT: read-rules r2.fst
+Opening 'r2.fst'...
+2 nets read.
+
+>>> SCRIPT: compose-result
+
+Stopping the script because of an error
+>>> SCRIPT:  EXITING DUE TO ERROR.
+--- stderr
+No surrounding word boundaries added.
+No epenthesis.
+.Done.
+Minimizing...Done.
+
+*** ERROR: full_compose_lexicon_fst: Rules do not share one label set. ***
+--- status 1

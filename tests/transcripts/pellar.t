@@ -221,3 +221,62 @@ pellar> No rules to save.
 pellar> No rules to save.
 pellar> No rule file. Please do 'read-grammar' first.
 pellar> Bye!
+### A parse error names the file and the line of the token; a repetition
+### count that asks for more than 10,000 copies (nested counts multiply) is
+### an error of the grammar that names its rule or definition, and the
+### session goes on.
+$ printf 'Alphabet a b ;\nRules\n"r" a <= b _\n  ; "s" b <= ]\n' > bad; printf 'Alphabet a b ;\nRules\n"big" a <= b^99999999 _ ;\n"nested" a => [b^200 a]^100 _ ;\n"fine" b <= [a^100]^100 _ ;\n' > big; printf 'Alphabet a b ;\nDefinitions\nX = a^10001 ;\nRules\n"r" a <= X _ ;\n' > def; printf 'Alphabet a b ; Rules "r" a <= b^3 _ ;' > ok; @pellar@ -q
+--- stdin
+quit-on-fail
+read-grammar bad
+read-grammar big
+compile
+read-grammar def
+read-grammar ok
+compile
+--- stdout
+pellar>   Quit on failure is OFF.
+pellar> opening "bad"
+reading from "bad"...
+Alphabet... Rules...
+  "r"parse error at ']'
+  in bad, line 4
+
+pellar> opening "big"
+reading from "big"...
+Alphabet... Rules...
+  "big"
+*** Error: In rule "big", repetition counts ask for more than 10000 copies.
+ "nested"
+*** Error: In rule "nested", repetition counts ask for more than 10000 copies.
+ "fine"
+
+2 errors found.
+pellar> Please fix errors before compilation.
+pellar> opening "def"
+reading from "def"...
+Alphabet... Definitions...
+*** Error: In definition "X", repetition counts ask for more than 10000 copies.
+ Rules...
+  "r"
+
+1 error found.
+pellar> opening "ok"
+reading from "ok"...
+Alphabet... Rules...
+  "r"
+pellar> Compiling "ok"
+Expanding... Analyzing...Compiling rule components:
+  "r"
+
+Compiling rules:
+ "r"
+    a <=
+*** Notice: In "r"
+a <=
+    b^3 _  ;
+*** is redundant because the lexical side of "a"
+    has no other possible surface realization.
+
+Done.
+pellar> Bye!

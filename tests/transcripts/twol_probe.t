@@ -38,6 +38,7 @@ $ printf 'Alphabet ;' > bad; printf 'Info Version' > info; printf 'Alphabet a ; 
 --- stdout
 reading from "bad"...
 Alphabet...parse error at ';'
+  in line 1
 
 
 result 1, parse failed 1, status 0
@@ -52,6 +53,7 @@ a <=
      _  ;
 reading from "info"...
 parse error at ''
+  in line 1
 
 result 1, parse failed 1, status 0
 reading from "good"...

@@ -308,19 +308,19 @@ void print_symbol_list(const PodArray<uint32_t> &symbols, const char *heading, i
 
 NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   if (source == nullptr) {
-    report_error("full_compose_lexicon_fst: Lexicon is NULL\n");
+    report_error("full_compose_lexicon_fst: Lexicon is NULL");
     return nullptr;
   }
   if (rules == nullptr || rules->len == 0 || rules->nets[0] == nullptr) {
-    report_error("full_compose_lexicon_fst: Rules are NULL\n");
+    report_error("full_compose_lexicon_fst: Rules are NULL");
     return nullptr;
   }
   if ((source->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS | NET_VIRTUAL)) != 0) {
-    report_error("full_compose_lexicon_fst: Lexicon is compacted or vectorized.\n");
+    report_error("full_compose_lexicon_fst: Lexicon is compacted or vectorized.");
     return nullptr;
   }
   if (!rules_share_labels(rules)) {
-    report_error("full_compose_lexicon_fst: Rules do not share one label set.\n");
+    report_error("full_compose_lexicon_fst: Rules do not share one label set.");
     return nullptr;
   }
   Composer cx;
@@ -362,17 +362,20 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   ALPH *rule_sigma = sigma(first);
   for (int32_t i = 0; rule_labels != nullptr && i < rule_labels->len; i++)
     if (upper_id(rule_labels->items[i]) == OTHER) rule_other = true;
-  auto rules_with_upper = [&](uint32_t symbol, int32_t position, uint32_t upper) {
-    if (rule_other && symbol != EPSILON && symbol != OTHER &&
-        (rule_sigma == nullptr || !sigma_member(rule_sigma, symbol)))
-      cx.matches.push({OTHER, upper, OTHER, NO_LABEL});
+  // A lexicon lower symbol the rules do not know meets the rule labels
+  // whose upper side is OTHER. The identity OTHER writes the symbol read,
+  // so RESULT keeps the lexicon's label; OTHER as one side of a pair stays
+  // OTHER.
+  auto rules_with_upper = [&](uint32_t symbol, uint32_t upper) {
+    const bool unknown = rule_other && symbol != EPSILON && symbol != OTHER &&
+                         (rule_sigma == nullptr || !sigma_member(rule_sigma, symbol));
+    const uint32_t read = unknown ? OTHER : symbol;
     for (int32_t i = rule_labels != nullptr ? rule_labels->len - 1 : -1; i >= 0; i--) {
       const uint32_t q = rule_labels->items[i];
-      if (upper_id(q) != symbol) continue;
-      const uint32_t lower = lower_id(q);
+      if (upper_id(q) != read) continue;
+      const uint32_t lower = q == OTHER ? symbol : lower_id(q);
       cx.matches.push({q, upper, lower, upper == lower ? upper : NO_LABEL});
     }
-    (void)position;
   };
 
   // Lexicon label positions, middle match and composite labels.
@@ -394,11 +397,11 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
       cx.kind.push(kPassThrough);
       continue;
     }
-    rules_with_upper(lower_id(label), i, upper_id(label));
+    rules_with_upper(lower_id(label), upper_id(label));
     cx.kind.push(cx.matches.size() > cx.match_begin[i] ? kRuleList : kNoMatch);
   }
   cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
-  rules_with_upper(EPSILON, cx.m, EPSILON);
+  rules_with_upper(EPSILON, EPSILON);
   const bool epenthesis = cx.matches.size() > cx.match_begin[cx.m];
   cx.kind.push(epenthesis ? kRuleList : kNoMatch);
   cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));

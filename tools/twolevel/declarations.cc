@@ -308,6 +308,7 @@ RE_CELL *make_definition(uint32_t name, RE_CELL *definiens) {
   definition_hook(cell);
   mark_definiens(definiens);
   check_defined_name(name, re_text(cell));
+  check_repetitions(definiens, "definition", re_text(cell));
   set_label_definiens(name, definiens);
   return cell;
 }

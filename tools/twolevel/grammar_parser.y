@@ -562,6 +562,10 @@ void report_parse_error(const char *message) {
   const bool overflow = strcmp(message, "memory exhausted") == 0;
   if (overflow) stack_overflowed = 1;
   printf("%s at '%s'\n", overflow ? "parser stack overflow" : "parse error", grammar_token_text());
+  if (grammar_file_name != nullptr && grammar_file_name[0] != '\0')
+    printf("  in %s, line %d\n", grammar_file_name, grammar_token_line());
+  else
+    printf("  in line %d\n", grammar_token_line());
 }
 
 /* Alphabets of cells that no declaration or rule holds yet: the chain being

@@ -33,6 +33,9 @@ void grammar_scanner_reinit(void);
 // The text of the last token as written (before unquoting); "" at the end
 // of the input.
 const char *grammar_token_text(void);
+// The line (from 1) where the last token began; at the end of the input,
+// where the last blank or comment began.
+int grammar_token_line(void);
 // 1 when the last read of the input failed.
 int grammar_read_failed(void);
 // Releases the scanner's buffers.

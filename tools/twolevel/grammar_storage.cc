@@ -192,11 +192,13 @@ void free_rule_nets(RULE *rules) {
         free_network(subrule->alternatives);
         subrule->alternatives = nullptr;
       }
-      for (CONTEXT *context : {subrule->contexts, subrule->added_contexts}) for (; context != nullptr; context = context->next) {
-        for (RE_CELL *side : {context->left, context->right}) {
-          if (side != nullptr && side->net != nullptr) {
-            free_network(side->net);
-            side->net = nullptr;
+      for (CONTEXT *context : {subrule->contexts, subrule->added_contexts, subrule->left_contexts}) {
+        for (; context != nullptr; context = context->next) {
+          for (RE_CELL *side : {context->left, context->right}) {
+            if (side != nullptr && side->net != nullptr) {
+              free_network(side->net);
+              side->net = nullptr;
+            }
           }
         }
       }

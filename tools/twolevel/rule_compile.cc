@@ -362,7 +362,7 @@ void compile_left_arrow(int twice) {
     acc = lab_star_fsm(0);
   } else {
     NETWORK *center = subrule->center->net;
-    for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) {
+    for (CONTEXT *context = left_half_contexts(subrule); context != nullptr; context = context->next) {
       NETWORK *left = copy_fsm(context->left->net);
       NETWORK *right = copy_fsm(context->right->net);
       if (insertion) {
@@ -377,6 +377,8 @@ void compile_left_arrow(int twice) {
       }
       acc = forbid_in(acc, left, copy_fsm(alternatives), right, 0);
     }
+    // Conflict resolution took every context: the half forbids nothing.
+    if (acc == nullptr) acc = lab_star_fsm(0);
   }
   trace_result(acc, 1);
   subrule->net = acc;
@@ -433,6 +435,21 @@ void fill_rule_labels(RULE *rule) {
 
 }  // namespace
 
+void compact_rule_components(void) {
+  // The contexts of narrowed <= halves join the added contexts while the
+  // components are compacted, so that they are compacted with the rest.
+  vantle::PodArray<CONTEXT **> joints{"compact_rule_components"};
+  for (SUBRULE *subrule = current_rule->subrules; subrule != nullptr; subrule = subrule->next) {
+    if (subrule->left_contexts == nullptr) continue;
+    CONTEXT **tail = &subrule->added_contexts;
+    while (*tail != nullptr) tail = &(*tail)->next;
+    *tail = subrule->left_contexts;
+    joints.push(tail);
+  }
+  compact_components();
+  for (CONTEXT **tail : joints) *tail = nullptr;
+}
+
 void compile_subrules(void) {
   RULE *rule = current_rule;
   fill_rule_labels(rule);
@@ -488,7 +505,7 @@ void compile_rules(void) {
     printf("\"%s\"", rule->name);
     fflush(stdout);
     if (resolve_switch) resolve_conflicts();
-    compact_components();
+    compact_rule_components();
     compile_subrules();
     if (rule->net != nullptr) adjust_eqv_partition();
   }

@@ -26,6 +26,9 @@ extern CONTEXT *current_context;
 // or stopped.
 int compile_grammar(void);
 void compile_rules(void);
+// compact_components for current_rule, the contexts of narrowed <= halves
+// included.
+void compact_rule_components(void);
 void compile_subrules(void);
 void compile_left_arrow(int twice);
 void compile_right_arrow(int twice);

@@ -22,6 +22,7 @@
 #include "core/heap.h"
 #include "core/internal/toolkit.h"
 #include "core/label_map.h"
+#include "core/label_names.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "tools/twolevel/expansion.h"
@@ -252,10 +253,14 @@ CONTEXT *copy_compiled_contexts(SUBRULE *subrule) {
   return head;
 }
 
+CONTEXT *left_half_contexts(SUBRULE *subrule) {
+  return subrule->left_narrowed ? subrule->left_contexts : subrule->contexts;
+}
+
 int contexts_subsumed_p(SUBRULE *first, SUBRULE *second) {
-  for (CONTEXT *c = first->contexts; c != nullptr; c = c->next) {
+  for (CONTEXT *c = left_half_contexts(first); c != nullptr; c = c->next) {
     bool within = false;
-    for (CONTEXT *d = second->contexts; d != nullptr && !within; d = d->next)
+    for (CONTEXT *d = left_half_contexts(second); d != nullptr && !within; d = d->next)
       within = sublanguage_p(left_net(c), left_net(d)) && sublanguage_p(right_net(c), right_net(d));
     if (!within) return 0;
   }
@@ -263,8 +268,14 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second) {
 }
 
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
-  for (CONTEXT *d = winner->contexts; d != nullptr; d = d->next) {
-    CONTEXT **link = &loser->contexts;
+  // The loser's <= half gets contexts of its own: its => half (of a <=>
+  // rule) keeps those as written.
+  if (!loser->left_narrowed) {
+    loser->left_contexts = copy_compiled_contexts(loser);
+    loser->left_narrowed = 1;
+  }
+  for (CONTEXT *d = left_half_contexts(winner); d != nullptr; d = d->next) {
+    CONTEXT **link = &loser->left_contexts;
     while (*link != nullptr) {
       CONTEXT *c = *link;
       if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) {
@@ -299,16 +310,89 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       link = tail;
     }
   }
-  int32_t n = 0;
-  for (CONTEXT *c = loser->contexts; c != nullptr; c = c->next) n++;
-  loser->n_contexts = n;
 }
+
+namespace {
+
+constexpr int64_t kExampleWords = 10;
+
+// The shortest words of a network, found without walking paths that lead
+// to no word: iterative deepening over the length, each step taken only
+// when a final state stays within reach.
+struct ExampleWalk {
+  vantle::OpenMap<STATE *, uint32_t> numbers{"CONTEXT_EXAMPLE"};
+  vantle::PodArray<STATE *> states{"CONTEXT_EXAMPLE"};
+  vantle::PodArray<uint32_t> distance{"CONTEXT_EXAMPLE"};  // arcs to a final state
+  vantle::PodArray<uint32_t> path{"CONTEXT_EXAMPLE"};      // labels of the word so far
+  int64_t written = 0;
+
+  static constexpr uint32_t kFar = 0xffffffffu;
+
+  uint32_t number(STATE *state) { return *numbers.find(state); }
+
+  explicit ExampleWalk(NETWORK *net) {
+    for (STATE *state = net->states; state != nullptr; state = state->next) {
+      numbers.insert(state, static_cast<uint32_t>(states.size()));
+      states.push(state);
+      distance.push(final_state_p(state) ? 0 : kFar);
+    }
+    // Relaxed until nothing changes: the networks here are small.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t i = 0; i < states.size(); i++)
+        for (ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
+          const uint32_t d = distance[number(arc->destination)];
+          if (d != kFar && d + 1 < distance[i]) {
+            distance[i] = d + 1;
+            changed = true;
+          }
+        }
+    }
+  }
+
+  // Words of exactly length symbols from the state; false once enough.
+  bool walk(STATE *state, uint32_t length) {
+    if (path.size() == length) {
+      if (!final_state_p(state)) return true;
+      if (++written > kExampleWords) {
+        fputs("...\n", stdout);
+        return false;
+      }
+      example_words++;
+      for (size_t i = 0; i < path.size(); i++) {
+        if (i > 0) fputc(' ', stdout);
+        print_label(path[i], stdout, 0);
+      }
+      fputc('\n', stdout);
+      return true;
+    }
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t d = distance[number(arc->destination)];
+      if (d == kFar || path.size() + 1 + d > length) continue;
+      path.push(arc_label(arc));
+      const bool more = walk(arc->destination, length);
+      path.pop();
+      if (!more) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
 
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {
   printf("%s context example:    ", side);
   fflush(stdout);
   NETWORK *both = intersect_pair(net1, net2, 1);
-  print_words(both, 2, " ");
+  if (both != nullptr && both->start != nullptr) {
+    ExampleWalk examples(both);
+    const uint32_t shortest = examples.distance[examples.number(both->start)];
+    // A word is at most as long as the states, or it goes round a loop.
+    const uint32_t longest = shortest == ExampleWalk::kFar ? 0 : shortest + static_cast<uint32_t>(examples.states.size());
+    for (uint32_t length = shortest; shortest != ExampleWalk::kFar && length <= longest; length++)
+      if (!examples.walk(both->start, length)) break;
+  }
+  fflush(stdout);
   free_network(both);
 }
 
@@ -320,11 +404,11 @@ int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *con
   return met;
 }
 
-int report_conflicting_contexts(SUBRULE *other, int print) {
+int report_conflicting_contexts(SUBRULE *other, int print, int left_half) {
   SUBRULE *subrule = current_subrule;
   int printed = 0;
-  for (CONTEXT *c = subrule->contexts; c != nullptr; c = c->next)
-    for (CONTEXT *d = other->contexts; d != nullptr; d = d->next) {
+  for (CONTEXT *c = left_half ? left_half_contexts(subrule) : subrule->contexts; c != nullptr; c = c->next)
+    for (CONTEXT *d = left_half ? left_half_contexts(other) : other->contexts; d != nullptr; d = d->next) {
       if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) continue;
       if (!make_conflict_example(d, subrule, c)) continue;
       if (!print) return 1;
@@ -357,7 +441,7 @@ int report_conflicting_contexts(SUBRULE *other, int print) {
 
 int left_arrow_precedence(SUBRULE *other, NETWORK *center) {
   if (other->alternatives == nullptr || !intersect_p(center, other->alternatives)) return 0;
-  if (!report_conflicting_contexts(other, 0)) return 0;
+  if (!report_conflicting_contexts(other, 0, 1)) return 0;
   if (intersect_p(center, other->center->net)) return 0;
   if (!sublanguage_p(center, other->alternatives)) return -1;
   if (contexts_subsumed_p(current_subrule, other)) return 1;
@@ -385,7 +469,7 @@ void right_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRUL
   NETWORK *other_center = other->center->net;
   if (!intersect_p(center, other_center)) return;
   const char *text = re_text(subrule->center);
-  if (report_conflicting_contexts(other, 0)) {
+  if (report_conflicting_contexts(other, 0, 0)) {
     printf("\n*** Warning: Overlapping %s constraints ", "=>");
     printf("respect to '%s'", text);
     print_place(rule, other_rule);
@@ -412,7 +496,7 @@ void left_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRULE
     printf("\n*** Warning: Unresolved %s conflict with ", "<=");
     printf("respect to '%s' vs. '%s'", text, other_text);
     print_place(rule, other_rule);
-    report_conflicting_contexts(other, 1);
+    report_conflicting_contexts(other, 1, 1);
     return;
   }
   printf("\n>>> Resolving a %s conflict with ", "<=");

@@ -10,7 +10,8 @@
 //       lexical material in overlapping contexts: the one with the more
 //       specific contexts wins; a <=> winner takes its center out of the
 //       loser's alternatives, any other winner takes its region (the
-//       pairs of its left and right contexts) out of the loser's contexts.
+//       pairs of its left and right contexts) out of the contexts of the
+//       loser's <= half. A <= half left with no context forbids nothing.
 //
 // An installed lexicon narrows the reports to conflicts that one of its
 // words can meet: a product walk of the lexicon's lower side against the
@@ -34,20 +35,29 @@ void resolve_conflicts(void);
 // 0 no <= conflict, 1 current_subrule wins, 2 the other wins, -1 a
 // conflict that cannot be resolved.
 int left_arrow_precedence(SUBRULE *other, NETWORK *center);
-// 1 when a context of current_subrule and one of the other overlap; with
-// print 1 every overlapping pair is written.
-int report_conflicting_contexts(SUBRULE *other, int print);
+// 1 when a context of current_subrule and one of the other overlap (the
+// contexts of their <= halves under left_half 1); with print 1 every
+// overlapping pair is written.
+int report_conflicting_contexts(SUBRULE *other, int print, int left_half);
 // Whether the pair of contexts counts as a conflict: always without an
 // installed lexicon; with one, when some word meets it.
 int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context);
-// "Left context example:    " and the strings of the intersection.
+// "Left context example:    " and the strings of the intersection, the
+// shortest first: at most 10, then "..." when there are more. Paths that
+// lead to no string are never walked, so a few strings of a network with
+// many paths come at once.
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2);
-// 1 when every context of first lies within some context of second (both
-// sides sublanguages); 1 also when first has no contexts.
+// The contexts of the subrule's <= half: its own once a conflict has
+// narrowed them (none when all were taken), else the subrule's contexts.
+CONTEXT *left_half_contexts(SUBRULE *subrule);
+// 1 when every context of first's <= half lies within some context of
+// second's (both sides sublanguages); 1 also when first has no contexts.
 int contexts_subsumed_p(SUBRULE *first, SUBRULE *second);
-// Takes the winner's region out of the loser: a loser context (L, R)
-// meeting a winner context (L', R') becomes (L - L', R) and (L, R - R'),
-// either dropped when a side is empty.
+// Takes the winner's region out of the loser's <= half: a loser context
+// (L, R) meeting a winner context (L', R') becomes (L - L', R) and
+// (L, R - R'), either dropped when a side is empty. Only the <= half is
+// narrowed: it gets contexts of its own, and the subrule's contexts (those
+// of a <=> rule's => half) stay as written.
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner);
 // New contexts with new cells holding copies of the networks.
 CONTEXT *copy_compiled_contexts(SUBRULE *subrule);

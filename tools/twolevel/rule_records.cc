@@ -3,6 +3,7 @@
 #include "tools/twolevel/rule_records.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -397,7 +398,48 @@ RULE *make_rule(char *name, ALPH *attention, int32_t op) {
   rule_list_tail = rule;
   check_attention(attention);
   rule_hook(rule);
+  check_repetitions(rule->center, "rule", name);
+  for (CONTEXT *context = rule->contexts; context != nullptr; context = context->next) {
+    check_repetitions(context->left, "rule", name);
+    check_repetitions(context->right, "rule", name);
+  }
   return rule;
+}
+
+int64_t repetitions_asked(RE_CELL *cells) {
+  struct Frame {
+    RE_CELL *chain;
+    int64_t copies;  // of each expression of the chain
+  };
+  vantle::PodArray<Frame> stack{"repetitions_asked"};
+  if (cells != nullptr) stack.push(Frame{cells, 1});
+  int64_t most = 1;
+  while (!stack.empty()) {
+    const Frame frame = stack.pop();
+    for (RE_CELL *cell = frame.chain; cell != nullptr; cell = cell->next) {
+      if (cell->kind != RE_OPERATOR || cell->args == nullptr) continue;
+      int64_t copies = frame.copies;
+      if (cell->id == OP_POWER || cell->id == OP_RANGE || cell->id == OP_MORE_THAN || cell->id == OP_FEWER_THAN) {
+        int64_t count = 1;
+        for (RE_CELL *arg = cell->args; arg != nullptr; arg = arg->next)
+          if (arg->kind == RE_NUMBER && arg->id > count) count = arg->id;
+        // More than n repetitions are n + 1 copies.
+        if (cell->id == OP_MORE_THAN) count++;
+        copies = count > max_repetitions || copies * count > max_repetitions ? max_repetitions + 1 : copies * count;
+      }
+      if (copies > most) most = copies;
+      stack.push(Frame{cell->args, copies});
+    }
+  }
+  return most;
+}
+
+void check_repetitions(RE_CELL *cells, const char *what, const char *name) {
+  if (repetitions_asked(cells) <= max_repetitions) return;
+  char message[400];
+  snprintf(message, sizeof message, "In %s \"%.200s\", repetition counts ask for more than %lld copies", what, name,
+           static_cast<long long>(max_repetitions));
+  grammar_error_message(message);
 }
 
 namespace {

@@ -111,6 +111,10 @@ struct SUBRULE {
   int32_t n_contexts;       // contexts in the chain
   CONTEXT *contexts;        // the contexts of this case
   CONTEXT *added_contexts;  // contexts added by conflict resolution
+  // The <= half's own contexts once conflict resolution has narrowed them
+  // (possibly to none); until then the <= half reads contexts.
+  CONTEXT *left_contexts;
+  int32_t left_narrowed;    // 1 once left_contexts stands for the <= half
   NETWORK *net;             // compiled subrule
   SUBRULE *next;            // next case
 };
@@ -156,8 +160,18 @@ void make_nary_re_text(RE_CELL *cell, const char *separator);
 // A new label-form alphabet of the ids, in order, duplicates kept.
 ALPH *lab_vector_to_alph(const uint32_t *ids, int32_t count);
 
-// Rules.
+// Rules. A rule whose repetition counts ask for more than
+// max_repetitions copies of an expression (nested counts multiply) is an
+// error of the grammar, reported with the rule's name.
 RULE *make_rule(char *name, ALPH *attention, int32_t op);
+constexpr int64_t max_repetitions = 10000;
+// The most copies of one expression that the repetition counts of the
+// chain of cells and their operands ask for (1 without counts), nested
+// counts multiplied; held at max_repetitions + 1 once past it.
+int64_t repetitions_asked(RE_CELL *cells);
+// Reports an error of the grammar when the cells ask for more than
+// max_repetitions copies: what is "rule" or "definition", name its name.
+void check_repetitions(RE_CELL *cells, const char *what, const char *name);
 
 // 1 when the label is a pair (a tuple of two) of the current map.
 int pair_label_p(uint32_t id);

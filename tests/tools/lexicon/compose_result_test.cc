@@ -7,17 +7,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <tuple>
 #include <vector>
 
+#include "calculus/compose.h"
 #include "calculus/vectorize.h"
 #include "core/alph.h"
+#include "core/copy.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "formats/regex_input.h"
+#include "formats/regex_scanner.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
@@ -351,9 +357,9 @@ TEST_F(ComposeResultTest, RefusesRulesAndLexiconsItCannotWalk) {
     const char *error;
   };
   const Case cases[] = {
-      {"label lists differ", false, true, false, "full_compose_lexicon_fst: Rules do not share one label set.\n"},
-      {"states without tables", true, false, false, "full_compose_lexicon_fst: Rules do not share one label set.\n"},
-      {"vectorized lexicon", true, true, true, "full_compose_lexicon_fst: Lexicon is compacted or vectorized.\n"},
+      {"label lists differ", false, true, false, "full_compose_lexicon_fst: Rules do not share one label set."},
+      {"states without tables", true, false, false, "full_compose_lexicon_fst: Rules do not share one label set."},
+      {"vectorized lexicon", true, true, true, "full_compose_lexicon_fst: Lexicon is compacted or vectorized."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,18 +400,23 @@ TEST_F(ComposeResultTest, UnboundedEpenthesisBesideFlagDiacriticsEnds) {
 }
 
 // OTHER on the rules' upper side reads the lexicon symbols the rules do
-// not know; OTHER in the lexicon is widened in place to the rule symbols
-// the lexicon does not mention.
+// not know: the identity OTHER writes the symbol read (RESULT keeps the
+// lexicon's label), OTHER as one side of a pair stays OTHER. OTHER in the
+// lexicon is widened in place to the rule symbols the lexicon does not
+// mention.
 TEST_F(ComposeResultTest, OtherOnEitherSide) {
-  pairs = {a, b, OTHER};
+  const uint32_t other_to_b = Pair(OTHER, b), a_to_other = Pair(a, OTHER), x_over_c = Pair(x, c);
+  pairs = {a, b, OTHER, other_to_b, a_to_other};
   {
     SCOPED_TRACE("rules with OTHER");
-    source = oracle::BuildNetwork(2, {1}, {{0, c, 1}});
-    Install({oracle::BuildNetwork(1, {0}, {{0, a, 0}, {0, OTHER, 0}, {0, b, 0}})});
+    source = oracle::BuildNetwork(3, {2}, {{0, c, 2}, {0, x_over_c, 2}, {0, a, 1}, {1, c, 2}});
+    Install({oracle::BuildNetwork(1, {0}, {{0, a, 0}, {0, OTHER, 0}, {0, b, 0}, {0, other_to_b, 0}, {0, a_to_other, 0}})});
     result = full_compose_lexicon_fst(source, rules, 0);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(oracle::ClaimsHold(result));
-    EXPECT_EQ(oracle::Enumerate(result, 3), (Language{StringPair{{c}, {OTHER}}}));
+    EXPECT_EQ(oracle::Enumerate(result, 3),
+              (Language{{{c}, {c}}, {{c}, {b}}, {{x}, {c}}, {{x}, {b}}, {{a, c}, {a, c}}, {{a, c}, {a, b}},
+                        {{a, c}, {OTHER, c}}, {{a, c}, {OTHER, b}}}));
     free_network(source);
     free_nv_and_nets(rules);
     free_network(result);
@@ -474,6 +485,109 @@ TEST_F(ComposeResultTest, ManyRuleLabelsAndManyRules) {
     result = source = nullptr;
     rules = nullptr;
   }
+}
+
+// Replacement rules compiled from the regular-expression language carry
+// OTHER arcs for every symbol they leave alone. Composed with a lexicon,
+// they give the relation of the calculus composition of the same two
+// networks: the letters they know only through OTHER come out as they went
+// in.
+class ComposeWithReplaceRulesTest : public ComposeResultTest {
+ protected:
+  void SetUp() override {
+    ComposeResultTest::SetUp();
+    fsm_settings.quit_on_fail = 0;
+    release_regex_scanner();
+    init_regex_scanner(stdin);
+    console_input_level = 0;
+  }
+  void TearDown() override {
+    release_regex_scanner();
+    ComposeResultTest::TearDown();
+  }
+
+  // compose-result of the lexicon under the rule (read as read-rules
+  // leaves it), against the calculus composition.
+  ::testing::AssertionResult SameAsCalculus(NETWORK *lexicon, const std::string &rule_text, int max_length) {
+    NETWORK *rule = compile_regex_string(rule_text.c_str());
+    if (lexicon == nullptr || rule == nullptr) return ::testing::AssertionFailure() << "does not compile";
+    NETWORK *lexicon_copy = copy_fsm(lexicon), *rule_copy = copy_fsm(rule);
+    NETWORK *expected = compose_fst(rule_copy, lexicon_copy, 1, 0);
+    free_network(lexicon_copy);
+    free_network(rule_copy);
+    source = lexicon;
+    rules = make_nv(1);
+    rules->nets[0] = rule;
+    const int32_t saved = vectorize_n_setting();
+    set_vectorize_n_setting(1);
+    vectorize_rule_nets(rules);
+    set_vectorize_n_setting(saved);
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ::testing::AssertionResult same = result == nullptr ? ::testing::AssertionFailure() << "no RESULT"
+                                                        : oracle::SameLanguage(result, expected, max_length);
+    free_network(expected);
+    free_network(result);
+    free_network(source);
+    free_nv_and_nets(rules);
+    result = source = nullptr;
+    rules = nullptr;
+    return same;
+  }
+};
+
+TEST_F(ComposeWithReplaceRulesTest, SmallLexiconUnderReplacementRules) {
+  const char *lexicon = "[{chat}|{chien}|{acharnement}] %+N:0 [%+Sg:0 | %+Pl:s] | "
+                        "[{aimer}:{aim}|{chanter}:{chant}] %+V:0 [%+Inf:{er} | %+Prs3Sg:e | %+Prs3Pl:{ent}]";
+  const char *rule_texts[] = {
+      "a -> e || _ t",                                        // known: a, e, t
+      "c -> k || .#. _",                                      // at the word's start
+      "e -> 0 || _ n t .#.",                                  // deletion
+      "[..] -> i || h _ e",                                   // insertion
+      "? -> %* || _ s .#.",                                   // OTHER over a symbol
+      "[a -> e || _ t] .o. [c -> k || .#. _] .o. [s -> z || e _ .#.]",
+  };
+  for (const char *rule : rule_texts) {
+    SCOPED_TRACE(rule);
+    EXPECT_TRUE(SameAsCalculus(compile_regex_string(lexicon), rule, 20));
+  }
+}
+
+// A word list of the system (when one is installed) split into three
+// affix classes, under three replacement rules in a cascade.
+TEST_F(ComposeWithReplaceRulesTest, WordListUnderReplacementRules) {
+  const char *lists[] = {"/usr/share/dict/american-english", "/usr/share/dict/british-english", "/usr/share/dict/words"};
+  std::ifstream in;
+  for (const char *list : lists) {
+    in.open(list);
+    if (in.is_open()) break;
+  }
+  if (!in.is_open()) GTEST_SKIP() << "no word list in /usr/share/dict";
+  std::vector<std::string> words;
+  for (std::string word; std::getline(in, word);) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (plain) words.push_back(word);
+  }
+  ASSERT_GT(words.size(), 1000u);
+  // About 1,500 words from all over the list.
+  const size_t step = words.size() / 1500 + 1;
+  char directory[] = "/tmp/compose_words_XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string paths[3];
+  for (int k = 0; k < 3; k++) {
+    paths[k] = std::string(directory) + "/class" + std::to_string(k) + ".txt";
+    std::ofstream out(paths[k]);
+    for (size_t i = static_cast<size_t>(k) * step; i < words.size(); i += 3 * step) out << words[i] << "\n";
+  }
+  const std::string lexicon = "[@txt \"" + paths[0] + "\"] %+N:0 [%+Sg:0 | %+Pl:s] | [@txt \"" + paths[1] +
+                              "\"] %+V:0 [%+Inf:0 | %+Prog:{ing} | %+Past:{ed}] | [@txt \"" + paths[2] +
+                              "\"] %+A:0 [%+Pos:0 | %+Cmp:{er}]";
+  NETWORK *net = compile_regex_string(lexicon.c_str());
+  for (const std::string &path : paths) unlink(path.c_str());
+  rmdir(directory);
+  EXPECT_TRUE(SameAsCalculus(net,
+                             "[e -> 0 || _ [i n g | e d | e r] .#.] .o. [y -> i || \\[a|e|o|u] _ [e d | e r | s] .#.] .o. "
+                             "[[..] -> e || [s | x | z | c h | s h] _ s .#.]",
+                             40));
 }
 
 }  // namespace

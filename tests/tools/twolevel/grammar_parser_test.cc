@@ -167,13 +167,15 @@ TEST_F(ParserTest, SyntaxErrorsAndTheNextFile) {
     const char *line;
   };
   const Case cases[] = {
-      {"Alphabet a ; Rules", "parse error at ''\n"},
-      {"Alphabet ;", "parse error at ';'\n"},
-      {"Alphabet a ; Rules \"r\" a <= ;", "parse error at ';'\n"},
-      {"Alphabet a ; Rules \"r\" a <= _ ; where ;", "parse error at ';'\n"},
-      {"alphabet a ; Rules \"r\" a <= _ ;", "parse error at 'alphabet'\n"},
-      {"Alphabet a ; Info Version \"1\" End Rules \"r\" a <= _ ;", "parse error at 'Version'\n"},
-      {"Alphabet a < ; Rules \"r\" a <= _ ;", "parse error at '<'\n"},
+      {"Alphabet a ; Rules", "parse error at ''\n  in line 1\n"},
+      {"Alphabet a ;\nRules\n", "parse error at ''\n  in line 2\n"},
+      {"Alphabet ;", "parse error at ';'\n  in line 1\n"},
+      {"Alphabet a ;\nRules\n\"r\" a <=\n ;", "parse error at ';'\n  in line 4\n"},
+      {"Alphabet a ; Rules \"r\" a <= _ ; where ;", "parse error at ';'\n  in line 1\n"},
+      {"! a comment\n\nalphabet a ; Rules \"r\" a <= _ ;", "parse error at 'alphabet'\n  in line 3\n"},
+      {"Alphabet a ; Info Version \"1\" End Rules \"r\" a <= _ ;", "parse error at 'Version'\n  in line 1\n"},
+      {"Alphabet a\nb\n< ; Rules \"r\" a <= _ ;", "parse error at '<'\n  in line 3\n"},
+      {"Alphabet a ;\n\"b\nc\" ;", "parse error at '\"b\nc\"'\n  in line 2\n"},
   };
   for (const Case &c : cases) {
     const Parsed parsed = Parse(c.text);

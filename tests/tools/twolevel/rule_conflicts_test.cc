@@ -85,12 +85,14 @@ TEST_F(RuleConflictTest, ReportsAndVerdicts) {
       {"\"r\" Cx:Cy <= _ c ; where Cx in (a) Cy in (b c) ;",
        "Compiling rules:\n 2 cases of \"r\"\n>>> Resolving a <= conflict with respect to 'a:b' vs. 'a:c'\n"
        "    within \"r\"\n    a:b <=\n    a:c <=\nDone.\n"},
-      // Neither context is more specific: the overlap and its examples.
+      // Neither context is more specific: the overlap and its ten shortest
+      // examples on each side.
       {"\"r1\" a:b <= c _ ;\n\"r2\" a:c <= _ d ;",
        "Compiling rules:\n \"r1\"\n*** Warning: Unresolved <= conflict with respect to 'a:b' vs. 'a:c'\n"
        "    between \"r1\"\n        and \"r2\"\n\n **** Conflicting pair(s) of contexts: \n  c _  ;\n   _ d ;\n"
-       "Left context example:    c\nc c ...\nRight context example:    d\nd a ...\nd b ...\nd c ...\n"
-       "d d ...\nd a:b ...\nd a:c ...\nd ? ...\n\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
+       "Left context example:    c\nc c\na c\nb c\nd c\na:b c\na:c c\n? c\nc a c\nc b c\n...\n"
+       "Right context example:    d\nd a\nd b\nd c\nd d\nd a:b\nd a:c\nd ?\nd a a\nd a b\n...\n"
+       "\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
       // Different lexical sides, or realizations that agree: no conflict.
       {"\"r1\" a:b <= c _ ;\n\"r2\" a:b <= _ d ;",
        "Compiling rules:\n \"r1\"\n    a:b <=\n \"r2\"\n    a:b <=\nDone.\n"},

@@ -300,4 +300,74 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
   resolve_switch = 1;
 }
 
+// Conflict resolution narrows only the <= half of the losing subrule: a
+// <= half left without contexts forbids nothing, and the => half of a
+// <=> loser keeps its contexts. Each rule's transducer against the
+// reference of what resolution leaves of it (no reference rule: every
+// string).
+TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
+  const Side none, a{{"a"}}, c{{"c"}};
+  struct Case {
+    const char *rules;
+    std::vector<std::vector<RefRule>> effective;  // per rule of the file
+  };
+  const Case cases[] = {
+      {"\"gen\" x:y <= a _ ; \"spec\" x:z <= a _ ;", {{{"x:y", ARROW_LEFT, {{a, none}}}}, {}}},
+      {"\"gen\" x:y <= _ c ; \"spec\" x:z <=> _ c ;",
+       {{{"x:y", ARROW_LEFT, {{none, c}}}}, {{"x:z", ARROW_RIGHT, {{none, c}}}}}},
+      {"\"gen\" x:y <= a _ ; \"spec\" x:z <= a _ ; c _ ;",
+       {{{"x:y", ARROW_LEFT, {{a, none}}}}, {{"x:z", ARROW_LEFT, {{c, none}}}}}},
+      {"\"gen\" x:y <= a _ ; \"spec\" x:z <=> a _ ; c _ ;",
+       {{{"x:y", ARROW_LEFT, {{a, none}}}},
+        {{"x:z", ARROW_LEFT, {{c, none}}}, {"x:z", ARROW_RIGHT, {{a, none}, {c, none}}}}}},
+  };
+  for (const Case &test : cases)
+    for (int closed : {0, 1}) {
+      const std::string text = std::string("Alphabet a c x x:y x:z ;\nRules\n") + test.rules + "\n";
+      SCOPED_TRACE(text + (closed ? "closed sigma" : "open sigma"));
+      std::vector<std::string> feasible = {"a", "c", "x", "x:y", "x:z"};
+      if (!closed) feasible.push_back("?");
+      closed_sigma_switch = closed;
+      resolve_switch = 1;
+      std::string out;
+      ASSERT_EQ(Compile(text, &out), 0) << out;
+      std::vector<RULE *> compiled;
+      for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
+        ASSERT_NE(rule->net, nullptr) << rule->name << out;
+        compiled.push_back(rule);
+      }
+      ASSERT_EQ(compiled.size(), test.effective.size());
+      int failures = 0;
+      std::vector<size_t> digits;
+      for (size_t length = 0; length <= 4 && failures < 3; length++) {
+        digits.assign(length, 0);
+        for (bool more = true; more && failures < 3;) {
+          Word w;
+          std::vector<uint32_t> labels;
+          for (size_t d : digits) {
+            w.push_back(feasible[d]);
+            labels.push_back(feasible[d] == "?" ? Label("z") : Label(feasible[d]));
+          }
+          for (size_t r = 0; r < compiled.size(); r++) {
+            bool expected = true;
+            for (const RefRule &rule : test.effective[r]) expected = expected && reference_accepts(rule, feasible, w);
+            const bool got = rule_accepts_pairs(compiled[r], labels.data(), static_cast<int32_t>(labels.size())) != 0;
+            if (got != expected) {
+              std::string shown;
+              for (const std::string &p : w) shown += p + " ";
+              ADD_FAILURE() << compiled[r]->name << " on [" << shown << "]: compiled " << got << ", reference "
+                            << expected;
+              failures++;
+            }
+          }
+          size_t d = 0;
+          while (d < length && ++digits[d] == feasible.size()) digits[d++] = 0;
+          more = d < length;
+        }
+      }
+    }
+  closed_sigma_switch = 0;
+  resolve_switch = 1;
+}
+
 }  // namespace
