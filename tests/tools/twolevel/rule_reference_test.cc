@@ -206,7 +206,11 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
           side.anchored = pick(5) == 0;
         }
         rule.contexts.emplace_back(sides[0], sides[1]);
-        text += " " + side_text(sides[0], true) + "_ " + side_text(sides[1], false) + ";";
+        text += ' ';
+        text += side_text(sides[0], true);
+        text += "_ ";
+        text += side_text(sides[1], false);
+        text += ';';
       }
       text += "\n";
       rules.push_back(rule);
@@ -312,14 +316,14 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
     std::vector<std::vector<RefRule>> effective;  // per rule of the file
   };
   const Case cases[] = {
-      {"\"gen\" x:y <= a _ ; \"spec\" x:z <= a _ ;", {{{"x:y", ARROW_LEFT, {{a, none}}}}, {}}},
+      {"\"gen\" x:y <= a _ ; \"spec\" x:z <= a _ ;", {{{{"x:y"}, ARROW_LEFT, {{a, none}}}}, {}}},
       {"\"gen\" x:y <= _ c ; \"spec\" x:z <=> _ c ;",
-       {{{"x:y", ARROW_LEFT, {{none, c}}}}, {{"x:z", ARROW_RIGHT, {{none, c}}}}}},
+       {{{{"x:y"}, ARROW_LEFT, {{none, c}}}}, {{{"x:z"}, ARROW_RIGHT, {{none, c}}}}}},
       {"\"gen\" x:y <= a _ ; \"spec\" x:z <= a _ ; c _ ;",
-       {{{"x:y", ARROW_LEFT, {{a, none}}}}, {{"x:z", ARROW_LEFT, {{c, none}}}}}},
+       {{{{"x:y"}, ARROW_LEFT, {{a, none}}}}, {{{"x:z"}, ARROW_LEFT, {{c, none}}}}}},
       {"\"gen\" x:y <= a _ ; \"spec\" x:z <=> a _ ; c _ ;",
-       {{{"x:y", ARROW_LEFT, {{a, none}}}},
-        {{"x:z", ARROW_LEFT, {{c, none}}}, {"x:z", ARROW_RIGHT, {{a, none}, {c, none}}}}}},
+       {{{{"x:y"}, ARROW_LEFT, {{a, none}}}},
+        {{{"x:z"}, ARROW_LEFT, {{c, none}}}, {{"x:z"}, ARROW_RIGHT, {{a, none}, {c, none}}}}}},
   };
   for (const Case &test : cases)
     for (int closed : {0, 1}) {
