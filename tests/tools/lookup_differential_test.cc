@@ -2,7 +2,8 @@
 // transducers (lookup_random_cases.h) looked up through the program's own
 // preparation, input loop and result text, depth-first (arc lists and
 // vectorized states), breadth-first (with and without vectorized states)
-// and compose-apply; every word's results compared as sets. No word may
+// and compose-apply; every word's results compared as sets; word-to-number
+// gives as many numbers as apply finds paths. No word may
 // end the run. VANTLE_RANDOM_CASES=N draws N transducers instead of the
 // default.
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     std::vector<std::string> words;
     std::string input;
     std::map<std::string, Results> expected;
+    std::map<std::string, int32_t> path_counts;
     {
       lookup_cases::ApplyUp apply(net);
       for (const std::string &word : lookup_cases::Words(random)) {
@@ -116,6 +118,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
         words.push_back(word);
         input += word + "\n";
         expected[word] = std::move(results);
+        path_counts[word] = paths;
       }
     }
     for (const Variant &variant : variants) {
@@ -134,6 +137,21 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
                       << lookup_cases::Show(got[word]);
         failures++;
         break;
+      }
+    }
+    // Word-to-number numbers the paths of an acyclic network: as many
+    // numbers as apply finds paths, where symbols are matched as they are
+    // (no OTHER, no flags, no 0 read as EPSILON).
+    if (expression.find_first_of("?*@") == std::string::npos) {
+      bool ended = false;
+      const std::string output =
+          Run(copy_fsm(net), {"-a 3", LOOKUP_WORD_TO_NUMBER, ""}, input, &ended);
+      SCOPED_TRACE("regex " + expression + " ; -a 3");
+      EXPECT_FALSE(ended);
+      std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
+      for (const std::string &word : words) {
+        if (word.find('0') != std::string::npos) continue;
+        EXPECT_EQ(got[word].size(), static_cast<size_t>(path_counts[word])) << "word '" << word << "'";
       }
     }
     free_network(net);
