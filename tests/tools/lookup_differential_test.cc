@@ -1,7 +1,7 @@
 // The lookup program's algorithms against the library's apply up: random
 // transducers (lookup_random_cases.h) looked up through the program's own
-// preparation, input loop and result text, depth-first (arc lists and
-// vectorized states), breadth-first (with and without vectorized states)
+// preparation, input loop and result text, depth-first (arc lists,
+// vectorized states and result networks), breadth-first (with and without vectorized states)
 // and compose-apply; every word's results compared as sets; word-to-number
 // gives as many numbers as apply finds paths. No word may
 // end the run. VANTLE_RANDOM_CASES=N draws N transducers instead of the
@@ -92,6 +92,7 @@ class LookupDifferentialTest : public text_test::TextTest {
 TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   const Variant variants[] = {{"-a 1", LOOKUP_DEPTH_FIRST, ""},
                               {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
+                              {"-a 1 (n)", LOOKUP_DEPTH_FIRST, "n"},
                               {"-a 2", LOOKUP_BREADTH_FIRST, ""},
                               {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
                               {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
