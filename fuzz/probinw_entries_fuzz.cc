@@ -24,11 +24,7 @@
 // nets (k, K: A has flag diacritics), an input buffer size (I) outside 1
 // to 4096; a pre-tagged line with an even number of tokens; a word whose
 // longest result might not fit the output buffer (8 bytes per character
-// and 64 more); with compose-apply, whose
-// results the writer refuses when they hold OTHER or EPSILON, a word with
-// an x (compose-apply reads the lower side, where ?:x answers x with OTHER
-// itself; the other drivers resolve or mark it) and, with a parse table, a
-// word with a 0 (parsed as EPSILON, which B's ? copies).
+// and 64 more).
 //
 // Checks: the library never ends the process; a converted word ends with
 // 0xffff inside the id buffer; the counters add up (compose-apply counts
@@ -210,9 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       while (end < ID_SEQUENCE_LENGTH && LOOKUP_ID_SEQUENCE[end] != 0xffff) end++;
       FUZZ_CHECK(end < ID_SEQUENCE_LENGTH && end <= static_cast<long>(length));
       if (length > kLongestWord || 8 * static_cast<int64_t>(length) + 64 > buffer_size - 1) continue;
-      if (driver == 3 && (memchr(line.get(), 'x', length) != nullptr ||
-                          ((LOOKUP_FLAGS.flag_bits & PROBINW_FLAG_MULTICHAR) && memchr(line.get(), '0', length))))
-        continue;
       const int64_t total = NUM_WORDS_TOTAL, not_found = NUM_WORDS_NOT_FOUND, found = Successes(strategies);
       switch (driver) {
         case 0:

@@ -273,10 +273,11 @@ TEST_F(LookupTest, ParseTableOnlyForLongSymbolsAndMChoosesTheSide) {
   EXPECT_THROW(Prepare({Regex("a")}, "mz"), LookupExit);
 }
 
-// Words converted through the parse table give the parser's ids and
-// status: multi-byte and multi-character symbols, prefixes of them, '0',
-// '%' escapes, unknown characters, malformed UTF-8 and words too long.
-TEST_F(LookupTest, RandomWordsThroughTheParseTableGiveTheParsersIds) {
+// Words converted through the parse table give the ids and status of
+// apply's string reader (longest match, symbol by symbol): multi-byte and
+// multi-character symbols, prefixes of them, '0' and '%' (ordinary
+// characters), unknown characters, malformed UTF-8 and words too long.
+TEST_F(LookupTest, RandomWordsThroughTheParseTableGiveTheStringReadersIds) {
   SetEncoding(CHAR_ENC_UTF_8);
   Prepare({Regex("ab | a | b | %+Noun | %+ | é | éa")}, "I6");
   ASSERT_NE(LOOKUP_PARSE_TABLE, nullptr);
@@ -291,10 +292,20 @@ TEST_F(LookupTest, RandomWordsThroughTheParseTableGiveTheParsersIds) {
     SCOPED_TRACE(word);
     std::vector<LOOKUP_ID> fast(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 7);
     const int status = convert_string_to_id_seq(word.c_str(), fast.data());
-    current_parse_table = LOOKUP_PARSE_TABLE;
-    int expected = parse_string(word.c_str());
+    int expected = 0;
     std::vector<LOOKUP_ID> parsed;
-    for (int i = 0; expected == 0 && INPUT_SEQ[i] != NO_LABEL; i++) parsed.push_back(static_cast<LOOKUP_ID>(INPUT_SEQ[i]));
+    for (const char *at = word.c_str();;) {
+      uint32_t id = NO_LABEL;
+      const char *end = at;
+      const int step = parse_next_symbol(&end, at, LOOKUP_PARSE_TABLE, &id);
+      if (step == PARSE_END_OF_STRING) break;
+      if (step != 0 || end == at) {
+        expected = step != 0 ? step : 1;
+        break;
+      }
+      parsed.push_back(static_cast<LOOKUP_ID>(id));
+      at = end;
+    }
     if (expected == 0 && parsed.size() > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size)) expected = 1;
     ASSERT_EQ(status, expected);
     if (word == "ab") {

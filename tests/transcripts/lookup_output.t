@@ -86,13 +86,23 @@ w	1	2
 w	1201	1202
 
 602
-### In UTF-8 the lemma's é takes two bytes: no T separator after it.
+### The T separator rule counts characters: in UTF-8 the lemma's é is one
+### character (two bytes), so café and cafe get the same lines.
+$ @lookup_fixture@ cafe.fst '[{café} | {cafe}] %+N:0 ;' && @lookup@ -q cafe.fst
+--- stdin
+cafe
+café
+--- stdout
+cafe	cafe	+N
+
+café	café	+N
+
 $ @lookup_fixture@ cafe.fst '{café} "+Noun":0 | {cat} "+Noun":0 ;' && @lookup@ -q -flags 'T|T' cafe.fst
 --- stdin
 café
 cat
 --- stdout
-café	café+Noun
+café	café|+Noun
 
 cat	cat|+Noun
 

@@ -14,7 +14,9 @@ q	q
 
 r	r	+?
 
+xy	xy
 xy	ay
+xy	?y
 xy	yy
 xy	by
 xy	cy
@@ -25,7 +27,6 @@ xy	ty
 xy		+Nouny
 xy		+Sgy
 xy		+Ply
-xy	xy
 
 ay	ay	+?
 
@@ -185,7 +186,7 @@ bird	bird	+?
 ### application on its side: depth-first lookup as the program's.
 $ @lookup_fixture@ n.fst '[{cat} "+Noun":0 "+Sg":0 | {cat} "+Noun":0 "+Pl":s | {ab}:{x} | "@P.A.on@" {q} | "@R.A.on@" {r} | ?:x {y} | {ca} "+Noun":0 [t:0]^5 | "+Noun"] ;' && printf 'cat\ncats\nx\nq\nr\nxy\nca\nbird\n' > w && for f in '' v1 cKv29 k0 v1n; do @probinw_client@ @probinw@ "$f" 1 9 n.fst < w > a || echo "status $? under '$f'"; @lookup@ -flags "$f" n.fst < w > b 2>/dev/null; cmp -s a b || echo "differs under '$f'"; done; grep -c . a
 --- stdout
-19
+20
 ### Ids are 16 bits: a symbol interned past them is unknown, never cut to a
 ### smaller id or to the end id 0xffff (which would end "cat" + symbol
 ### early and find "cat"). The first line interns 70,000 new symbols,

@@ -110,7 +110,13 @@ void lookup_input_and_write_result_compose_apply(void) {
     for (int32_t r = 0; r < results->count; r++) {
       const LAB_VECTOR *symbols = results->sequences[r]->symbols;
       result_ids.clear();
-      for (int32_t k = 0; k < symbols->length; k++) result_ids.push(static_cast<LOOKUP_ID>(symbols->items[k]));
+      // The engine leaves OTHER where a pair's side OTHER was written: "?",
+      // as the other algorithms write it.
+      for (int32_t k = 0; k < symbols->length; k++) {
+        const uint32_t id = symbols->items[k];
+        if (id == EPSILON) continue;
+        result_ids.push(static_cast<LOOKUP_ID>(id == OTHER ? '?' : id));
+      }
       result_ids.push(LOOKUP_ID_END);
       write_result(result_ids.data());
     }

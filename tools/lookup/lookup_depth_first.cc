@@ -348,7 +348,9 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     int32_t dst = f.dst;
     uint32_t written = EPSILON;
     if (out == OTHER) {
-      written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+      // The label OTHER copies the symbol it read; OTHER as one side of a
+      // pair stands for no symbol in particular and writes "?".
+      written = label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
     } else if (out != EPSILON && (with_check || !(kind & kOutFlag))) {
       written = out;
     }

@@ -170,6 +170,8 @@ void alloc_success_count(void);
 void free_lookup_engine(void);
 
 // Word conversion into LOOKUP_ID_SEQUENCE: 0, or the parser's error code.
+// Symbols are read as apply reads a string (longest match; '0' and '%'
+// are ordinary characters), so every algorithm reads a word as apply does.
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids);
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids);
 

@@ -253,7 +253,7 @@ int append_output_label(int64_t position, uint32_t id, int64_t *new_position, in
   reserve_output(position + entry.bytes);
   memcpy(LOOKUP_OUTPUT_BUFFER + position, names.data() + entry.offset, static_cast<size_t>(entry.bytes));
   *new_position = position + entry.bytes;
-  return entry.bytes > 1 ? 1 : 0;
+  return entry.multichar;
 }
 
 void write_result_line(int64_t position) {

@@ -514,15 +514,16 @@ inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, con
   *last = group_end<plain>(lo, hi, key);
 }
 
-// Writes the output of the arc at *dst (nothing for EPSILON, a flag, or
-// OTHER's copy of the input symbol), growing the id buffer when needed
-// (the searches here read LOOKUP_ID_SEQUENCE anew at every use); false,
-// after the warning, when it cannot grow.
+// Writes the output of the arc at *dst (nothing for EPSILON or a flag;
+// the label OTHER copies the input symbol, OTHER as a side of a pair
+// writes "?"), growing the id buffer when needed (the searches here read
+// LOOKUP_ID_SEQUENCE anew at every use); false, after the warning, when it
+// cannot grow.
 inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, int32_t *dst) {
   const uint32_t out = LOOKUP_OUT_IDS.data()[label];
   uint32_t written = EPSILON;
   if (out == OTHER)
-    written = reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+    written = label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
   else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
     written = out;
   if (written == EPSILON) return true;

@@ -434,38 +434,17 @@ void make_id_vector_or_parse_table(int i_side) {
 
 namespace {
 
-// Copies the ids the parser left in INPUT_SEQ; 1 when they do not fit.
-int copy_input_seq(LOOKUP_ID *ids) {
-  const int32_t room = LOOKUP_FLAGS.input_buffer_size;
-  int32_t n = 0;
-  for (; INPUT_SEQ[n] != NO_LABEL; n++) {
-    if (n >= room) {
-      ids[0] = LOOKUP_ID_END;
-      return 1;
-    }
-    // An id the sequence cannot hold (16-bit ids) is a symbol of no
-    // network: the word is unknown.
-    if (INPUT_SEQ[n] >= LOOKUP_ID_END) {
-      ids[0] = LOOKUP_ID_END;
-      return 1;
-    }
-    ids[n] = static_cast<LOOKUP_ID>(INPUT_SEQ[n]);
-  }
-  ids[n] = LOOKUP_ID_END;
-  return 0;
-}
-
-// A word with a byte that the id table reads as EPSILON: through the
-// fallback table, every byte literal, an unknown character a new symbol.
-int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
-  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
+// The word's symbols by longest match in the table, as apply reads a
+// string: every byte literal ('0' and '%' too), an unknown character a
+// new symbol.
+int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table) {
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   int32_t n = 0;
   const char *at = word;
   while (true) {
     uint32_t id = NO_LABEL;
     const char *end = at;
-    const int status = parse_next_symbol(&end, at, fallback_parse_table, &id);
+    const int status = parse_next_symbol(&end, at, table, &id);
     if (status == PARSE_END_OF_STRING) break;
     if (status != 0 || end == at) {
       ids[0] = LOOKUP_ID_END;
@@ -482,6 +461,13 @@ int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
   return 0;
 }
 
+// A word with a byte that the id table reads as EPSILON: through the
+// fallback table.
+int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
+  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
+  return convert_by_longest_match(word, ids, fallback_parse_table);
+}
+
 }  // namespace
 
 namespace {
@@ -489,19 +475,16 @@ namespace {
 void make_byte_ids(const PARSE_TABLE *table) {
   for (int b = 0; b < 256; b++) {
     const CH_NODE *node = table->root->nodes[b];
-    const bool whole = b != 0 && b != '0' && b != '%' && node != nullptr && node->child_count == 0;
+    const bool whole = b != 0 && node != nullptr && node->child_count == 0;
     byte_ids[b] = whole ? node->id : NO_LABEL;
   }
   byte_ids_of = table;
 }
 
-// The parser's way, for every word.
+// The table's way, for every word.
 int convert_with_parser(const char *word, LOOKUP_ID *ids) {
   byte_ids_of = nullptr;
-  current_parse_table = LOOKUP_PARSE_TABLE;
-  const int status = parse_string(word);
-  if (status != 0) return status;
-  return copy_input_seq(ids);
+  return convert_by_longest_match(word, ids, LOOKUP_PARSE_TABLE);
 }
 
 // The child of a parse table node along a byte, or null.
@@ -514,10 +497,10 @@ const CH_NODE *parse_child(const CH_NODE *node, unsigned char byte) {
 
 }  // namespace
 
-// The parser's longest matches, walked here for words in which every
-// symbol is known and no '0' or '%' occurs (the parser's EPSILON and
-// escape); any other word, or one too long for the buffer, goes through
-// the parser, which also enters the new symbols.
+// The table's longest matches, walked here for words in which every
+// symbol is known; any other word, or one too long for the buffer, goes
+// through the table's reader, which also enters the new symbols. A '0' is
+// the symbol 0 and a '%' the symbol %, as apply reads a string.
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
   const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
   if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
@@ -533,7 +516,6 @@ int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
       p++;
       continue;
     }
-    if (*p == '0' || *p == '%') return convert_with_parser(word, ids);
     const CH_NODE *node = table->root->nodes[*p];
     uint32_t best = NO_LABEL;
     const unsigned char *end = p;
@@ -544,7 +526,6 @@ int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
         end = q;
       }
       if (*q == 0 || node->child_count == 0) break;
-      if (*q == '%') return convert_with_parser(word, ids);
       node = parse_child(node, *q);
     }
     if (best == NO_LABEL) return convert_with_parser(word, ids);

@@ -84,6 +84,10 @@ void lookup_input_and_write_result_compose_apply(void);
 void write_result_text(LOOKUP_ID *ids);
 // A breadth-first result: as write_result_text, an unresolved OTHER as "?".
 void write_alt_alg_result_text(LOOKUP_ID *ids);
+// Appends the name of one label to the output buffer, after the T
+// separator when tsep is set and the name has more than one character;
+// 1 when it has more than one character (characters, not bytes, so that
+// both encodings give the same lines).
 int append_output_label(int64_t position, uint32_t id, int64_t *new_position, int tsep);
 void write_result_line(int64_t position);
 void write_result_net_paths(STATE *state, int64_t position, int tsep);

@@ -1,0 +1,162 @@
+// The lookup program's algorithms against the library's apply up: random
+// transducers (lookup_random_cases.h) looked up through the program's own
+// preparation, input loop and result text, depth-first (arc lists,
+// vectorized states and result networks), breadth-first (with and without vectorized states)
+// and compose-apply; every word's results compared as sets; word-to-number
+// gives as many numbers as apply finds paths. No word may
+// end the run. VANTLE_RANDOM_CASES=N draws N transducers instead of the
+// default.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/copy.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "formats/regex_input.h"
+#include "tests/core/text_test_util.h"
+#include "tests/tools/lookup_random_cases.h"
+#include "tools/lookup/lookup_breadth_first.h"
+#include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_program.h"
+
+namespace {
+
+using lookup_cases::Results;
+
+struct RunEnded {
+  int status;
+};
+[[noreturn]] void ThrowExit(int status) { throw RunEnded{status}; }
+
+struct Variant {
+  const char *name;
+  int algorithm;
+  const char *flags;
+};
+
+class LookupDifferentialTest : public text_test::TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    set_lookup_exit_hook(ThrowExit);
+    unsetenv("LOOKUP_FLAGS");
+  }
+  void TearDown() override {
+    set_lookup_exit_hook(nullptr);
+    TextTest::TearDown();
+  }
+
+  // The program's run over the words with one network; the output text,
+  // or the stop of the run in *ended.
+  static std::string Run(NETWORK *net, const Variant &variant, const std::string &input, bool *ended) {
+    LEXNETS = make_nv(1);
+    LEXNETS->nets[0] = net;
+    STRATEGIES = make_nvv();
+    STRATEGIES->len = 1;
+    STRATEGIES->nvs[0] = make_nv(1);
+    STRATEGIES->nvs[0]->nets[0] = net;
+    const char *argv[] = {"lookup", "-flags", variant.flags};
+    set_lookup_flags(3, const_cast<char **>(argv));
+    LOOKUP_ALGORITHM = variant.algorithm;
+    LK_OUT_CHAIN_DEPTH = 8;
+    char *output = nullptr;
+    size_t size = 0;
+    LOOKUP_OUTPUT_FILE = open_memstream(&output, &size);
+    LOOKUP_INPUT_FILE = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
+    *ended = false;
+    try {
+      lookup_prepare_networks();
+      init_strats_contr();
+      lookup_input_lines();
+    } catch (const RunEnded &) {
+      *ended = true;
+    }
+    fclose(LOOKUP_INPUT_FILE);
+    LOOKUP_INPUT_FILE = nullptr;
+    fclose(LOOKUP_OUTPUT_FILE);
+    LOOKUP_OUTPUT_FILE = nullptr;
+    std::string text(output, size);
+    free(output);
+    lookup_release_all();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+    CUR_LINE_NUM = 0;
+    return text;
+  }
+};
+
+TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
+  const Variant variants[] = {{"-a 1", LOOKUP_DEPTH_FIRST, ""},
+                              {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
+                              {"-a 1 (n)", LOOKUP_DEPTH_FIRST, "n"},
+                              {"-a 2", LOOKUP_BREADTH_FIRST, ""},
+                              {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
+                              {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
+  std::mt19937 random(5701);
+  const int cases = lookup_cases::CaseCount(300);
+  int failures = 0;
+  for (int c = 0; c < cases && failures < 20; c++) {
+    const std::string expression = lookup_cases::RandomExpression(random, 2 + static_cast<int>(random() % 6), c % 2);
+    NETWORK *net = compile_regex_string((expression + " ;").c_str());
+    if (net == nullptr) {
+      ADD_FAILURE() << "does not compile: " << expression;
+      continue;
+    }
+    std::vector<std::string> words;
+    std::string input;
+    std::map<std::string, Results> expected;
+    std::map<std::string, int32_t> path_counts;
+    {
+      lookup_cases::ApplyUp apply(net);
+      for (const std::string &word : lookup_cases::Words(random)) {
+        int32_t paths = 0;
+        Results results = apply(word, &paths);
+        if (paths > lookup_cases::kMostPaths) continue;
+        words.push_back(word);
+        input += word + "\n";
+        expected[word] = std::move(results);
+        path_counts[word] = paths;
+      }
+    }
+    for (const Variant &variant : variants) {
+      bool ended = false;
+      const std::string output = Run(copy_fsm(net), variant, input, &ended);
+      SCOPED_TRACE("regex " + expression + " ; " + variant.name);
+      if (ended) {
+        ADD_FAILURE() << "the run ended";
+        failures++;
+        continue;
+      }
+      std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
+      for (const std::string &word : words) {
+        if (got[word] == expected[word]) continue;
+        ADD_FAILURE() << "word '" << word << "': apply up " << lookup_cases::Show(expected[word]) << ", lookup "
+                      << lookup_cases::Show(got[word]);
+        failures++;
+        break;
+      }
+    }
+    // Word-to-number numbers the paths of an acyclic network: as many
+    // numbers as apply finds paths, where symbols are matched as they are
+    // (no OTHER, no flags, no 0 read as EPSILON).
+    if (expression.find_first_of("?*@") == std::string::npos) {
+      bool ended = false;
+      const std::string output =
+          Run(copy_fsm(net), {"-a 3", LOOKUP_WORD_TO_NUMBER, ""}, input, &ended);
+      SCOPED_TRACE("regex " + expression + " ; -a 3");
+      EXPECT_FALSE(ended);
+      std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
+      for (const std::string &word : words) {
+        if (word.find('0') != std::string::npos) continue;
+        EXPECT_EQ(got[word].size(), static_cast<size_t>(path_counts[word])) << "word '" << word << "'";
+      }
+    }
+    free_network(net);
+  }
+}
+
+}  // namespace

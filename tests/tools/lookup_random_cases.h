@@ -1,0 +1,177 @@
+// Random transducers and words for comparing the lookup algorithms with
+// the library's apply, and the reference results of apply up.
+//
+// A case is a regular expression drawn from a small vocabulary: single
+// characters, a multi-character symbol (+N), a non-ASCII character (é),
+// OTHER alone and on either side of a pair, pairs with EPSILON on either
+// side, flag diacritics (set, require, unify, disallow, clear), unions,
+// optional parts and stars (so cycles, also cycles of arcs that read
+// nothing). Words are made of the same symbols, of z (a symbol no network
+// knows) and of an unescaped 0.
+//
+// Deliberately not drawn: results longer than the output buffer and flags
+// with check nets (both are handled by the lookup program's own run-ending
+// rules, tested elsewhere).
+//
+// The header needs only the library, so that programs linking the lookup
+// library's C entries can share it.
+#ifndef VANTLE_TESTS_TOOLS_LOOKUP_RANDOM_CASES_H
+#define VANTLE_TESTS_TOOLS_LOOKUP_RANDOM_CASES_H
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calculus/apply.h"
+#include "core/context.h"
+#include "core/network.h"
+#include "core/string_buffer.h"
+
+namespace lookup_cases {
+
+using Results = std::set<std::string>;
+
+// The larger run on demand: VANTLE_RANDOM_CASES=N draws N cases, with
+// longer words.
+inline int RequestedCases(void) {
+  const char *text = std::getenv("VANTLE_RANDOM_CASES");
+  return text != nullptr ? atoi(text) : 0;
+}
+inline int CaseCount(int default_count) { return RequestedCases() > 0 ? RequestedCases() : default_count; }
+// The longest of the longer words.
+inline int LongestWord(void) { return RequestedCases() > 0 ? 5 : 3; }
+
+// An atom of the expressions; with_flags adds the flag diacritics.
+inline std::string RandomAtom(std::mt19937 &random, bool with_flags) {
+  static const char *const plain[] = {
+      "a",     "b",      "x",     "%+N",   "é",       "?",      "?:x",   "x:?",   "?:?",    "a:x",
+      "x:0",   "0:b",    "a:%+N", "%+N:0", "0:%+N",   "b:é",    "{ab}",  "?:a",  "[? - a]", "a:?"};
+  static const char *const flags[] = {"\"@P.F.x@\"", "\"@R.F.x@\"", "\"@U.F.y@\"", "\"@D.F@\"", "\"@C.F@\"",
+                                      "\"@N.F.x@\"", "\"@R.F@\""};
+  const size_t plain_count = sizeof plain / sizeof *plain, flag_count = sizeof flags / sizeof *flags;
+  if (with_flags && random() % 4 == 0) return flags[random() % flag_count];
+  return plain[random() % plain_count];
+}
+
+// A random expression of about `size` atoms.
+inline std::string RandomExpression(std::mt19937 &random, int size, bool with_flags) {
+  if (size <= 1) return RandomAtom(random, with_flags);
+  const int left = 1 + static_cast<int>(random() % (size - 1));
+  std::string text;
+  switch (random() % 6) {
+    case 0:
+      text.append("[").append(RandomExpression(random, left, with_flags)).append(" | ");
+      text.append(RandomExpression(random, size - left, with_flags)).append("]");
+      return text;
+    case 1:
+      return text.append("[").append(RandomExpression(random, size - 1, with_flags)).append("]*");
+    case 2:
+      return text.append("(").append(RandomExpression(random, size - 1, with_flags)).append(")");
+    default:
+      text.append(RandomExpression(random, left, with_flags)).append(" ");
+      return text.append(RandomExpression(random, size - left, with_flags));
+  }
+}
+
+// Words with more paths than this are left out (a star over pairs of
+// OTHER multiplies the paths with the length of the word).
+constexpr int32_t kMostPaths = 64;
+
+// The words looked up: every word of one or two symbols, and some of
+// three to LongestWord() symbols.
+inline std::vector<std::string> Words(std::mt19937 &random) {
+  static const char *const symbols[] = {"a", "b", "x", "+N", "é", "z", "0"};
+  const size_t count = sizeof symbols / sizeof *symbols;
+  std::vector<std::string> words;
+  for (size_t i = 0; i < count; i++) {
+    words.push_back(symbols[i]);
+    for (size_t j = 0; j < count; j++) words.push_back(std::string(symbols[i]) + symbols[j]);
+  }
+  for (int i = 0; i < 16; i++) {
+    std::string word;
+    for (int n = 3 + static_cast<int>(random() % (LongestWord() - 2)); n > 0; n--)
+      word += symbols[random() % (count - 1)];
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The results of apply up (the library's apply, flags obeyed), as the
+// interactive tool prints them: one text a result.
+class ApplyUp {
+ public:
+  explicit ApplyUp(NETWORK *net) {
+    context_ = init_apply_context(nullptr, &fsm_context);
+    context_->direction = 1;
+    select_apply_match_tables(1);
+    update_has_flags(net);
+    context_->network = net;
+    init_apply_net(context_);
+  }
+  ~ApplyUp() { free_apply_context(context_); }
+  ApplyUp(const ApplyUp &) = delete;
+  ApplyUp &operator=(const ApplyUp &) = delete;
+
+  // The results of the word; *paths, when given, the paths that gave them.
+  Results operator()(const std::string &word, int32_t *paths = nullptr) {
+    init_apply_context(context_, &fsm_context);
+    context_->output_side = 0;
+    Results results;
+    if (paths != nullptr) *paths = 0;
+    if (set_apply_input_string(context_, word.c_str()) != 0 || apply_to_net(context_) != APPLY_OK) return results;
+    if (paths != nullptr) *paths = context_->solutions;
+    const STRING_BUFFER *text = context_->result_text;
+    std::string all(text->thin, text->length);
+    for (size_t at = 0; at < all.size();) {
+      size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      results.insert(all.substr(at, end - at));
+      at = end + 1;
+    }
+    return results;
+  }
+
+ private:
+  APPLY_CONTEXT *context_;
+};
+
+// The results per word of lookup's text output (default separators): a
+// line "word<TAB>result" per result, with the T separator (a tab) taken
+// out of the result; "word<TAB>word<TAB>+?" is a word without results;
+// empty lines end a word's results.
+inline std::map<std::string, Results> ParseOutput(const std::string &output) {
+  std::map<std::string, Results> by_word;
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const size_t tab = line.find('\t');
+    const std::string word = line.substr(0, tab);
+    std::string result = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    if (result == word + "\t+?") {
+      by_word[word];
+      continue;
+    }
+    std::string plain;
+    for (char c : result)
+      if (c != '\t') plain.push_back(c);
+    by_word[word].insert(plain);
+  }
+  return by_word;
+}
+
+inline std::string Show(const Results &results) {
+  std::string text = "{";
+  for (const std::string &r : results) text.append(text.size() > 1 ? ", \"" : "\"").append(r).append("\"");
+  return text.append("}");
+}
+
+}  // namespace lookup_cases
+
+#endif  // VANTLE_TESTS_TOOLS_LOOKUP_RANDOM_CASES_H
