@@ -112,4 +112,28 @@ TEST_F(RegexReplaceOutputsTest, DirectedShortestWithEmptyMatches) {
   });
 }
 
+// A dotted empty upper side stands once at each position, whatever other
+// pairs of the set match there; a set that mixes the arrow <@ (or its
+// optional form) with another arrow is refused.
+TEST_F(RegexReplaceOutputsTest, OneEmptyMatchPerPositionAndMixedArrows) {
+  ExpectOutputs({
+      {"[. .] -> x , a -> 0", "a", {"xx"}},
+      {"[. (a) .] -> a , a -> 0 || _", "a", {"aa", "aaa"}},
+      {"c -> 0 , [. c* .] -> a", "a", {"aaa"}},
+  });
+  struct Refused {
+    std::string rule, message;
+  };
+  const Refused refused[] = {
+      {"x (<@) a || _ ,, a (@<-) a || _", "Mismatched replacement arrows: (<@) and (@<-)"},
+      {"x (<-) a || _ ,, x <@ a || _", "Mismatched replacement arrows: (<-) and <@"},
+      {"x <@ a , x <- a", "Mismatched replacement arrows: <@ and <-"},
+  };
+  for (const Refused &r : refused) {
+    text_test::errors_seen.clear();
+    symbol_nets::NetPtr net(compile_regex_string((r.rule + " ;").c_str()));
+    EXPECT_TRUE(Reported(r.message)) << r.rule << ": " << ::testing::PrintToString(text_test::errors_seen);
+  }
+}
+
 }  // namespace
