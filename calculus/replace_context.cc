@@ -493,21 +493,38 @@ void Compiler::read_arrow(int32_t arrow) {
 }
 
 // Rules with equal contexts share one bracket pair: the first earlier
-// rule's.
+// rule's. Rules with equal right contexts alone share the right bracket
+// (but for directed rules read right to left): each bracket is checked
+// against its side's context alone, so a rule's bracketed upper still
+// stands where both its contexts hold, and rules in left contexts only
+// put one right bracket at every position, not one each. (A shared left
+// bracket would make the bracketed uppers, read from the left, track
+// which of the right brackets are still to come.)
 void Compiler::share_brackets() {
   auto same_side = [](NETWORK *a, NETWORK *b) {
     if (a == nullptr || b == nullptr) return a == b;
     return equiv_fsm_p(a, b) != 0;
   };
+  const bool share_right = !directed || left_to_right;
   for (int32_t j = 1; j < n; j++) {
+    bool right_shared = false;
     for (int32_t i = 0; i < j; i++) {
-      if (!same_side(slot(kLeft, i), slot(kLeft, j)) || !same_side(slot(kRight, i), slot(kRight, j))) continue;
+      if (!same_side(slot(kRight, i), slot(kRight, j))) continue;
+      if (share_right && !right_shared) {
+        free_network(slot(kRbr, j));
+        slot(kRbr, j) = copy_fsm(slot(kRbr, i));
+        right_ids[j] = right_ids[i];
+        right_shared = true;
+      }
+      if (!same_side(slot(kLeft, i), slot(kLeft, j))) continue;
       free_network(slot(kLbr, j));
-      free_network(slot(kRbr, j));
       slot(kLbr, j) = copy_fsm(slot(kLbr, i));
-      slot(kRbr, j) = copy_fsm(slot(kRbr, i));
       left_ids[j] = left_ids[i];
-      right_ids[j] = right_ids[i];
+      if (!share_right) {
+        free_network(slot(kRbr, j));
+        slot(kRbr, j) = copy_fsm(slot(kRbr, i));
+        right_ids[j] = right_ids[i];
+      }
       break;
     }
   }
