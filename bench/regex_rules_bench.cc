@@ -18,6 +18,9 @@
 //   both-OP   a -> p1 OP l1 _ r1 ,, ...
 //   none-OP   a1 -> p1 OP _ ,, a2 -> p2 OP _ ,, ...
 // for OP in ||, // and \\ (kinds such as left-||).
+// With --directed [ARROW] (n = 8, 16, 32 by default), the same sets with
+// the directed arrows @->, ->@, @>, >@ and their optional forms (or the
+// one ARROW) in place of ->, kinds such as @->:left-||.
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand and given to parallel_replace
@@ -67,12 +70,15 @@ std::string Contextual(int i) {
 
 // The context-shape sets of --shapes (kind "SHAPE-OP").
 std::string ShapeExpression(const std::string &kind, int n) {
-  const size_t dash = kind.find('-');
-  const std::string shape = kind.substr(0, dash), op = kind.substr(dash + 1);
+  const size_t colon = kind.find(':');
+  const std::string arrow = colon == std::string::npos ? "->" : kind.substr(0, colon);
+  const std::string shaped = colon == std::string::npos ? kind : kind.substr(colon + 1);
+  const size_t dash = shaped.find('-');
+  const std::string shape = shaped.substr(0, dash), op = shaped.substr(dash + 1);
   std::string text;
   for (int i = 1; i <= n; i++) {
     text += i > 1 ? " ,, " : "";
-    text += (shape == "none" ? Symbol('a', i) : std::string("a")) + " -> " + Symbol('p', i) + " " + op + " ";
+    text += (shape == "none" ? Symbol('a', i) : std::string("a")) + " " + arrow + " " + Symbol('p', i) + " " + op + " ";
     if (shape == "left" || shape == "both") {
       text += Symbol('l', i);
       text += " ";
@@ -117,7 +123,7 @@ REPL_STRUCT *UpperRule(const std::string &kind, int n) {
 }
 
 std::string Expression(const std::string &kind, int n) {
-  if (kind.find('-') != std::string::npos) return ShapeExpression(kind, n);
+  if (kind.find('-') != std::string::npos || kind.find(':') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
     if (kind == "contextual") {
@@ -151,6 +157,19 @@ int main(int argc, char **argv) {
       for (const char *shape : {"left", "right", "both", "none"}) kinds.push_back(std::string(shape) + "-" + op);
     sizes = {8, 16, 32};
     first = 2;
+  } else if (argc > 1 && std::string(argv[1]) == "--directed") {
+    kinds.clear();
+    first = 2;
+    std::vector<std::string> arrows = {"@->", "->@", "@>", ">@", "(@->)", "(->@)", "(@>)", "(>@)"};
+    if (argc > 2 && (argv[2][0] < '0' || argv[2][0] > '9')) {
+      arrows = {argv[2]};
+      first = 3;
+    }
+    for (const std::string &arrow : arrows)
+      for (const char *op : {"||", "//", "\\\\"})
+        for (const char *shape : {"left", "right", "both", "none"})
+          kinds.push_back(arrow + ":" + shape + "-" + op);
+    sizes = {8, 16, 32};
   } else if (argc > 1 && std::string(argv[1]) == "--upper") {
     kinds = {"upper-ctx", "upper-none"};
     sizes = {625, 1250, 2500, 5000};

@@ -493,21 +493,38 @@ void Compiler::read_arrow(int32_t arrow) {
 }
 
 // Rules with equal contexts share one bracket pair: the first earlier
-// rule's.
+// rule's. Rules with equal right contexts alone share the right bracket
+// (but for directed rules read right to left): each bracket is checked
+// against its side's context alone, so a rule's bracketed upper still
+// stands where both its contexts hold, and rules in left contexts only
+// put one right bracket at every position, not one each. (A shared left
+// bracket would make the bracketed uppers, read from the left, track
+// which of the right brackets are still to come.)
 void Compiler::share_brackets() {
   auto same_side = [](NETWORK *a, NETWORK *b) {
     if (a == nullptr || b == nullptr) return a == b;
     return equiv_fsm_p(a, b) != 0;
   };
+  const bool share_right = !directed || left_to_right;
   for (int32_t j = 1; j < n; j++) {
+    bool right_shared = false;
     for (int32_t i = 0; i < j; i++) {
-      if (!same_side(slot(kLeft, i), slot(kLeft, j)) || !same_side(slot(kRight, i), slot(kRight, j))) continue;
+      if (!same_side(slot(kRight, i), slot(kRight, j))) continue;
+      if (share_right && !right_shared) {
+        free_network(slot(kRbr, j));
+        slot(kRbr, j) = copy_fsm(slot(kRbr, i));
+        right_ids[j] = right_ids[i];
+        right_shared = true;
+      }
+      if (!same_side(slot(kLeft, i), slot(kLeft, j))) continue;
       free_network(slot(kLbr, j));
-      free_network(slot(kRbr, j));
       slot(kLbr, j) = copy_fsm(slot(kLbr, i));
-      slot(kRbr, j) = copy_fsm(slot(kRbr, i));
       left_ids[j] = left_ids[i];
-      right_ids[j] = right_ids[i];
+      if (!share_right) {
+        free_network(slot(kRbr, j));
+        slot(kRbr, j) = copy_fsm(slot(kRbr, i));
+        right_ids[j] = right_ids[i];
+      }
       break;
     }
   }
@@ -600,14 +617,17 @@ bool Compiler::prepare_contexts() {
 // The domain and the valid bracketings that the directed constraints
 // choose among: whole strings also meet the constraints on markers and
 // edges and the contexts read on the upper side.
+// A context read on the lower side that holds everywhere holds on either
+// side: its part is read on the upper side here too, so that the
+// constraints choose among bracketings with its brackets at every
+// position, not among every subset of them at every position.
 void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   const bool left_on_upper = direction == 0 || direction == 2, right_on_upper = direction == 0 || direction == 1;
-  domain = bracket_domain(left_on_upper ? lc : nullptr, right_on_upper ? rc : nullptr);
+  NETWORK *left = left_on_upper ? copy_fsm(lc) : context_constraint(true, kEverywhere);
+  NETWORK *right = right_on_upper ? copy_fsm(rc) : context_constraint(false, kEverywhere);
+  domain = bracket_domain(left, right);
   save("domain", copy_fsm(domain));
-  NETWORK *valid = meet({copy_fsm(domain), aux_constraints()});
-  if (left_on_upper) valid = meet({valid, copy_fsm(lc)});
-  if (right_on_upper) valid = meet({valid, copy_fsm(rc)});
-  save("valid", valid);
+  save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
 // BrUpper: each upper side enclosed in its own bracket pair, other rules'
@@ -708,8 +728,8 @@ NETWORK *Compiler::upper_stage() {
 // the runs of brackets outside the written strings pass it unchanged:
 // brackets that it never puts side by side are kept apart from the start.
 // A context that holds everywhere holds on either side, and is read on the
-// upper one (without direction: the directed constraints choose among
-// bracketings before the contexts are read); *lc and *rc keep the others.
+// upper one (the directed constraints read it among their valid
+// bracketings already); *lc and *rc keep the others.
 // Otherwise the replacement and its checks would track every subset of the
 // brackets of a run, any of which may begin (end) an application, until
 // the context is met.
@@ -718,7 +738,7 @@ void Compiler::lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc) {
                                        direction == 2 || direction == 3 ? *rc : nullptr));
   for (int side = 0; side < 2; side++) {
     NETWORK *&constraint = side == 0 ? *lc : *rc;
-    if (directed || (direction != 3 && direction != (side == 0 ? 1 : 2))) continue;
+    if (direction != 3 && direction != (side == 0 ? 1 : 2)) continue;
     free_network(constraint);
     nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
     constraint = context_constraint(side == 0, kSomewhere);

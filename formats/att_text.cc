@@ -83,6 +83,18 @@ void write_att_state(FILE *stream, int mode, STATE *state, vantle::OpenMap<uintp
   if (final_state_p(state)) fprintf(stream, "%d\n", from);
 }
 
+// Whether an arc carries the pair of OTHER with OTHER, which the text
+// cannot tell from the identity OTHER.
+bool has_any_pair(NETWORK *net) {
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const LABEL *label = find_label(arc_label(arc));
+      if (label != nullptr && label->arity == 2 && label->tuple->ids[0] == OTHER && label->tuple->ids[1] == OTHER)
+        return true;
+    }
+  return false;
+}
+
 bool written_cleanly(FILE *stream) { return stream == nullptr || (fflush(stream) == 0 && !ferror(stream)); }
 
 // ---------------------------------------------------------------------------
@@ -448,7 +460,8 @@ int read_att_line(AttReader &reader, char *line, size_t length) {
   if (count == 4) {
     const uint32_t lower = att_label_id(reader, reader.epsilon_lower, fields[3]);
     if (lower == NO_LABEL) return -1;
-    label = label_pair_id(label, lower);
+    // OTHER on both sides is the identity OTHER, which the writer puts so.
+    if (label != OTHER || lower != OTHER) label = label_pair_id(label, lower);
     if (label == NO_LABEL) return -1;
   }
   // A loop on EPSILON means nothing and a repeated arc is there already:
@@ -523,6 +536,10 @@ int network_to_ATT_file(NETWORK *net, FILE *text, FILE *symbols_upper, FILE *sym
     if (copy == nullptr || copy == net) return -1;
   }
   NETWORK *source = copy != nullptr ? copy : net;
+  if (source->arity == 2 && has_any_pair(source))
+    report_warning(
+        "Network contains the pair ?:? (OTHER on both sides), which is written as OTHER and reads back as the "
+        "identity ?.");
   int mode = 1;
   if (symbols_lower != nullptr) {
     mode = 2;

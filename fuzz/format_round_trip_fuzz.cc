@@ -12,9 +12,8 @@
 //   equivalent language;
 // - the AT&T text reads back to an equivalent network, where the format
 //   carries the whole network: every sigma symbol on an arc, no flag
-//   diacritics, no pair with two equal sides (which it writes as a single
-//   symbol) and, in a transducer, no OTHER arc (written as OTHER on both
-//   sides, it reads back as the pair of OTHER with OTHER);
+//   diacritics and no pair with two equal sides (which it writes as a
+//   single symbol: the pair ?:? reads back as the identity ?);
 // - a writer or reader never reports an error for what the library made.
 //
 // Input: one byte of flags (bit 0: minimal OFF; bit 1: the expression is
@@ -205,13 +204,12 @@ bool AttCarries(NETWORK *net) {
       const uint32_t id = arc_label(arc);
       const LABEL *label = LABEL_MAP->items[id];
       if (label->arity == 2) {
+        // Two equal sides (the pair ?:? among them) are written as the
+        // symbol alone, the identity.
         if (label->tuple->ids[0] == label->tuple->ids[1]) return false;
         on_arcs.insert(label->tuple->ids[0]);
         on_arcs.insert(label->tuple->ids[1]);
       } else {
-        // A transducer's OTHER is written on both sides, which reads back
-        // as the pair of OTHER with OTHER: the text cannot tell them apart.
-        if (id == OTHER && net->arity == 2) return false;
         on_arcs.insert(id);
       }
     }

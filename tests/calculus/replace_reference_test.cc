@@ -125,6 +125,11 @@ TEST(ReplaceReference, RewritesInsertClausesDottedSidesAndRuleSets) {
        dotted({{{Repeat(a, 0, 4), x}}, 5, 0, {Ctx(kAny, b)}}), "ab", {"xxb"}},
       {"[. a* .] >@ x || b _", dotted({{{Repeat(a, 0, 4), x}}, 6, 0, {Ctx(b, kAny)}}), "bab", {"bxxbx"}},
       {"[. a* .] (@>) x", dotted({{{Repeat(a, 0, 4), x}}, 15, 0, {}}), "a", {"a", "ax", "xa", "xax"}},
+      // One empty match at a position, whatever else matches there.
+      {"[. .] -> x , a -> 0", dotted({{{Set({""}), x}, {a, Set({""})}}, 0, 0, {}}), "a", {"xx"}},
+      {"[. (a) .] -> a , a -> 0 || _", dotted({{{Set({"", "a"}), a}, {a, Set({""})}}, 0, 0, {Ctx(kAny, kAny)}}),
+       "a", {"aa", "aaa"}},
+      {"c -> 0 , [. c* .] -> a", dotted({{{c, Set({""})}, {Repeat(c, 0, 4), a}}, 0, 0, {}}), "a", {"aaa"}},
       {"a @> 0 || b _ ,, [a a] @> x || _",
        joined({{{a, Set({""})}}, 5, 0, {Ctx(b, kAny)}}, {Part{{{Set({"aa"}), x}}, {Ctx(kAny, kAny)}}}), "baaa",
        {"bx"}},

@@ -46,14 +46,14 @@ RuleSymbols SymbolsOf(Shape shape, int i, bool wide) {
 
 // u_1 -> w_1 DIR l_1 _ r_1 ,, u_2 -> w_2 DIR l_2 _ r_2 ,, ... with the
 // contexts of the shape.
-NETWORK *CompileSet(Shape shape, int direction, int count, bool wide) {
+NETWORK *CompileSet(Shape shape, int direction, int count, bool wide, int32_t arrow = 0) {
   REPL_STRUCT *record = nullptr;
   for (int i = 0; i < count; i++) {
     const RuleSymbols s = SymbolsOf(shape, i, wide);
     NETWORK *left = shape == kLeft || shape == kBoth ? label_fsm(Sym(s.left)) : nullptr;
     NETWORK *right = shape == kRight || shape == kBoth ? label_fsm(Sym(s.right)) : nullptr;
     REPL_STRUCT *rule =
-        WithContexts(Rules({{label_fsm(Sym(s.upper)), label_fsm(Sym(s.lower))}}, 0), {{left, right}}, direction);
+        WithContexts(Rules({{label_fsm(Sym(s.upper)), label_fsm(Sym(s.lower))}}, arrow), {{left, right}}, direction);
     record = record == nullptr ? rule : merge_repl_structs(record, rule);
   }
   return parallel_replace(record);
@@ -149,6 +149,34 @@ TEST_F(ReplaceRuleSetTest, ManyRulesKeepTheirSize) {
     EXPECT_EQ(net->num_states, c.states) << what;
     EXPECT_EQ(net->num_arcs, c.arcs) << what;
     free_network(net);
+  }
+}
+
+// Directed rules read left to right in left contexts only share the
+// right bracket, so sixteen of them compile at once (each rule's own
+// bracket pair took time and memory exponential in the rules) and still
+// rewrite in their own contexts.
+TEST_F(ReplaceRuleSetTest, DirectedSetsInOneSidedContexts) {
+  struct Case {
+    int32_t arrow;
+    Shape shape;
+    std::string input;
+    std::set<std::string> outputs;
+  };
+  const Case cases[] = {
+      {3, kLeft, "l3 a", {"l3p3"}},          {3, kLeft, "l1 a l15 a a", {"l1p1l15p15a"}},
+      {5, kLeft, "a l3 a", {"al3p3"}},       {13, kLeft, "l3 a", {"l3a", "l3p3"}},
+      {15, kLeft, "l3 a", {"l3a", "l3p3"}},
+  };
+  for (const Case &c : cases) {
+    for (int direction : {0, 2}) {
+      const std::string what = std::to_string(c.arrow) + " " + kDirectionNames[direction] + " on " + c.input;
+      NETWORK *net = CompileSet(c.shape, direction, 16, true, c.arrow);
+      ASSERT_NE(net, nullptr) << what;
+      EXPECT_EQ(Outputs(net, c.input), c.outputs) << what;
+      EXPECT_EQ(AuxInSigma(net), "") << what;
+      free_network(net);
+    }
   }
 }
 

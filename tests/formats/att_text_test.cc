@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -288,12 +289,48 @@ TEST_F(AttTest, FlagsAreEliminatedOnACopy) {
   EXPECT_EQ(net->num_arcs, arcs);
 }
 
+// The labels on a network's arcs.
+std::set<uint32_t> ArcLabels(NETWORK *net) {
+  std::set<uint32_t> labels;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) labels.insert(arc_label(arc));
+  return labels;
+}
+
+TEST_F(AttTest, OtherOnBothSidesIsTheIdentity) {
+  const uint32_t a = Sym("a"), b = Sym("b"), any_pair = Pair(OTHER, OTHER);
+  // [a:b | ?]: the identity ? is written as OTHER on both sides and reads
+  // back as the identity, so c still maps to c alone.
+  NetPtr fst(ordered_net::Build(2, {1}, {{0, Pair(a, b), 1}, {0, OTHER, 1}}));
+  const Written written = Write(fst.get(), true);
+  EXPECT_EQ(written.text, "0\t1\ta\tb\n0\t1\t**OTHER**\t**OTHER**\n1\n");
+  EXPECT_TRUE(warnings_seen.empty());
+  NetPtr back(Read(written.text, 2, written.upper, written.lower));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ArcLabels(back.get()), (std::set<uint32_t>{Pair(a, b), OTHER}));
+  EXPECT_EQ(back->arity, 2);
+
+  // The pair ?:? has the same text: the writer warns that it reads back
+  // as the identity.
+  NetPtr any(ordered_net::Build(2, {1}, {{0, Pair(a, b), 1}, {0, any_pair, 1}}));
+  const Written warned = Write(any.get(), true);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.text, written.text);
+  EXPECT_EQ(warnings_seen, std::vector<std::string>{"Network contains the pair ?:? (OTHER on both sides), which is "
+                                                    "written as OTHER and reads back as the identity ?."});
+  // A text written elsewhere with OTHER on both sides of an arc reads the
+  // same way; OTHER against a symbol stays a pair.
+  NetPtr other(Read("0\t1\t**OTHER**\t**OTHER**\n0\t1\t**OTHER**\ta\n1\n", 2, kMap, kMap));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(ArcLabels(other.get()), (std::set<uint32_t>{OTHER, Pair(OTHER, a)}));
+}
+
 TEST_F(AttTest, RandomNetworksRoundTrip) {
   std::mt19937 random(2612);
   const std::vector<uint32_t> labels = {Sym("a"), Sym("b c"), Sym("\\"), Sym("\xc3\xa9"), Sym("\xf0\x9f\x98\x80"),
                                         OTHER, EPSILON};
   const std::vector<uint32_t> pairs = {Pair(labels[0], labels[1]), Pair(EPSILON, labels[3]), Pair(labels[4], OTHER),
-                                       labels[2]};
+                                       labels[2], OTHER};
   for (int round = 0; round < 60; round++) {
     SCOPED_TRACE(round);
     const bool transducer = round % 2 == 1;

@@ -112,4 +112,52 @@ TEST_F(RegexReplaceOutputsTest, DirectedShortestWithEmptyMatches) {
   });
 }
 
+// Directed rules whose contexts are read on the lower side: the shortest
+// match is taken where it stands in context, and several contexts of a
+// looping upper side compile without tracking every subset of their
+// brackets.
+TEST_F(RegexReplaceOutputsTest, DirectedWithLowerSideContexts) {
+  ExpectOutputs({
+      {"a+ @> x \\/ b _", "baa", {"bxa"}},
+      {"a+ @> x \\/ b _", "baab", {"bxab"}},
+      {"a+ @> x \\\\ b _", "baa", {"bxa"}},
+      {"[a a]+ @> x \\/ b _", "baaaa", {"bxaa"}},
+      {"[a a]+ @-> x \\/ b _ , _ c", "baaac", {"bxac"}},
+      {"[a a]+ ->@ x // b _ , _ c", "baaac", {"baxc"}},
+      {"[a a]+ >@ x // _ b , _ c", "aaaab", {"aaxb"}},
+      {"[a a]+ @> x \\/ b _ , c _ , d _", "caaaa", {"cxaa"}},
+      {"[a a]+ @> x \\/ b _ , c _ , d _", "baabaa", {"bxbx"}},
+      {"[a a]+ @> x \\/ b _ , c _ , d _", "aaaab", {"aaaab"}},
+      {"[a a]+ @> x \\/ _ b , _ c , _ d", "aaaaac", {"axc"}},
+      {"[a a]+ @> x \\/ _ b , _ c , _ d", "caab", {"cxb"}},
+      {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "baabaa", {"bxbx"}},
+      {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "caaaa", {"cyaa"}},
+      {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "daab", {"dyb"}},
+  });
+}
+
+// A dotted empty upper side stands once at each position, whatever other
+// pairs of the set match there; a set that mixes the arrow <@ (or its
+// optional form) with another arrow is refused.
+TEST_F(RegexReplaceOutputsTest, OneEmptyMatchPerPositionAndMixedArrows) {
+  ExpectOutputs({
+      {"[. .] -> x , a -> 0", "a", {"xx"}},
+      {"[. (a) .] -> a , a -> 0 || _", "a", {"aa", "aaa"}},
+      {"c -> 0 , [. c* .] -> a", "a", {"aaa"}},
+  });
+  struct Refused {
+    std::string rule, message;
+  };
+  const Refused refused[] = {
+      {"x (<@) a || _ ,, a (@<-) a || _", "Mismatched replacement arrows: (<@) and (@<-)"},
+      {"x (<-) a || _ ,, x <@ a || _", "Mismatched replacement arrows: (<-) and <@"},
+      {"x <@ a , x <- a", "Mismatched replacement arrows: <@ and <-"},
+  };
+  for (const Refused &r : refused) {
+    text_test::errors_seen.clear();
+    symbol_nets::NetPtr net(compile_regex_string((r.rule + " ;").c_str()));
+    EXPECT_TRUE(Reported(r.message)) << r.rule << ": " << ::testing::PrintToString(text_test::errors_seen);
+  }
+}
+
 }  // namespace
