@@ -19,21 +19,15 @@
 #include "core/network.h"
 #include "formats/regex_input.h"
 #include "lib/lookup/probinw.h"
-#include "tests/core/text_test_util.h"
 #include "tests/tools/lookup_random_cases.h"
+#include "tests/tools/lookup_run_fixture.h"
 
-// The engine's exit hook (not exported; the objects are linked in).
-typedef void (*LOOKUP_EXIT_FN)(int status);
-LOOKUP_EXIT_FN set_lookup_exit_hook(LOOKUP_EXIT_FN hook);
 
 namespace {
 
 using lookup_cases::Results;
 
-struct RunEnded {
-  int status;
-};
-[[noreturn]] void ThrowExit(int status) { throw RunEnded{status}; }
+using lookup_cases::RunEnded;
 
 enum class Entry { kDepthFirst, kBreadthFirst, kComposeApply };
 
@@ -43,17 +37,8 @@ struct Variant {
   const char *flags;
 };
 
-class ProbinwDifferentialTest : public text_test::TextTest {
+class ProbinwDifferentialTest : public lookup_cases::LookupRunTest {
  protected:
-  void SetUp() override {
-    TextTest::SetUp();
-    set_lookup_exit_hook(ThrowExit);
-    unsetenv("LOOKUP_FLAGS");
-  }
-  void TearDown() override {
-    set_lookup_exit_hook(nullptr);
-    TextTest::TearDown();
-  }
 
   // The words through the library with one network, as an application
   // calls it; the output text, or the stop of the run in *ended.

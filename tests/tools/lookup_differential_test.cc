@@ -18,8 +18,8 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/regex_input.h"
-#include "tests/core/text_test_util.h"
 #include "tests/tools/lookup_random_cases.h"
+#include "tests/tools/lookup_run_fixture.h"
 #include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_engine.h"
 #include "tools/lookup/lookup_program.h"
@@ -28,10 +28,7 @@ namespace {
 
 using lookup_cases::Results;
 
-struct RunEnded {
-  int status;
-};
-[[noreturn]] void ThrowExit(int status) { throw RunEnded{status}; }
+using lookup_cases::RunEnded;
 
 struct Variant {
   const char *name;
@@ -39,17 +36,8 @@ struct Variant {
   const char *flags;
 };
 
-class LookupDifferentialTest : public text_test::TextTest {
+class LookupDifferentialTest : public lookup_cases::LookupRunTest {
  protected:
-  void SetUp() override {
-    TextTest::SetUp();
-    set_lookup_exit_hook(ThrowExit);
-    unsetenv("LOOKUP_FLAGS");
-  }
-  void TearDown() override {
-    set_lookup_exit_hook(nullptr);
-    TextTest::TearDown();
-  }
 
   // The program's run over the words with one network; the output text,
   // or the stop of the run in *ended.

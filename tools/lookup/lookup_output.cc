@@ -101,6 +101,15 @@ const NameEntry &name_entry(uint32_t id) {
 void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, LOOKUP_OUTPUT_FILE); }
 void output_text(const char *text) { output_bytes(text, strlen(text)); }
 
+// The result line of a word that is not looked up or not found: the word,
+// a tab, the word again and "+?".
+void output_unknown_line(const char *line, int64_t length) {
+  output_bytes(line, static_cast<size_t>(length));
+  putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+  output_bytes(line, static_cast<size_t>(length));
+  output_text("\t+?\n");
+}
+
 // LOOKUP_OUTPUT_BUFFER holds the input buffer size plus one bytes as made;
 // a longer result text grows it. grown_buffer is the buffer as last grown
 // here and grown_size its bytes (another buffer in LOOKUP_OUTPUT_BUFFER
@@ -414,10 +423,7 @@ int lookup_input_lines(void) {
               static_cast<long long>(CUR_LINE_NUM));
       NUM_WORDS_TOTAL += 1;
       NUM_WORDS_NOT_FOUND += 1;
-      output_bytes(line, static_cast<size_t>(length));
-      putc_unlocked('\t', out);
-      output_bytes(line, static_cast<size_t>(length));
-      output_text("\t+?\n");
+      output_unknown_line(line, length);
       putc_unlocked('\n', out);
       if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
       continue;
@@ -432,10 +438,7 @@ int lookup_input_lines(void) {
       if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) != 0) {
         NUM_WORDS_TOTAL += 1;
         NUM_WORDS_NOT_FOUND += 1;
-        output_bytes(line, static_cast<size_t>(length));
-        putc_unlocked('\t', out);
-        output_bytes(line, static_cast<size_t>(length));
-        output_text("\t+?\n");
+        output_unknown_line(line, length);
       } else {
         switch (LOOKUP_ALGORITHM) {
           case LOOKUP_DEPTH_FIRST:
