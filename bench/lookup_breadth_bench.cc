@@ -6,9 +6,11 @@
 // length n: 2^n results for one word. For n from 12 to 17 (the top raised
 // by log2 of the scale) the word a^n is looked up breadth-first (-a 2)
 // and, for n = 15, depth-first (-a 1) as a reference, the way the lookup
-// program prepares them under its default flags; results are counted, not
-// written. One line a case:
-//   bench=lookup_breadth_bench case=a<n>-a<alg> seconds=S results=R growth=G
+// program prepares them under its default flags; then breadth-first
+// through the cascade of that network and [a|b]* (one strategy of both),
+// which hands each of the 2^k outputs so far to the second network at
+// every symbol. Results are counted, not written. One line a case:
+//   bench=lookup_breadth_bench case=[cascade-]a<n>-a<alg> seconds=S results=R growth=G
 // growth: the time over that of n - 1 (each step doubles the results), 0
 // for the first; linear work gives about 2.
 #include <cmath>
@@ -57,8 +59,10 @@ double time_word(const std::string &word, int algorithm, int repeats) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("lookup_breadth_bench", argc, argv, {"a12-a2", "a13-a2", "a14-a2", "a15-a2", "a16-a2",
-                                                               "a17-a2", "a15-a1"}, 3);
+  bench::Harness harness("lookup_breadth_bench", argc, argv,
+                         {"a12-a2", "a13-a2", "a14-a2", "a15-a2", "a16-a2", "a17-a2", "a15-a1", "cascade-a12-a2",
+                          "cascade-a13-a2", "cascade-a14-a2", "cascade-a15-a2", "cascade-a16-a2", "cascade-a17-a2"},
+                         3);
   if (harness.stop()) return harness.status();
   const int repeats = harness.repeats();
   const double scale = harness.scale();
@@ -66,14 +70,19 @@ int main(int argc, char **argv) {
 
   initialize_vantle();
   NETWORK *net = compile_regex_string("[[a|b]:a]* ;");
-  if (net == nullptr) {
-    fprintf(stderr, "lookup_breadth_bench: the network cannot be made\n");
+  NETWORK *second = compile_regex_string("[a|b]* ;");
+  if (net == nullptr || second == nullptr) {
+    fprintf(stderr, "lookup_breadth_bench: the networks cannot be made\n");
     return 1;
   }
   LEXNETS = net_to_nv(net);
+  nv_push_back(LEXNETS, second);
+  NV *single = net_to_nv(net);
+  NV *cascade = net_to_nv(net);
+  nv_push_back(cascade, second);
   STRATEGIES = make_nvv();
   STRATEGIES->len = 1;
-  STRATEGIES->nvs[0] = net_to_nv(net);
+  STRATEGIES->nvs[0] = single;
   const char *flags_argv[] = {"lookup", "-flags", "Kv29"};
   set_lookup_flags(3, const_cast<char **>(flags_argv));
   LOOKUP_ALGORITHM = LOOKUP_BREADTH_FIRST;
@@ -89,17 +98,25 @@ int main(int argc, char **argv) {
   LOOKUP_alt_alg_result_fn = count_result;
   LOOKUP_OUTPUT_FILE = fopen("/dev/null", "w");
 
-  double previous = 0;
-  for (int n = 12; n <= top; n++) {
-    const double seconds = time_word(std::string(static_cast<size_t>(n), 'a'), LOOKUP_BREADTH_FIRST, repeats);
-    char name[32];
-    snprintf(name, sizeof name, "a%d-a2", n);
-    bench::line(name, "seconds=%.4f results=%ld growth=%.2f", seconds, results,
-                previous > 0 ? seconds / previous : 0.0);
-    previous = seconds;
-  }
+  auto breadth_first_cases = [&](const char *prefix) {
+    double previous = 0;
+    for (int n = 12; n <= top; n++) {
+      const double seconds = time_word(std::string(static_cast<size_t>(n), 'a'), LOOKUP_BREADTH_FIRST, repeats);
+      char name[48];
+      snprintf(name, sizeof name, "%sa%d-a2", prefix, n);
+      bench::line(name, "seconds=%.4f results=%ld growth=%.2f", seconds, results,
+                  previous > 0 ? seconds / previous : 0.0);
+      previous = seconds;
+    }
+  };
+  breadth_first_cases("");
   const double depth_first = time_word(std::string(15, 'a'), LOOKUP_DEPTH_FIRST, repeats);
   bench::line("a15-a1", "seconds=%.4f results=%ld growth=0.00", depth_first, results);
+  STRATEGIES->nvs[0] = cascade;
+  init_strats_contr();
+  breadth_first_cases("cascade-");
+  STRATEGIES->nvs[0] = single;
+  free_nv_only(cascade);
 
   fclose(LOOKUP_OUTPUT_FILE);
   LOOKUP_OUTPUT_FILE = nullptr;

@@ -113,3 +113,29 @@ aaaaaaaaaaaaaaa	bababababababbb
 32769
 2364384393 1048577
 --- stderr
+### Through a cascade the second network takes each output of the first as
+### it is written: [a|b]* after [[a|b]:a]* gives the same 2^15 lines as
+### the first alone, in the same order.
+$ @lookup_fixture@ ab.fst '[[a|b]:a]* ;' && @lookup_fixture@ id.fst '[a|b]* ;' && printf 'ab ab.fst\nid id.fst\n\nab id\n' > c.script && @lookup@ -q -f c.script -a 2 > out && head -n 3 out && wc -l < out && cksum < out
+--- stdin
+aaaaaaaaaaaaaaa
+--- stdout
+aaaaaaaaaaaaaaa	bababababababab
+aaaaaaaaaaaaaaa	bababababababaa
+aaaaaaaaaaaaaaa	bababababababbb
+32769
+2364384393 1048577
+--- stderr
+### Three networks: the first writes nothing for c (the others go on
+### unchanged), the second may write x without reading; repeated results
+### come out once, the last of them where it stands.
+$ @lookup_fixture@ n0.fst '[[a|b]:a | 0:c]* ;' && @lookup_fixture@ n1.fst '[[[a|b]:a | b] (x:0)]* ;' && @lookup_fixture@ n2.fst '[a|b|x]* ;' && printf 'n0 n0.fst\nn1 n1.fst\nn2 n2.fst\n\nn0 n1 n2\n' > m.script && @lookup@ -q -f m.script -a 2 > out && head -n 3 out && wc -l < out && cksum < out
+--- stdin
+cacaaccaac
+--- stdout
+cacaaccaac	abxabxa
+cacaaccaac	abxabxax
+cacaaccaac	abxaba
+1025
+3491675320 19969
+--- stderr

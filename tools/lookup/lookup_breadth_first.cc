@@ -190,28 +190,6 @@ void free_config_list(LK_CONFIG *list) {
   }
 }
 
-// Appends list to the end of *target.
-void append_list(LK_CONFIG **target, LK_CONFIG *list) {
-  LK_CONFIG **end = target;
-  while (*end != nullptr) end = &(*end)->next;
-  *end = list;
-}
-
-// Frees the configurations of the list made at the current position.
-LK_CONFIG *drop_made_now(LK_CONFIG *list) {
-  LK_CONFIG **link = &list;
-  while (*link != nullptr) {
-    LK_CONFIG *config = *link;
-    if (config->position == LK_POSITION) {
-      *link = config->next;
-      free_config(config);
-    } else {
-      link = &config->next;
-    }
-  }
-  return list;
-}
-
 // A chain that repeats the one a new cell g in front of O would make,
 // among configurations just made.
 LK_OUT_CELL *find_shared_out_chain(const LK_CONFIG *list, const LK_OUT_CELL *out, uint32_t g) {
@@ -402,6 +380,140 @@ void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t 
 }
 
 // ---------------------------------------------------------------------------
+// Links between networks.
+//
+// The configurations of network d that belong to one of network d-1 are
+// those whose link is its id A or id B. Each network's list A is grouped
+// by link when it is first asked for after it was set (set_list_a), so a
+// step finds the configurations of one feeder in time proportional to
+// their number, in list order. List B grows at both ends: its end is kept.
+
+struct LinkEntry {
+  LK_CONFIG *config;
+  uint32_t same_link;  // the next entry (in list order) of the same link, or kNoEntry
+};
+struct LinkSlot {
+  uint32_t link;
+  uint32_t first;  // its first entry; kNoEntry: the slot is empty
+};
+
+// One network's links: a plain record, its arrays from vantle_realloc,
+// kept from word to word.
+struct NetLinks {
+  bool indexed;            // the entries and slots are those of list A
+  LinkEntry *entries;      // list A in order
+  size_t entry_room;
+  LinkSlot *slots;         // open addressing by link, slot_count a power of two
+  size_t slot_count;
+  size_t slot_room;
+  LK_CONFIG **list_b_end;  // the last next field of list B while it is not empty
+};
+constinit vantle::PodArray<NetLinks> net_links("LOOKUP_LINKS");
+
+// Makes a record for each network of the current strategy, none indexed.
+void reset_net_links(void) {
+  const int32_t count = current != nullptr ? current->count : 0;
+  net_links.cover(static_cast<size_t>(count));
+  for (NetLinks &links : net_links) links.indexed = false;
+}
+
+void free_net_links(void) {
+  for (NetLinks &links : net_links) {
+    vantle_free(links.entries);
+    vantle_free(links.slots);
+  }
+  net_links.release();
+}
+
+// Every change of a list A goes through here.
+void set_list_a(int32_t d, LK_CONFIG *list) {
+  current->nets[d].list_a = list;
+  if (static_cast<size_t>(d) < net_links.size()) net_links[d].indexed = false;
+}
+
+// Network d's record (made when missing, as after free_alt_alg_memory).
+NetLinks &links_of(int32_t d) {
+  net_links.cover(static_cast<size_t>(d) + 1);
+  return net_links[d];
+}
+
+size_t link_slot(const NetLinks &links, uint32_t link) {
+  const size_t mask = links.slot_count - 1;
+  size_t at = static_cast<size_t>(vantle::hash_mix64(link)) & mask;
+  while (links.slots[at].first != kNoEntry && links.slots[at].link != link) at = (at + 1) & mask;
+  return at;
+}
+
+NetLinks &indexed_links(int32_t d) {
+  NetLinks &links = links_of(d);
+  if (links.indexed) return links;
+  size_t count = 0;
+  for (const LK_CONFIG *config = current->nets[d].list_a; config != nullptr; config = config->next) count++;
+  if (count >= kNoEntry) lookup_fatal("*** Too many configurations in one network ***\n");
+  if (count > links.entry_room) {
+    links.entries = static_cast<LinkEntry *>(vantle_realloc(links.entries, count * sizeof(LinkEntry), "LOOKUP_LINKS"));
+    links.entry_room = count;
+  }
+  size_t slot_count = 16;
+  while (slot_count < 2 * count) slot_count *= 2;
+  if (slot_count > links.slot_room) {
+    links.slots = static_cast<LinkSlot *>(vantle_realloc(links.slots, slot_count * sizeof(LinkSlot), "LOOKUP_LINKS"));
+    links.slot_room = slot_count;
+  }
+  links.slot_count = slot_count;
+  for (size_t i = 0; i < slot_count; i++) links.slots[i] = {0, kNoEntry};
+  size_t n = 0;
+  for (LK_CONFIG *config = current->nets[d].list_a; config != nullptr; config = config->next)
+    links.entries[n++] = {config, kNoEntry};
+  // From the end, so that each link's entries are chained in list order.
+  for (size_t i = count; i-- > 0;) {
+    const uint32_t link = links.entries[i].config->link;
+    LinkSlot &slot = links.slots[link_slot(links, link)];
+    links.entries[i].same_link = slot.first;
+    slot = {link, static_cast<uint32_t>(i)};
+  }
+  links.indexed = true;
+  return links;
+}
+
+// Calls visit(config) for the configurations of network d's list A linked
+// to the feeder (linked_to), in list order.
+template <typename F>
+void for_each_linked(int32_t d, const LK_CONFIG *feeder, F visit) {
+  const NetLinks &links = indexed_links(d);
+  uint32_t a = links.slots[link_slot(links, feeder->id_a)].first;
+  uint32_t b = feeder->id_b != feeder->id_a ? links.slots[link_slot(links, feeder->id_b)].first : kNoEntry;
+  while (a != kNoEntry || b != kNoEntry) {
+    uint32_t e = a;
+    if (b != kNoEntry && (a == kNoEntry || b < a)) {
+      e = b;
+      b = links.entries[b].same_link;
+    } else {
+      a = links.entries[a].same_link;
+    }
+    visit(links.entries[e].config);
+  }
+}
+
+// Puts list (new configurations) at the end of network d's list B.
+void append_list_b(int32_t d, LK_CONFIG *list) {
+  STRAT_NET_CONTROL &control = current->nets[d];
+  NetLinks &links = links_of(d);
+  LK_CONFIG **end = control.list_b == nullptr ? &control.list_b : links.list_b_end;
+  *end = list;
+  while (*end != nullptr) end = &(*end)->next;
+  links.list_b_end = end;
+}
+
+// Puts the configuration in front of network d's list B.
+void prepend_list_b(int32_t d, LK_CONFIG *config) {
+  STRAT_NET_CONTROL &control = current->nets[d];
+  if (control.list_b == nullptr) links_of(d).list_b_end = &config->next;
+  config->next = control.list_b;
+  control.list_b = config;
+}
+
+// ---------------------------------------------------------------------------
 // The step.
 
 LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading);
@@ -501,12 +613,11 @@ LK_CONFIG *copy_config_links(int32_t d, const LK_CONFIG *feeder, bool reading) {
     return made;
   };
   LK_CONFIG *made = nullptr;
-  for (const LK_CONFIG *config = current->nets[d].list_a; config != nullptr; config = config->next) {
-    if (!linked_to(config, feeder)) continue;
+  for_each_linked(d, feeder, [&](const LK_CONFIG *config) {
     LK_CONFIG *copied = copy(config, feeder, d);
     copied->next = made;
     made = copied;
-  }
+  });
   if (!reading) return made;
   // Level by level: the copies of one level own those of the next.
   const LK_CONFIG *owners = made;
@@ -515,12 +626,7 @@ LK_CONFIG *copy_config_links(int32_t d, const LK_CONFIG *feeder, bool reading) {
     STRAT_NET_CONTROL &control = current->nets[level];
     LK_CONFIG *old_b = control.list_b;
     for (const LK_CONFIG *owner = owners; owner != owners_end; owner = owner->next)
-      for (const LK_CONFIG *config = control.list_a; config != nullptr; config = config->next) {
-        if (!linked_to(config, owner)) continue;
-        LK_CONFIG *copied = copy(config, owner, level);
-        copied->next = control.list_b;
-        control.list_b = copied;
-      }
+      for_each_linked(level, owner, [&](const LK_CONFIG *config) { prepend_list_b(level, copy(config, owner, level)); });
     owners = control.list_b;
     owners_end = old_b;
   }
@@ -557,8 +663,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     LK_CONFIG *made = nullptr;
     const size_t path_base = path.size();
     intptr_t stamp = 0;
-    for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
-      if (d >= 1 && !linked_to(config, feeder)) continue;
+    auto visit = [&](LK_CONFIG *config) {
       enter_path(control, config, path_base, &stamp);
       for_each_reader(control, config->state, x, x_known, [&](const LK_ARC &arc) {
         const uint32_t label = arc.label, h = arc.input;
@@ -595,21 +700,40 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
             made = moved->next;
             free_config(moved);
           } else {
-            append_list(&current->nets[d + 1].list_b, fed);
+            append_list_b(d + 1, fed);
           }
         }
         return !control.input_sequentialized;
       });
       close_config(d, config, stamp, false);
+    };
+    if (d >= 1 && first_pass) {
+      // List A: the configurations linked to the feeder, each followed by
+      // those its closure inserts after it.
+      for_each_linked(d, feeder, [&](LK_CONFIG *linked) {
+        const LK_CONFIG *after = linked->next;
+        for (LK_CONFIG *config = linked; config != after; config = config->next) visit(config);
+      });
+    } else {
+      for (LK_CONFIG *config = list; config != nullptr; config = config->next)
+        if (d == 0 || linked_to(config, feeder)) visit(config);
     }
     unwind_path(path_base);
     // The configurations of the old list made now are done with (for
-    // network 0 the whole old list).
+    // network 0 the whole old list; in list A those the closures inserted).
     if (d == 0) {
       free_config_list(list);
-      control.list_a = nullptr;
+      set_list_a(0, nullptr);
     } else if (first_pass) {
-      control.list_a = drop_made_now(control.list_a);
+      for_each_linked(d, feeder, [](LK_CONFIG *linked) {
+        LK_CONFIG *config = linked->next;
+        while (config != nullptr && config->position == LK_POSITION) {
+          LK_CONFIG *next = config->next;
+          free_config(config);
+          config = next;
+        }
+        linked->next = config;
+      });
     } else {
       free_config_list(list);
     }
@@ -620,7 +744,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
       for (int32_t j = 1; j <= last; j++) {
         STRAT_NET_CONTROL &next = current->nets[j];
         free_config_list(next.list_a);
-        next.list_a = next.list_b;
+        set_list_a(j, next.list_b);
         next.list_b = nullptr;
       }
     }
@@ -668,21 +792,22 @@ bool alt_alg_finish_net_level(int32_t a) {
   list = keep_final(control, list, &dead);
   free_config_list(dead);
   if (a == last) {
-    control.list_a = remove_duplicate_configs(list, true);
+    set_list_a(a, remove_duplicate_configs(list, true));
     return control.list_a != nullptr;
   }
   // Every final configuration hands its last output to the next network
   // (one without output carries the next network's configurations over).
   LK_CONFIG *fed_all = nullptr;
+  LK_CONFIG **fed_end = &fed_all;
   for (LK_CONFIG *config = list; config != nullptr; config = config->next) {
-    LK_CONFIG *fed = alt_alg_apply_net(a + 1, config, false);
-    if (fed != nullptr) append_list(&fed_all, fed);
+    *fed_end = alt_alg_apply_net(a + 1, config, false);
+    while (*fed_end != nullptr) fed_end = &(*fed_end)->next;
   }
   free_config_list(list);
-  control.list_a = nullptr;
+  set_list_a(a, nullptr);
   STRAT_NET_CONTROL &next = current->nets[a + 1];
   free_config_list(next.list_a);
-  next.list_a = fed_all;
+  set_list_a(a + 1, fed_all);
   return fed_all != nullptr;
 }
 
@@ -951,6 +1076,7 @@ void free_alt_alg_memory(void) {
   dedup_configs.release();
   dedup_entries.release();
   dedup_removed.release();
+  free_net_links();
 }
 
 void init_strats_contr_memory(int32_t count) {
@@ -997,19 +1123,20 @@ void reset_strat_control(int32_t index, NV *strategy) {
   current = index < STR_NO ? &STRATS_CONTROL[index] : nullptr;
   LK_POSITION = 0;
   LK_NEXT_ID = 1;
+  reset_net_links();
   if (current == nullptr) return;
   for (int32_t i = 0; i < current->count; i++) {
     STRAT_NET_CONTROL &net = current->nets[i];
     if (net.rows == nullptr) make_transition_table(net);
     net.list_b = nullptr;
-    net.list_a = nullptr;
+    set_list_a(i, nullptr);
     if (net.state_count == 0) continue;
     LK_CONFIG *config = new_config(0, nullptr, nullptr);
     config->id_b = LK_NEXT_ID++;
     const LK_CONFIG *prev = i > 0 ? current->nets[i - 1].list_a : nullptr;
     config->link = prev != nullptr ? prev->id_b : 0;
     if (net.lower_flags) config->reg = take_register(nullptr);
-    net.list_a = config;
+    set_list_a(i, config);
   }
 }
 
@@ -1022,16 +1149,16 @@ int apply_input_seq_to_nv_oskrin(NV *strategy) {
   LK_CONFIG *list = alt_alg_apply_net(0, nullptr, true);
   if (list == nullptr) return 0;
   const int32_t last = current->count - 1;
-  current->nets[0].list_a = list;
+  set_list_a(0, list);
   if (last == 0) {
     list = alt_alg_finish_single_net(list);
-    current->nets[0].list_a = nullptr;
+    set_list_a(0, nullptr);
     if (list == nullptr) return 0;
   } else {
     for (int32_t a = 0; a <= last; a++)
       if (!alt_alg_finish_net_level(a)) return 0;
     list = current->nets[last].list_a;
-    current->nets[last].list_a = nullptr;
+    set_list_a(last, nullptr);
   }
   write_alt_alg_results(list);
   return 1;
@@ -1060,6 +1187,8 @@ void lookup_input_and_write_result_oskrin(void) {
   reset_heap(LK_CONFIG_HEAP);
   reset_heap(LK_OUT_CELL_HEAP);
   registers_used = 0;
-  for (int32_t i = 0; current != nullptr && i < current->count; i++)
-    current->nets[i].list_a = current->nets[i].list_b = nullptr;
+  for (int32_t i = 0; current != nullptr && i < current->count; i++) {
+    set_list_a(i, nullptr);
+    current->nets[i].list_b = nullptr;
+  }
 }
