@@ -115,43 +115,21 @@ TEST_F(ProbinwDifferentialTest, EveryEntryGivesTheResultsOfApplyUp) {
   const int cases = lookup_cases::CaseCount(200);
   int failures = 0;
   for (int c = 0; c < cases && failures < 20; c++) {
-    const std::string expression = lookup_cases::RandomExpression(random, 2 + static_cast<int>(random() % 6), c % 2);
-    NETWORK *net = compile_regex_string((expression + " ;").c_str());
-    if (net == nullptr) {
-      ADD_FAILURE() << "does not compile: " << expression;
+    lookup_cases::DrawnCase drawn;
+    if (!lookup_cases::DrawCase(random, c, compile_regex_string, &drawn)) {
+      ADD_FAILURE() << "does not compile: " << drawn.expression;
       continue;
-    }
-    std::vector<std::string> words;
-    std::map<std::string, Results> expected;
-    {
-      lookup_cases::ApplyUp apply(net);
-      for (const std::string &word : lookup_cases::Words(random)) {
-        int32_t paths = 0;
-        Results results = apply(word, &paths);
-        if (paths > lookup_cases::kMostPaths) continue;
-        words.push_back(word);
-        expected[word] = std::move(results);
-      }
     }
     for (const Variant &variant : variants) {
       bool ended = false;
-      const std::string output = Run(copy_fsm(net), variant, words, &ended);
-      SCOPED_TRACE("regex " + expression + " ; " + variant.name);
-      if (ended) {
-        ADD_FAILURE() << "the run ended";
-        failures++;
-        continue;
-      }
-      std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
-      for (const std::string &word : words) {
-        if (got[word] == expected[word]) continue;
-        ADD_FAILURE() << "word '" << word << "': apply up " << lookup_cases::Show(expected[word]) << ", probinw "
-                      << lookup_cases::Show(got[word]);
-        failures++;
-        break;
-      }
+      const std::string output = Run(copy_fsm(drawn.net), variant, drawn.words, &ended);
+      SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
+      const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "probinw");
+      if (difference.empty()) continue;
+      ADD_FAILURE() << difference;
+      failures++;
     }
-    free_network(net);
+    free_network(drawn.net);
   }
 }
 

@@ -88,62 +88,37 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   const int cases = lookup_cases::CaseCount(300);
   int failures = 0;
   for (int c = 0; c < cases && failures < 20; c++) {
-    const std::string expression = lookup_cases::RandomExpression(random, 2 + static_cast<int>(random() % 6), c % 2);
-    NETWORK *net = compile_regex_string((expression + " ;").c_str());
-    if (net == nullptr) {
-      ADD_FAILURE() << "does not compile: " << expression;
+    lookup_cases::DrawnCase drawn;
+    if (!lookup_cases::DrawCase(random, c, compile_regex_string, &drawn)) {
+      ADD_FAILURE() << "does not compile: " << drawn.expression;
       continue;
     }
-    std::vector<std::string> words;
     std::string input;
-    std::map<std::string, Results> expected;
-    std::map<std::string, int32_t> path_counts;
-    {
-      lookup_cases::ApplyUp apply(net);
-      for (const std::string &word : lookup_cases::Words(random)) {
-        int32_t paths = 0;
-        Results results = apply(word, &paths);
-        if (paths > lookup_cases::kMostPaths) continue;
-        words.push_back(word);
-        input += word + "\n";
-        expected[word] = std::move(results);
-        path_counts[word] = paths;
-      }
-    }
+    for (const std::string &word : drawn.words) input += word + "\n";
     for (const Variant &variant : variants) {
       bool ended = false;
-      const std::string output = Run(copy_fsm(net), variant, input, &ended);
-      SCOPED_TRACE("regex " + expression + " ; " + variant.name);
-      if (ended) {
-        ADD_FAILURE() << "the run ended";
-        failures++;
-        continue;
-      }
-      std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
-      for (const std::string &word : words) {
-        if (got[word] == expected[word]) continue;
-        ADD_FAILURE() << "word '" << word << "': apply up " << lookup_cases::Show(expected[word]) << ", lookup "
-                      << lookup_cases::Show(got[word]);
-        failures++;
-        break;
-      }
+      const std::string output = Run(copy_fsm(drawn.net), variant, input, &ended);
+      SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
+      const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "lookup");
+      if (difference.empty()) continue;
+      ADD_FAILURE() << difference;
+      failures++;
     }
     // Word-to-number numbers the paths of an acyclic network: as many
     // numbers as apply finds paths, where symbols are matched as they are
     // (no OTHER, no flags, no 0 read as EPSILON).
-    if (expression.find_first_of("?*@") == std::string::npos) {
+    if (drawn.expression.find_first_of("?*@") == std::string::npos) {
       bool ended = false;
-      const std::string output =
-          Run(copy_fsm(net), {"-a 3", LOOKUP_WORD_TO_NUMBER, ""}, input, &ended);
-      SCOPED_TRACE("regex " + expression + " ; -a 3");
+      const std::string output = Run(copy_fsm(drawn.net), {"-a 3", LOOKUP_WORD_TO_NUMBER, ""}, input, &ended);
+      SCOPED_TRACE("regex " + drawn.expression + " ; -a 3");
       EXPECT_FALSE(ended);
       std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
-      for (const std::string &word : words) {
+      for (const std::string &word : drawn.words) {
         if (word.find('0') != std::string::npos) continue;
-        EXPECT_EQ(got[word].size(), static_cast<size_t>(path_counts[word])) << "word '" << word << "'";
+        EXPECT_EQ(got[word].size(), static_cast<size_t>(drawn.paths.at(word))) << "word '" << word << "'";
       }
     }
-    free_network(net);
+    free_network(drawn.net);
   }
 }
 

@@ -172,6 +172,49 @@ inline std::string Show(const Results &results) {
   return text.append("}");
 }
 
+// One drawn case: its expression, its network and the words it is tried
+// on with apply up's results and path counts (a word with more than
+// kMostPaths paths is left out).
+struct DrawnCase {
+  std::string expression;
+  NETWORK *net = nullptr;  // the caller frees it (free_network)
+  std::vector<std::string> words;
+  std::map<std::string, Results> expected;
+  std::map<std::string, int32_t> paths;
+};
+
+// Draws the case number `number` (flags in every other case); `compile`
+// is the library's regular-expression compiler (a null network when the
+// text does not compile). False when the expression does not compile.
+inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const char *), DrawnCase *drawn) {
+  drawn->expression = RandomExpression(random, 2 + static_cast<int>(random() % 6), number % 2);
+  drawn->net = compile((drawn->expression + " ;").c_str());
+  if (drawn->net == nullptr) return false;
+  ApplyUp apply(drawn->net);
+  for (const std::string &word : Words(random)) {
+    int32_t paths = 0;
+    Results results = apply(word, &paths);
+    if (paths > kMostPaths) continue;
+    drawn->words.push_back(word);
+    drawn->expected[word] = std::move(results);
+    drawn->paths[word] = paths;
+  }
+  return true;
+}
+
+// The first word whose results in a run's output differ from apply up's,
+// described for a failure message naming the run `who`; empty when all
+// agree.
+inline std::string FirstDifference(const DrawnCase &drawn, const std::string &output, const char *who) {
+  std::map<std::string, Results> got = ParseOutput(output);
+  for (const std::string &word : drawn.words) {
+    const Results &expected = drawn.expected.at(word);
+    if (got[word] == expected) continue;
+    return "word '" + word + "': apply up " + Show(expected) + ", " + who + " " + Show(got[word]);
+  }
+  return std::string();
+}
+
 }  // namespace lookup_cases
 
 #endif  // VANTLE_TESTS_TOOLS_LOOKUP_RANDOM_CASES_H
