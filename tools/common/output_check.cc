@@ -8,22 +8,18 @@ namespace {
 char message_buffer[512];
 }  // namespace
 
-bool output_written_cleanly(FILE *stream) {
-  if (stream == nullptr) return true;
-  errno = 0;
-  if (fflush(stream) != 0) return false;
-  if (ferror(stream)) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  return true;
-}
-
 int output_failure(FILE *stream) {
   if (stream == nullptr) return 0;
   errno = 0;
   if (fflush(stream) != 0) return errno != 0 ? errno : -1;
   return ferror(stream) ? -1 : 0;
+}
+
+bool output_written_cleanly(FILE *stream) {
+  const int failure = output_failure(stream);
+  if (failure == 0) return true;
+  errno = failure > 0 ? failure : EIO;
+  return false;
 }
 
 bool close_output_checked(FILE *stream, bool is_pipe) {
@@ -40,7 +36,7 @@ bool close_output_checked(FILE *stream, bool is_pipe) {
 }
 
 const char *write_error_message(const char *name, int error_number) {
-  if (error_number != 0)
+  if (error_number > 0)
     snprintf(message_buffer, sizeof message_buffer, "Write error on '%s': %s.", name, strerror(error_number));
   else
     snprintf(message_buffer, sizeof message_buffer, "Write error on '%s'.", name);

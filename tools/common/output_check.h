@@ -29,7 +29,8 @@ int output_failure(FILE *stream);
 bool close_output_checked(FILE *stream, bool is_pipe);
 
 // The message for a failed output named `name` ("standard output", a file
-// name), with the cause from `error_number` when it is nonzero:
+// name), with the cause from `error_number` when it is positive (0 or -1,
+// as output_failure gives it: the cause is not known):
 // "Write error on 'NAME': No space left on device." Static buffer.
 const char *write_error_message(const char *name, int error_number);
 

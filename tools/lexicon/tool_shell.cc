@@ -483,13 +483,13 @@ int shell_close_output(FILE *stream, const char *name) {
   // Flushed cleanly: a failed close is the close's.
   if (!standard && !close_output_checked(stream, false) && failure == 0) failure = errno != 0 ? errno : -1;
   if (failure == 0) return 1;
-  shell_output_lost(name, failure > 0 ? failure : 0, stream == stdout);
+  shell_output_lost(name, failure, stream == stdout);
   return 0;
 }
 
 int shell_exit_status(int status) {
   const int failure = output_failure(stdout);
-  if (failure != 0) shell_output_lost(nullptr, failure > 0 ? failure : 0, 1);
+  if (failure != 0) shell_output_lost(nullptr, failure, 1);
   return output_lost ? 1 : status;
 }
 

@@ -130,7 +130,7 @@ void set_history_file_name(const char *name);
 // once), the error flag is raised whatever quit-on-fail says (a script
 // stops) and the program ends with status 1 (shell_exit_status).
 // Reports a lost output: name (the file's name; standard_output set: it
-// was standard output) and the errno of the failure (0 when unknown).
+// was standard output) and the errno of the failure (0 or -1 when unknown).
 void shell_output_lost(const char *name, int error_number, int standard_output);
 // Flushes a stream that a command wrote, tests it and closes it unless it
 // is a standard stream: 1 when everything written reached it, else 0

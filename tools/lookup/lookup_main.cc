@@ -313,7 +313,7 @@ int lookup_main(int argc, char **argv) {
   const int failure = output_failure(LOOKUP_OUTPUT_FILE);
   const bool written = failure == 0;
   if (!written) {
-    fprintf(stderr, "*** %s\n", write_error_message("standard output", failure > 0 ? failure : 0));
+    fprintf(stderr, "*** %s\n", write_error_message("standard output", failure));
     fflush(stderr);
   }
   LOOKUP_SECONDS = static_cast<int64_t>(time(nullptr) - start);

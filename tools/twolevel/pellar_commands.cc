@@ -169,7 +169,7 @@ int save_rules_file(int tabular) {
     fflush(stdout);
     result = tabular ? save_tabular_rules(standard == 2 ? nullptr : name) : save_binary_rules(name);
     if (tabular && result != 0 && tabular_write_error() != 0)
-      shell_output_lost(name, tabular_write_error() > 0 ? tabular_write_error() : 0, standard == 2);
+      shell_output_lost(name, tabular_write_error(), standard == 2);
   }
   vantle_free(name);
   return result;
