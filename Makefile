@@ -6,12 +6,17 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all tools build build-asan run test test-release test-asan bench clean
+.PHONY: all tools test-tools build build-asan run test test-release test-asan bench clean
 
 all: build
 
 tools:
 	@bash scripts/install-build-tools.sh
+
+# The build tools and, when they can be installed, what some tests need
+# (Unicode data, Graphviz, pkg-config, groff, a word list).
+test-tools:
+	@bash scripts/install-build-tools.sh --test
 
 $(BUILD)/build.ninja: | tools
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
@@ -35,10 +40,10 @@ run: build
 	  echo "The interactive tool kelvo is not built yet; the core library and its tests are."; \
 	fi
 
-test-release: build
+test-release: test-tools build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: build-asan
+test-asan: test-tools build-asan
 	cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

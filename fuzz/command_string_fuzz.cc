@@ -79,12 +79,7 @@ bool Skipped(const std::string &text) {
 
 // The working directory for every run, made empty again after each.
 const std::string &WorkDirectory() {
-  static std::string directory = [] {
-    char pattern[] = "/tmp/kelvo_fuzz_XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (made == nullptr) abort();
-    return std::string(made);
-  }();
+  static std::string directory = fuzz::ScratchDirectory("kelvo_fuzz");
   return directory;
 }
 

@@ -53,8 +53,7 @@ void EnterDirectory() {
   static bool entered = false;
   if (entered) return;
   entered = true;
-  char pattern[] = "/tmp/file_operators_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  if (chdir(fuzz::ScratchDirectory("file_operators_fuzz").c_str()) != 0) abort();
   if (mkdir("d", 0700) != 0) abort();
   if (freopen("/dev/null", "r", stdin) == nullptr) abort();
   if (freopen("/dev/null", "w", stdout) == nullptr) abort();

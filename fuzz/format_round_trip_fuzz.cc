@@ -60,8 +60,7 @@ void EnterDirectory() {
   static bool entered = false;
   if (entered) return;
   entered = true;
-  char pattern[] = "/tmp/format_round_trip_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  if (chdir(fuzz::ScratchDirectory("format_round_trip_fuzz").c_str()) != 0) abort();
   if (freopen("/dev/null", "r", stdin) == nullptr) abort();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -178,6 +179,22 @@ inline bool SkippedExpression(const std::string &text) {
     if (digits >= 3) return true;
   }
   return false;
+}
+
+// A fresh directory TMPDIR/PREFIX_XXXXXX (/tmp without TMPDIR), removed
+// with everything in it when the process ends normally.
+inline std::string ScratchDirectory(const char *prefix) {
+  static std::vector<std::string> made;
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/" + prefix + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) abort();
+  if (made.empty())
+    atexit([] {
+      std::error_code ignored;
+      for (const std::string &path : made) std::filesystem::remove_all(path, ignored);
+    });
+  made.push_back(pattern);
+  return pattern;
 }
 
 }  // namespace fuzz

@@ -52,8 +52,7 @@ void EnterDirectory() {
   static bool entered = false;
   if (entered) return;
   entered = true;
-  char pattern[] = "/tmp/regex_parser_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  if (chdir(fuzz::ScratchDirectory("regex_parser_fuzz").c_str()) != 0) abort();
   WriteFile("e", "a b;\nF(c) | D;\nEND;\n");
   WriteFile("w", "ab\ncd\n");
   if (freopen("/dev/null", "r", stdin) == nullptr) abort();

@@ -5,7 +5,8 @@
 //
 // A case file holds one or more cases. Each case starts with a line
 // "$ COMMAND" (run by /bin/sh in a fresh temporary directory that is also
-// HOME and TMPDIR; "@NAME@" is replaced by the path given with --bin NAME=),
+// HOME and TMPDIR; "@NAME@" is replaced by the path given with --bin NAME=,
+// made absolute when it is a relative path),
 // followed by optional sections, each a header line and the lines up to the
 // next header:
 //   --- stdin        the standard input (default: empty)
@@ -150,6 +151,10 @@ bool run_case(const std::string &file, const Case &c, const std::map<std::string
   std::ofstream(dir / ".stdin", std::ios::binary) << c.stdin_text;
   std::string command = substitute(c.command, bins);
 
+  // What this process has buffered must not be written a second time by
+  // the child when its standard output is a pipe or a file.
+  std::cout.flush();
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -199,7 +204,11 @@ int main(int argc, char **argv) {
         std::cerr << "transcript_runner: --bin wants NAME=PATH\n";
         return 2;
       }
-      bins[spec.substr(0, eq)] = spec.substr(eq + 1);
+      // A path is made absolute here: the commands run in a temporary
+      // directory. A bare name is left to the shell's search.
+      std::string path = spec.substr(eq + 1);
+      if (path.find('/') != std::string::npos) path = std::filesystem::absolute(path).string();
+      bins[spec.substr(0, eq)] = path;
     } else {
       files.push_back(arg);
     }
