@@ -36,3 +36,38 @@ if(NOT exported STREQUAL listed)
 endif()
 list(LENGTH exported count)
 message(STATUS "${count} names exported, as listed")
+
+# With HEADERS (the installed headers, separated by "|"): every exported
+# name is declared as exported (VANTLE_API) in one of them, or as external
+# data in one of C_HEADERS, so that the library exports its public
+# interface and nothing else.
+if(DEFINED HEADERS)
+  string(REPLACE "|" ";" HEADERS "${HEADERS}")
+  string(REPLACE "|" ";" C_HEADERS "${C_HEADERS}")
+  set(declared)
+  foreach(header ${HEADERS} ${C_HEADERS})
+    file(READ ${header} text)
+    string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+    list(FIND C_HEADERS ${header} c_header)
+    if(c_header GREATER -1)
+      string(REGEX MATCHALL "extern [^;(]*[ *][A-Za-z_][A-Za-z0-9_]* *;" found "${text}")
+    else()
+      # The declaration up to its name: the first "(", "[", ";" or "=",
+      # or the "(*" of a function pointer.
+      string(REGEX MATCHALL "VANTLE_API[^;({=[]*(\\(\\*)?[A-Za-z_][A-Za-z0-9_]*" found "${text}")
+    endif()
+    foreach(declaration ${found})
+      string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*[ ;]*$" name "${declaration}")
+      string(REGEX REPLACE "[ ;]" "" name "${name}")
+      list(APPEND declared ${name})
+    endforeach()
+  endforeach()
+  set(undeclared ${exported})
+  if(declared)
+    list(REMOVE_ITEM undeclared ${declared})
+  endif()
+  if(undeclared)
+    message(FATAL_ERROR "exported but declared in no installed header: ${undeclared}")
+  endif()
+  message(STATUS "every exported name is declared in an installed header")
+endif()

@@ -1,7 +1,8 @@
 /* probinw: the lookup engine as a shared library (C interface).
  *
- * The application calls vantlew's initialize_vantle first: the library has
- * no start-up of its own, nothing runs when it is loaded and every exported
+ * The application calls vantlew's initialize_vantle first (declared below,
+ * with the release at the end; link with -lprobinw -lvantlew, which
+ * `pkg-config --libs probinw` gives): the library has no start-up of its own, nothing runs when it is loaded and every exported
  * global below is zero then (LK_OUT_CHAIN_DEPTH 0: breadth-first output
  * chains are not shared). All state is process-wide; use one thread.
  *
@@ -216,6 +217,15 @@ extern const uint32_t ALTCHAIN_SYMBOL;
 extern uint32_t *LOWER_MATCH;
 extern uint32_t *UPPER_MATCH;
 #endif
+
+/* vantlew's start-up and release. initialize_vantle comes before every
+ * other call and returns the library's context; after the free functions
+ * below, free_library_memory frees everything vantlew made and
+ * free_global_context (that context) its context. */
+struct FSM_CONTEXT;
+struct FSM_CONTEXT *initialize_vantle(void);
+void free_library_memory(void);
+void free_global_context(struct FSM_CONTEXT *context);
 
 /* Functions. */
 void set_lookup_flags(int argc, char **argv);

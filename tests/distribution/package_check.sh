@@ -1,0 +1,51 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and uses it as an application
+# developer would, from the prefix alone: only public headers are there and
+# each compiles with the flag vantlew.pc gives; the C program of examples/
+# is built against probinw with pkg-config, a C++ program against vantlew
+# with find_package(vantle); both look up words in a network that the
+# installed kelvo saved, and write what the installed lookup writes.
+#
+#   package_check.sh CMAKE CC CXX BUILD_DIR SOURCE_DIR [COMPILER-FLAGS]
+# Status 77 (skipped) without pkg-config.
+set -eu
+cmake=$1 cc=$2 cxx=$3 build=$4 source=$5 flags=${6:-}
+command -v pkg-config >/dev/null 2>&1 || { echo "pkg-config is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "$1"; exit 1; }
+
+leaked=$(find "$prefix/include" -path '*/internal/*' -o -name '*_internal.h' -o -path '*/platform/*')
+[ -z "$leaked" ] || fail "internal headers installed: $leaked"
+PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name vantlew.pc)")
+export PKG_CONFIG_PATH
+libdir=$(pkg-config --variable=libdir vantlew)
+
+# Every public header, all in one unit, from the package's flag.
+(cd "$prefix/include/vantle" && find . -name '*.h' | sort | sed 's|^\./\(.*\)|#include "\1"|') > headers.cc
+echo 'int main() { return 0; }' >> headers.cc
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 $flags -fsyntax-only $(pkg-config --cflags vantlew) headers.cc || fail "the public headers do not compile"
+
+cat > net.script <<'SCRIPT'
+regex {cat}:{chat} | {dog}:{chien} | {dogs}:{chiens} | {dog}:{chiens} ;
+save stack net.fst
+SCRIPT
+"$prefix/bin/kelvo" -q -f net.script >/dev/null
+printf 'chien\nchiens\nchat\nchats\noiseau\n' > words
+"$prefix/bin/lookup" net.fst < words > expected 2>/dev/null
+
+# shellcheck disable=SC2046
+"$cc" $flags -Wall -Wextra -Werror "$source/examples/analyse.c" $(pkg-config --cflags --libs probinw) -o analyse ||
+  fail "the C client does not build with pkg-config"
+LD_LIBRARY_PATH=$libdir ./analyse net.fst < words > c.out
+diff expected c.out || fail "the C client of probinw differs from lookup"
+
+"$cmake" -S "$source/tests/distribution/cxx_client" -B cxx -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" >/dev/null || fail "find_package(vantle) fails"
+"$cmake" --build cxx >/dev/null || fail "the C++ client does not build"
+LD_LIBRARY_PATH=$libdir ./cxx/apply_words net.fst < words > cxx.out
+diff expected cxx.out || fail "the C++ client of vantlew differs from lookup"
