@@ -71,3 +71,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantleConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vantleConfig.cmake ${PROJECT_BINARY_DIR}/vantleConfigVersion.cmake
         DESTINATION ${VANTLE_CMAKE_DIR})
+
+# Manual pages: the programs (section 1) and probinw (section 3).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 FILES_MATCHING PATTERN "*.1")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 FILES_MATCHING PATTERN "*.3")

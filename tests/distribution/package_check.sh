@@ -18,6 +18,9 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "$1"; exit 1; }
 
+for page in man1/kelvo.1 man1/dovric.1 man1/pellar.1 man1/lookup.1 man1/tokenize.1 man3/probinw.3; do
+  [ -f "$prefix/share/man/$page" ] || fail "not installed: share/man/$page"
+done
 leaked=$(find "$prefix/include" -path '*/internal/*' -o -name '*_internal.h' -o -path '*/platform/*')
 [ -z "$leaked" ] || fail "internal headers installed: $leaked"
 PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name vantlew.pc)")
