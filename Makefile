@@ -33,12 +33,12 @@ build: tools $(BUILD)/build.ninja
 build-asan: tools $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# kelvo starts in a temporary directory of its own, so that the files of a
+# session stay out of the checkout.
 run: build
-	@if [ -x $(BUILD)/tools/interactive/kelvo ]; then \
-	  $(BUILD)/tools/interactive/kelvo; \
-	else \
-	  echo "The interactive tool kelvo is not built yet; the core library and its tests are."; \
-	fi
+	@dir=$$(mktemp -d "$${TMPDIR:-/tmp}/kelvo.XXXXXX") && \
+	  echo "kelvo runs in $$dir (files saved in the session go there)." && \
+	  cd "$$dir" && $(abspath $(BUILD))/tools/interactive/kelvo
 
 test-release: test-tools build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
