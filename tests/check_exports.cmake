@@ -50,7 +50,15 @@ if(DEFINED HEADERS)
     string(REGEX REPLACE "//[^\n]*" "" text "${text}")
     list(FIND C_HEADERS ${header} c_header)
     if(c_header GREATER -1)
+      # Data declared extern, and functions declared at the start of a line.
       string(REGEX MATCHALL "extern [^;(]*[ *][A-Za-z_][A-Za-z0-9_]* *;" found "${text}")
+      string(REGEX MATCHALL "\n[A-Za-z_][^;(\n]*[ *][A-Za-z_][A-Za-z0-9_]*[(]" functions "${text}")
+      string(REGEX MATCHALL "extern [^;(]*[(][*][A-Za-z_][A-Za-z0-9_]*" pointers "${text}")
+      list(APPEND found ${pointers})
+      foreach(function ${functions})
+        string(REGEX REPLACE "[(]$" "" function "${function}")
+        list(APPEND found "${function}")
+      endforeach()
     else()
       # The declaration up to its name: the first "(", "[", ";" or "=",
       # or the "(*" of a function pointer.
