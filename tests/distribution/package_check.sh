@@ -2,9 +2,10 @@
 # Installs the build into a temporary prefix and uses it as an application
 # developer would, from the prefix alone: only public headers are there and
 # each compiles with the flag vantlew.pc gives; the C program of examples/
-# is built against probinw with pkg-config, a C++ program against vantlew
-# with find_package(vantle); both look up words in a network that the
-# installed kelvo saved, and write what the installed lookup writes.
+# is built against probinw with pkg-config, then again, with a C++ program
+# against vantlew, through find_package(vantle). All three look up words
+# in a network that the installed kelvo saved and must write what the
+# installed lookup writes.
 #
 #   package_check.sh CMAKE CC CXX BUILD_DIR SOURCE_DIR [COMPILER-FLAGS]
 # Status 77 (skipped) without pkg-config.
@@ -47,8 +48,11 @@ printf 'chien\nchiens\nchat\nchats\noiseau\n' > words
 LD_LIBRARY_PATH=$libdir ./analyse net.fst < words > c.out
 diff expected c.out || fail "the C client of probinw differs from lookup"
 
-"$cmake" -S "$source/tests/distribution/cxx_client" -B cxx -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" >/dev/null || fail "find_package(vantle) fails"
-"$cmake" --build cxx >/dev/null || fail "the C++ client does not build"
+"$cmake" -S "$source/tests/distribution/clients" -B cxx -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags" \
+  -DANALYSE_SOURCE="$source/examples/analyse.c" >/dev/null || fail "find_package(vantle) fails"
+"$cmake" --build cxx >/dev/null || fail "the clients do not build with the CMake package"
 LD_LIBRARY_PATH=$libdir ./cxx/apply_words net.fst < words > cxx.out
 diff expected cxx.out || fail "the C++ client of vantlew differs from lookup"
+LD_LIBRARY_PATH=$libdir ./cxx/analyse net.fst < words > cmake_c.out
+diff expected cmake_c.out || fail "the C client built with vantle::probinw differs from lookup"
