@@ -37,10 +37,11 @@ endif()
 list(LENGTH exported count)
 message(STATUS "${count} names exported, as listed")
 
-# With HEADERS (the installed headers, separated by "|"): every exported
-# name is declared as exported (VANTLE_API) in one of them, or as external
-# data in one of C_HEADERS, so that the library exports its public
-# interface and nothing else.
+# With HEADERS (installed C++ headers) and C_HEADERS (installed C headers),
+# each a list separated by "|": every exported name is declared exported
+# (VANTLE_API) in one of HEADERS, or declared in one of C_HEADERS (external
+# data, or a function declared at the start of a line), so that the library
+# exports its public interface and nothing else.
 if(DEFINED HEADERS)
   string(REPLACE "|" ";" HEADERS "${HEADERS}")
   string(REPLACE "|" ";" C_HEADERS "${C_HEADERS}")
