@@ -226,6 +226,11 @@ struct FSM_CONTEXT;
 struct FSM_CONTEXT *initialize_vantle(void);
 void free_library_memory(void);
 void free_global_context(struct FSM_CONTEXT *context);
+/* Writes the name of a label id (the ids of a result's sequence) on the
+ * stream (standard output when it is null) and returns the bytes written;
+ * with escape, a one-character name that is a blank, 0, ?, % or a control
+ * character is written quoted. */
+int print_label(uint32_t id, FILE *stream, int escape);
 
 /* Functions. */
 void set_lookup_flags(int argc, char **argv);
