@@ -20,7 +20,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_summary.h"
 #include "core/net_vector.h"

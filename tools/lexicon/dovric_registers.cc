@@ -14,7 +14,7 @@
 #include "core/memory.h"
 #include "core/copy.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_summary.h"

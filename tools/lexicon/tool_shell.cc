@@ -12,7 +12,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/hash.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/line_editor.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
