@@ -34,7 +34,7 @@
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
 #include "formats/user_functions.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"

@@ -22,7 +22,7 @@
 #include "core/traversal.h"
 #include "formats/text_input.h"
 #include "tools/lexicon/dovric.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "formats/library_release.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 
 

@@ -16,10 +16,10 @@
 #include "core/version.h"
 #include "formats/library_release.h"
 #include "formats/text_input.h"
-#include "tools/common/banner.h"
+#include "lib/common/banner.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 DOVRIC_SWITCHES dovric_switches = {0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0};
 

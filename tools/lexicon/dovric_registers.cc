@@ -36,7 +36,7 @@
 #include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 DOVRIC_REGISTER source_register = {nullptr, nullptr, nullptr};
 DOVRIC_REGISTER rules_register = {nullptr, nullptr, nullptr};

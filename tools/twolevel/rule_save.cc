@@ -20,7 +20,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/rule_display.h"
 

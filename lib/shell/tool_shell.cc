@@ -1,4 +1,4 @@
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include "core/output_buffer.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 
 HASH_TABLE *Commands = nullptr;
 char *current_word = nullptr;
