@@ -31,7 +31,8 @@ DOVRIC_MATCH_MEMORY &memory() { return dovric_state.match; }
 
 uint32_t input_side_id(uint32_t label) {
   const MATCH_SEARCH &search = memory().search;
-  return label < search.match_count ? search.match[label] : (search.input_side == UPPER ? upper_id(label) : lower_id(label));
+  if (label < search.match_count) return search.match[label];
+  return search.input_side == UPPER ? upper_id(label) : lower_id(label);
 }
 
 uint32_t output_side_id(uint32_t label) {
