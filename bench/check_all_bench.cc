@@ -245,8 +245,8 @@ Tier run_tier(const char *lexicon_path, const char *report_path) {
   snprintf(tier.source, sizeof tier.source, "%s", size_line(source).c_str());
   NETWORK *result = full_compose_lexicon_fst(source, rules, 0);
   snprintf(tier.result, sizeof tier.result, "%s", result != nullptr ? size_line(result).c_str() : "none");
-  source_register.net = source;
-  result_register.net = result;
+  dovric_state.source.net = source;
+  dovric_state.result.net = result;
   FILE *report = fopen(report_path, "w");
   bench::reset_peak();
   const long base = bench::resident_kib();

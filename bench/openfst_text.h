@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/network.h"
 

@@ -6,7 +6,7 @@
 #include "calculus/prune.h"
 #include "calculus/words.h"
 #include "core/context.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/net_vector.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/compact_net.h"
 #include "core/errors.h"
 #include "core/flags.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/vector_state.h"

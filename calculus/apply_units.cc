@@ -2,7 +2,7 @@
 #include "calculus/apply_units.h"
 
 #include "core/context.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/net_vector.h"
 
 APPLY_CONTEXT_VECTOR *initialize_hyper_unit(HYPER_UNIT *unit, APPLY_SOLUTION_FN store) {

@@ -6,7 +6,7 @@
 #include "calculus/prune.h"
 #include "core/alph.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"

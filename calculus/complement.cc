@@ -8,7 +8,7 @@
 #include "calculus/subtract.h"
 #include "core/alph.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 
 namespace vantle {
 

@@ -27,7 +27,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/internal/label_map_scope.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/parse_table.h"

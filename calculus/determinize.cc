@@ -23,7 +23,7 @@
 #include "core/errors.h"
 #include "core/label_map.h"
 #include "core/memory.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/network.h"
 
 namespace {

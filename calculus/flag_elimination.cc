@@ -17,7 +17,7 @@
 #include "core/definition_hooks.h"
 #include "core/errors.h"
 #include "core/flags.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/net_vector.h"

@@ -15,7 +15,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/flags.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 

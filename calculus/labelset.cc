@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"

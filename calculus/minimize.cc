@@ -13,7 +13,7 @@
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/internal/work_stack.h"
 
 namespace {

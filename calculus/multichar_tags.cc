@@ -20,7 +20,7 @@
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/internal/arc_index.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/network.h"

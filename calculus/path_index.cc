@@ -3,7 +3,7 @@
 #include "calculus/range_map.h"
 #include "core/apply_tables.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/network.h"
 
 namespace {

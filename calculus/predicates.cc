@@ -10,7 +10,7 @@
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/internal/work_stack.h"
 #include "core/traversal.h"
 

@@ -10,7 +10,7 @@
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/traversal.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/internal/work_stack.h"
 
 namespace {

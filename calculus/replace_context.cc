@@ -22,7 +22,7 @@
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "core/alph.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 

@@ -9,7 +9,7 @@
 #include "calculus/sigma_other.h"
 #include "core/alph.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/definition_hooks.h"

@@ -23,7 +23,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/flags.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 

@@ -15,7 +15,7 @@
 #include "core/errors.h"
 #include "core/flags.h"
 #include "core/internal/arc_index.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/props.h"

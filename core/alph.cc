@@ -7,7 +7,7 @@
 #include "core/compact_net.h"
 #include "core/context.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/memory.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/internal/console_key.h"
 #include "core/memory.h"
 

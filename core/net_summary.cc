@@ -5,7 +5,7 @@
 #include "core/context.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/byte_size.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/output_buffer.h"
 

@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/definition_hooks.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/memory.h"
 #include "core/parse_table.h"
 #include "core/props.h"

@@ -16,7 +16,7 @@
 #include "core/internal/byte_size.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/net_flag_names.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 
 namespace {
 

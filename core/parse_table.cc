@@ -14,7 +14,7 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/internal/label_map_scope.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "platform/platform.h"
 
 uint32_t *INPUT_SEQ = nullptr;

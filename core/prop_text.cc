@@ -5,7 +5,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/out_code.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/internal/work_stack.h"
 #include "core/memory.h"
 #include "core/network.h"

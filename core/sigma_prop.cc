@@ -6,7 +6,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/lab_vector.h"
 #include "core/label_map.h"
 #include "core/memory.h"

@@ -10,7 +10,7 @@
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "core/internal/lexicon_alphabet.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/internal/work_stack.h"
 
 int32_t extreme_string_depth = 0;

@@ -11,7 +11,7 @@
 #include "core/flags.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/arc_index.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 

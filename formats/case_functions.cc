@@ -8,7 +8,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/label_map_scope.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"

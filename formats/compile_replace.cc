@@ -30,7 +30,7 @@
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/internal/arc_index.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/net_vector.h"

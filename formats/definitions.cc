@@ -22,7 +22,7 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "core/internal/arc_index.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "formats/user_functions.h"
 
 namespace {

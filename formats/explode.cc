@@ -9,7 +9,7 @@
 #include "core/fat_string.h"
 #include "core/internal/arc_index.h"
 #include "core/internal/label_map_scope.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "formats/defined_nets.h"

@@ -28,7 +28,7 @@
 #include "core/fat_string.h"
 #include "core/flags.h"
 #include "core/internal/lexicon_alphabet.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"

@@ -18,7 +18,7 @@
 #include "core/fat_string.h"
 #include "core/flags.h"
 #include "core/internal/label_map_scope.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/props.h"

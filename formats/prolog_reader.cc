@@ -18,7 +18,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/internal/arc_index.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"

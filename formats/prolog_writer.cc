@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/out_code.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"

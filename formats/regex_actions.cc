@@ -31,7 +31,7 @@
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/flags.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"

@@ -4,7 +4,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "formats/seqs_to_net.h"
 #include "formats/text_input.h"

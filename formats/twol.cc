@@ -8,7 +8,7 @@
 #include "core/char_print.h"
 #include "core/context.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/lab_vector.h"
 #include "core/label_map.h"
 #include "core/label_names.h"

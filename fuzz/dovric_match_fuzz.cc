@@ -133,8 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   NETWORK *standard = Standard(net);
   if (standard != nullptr) standard->sigma = sigma_add_alph(net->sigma, standard->sigma);
-  const bool obey_saved = dovric_switches.obey_flags;
-  dovric_switches.obey_flags = (options & 4) != 0;
+  const int obey_saved = dovric_state.switches().obey_flags;
+  const int library_obey_saved = fsm_settings.obey_flags;
+  set_dovric_switch(SW_OBEY_FLAGS, (options & 4) != 0);
 
   // The words: a, xyz, b, ab, c (outside the alphabet), the empty word.
   const char *const pool[] = {"a", "xyz", "b", "ab", "c", "", "aab", "bxyz"};
@@ -164,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   free_parse_table(parse);
   free_alph(alphabet);
-  dovric_switches.obey_flags = obey_saved;
+  set_dovric_switch(SW_OBEY_FLAGS, obey_saved);
+  fsm_settings.obey_flags = library_obey_saved;
   if (standard != nullptr) free_network(standard);
   free_network(net);
   return 0;

@@ -15,7 +15,7 @@
 #include "core/line_editor.h"
 #include "core/memory.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 namespace {
 

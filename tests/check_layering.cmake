@@ -1,17 +1,89 @@
+# The tree's levels, lowest first: the library (vantlew), the shared
+# libraries of lib/, the programs of tools/.
+#
 # The library's layers, lowest first: platform < core < calculus < formats.
 # A layer may include and call what lies below it, never what lies above:
 # a higher layer that the lower one needs installs a hook (core/*_hooks.h).
+# No layer includes anything from lib/ or tools/.
 #
-# Two checks: no source of a layer includes a header of a higher layer's
-# directory, and no object of a layer has an undefined symbol that a
-# higher layer defines (strong definitions only: inline and template code
-# is weak and lives in every object that uses it).
+# Two checks on the library (LEVEL library): no source of a layer includes
+# a header of a higher layer's directory, and no object of a layer has an
+# undefined symbol that a higher layer defines (strong definitions only:
+# inline and template code is weak and lives in every object that uses
+# it).
 #
-# Run with -DSOURCE_DIR=<project source> -DNM=<nm> and, for each layer,
+# One check on the levels above it (LEVEL programs): a library folder
+# (lib/<name>/) includes nothing from tools/; a program folder
+# (tools/<program>/) includes nothing from another program's folder. What
+# two programs share is a library of lib/.
+#
+# Run with -DSOURCE_DIR=<project source> and -DLEVEL=library or programs;
+# for the library also -DNM=<nm> and, for each layer,
 # -DOBJECTS_<layer>=<its object files, joined by |>.
 cmake_minimum_required(VERSION 3.25)
 set(layers platform core calculus formats)
 set(failures)
+
+# The sources of a folder: headers, sources, scanners and grammars.
+function(sources_of folder out)
+  file(GLOB_RECURSE found ${folder}/*.h ${folder}/*.cc ${folder}/*.c ${folder}/*.l ${folder}/*.y)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Appends to failures every include line of the sources whose path starts
+# with one of the alternatives of `pattern` but not with `allowed`
+# (regular expressions; an empty `allowed` allows nothing).
+function(forbid_includes sources pattern allowed reason)
+  set(found ${failures})
+  set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "${include}(${pattern})")
+    if(allowed)
+      list(FILTER lines EXCLUDE REGEX "${include}(${allowed})")
+    endif()
+    foreach(line ${lines})
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+      list(APPEND found "${name} ${reason}: ${line}")
+    endforeach()
+  endforeach()
+  set(failures "${found}" PARENT_SCOPE)
+endfunction()
+
+if(LEVEL STREQUAL "programs")
+  file(GLOB entries LIST_DIRECTORIES true ${SOURCE_DIR}/lib/* ${SOURCE_DIR}/tools/*)
+  set(folders)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry})
+      list(APPEND folders ${entry})
+    endif()
+  endforeach()
+  if(NOT folders)
+    message(FATAL_ERROR "no folders found under ${SOURCE_DIR}/lib or ${SOURCE_DIR}/tools")
+  endif()
+  foreach(folder ${folders})
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${folder})
+    sources_of(${folder} sources)
+    if(name MATCHES "^lib/")
+      forbid_includes("${sources}" "tools/" "" "(a library) includes a program's header")
+    else()
+      forbid_includes("${sources}" "tools/" "${name}/" "includes another program's header")
+    endif()
+  endforeach()
+  if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "levels broken:\n  ${text}")
+  endif()
+  message(STATUS "library < lib/ < tools/: no library includes a program, no program another")
+  return()
+elseif(NOT LEVEL STREQUAL "library")
+  message(FATAL_ERROR "LEVEL must be library or programs")
+endif()
+
+# The library includes nothing of the levels above it.
+foreach(layer ${layers})
+  sources_of(${SOURCE_DIR}/${layer} sources)
+  forbid_includes("${sources}" "lib/|tools/" "" "(the library) includes a level above it")
+endforeach()
 
 # Includes.
 set(index 0)

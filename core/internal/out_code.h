@@ -6,7 +6,7 @@
 
 #include "core/context.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 
 namespace vantle {
 

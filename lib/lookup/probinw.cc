@@ -12,7 +12,7 @@
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/heap.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"

@@ -1,5 +1,5 @@
 // The shared internal tools against standard containers.
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "tools/interactive/command_table.h"
 
 namespace {

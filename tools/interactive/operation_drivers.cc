@@ -31,7 +31,7 @@
 #include "formats/dot_output.h"
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/net_inspector.h"
 #include "tools/interactive/command_table.h"

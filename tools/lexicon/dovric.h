@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "tools/lexicon/dovric_check.h"
+
 struct NETWORK;
 struct NV;
 
@@ -26,8 +28,15 @@ enum DOVRIC_COMMAND {
   DV_COMMAND_COUNT
 };
 
-// The switches (1 ON, 0 OFF). Those the library reads write through to
-// its settings.
+// The switches (1 ON, 0 OFF), by name: the order of DOVRIC_SWITCHES.
+enum DOVRIC_SWITCH {
+  SW_SINGLES = 0, SW_DUPLICATES, SW_FAILURES, SW_AMBIGUITIES, SW_OBEY_FLAGS, SW_PRINT_SPACE, SW_RECODE_CP1252,
+  SW_QUIT_ON_FAIL, SW_SHOW_FLAGS, SW_TIME, SW_UTF8_MODE, SW_VERBOSE, SW_COUNT
+};
+
+// The switches' values. Those the library reads write through to its
+// settings (obey-flags, print-space, recode-cp1252, quit-on-fail,
+// show-flags) or its encodings (utf8-mode).
 struct DOVRIC_SWITCHES {
   int singles;
   int duplicates;
@@ -52,8 +61,47 @@ struct DOVRIC_REGISTER {
   char *name;
 };
 
-extern DOVRIC_SWITCHES dovric_switches;
-extern DOVRIC_REGISTER source_register, rules_register, result_register;
+// The attributes that set and clear give RESULT.
+constexpr int kResultAttributeCount = 7;
+
+// Everything dovric keeps from one command to the next, in one record (one
+// per process): the switches, the registers, the RESULT attributes, the
+// scripts run and recorded, and the path matcher's memory. A switch
+// changes only through set_dovric_switch; the registers and the rest
+// change by the commands that own them.
+class DOVRIC_STATE {
+ public:
+  const DOVRIC_SWITCHES &switches() const { return switches_; }
+
+  DOVRIC_REGISTER source{};
+  DOVRIC_REGISTER rules{};
+  DOVRIC_REGISTER result{};
+  // The values of the RESULT attributes (owned; null when not set).
+  char *attribute_values[kResultAttributeCount] = {};
+  // The script being run (one at a time), or null.
+  FILE *running_script = nullptr;
+  // The name of the script being recorded (owned), or null.
+  char *recording_name = nullptr;
+  // Set when a script's line starts with a word that is no command.
+  bool script_word_refused = false;
+  DOVRIC_MATCH_MEMORY match;
+
+ private:
+  friend void set_dovric_switch(DOVRIC_SWITCH which, int value);
+  friend void take_library_switches(void);
+  DOVRIC_SWITCHES switches_ = {0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0};
+};
+
+extern DOVRIC_STATE dovric_state;
+
+// The one setter of the switches: sets the value (1 ON, 0 OFF) and writes
+// it through to the library when the library reads it.
+void set_dovric_switch(DOVRIC_SWITCH which, int value);
+// The value of a switch.
+int dovric_switch(DOVRIC_SWITCH which);
+// At start-up: the switches that mirror a library setting take its value,
+// utf8-mode is ON when the input or the output encoding is UTF-8.
+void take_library_switches(void);
 
 // Start-up, options, banner, menu and the loop; the process's status.
 int dovric_main(int argc, char **argv);
@@ -69,7 +117,8 @@ int run_script(const char *name);
 void command_failed(void);
 void need_register(const char *what);
 NETWORK *choose_source_or_result(void);
-void toggle_switch(const char *label, int *value);
+// Flips the switch and says "<label> is ON." or "... OFF.".
+void toggle_switch(const char *label, DOVRIC_SWITCH which);
 void free_register(DOVRIC_REGISTER *reg);
 void set_register_name(DOVRIC_REGISTER *reg, const char *name);
 

@@ -13,7 +13,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/flags.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/order.h"
@@ -22,37 +22,22 @@
 #include "core/traversal.h"
 #include "formats/text_input.h"
 #include "tools/lexicon/dovric.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 namespace {
 
-// ---------------------------------------------------------------------
-// The search context, set by each driver before a search.
-
-typedef void (*PATH_CALLBACK)(const uint32_t *path, int length);
-
-struct SearchContext {
-  const uint32_t *match = nullptr;  // label id -> its input-side id, below match_count
-  uint32_t match_count = 0;
-  int input_side = 0;
-  int output_side = 1;
-  int obey = 1;
-  FLAG_REGISTER *flags = nullptr;  // the searched network's register
-  const ALPH *sigma = nullptr;     // for the OTHER test
-  PATH_CALLBACK callback = nullptr;
-  int64_t matches = 0;  // paths handed to the callback
-};
-
-SearchContext search;
-// The labels of the path being matched: entry k is the label taken at
-// depth k (the input symbol itself for OTHER and list matches).
-vantle::PodArray<uint32_t> path_labels("match_paths");
+// The matcher's and check-all's memory, in dovric's record.
+DOVRIC_MATCH_MEMORY &memory() { return dovric_state.match; }
 
 uint32_t input_side_id(uint32_t label) {
-  return label < search.match_count ? search.match[label] : (search.input_side == UPPER ? upper_id(label) : lower_id(label));
+  const MATCH_SEARCH &search = memory().search;
+  if (label < search.match_count) return search.match[label];
+  return search.input_side == UPPER ? upper_id(label) : lower_id(label);
 }
 
-uint32_t output_side_id(uint32_t label) { return search.output_side == UPPER ? upper_id(label) : lower_id(label); }
+uint32_t output_side_id(uint32_t label) {
+  return memory().search.output_side == UPPER ? upper_id(label) : lower_id(label);
+}
 
 const FLAG_DIACR *flag_of(uint32_t id) {
   if (LABEL_MAP == nullptr || id >= LABEL_MAP->count) return nullptr;
@@ -120,11 +105,11 @@ ArcMatch match_arc(uint32_t label, uint32_t s, MatchRules rules) {
       return m;
     }
     if (flag->attribute == 0) return m;
-    if (search.obey) {
+    if (memory().search.obey) {
       m.attribute = flag->attribute;
-      m.saved = flag_slot(search.flags, flag->attribute);
-      if (!flag_action(search.flags, flag, nullptr)) {
-        set_flag_slot(search.flags, m.attribute, m.saved);
+      m.saved = flag_slot(memory().search.flags, flag->attribute);
+      if (!flag_action(memory().search.flags, flag, nullptr)) {
+        set_flag_slot(memory().search.flags, m.attribute, m.saved);
         m.attribute = -1;
         return m;
       }
@@ -133,7 +118,7 @@ ArcMatch match_arc(uint32_t label, uint32_t s, MatchRules rules) {
     m.recorded = label;
     return m;
   }
-  if (!at_end && x == OTHER && !sigma_member(search.sigma, s) && (rules == kStandardRules || s != 0)) {
+  if (!at_end && x == OTHER && !sigma_member(memory().search.sigma, s) && (rules == kStandardRules || s != 0)) {
     m.taken = true;
     m.consumed = 1;
     m.recorded = label == OTHER ? s : label;
@@ -155,27 +140,26 @@ int match_paths_with(Walker &walker, const uint32_t *input, MatchRules rules) {
     int32_t attribute;       // flag slot to put back before the next arc, -1 none
     uint32_t saved;
   };
-  static vantle::PodArray<Frame> frames("match_paths");
-  frames.clear();
-  path_labels.cover(kMatchPathLimit);
+  vantle::PodArray<Frame> frames("match_paths");
+  memory().path_labels.cover(kMatchPathLimit);
   auto arrive = [&](Node node, uint32_t position) {
     frames.push(Frame{node, walker.first(node), position, -1, 0});
     if (input[position] == NO_LABEL && walker.final(node)) {
-      search.matches++;
-      search.callback(path_labels.data(), static_cast<int>(frames.size() - 1));
+      memory().search.matches++;
+      memory().search.callback(memory().path_labels.data(), static_cast<int>(frames.size() - 1));
     }
   };
   auto unwind = [&]() {
     while (!frames.empty()) {
       Frame f = frames.pop();
-      if (f.attribute >= 0) set_flag_slot(search.flags, f.attribute, f.saved);
+      if (f.attribute >= 0) set_flag_slot(memory().search.flags, f.attribute, f.saved);
     }
   };
   arrive(walker.start(), 0);
   while (!frames.empty()) {
     Frame &f = frames.back();
     if (f.attribute >= 0) {
-      set_flag_slot(search.flags, f.attribute, f.saved);
+      set_flag_slot(memory().search.flags, f.attribute, f.saved);
       f.attribute = -1;
     }
     uint32_t label = 0;
@@ -199,7 +183,7 @@ int match_paths_with(Walker &walker, const uint32_t *input, MatchRules rules) {
       unwind();
       return 1;
     }
-    path_labels[depth] = m.recorded;
+    memory().path_labels[depth] = m.recorded;
     const uint32_t position = f.input + static_cast<uint32_t>(m.consumed);
     arrive(next, position);
   }
@@ -257,9 +241,6 @@ struct CompactWalker {
   }
 };
 
-// The decoding configuration of the compacted network being searched.
-COMP_CONF compact_conf{};
-
 int match_paths(const uint32_t *input, STATE *start) {
   ListWalker walker{start};
   return match_paths_with(walker, input, kStandardRules);
@@ -268,9 +249,9 @@ int match_paths(const uint32_t *input, STATE *start) {
 // 0 when the search ended normally, 1 when it was aborted (the depth limit
 // or a corrupt block).
 int match_compacted_net(NETWORK *net, const uint32_t *input) {
-  if (compact_conf.state_table == nullptr) make_comp_conf(&compact_conf);
-  if (init_comp_conf_net(&compact_conf, net) != 0) return 1;
-  COMP_CONF &conf = compact_conf;
+  COMP_CONF &conf = memory().compact_conf;
+  if (conf.state_table == nullptr) make_comp_conf(&conf);
+  if (init_comp_conf_net(&conf, net) != 0) return 1;
   CompactWalker walker{&conf};
   const int code = conf.block[0];
   const MatchRules rules = code == 'c' || code == 'd' ? kFixedRules : kCompactedRules;
@@ -281,11 +262,12 @@ int match_compacted_net(NETWORK *net, const uint32_t *input) {
 // Sets up the context for a search of net.
 void prepare_search(NETWORK *net, int input_side, int output_side, PATH_CALLBACK callback) {
   update_match_tables();
+  MATCH_SEARCH &search = memory().search;
   search.match = input_side == UPPER ? LABEL_MAP->upper_match : LABEL_MAP->lower_match;
   search.match_count = LABEL_MAP->matched;
   search.input_side = input_side;
   search.output_side = output_side;
-  search.obey = dovric_switches.obey_flags;
+  search.obey = dovric_state.switches().obey_flags;
   if (net->flag_register == nullptr) net->flag_register = make_flag_register();
   search.flags = net->flag_register;
   search.sigma = net->sigma;
@@ -295,7 +277,7 @@ void prepare_search(NETWORK *net, int input_side, int output_side, PATH_CALLBACK
 
 bool skipped_in_output(uint32_t id) {
   if (id == EPSILON || id == ALTCHAIN_SYMBOL) return true;
-  return search.obey && flag_of(id) != nullptr;
+  return memory().search.obey && flag_of(id) != nullptr;
 }
 
 // The callback of lookup and lookdown: the output side of the path on one
@@ -310,47 +292,24 @@ void print_path_side(const uint32_t *path, int length) {
 }
 
 // ---------------------------------------------------------------------
-// The sequence stores of check-all: rows of label ids, kept one after
-// another with the end of each closed row.
+// The sequence stores of check-all.
 
 constexpr int64_t kRowLimit = 10000;
 
-struct SeqStore {
-  vantle::PodArray<uint32_t> labels{"MakeSeqsNew()"};
-  vantle::PodArray<size_t> ends{"MakeSeqsNewMatch()"};
-  size_t row_start = 0;
-  void empty() {
-    labels.clear();
-    ends.clear();
-    row_start = 0;
-  }
-  int64_t count() const { return static_cast<int64_t>(ends.size()); }
-  const uint32_t *row(int64_t i, int64_t *length) const {
-    const size_t begin = i == 0 ? 0 : ends[static_cast<size_t>(i - 1)];
-    *length = static_cast<int64_t>(ends[static_cast<size_t>(i)] - begin);
-    return labels.data() + begin;
-  }
-};
-
-SeqStore stores[2];
-SeqStore *filling = nullptr;
-// One byte per label id: the labels compare_seqs skips.
-vantle::PodArray<unsigned char> ignore_set("SetIgnoreLabels");
-
 // Closes the row being filled when it holds anything.
 void MakeSeqsNewMatch() {
-  SeqStore &store = *filling;
+  SEQ_STORE &store = *memory().filling;
   if (store.labels.size() == store.row_start) return;
   store.ends.push(store.labels.size());
   store.row_start = store.labels.size();
 }
 
 void MatchSeqsAddLabel(const uint32_t *path, int length) {
-  if (search.matches > 1) MakeSeqsNewMatch();
-  SeqStore &store = *filling;
+  if (memory().search.matches > 1) MakeSeqsNewMatch();
+  SEQ_STORE &store = *memory().filling;
   for (int i = 0; i < length; i++) {
     const uint32_t id = output_side_id(path[i]);
-    if (id == EPSILON || (search.obey && flag_of(id) != nullptr)) continue;
+    if (id == EPSILON || (memory().search.obey && flag_of(id) != nullptr)) continue;
     if (static_cast<int64_t>(store.labels.size() - store.row_start) >= kRowLimit) {
       report_warning("MatchSeqsAddLabel: Internal: MatchWord type too small: %d.", static_cast<int>(kRowLimit));
       continue;
@@ -359,7 +318,7 @@ void MatchSeqsAddLabel(const uint32_t *path, int length) {
   }
 }
 
-bool ignored(uint32_t id) { return id < ignore_set.size() && ignore_set[id] != 0; }
+bool ignored(uint32_t id) { return id < memory().ignore_set.size() && memory().ignore_set[id] != 0; }
 
 // Rows compared label by label, ignored labels skipped in both; the end of
 // a row sorts after every label.
@@ -378,7 +337,7 @@ int compare_seqs(const uint32_t *a, int64_t a_length, const uint32_t *b, int64_t
 }
 
 // Sorts the rows of a store.
-void sort_seqs(SeqStore &store) {
+void sort_seqs(SEQ_STORE &store) {
   const int64_t n = store.count();
   vantle::PodArray<int64_t> order(static_cast<size_t>(n), "sort_seqs");
   for (int64_t i = 0; i < n; i++) order[static_cast<size_t>(i)] = i;
@@ -402,7 +361,7 @@ void sort_seqs(SeqStore &store) {
 }
 
 // All rows equal: one row stands for them.
-void collapse_equal_seqs(SeqStore &store) {
+void collapse_equal_seqs(SEQ_STORE &store) {
   const int64_t n = store.count();
   if (n <= 1) return;
   for (int64_t i = 1; i < n; i++) {
@@ -470,8 +429,8 @@ bool network_searchable(const NETWORK *net) {
 }
 
 void report_word(Report &report, Tally &tally, const uint32_t *word, int64_t length, int64_t width_limit) {
-  const DOVRIC_SWITCHES &sw = dovric_switches;
-  NETWORK *result = result_register.net;
+  const DOVRIC_SWITCHES &sw = dovric_state.switches();
+  NETWORK *result = dovric_state.result.net;
   if (sw.verbose && report.out == stdout && tally.words % 100 == 0) {
     fprintf(report.out, "%lld\r", static_cast<long long>(tally.words));
     fflush(report.out);
@@ -497,9 +456,9 @@ void report_word(Report &report, Tally &tally, const uint32_t *word, int64_t len
   }
   const bool shown = (sw.singles && n == 1) || (sw.duplicates && n > 1);
   if (!shown && (!sw.ambiguities || n == 0)) return;
-  static vantle::PodArray<uint32_t> surface("CollectMatchSeqs");
-  const SeqStore &forms = stores[0];
-  SeqStore &lexical = stores[1];
+  vantle::PodArray<uint32_t> &surface = memory().surface;
+  const SEQ_STORE &forms = memory().stores[0];
+  SEQ_STORE &lexical = memory().stores[1];
   bool first = true;
   bool any_ambiguous = false;
   int64_t align = 0;
@@ -554,7 +513,7 @@ void report_word(Report &report, Tally &tally, const uint32_t *word, int64_t len
 // at most 50 (flag diacritics not counted when they are obeyed).
 int64_t display_width(NETWORK *net) {
   for (STATE *s = net->states; s != nullptr; s = s->next) s->client = nullptr;
-  const int longest = extreme_string_size(net->start, UPPER, 0, dovric_switches.obey_flags, 1);
+  const int longest = extreme_string_size(net->start, UPPER, 0, dovric_state.switches().obey_flags, 1);
   for (STATE *s = net->states; s != nullptr; s = s->next) s->client = nullptr;
   const int64_t width = static_cast<int64_t>(longest) + 1;
   return width > 50 ? 50 : width;
@@ -569,16 +528,18 @@ void print_report_rule(FILE *stream) {
 
 int64_t CollectMatchSeqs(NETWORK *net, const uint32_t *sequence, int input_side, int output_side, int store) {
   prepare_search(net, input_side, output_side, MatchSeqsAddLabel);
-  filling = &stores[store];
-  filling->empty();
+  memory().filling = &memory().stores[store];
+  memory().filling->empty();
   match_paths(sequence, net->start);
   MakeSeqsNewMatch();
-  return search.matches;
+  return memory().search.matches;
 }
 
-int64_t match_seqs_count(int store) { return stores[store].count(); }
+int64_t match_seqs_count(int store) { return memory().stores[store].count(); }
 
-const uint32_t *match_seqs_row(int store, int64_t row, int64_t *length) { return stores[store].row(row, length); }
+const uint32_t *match_seqs_row(int store, int64_t row, int64_t *length) {
+  return memory().stores[store].row(row, length);
+}
 
 int lookup_string(NETWORK *net, const char *text, PARSE_TABLE *table, int input_side, int output_side) {
   const bool compacted = (net->flags & NET_COMPACTED) != 0;
@@ -590,7 +551,7 @@ int lookup_string(NETWORK *net, const char *text, PARSE_TABLE *table, int input_
   if (parse_string(text) != 0) return -1;
   // The input is copied: the search may intern nothing, but the parse
   // array belongs to every later parse.
-  static vantle::PodArray<uint32_t> input("lookup_string");
+  vantle::PodArray<uint32_t> &input = memory().input;
   input.clear();
   for (const uint32_t *p = INPUT_SEQ; *p != NO_LABEL; p++) input.push(*p);
   input.push(NO_LABEL);
@@ -600,11 +561,11 @@ int lookup_string(NETWORK *net, const char *text, PARSE_TABLE *table, int input_
   output_buffer.display_column = 0;
   if (compacted) match_compacted_net(net, input.data());
   else match_paths(input.data(), net->start);
-  return static_cast<int>(search.matches);
+  return static_cast<int>(memory().search.matches);
 }
 
 void print_check_switches(FILE *stream) {
-  const DOVRIC_SWITCHES &sw = dovric_switches;
+  const DOVRIC_SWITCHES &sw = dovric_state.switches();
   const struct {
     const char *name;
     int value;
@@ -617,13 +578,13 @@ void print_check_switches(FILE *stream) {
 }
 
 void check_all(FILE *stream) {
-  NETWORK *source = source_register.net;
+  NETWORK *source = dovric_state.source.net;
   NETWORK *net = source->arity == 1 ? source : upper_fsm(source, 1, 1);
   if (net == nullptr) return;
   reorder_arcs(net, arc_label_cmp);
   const int64_t width_limit = display_width(net);
   FLAG_REGISTER *reg = make_flag_register();
-  const int obey = dovric_switches.obey_flags;
+  const int obey = dovric_state.switches().obey_flags;
   for (STATE *s = net->states; s != nullptr; s = s->next) set_state_visit_mark(s, 0);
   net->flags |= NET_VISIT_MARKS_DIRTY;
 
@@ -709,18 +670,18 @@ void check_all(FILE *stream) {
 
   fprintf(stream, "\nSource word count: %lld", static_cast<long long>(tally.words));
   fputs(tally.infinite ? "  (actually, infinite)\n" : "\n", stream);
-  fprintf(stream, dovric_switches.ambiguities ? "Single: %lld, Ambiguities: %lld, Failure: %lld\n"
-                                              : "Single: %lld, Multiple: %lld, Failure: %lld\n",
+  fprintf(stream, dovric_state.switches().ambiguities ? "Single: %lld, Ambiguities: %lld, Failure: %lld\n"
+                                                      : "Single: %lld, Multiple: %lld, Failure: %lld\n",
           static_cast<long long>(tally.singles), static_cast<long long>(tally.multiples),
           static_cast<long long>(tally.failures));
   fprintf(stream, "Output word count: %lld\n", static_cast<long long>(tally.outputs));
 }
 
 void SetIgnoreLabels(void) {
-  NETWORK *result = result_register.net;
+  NETWORK *result = dovric_state.result.net;
   if (result == nullptr) return;
-  ignore_set.clear();
-  ignore_set.resize_zeroed(LABEL_MAP != nullptr ? LABEL_MAP->count : 0);
+  memory().ignore_set.clear();
+  memory().ignore_set.resize_zeroed(LABEL_MAP != nullptr ? LABEL_MAP->count : 0);
   const char *answer = prompt_and_read_line(stdin, "Labels to ignore (Regex): (<CR> for list)", 0);
   if (answer != nullptr && answer[0] == '\0') answer = nullptr;
   if (answer == nullptr) {
@@ -746,8 +707,8 @@ void SetIgnoreLabels(void) {
 }
 
 void check_all_command(void) {
-  NETWORK *source = source_register.net;
-  NETWORK *result = result_register.net;
+  NETWORK *source = dovric_state.source.net;
+  NETWORK *result = dovric_state.result.net;
   if (source == nullptr || result == nullptr) {
     need_register("SOURCE and RESULT");
     return;
@@ -765,14 +726,14 @@ void check_all_command(void) {
   file_name.resize(strlen(asked) + 1);
   memcpy(file_name.data(), asked, strlen(asked) + 1);
   print_report_rule(file);
-  if (dovric_switches.verbose) {
+  if (dovric_state.switches().verbose) {
     const time_t now = time(nullptr);
     fputs(asctime(localtime(&now)), file);
   }
-  fprintf(file, "SOURCE: %s\n", source_register.name != nullptr ? source_register.name : "");
-  fprintf(file, "RESULT: %s\n", result_register.name != nullptr ? result_register.name : "");
+  fprintf(file, "SOURCE: %s\n", dovric_state.source.name != nullptr ? dovric_state.source.name : "");
+  fprintf(file, "RESULT: %s\n", dovric_state.result.name != nullptr ? dovric_state.result.name : "");
   print_check_switches(file);
-  fputs(dovric_switches.obey_flags ? "OBEY-FLAGS: ON\n" : "OBEY-FLAGS: OFF\n", file);
+  fputs(dovric_state.switches().obey_flags ? "OBEY-FLAGS: ON\n" : "OBEY-FLAGS: OFF\n", file);
   print_report_rule(file);
   check_all(file);
   shell_close_output(file, file_name.data());
@@ -791,13 +752,16 @@ void lookup_command(int input_side) {
 }
 
 void release_check_stores(void) {
-  for (SeqStore &store : stores) {
+  for (SEQ_STORE &store : memory().stores) {
     store.labels.release();
     store.ends.release();
     store.row_start = 0;
   }
-  ignore_set.release();
-  path_labels.release();
-  if (compact_conf.state_table != nullptr) free_comp_conf(&compact_conf);
-  compact_conf = COMP_CONF{};
+  DOVRIC_MATCH_MEMORY &m = memory();
+  m.ignore_set.release();
+  m.path_labels.release();
+  m.input.release();
+  m.surface.release();
+  if (m.compact_conf.state_table != nullptr) free_comp_conf(&m.compact_conf);
+  m.compact_conf = COMP_CONF{};
 }

@@ -20,7 +20,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/net_summary.h"
 #include "core/net_vector.h"
@@ -94,6 +94,16 @@ struct Composer {
   NETWORK *result = nullptr;
   ALPH *result_labels = nullptr;
   long long shared_arcs = 0;
+
+  // The rules' labels (label form, sorted by read-rules) and alphabet;
+  // whether some rule label reads OTHER.
+  ALPH *rule_labels = nullptr;
+  ALPH *rule_sigma = nullptr;
+  bool rule_other = false;
+  // Whether rule labels read nothing (epenthesis), and the boundary label
+  // that begins and ends every word (NO_LABEL: none added).
+  bool epenthesis = false;
+  uint32_t boundary = NO_LABEL;
 
   // Room for about `expected` RESULT states before the table grows.
   void size_result_slots(size_t expected) {
@@ -304,34 +314,38 @@ void print_symbol_list(const PodArray<uint32_t> &symbols, const char *heading, i
   end_line_out(78, stderr);
 }
 
-}  // namespace
-
-NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
+// Reports what makes the composition impossible: false when it is.
+bool compose_inputs_valid(NETWORK *source, NV *rules) {
   if (source == nullptr) {
     report_error("full_compose_lexicon_fst: Lexicon is NULL");
-    return nullptr;
+    return false;
   }
   if (rules == nullptr || rules->len == 0 || rules->nets[0] == nullptr) {
     report_error("full_compose_lexicon_fst: Rules are NULL");
-    return nullptr;
+    return false;
   }
   if ((source->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS | NET_VIRTUAL)) != 0) {
     report_error("full_compose_lexicon_fst: Lexicon is compacted or vectorized.");
-    return nullptr;
+    return false;
   }
   if (!rules_share_labels(rules)) {
     report_error("full_compose_lexicon_fst: Rules do not share one label set.");
-    return nullptr;
+    return false;
   }
-  Composer cx;
+  return true;
+}
+
+// The rules, their label positions and their states numbered per rule.
+void take_rules(Composer &cx, NV *rules) {
   cx.rules = rules;
   cx.n = rules->len;
   NETWORK *first = rules->nets[0];
   cx.label_count = first->vectorized_label_count;
   cx.rule_positions = cx.label_count > 0 ? first->compacted_labels : nullptr;
-  ALPH *rule_labels = first->labels;  // label form, sorted by read-rules
-
-  // Number the rule states.
+  cx.rule_labels = first->labels;
+  cx.rule_sigma = sigma(first);
+  for (int32_t i = 0; cx.rule_labels != nullptr && i < cx.rule_labels->len; i++)
+    if (upper_id(cx.rule_labels->items[i]) == OTHER) cx.rule_other = true;
   for (int32_t k = 0; k < cx.n; k++) {
     cx.rule_offsets.push(static_cast<uint32_t>(cx.rule_states.size()));
     intptr_t number = 0;
@@ -341,44 +355,44 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
     }
   }
   cx.scratch.resize_zeroed(static_cast<size_t>(cx.n));
+}
 
-  // OTHER expansion of the lexicon.
+// The lexicon's OTHER arcs expanded to the rule symbols it lacks.
+void expand_lexicon_other(NETWORK *source, const ALPH *rule_labels) {
   ALPH *source_sigma = sigma(source);
-  if (source_sigma != nullptr && sigma_member(source_sigma, OTHER)) {
-    ALPH *extra = make_alph(ALPH_BINARY_FORM, 0);
-    for (int32_t i = 0; rule_labels != nullptr && i < rule_labels->len; i++) {
-      const uint32_t upper = upper_id(rule_labels->items[i]);
-      if (upper != EPSILON && !sigma_member(source_sigma, upper)) extra = sigma_add_to(upper, extra);
-    }
-    if (binary_to_label(extra)->len > 0) {
-      extra = sigma_add_to(OTHER, label_to_binary(extra));
-      substitute_symbol(source, binary_to_label(extra), OTHER, 0, 0, 0);
-    }
-    free_alph(extra);
+  if (source_sigma == nullptr || !sigma_member(source_sigma, OTHER)) return;
+  ALPH *extra = make_alph(ALPH_BINARY_FORM, 0);
+  for (int32_t i = 0; rule_labels != nullptr && i < rule_labels->len; i++) {
+    const uint32_t upper = upper_id(rule_labels->items[i]);
+    if (upper != EPSILON && !sigma_member(source_sigma, upper)) extra = sigma_add_to(upper, extra);
   }
+  if (binary_to_label(extra)->len > 0) {
+    extra = sigma_add_to(OTHER, label_to_binary(extra));
+    substitute_symbol(source, binary_to_label(extra), OTHER, 0, 0, 0);
+  }
+  free_alph(extra);
+}
 
-  // Rule labels by their upper side.
-  bool rule_other = false;
-  ALPH *rule_sigma = sigma(first);
-  for (int32_t i = 0; rule_labels != nullptr && i < rule_labels->len; i++)
-    if (upper_id(rule_labels->items[i]) == OTHER) rule_other = true;
-  // A lexicon lower symbol the rules do not know meets the rule labels
-  // whose upper side is OTHER. The identity OTHER writes the symbol read,
-  // so RESULT keeps the lexicon's label; OTHER as one side of a pair stays
-  // OTHER.
-  auto rules_with_upper = [&](uint32_t symbol, uint32_t upper) {
-    const bool unknown = rule_other && symbol != EPSILON && symbol != OTHER &&
-                         (rule_sigma == nullptr || !sigma_member(rule_sigma, symbol));
-    const uint32_t read = unknown ? OTHER : symbol;
-    for (int32_t i = rule_labels != nullptr ? rule_labels->len - 1 : -1; i >= 0; i--) {
-      const uint32_t q = rule_labels->items[i];
-      if (upper_id(q) != read) continue;
-      const uint32_t lower = q == OTHER ? symbol : lower_id(q);
-      cx.matches.push({q, upper, lower, upper == lower ? upper : NO_LABEL});
-    }
-  };
+// The matches of the rule labels whose upper side reads symbol, making
+// RESULT labels with the given upper side. A lexicon lower symbol the
+// rules do not know meets the rule labels whose upper side is OTHER. The
+// identity OTHER writes the symbol read, so RESULT keeps the lexicon's
+// label; OTHER as one side of a pair stays OTHER.
+void add_rule_matches(Composer &cx, uint32_t symbol, uint32_t upper) {
+  const bool unknown = cx.rule_other && symbol != EPSILON && symbol != OTHER &&
+                       (cx.rule_sigma == nullptr || !sigma_member(cx.rule_sigma, symbol));
+  const uint32_t read = unknown ? OTHER : symbol;
+  for (int32_t i = cx.rule_labels != nullptr ? cx.rule_labels->len - 1 : -1; i >= 0; i--) {
+    const uint32_t q = cx.rule_labels->items[i];
+    if (upper_id(q) != read) continue;
+    const uint32_t lower = q == OTHER ? symbol : lower_id(q);
+    cx.matches.push({q, upper, lower, upper == lower ? upper : NO_LABEL});
+  }
+}
 
-  // Lexicon label positions, middle match and composite labels.
+// The lexicon's label positions, what each leads to and the rule labels
+// it meets; the last position is epenthesis.
+void match_lexicon_labels(Composer &cx, NETWORK *source) {
   ALPH *source_labels = binary_to_label(source->labels != nullptr ? source->labels : make_alph(ALPH_LABEL_FORM, 0));
   source->labels = source_labels;
   cx.m = source_labels->len;
@@ -397,16 +411,19 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
       cx.kind.push(kPassThrough);
       continue;
     }
-    rules_with_upper(lower_id(label), upper_id(label));
+    add_rule_matches(cx, lower_id(label), upper_id(label));
     cx.kind.push(cx.matches.size() > cx.match_begin[i] ? kRuleList : kNoMatch);
   }
   cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
-  rules_with_upper(EPSILON, EPSILON);
-  const bool epenthesis = cx.matches.size() > cx.match_begin[cx.m];
-  cx.kind.push(epenthesis ? kRuleList : kNoMatch);
+  add_rule_matches(cx, EPSILON, EPSILON);
+  cx.epenthesis = cx.matches.size() > cx.match_begin[cx.m];
+  cx.kind.push(cx.epenthesis ? kRuleList : kNoMatch);
   cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
+}
 
-  // The boundary label.
+// The boundary label: "#" read as nothing, else "#" itself; NO_LABEL when
+// the rules have neither.
+uint32_t find_boundary(const ALPH *rule_labels) {
   uint32_t hash = NO_LABEL;
   uint32_t boundary = NO_LABEL;
   find_symbol_id(utf8_to_fat_shared("#"), &hash);
@@ -416,8 +433,12 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   }
   for (int32_t i = 0; boundary == NO_LABEL && hash != NO_LABEL && rule_labels != nullptr && i < rule_labels->len; i++)
     if (rule_labels->items[i] == hash) boundary = hash;
+  return boundary;
+}
 
-  // RESULT.
+// RESULT with its start state, deterministic when the lexicon (one side)
+// and every rule are.
+STATE *start_result(Composer &cx, NETWORK *source) {
   cx.result = make_network();
   cx.result->arity = 2;
   cx.result_labels = make_alph(ALPH_BINARY_FORM, 0);
@@ -425,32 +446,37 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   cx.result->start = start;
   bool deterministic = source->arity == 1 && (source->flags & NET_DETERMINISTIC) != 0;
   for (int32_t k = 0; k < cx.n; k++)
-    if ((rules->nets[k]->flags & NET_DETERMINISTIC) == 0) deterministic = false;
+    if ((cx.rules->nets[k]->flags & NET_DETERMINISTIC) == 0) deterministic = false;
   if (deterministic) {
     cx.result->flags |= NET_DETERMINISTIC;
     start->flags |= STATE_DETERMINISTIC;
   }
+  return start;
+}
 
-  // Lexicon lower symbols no rule reads.
-  if (!rule_other) {
-    PodArray<uint32_t> unmatched("full_compose_lexicon_fst");
-    for (int32_t i = 0; i < cx.m; i++) {
-      const uint32_t lower = lower_id(cx.source_labels[i]);
-      if (lower == EPSILON || lower == OTHER || flag_symbol_p(lower) || cx.kind[i] == kRuleList) continue;
-      unmatched.push(lower);
-    }
-    print_symbol_list(unmatched, "Warning:  Labels occur in lexicon output, but not in rule input:\n", 5);
+// The warning about lexicon lower symbols no rule reads.
+void warn_unmatched_lower(const Composer &cx) {
+  if (cx.rule_other) return;
+  PodArray<uint32_t> unmatched("full_compose_lexicon_fst");
+  for (int32_t i = 0; i < cx.m; i++) {
+    const uint32_t lower = lower_id(cx.source_labels[i]);
+    if (lower == EPSILON || lower == OTHER || flag_symbol_p(lower) || cx.kind[i] == kRuleList) continue;
+    unmatched.push(lower);
   }
+  print_symbol_list(unmatched, "Warning:  Labels occur in lexicon output, but not in rule input:\n", 5);
+}
 
-  // The initial configuration.
+// The configuration of the rules' start states, past the boundary when
+// one is added (cx.boundary stays NO_LABEL when none is); the messages
+// about boundaries and epenthesis.
+uint32_t initial_configuration(Composer &cx, uint32_t boundary) {
   uint8_t initial_final = 1;
   for (int32_t k = 0; k < cx.n; k++) {
-    STATE *s = rules->nets[k]->start;
+    STATE *s = cx.rules->nets[k]->start;
     cx.scratch[k] = static_cast<uint32_t>(s->client_number);
     if (!final_state_p(s)) initial_final = 0;
   }
   uint32_t initial = cx.intern(initial_final);
-  bool boundaries = false;
   if (boundary == NO_LABEL) {
     fsm_fprintf(stderr, "No surrounding word boundaries added.\n");
   } else {
@@ -459,17 +485,37 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
       fsm_fprintf(stderr, "Insertion of word boundaries canceled.\n");
     } else {
       initial = static_cast<uint32_t>(stepped);
-      boundaries = true;
+      cx.boundary = boundary;
       fsm_fprintf(stderr, "Initial and final word boundaries added.\n");
     }
   }
-  fsm_fprintf(stderr, epenthesis ? "Epenthetical forms are possible.\n" : "No epenthesis.\n");
-  if (epenthesis) {
+  fsm_fprintf(stderr, cx.epenthesis ? "Epenthetical forms are possible.\n" : "No epenthesis.\n");
+  if (cx.epenthesis) {
     cx.epenthesis_net = null_fsm();
     cx.epenthesis_net->start->flags |= STATE_FINAL;
   }
+  return initial;
+}
 
-  // The composition.
+// A RESULT state reached by a final lexicon state: final when the rules
+// accept there (after the closing boundary when one is added).
+void close_word(Composer &cx, STATE *r) {
+  if (cx.boundary != NO_LABEL) {
+    const int64_t end = cx.step(static_cast<uint32_t>(r->client_number), cx.boundary);
+    if (end >= 0 && cx.finals[end] != 0)
+      r->flags |= STATE_FINAL;
+    else
+      r->flags &= ~STATE_FINAL;
+  }
+  if (final_state_p(r)) {
+    fsm_fprintf(stderr, ".");
+    fflush(stderr);
+  }
+}
+
+// The composition proper: every reachable pair of a lexicon state and a
+// configuration, from the start pair, depth first.
+void compose_from(Composer &cx, NETWORK *source, STATE *start, uint32_t initial) {
   start->client_number = initial;
   if (final_state_p(source->start) && cx.finals[initial] != 0) start->flags |= STATE_FINAL;
   // About as many RESULT states as lexicon states, as a rule.
@@ -481,19 +527,7 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
     const WorkItem item = cx.stack.pop();
     STATE *l = item.lexicon;
     STATE *r = item.result;
-    if (final_state_p(l)) {
-      if (boundaries) {
-        const int64_t end = cx.step(static_cast<uint32_t>(r->client_number), boundary);
-        if (end >= 0 && cx.finals[end] != 0)
-          r->flags |= STATE_FINAL;
-        else
-          r->flags &= ~STATE_FINAL;
-      }
-      if (final_state_p(r)) {
-        fsm_fprintf(stderr, ".");
-        fflush(stderr);
-      }
-    }
+    if (final_state_p(l)) close_word(cx, r);
     bool had_rule_list = false;
     bool had_pass_through = false;
     for (ARC *arc = l->arcs; arc != nullptr; arc = arc->next) {
@@ -507,24 +541,26 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
         had_rule_list = true;
       extend(cx, i, arc->destination, r);
     }
-    if (epenthesis) {
+    if (cx.epenthesis) {
       if (had_rule_list)
         extend(cx, cx.m, had_pass_through ? epenthesis_state(cx, l) : l, r);
       else if (final_state_p(l))
         extend(cx, cx.m, cx.epenthesis_net->start, r);
     }
   }
-  // The initial configuration counts twice.
-  const long long configurations = static_cast<long long>(cx.configurations) + 1;
+}
 
-  // Clean-up; the composition's tables go before the minimization needs
-  // the room.
+// Frees the composition's tables and clears the client words it used;
+// gives RESULT its labels, alphabet and arity.
+NETWORK *finish_result(Composer &cx, NETWORK *source) {
+  // The composition's tables go before the minimization needs the room.
   cx.result_slots.release();
   cx.stack.release();
   cx.deltas.release();
   free_network(cx.epenthesis_net);
+  cx.epenthesis_net = nullptr;
   for (int32_t k = 0; k < cx.n; k++)
-    for (STATE *s = rules->nets[k]->states; s != nullptr; s = s->next) s->client = nullptr;
+    for (STATE *s = cx.rules->nets[k]->states; s != nullptr; s = s->next) s->client = nullptr;
   for (STATE *s = source->states; s != nullptr; s = s->next) s->client = nullptr;
   for (STATE *s = cx.result->states; s != nullptr; s = s->next) s->client = nullptr;
   NETWORK *result = cx.result;
@@ -533,20 +569,11 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   free_alph(result->sigma);
   result->sigma = side_sigma(result, BOTH_SIDES);
   update_net_arity(result);
-  fsm_fprintf(stderr, "Done.\n");
-  if (verbose) {
-    fsm_fprintf(stderr, "%lld automata configurations.\n", configurations);
-    fsm_fprintf(stderr, "%lld arcs share destinations.\n", cx.shared_arcs);
-  }
-  print_net_size(stdout, result);
-  fsm_fprintf(stderr, "Minimizing...");
-  fflush(stderr);
-  result = min_fsm(result, 0);
-  compact_sigma(result);
-  fsm_fprintf(stderr, "Done.\n");
-  print_net_size(stdout, result);
+  return result;
+}
 
-  // Lexicon upper symbols that RESULT lost.
+// The warning about lexicon upper symbols that RESULT lost.
+void warn_lost_upper(const Composer &cx, const NETWORK *result) {
   ALPH *result_upper = make_alph(ALPH_BINARY_FORM, 0);
   for (int32_t i = 0; result->labels != nullptr && i < result->labels->len; i++)
     result_upper = sigma_add_to(upper_id(result->labels->items[i]), result_upper);
@@ -559,6 +586,37 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   }
   print_symbol_list(lost, "*** Warning:  Some SOURCE labels do not occur in RESULT:\n", 0);
   free_alph(result_upper);
+}
+
+}  // namespace
+
+NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
+  if (!compose_inputs_valid(source, rules)) return nullptr;
+  Composer cx;
+  take_rules(cx, rules);
+  expand_lexicon_other(source, cx.rule_labels);
+  match_lexicon_labels(cx, source);
+  const uint32_t boundary = find_boundary(cx.rule_labels);
+  STATE *start = start_result(cx, source);
+  warn_unmatched_lower(cx);
+  const uint32_t initial = initial_configuration(cx, boundary);
+  compose_from(cx, source, start, initial);
+  // The initial configuration counts twice.
+  const long long configurations = static_cast<long long>(cx.configurations) + 1;
+  NETWORK *result = finish_result(cx, source);
+  fsm_fprintf(stderr, "Done.\n");
+  if (verbose) {
+    fsm_fprintf(stderr, "%lld automata configurations.\n", configurations);
+    fsm_fprintf(stderr, "%lld arcs share destinations.\n", cx.shared_arcs);
+  }
+  print_net_size(stdout, result);
+  fsm_fprintf(stderr, "Minimizing...");
+  fflush(stderr);
+  result = min_fsm(result, 0);
+  compact_sigma(result);
+  fsm_fprintf(stderr, "Done.\n");
+  print_net_size(stdout, result);
+  warn_lost_upper(cx, result);
   reorder_arcs(result, arc_label_cmp);
   return result;
 }

@@ -14,7 +14,7 @@
 #include "formats/library_release.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 
 
@@ -96,14 +96,14 @@ void print_dovric_storage() {
     if (strcmp(heap->name, "Label vectors") == 0) {
       int lg = 0;
       while (lg < 23 && (4u << lg) < heap->cell_size) lg++;
-      if (dovric_switches.verbose && vectors[lg] == nullptr) {
+      if (dovric_state.switches().verbose && vectors[lg] == nullptr) {
         vectors[lg] = heap;
         continue;
       }
     }
     other += static_cast<long long>(heap_size(heap)) / 1024;
   }
-  if (dovric_switches.verbose) {
+  if (dovric_state.switches().verbose) {
     long long used = 0, loose = 0, cells = 0, size = 0;
     bool any = false;
     for (int lg = 1; lg <= 23; lg++) {
@@ -152,25 +152,25 @@ void print_labels() {
   NETWORK *net = nullptr;
   switch (word[0]) {
     case '1':
-      if (source_register.net == nullptr) {
+      if (dovric_state.source.net == nullptr) {
         fsm_printf("Sorry.  No SOURCE defined.\n");
         return;
       }
-      net = source_register.net;
+      net = dovric_state.source.net;
       break;
     case '2':
-      if (rules_register.rules == nullptr) {
+      if (dovric_state.rules.rules == nullptr) {
         fsm_printf("Sorry.  No RULES defined.\n");
         return;
       }
-      net = rules_register.rules->len > 0 ? rules_register.rules->nets[0] : nullptr;
+      net = dovric_state.rules.rules->len > 0 ? dovric_state.rules.rules->nets[0] : nullptr;
       break;
     default:
-      if (result_register.net == nullptr) {
+      if (dovric_state.result.net == nullptr) {
         fsm_printf("Sorry.  No RESULT defined.\n");
         return;
       }
-      net = result_register.net;
+      net = dovric_state.result.net;
   }
   if (net != nullptr && net->labels == nullptr) update_label_alphabet(net);
   if (net == nullptr || net->labels == nullptr) return;
@@ -200,17 +200,17 @@ void begin_script() {
 }  // namespace
 
 void print_status(void) {
-  status_register("     SOURCE:  ", &source_register);
+  status_register("     SOURCE:  ", &dovric_state.source);
   fsm_printf("      RULES:  ");
-  if (rules_register.rules == nullptr) {
+  if (dovric_state.rules.rules == nullptr) {
     fsm_printf("(none)\n");
   } else {
-    const int n = rules_register.rules->len;
-    fsm_printf("%s = %d transducer%s.\n", rules_register.name != nullptr ? rules_register.name : "", n,
+    const int n = dovric_state.rules.rules->len;
+    fsm_printf("%s = %d transducer%s.\n", dovric_state.rules.name != nullptr ? dovric_state.rules.name : "", n,
                n == 1 ? "" : "s");
   }
-  status_register("     RESULT:  ", &result_register);
-  const DOVRIC_SWITCHES &s = dovric_switches;
+  status_register("     RESULT:  ", &dovric_state.result);
+  const DOVRIC_SWITCHES &s = dovric_state.switches();
   struct Entry {
     const char *name;
     int value;
@@ -236,41 +236,21 @@ void print_status(void) {
 }
 
 void do_switch_command(int id, const char *name) {
-  DOVRIC_SWITCHES &s = dovric_switches;
   switch (id) {
     case DV_AMBIGUITIES:
-      toggle_switch("(check-all) Ambiguities", &s.ambiguities);
-      if (s.ambiguities) SetIgnoreLabels();
+      toggle_switch("(check-all) Ambiguities", SW_AMBIGUITIES);
+      if (dovric_state.switches().ambiguities) SetIgnoreLabels();
       break;
-    case DV_SINGLES: toggle_switch("(check-all) Singles", &s.singles); break;
-    case DV_DUPLICATES: toggle_switch("(check-all) Duplicates", &s.duplicates); break;
-    case DV_FAILURES: toggle_switch("(check-all) Failures", &s.failures); break;
-    case DV_OBEY_FLAGS:
-      toggle_switch("Obey-flags", &s.obey_flags);
-      fsm_settings.obey_flags = s.obey_flags;
-      break;
-    case DV_PRINT_SPACE:
-      toggle_switch("Print-space", &s.print_space);
-      fsm_settings.print_space = s.print_space;
-      break;
-    case DV_RECODE_CP1252:
-      toggle_switch("Recode-CP1252", &s.recode_cp1252);
-      fsm_settings.recode_cp1252 = s.recode_cp1252;
-      break;
-    case DV_QUIT_ON_FAIL:
-      toggle_switch("Quit-on-fail", &s.quit_on_fail);
-      fsm_settings.quit_on_fail = s.quit_on_fail;
-      break;
-    case DV_SHOW_FLAGS:
-      toggle_switch("Show-flags", &s.show_flags);
-      fsm_settings.show_flags = s.show_flags;
-      break;
-    case DV_TIME: toggle_switch("Timing", &s.time); break;
-    case DV_UTF8_MODE:
-      toggle_switch("Utf8-mode", &s.utf8_mode);
-      fsm_context.in_encoding = s.utf8_mode ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-      fsm_context.out_encoding = fsm_context.in_encoding;
-      break;
+    case DV_SINGLES: toggle_switch("(check-all) Singles", SW_SINGLES); break;
+    case DV_DUPLICATES: toggle_switch("(check-all) Duplicates", SW_DUPLICATES); break;
+    case DV_FAILURES: toggle_switch("(check-all) Failures", SW_FAILURES); break;
+    case DV_OBEY_FLAGS: toggle_switch("Obey-flags", SW_OBEY_FLAGS); break;
+    case DV_PRINT_SPACE: toggle_switch("Print-space", SW_PRINT_SPACE); break;
+    case DV_RECODE_CP1252: toggle_switch("Recode-CP1252", SW_RECODE_CP1252); break;
+    case DV_QUIT_ON_FAIL: toggle_switch("Quit-on-fail", SW_QUIT_ON_FAIL); break;
+    case DV_SHOW_FLAGS: toggle_switch("Show-flags", SW_SHOW_FLAGS); break;
+    case DV_TIME: toggle_switch("Timing", SW_TIME); break;
+    case DV_UTF8_MODE: toggle_switch("Utf8-mode", SW_UTF8_MODE); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
   }
 }

@@ -4,7 +4,7 @@
 
 #include "core/output_buffer.h"
 #include "tools/lexicon/dovric.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 namespace {
 

@@ -16,12 +16,10 @@
 #include "core/version.h"
 #include "formats/library_release.h"
 #include "formats/text_input.h"
-#include "tools/common/banner.h"
+#include "lib/common/banner.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
-#include "tools/lexicon/tool_shell.h"
-
-DOVRIC_SWITCHES dovric_switches = {0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0};
+#include "lib/shell/tool_shell.h"
 
 namespace {
 
@@ -30,10 +28,6 @@ constexpr int kVersionMinor = 7;
 constexpr int kVersionPatch = 14;
 const char *const kCoreVersion = "2.25.11";
 const char *const kPrompt = "dovric> ";
-
-FILE *running_script = nullptr;
-// Set when a script's line starts with a word that is no command.
-bool script_word_refused = false;
 
 void print_options_help() {
   fsm_fprintf(stdout, "\nDOVRIC COMMAND-LINE OPTIONS:\n-------------------------\n");
@@ -47,7 +41,7 @@ void print_options_help() {
 
 CMD *dovric_read_command(FILE *source) {
   if (source == stdin) return read_cmd();
-  script_word_refused = false;
+  dovric_state.script_word_refused = false;
   for (;;) {
     char *word = shell_next_word();
     if (word == nullptr) {
@@ -65,23 +59,20 @@ CMD *dovric_read_command(FILE *source) {
     fsm_printf("'%s' is not an operation.  Type '?' for list.\n\n", word);
     command_failed();
     skip_line_words();
-    script_word_refused = true;
+    dovric_state.script_word_refused = true;
     return nullptr;
   }
 }
 
-// The name of the script being recorded.
-char *recording_name = nullptr;
-
 void end_recording() {
   if (recording_file == nullptr) return;
-  fsm_printf("End of script.  Closing '%s'\n", recording_name != nullptr ? recording_name : "");
+  fsm_printf("End of script.  Closing '%s'\n", dovric_state.recording_name != nullptr ? dovric_state.recording_name : "");
   fputs("\n", recording_file);
   FILE *file = recording_file;
   recording_file = nullptr;
-  shell_close_output(file, recording_name != nullptr ? recording_name : "");
-  vantle_free(recording_name);
-  recording_name = nullptr;
+  shell_close_output(file, dovric_state.recording_name != nullptr ? dovric_state.recording_name : "");
+  vantle_free(dovric_state.recording_name);
+  dovric_state.recording_name = nullptr;
 }
 
 void run_group_four(int id, const char *name) {
@@ -89,7 +80,7 @@ void run_group_four(int id, const char *name) {
     case DV_CLEAR: edit_result_attribute(1); break;
     case DV_SET: edit_result_attribute(0); break;
     case DV_TEST: print_label_table(stdout); break;
-    case DV_VERBOSE: toggle_switch("Verbose mode", &dovric_switches.verbose); break;
+    case DV_VERBOSE: toggle_switch("Verbose mode", SW_VERBOSE); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
   }
 }
@@ -128,16 +119,16 @@ void dovric_end_recording(void) { end_recording(); }
 void dovric_start_recording(FILE *file, const char *name) {
   end_recording();
   recording_file = file;
-  recording_name = vantle_strdup(name, "begin_script");
+  dovric_state.recording_name = vantle_strdup(name, "begin_script");
 }
 
 int dovric_command_loop(FILE *source, int in_script) {
   const bool interactive = source == stdin && isatty(STDIN_FILENO) == 1;
   fsm_settings.error_flag = 0;
   CMD *cmd = dovric_read_command(source);
-  if (cmd == nullptr) return in_script && script_word_refused ? 1 : 0;
+  if (cmd == nullptr) return in_script && dovric_state.script_word_refused ? 1 : 0;
   for (;;) {
-    const bool timed = dovric_switches.time != 0;
+    const bool timed = dovric_state.switches().time != 0;
     const time_t started = timed ? time(nullptr) : 0;
     if (recording_file != nullptr && cmd->id != DV_BEGIN_SCRIPT && cmd->id != DV_END_SCRIPT &&
         cmd->id != DV_RUN_SCRIPT)
@@ -162,12 +153,12 @@ int dovric_command_loop(FILE *source, int in_script) {
       }
     }
     cmd = dovric_read_command(source);
-    if (cmd == nullptr) return in_script && script_word_refused ? 1 : 0;
+    if (cmd == nullptr) return in_script && dovric_state.script_word_refused ? 1 : 0;
   }
 }
 
 int run_script(const char *name) {
-  if (running_script != nullptr || recording_file != nullptr) {
+  if (dovric_state.running_script != nullptr || recording_file != nullptr) {
     fsm_printf("Sorry.  Embedded scripts not allowed.\n");
     command_failed();
     return 1;
@@ -194,13 +185,13 @@ int run_script(const char *name) {
     }
     script_name = vantle_strdup(last_file_name(), "run_script");
   }
-  running_script = file;
+  dovric_state.running_script = file;
   skip_line_words();
   const int stopped = dovric_command_loop(file, 1);
   if (stopped) fsm_printf(">>> SCRIPT:  EXITING DUE TO ERROR.\n");
   else fsm_printf(">>> End of script '%s'.\n", script_name);
   fclose(file);
-  running_script = nullptr;
+  dovric_state.running_script = nullptr;
   vantle_free(script_name);
   return stopped;
 }
@@ -215,13 +206,7 @@ int dovric_main(int argc, char **argv) {
   if (context == nullptr) return 1;
   vantle_set_program_version("dovric", "3.7.14");
   dovric_command_table();
-  dovric_switches.obey_flags = fsm_settings.obey_flags;
-  dovric_switches.quit_on_fail = fsm_settings.quit_on_fail;
-  dovric_switches.print_space = fsm_settings.print_space;
-  dovric_switches.recode_cp1252 = fsm_settings.recode_cp1252;
-  dovric_switches.show_flags = fsm_settings.show_flags;
-  dovric_switches.utf8_mode =
-      context->in_encoding == CHAR_ENC_UTF_8 || context->out_encoding == CHAR_ENC_UTF_8 ? 1 : 0;
+  take_library_switches();
   fsm_read_rcfile();
   bool run_interactively = true;
   bool show_banner = true;
@@ -237,9 +222,7 @@ int dovric_main(int argc, char **argv) {
       show_banner = false;
     } else if (strcasecmp(argument, "-latin1") == 0 || strcasecmp(argument, "-latin-1") == 0 ||
                strcasecmp(argument, "iso-8859-1") == 0) {
-      context->in_encoding = CHAR_ENC_ISO_8859_1;
-      context->out_encoding = CHAR_ENC_ISO_8859_1;
-      dovric_switches.utf8_mode = 0;
+      set_dovric_switch(SW_UTF8_MODE, 0);
     } else if (strcmp(argument, "-v") == 0) {
       fsm_printf("dovric-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
       run_interactively = false;
@@ -257,14 +240,14 @@ int dovric_main(int argc, char **argv) {
     if (show_banner) {
       dovric_print_banner();
       dovric_menu();
-      fsm_fprintf(stdout, dovric_switches.utf8_mode ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
+      fsm_fprintf(stdout, dovric_state.switches().utf8_mode ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
     }
     dovric_command_loop(stdin, 0);
   }
   end_recording();
-  free_register(&source_register);
-  free_register(&rules_register);
-  free_register(&result_register);
+  free_register(&dovric_state.source);
+  free_register(&dovric_state.rules);
+  free_register(&dovric_state.result);
   release_result_attributes();
   release_check_stores();
   tool_shell_release();

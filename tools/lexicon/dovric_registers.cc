@@ -14,7 +14,7 @@
 #include "core/memory.h"
 #include "core/copy.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
@@ -36,20 +36,15 @@
 #include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
-#include "tools/lexicon/tool_shell.h"
-
-DOVRIC_REGISTER source_register = {nullptr, nullptr, nullptr};
-DOVRIC_REGISTER rules_register = {nullptr, nullptr, nullptr};
-DOVRIC_REGISTER result_register = {nullptr, nullptr, nullptr};
+#include "lib/shell/tool_shell.h"
 
 namespace {
 
 // Names longer than this are shortened to "...+" and the last part.
 constexpr size_t kNameRoom = 2048;
-constexpr int kAttributeCount = 7;
+constexpr int kAttributeCount = kResultAttributeCount;
 const char *const kAttributeNames[kAttributeCount] = {"COPYRIGHT", "AUTHORS", "CHARENCODING", "SOURCE",
                                                       "LANGUAGE", "CREATION-DATE", "VERSION"};
-char *attribute_values[kAttributeCount] = {};
 
 // The parse tables of lookup and lookdown go stale when the labels change.
 void drop_parse_tables(NETWORK *net) {
@@ -156,9 +151,9 @@ void read_rules() {
     command_failed();
     return;
   }
-  free_register(&rules_register);
-  rules_register.rules = nets;
-  rules_register.name = vantle_strdup(last_file_name(), "REGISTER_NAME");
+  free_register(&dovric_state.rules);
+  dovric_state.rules.rules = nets;
+  dovric_state.rules.name = vantle_strdup(last_file_name(), "REGISTER_NAME");
 }
 
 // Writes the record of a file name into the script being recorded.
@@ -200,13 +195,13 @@ void save_network(NETWORK *net) {
 
 void add_result_attributes() {
   for (int i = 0; i < kAttributeCount; i++) {
-    if (attribute_values[i] == nullptr) continue;
+    if (dovric_state.attribute_values[i] == nullptr) continue;
     const bool utf8 = fsm_context.in_encoding == CHAR_ENC_UTF_8;
     FAT_STRING key = utf8 ? utf8_thin_to_fat(kAttributeNames[i]) : thin_to_fat(kAttributeNames[i]);
     FAT_STRING interned = intern_prop_name(key);
     if (interned != key) vantle_free(key);
-    FAT_STRING value = utf8 ? utf8_thin_to_fat(attribute_values[i]) : thin_to_fat(attribute_values[i]);
-    add_string_prop(result_register.net, interned, value);
+    FAT_STRING value = utf8 ? utf8_thin_to_fat(dovric_state.attribute_values[i]) : thin_to_fat(dovric_state.attribute_values[i]);
+    add_string_prop(dovric_state.result.net, interned, value);
   }
 }
 
@@ -298,9 +293,9 @@ void compile_source() {
     command_failed();
     return;
   }
-  free_register(&source_register);
-  source_register.net = net;
-  source_register.name = name;
+  free_register(&dovric_state.source);
+  dovric_state.source.net = net;
+  dovric_state.source.name = name;
   fsm_printf("SOURCE: ");
   print_net_size(stdout, net);
 }
@@ -310,7 +305,7 @@ void list_result_attributes() {
   for (const char *name : kAttributeNames) widest = strlen(name) > widest ? strlen(name) : widest;
   for (int i = 0; i < kAttributeCount; i++) {
     fsm_printf("%d. %s: %*s", i + 1, kAttributeNames[i], static_cast<int>(widest - strlen(kAttributeNames[i])), "");
-    fsm_printf("%s\n", attribute_values[i] != nullptr ? attribute_values[i] : "(none)");
+    fsm_printf("%s\n", dovric_state.attribute_values[i] != nullptr ? dovric_state.attribute_values[i] : "(none)");
   }
 }
 
@@ -335,8 +330,8 @@ void print_random_words(int side) {
   NETWORK *net = choose_source_or_result();
   if (net == nullptr) return;
   PAGE *page = make_page(fsm_context.default_right_margin, 0);
-  make_random_words(net, dovric_switches.print_space ? " " : "", dovric_switches.obey_flags, 15, side,
-                    dovric_switches.show_flags, page, 0);
+  make_random_words(net, dovric_state.switches().print_space ? " " : "", dovric_state.switches().obey_flags, 15, side,
+                    dovric_state.switches().show_flags, page, 0);
   print_page(stdout, page);
   free_page(page);
 }
@@ -344,7 +339,7 @@ void print_random_words(int side) {
 }  // namespace
 
 void command_failed(void) {
-  if (dovric_switches.quit_on_fail) fsm_settings.error_flag = 1;
+  if (dovric_state.switches().quit_on_fail) fsm_settings.error_flag = 1;
 }
 
 void need_register(const char *what) {
@@ -353,8 +348,8 @@ void need_register(const char *what) {
 }
 
 NETWORK *choose_source_or_result(void) {
-  NETWORK *source = source_register.net;
-  NETWORK *result = result_register.net;
+  NETWORK *source = dovric_state.source.net;
+  NETWORK *result = dovric_state.result.net;
   if (source == nullptr && result == nullptr) {
     need_register("SOURCE or RESULT");
     return nullptr;
@@ -368,12 +363,6 @@ NETWORK *choose_source_or_result(void) {
   }
   fsm_printf(use_source ? "NOTE:  Using SOURCE.\n" : "NOTE:  Using RESULT.\n");
   return use_source ? source : result;
-}
-
-void toggle_switch(const char *label, int *value) {
-  *value = !*value;
-  fsm_printf("%s is ", label);
-  fsm_printf(*value ? "ON.\n" : "OFF.\n");
 }
 
 void free_register(DOVRIC_REGISTER *reg) {
@@ -392,48 +381,48 @@ void set_register_name(DOVRIC_REGISTER *reg, const char *name) {
 void do_register_command(int id, const char *name) {
   switch (id) {
     case DV_COMPILE_SOURCE: compile_source(); break;
-    case DV_READ_SOURCE: load_register(&source_register, false); break;
-    case DV_READ_RESULT: load_register(&result_register, false); break;
-    case DV_MERGE_SOURCE: load_register(&source_register, true); break;
-    case DV_MERGE_RESULT: load_register(&result_register, true); break;
+    case DV_READ_SOURCE: load_register(&dovric_state.source, false); break;
+    case DV_READ_RESULT: load_register(&dovric_state.result, false); break;
+    case DV_MERGE_SOURCE: load_register(&dovric_state.source, true); break;
+    case DV_MERGE_RESULT: load_register(&dovric_state.result, true); break;
     case DV_READ_RULES: read_rules(); break;
     case DV_SAVE_SOURCE:
-      if (source_register.net == nullptr) need_register("SOURCE");
-      else save_network(source_register.net);
+      if (dovric_state.source.net == nullptr) need_register("SOURCE");
+      else save_network(dovric_state.source.net);
       break;
     case DV_SAVE_RESULT:
-      if (result_register.net == nullptr) {
+      if (dovric_state.result.net == nullptr) {
         need_register("RESULT");
       } else {
         add_result_attributes();
-        save_network(result_register.net);
+        save_network(dovric_state.result.net);
       }
       break;
     case DV_RESULT_TO_SOURCE:
-      if (result_register.net == nullptr) {
+      if (dovric_state.result.net == nullptr) {
         need_register("RESULT");
         break;
       }
-      free_register(&source_register);
-      source_register = result_register;
-      drop_parse_tables(source_register.net);
-      result_register = DOVRIC_REGISTER{nullptr, nullptr, nullptr};
+      free_register(&dovric_state.source);
+      dovric_state.source = dovric_state.result;
+      drop_parse_tables(dovric_state.source.net);
+      dovric_state.result = DOVRIC_REGISTER{nullptr, nullptr, nullptr};
       fsm_printf("Done.\n");
       break;
     case DV_SOURCE_TO_RESULT: {
-      if (source_register.net == nullptr) {
+      if (dovric_state.source.net == nullptr) {
         need_register("SOURCE");
         break;
       }
-      NETWORK *copy = copy_fsm(source_register.net);
+      NETWORK *copy = copy_fsm(dovric_state.source.net);
       if (copy == nullptr) {
         command_failed();
         break;
       }
       drop_parse_tables(copy);
-      free_register(&result_register);
-      result_register.net = copy;
-      set_register_name(&result_register, source_register.name);
+      free_register(&dovric_state.result);
+      dovric_state.result.net = copy;
+      set_register_name(&dovric_state.result, dovric_state.source.name);
       fsm_printf("Done.\n");
       break;
     }
@@ -481,20 +470,20 @@ void do_props_command(int id, const char *name) {
 // RESULT := SOURCE composed with RULES, named SOURCE+RULES. A refused
 // composition leaves RESULT as it was.
 void compose_result(void) {
-  if (source_register.net == nullptr || rules_register.rules == nullptr) {
+  if (dovric_state.source.net == nullptr || dovric_state.rules.rules == nullptr) {
     need_register("SOURCE and RULES");
     return;
   }
-  drop_parse_tables(source_register.net);
-  NETWORK *result = full_compose_lexicon_fst(source_register.net, rules_register.rules, dovric_switches.verbose);
+  drop_parse_tables(dovric_state.source.net);
+  NETWORK *result = full_compose_lexicon_fst(dovric_state.source.net, dovric_state.rules.rules, dovric_state.switches().verbose);
   if (result == nullptr) {
     command_failed();
     return;
   }
-  free_register(&result_register);
-  result_register.net = result;
-  const char *source_name = source_register.name != nullptr ? source_register.name : "";
-  const char *rules_name = rules_register.name != nullptr ? rules_register.name : "";
+  free_register(&dovric_state.result);
+  dovric_state.result.net = result;
+  const char *source_name = dovric_state.source.name != nullptr ? dovric_state.source.name : "";
+  const char *rules_name = dovric_state.rules.name != nullptr ? dovric_state.rules.name : "";
   vantle::TextBuffer combined("REGISTER_NAME");
   if (strlen(source_name) + 1 + strlen(rules_name) < 2048) {
     combined += source_name;
@@ -503,22 +492,22 @@ void compose_result(void) {
   }
   combined += "+";
   combined += rules_name;
-  set_register_name(&result_register, combined.c_str());
+  set_register_name(&dovric_state.result, combined.c_str());
 }
 
 void do_compose_command(int id, const char *name) {
   switch (id) {
     case DV_COMPOSE_RESULT: compose_result(); break;
     case DV_EXTRACT_SURFACE_FORMS:
-      if (result_register.net == nullptr) {
+      if (dovric_state.result.net == nullptr) {
         need_register("RESULT");
         break;
       }
-      drop_parse_tables(result_register.net);
-      result_register.net = lower_fsm(result_register.net, 0, 1);
+      drop_parse_tables(dovric_state.result.net);
+      dovric_state.result.net = lower_fsm(dovric_state.result.net, 0, 1);
       break;
-    case DV_INVERT_SOURCE: invert_register(&source_register, "SOURCE"); break;
-    case DV_INVERT_RESULT: invert_register(&result_register, "RESULT"); break;
+    case DV_INVERT_SOURCE: invert_register(&dovric_state.source, "SOURCE"); break;
+    case DV_INVERT_RESULT: invert_register(&dovric_state.result, "RESULT"); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
   }
 }
@@ -551,14 +540,14 @@ void edit_result_attribute(int clear) {
   }
   const int at = number - 1;
   if (clear) {
-    vantle_free(attribute_values[at]);
-    attribute_values[at] = nullptr;
+    vantle_free(dovric_state.attribute_values[at]);
+    dovric_state.attribute_values[at] = nullptr;
     fsm_printf("Cleared %s.\n", kAttributeNames[at]);
     return;
   }
   fsm_printf("%s selected.\n", kAttributeNames[at]);
   fsm_printf("Old value: ");
-  fsm_printf("%s\n", attribute_values[at] != nullptr ? attribute_values[at] : "(none)");
+  fsm_printf("%s\n", dovric_state.attribute_values[at] != nullptr ? dovric_state.attribute_values[at] : "(none)");
   fsm_printf("New value [cancel]: ");
   fflush(stdout);
   const char *value = shell_read_line();
@@ -567,13 +556,13 @@ void edit_result_attribute(int clear) {
     return;
   }
   char *copy = vantle_strdup(value, "edit_result_attribute");
-  vantle_free(attribute_values[at]);
-  attribute_values[at] = copy;
+  vantle_free(dovric_state.attribute_values[at]);
+  dovric_state.attribute_values[at] = copy;
   fsm_printf("Done.\n");
 }
 
 void release_result_attributes(void) {
-  for (char *&value : attribute_values) {
+  for (char *&value : dovric_state.attribute_values) {
     vantle_free(value);
     value = nullptr;
   }

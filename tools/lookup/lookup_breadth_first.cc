@@ -27,7 +27,7 @@
 #include "core/errors.h"
 #include "core/flags.h"
 #include "core/heap.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"

@@ -9,7 +9,7 @@
 #include "calculus/apply_tree.h"
 #include "calculus/apply_units.h"
 #include "core/context.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "tools/lookup/lookup_internal.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/alph.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/network.h"
 #include "tools/lookup/lookup_engine.h"
 

@@ -19,7 +19,7 @@
 #include "core/version.h"
 #include "formats/word_numbers.h"
 #include "platform/platform.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/lookup/lookup_breadth_first.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"

@@ -22,7 +22,7 @@
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
 #include "platform/platform.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/lookup/lookup_program.h"
 
 SCRIPT_TEMP_FILES TEMP_FILES;

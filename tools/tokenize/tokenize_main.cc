@@ -29,7 +29,7 @@
 #include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/lookup/lookup_internal.h"
 #include "tools/tokenize/tokenize.h"
 #include "tools/tokenize/tokenize_internal.h"

@@ -10,7 +10,7 @@
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/props.h"
 #include "tools/twolevel/grammar_parser_state.h"
 #include "tools/twolevel/grammar_storage.h"

@@ -5,7 +5,7 @@
 
 #include "core/alph.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/label_values.h"

@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "core/heap.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/props.h"
 #include "core/prop_text.h"

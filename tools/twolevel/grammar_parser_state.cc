@@ -1,7 +1,7 @@
 // The rule parser's work state and its list of label ids.
 #include "tools/twolevel/grammar_parser_state.h"
 
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 
 RE_CELL *current_center = nullptr;
 CONTEXT *context_head = nullptr;

@@ -8,7 +8,7 @@
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/heap.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"

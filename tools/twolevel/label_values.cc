@@ -2,7 +2,7 @@
 #include "tools/twolevel/label_values.h"
 
 #include "core/alph.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/network.h"
 
 namespace {

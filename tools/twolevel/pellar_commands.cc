@@ -16,7 +16,7 @@
 #include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 #include "tools/twolevel/analysis.h"
 #include "tools/twolevel/grammar_parser.h"
 #include "tools/twolevel/grammar_scanner.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/output_buffer.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 #include "tools/twolevel/pellar.h"
 
 void print_menu(void) {

@@ -9,7 +9,7 @@
 #include "calculus/union_concat.h"
 #include "core/copy.h"
 #include "core/errors.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "tools/twolevel/label_values.h"

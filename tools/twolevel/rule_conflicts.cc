@@ -20,7 +20,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/heap.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/net_vector.h"

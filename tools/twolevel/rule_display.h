@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "tools/twolevel/rule_records.h"
 
 struct NETWORK;

@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/heap.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"

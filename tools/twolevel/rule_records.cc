@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/heap.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "tools/twolevel/declarations.h"

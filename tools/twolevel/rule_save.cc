@@ -10,7 +10,7 @@
 #include "core/copy.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
@@ -20,7 +20,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 #include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/rule_display.h"
 

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "tools/twolevel/rule_records.h"
 
 struct HEAP;

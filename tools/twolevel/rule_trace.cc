@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/alph.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/output_buffer.h"

@@ -35,7 +35,7 @@ class DovricCheckTest : public label_test::LabelTest {
  protected:
   void SetUp() override {
     LabelTest::SetUp();
-    dovric_switches.obey_flags = 1;
+    set_dovric_switch(SW_OBEY_FLAGS, 1);
   }
   void TearDown() override {
     for (NETWORK *net : made) free_network(net);
@@ -223,19 +223,21 @@ TEST_F(DovricCheckTest, CheckAllRefusesOtherStorage) {
     NETWORK *source;
     NETWORK *result;
   } cases[] = {{compacted, plain}, {plain, compacted}, {vectorized, plain}, {plain, vectorized}};
-  const int quit_on_fail = dovric_switches.quit_on_fail;
-  dovric_switches.quit_on_fail = 0;
+  const int quit_on_fail = dovric_state.switches().quit_on_fail;
+  const int library_quit_on_fail = fsm_settings.quit_on_fail;
+  set_dovric_switch(SW_QUIT_ON_FAIL, 0);
   for (const auto &c : cases) {
-    source_register.net = c.source;
-    result_register.net = c.result;
+    dovric_state.source.net = c.source;
+    dovric_state.result.net = c.result;
     testing::internal::CaptureStderr();
     const std::string out = CapturedStdout([] { do_check_command(DV_CHECK_ALL, "check-all"); });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
     EXPECT_NE(err.find("not compacted or vectorized"), std::string::npos) << err;
   }
-  source_register.net = result_register.net = nullptr;
-  dovric_switches.quit_on_fail = quit_on_fail;
+  dovric_state.source.net = dovric_state.result.net = nullptr;
+  set_dovric_switch(SW_QUIT_ON_FAIL, quit_on_fail);
+  fsm_settings.quit_on_fail = library_quit_on_fail;
   testing::internal::CaptureStderr();
   const Lookup refused = Run(vectorized, plain, "a", UPPER);
   testing::internal::GetCapturedStderr();

@@ -9,7 +9,7 @@
 
 #include "tests/core/test_support.h"
 #include "tools/lexicon/dovric.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/core/test_support.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 #include "tools/twolevel/pellar.h"
 
 namespace {

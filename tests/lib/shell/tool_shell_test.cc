@@ -10,7 +10,7 @@
 #include "core/line_editor.h"
 #include "core/startup.h"
 #include "tests/formats/temp_dir.h"
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Checks on the programs' text outputs.
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 
 #include <errno.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "tools/common/banner.h"
+#include "lib/common/banner.h"
 
 #include <ctime>
 

@@ -1,4 +1,5 @@
-// Internal to the library: the small tools that the hot modules share.
+// The support tools that every layer of the library, the shared libraries
+// of lib/ and the programs use:
 //
 //   PodArray<T>       an owned, growable array of plain values
 //   TextBuffer        a growable byte text, always null-terminated
@@ -9,10 +10,11 @@
 //   number_states     state numbering in list order, in client words
 //
 // All memory comes from the library's allocation wrappers under the tag the
-// owner gives, so exhausted memory ends in "Out of memory: <tag>". Nothing
-// here is exported from the shared library.
-#ifndef VANTLE_CORE_INTERNAL_TOOLKIT_H
-#define VANTLE_CORE_INTERNAL_TOOLKIT_H
+// owner gives, so exhausted memory ends in "Out of memory: <tag>". All of
+// it is inline: the header is installed with the others, and nothing here
+// is a symbol of the shared library.
+#ifndef VANTLE_CORE_SUPPORT_H
+#define VANTLE_CORE_SUPPORT_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/lexicon/tool_shell.h"
+#include "lib/shell/tool_shell.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,13 +12,13 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/hash.h"
-#include "core/internal/toolkit.h"
+#include "core/support.h"
 #include "core/line_editor.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
-#include "tools/common/output_check.h"
+#include "lib/common/output_check.h"
 
 HASH_TABLE *Commands = nullptr;
 char *current_word = nullptr;
@@ -33,33 +33,38 @@ constexpr uint32_t kBuckets = 100;
 constexpr int kHistoryLines = 50;
 constexpr int kMenuWidth = 78;
 
-TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1, 0};
-CMD **by_id = nullptr;
-vantle::PodArray<CMD *> all_cmds{"make_cmd"};
-int by_id_slots = 0;
+// The shell's state (one shell per process), in one record.
+struct ShellState {
+  TOOL_SHELL_CONFIG config = {"> ", ".history", 0, 17, 1, 0};
+  CMD **by_id = nullptr;
+  vantle::PodArray<CMD *> all_cmds{"make_cmd"};
+  int by_id_slots = 0;
 
-// The current line: the shell's own copy, cut into words in place.
-vantle::PodArray<char> line_text{"SHELL_LINE"};
-size_t line_cursor = 0;
-bool line_present = false;
+  // The current line: the shell's own copy, cut into words in place.
+  vantle::PodArray<char> line_text{"SHELL_LINE"};
+  size_t line_cursor = 0;
+  bool line_present = false;
 
-// A fresh line of standard input.
-vantle::PodArray<char> fresh_line{"SHELL_LINE"};
+  // A fresh line of standard input.
+  vantle::PodArray<char> fresh_line{"SHELL_LINE"};
 
-char *console_line = nullptr;
-int history_ready = 0;
-bool history_owned = false;  // init_history made the line editor's history array
-char *history_name = nullptr;
-char *last_name = nullptr;
+  char *console_line = nullptr;
+  int history_ready = 0;
+  bool history_owned = false;  // init_history made the line editor's history array
+  char *history_name = nullptr;
+  char *last_name = nullptr;
 
-// Where the generator stands.
-int generator_index = 0;
-size_t generator_length = 0;
+  // Where the generator stands.
+  int generator_index = 0;
+  size_t generator_length = 0;
 
-// Text outputs: some output lost text; the loss of standard output has
-// been reported.
-bool output_lost = false;
-bool standard_output_reported = false;
+  // Text outputs: some output lost text; the loss of standard output has
+  // been reported.
+  bool output_lost = false;
+  bool standard_output_reported = false;
+};
+
+ShellState shell;
 
 uint32_t command_hash(const void *key) {
   uint32_t sum = 0;
@@ -75,8 +80,8 @@ int command_compare(const void *a, const void *b) {
 bool is_delimiter(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 void set_last_name(const char *name) {
-  vantle_free(last_name);
-  last_name = vantle_strdup(name, "SHELL_FILE_NAME");
+  vantle_free(shell.last_name);
+  shell.last_name = vantle_strdup(name, "SHELL_FILE_NAME");
 }
 
 // Raises the error flag when quit-on-fail is ON.
@@ -97,7 +102,7 @@ void prepare_history() {
   completion_hook = complete_command_name;
   init_history();
   const char *home = getenv("HOME");
-  const char *base = config.history_name;
+  const char *base = shell.config.history_name;
   vantle::PodArray<char> name("SHELL_HISTORY_NAME");
   if (home != nullptr && home[0] != '\0') {
     size_t length = strlen(home);
@@ -112,74 +117,75 @@ void prepare_history() {
   }
   set_history_file_name(name.data());
   if (stdin_is_terminal()) {
-    FILE *probe = fopen(history_name, "rb");
+    FILE *probe = fopen(shell.history_name, "rb");
     if (probe != nullptr) {
       fclose(probe);
       read_history_file();
     } else if (errno == ENOENT) {
       // A dangling symbolic link is not followed to make its target.
-      const int flags = (config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL) |
+      const int flags = (shell.config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL) |
                         O_NOFOLLOW;
-      int fd = open(history_name, flags, 0600);
+      int fd = open(shell.history_name, flags, 0600);
       if (fd < 0) {
-        fsm_printf("Can't create history file %s: %s", history_name, strerror(errno));
-        if (config.strict_history) command_word_failed();
+        fsm_printf("Can't create history file %s: %s", shell.history_name, strerror(errno));
+        if (shell.config.strict_history) command_word_failed();
       } else {
         close(fd);
       }
     } else {
-      fsm_printf("Can't read history from %s: %s", history_name, strerror(errno));
-      if (config.strict_history) command_word_failed();
+      fsm_printf("Can't read history from %s: %s", shell.history_name, strerror(errno));
+      if (shell.config.strict_history) command_word_failed();
     }
   }
-  history_ready = 1;
+  shell.history_ready = 1;
 }
 
 }  // namespace
 
 void tool_shell_start(const TOOL_SHELL_CONFIG *shell_config) {
   tool_shell_release();
-  config = *shell_config;
+  shell.config = *shell_config;
   Commands = make_hash_table(kBuckets, nullptr, "Commands");
-  by_id_slots = config.command_count + 1;
-  by_id = static_cast<CMD **>(vantle_calloc(static_cast<size_t>(by_id_slots), sizeof(CMD *), "install_cmd"));
+  shell.by_id_slots = shell.config.command_count + 1;
+  shell.by_id =
+      static_cast<CMD **>(vantle_calloc(static_cast<size_t>(shell.by_id_slots), sizeof(CMD *), "install_cmd"));
   completion_switch = 1;
   query_cancelled = 0;
-  output_lost = false;
-  standard_output_reported = false;
+  shell.output_lost = false;
+  shell.standard_output_reported = false;
 }
 
 void tool_shell_release(void) {
-  for (CMD *cmd : all_cmds) {
+  for (CMD *cmd : shell.all_cmds) {
     vantle_free(cmd->name);
     vantle_free(cmd);
   }
-  all_cmds.release();
-  vantle_free(by_id);
-  by_id = nullptr;
-  by_id_slots = 0;
+  shell.all_cmds.release();
+  vantle_free(shell.by_id);
+  shell.by_id = nullptr;
+  shell.by_id_slots = 0;
   free_hash_table(Commands);
   Commands = nullptr;
-  line_text.release();
-  fresh_line.release();
-  line_present = false;
-  line_cursor = 0;
+  shell.line_text.release();
+  shell.fresh_line.release();
+  shell.line_present = false;
+  shell.line_cursor = 0;
   current_word = nullptr;
-  vantle_free(console_line);
-  console_line = nullptr;
-  vantle_free(history_name);
-  history_name = nullptr;
-  vantle_free(last_name);
-  last_name = nullptr;
-  if (history_owned) {
+  vantle_free(shell.console_line);
+  shell.console_line = nullptr;
+  vantle_free(shell.history_name);
+  shell.history_name = nullptr;
+  vantle_free(shell.last_name);
+  shell.last_name = nullptr;
+  if (shell.history_owned) {
     clear_history();
     vantle_free(line_history.lines);
     line_history.lines = nullptr;
     line_history.size = 0;
     if (completion_hook == complete_command_name) completion_hook = nullptr;
   }
-  history_ready = 0;
-  history_owned = false;
+  shell.history_ready = 0;
+  shell.history_owned = false;
 }
 
 void install_cmd(const char *name, int id, int group, int subgroup) {
@@ -189,9 +195,9 @@ void install_cmd(const char *name, int id, int group, int subgroup) {
   *cmd = CMD{copy, id, group, subgroup};
   // An equal key keeps its string (the earlier CMD's name) and takes the
   // new CMD as its value; every CMD lives until the shell is released.
-  all_cmds.push(cmd);
+  shell.all_cmds.push(cmd);
   if (hash_table_put_fixed(Commands, copy, cmd, command_hash, command_compare) != 0) not_enough_memory("install_cmd");
-  if (id >= 0 && id < by_id_slots) by_id[id] = cmd;
+  if (id >= 0 && id < shell.by_id_slots) shell.by_id[id] = cmd;
 }
 
 CMD *find_cmd(const char *word) {
@@ -201,16 +207,16 @@ CMD *find_cmd(const char *word) {
   return static_cast<CMD *>(value);
 }
 
-CMD *cmd_by_id(int id) { return id >= 0 && id < by_id_slots ? by_id[id] : nullptr; }
+CMD *cmd_by_id(int id) { return id >= 0 && id < shell.by_id_slots ? shell.by_id[id] : nullptr; }
 
 char *cmd_name_generator(const char *text, int state) {
   if (state == 0) {
-    generator_index = 0;
-    generator_length = strlen(text);
+    shell.generator_index = 0;
+    shell.generator_length = strlen(text);
   }
-  while (generator_index < config.command_count) {
-    CMD *cmd = cmd_by_id(generator_index++);
-    if (cmd != nullptr && strncmp(cmd->name, text, generator_length) == 0)
+  while (shell.generator_index < shell.config.command_count) {
+    CMD *cmd = cmd_by_id(shell.generator_index++);
+    if (cmd != nullptr && strncmp(cmd->name, text, shell.generator_length) == 0)
       return vantle_strdup(cmd->name, "cmd_name_generator");
   }
   return nullptr;
@@ -236,33 +242,33 @@ void trim_line(char *line) {
 
 void shell_set_line(const char *text) {
   size_t length = strlen(text);
-  line_text.resize(length + 1);
-  memcpy(line_text.data(), text, length + 1);
-  line_cursor = 0;
-  line_present = true;
+  shell.line_text.resize(length + 1);
+  memcpy(shell.line_text.data(), text, length + 1);
+  shell.line_cursor = 0;
+  shell.line_present = true;
   current_word = nullptr;
 }
 
 char *shell_next_word(void) {
   current_word = nullptr;
-  if (!line_present) return nullptr;
-  char *text = line_text.data();
-  size_t length = line_text.size() - 1;
-  while (line_cursor < length && is_delimiter(text[line_cursor])) line_cursor++;
-  if (line_cursor >= length) return nullptr;
-  size_t start = line_cursor;
-  while (line_cursor < length && !is_delimiter(text[line_cursor])) line_cursor++;
-  if (line_cursor < length) {
-    text[line_cursor] = '\0';
-    line_cursor++;
+  if (!shell.line_present) return nullptr;
+  char *text = shell.line_text.data();
+  size_t length = shell.line_text.size() - 1;
+  while (shell.line_cursor < length && is_delimiter(text[shell.line_cursor])) shell.line_cursor++;
+  if (shell.line_cursor >= length) return nullptr;
+  size_t start = shell.line_cursor;
+  while (shell.line_cursor < length && !is_delimiter(text[shell.line_cursor])) shell.line_cursor++;
+  if (shell.line_cursor < length) {
+    text[shell.line_cursor] = '\0';
+    shell.line_cursor++;
   }
   current_word = text + start;
   return current_word;
 }
 
 void skip_line_words(void) {
-  line_present = false;
-  line_cursor = 0;
+  shell.line_present = false;
+  shell.line_cursor = 0;
   current_word = nullptr;
 }
 
@@ -280,13 +286,14 @@ char *shell_ask_word(FILE *source, const char *prompt) {
 
 char *shell_take_rest(void) {
   current_word = nullptr;
-  if (!line_present) return nullptr;
-  char *text = line_text.data();
-  size_t length = line_text.size() - 1;
-  while (line_cursor < length && (text[line_cursor] == ' ' || text[line_cursor] == '\t')) line_cursor++;
-  if (line_cursor >= length) return nullptr;
-  current_word = text + line_cursor;
-  line_cursor = length;
+  if (!shell.line_present) return nullptr;
+  char *text = shell.line_text.data();
+  size_t length = shell.line_text.size() - 1;
+  while (shell.line_cursor < length && (text[shell.line_cursor] == ' ' || text[shell.line_cursor] == '\t'))
+    shell.line_cursor++;
+  if (shell.line_cursor >= length) return nullptr;
+  current_word = text + shell.line_cursor;
+  shell.line_cursor = length;
   return current_word;
 }
 
@@ -298,26 +305,26 @@ char *shell_ask_rest(FILE *source, const char *prompt) {
     return nullptr;
   }
   shell_set_line(line);
-  line_cursor = line_text.size() - 1;
-  current_word = line_text.data();
+  shell.line_cursor = shell.line_text.size() - 1;
+  current_word = shell.line_text.data();
   return current_word;
 }
 
 const char *shell_read_line(void) {
   fflush(stdout);
-  fresh_line.clear();
+  shell.fresh_line.clear();
   int c;
   bool any = false;
   while ((c = getchar()) != EOF) {
     any = true;
     if (c == '\n') break;
-    fresh_line.push(static_cast<char>(c));
+    shell.fresh_line.push(static_cast<char>(c));
   }
   if (c == EOF) clearerr(stdin);
   if (!any) return nullptr;
-  if (fresh_line.size() > 0 && fresh_line.back() == '\r') fresh_line.pop();
-  fresh_line.push('\0');
-  return fresh_line.data();
+  if (shell.fresh_line.size() > 0 && shell.fresh_line.back() == '\r') shell.fresh_line.pop();
+  shell.fresh_line.push('\0');
+  return shell.fresh_line.data();
 }
 
 namespace {
@@ -331,7 +338,7 @@ CMD *read_command(bool stop_at_unknown) {
     for (;;) {
       char *word = shell_next_word();
       while (word == nullptr) {
-        const char *line = prompt_and_read_line(stdin, config.prompt, 1);
+        const char *line = prompt_and_read_line(stdin, shell.config.prompt, 1);
         if (line == nullptr) {
           skip_line_words();
           return nullptr;
@@ -349,15 +356,15 @@ CMD *read_command(bool stop_at_unknown) {
       }
     }
   }
-  if (!history_ready) prepare_history();
+  if (!shell.history_ready) prepare_history();
   for (;;) {
-    vantle_free(console_line);
-    console_line = console_readline(config.prompt);
-    if (console_line == nullptr) console_line = vantle_strdup("quit", "read_cmd");
-    trim_line(console_line);
-    if (console_line[0] == '\0') continue;
-    if (line_history.lines != nullptr && line_history.count < line_history.size) add_history_line(console_line);
-    shell_set_line(console_line);
+    vantle_free(shell.console_line);
+    shell.console_line = console_readline(shell.config.prompt);
+    if (shell.console_line == nullptr) shell.console_line = vantle_strdup("quit", "read_cmd");
+    trim_line(shell.console_line);
+    if (shell.console_line[0] == '\0') continue;
+    if (line_history.lines != nullptr && line_history.count < line_history.size) add_history_line(shell.console_line);
+    shell_set_line(shell.console_line);
     char *word = shell_next_word();
     CMD *cmd = find_cmd(word);
     if (cmd == nullptr) {
@@ -404,12 +411,12 @@ void init_history(void) {
   line_history.size = kHistoryLines;
   line_history.count = 0;
   line_history.position = 0;
-  history_owned = true;
+  shell.history_owned = true;
 }
 
 int read_history_file(void) {
   clear_history();
-  FILE *file = history_name != nullptr ? fopen(history_name, "rb") : nullptr;
+  FILE *file = shell.history_name != nullptr ? fopen(shell.history_name, "rb") : nullptr;
   if (file == nullptr) return 0;
   char buffer[1024];
   while (fgets(buffer, sizeof buffer, file) != nullptr) {
@@ -425,7 +432,7 @@ int read_history_file(void) {
 int write_history_file(void) {
   if (line_history.lines == nullptr) return 0;
   if (!stdin_is_terminal()) return 0;
-  const char *name = history_name != nullptr ? history_name : "./history";
+  const char *name = shell.history_name != nullptr ? shell.history_name : "./history";
   // The lines go to a new file beside the history file, renamed over it:
   // a symbolic link there is replaced, never written through, and a
   // failed write leaves the old file as it was.
@@ -455,20 +462,20 @@ int write_history_file(void) {
     }
   }
   if (!written) {
-    if (config.strict_history) fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+    if (shell.config.strict_history) fsm_printf("Can't save history to %s: %s", name, strerror(errno));
     return 0;
   }
   return 1;
 }
 
-const char *history_file_name(void) { return history_name; }
+const char *history_file_name(void) { return shell.history_name; }
 
 void shell_output_lost(const char *name, int error_number, int standard_output) {
-  output_lost = true;
+  shell.output_lost = true;
   fsm_settings.error_flag = 1;
   if (standard_output) {
-    if (standard_output_reported) return;
-    standard_output_reported = true;
+    if (shell.standard_output_reported) return;
+    shell.standard_output_reported = true;
     name = "standard output";
   }
   fflush(stdout);
@@ -490,13 +497,13 @@ int shell_close_output(FILE *stream, const char *name) {
 int shell_exit_status(int status) {
   const int failure = output_failure(stdout);
   if (failure != 0) shell_output_lost(nullptr, failure, 1);
-  return output_lost ? 1 : status;
+  return shell.output_lost ? 1 : status;
 }
 
 void set_history_file_name(const char *name) {
   char *copy = name != nullptr ? vantle_strdup(name, "SHELL_HISTORY_NAME") : nullptr;
-  vantle_free(history_name);
-  history_name = copy;
+  vantle_free(shell.history_name);
+  shell.history_name = copy;
 }
 
 void print_menu_header(const char *title) {
@@ -509,9 +516,9 @@ void print_menu_header(const char *title) {
 }
 
 void print_menu_names(const char *title, int group, int subgroup) {
-  const int column = config.menu_title_column;
+  const int column = shell.config.menu_title_column;
   vantle::PodArray<CMD *> names("print_menu_names");
-  for (int id = 0; id < config.command_count; id++) {
+  for (int id = 0; id < shell.config.command_count; id++) {
     CMD *cmd = cmd_by_id(id);
     if (cmd != nullptr && cmd->group == group && cmd->subgroup == subgroup) names.push(cmd);
   }
@@ -531,16 +538,16 @@ void print_menu_names(const char *title, int group, int subgroup) {
   // title padded to the column and one blank more; breaks on the real
   // column.
   int pad;
-  if (config.menu_count_breaks) pad = title_end < column - 1 ? column - title_end : 1;
+  if (shell.config.menu_count_breaks) pad = title_end < column - 1 ? column - title_end : 1;
   else pad = (title_end < column ? column - title_end : 0) + 1;
-  const int indent = config.menu_count_breaks ? column : column + 1;
+  const int indent = shell.config.menu_count_breaks ? column : column + 1;
   blanks(pad);
-  long count = config.menu_count_breaks ? column + pad : title_end + pad;
+  long count = shell.config.menu_count_breaks ? column + pad : title_end + pad;
   for (size_t i = 0; i < names.size(); i++) {
     const bool last = i + 1 == names.size();
     const long width = static_cast<long>(strlen(names[i]->name)) + 1;
     if (i > 0) {
-      const bool full = config.menu_count_breaks ? count > (last ? 78 : 72) : count + 1 + width > 79;
+      const bool full = shell.config.menu_count_breaks ? count > (last ? 78 : 72) : count + 1 + width > 79;
       if (full) {
         out.push('\n');
         blanks(indent);
@@ -595,10 +602,10 @@ const char *query_file_name_cancel(const char *mode, FILE *source, int *standard
       query_cancelled = 1;
       return nullptr;
     }
-    name = last_name;
+    name = shell.last_name;
   } else {
     set_last_name(answer);
-    name = last_name;
+    name = shell.last_name;
   }
   return name;
 }
@@ -634,7 +641,7 @@ FILE *query_fopen_cancel(const char *mode, FILE *source, int cancel) {
   return file;
 }
 
-const char *last_file_name(void) { return last_name != nullptr ? last_name : ""; }
+const char *last_file_name(void) { return shell.last_name != nullptr ? shell.last_name : ""; }
 
 int network_file_p(FILE *file) {
   unsigned char head[20];

@@ -23,8 +23,8 @@
 //
 // All state is process-wide (one shell per process, one thread). Lines
 // and names are as long as they are: nothing here cuts outside input.
-#ifndef VANTLE_TOOLS_LEXICON_TOOL_SHELL_H
-#define VANTLE_TOOLS_LEXICON_TOOL_SHELL_H
+#ifndef VANTLE_LIB_SHELL_TOOL_SHELL_H
+#define VANTLE_LIB_SHELL_TOOL_SHELL_H
 
 #include <cstdio>
 
