@@ -1,12 +1,11 @@
-// Compiling subrules by operator; the bracket technique for `=>` with
-// several contexts; the compile driver.
+// Compiling subrules by operator; `=>` with several contexts through
+// marked occurrences; the compile driver.
 #include "tools/twolevel/rule_compile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
-#include "calculus/ignore.h"
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
@@ -104,15 +103,6 @@ bool empty_side_p(const RE_CELL *side) {
 }
 
 bool bracket_label_p(uint32_t label) { return label_value_kind(label) == LABEL_VALUE_BRACKET; }
-
-ALPH *bracket_alph(int32_t n) {
-  ALPH *alph = make_alph(ALPH_LABEL_FORM, 0);
-  for (int32_t k = 0; k < n; k++) {
-    alph = sigma_add_to(left_brackets[k], alph);
-    alph = sigma_add_to(right_brackets[k], alph);
-  }
-  return alph;
-}
 
 int32_t context_count(const CONTEXT *contexts) {
   int32_t n = 0;
@@ -219,34 +209,6 @@ void free_work_vectors(void) {
   bracket_pairs = bracket_capacity = 0;
 }
 
-NETWORK *add_brackets_to_sigma(NETWORK *net, int32_t n) {
-  ALPH *brackets = bracket_alph(n);
-  net = ignore_labels_fsm(net, brackets, 0, 1, 0, 2, 0);
-  free_alph(brackets);
-  return net;
-}
-
-NETWORK *bracketed_context_fsm(int32_t n, int32_t k, NETWORK *center) {
-  NETWORK *left = concat3(lab_star_fsm(n), label_fsm(left_brackets[k]), nullptr);
-  NETWORK *right = concat3(label_fsm(right_brackets[k]), lab_star_fsm(n), nullptr);
-  if (!sigma_member(right->sigma, OTHER)) right->flags |= NET_CLOSED_SIGMA;
-  return restriction_fsm(left, center, right, n);
-}
-
-NETWORK *swap_brackets(int32_t k, NETWORK *net) {
-  NETWORK *copy = copy_fsm(net);
-  for (STATE *state = copy->states; state != nullptr; state = state->next)
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      const uint32_t label = arc_label(arc);
-      if (label == left_brackets[0]) set_arc_label(arc, left_brackets[k]);
-      else if (label == left_brackets[k]) set_arc_label(arc, left_brackets[0]);
-      else if (label == right_brackets[0]) set_arc_label(arc, right_brackets[k]);
-      else if (label == right_brackets[k]) set_arc_label(arc, right_brackets[0]);
-    }
-  copy->flags &= ~NET_ARCS_SORTED;
-  return copy;
-}
-
 NETWORK *remove_brackets(NETWORK *net, int32_t n) {
   for (STATE *state = net->states; state != nullptr; state = state->next)
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
@@ -265,17 +227,6 @@ NETWORK *remove_brackets(NETWORK *net, int32_t n) {
 
 namespace {
 
-// Whether every string of the center is a single pair: a bracket pair
-// then encloses each occurrence whole, and pieces cannot split one.
-bool single_pair_center_p(const NETWORK *center) {
-  const STATE *start = center->start;
-  if (start == nullptr || final_state_p(start)) return false;
-  for (const ARC *arc = start->arcs; arc != nullptr; arc = arc->next)
-    if (arc_label(arc) == EPSILON || !final_state_p(arc->destination) || arc->destination->arcs != nullptr)
-      return false;
-  return true;
-}
-
 // x, the marker, y, the marker, z (all consumed), minimized: one
 // occurrence of y marked at both ends. The marker joins every sigma first,
 // so that no OTHER arc stands for it.
@@ -290,12 +241,18 @@ NETWORK *marked_occurrence(NETWORK *x, NETWORK *y, NETWORK *z, uint32_t marker) 
   return min_fsm(result, 0);
 }
 
-// Every occurrence of a center of any length stands in at least one
-// context. An occurrence is marked at both ends; the marked strings whose
-// occurrence stands in no context, with the markers removed, are the
-// strings to forbid. Marking one occurrence at a time keeps overlapping
-// occurrences, and those with the markers inside, apart.
-NETWORK *restrict_occurrences_to_contexts(SUBRULE *subrule, int32_t n) {
+}  // namespace
+
+// Every occurrence of the center stands in at least one context. An
+// occurrence is marked at both ends; the marked strings whose occurrence
+// stands in no context, with the markers removed, are the strings to
+// forbid. Marking one occurrence at a time keeps overlapping occurrences,
+// and those with the markers inside, apart, and the contexts share one
+// marker however many there are: the work follows the contexts united,
+// never a product of one constraint per context.
+NETWORK *restrict_to_alt_contexts(void) {
+  SUBRULE *subrule = current_subrule;
+  const int32_t n = context_count(subrule->contexts);
   ensure_brackets(1);
   const uint32_t marker = left_brackets[0];
   NETWORK *center = subrule->center->net;
@@ -312,38 +269,6 @@ NETWORK *restrict_occurrences_to_contexts(SUBRULE *subrule, int32_t n) {
   free_nv_only(licensed);
   NETWORK *unlicensed = minus_fsm(occurrences, in_context, 0, 0, 1);
   return complement_in(remove_brackets(unlicensed, 1), 0);
-}
-
-}  // namespace
-
-NETWORK *restrict_to_alt_contexts(void) {
-  SUBRULE *subrule = current_subrule;
-  const int32_t n = context_count(subrule->contexts);
-  if (!single_pair_center_p(subrule->center->net)) return restrict_occurrences_to_contexts(subrule, n);
-  ensure_brackets(n);
-  NV *all = make_nv(0);
-  NV *pieces = make_nv(0);
-  NETWORK *first_piece = nullptr;
-  int32_t k = 0;
-  for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next, k++) {
-    printf(" %d", n - k);
-    fflush(stdout);
-    NETWORK *left = add_brackets_to_sigma(copy_fsm(context->left->net), n);
-    nv_push_back(all, complement_in(concat3(complement_in(left, n), label_fsm(left_brackets[k]), lab_star_fsm(n)), n));
-    NETWORK *right = add_brackets_to_sigma(copy_fsm(context->right->net), n);
-    nv_push_back(all, complement_in(concat3(lab_star_fsm(n), label_fsm(right_brackets[k]), complement_in(right, n)), n));
-    if (k == 0) {
-      first_piece = bracketed_context_fsm(n, 0, copy_fsm(subrule->center->net));
-      nv_push_back(pieces, first_piece);
-    } else {
-      nv_push_back(pieces, swap_brackets(k, first_piece));
-    }
-  }
-  nv_push_back(all, one_plus_fsm(union_fsm(pieces, 0, 1), 0, 1));
-  free_nv_only(pieces);
-  NETWORK *result = intersect_nv(all, 0, 1);
-  free_nv_only(all);
-  return remove_brackets(result, n);
 }
 
 void compile_left_arrow(int twice) {

@@ -4,8 +4,9 @@
 //   center <= contexts   no string holds L A R (A: the center's lexical
 //                        side realized otherwise);
 //   center => contexts   every occurrence of C stands in one of the
-//                        contexts (several: bracket pairs '<k<' '>k>'
-//                        mark which context licenses it);
+//                        contexts (several: each occurrence in turn is
+//                        marked by the bracket label '<0<' and tried
+//                        against the contexts united);
 //   center <=> contexts  both;
 //   center /<= contexts  no string holds L C R.
 //
@@ -56,9 +57,6 @@ NETWORK *restriction_fsm(NETWORK *x, NETWORK *y, NETWORK *z, int32_t n);
 void ensure_brackets(int32_t n);
 void make_brackets(int32_t n);
 void format_bracket(int32_t k, char *buffer, char delimiter);
-NETWORK *add_brackets_to_sigma(NETWORK *net, int32_t n);
-NETWORK *bracketed_context_fsm(int32_t n, int32_t k, NETWORK *center);
-NETWORK *swap_brackets(int32_t k, NETWORK *net);
 NETWORK *remove_brackets(NETWORK *net, int32_t n);
 NETWORK *restrict_to_alt_contexts(void);
 

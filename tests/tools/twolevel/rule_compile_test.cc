@@ -173,8 +173,8 @@ TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
     ASSERT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), 0) << out;
     EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
   }
-  // Three contexts leave three bracket pairs in the label map, none in a
-  // transducer.
+  // Three contexts share one marker pair in the label map; no bracket
+  // label stays in a transducer.
   std::string out;
   ASSERT_EQ(Compile("Alphabet a b c a:b ;\nRules\n\"r\" a:b => c _ ; b _ ; _ c ;\n", &out), 0);
   for (const char *name : {"<0<", ">0>", "<1<", ">1>", "<2<", ">2>"}) {
@@ -183,7 +183,7 @@ TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
     EXPECT_FALSE(sigma_member(rule_list->net->sigma, id)) << name;
     EXPECT_FALSE(sigma_member(rule_list->net->labels, id)) << name;
   }
-  EXPECT_GE(bracket_pairs, 3);
+  EXPECT_GE(bracket_pairs, 1);
 }
 
 TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {

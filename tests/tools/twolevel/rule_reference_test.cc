@@ -310,7 +310,10 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
 // reference of what resolution leaves of it (no reference rule: every
 // string).
 TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
-  const Side none, a{{"a"}}, c{{"c"}};
+  const Side none, a{{"a"}}, c{{"c"}}, edge{{}, true}, after{{"x:y"}}, last{{"a"}, true}, cc{{"c", "c"}}, x{{"x"}};
+  // => subrules with the same center and disjoint contexts each receive
+  // the others' contexts: every occurrence stands in one of them all.
+  const RefRule received{{"x:y"}, ARROW_RIGHT, {{a, none}, {c, cc}, {edge, none}, {after, last}, {x, none}}};
   struct Case {
     const char *rules;
     std::vector<std::vector<RefRule>> effective;  // per rule of the file
@@ -324,6 +327,8 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
       {"\"gen\" x:y <= a _ ; \"spec\" x:z <=> a _ ; c _ ;",
        {{{{"x:y"}, ARROW_LEFT, {{a, none}}}},
         {{{"x:z"}, ARROW_LEFT, {{c, none}}}, {{"x:z"}, ARROW_RIGHT, {{a, none}, {c, none}}}}}},
+      {"\"p\" x:y => a _ ; \"q\" x:y => c _ c c ; \"s\" x:y => .#. _ ; \"t\" x:y => x:y _ a .#. ; x _ ;",
+       {{received}, {received}, {received}, {received}}},
   };
   for (const Case &test : cases)
     for (int closed : {0, 1}) {
