@@ -16,12 +16,12 @@
 #include "formats/library_release.h"
 #include "tools/common/banner.h"
 #include "tools/lexicon/tool_shell.h"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
 #include "tools/twolevel/pellar.h"
-#include "tools/twolevel/rule_save.h"
+#include "lib/twolevel/rule_save.h"
 
 int32_t pellar_time_switch = 0;
 int32_t pellar_utf8_switch = 1;

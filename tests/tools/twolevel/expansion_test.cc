@@ -6,9 +6,9 @@
 #include "core/network.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/expansion.h"
-#include "tools/twolevel/label_values.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/expansion.h"
+#include "lib/twolevel/label_values.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/label_values.h"
+#include "lib/twolevel/label_values.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/rule_conflicts.h"
+#include "lib/twolevel/rule_conflicts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/rule_install.h"
+#include "lib/twolevel/rule_install.h"
 
 namespace {
 

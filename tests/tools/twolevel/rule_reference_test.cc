@@ -11,11 +11,11 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_components.h"
-#include "tools/twolevel/rule_tests.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_components.h"
+#include "lib/twolevel/rule_tests.h"
 
 namespace {
 

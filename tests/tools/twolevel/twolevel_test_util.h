@@ -14,14 +14,14 @@
 #include "core/label_map.h"
 #include "core/context.h"
 #include "core/startup.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_parser.hh"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_records.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_parser.hh"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_records.h"
 
 namespace twolevel_test {
 
