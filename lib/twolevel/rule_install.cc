@@ -325,31 +325,33 @@ void adjust_local_alphabets(NV *nets, ALPH_VECTOR *const *partitions, ALPH_VECTO
 
 }  // namespace
 
-int intersect_rules(const char *name) {
-  PodArray<RULE *> selected("intersect_rules");
-  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next)
-    if (rule->serial < 0) selected.push(rule);
-  auto restore = [&]() {
-    int32_t serial = 1;
-    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) rule->serial = serial++;
-  };
-  if (selected.size() < 2) {
-    restore();
-    return 0;
-  }
+namespace {
+
+void renumber_rules() {
+  int32_t serial = 1;
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) rule->serial = serial++;
+}
+
+// 0 when every selected rule is compiled and none is compacted; -1 after
+// the message.
+int check_selected(const PodArray<RULE *> &selected) {
   for (size_t i = 0; i < selected.size(); i++) {
     RULE *rule = selected[i];
     if (rule->partition == nullptr && rule->net == nullptr) {
       printf("Please compile the rules first.\n");
-      restore();
       return -1;
     }
     if (rule->net != nullptr && (rule->net->flags & NET_COMPACTED) != 0) {
       report_error("Cannot apply '%s' to a compacted net. Please uncompact first.", "intersection");
-      restore();
       return -1;
     }
   }
+  return 0;
+}
+
+// The selected transducers intersected over their common classes
+// (*common); each rule gets its partition first when it has none.
+NETWORK *intersect_selected(const PodArray<RULE *> &selected, ALPH_VECTOR **common) {
   NV *nets = make_nv(0);
   PodArray<ALPH_VECTOR *> partitions("intersect_rules");
   for (size_t i = 0; i < selected.size(); i++) {
@@ -367,17 +369,21 @@ int intersect_rules(const char *name) {
   }
   printf("Composing common alphabet...");
   fflush(stdout);
-  ALPH_VECTOR *common = common_eqv_partition(partitions.data(), static_cast<int32_t>(partitions.size()));
+  *common = common_eqv_partition(partitions.data(), static_cast<int32_t>(partitions.size()));
   printf("Expanding...");
   fflush(stdout);
-  adjust_local_alphabets(nets, partitions.data(), common);
+  adjust_local_alphabets(nets, partitions.data(), *common);
   printf("Intersecting...");
   fflush(stdout);
   NETWORK *result = intersect_nv(nets, 0, 1);
   free_nv_only(nets);
   printf("\n");
-  // The first selected record becomes the intersection, the others leave.
-  RULE *kept = selected[0];
+  return result;
+}
+
+// The selected records other than kept leave the rule list; every
+// selected record loses its transducer and partition.
+void unlink_merged(const PodArray<RULE *> &selected, RULE *kept) {
   RULE **link = &rule_list;
   rule_list_tail = nullptr;
   while (*link != nullptr) {
@@ -403,7 +409,11 @@ int intersect_rules(const char *name) {
     }
   }
   rule_count -= static_cast<int32_t>(selected.size()) - 1;
-  restore();
+}
+
+// kept becomes the rule of the intersection, named name (or "Unnamed N"),
+// its classes adjusted.
+void install_intersection(RULE *kept, const char *name, NETWORK *result, ALPH_VECTOR *common) {
   if (name != nullptr && name[0] != '\0') {
     kept->name = copy_to_string_mem(name);
   } else {
@@ -429,6 +439,26 @@ int intersect_rules(const char *name) {
     kept->eqv_class_tbl = nullptr;
     make_eqv_class_table();
   }
+}
+
+}  // namespace
+
+int intersect_rules(const char *name) {
+  PodArray<RULE *> selected("intersect_rules");
+  for (RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+    if (rule->serial < 0) selected.push(rule);
+  if (selected.size() < 2 || check_selected(selected) != 0) {
+    const int status = selected.size() < 2 ? 0 : -1;
+    renumber_rules();
+    return status;
+  }
+  ALPH_VECTOR *common = nullptr;
+  NETWORK *result = intersect_selected(selected, &common);
+  // The first selected record becomes the intersection, the others leave.
+  RULE *kept = selected[0];
+  unlink_merged(selected, kept);
+  renumber_rules();
+  install_intersection(kept, name, result, common);
   const int64_t states = result->num_states;
   const int64_t arcs = result->num_arcs;
   if (states == 1) printf("1 state, ");
