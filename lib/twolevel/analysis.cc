@@ -169,8 +169,8 @@ void make_feasible_pairs(void) {
     }
     feasible_pairs = sigma_remove_from(feasible_pairs, BOUNDARY_SYMBOL);
   }
-  if (!closed_sigma_switch) feasible_pairs = sigma_add_to(OTHER, feasible_pairs);
-  if (trace_switch) {
+  if (!twol_settings().closed_sigma) feasible_pairs = sigma_add_to(OTHER, feasible_pairs);
+  if (twol_settings().trace) {
     end_line_out(72, stdout);
     printf("Feasible Pairs\n");
     spaces_out(2);
@@ -257,9 +257,9 @@ void interpret_implied_defs(void) {
   default_boundary_pair();
   LabelList patterns{"INIT_LAB_VECTOR"};
   members_of(pair_patterns, patterns);  // increasing ids
-  if (trace_switch) printf("\nImplied Definitions\n");
+  if (twol_settings().trace) printf("\nImplied Definitions\n");
   for (uint32_t pattern : patterns) {
-    if (trace_switch) {
+    if (twol_settings().trace) {
       string_out("  ");
       print_pattern_label(pattern);
       string_out(" = ");
@@ -267,14 +267,14 @@ void interpret_implied_defs(void) {
     }
     NETWORK *net = implied_net(pattern);
     if (net != nullptr) set_label_net(pattern, net);
-    if (trace_switch) {
+    if (twol_settings().trace) {
       if (net != nullptr) twol_sigma_out(net->labels, stdout, 4);
       char_out(';');
       flush_word_out(stdout, 4, 72);
       end_line_out(72, stdout);
     }
   }
-  if (trace_switch && !patterns.empty()) wait_for_return();
+  if (twol_settings().trace && !patterns.empty()) wait_for_return();
 }
 
 void compile_definitions(void) {

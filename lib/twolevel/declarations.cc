@@ -276,7 +276,7 @@ void begin_definitions(void) {
 void begin_rules(void) {
   clear_used_label_marks();
   print_phase("Rules");
-  if (!trace_switch) {
+  if (!twol_settings().trace) {
     end_line_out(72, stdout);
     string_out("  ");
   }

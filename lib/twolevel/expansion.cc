@@ -275,7 +275,7 @@ void expand_matched(int32_t n) {
     for (int32_t k = 0; k < n; k++) subst_value_by_context(k, k < n - 1);
     return;
   }
-  if (context_variables.empty() && !resolve_switch && vars_only_in_center_p()) {
+  if (context_variables.empty() && !twol_settings().resolve && vars_only_in_center_p()) {
     union_substituted_centers(n);
     return;
   }
@@ -398,7 +398,7 @@ void make_subrules(void) {
 void expand_where(void) {
   RULE *rule = current_rule;
   WHERE_CLAUSE *where = rule->where;
-  if (trace_switch) {
+  if (twol_settings().trace) {
     SUBRULE *subrules = rule->subrules;
     rule->subrules = nullptr;
     trace_rule(rule);
@@ -422,7 +422,7 @@ void expand_where(void) {
       break;
   }
   free_var_values(where);
-  if (trace_switch) trace_rule(rule);
+  if (twol_settings().trace) trace_rule(rule);
 }
 
 RE_CELL *copy_re(RE_CELL *cells) {

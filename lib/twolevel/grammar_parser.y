@@ -322,12 +322,12 @@ declarations:
       free_set_list();
       sets_list = $2;
       sets_declared = 1;
-      if (trace_switch) wait_for_return();
+      if (twol_settings().trace) wait_for_return();
     }
   | declarations definitions_section {
       definitions_list = $2;
       definitions_declared = 1;
-      if (trace_switch) wait_for_return();
+      if (twol_settings().trace) wait_for_return();
     }
   | declarations restricted_section { register_restricted($2); }
   ;

@@ -18,9 +18,15 @@
 
 int32_t grammar_status = GRAMMAR_NONE;
 int32_t grammar_error = 0;
-int32_t closed_sigma_switch = 0;
-int32_t resolve_switch = 1;
-int32_t trace_switch = 0;
+
+namespace {
+TwolSettings settings;
+}  // namespace
+
+const TwolSettings &twol_settings(void) { return settings; }
+void set_closed_sigma_switch(int32_t on) { settings.closed_sigma = on != 0; }
+void set_resolve_switch(int32_t on) { settings.resolve = on != 0; }
+void set_trace_switch(int32_t on) { settings.trace = on != 0; }
 
 HEAP *re_heap = nullptr;
 HEAP *context_heap = nullptr;

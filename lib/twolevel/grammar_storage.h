@@ -35,10 +35,17 @@ constexpr int32_t GRAMMAR_TESTABLE = 5;   // compiled or installed, test tables 
 extern int32_t grammar_status;
 extern int32_t grammar_error;  // set by the compiler's phases
 
-// Switches of the compiler (0 or 1).
-extern int32_t closed_sigma_switch;  // OTHER only when the grammar names it (default 0)
-extern int32_t resolve_switch;       // resolve rule conflicts (default 1)
-extern int32_t trace_switch;         // trace declarations and rules (default 0)
+// The compiler's switches (0 or 1), read through twol_settings(); each
+// changes only through its setter.
+struct TwolSettings {
+  int32_t closed_sigma = 0;  // OTHER only when the grammar names it
+  int32_t resolve = 1;       // resolve rule conflicts
+  int32_t trace = 0;         // trace declarations and rules
+};
+const TwolSettings &twol_settings(void);
+void set_closed_sigma_switch(int32_t on);
+void set_resolve_switch(int32_t on);
+void set_trace_switch(int32_t on);
 
 // The grammar heaps; null until first made.
 extern HEAP *re_heap;          // "Regular expressions"

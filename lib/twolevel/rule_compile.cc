@@ -117,7 +117,7 @@ void word(const char *text) {
 
 // The trace shows each compiled part as a table.
 void trace_result(NETWORK *net, int base) {
-  if (!trace_switch || net == nullptr) return;
+  if (!twol_settings().trace || net == nullptr) return;
   display_fsm(net, stdout, base, 1);
   wait_for_return();
 }
@@ -311,7 +311,7 @@ void compile_left_arrow(int twice) {
 
 void compile_right_arrow(int twice) {
   SUBRULE *subrule = current_subrule;
-  if (twice && !trace_switch) {
+  if (twice && !twol_settings().trace) {
     putchar('>');
     fflush(stdout);
   } else {
@@ -429,7 +429,7 @@ void compile_rules(void) {
     if (rule->cases > 1) printf("%d cases of ", rule->cases);
     printf("\"%s\"", rule->name);
     fflush(stdout);
-    if (resolve_switch) resolve_conflicts();
+    if (twol_settings().resolve) resolve_conflicts();
     compact_rule_components();
     compile_subrules();
     if (rule->net != nullptr) adjust_eqv_partition();
@@ -624,7 +624,7 @@ void adjust_eqv_partition(void) {
     if (alph != nullptr && alph->len > 0 && alph->items[0] != OTHER)
       rule->net->sigma = sigma_add_to(alph->items[0], rule->net->sigma);
   }
-  if (trace_switch) {
+  if (twol_settings().trace) {
     printf("Adjusted Equivalence Classes:\n");
     print_eqv_partition(partition, stdout, 78, 2);
     wait_for_return();

@@ -64,7 +64,7 @@ NETWORK *concat2(NETWORK *x, NETWORK *y) {
 
 NETWORK *close_component(NETWORK *net) {
   if (net == nullptr) return net;
-  if (closed_sigma_switch) return close_sigma(net, feasible_pairs);
+  if (twol_settings().closed_sigma) return close_sigma(net, feasible_pairs);
   return min_fsm(expand_other_pairs(net, feasible_pairs, 1), 0);
 }
 

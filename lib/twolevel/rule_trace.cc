@@ -48,7 +48,7 @@ void wait_for_return(void) {
 }
 
 void print_phase(const char *name) {
-  if (trace_switch) {
+  if (twol_settings().trace) {
     printf("\n%s\n", name);
     fflush(stdout);
     return;
@@ -340,7 +340,7 @@ void trace_rule(RULE *rule) {
     if (rule->where != nullptr) trace_where(rule->where->variables, rule->where->mode);
   }
   fflush(stdout);
-  if (trace_switch) wait_for_return();
+  if (twol_settings().trace) wait_for_return();
 }
 
 void print_quoted(const char *name) {
@@ -354,7 +354,7 @@ void print_quoted(const char *name) {
 void print_rule_name_hook(RULE *rule) { print_quoted(rule->name); }
 
 void set_trace_hooks(void) {
-  if (trace_switch) {
+  if (twol_settings().trace) {
     declaration_hook = trace_declaration;
     set_hook = trace_set_def;
     definition_hook = trace_definition;

@@ -58,7 +58,7 @@ class RuleCompileTest : public GrammarTest {
 TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("a b c a:b", {
       {"\"r\" a:b => c _ ;", {"c a:b", "c a", "a", "", "c a:b c a:b"}, {"a:b", "b a:b", "c a:b a:b"}},
       {"\"r\" a:b <= c _ ;", {"c a:b", "b a", "a:b", "a"}, {"c a", "a:b c a"}},
@@ -80,7 +80,7 @@ TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
       {"\"r\" a:b a:b /<= c _ ; b _ ;", {"a:b a:b", "a a:b a:b", "c a:b"}, {"c a:b a:b", "a b a:b a:b"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 
 TEST_F(RuleCompileTest, InsertionCentersAtEmptyContextSides) {
@@ -109,7 +109,7 @@ TEST_F(RuleCompileTest, TermComplementsBesideTheBoundary) {
   // the context.
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("c e k e:c e:k", {
         {"\"r\" e:c <= c _ \\k .#. ;", {"c e k", "c e:c c", "k e c"}, {"c e c", "c e:k e"}},
         {"\"r\" e:c <= c _ [? - k] .#. ;", {"c e k", "c e:c c"}, {"c e c"}},
@@ -121,13 +121,13 @@ TEST_F(RuleCompileTest, TermComplementsBesideTheBoundary) {
         {"\"r\" e:c /<= _ \\k .#. ;", {"e:c k", "e:c"}, {"e:c c", "k e:c e"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 
 TEST_F(RuleCompileTest, AClosedSigmaRefusesUnknownPairs) {
   // With a closed sigma the transducer has no OTHER arc: an unknown pair
   // such as z is refused. With an open sigma it travels as OTHER.
-  closed_sigma_switch = 1;
+  set_closed_sigma_switch(1);
   Check("a x:y", {{"\"r\" x:y => a _ ;", {"a x:y", "a", "a x:y a x:y"}, {"z", "a z", "x:y", "a z x:y"}}});
   EXPECT_EQ(rule_list->net->num_states, 2);
   EXPECT_FALSE(sigma_member(rule_list->net->sigma, OTHER));
@@ -136,7 +136,7 @@ TEST_F(RuleCompileTest, AClosedSigmaRefusesUnknownPairs) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "((a) (x:y))\n");
   // Feasible pairs that no component names share a class of their own.
   Check("a b c x:y", {{"\"r\" x:y /<= .#. _ .#. ;", {"a", "b c", "x:y a"}, {"x:y", "z"}}});
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
   Check("a x:y", {{"\"r\" x:y => a _ ;", {"z", "a z", "a x:y z"}, {"x:y", "z x:y"}}});
 }
 
@@ -215,7 +215,7 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
 TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("a b c b:0 0:c 0:a", {
       {"\"r1\" a => _ ;", {"a", "a a", "b a"}, {}},
       {"\"r1\" a => _ ; b _ ;", {"a", "a a", "b a"}, {}},
@@ -228,7 +228,7 @@ TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
       {"\"r0\" a /<= .#. _ .#. ;", {"b", "a c", "c"}, {"a"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 TEST_F(RuleCompileTest, DefectiveRules) {
   struct Defect {
@@ -269,7 +269,7 @@ namespace {
 TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("a b c a:b a:c c:b", {
       {"\"r\" a:? => c _ ;", {"c a:b", "c a:c", "c a", "b"}, {"a:b", "b a:c", "a"}},
       {"\"r\" ?:b => c _ ;", {"c a:b", "c c:b", "c b", "a"}, {"a:b", "c:b", "a b"}},
@@ -280,7 +280,7 @@ TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
       {"\"r\" ? /<= c _ ;", {"a c", "b", ""}, {"c a", "c c", "c a:b"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 
 }  // namespace

@@ -220,10 +220,10 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     std::vector<std::string> universe = feasible;
     const bool unknown_refused = closed && !other_used;
     if (unknown_refused) universe.push_back("?");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     // Several rules are compared each on its own: resolution would change
     // their contexts.
-    resolve_switch = rule_count > 1 ? 0 : 1;
+    set_resolve_switch(rule_count > 1 ? 0 : 1);
     const Parsed parsed = Parse(text);
     ASSERT_EQ(parsed.result, 0) << text << parsed.out;
     testing::internal::CaptureStdout();
@@ -300,8 +300,8 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     fclose(sink);
     if (failures > 0) break;
   }
-  closed_sigma_switch = 0;
-  resolve_switch = 1;
+  set_closed_sigma_switch(0);
+  set_resolve_switch(1);
 }
 
 // Conflict resolution narrows only the <= half of the losing subrule: a
@@ -336,8 +336,8 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
       SCOPED_TRACE(text + (closed ? "closed sigma" : "open sigma"));
       std::vector<std::string> feasible = {"a", "c", "x", "x:y", "x:z"};
       if (!closed) feasible.push_back("?");
-      closed_sigma_switch = closed;
-      resolve_switch = 1;
+      set_closed_sigma_switch(closed);
+      set_resolve_switch(1);
       std::string out;
       ASSERT_EQ(Compile(text, &out), 0) << out;
       std::vector<RULE *> compiled;
@@ -375,8 +375,8 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
         }
       }
     }
-  closed_sigma_switch = 0;
-  resolve_switch = 1;
+  set_closed_sigma_switch(0);
+  set_resolve_switch(1);
 }
 
 }  // namespace

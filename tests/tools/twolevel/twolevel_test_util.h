@@ -34,7 +34,7 @@ class GrammarTest : public ::testing::Test {
       started = true;
     }
     PAIR_SIGMA = 1;
-    trace_switch = 0;
+    set_trace_switch(0);
     reset_grammar_storage();
   }
   void TearDown() override { reset_grammar_storage(); }
