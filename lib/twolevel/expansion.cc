@@ -41,7 +41,7 @@ void substitute_in_context(CONTEXT *context, uint32_t variable, uint32_t value) 
 }
 
 CONTEXT *copy_context(CONTEXT *context) {
-  auto *copy = static_cast<CONTEXT *>(cell_alloc(context_heap));
+  auto *copy = static_cast<CONTEXT *>(cell_alloc(grammar_heaps().context));
   copy->left = copy_re(context->left);
   copy->right = copy_re(context->right);
   copy->next = nullptr;
@@ -319,7 +319,7 @@ int32_t count_contexts(CONTEXT *contexts) {
 }
 
 SUBRULE *new_subrule(RE_CELL *center, int32_t op, CONTEXT *contexts) {
-  auto *subrule = static_cast<SUBRULE *>(cell_alloc(subrule_heap));
+  auto *subrule = static_cast<SUBRULE *>(cell_alloc(grammar_heaps().subrule));
   *subrule = SUBRULE{};
   subrule->center = center;
   subrule->op = op;

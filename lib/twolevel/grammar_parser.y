@@ -417,7 +417,7 @@ context_list: context | context_list context ;
 
 context:
     context_side UNDERSCORE context_side SEMICOLON {
-      auto *context = static_cast<CONTEXT *>(cell_alloc(context_heap));
+      auto *context = static_cast<CONTEXT *>(cell_alloc(grammar_heaps().context));
       if (context == nullptr) not_enough_memory("MAKE_CONTEXT");
       context->left = $1;
       context->right = $3;

@@ -20,20 +20,22 @@ int32_t grammar_status = GRAMMAR_NONE;
 int32_t grammar_error = 0;
 
 namespace {
-TwolSettings settings;
+// The rule compiler's own state in one record: its settings and the
+// grammar heaps.
+struct {
+  TwolSettings settings;
+  GrammarHeaps heaps;
+} state;
+TwolSettings &settings = state.settings;
+GrammarHeaps &heaps = state.heaps;
 }  // namespace
 
+const GrammarHeaps &grammar_heaps(void) { return heaps; }
 const TwolSettings &twol_settings(void) { return settings; }
 void set_closed_sigma_switch(int32_t on) { settings.closed_sigma = on != 0; }
 void set_resolve_switch(int32_t on) { settings.resolve = on != 0; }
 void set_trace_switch(int32_t on) { settings.trace = on != 0; }
 
-HEAP *re_heap = nullptr;
-HEAP *context_heap = nullptr;
-HEAP *where_heap = nullptr;
-HEAP *rule_heap = nullptr;
-HEAP *subrule_heap = nullptr;
-HEAP *string_heap = nullptr;
 
 ALPH *grammar_alphabet = nullptr;
 ALPH *restricted_alphabet = nullptr;
@@ -116,18 +118,18 @@ void free_alph_if_live(ALPH *&alph) {
 void reset_string_mem(void) {
   free_long_texts();
   string_cells.clear();
-  if (string_heap != nullptr)
-    reset_heap(string_heap);
+  if (heaps.strings != nullptr)
+    reset_heap(heaps.strings);
   else
-    string_heap = init_heap(STRING_CELL_SIZE, 1, "Strings");
-  if (string_heap == nullptr) not_enough_memory("RESET_STRING_MEM");
-  auto *first = static_cast<char *>(cell_alloc(string_heap));
+    heaps.strings = init_heap(STRING_CELL_SIZE, 1, "Strings");
+  if (heaps.strings == nullptr) not_enough_memory("RESET_STRING_MEM");
+  auto *first = static_cast<char *>(cell_alloc(heaps.strings));
   if (first == nullptr) not_enough_memory("RESET_STRING_MEM");
   string_cells.push(StringCell{first, 0});
 }
 
 char *alloc_string(int32_t n) {
-  if (string_heap == nullptr || string_cells.empty()) reset_string_mem();
+  if (heaps.strings == nullptr || string_cells.empty()) reset_string_mem();
   if (n < 1) n = 1;
   if (n > STRING_CELL_SIZE) {
     // A text longer than a cell is kept whole in a block of its own.
@@ -144,7 +146,7 @@ char *alloc_string(int32_t n) {
     current.used += n;
     return place;
   }
-  auto *fresh = static_cast<char *>(cell_alloc(string_heap));
+  auto *fresh = static_cast<char *>(cell_alloc(heaps.strings));
   if (fresh == nullptr) not_enough_memory("RESET_STRING_MEM");
   string_cells.push(StringCell{fresh, n});
   return fresh;
@@ -172,9 +174,9 @@ int64_t string_mem_chars(void) {
 }
 
 int64_t string_mem_bytes(void) {
-  if (string_heap == nullptr) return long_text_bytes;
+  if (heaps.strings == nullptr) return long_text_bytes;
   int64_t blocks = 0;
-  for (const HEAP_BLOCK *block = string_heap->first_block; block != nullptr; block = block->next)
+  for (const HEAP_BLOCK *block = heaps.strings->first_block; block != nullptr; block = block->next)
     if (block->cells != nullptr) blocks++;
   return kHeapRecordBytes + blocks * (STRING_CELL_SIZE + kBlockRecordBytes) + long_text_bytes;
 }
@@ -284,11 +286,11 @@ void reset_grammar_storage(void) {
   clear_label_values();
   free_declarations();
   reset_string_mem();
-  re_heap = reset_or_make(re_heap, sizeof(RE_CELL), kReCellsPerBlock, "Regular expressions");
-  context_heap = reset_or_make(context_heap, sizeof(CONTEXT), kContextsPerBlock, "Contexts");
-  where_heap = reset_or_make(where_heap, sizeof(WHERE_CLAUSE), kWhereClausesPerBlock, "Where clauses");
-  rule_heap = reset_or_make(rule_heap, sizeof(RULE), kRulesPerBlock, "Rules");
-  subrule_heap = reset_or_make(subrule_heap, sizeof(SUBRULE), kSubrulesPerBlock, "Subrules");
+  heaps.re = reset_or_make(heaps.re, sizeof(RE_CELL), kReCellsPerBlock, "Regular expressions");
+  heaps.context = reset_or_make(heaps.context, sizeof(CONTEXT), kContextsPerBlock, "Contexts");
+  heaps.where = reset_or_make(heaps.where, sizeof(WHERE_CLAUSE), kWhereClausesPerBlock, "Where clauses");
+  heaps.rule = reset_or_make(heaps.rule, sizeof(RULE), kRulesPerBlock, "Rules");
+  heaps.subrule = reset_or_make(heaps.subrule, sizeof(SUBRULE), kSubrulesPerBlock, "Subrules");
   rule_list_tail = nullptr;
   grammar_status = GRAMMAR_NONE;
   forget_grammar_props();
@@ -303,7 +305,7 @@ void free_grammar_storage(void) {
   free_long_texts();
   string_cells.release();
   long_texts.release();
-  for (HEAP **heap : {&string_heap, &re_heap, &context_heap, &where_heap, &rule_heap, &subrule_heap}) {
+  for (HEAP **heap : {&heaps.strings, &heaps.re, &heaps.context, &heaps.where, &heaps.rule, &heaps.subrule}) {
     free_heap(*heap);
     *heap = nullptr;
   }
@@ -385,17 +387,17 @@ void print_storage(FILE *stream) {
   fprintf(stream, "    Alph vectors: %5" PRId64 " in use, %5" PRId64 " total (%" PRId64 "K)\n", vectors.in_use / 2,
           vectors.total, vectors.bytes / 1024);
   sum += vectors.bytes;
-  if (string_heap != nullptr && re_heap != nullptr && rule_heap != nullptr && context_heap != nullptr &&
-      where_heap != nullptr) {
+  if (heaps.strings != nullptr && heaps.re != nullptr && heaps.rule != nullptr && heaps.context != nullptr &&
+      heaps.where != nullptr) {
     const int64_t string_bytes = string_mem_bytes();
     fprintf(stream, "         Strings: %5" PRId64 " in use, %5" PRId64 " total (%" PRId64 "K)\n", string_mem_chars(),
             string_bytes, string_bytes / 1024);
     sum += string_bytes;
-    sum += print_heap_row(stream, "        RE cells", re_heap, kReCellBytes);
-    sum += print_heap_row(stream, "           Rules", rule_heap, kRuleBytes);
-    sum += print_heap_row(stream, "        Subrules", subrule_heap, kSubruleBytes);
-    sum += print_heap_row(stream, "        Contexts", context_heap, kContextBytes);
-    sum += print_heap_row(stream, "   Where clauses", where_heap, kWhereClauseBytes);
+    sum += print_heap_row(stream, "        RE cells", heaps.re, kReCellBytes);
+    sum += print_heap_row(stream, "           Rules", heaps.rule, kRuleBytes);
+    sum += print_heap_row(stream, "        Subrules", heaps.subrule, kSubruleBytes);
+    sum += print_heap_row(stream, "        Contexts", heaps.context, kContextBytes);
+    sum += print_heap_row(stream, "   Where clauses", heaps.where, kWhereClauseBytes);
   }
   if (grammar_status == GRAMMAR_TESTABLE) {
     const HEAP *vectors_heap = find_heap("Parse table vectors");

@@ -47,13 +47,17 @@ void set_closed_sigma_switch(int32_t on);
 void set_resolve_switch(int32_t on);
 void set_trace_switch(int32_t on);
 
-// The grammar heaps; null until first made.
-extern HEAP *re_heap;          // "Regular expressions"
-extern HEAP *context_heap;     // "Contexts"
-extern HEAP *where_heap;       // "Where clauses"
-extern HEAP *rule_heap;        // "Rules"
-extern HEAP *subrule_heap;     // "Subrules"
-extern HEAP *string_heap;      // "Strings"
+// The grammar heaps, null until first made; reset_grammar_storage makes
+// or empties them and free_grammar_storage frees them.
+struct GrammarHeaps {
+  HEAP *re = nullptr;       // "Regular expressions"
+  HEAP *context = nullptr;  // "Contexts"
+  HEAP *where = nullptr;    // "Where clauses"
+  HEAP *rule = nullptr;     // "Rules"
+  HEAP *subrule = nullptr;  // "Subrules"
+  HEAP *strings = nullptr;  // "Strings"
+};
+const GrammarHeaps &grammar_heaps(void);
 
 // The grammar's declarations and rules.
 extern ALPH *grammar_alphabet;     // the Alphabet section

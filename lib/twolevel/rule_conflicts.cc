@@ -100,7 +100,7 @@ void make_sample(NETWORK *pattern) {
 // A new context whose sides are new cells; a side given as a network gets
 // an operator cell with the text, otherwise a copy of the old cell.
 CONTEXT *make_context(RE_CELL *left, RE_CELL *right) {
-  auto *context = static_cast<CONTEXT *>(cell_alloc(context_heap));
+  auto *context = static_cast<CONTEXT *>(cell_alloc(grammar_heaps().context));
   if (context == nullptr) not_enough_memory("SUBTRACT_CONTEXTS");
   context->left = left;
   context->right = right;

@@ -180,7 +180,7 @@ int install_binary_rules(FILE *stream) {
   else grammar_file_name = vantle_strdup(prop_text(source), "install_binary_rules");
   for (int32_t i = 0; i < loaded.nets->len; i++) {
     NETWORK *net = loaded.nets->nets[i];
-    RULE *rule = static_cast<RULE *>(cell_alloc(rule_heap));
+    RULE *rule = static_cast<RULE *>(cell_alloc(grammar_heaps().rule));
     memset(rule, 0, sizeof(RULE));
     rule->serial = i + 1;
     rule->net = net;

@@ -206,7 +206,7 @@ const char *re_text(RE_CELL *cell) {
 }
 
 RE_CELL *make_re_cell(int32_t kind, int32_t id, char *text) {
-  auto *cell = static_cast<RE_CELL *>(cell_alloc(re_heap));
+  auto *cell = static_cast<RE_CELL *>(cell_alloc(grammar_heaps().re));
   if (cell == nullptr) not_enough_memory("MAKE_RE_CELL");
   *cell = RE_CELL{};
   cell->kind = kind;
@@ -374,14 +374,14 @@ ALPH *lab_vector_to_alph(const uint32_t *ids, int32_t count) {
 RULE *make_rule(char *name, ALPH *attention, int32_t op) {
   WHERE_CLAUSE *where = nullptr;
   if (where_variables != nullptr) {
-    where = static_cast<WHERE_CLAUSE *>(cell_alloc(where_heap));
+    where = static_cast<WHERE_CLAUSE *>(cell_alloc(grammar_heaps().where));
     if (where == nullptr) not_enough_memory("MAKE_RULE");
     where->variables = where_variables;
     where->mode = where_mode;
     if (list_head == where_variables) list_head = list_tail = nullptr;
     where_variables = nullptr;
   }
-  auto *rule = static_cast<RULE *>(cell_alloc(rule_heap));
+  auto *rule = static_cast<RULE *>(cell_alloc(grammar_heaps().rule));
   if (rule == nullptr) not_enough_memory("MAKE_RULE");
   *rule = RULE{};
   rule->name = name;
