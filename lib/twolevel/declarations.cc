@@ -7,10 +7,10 @@
 
 #include "core/alph.h"
 #include "core/errors.h"
+#include "core/internal/toolkit.h"
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
-#include "core/internal/toolkit.h"
 #include "core/props.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_storage.h"

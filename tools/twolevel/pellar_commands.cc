@@ -6,8 +6,8 @@
 
 #include "core/alph.h"
 #include "core/context.h"
-#include "core/label_names.h"
 #include "core/errors.h"
+#include "core/label_names.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
 #include "core/net_vector.h"
@@ -16,18 +16,18 @@
 #include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
-#include "tools/lexicon/tool_shell.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_parser.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"
-#include "tools/twolevel/pellar.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_conflicts.h"
 #include "lib/twolevel/rule_display.h"
 #include "lib/twolevel/rule_install.h"
 #include "lib/twolevel/rule_save.h"
 #include "lib/twolevel/rule_tests.h"
+#include "tools/lexicon/tool_shell.h"
+#include "tools/twolevel/pellar.h"
 
 namespace {
 

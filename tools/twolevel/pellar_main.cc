@@ -14,14 +14,14 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "formats/library_release.h"
-#include "tools/common/banner.h"
-#include "tools/lexicon/tool_shell.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
-#include "tools/twolevel/pellar.h"
 #include "lib/twolevel/rule_save.h"
+#include "tools/common/banner.h"
+#include "tools/lexicon/tool_shell.h"
+#include "tools/twolevel/pellar.h"
 
 namespace {
 PellarSettings settings;

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/network.h"
-#include "tests/calculus/live_cells.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/label_values.h"
+#include "tests/calculus/live_cells.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
 
 namespace {
 

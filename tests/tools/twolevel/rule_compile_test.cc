@@ -6,11 +6,11 @@
 
 #include "core/label_map.h"
 #include "core/network.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
 
 namespace {
 

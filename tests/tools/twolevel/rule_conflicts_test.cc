@@ -8,8 +8,8 @@
 #include "calculus/union_concat.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
 #include "lib/twolevel/rule_conflicts.h"
+#include "tests/tools/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "core/alph.h"
-#include "core/label_map.h"
 #include "core/context.h"
+#include "core/label_map.h"
 #include "core/startup.h"
+#include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_parser.h"
 #include "lib/twolevel/grammar_parser.hh"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
-#include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_records.h"
