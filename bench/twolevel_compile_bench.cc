@@ -44,15 +44,15 @@
 #include "core/startup.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/expansion.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_components.h"
-#include "tools/twolevel/rule_conflicts.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/expansion.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_components.h"
+#include "lib/twolevel/rule_conflicts.h"
 
 using bench::now_seconds;
 using bench::peak_kib;
@@ -173,7 +173,7 @@ bool compile_timed(const std::string &text, Phases *phases) {
     current_rule = rule;
     for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) phases->subrules++;
     t = now_seconds();
-    if (resolve_switch) resolve_conflicts();
+    if (twol_settings().resolve) resolve_conflicts();
     phases->resolve_s += now_seconds() - t;
     t = now_seconds();
     compact_rule_components();
@@ -206,7 +206,7 @@ void in_child(Case run) {
 void grammar_case(FILE *results, int rules, int resolve) {
   initialize_vantle();
   PAIR_SIGMA = 1;
-  resolve_switch = resolve;
+  set_resolve_switch(resolve);
   const int64_t examined_before = conflict_pairs_examined();
   const int64_t words_before = conflict_example_words();
   const double report_before = conflict_report_seconds();
@@ -262,7 +262,7 @@ void lexicon_case(FILE *results, const char *path) {
   const int states = lexicon->num_states;
   const int arcs = lexicon->num_arcs;
   install_conflict_lexicon(lexicon);
-  resolve_switch = 1;
+  set_resolve_switch(1);
   const int64_t examined_before = conflict_pairs_examined();
   Phases phases;
   compile_timed(make_grammar(100, 44), &phases);

@@ -11,12 +11,12 @@
 
 #include "core/alph.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_install.h"
-#include "tools/twolevel/rule_tests.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_install.h"
+#include "lib/twolevel/rule_tests.h"
 
 namespace {
 

@@ -24,16 +24,16 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/expansion.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/label_values.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_components.h"
-#include "tools/twolevel/rule_records.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/expansion.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/label_values.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_components.h"
+#include "lib/twolevel/rule_records.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ void RunPhases() {
   if (grammar_error) return;
   make_feasible_pairs();
   FUZZ_CHECK(!sigma_member(feasible_pairs, BOUNDARY_SYMBOL));
-  FUZZ_CHECK(closed_sigma_switch || sigma_member(feasible_pairs, OTHER));
+  FUZZ_CHECK(twol_settings().closed_sigma || sigma_member(feasible_pairs, OTHER));
   interpret_implied_defs();
   if (grammar_error || LargestCount() > 16) return;
   compile_definitions();
@@ -206,9 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t mode = in.Byte();
   set_char_encoding((mode & 1) ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8, &fsm_context);
-  trace_switch = (mode >> 1) & 1;
-  resolve_switch = (mode >> 2) & 1;
-  closed_sigma_switch = (mode >> 3) & 1;
+  set_trace_switch((mode >> 1) & 1);
+  set_resolve_switch((mode >> 2) & 1);
+  set_closed_sigma_switch((mode >> 3) & 1);
   reset_grammar_storage();
   const int64_t alphabets_before = fuzz::LiveHeapCells({"Alphabets"});
   const int64_t networks_before = fuzz::LiveHeapCells({"Networks", "States", "Arcs"});
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(result != 2);
     FUZZ_CHECK(rule_count > 0);
     CheckGrammar();
-    trace_switch = 0;  // the analysis trace would wait for a key
+    set_trace_switch(0);  // the analysis trace would wait for a key
     if (result == 0 && !grammar_parse_failed) {
       if (SmallGrammar(size))
         CompileWhole();
@@ -235,11 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(fuzz::LiveHeapCells({"Networks", "States", "Arcs"}) == networks_before);
   // The next file reads normally.
   static const char kGood[] = "Alphabet a b ; Rules \"r\" a <= _ b ;";
-  trace_switch = 0;
+  set_trace_switch(0);
   FUZZ_CHECK(ParseBytes(kGood, sizeof kGood - 1) == 0);
   FUZZ_CHECK(grammar_status == GRAMMAR_PARSED && rule_count == 1);
   reset_grammar_storage();
-  resolve_switch = 1;
-  closed_sigma_switch = 0;
+  set_resolve_switch(1);
+  set_closed_sigma_switch(0);
   return 0;
 }

@@ -13,11 +13,11 @@
 
 #include "core/alph.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_tests.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_tests.h"
 
 namespace {
 

@@ -24,21 +24,21 @@
 
 #include "core/alph.h"
 #include "core/line_editor.h"
-#include "core/startup.h"
-#include "core/network.h"
 #include "core/net_vector.h"
-#include "formats/net_file_reader.h"
+#include "core/network.h"
 #include "core/output_buffer.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/expansion.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/label_values.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_conflicts.h"
-#include "tools/twolevel/rule_records.h"
+#include "core/startup.h"
+#include "formats/net_file_reader.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/expansion.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/label_values.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_conflicts.h"
+#include "lib/twolevel/rule_records.h"
 
 namespace {
 
@@ -156,11 +156,11 @@ int read_one(const char *path) {
   const int result = grammar_parse();
   if (file != stdin) fclose(file);
   printf("\nresult %d, parse failed %d, status %d\n", result, grammar_parse_failed, grammar_status);
-  const int trace = trace_switch;
-  trace_switch = 0;  // the listing never waits for a key
+  const int trace = twol_settings().trace;
+  set_trace_switch(0);  // the listing never waits for a key
   for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) trace_rule(rule);
   if (rule_list != nullptr) printf("\n");
-  trace_switch = trace;
+  set_trace_switch(trace);
   if (analyse && result == 0 && !grammar_parse_failed) expand_and_analyse();
   if (compile) {
     const int compiled = compile_grammar();
@@ -183,7 +183,7 @@ int main(int argc, char **argv) {
   int files = 0;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--trace") == 0) {
-      trace_switch = 1;
+      set_trace_switch(1);
     } else if (strcmp(argv[i], "--storage") == 0) {
       storage = true;
     } else if (strcmp(argv[i], "--analyse") == 0) {
@@ -191,9 +191,9 @@ int main(int argc, char **argv) {
     } else if (strcmp(argv[i], "--compile") == 0) {
       compile = true;
     } else if (strcmp(argv[i], "--no-resolve") == 0) {
-      resolve_switch = 0;
+      set_resolve_switch(0);
     } else if (strcmp(argv[i], "--closed-sigma") == 0) {
-      closed_sigma_switch = 1;
+      set_closed_sigma_switch(1);
     } else if (strcmp(argv[i], "--lexicon") == 0 && i + 1 < argc) {
       if (!install_lexicon(argv[++i])) return 1;
     } else if (strcmp(argv[i], "--history") == 0) {

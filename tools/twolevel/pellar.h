@@ -23,11 +23,17 @@ enum PELLAR_COMMAND {
   PL_UTF8_MODE, PL_COMMAND_COUNT
 };
 
-// Switches of the shell itself (the compiler's are in grammar_storage.h).
-extern int32_t pellar_time_switch;
-extern int32_t pellar_utf8_switch;
-// 1 under -q: no banner, menu or mode messages.
-extern int pellar_quiet;
+// The shell's own settings (the compiler's are in grammar_storage.h),
+// read through pellar_settings(); each changes only through its setter.
+struct PellarSettings {
+  int32_t time = 0;  // timed commands report their seconds
+  int32_t utf8 = 1;  // utf8-mode, else latin1-mode
+  int quiet = 0;     // under -q: no banner, menu or mode messages
+};
+const PellarSettings &pellar_settings(void);
+void set_pellar_time_switch(int32_t on);
+void set_pellar_utf8_switch(int32_t on);
+void set_pellar_quiet(int on);
 
 // Start-up, options, banner, menu, the loop and the release; the process's
 // status.
@@ -39,8 +45,9 @@ void make_command_table(void);
 // the work began for a timed command (else stays -1).
 int run_command(int id, long *started);
 
-// "  %s is " and "ON." or "OFF.", after flipping the switch.
-void toggle_switch(const char *label, int32_t *value);
+// Flips the switch whose value is given through its setter, then prints
+// "  %s is " and "ON." or "OFF.".
+void toggle_switch(const char *label, int32_t value, void (*set)(int32_t));
 void print_switches(void);
 void pellar_print_banner(void);
 // Forgets the last rule file, the installed lexicon and the names kept.

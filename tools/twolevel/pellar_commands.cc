@@ -6,8 +6,8 @@
 
 #include "core/alph.h"
 #include "core/context.h"
-#include "core/label_names.h"
 #include "core/errors.h"
+#include "core/label_names.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
 #include "core/net_vector.h"
@@ -16,18 +16,18 @@
 #include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_conflicts.h"
+#include "lib/twolevel/rule_display.h"
+#include "lib/twolevel/rule_install.h"
+#include "lib/twolevel/rule_save.h"
+#include "lib/twolevel/rule_tests.h"
 #include "lib/shell/tool_shell.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
 #include "tools/twolevel/pellar.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_conflicts.h"
-#include "tools/twolevel/rule_display.h"
-#include "tools/twolevel/rule_install.h"
-#include "tools/twolevel/rule_save.h"
-#include "tools/twolevel/rule_tests.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void set_text(char **slot, const char *value) {
 }
 
 void note_start(long *started) {
-  if (pellar_time_switch) *started = static_cast<long>(time(nullptr));
+  if (pellar_settings().time) *started = static_cast<long>(time(nullptr));
 }
 
 void reset_output_columns() {
@@ -67,8 +67,8 @@ void apply_file_encoding(FILE *file) {
   if (detect_text_encoding(&declared, file) != TEXT_OK || declared == 0) return;
   if (declared == fsm_context.in_encoding) return;
   fsm_context.in_encoding = declared;
-  if (!pellar_quiet) fsm_printf("Input encoding set to %s\n", encoding_name(declared));
-  toggle_switch("Utf8-mode", &pellar_utf8_switch);
+  if (!pellar_settings().quiet) fsm_printf("Input encoding set to %s\n", encoding_name(declared));
+  toggle_switch("Utf8-mode", pellar_settings().utf8, set_pellar_utf8_switch);
   set_fileinfo_encoding(declared, &fsm_context);
 }
 
@@ -231,8 +231,8 @@ void labels_command() {
 }
 
 void utf8_mode_command() {
-  toggle_switch("Utf8-mode", &pellar_utf8_switch);
-  const int32_t encoding = pellar_utf8_switch ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  toggle_switch("Utf8-mode", pellar_settings().utf8, set_pellar_utf8_switch);
+  const int32_t encoding = pellar_settings().utf8 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
   fsm_context.in_encoding = encoding;
   fsm_context.out_encoding = encoding;
 }
@@ -348,19 +348,23 @@ int intersect_command(long *started) {
 
 }  // namespace
 
-void toggle_switch(const char *label, int32_t *value) {
-  *value = *value ? 0 : 1;
+void toggle_switch(const char *label, int32_t value, void (*set)(int32_t)) {
+  value = value ? 0 : 1;
+  set(value);
   fsm_printf("  %s is ", label);
-  fsm_printf(*value ? "ON.\n" : "OFF.\n");
+  fsm_printf(value ? "ON.\n" : "OFF.\n");
 }
 
 void print_switches(void) {
   const struct {
     const char *name;
     int32_t value;
-  } switches[] = {{"'closed-sigma'", closed_sigma_switch}, {"'quit-on-fail'", fsm_settings.quit_on_fail},
-                  {"'resolve'", resolve_switch},            {"'time'", pellar_time_switch},
-                  {"'trace'", trace_switch},                {"'utf8-mode'", pellar_utf8_switch}};
+  } switches[] = {{"'closed-sigma'", twol_settings().closed_sigma},
+                  {"'quit-on-fail'", fsm_settings.quit_on_fail},
+                  {"'resolve'", twol_settings().resolve},
+                  {"'time'", pellar_settings().time},
+                  {"'trace'", twol_settings().trace},
+                  {"'utf8-mode'", pellar_settings().utf8}};
   for (const auto &entry : switches) {
     fsm_printf("  %s is ", entry.name);
     fsm_printf(entry.value ? "ON.\n" : "OFF.\n");
@@ -415,11 +419,15 @@ int run_command(int id, long *started) {
     case PL_LEX_TEST_FILE: return test_file_command(lex_test_file);
     case PL_PAIR_TEST: return test_command(pair_test);
     case PL_PAIR_TEST_FILE: return test_file_command(pair_test_file);
-    case PL_CLOSED_SIGMA: toggle_switch("Closed alphabet", &closed_sigma_switch); break;
-    case PL_QUIT_ON_FAIL: toggle_switch("Quit on failure", &fsm_settings.quit_on_fail); break;
-    case PL_RESOLVE: toggle_switch("Conflict resolution", &resolve_switch); break;
-    case PL_TIME: toggle_switch("Timing", &pellar_time_switch); break;
-    case PL_TRACE: toggle_switch("Verbose mode", &trace_switch); break;
+    case PL_CLOSED_SIGMA:
+      toggle_switch("Closed alphabet", twol_settings().closed_sigma, set_closed_sigma_switch);
+      break;
+    case PL_QUIT_ON_FAIL:
+      toggle_switch("Quit on failure", fsm_settings.quit_on_fail, [](int32_t on) { fsm_settings.quit_on_fail = on; });
+      break;
+    case PL_RESOLVE: toggle_switch("Conflict resolution", twol_settings().resolve, set_resolve_switch); break;
+    case PL_TIME: toggle_switch("Timing", pellar_settings().time, set_pellar_time_switch); break;
+    case PL_TRACE: toggle_switch("Verbose mode", twol_settings().trace, set_trace_switch); break;
     case PL_UTF8_MODE: utf8_mode_command(); break;
     case PL_LABELS: labels_command(); break;
     case PL_LIST_RULES: list_rules(); break;

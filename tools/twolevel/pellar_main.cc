@@ -14,18 +14,23 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "formats/library_release.h"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_save.h"
 #include "lib/common/banner.h"
 #include "lib/shell/tool_shell.h"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
 #include "tools/twolevel/pellar.h"
-#include "tools/twolevel/rule_save.h"
 
-int32_t pellar_time_switch = 0;
-int32_t pellar_utf8_switch = 1;
-int pellar_quiet = 0;
+namespace {
+PellarSettings settings;
+}  // namespace
+
+const PellarSettings &pellar_settings(void) { return settings; }
+void set_pellar_time_switch(int32_t on) { settings.time = on != 0; }
+void set_pellar_utf8_switch(int32_t on) { settings.utf8 = on != 0; }
+void set_pellar_quiet(int on) { settings.quiet = on != 0; }
 
 namespace {
 
@@ -111,7 +116,7 @@ int pellar_main(int argc, char **argv) {
       return shell_exit_status(0);
     }
     if (strcmp(option, "-q") == 0) {
-      pellar_quiet = 1;
+      set_pellar_quiet(1);
     } else if (strcasecmp(option, "-latin1") == 0 || strcasecmp(option, "-latin-1") == 0 ||
                strcasecmp(option, "-iso-8859-1") == 0) {
       context->in_encoding = CHAR_ENC_ISO_8859_1;
@@ -126,12 +131,11 @@ int pellar_main(int argc, char **argv) {
   PAIR_SIGMA = 1;
   make_command_table();
   fsm_read_rcfile();
-  pellar_utf8_switch =
-      context->in_encoding == CHAR_ENC_UTF_8 || context->out_encoding == CHAR_ENC_UTF_8 ? 1 : 0;
-  if (!pellar_quiet) {
+  set_pellar_utf8_switch(context->in_encoding == CHAR_ENC_UTF_8 || context->out_encoding == CHAR_ENC_UTF_8 ? 1 : 0);
+  if (!pellar_settings().quiet) {
     pellar_print_banner();
     print_menu();
-    fsm_printf(pellar_utf8_switch ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
+    fsm_printf(pellar_settings().utf8 ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
   }
   const int stopped = command_loop(interactive);
   release_all(context);

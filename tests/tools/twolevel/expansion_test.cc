@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/network.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/expansion.h"
+#include "lib/twolevel/label_values.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/expansion.h"
-#include "tools/twolevel/label_values.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ using twolevel_test::GrammarTest;
 class ExpansionTest : public GrammarTest {
  protected:
   void TearDown() override {
-    resolve_switch = 1;
-    closed_sigma_switch = 0;
+    set_resolve_switch(1);
+    set_closed_sigma_switch(0);
     GrammarTest::TearDown();
   }
 
@@ -107,7 +107,7 @@ TEST_F(ExpansionTest, WhereClausesGiveTheirCases) {
       {"b:X <= _ ; where X in (a b) ;", 1, {"b:a: _", "b: _"}},
   };
   for (const Case &c : table) {
-    resolve_switch = c.resolve;
+    set_resolve_switch(c.resolve);
     const std::string out =
         Expand(std::string("Alphabet a b c d e f ; Sets V = a b c d ; Rules \"r\" ") + c.rule + "\n");
     EXPECT_EQ(grammar_error, 0) << c.rule << out;
@@ -188,7 +188,7 @@ TEST_F(ExpansionTest, FeasiblePairsAndImpliedDefinitions) {
       {"Alphabet a ; Diacritics d ; Rules \"r\" a <= _ ;", 0, "? a d:0", nullptr, nullptr, ""},
   };
   for (const Case &c : table) {
-    closed_sigma_switch = c.closed_sigma;
+    set_closed_sigma_switch(c.closed_sigma);
     const std::string out = Analyse(c.file);
     EXPECT_EQ(out, c.out) << c.file;
     EXPECT_EQ(grammar_error, c.out[0] != '\0' ? 1 : 0) << c.file;

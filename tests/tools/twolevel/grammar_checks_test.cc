@@ -2,8 +2,8 @@
 // count line and grammar_parse_failed.
 #include <string>
 
+#include "lib/twolevel/label_values.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/label_values.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
 #include "core/net_vector.h"
+#include "lib/twolevel/label_values.h"
+#include "lib/twolevel/re_to_net.h"
 #include "tests/calculus/oracle.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/label_values.h"
-#include "tools/twolevel/re_to_net.h"
 
 namespace {
 

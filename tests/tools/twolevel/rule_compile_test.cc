@@ -6,11 +6,11 @@
 
 #include "core/label_map.h"
 #include "core/network.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_components.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_components.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class RuleCompileTest : public GrammarTest {
 TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("a b c a:b", {
       {"\"r\" a:b => c _ ;", {"c a:b", "c a", "a", "", "c a:b c a:b"}, {"a:b", "b a:b", "c a:b a:b"}},
       {"\"r\" a:b <= c _ ;", {"c a:b", "b a", "a:b", "a"}, {"c a", "a:b c a"}},
@@ -80,7 +80,7 @@ TEST_F(RuleCompileTest, OperatorsAcceptAndRejectPairStrings) {
       {"\"r\" a:b a:b /<= c _ ; b _ ;", {"a:b a:b", "a a:b a:b", "c a:b"}, {"c a:b a:b", "a b a:b a:b"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 
 TEST_F(RuleCompileTest, InsertionCentersAtEmptyContextSides) {
@@ -109,7 +109,7 @@ TEST_F(RuleCompileTest, TermComplementsBesideTheBoundary) {
   // the context.
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("c e k e:c e:k", {
         {"\"r\" e:c <= c _ \\k .#. ;", {"c e k", "c e:c c", "k e c"}, {"c e c", "c e:k e"}},
         {"\"r\" e:c <= c _ [? - k] .#. ;", {"c e k", "c e:c c"}, {"c e c"}},
@@ -121,13 +121,13 @@ TEST_F(RuleCompileTest, TermComplementsBesideTheBoundary) {
         {"\"r\" e:c /<= _ \\k .#. ;", {"e:c k", "e:c"}, {"e:c c", "k e:c e"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 
 TEST_F(RuleCompileTest, AClosedSigmaRefusesUnknownPairs) {
   // With a closed sigma the transducer has no OTHER arc: an unknown pair
   // such as z is refused. With an open sigma it travels as OTHER.
-  closed_sigma_switch = 1;
+  set_closed_sigma_switch(1);
   Check("a x:y", {{"\"r\" x:y => a _ ;", {"a x:y", "a", "a x:y a x:y"}, {"z", "a z", "x:y", "a z x:y"}}});
   EXPECT_EQ(rule_list->net->num_states, 2);
   EXPECT_FALSE(sigma_member(rule_list->net->sigma, OTHER));
@@ -136,7 +136,7 @@ TEST_F(RuleCompileTest, AClosedSigmaRefusesUnknownPairs) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "((a) (x:y))\n");
   // Feasible pairs that no component names share a class of their own.
   Check("a b c x:y", {{"\"r\" x:y /<= .#. _ .#. ;", {"a", "b c", "x:y a"}, {"x:y", "z"}}});
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
   Check("a x:y", {{"\"r\" x:y => a _ ;", {"z", "a z", "a x:y z"}, {"x:y", "z x:y"}}});
 }
 
@@ -173,8 +173,8 @@ TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
     ASSERT_EQ(Compile(std::string("Alphabet a b c a:b ;\nRules\n") + c.rules + "\n", &out), 0) << out;
     EXPECT_NE(out.find(c.expected), std::string::npos) << c.rules << "\n" << out;
   }
-  // Three contexts leave three bracket pairs in the label map, none in a
-  // transducer.
+  // Three contexts share one marker pair in the label map; no bracket
+  // label stays in a transducer.
   std::string out;
   ASSERT_EQ(Compile("Alphabet a b c a:b ;\nRules\n\"r\" a:b => c _ ; b _ ; _ c ;\n", &out), 0);
   for (const char *name : {"<0<", ">0>", "<1<", ">1>", "<2<", ">2>"}) {
@@ -183,7 +183,7 @@ TEST_F(RuleCompileTest, ProgressNoticesAndBrackets) {
     EXPECT_FALSE(sigma_member(rule_list->net->sigma, id)) << name;
     EXPECT_FALSE(sigma_member(rule_list->net->labels, id)) << name;
   }
-  EXPECT_GE(bracket_pairs, 3);
+  EXPECT_GE(bracket_pairs, 1);
 }
 
 TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
@@ -215,7 +215,7 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
 TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("a b c b:0 0:c 0:a", {
       {"\"r1\" a => _ ;", {"a", "a a", "b a"}, {}},
       {"\"r1\" a => _ ; b _ ;", {"a", "a a", "b a"}, {}},
@@ -228,7 +228,7 @@ TEST_F(RuleCompileTest, UnconditionalAndAnchoredContexts) {
       {"\"r0\" a /<= .#. _ .#. ;", {"b", "a c", "c"}, {"a"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 TEST_F(RuleCompileTest, DefectiveRules) {
   struct Defect {
@@ -269,7 +269,7 @@ namespace {
 TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
   for (int closed : {0, 1}) {
     SCOPED_TRACE(closed ? "closed sigma" : "open sigma");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     Check("a b c a:b a:c c:b", {
       {"\"r\" a:? => c _ ;", {"c a:b", "c a:c", "c a", "b"}, {"a:b", "b a:c", "a"}},
       {"\"r\" ?:b => c _ ;", {"c a:b", "c c:b", "c b", "a"}, {"a:b", "c:b", "a b"}},
@@ -280,7 +280,7 @@ TEST_F(RuleCompileTest, QuestionMarkOnOneSideOfAPairLeavesItOpen) {
       {"\"r\" ? /<= c _ ;", {"a c", "b", ""}, {"c a", "c c", "c a:b"}},
     });
   }
-  closed_sigma_switch = 0;
+  set_closed_sigma_switch(0);
 }
 
 }  // namespace

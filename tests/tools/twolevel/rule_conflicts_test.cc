@@ -8,8 +8,8 @@
 #include "calculus/union_concat.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "lib/twolevel/rule_conflicts.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/rule_conflicts.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class RuleConflictTest : public GrammarTest {
  protected:
   void TearDown() override {
     install_conflict_lexicon(nullptr);
-    resolve_switch = 1;
+    set_resolve_switch(1);
     GrammarTest::TearDown();
   }
   // The rules' part of the compiler's output.
@@ -101,7 +101,7 @@ TEST_F(RuleConflictTest, ReportsAndVerdicts) {
   };
   for (const Case &c : cases) EXPECT_EQ(CompileRules(c.rules), c.output) << c.rules;
   // Resolution off: no message, each rule keeps its own contexts.
-  resolve_switch = 0;
+  set_resolve_switch(0);
   EXPECT_EQ(CompileRules("\"r1\" a:b => c _ ;\n\"r2\" a:b => d _ ;"),
             "Compiling rules:\n \"r1\"\n    a:b =>\n \"r2\"\n    a:b =>\nDone.\n");
   EXPECT_FALSE(Accepts("r1", "d a:b"));

@@ -4,11 +4,11 @@
 
 #include "core/context.h"
 #include "core/label_map.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_display.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_display.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/alph.h"
 #include "core/label_map.h"
+#include "lib/twolevel/rule_install.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/rule_install.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "core/label_map.h"
 #include "core/network.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_components.h"
+#include "lib/twolevel/rule_tests.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_components.h"
-#include "tools/twolevel/rule_tests.h"
 
 namespace {
 
@@ -220,10 +220,10 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     std::vector<std::string> universe = feasible;
     const bool unknown_refused = closed && !other_used;
     if (unknown_refused) universe.push_back("?");
-    closed_sigma_switch = closed;
+    set_closed_sigma_switch(closed);
     // Several rules are compared each on its own: resolution would change
     // their contexts.
-    resolve_switch = rule_count > 1 ? 0 : 1;
+    set_resolve_switch(rule_count > 1 ? 0 : 1);
     const Parsed parsed = Parse(text);
     ASSERT_EQ(parsed.result, 0) << text << parsed.out;
     testing::internal::CaptureStdout();
@@ -300,8 +300,8 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     fclose(sink);
     if (failures > 0) break;
   }
-  closed_sigma_switch = 0;
-  resolve_switch = 1;
+  set_closed_sigma_switch(0);
+  set_resolve_switch(1);
 }
 
 // Conflict resolution narrows only the <= half of the losing subrule: a
@@ -310,7 +310,10 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
 // reference of what resolution leaves of it (no reference rule: every
 // string).
 TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
-  const Side none, a{{"a"}}, c{{"c"}};
+  const Side none, a{{"a"}}, c{{"c"}}, edge{{}, true}, after{{"x:y"}}, last{{"a"}, true}, cc{{"c", "c"}}, x{{"x"}};
+  // => subrules with the same center and disjoint contexts each receive
+  // the others' contexts: every occurrence stands in one of them all.
+  const RefRule received{{"x:y"}, ARROW_RIGHT, {{a, none}, {c, cc}, {edge, none}, {after, last}, {x, none}}};
   struct Case {
     const char *rules;
     std::vector<std::vector<RefRule>> effective;  // per rule of the file
@@ -324,6 +327,8 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
       {"\"gen\" x:y <= a _ ; \"spec\" x:z <=> a _ ; c _ ;",
        {{{{"x:y"}, ARROW_LEFT, {{a, none}}}},
         {{{"x:z"}, ARROW_LEFT, {{c, none}}}, {{"x:z"}, ARROW_RIGHT, {{a, none}, {c, none}}}}}},
+      {"\"p\" x:y => a _ ; \"q\" x:y => c _ c c ; \"s\" x:y => .#. _ ; \"t\" x:y => x:y _ a .#. ; x _ ;",
+       {{received}, {received}, {received}, {received}}},
   };
   for (const Case &test : cases)
     for (int closed : {0, 1}) {
@@ -331,8 +336,8 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
       SCOPED_TRACE(text + (closed ? "closed sigma" : "open sigma"));
       std::vector<std::string> feasible = {"a", "c", "x", "x:y", "x:z"};
       if (!closed) feasible.push_back("?");
-      closed_sigma_switch = closed;
-      resolve_switch = 1;
+      set_closed_sigma_switch(closed);
+      set_resolve_switch(1);
       std::string out;
       ASSERT_EQ(Compile(text, &out), 0) << out;
       std::vector<RULE *> compiled;
@@ -370,8 +375,8 @@ TEST_F(RuleReferenceTest, ConflictLosersKeepWhatResolutionLeaves) {
         }
       }
     }
-  closed_sigma_switch = 0;
-  resolve_switch = 1;
+  set_closed_sigma_switch(0);
+  set_resolve_switch(1);
 }
 
 }  // namespace

@@ -21,12 +21,12 @@
 #include "core/props.h"
 #include "formats/net_file_header.h"
 #include "formats/net_file_reader.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_display.h"
+#include "lib/twolevel/rule_save.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_display.h"
-#include "tools/twolevel/rule_save.h"
 
 namespace {
 

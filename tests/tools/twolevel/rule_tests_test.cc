@@ -12,12 +12,12 @@
 #include "core/props.h"
 #include "formats/net_file_reader.h"
 #include "formats/net_file_writer.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_install.h"
+#include "lib/twolevel/rule_save.h"
+#include "lib/twolevel/rule_tests.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_install.h"
-#include "tools/twolevel/rule_save.h"
-#include "tools/twolevel/rule_tests.h"
 
 namespace {
 

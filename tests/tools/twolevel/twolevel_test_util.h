@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "core/alph.h"
-#include "core/label_map.h"
 #include "core/context.h"
+#include "core/label_map.h"
 #include "core/startup.h"
-#include "tools/twolevel/grammar_parser.h"
-#include "tools/twolevel/grammar_parser.hh"
-#include "tools/twolevel/grammar_parser_state.h"
-#include "tools/twolevel/grammar_scanner.h"
-#include "tools/twolevel/analysis.h"
-#include "tools/twolevel/grammar_storage.h"
-#include "tools/twolevel/rule_compile.h"
-#include "tools/twolevel/rule_records.h"
+#include "lib/twolevel/analysis.h"
+#include "lib/twolevel/grammar_parser.h"
+#include "lib/twolevel/grammar_parser.hh"
+#include "lib/twolevel/grammar_parser_state.h"
+#include "lib/twolevel/grammar_scanner.h"
+#include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_compile.h"
+#include "lib/twolevel/rule_records.h"
 
 namespace twolevel_test {
 
@@ -34,7 +34,7 @@ class GrammarTest : public ::testing::Test {
       started = true;
     }
     PAIR_SIGMA = 1;
-    trace_switch = 0;
+    set_trace_switch(0);
     reset_grammar_storage();
   }
   void TearDown() override { reset_grammar_storage(); }
