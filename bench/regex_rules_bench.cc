@@ -2,7 +2,7 @@
 //
 //   regex_rules_bench [N...]
 //   regex_rules_bench --shapes [N...]
-//   regex_rules_bench --upper [WORDS...]
+//   regex_rules_bench --upper [KIND] [WORDS...]
 //
 // Four kinds, each compiled with compile_regex_string while `minimal` is
 // ON; rule i uses symbols of its own (a<i>, b<i>, l<i>, r<i>), so the
@@ -23,14 +23,18 @@
 // one ARROW) in place of ->, kinds such as @->:left-||.
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
-// a-j by a fixed generator, built beforehand and given to parallel_replace
-// (only the replacement is timed), in two kinds:
-//   upper-ctx   {w1} | {w2} | ... -> x || a _ b
-//   upper-none  {w1} | {w2} | ... -> x || _
+// a-j by a fixed generator, built beforehand (only the replacement is
+// timed), in three kinds (or the one KIND):
+//   upper-ctx   {w1} | {w2} | ... -> x || a _ b    (parallel_replace)
+//   upper-none  {w1} | {w2} | ... -> x || _        (parallel_replace)
+//   upper-bare  {w1} | {w2} | ... -> x             (parallel_replace_no_context)
+// and after each size that doubles the one before, a line of the growth:
+//   growth KIND n=N/2N: seconds xG cpu_seconds xG peak_mib xG
 // Each compilation runs in a child process limited to REGEX_RULES_MIB of
 // address space (default 3072) and REGEX_RULES_SECONDS of time (default
 // 60), so that a blow-up is reported instead of taking the machine.
-// Prints one line per kind and n (bench/harness.h; --scale multiplies N):
+// Prints one line per kind and n (bench/harness.h; --scale multiplies N,
+// --repeats=R keeps the fastest of R compilations of each):
 //   bench=regex_rules_bench case=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P
 // where C is the processor time of the compilation (steadier than T on a
 // busy machine), peak_mib is the peak resident memory of the child, states -1 when
@@ -40,6 +44,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +116,7 @@ REPL_STRUCT *UpperRule(const std::string &kind, int n) {
   NETWORK *upper = min_fsm(union_fsm(nets, 0, 0), 0);
   free_nv_only(nets);
   REPL_STRUCT *rule = make_repl_item(upper, utf8_string_to_fsm("x", 1, 0), 0);
+  if (kind == "upper-bare") return rule;
   NV *context = make_nv(0);
   if (kind == "upper-ctx") {
     nv_push_back(context, utf8_string_to_fsm("a", 1, 0));
@@ -140,17 +146,95 @@ std::string Expression(const std::string &kind, int n) {
   return text + " ;";
 }
 
+
+// The figure named key of a result line (0 when it has none).
+double Field(const std::string &line, const char *key) {
+  const size_t at = line.find(std::string(" ") + key + "=");
+  return at == std::string::npos ? 0 : atof(line.c_str() + at + strlen(key) + 2);
+}
+
+// Compiles one kind at one size in a child process limited to mib of
+// address space and to the seconds, and returns its result line (the
+// "stopped=" line when it ran out of either).
+std::string Compile(const std::string &name, int n, long mib, long seconds) {
+  const char *kind = name.c_str();
+  int ends[2];
+  if (pipe(ends) != 0) {
+    perror("pipe");
+    exit(1);
+  }
+  fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) {
+    perror("fork");
+    exit(1);
+  }
+  if (child == 0) {
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+    const rlim_t bytes = static_cast<rlim_t>(mib) << 20;
+    const struct rlimit space = {bytes, bytes};
+    setrlimit(RLIMIT_AS, &space);
+    alarm(static_cast<unsigned>(seconds));
+    initialize_vantle();
+    fsm_settings.minimal = 1;
+    fsm_settings.verbose = 0;
+    init_regex_scanner(stdin);
+    const bool upper = name.compare(0, 6, "upper-") == 0;
+    const std::string text = upper ? "" : Expression(kind, n);
+    REPL_STRUCT *rule = upper ? UpperRule(name, n) : nullptr;
+    bench::reset_peak();
+    struct rusage usage0;
+    getrusage(RUSAGE_SELF, &usage0);
+    const double cpu0 = static_cast<double>(usage0.ru_utime.tv_sec + usage0.ru_stime.tv_sec) +
+                        static_cast<double>(usage0.ru_utime.tv_usec + usage0.ru_stime.tv_usec) * 1e-6;
+    const double t0 = bench::now_seconds();
+    NETWORK *net = !upper                ? compile_regex_string(text.c_str())
+                   : name == "upper-bare" ? parallel_replace_no_context(rule)
+                                          : parallel_replace(rule);
+    const double t1 = bench::now_seconds();
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
+    bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f", n,
+                net != nullptr ? static_cast<long>(net->num_states) : -1L,
+                net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
+    fflush(stdout);
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  char stopped[128];
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+    snprintf(stopped, sizeof stopped, "n=%d stopped=time_over_%lds", n, seconds);
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+    snprintf(stopped, sizeof stopped, "n=%d stopped=memory_over_%ldMiB_or_failure", n, mib);
+  } else {
+    return text;
+  }
+  return std::string("bench=") + bench::program_name() + " case=" + kind + " " + stopped + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   bench::Harness harness("regex_rules_bench", argc, argv,
                          {"contextual", "pairs", "composed", "directed", "left-||", "right-||", "both-||", "none-||",
                           "left-//", "right-//", "both-//", "none-//", "left-\\\\", "right-\\\\", "both-\\\\",
-                          "none-\\\\", "upper-ctx", "upper-none"});
+                          "none-\\\\", "upper-ctx", "upper-none", "upper-bare"},
+                         1);
   if (harness.listed()) return 0;
   std::vector<int> sizes;
   std::vector<std::string> kinds = {"contextual", "pairs", "composed", "directed"};
   int first = 1;
+  bool growth = false;  // a line of each doubling's growth
   if (argc > 1 && std::string(argv[1]) == "--shapes") {
     kinds.clear();
     for (const char *op : {"||", "//", "\\\\"})
@@ -171,9 +255,14 @@ int main(int argc, char **argv) {
           kinds.push_back(arrow + ":" + shape + "-" + op);
     sizes = {8, 16, 32};
   } else if (argc > 1 && std::string(argv[1]) == "--upper") {
-    kinds = {"upper-ctx", "upper-none"};
+    kinds = {"upper-ctx", "upper-none", "upper-bare"};
     sizes = {625, 1250, 2500, 5000};
     first = 2;
+    growth = true;
+    if (argc > 2 && std::string(argv[2]).compare(0, 6, "upper-") == 0) {
+      kinds = {argv[2]};
+      first = 3;
+    }
   }
   if (argc > first) sizes.clear();
   for (int i = first; i < argc; i++) sizes.push_back(atoi(argv[i]));
@@ -183,50 +272,27 @@ int main(int argc, char **argv) {
   const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
   for (const std::string &name : kinds) {
     const char *kind = name.c_str();
+    std::string previous;  // the line of the size before, for the growth
+    int previous_n = 0;
     for (int n : sizes) {
+      std::string best;
+      for (int run = 0; run < harness.repeats(); run++) {
+        const std::string line = Compile(name, n, mib, seconds);
+        if (line.find(" seconds=") == std::string::npos) {
+          best = line;
+          break;
+        }
+        if (best.empty() || bench::line_seconds(line) < bench::line_seconds(best)) best = line;
+      }
+      fputs(best.c_str(), stdout);
+      if (growth && n == 2 * previous_n && !previous.empty() && best.find(" seconds=") != std::string::npos)
+        printf("  growth %s n=%d/%d: seconds x%.2f cpu_seconds x%.2f peak_mib x%.2f\n", kind, previous_n, n,
+               Field(best, "seconds") / Field(previous, "seconds"),
+               Field(best, "cpu_seconds") / Field(previous, "cpu_seconds"),
+               Field(best, "peak_mib") / Field(previous, "peak_mib"));
       fflush(stdout);
-      const pid_t child = fork();
-      if (child < 0) {
-        perror("fork");
-        return 1;
-      }
-      if (child == 0) {
-        const rlim_t bytes = static_cast<rlim_t>(mib) << 20;
-        const struct rlimit space = {bytes, bytes};
-        setrlimit(RLIMIT_AS, &space);
-        alarm(static_cast<unsigned>(seconds));
-        initialize_vantle();
-        fsm_settings.minimal = 1;
-        fsm_settings.verbose = 0;
-        init_regex_scanner(stdin);
-        const bool upper = name.compare(0, 6, "upper-") == 0;
-        const std::string text = upper ? "" : Expression(kind, n);
-        REPL_STRUCT *rule = upper ? UpperRule(name, n) : nullptr;
-        bench::reset_peak();
-        struct rusage usage0;
-        getrusage(RUSAGE_SELF, &usage0);
-        const double cpu0 = static_cast<double>(usage0.ru_utime.tv_sec + usage0.ru_stime.tv_sec) +
-                            static_cast<double>(usage0.ru_utime.tv_usec + usage0.ru_stime.tv_usec) * 1e-6;
-        const double t0 = bench::now_seconds();
-        NETWORK *net = upper ? parallel_replace(rule) : compile_regex_string(text.c_str());
-        const double t1 = bench::now_seconds();
-        struct rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
-        bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f", n,
-                    net != nullptr ? static_cast<long>(net->num_states) : -1L,
-                    net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
-        fflush(stdout);
-        _exit(0);
-      }
-      int status = 0;
-      waitpid(child, &status, 0);
-      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
-        bench::line(kind, "n=%d stopped=time_over_%lds", n, seconds);
-      } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        bench::line(kind, "n=%d stopped=memory_over_%ldMiB_or_failure", n, mib);
-      }
+      previous = best.find(" seconds=") != std::string::npos ? best : "";
+      previous_n = n;
     }
   }
   return 0;

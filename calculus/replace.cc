@@ -7,7 +7,9 @@
 
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
+#include "calculus/complement.h"
 #include "calculus/crossproduct.h"
+#include "calculus/determinize.h"
 #include "calculus/iterate.h"
 #include "calculus/subtract.h"
 #include "calculus/minimize.h"
@@ -15,6 +17,7 @@
 #include "calculus/prune.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
+#include "calculus/sigma_other.h"
 #include "calculus/substitute.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
@@ -77,6 +80,118 @@ uint32_t pair_id(uint32_t upper, uint32_t lower) {
   uint32_t id = NO_LABEL;
   intern_label_pair(upper, lower, &id);
   return id;
+}
+
+// ~$[u]: the strings in which no string of u (consumed) ends anywhere.
+// The subset construction of ?* u reaches a final state where one ends;
+// those states go with the arcs into them, and every state left is final.
+// Deterministic; states that only the ones gone reached are left (not
+// pruned). The subsets of ?* u ?*, which go on tracking the strings of u
+// after one has ended, are never made. u with the empty string: the
+// empty language.
+NETWORK *free_of(NETWORK *u) {
+  NETWORK *ends = complete_net(determinize_fsm(cat({any_string(), u}, 0), 0), 0);
+  for (STATE *state = ends->states; state != nullptr; state = state->next) {
+    for (ARC **link = &state->arcs; *link != nullptr;) {
+      ARC *arc = *link;
+      if (!final_state_p(arc->destination)) {
+        link = &arc->next;
+        continue;
+      }
+      *link = arc->next;
+      free_arc(arc);
+      ends->num_arcs -= 1;
+    }
+  }
+  for (STATE *state = ends->states; state != nullptr; state = state->next) state->client_number = final_state_p(state);
+  ends->flags &= ~(NET_PRUNED | NET_MINIMIZED);
+  withdraw_claims_for_removal(ends);
+  if (final_state_p(ends->start)) {
+    free_network(ends);
+    return null_fsm();
+  }
+  delete_states_failing(ends, [](STATE *state) { return state->client_number == 0 ? 1 : 0; });
+  for (STATE *state = ends->states; state != nullptr; state = state->next) state->flags |= STATE_FINAL;
+  update_label_alphabet(ends);
+  return ends;
+}
+
+// [gap match]* gap as one network (both consumed): the states of the two,
+// each final state of gap continuing as match's start does and each final
+// state of match as gap's start does, the finals those of gap. The empty
+// steps of that reading are closed over where the network is made, so
+// that it holds no EPSILON arc of its own and is minimized once; built
+// step by step, each concatenation and closure would determinize and
+// minimize a network of the size of the result. Only the states reached
+// from the start are made; when every state of gap is final and match is
+// pruned, each of them reaches a final state too, and the result is
+// pruned.
+NETWORK *gaps_and_matches(NETWORK *gap, NETWORK *match) {
+  harmonize_sigmas(gap, match);
+  NETWORK *result = make_network();
+  result->arity = gap->arity > match->arity ? gap->arity : match->arity;
+  bool pruned = (match->flags & NET_PRUNED) != 0;
+  for (STATE *state = gap->states; state != nullptr; state = state->next) {
+    state->client = nullptr;
+    if (!final_state_p(state)) pruned = false;
+  }
+  for (STATE *state = match->states; state != nullptr; state = state->next) state->client = nullptr;
+  // The states made and not yet given their arcs, with the network each
+  // stands for; each state's copy in its client word.
+  struct Pending {
+    STATE *state;
+    bool in_gap;
+  };
+  vantle::PodArray<Pending> agenda("REPLACE");
+  auto copy_of = [&](STATE *state, bool in_gap) {
+    if (state->client == nullptr) {
+      STATE *copy = make_state(nullptr, result);
+      copy->flags &= ~(STATE_FINAL | STATE_DETERMINISTIC);
+      state->client = copy;
+      agenda.push({state, in_gap});
+    }
+    return static_cast<STATE *>(state->client);
+  };
+  STATE *const gap_start = gap->start, *const match_start = match->start;
+  const bool gap_start_final = final_state_p(gap_start), match_start_final = final_state_p(match_start);
+  // Determinism is checked label by label on each state made.
+  vantle::StampedTable<unsigned char> seen("REPLACE");
+  bool deterministic = true, epsilon_free = true;
+  auto copy_arcs = [&](const STATE *from, bool in_gap, STATE *to) {
+    for (ARC *arc = from->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      if (label == EPSILON) epsilon_free = false;
+      if (!seen.insert(label, 1)) deterministic = false;
+      push_arc(make_arc(label, copy_of(arc->destination, in_gap), result), to);
+    }
+  };
+  result->start = copy_of(gap_start, true);
+  while (!agenda.empty()) {
+    const Pending next = agenda.pop();
+    STATE *state = next.state, *copy = static_cast<STATE *>(state->client);
+    // The starts that the state's empty steps reach.
+    const bool final = final_state_p(state);
+    const bool to_match = final && (next.in_gap || gap_start_final);
+    const bool to_gap = final && (!next.in_gap || match_start_final);
+    seen.clear();
+    copy_arcs(state, next.in_gap, copy);
+    if (to_gap && state != gap_start) copy_arcs(gap_start, true, copy);
+    if (to_match && state != match_start) copy_arcs(match_start, false, copy);
+    if ((next.in_gap && final) || (to_gap && gap_start_final)) copy->flags |= STATE_FINAL;
+  }
+  result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA);
+  if (pruned) result->flags |= NET_PRUNED;
+  if (epsilon_free) result->flags |= NET_EPSILON_FREE;
+  if (deterministic && epsilon_free) {
+    result->flags |= NET_DETERMINISTIC;
+    for (STATE *state = result->states; state != nullptr; state = state->next) state->flags |= STATE_DETERMINISTIC;
+  }
+  free_alph(result->sigma);
+  result->sigma = sigma_union(sigma(gap), sigma(match));
+  free_network(gap);
+  free_network(match);
+  update_label_alphabet(result);
+  return result;
 }
 
 }  // namespace
@@ -301,8 +416,8 @@ NETWORK *simple_replace(NV *upper, NV *lower, int optional, uint32_t marker_func
   }
   NETWORK *r = min_fsm(union_fsm(pairs, 0, 0), 0);
   free_nv_only(pairs);
-  NETWORK *c = optional ? any_string() : without(minus(union_of_copies(upper), empty_string()));
-  return cat({star(cat({copy_fsm(c), r})), c});
+  NETWORK *c = optional ? any_string() : free_of(minus(union_of_copies(upper), empty_string()));
+  return min_fsm(gaps_and_matches(c, r), 0);
 }
 
 NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_function) {
@@ -317,6 +432,29 @@ NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_fun
   NETWORK *result = compose({copy_fsm(none), down, up, none}, 1, 1, 1);
   for (int32_t i = 0; i < n; i++) sigma_drop(result, ids[i]);
   return result;
+}
+
+REPL_STRUCT *vantle::replace::rules_without_contexts(REPL_STRUCT *record) {
+  const int32_t d = record->arrow % 10;
+  if (d < 0 || d > 2 || record->marker_function != 0 || record->nets->len % 4 != 0) return nullptr;
+  const uint32_t marker = insert_marker_id();
+  NETWORK **nets = record->nets->nets;
+  for (int32_t i = 0; i < record->nets->len; i += 4) {
+    for (int side = 0; side < 2; side++) {
+      const NETWORK *net = nets[i + side];
+      if (net != nullptr && ((net->flags & NET_DOT_BRACKETED) || in_sigma(nets[i + side], marker))) return nullptr;
+    }
+    for (int side = 2; side < 4; side++)
+      if (nets[i + side] != nullptr && !accepts_empty(nets[i + side])) return nullptr;
+  }
+  REPL_STRUCT *pairs = make_repl_struct(record->nets->len / 2, record->arrow, REPL_CONTEXT_NONE);
+  for (int32_t i = 0; i < record->nets->len; i += 4)
+    for (int side = 0; side < 2; side++) {
+      NETWORK *&net = nets[i + side];
+      pairs->nets->nets[i / 2 + side] = net != nullptr ? net : empty_string();
+      net = nullptr;
+    }
+  return pairs;
 }
 
 NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {

@@ -29,6 +29,14 @@
 // rules with equal contexts and the disjoint uppers of directed rules
 // without contexts.
 //
+// A rule without contexts, or whose contexts all hold everywhere (none
+// written, or one with the empty string), is compiled without the
+// brackets: [C [U .x. L]]* C, C = ~$[U - 0], is made as one network of
+// the states of C and of U .x. L and minimized once, C itself from the
+// subset construction of ?* U alone; the cost follows the size of the
+// result (a union of 5,000 words of 20 letters -> x: about a third of the
+// same rule in one context).
+//
 // Nothing recurses over states. Running out of memory ends the process
 // ("MAKE_NV", "MAKE_ALPH", "RE2N_create_var_stack", "RE2N_save_var").
 #ifndef VANTLE_CALCULUS_REPLACE_H
@@ -125,8 +133,11 @@ VANTLE_API CASE_FUNCTION_APPLIER set_case_function_applier(CASE_FUNCTION_APPLIER
 
 // ---- Rules with contexts ----------------------------------------------
 
-// Compiles a record of quadruples; consumes it. A transducer among its
-// networks: the warning about UPPER, LOWER, LEFT and RIGHT and ?*. An
+// Compiles a record of quadruples; consumes it. Rules of ->, <-, <-> and
+// their optional forms whose contexts all hold everywhere, without insert
+// clauses or dotted sides, go to parallel_replace_no_context, which
+// compiles them alike. A transducer among its networks: the warning
+// about UPPER, LOWER, LEFT and RIGHT and ?*. An
 // arrow code whose remainder is below -1: the warning "In parallel
 // replacement: Arrow variable must not have value %d." and the empty
 // network.

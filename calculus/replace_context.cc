@@ -879,6 +879,11 @@ NETWORK *parallel_replace(REPL_STRUCT *record) {
     free_repl_struct(record);
     return null_fsm();
   }
+  // Contexts that hold everywhere leave the rules without contexts.
+  if (REPL_STRUCT *pairs = rules_without_contexts(record)) {
+    free_repl_struct(record);
+    return parallel_replace_no_context(pairs);
+  }
   NETWORK *result;
   switch (d) {
     case 0: case 3: case 4: case 5: case 6: result = contextual_replace(record, 0); break;

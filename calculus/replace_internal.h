@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "calculus/repl_struct.h"
 #include "core/alph.h"
 #include "core/support.h"
 #include "core/net_vector.h"
@@ -81,6 +82,14 @@ void add_sigma_of(NETWORK *to, NETWORK *from);
 // Appends the labels of the network's sigma other than OTHER and EPSILON
 // (none for a null network).
 void sigma_label_ids(NETWORK *net, vantle::PodArray<uint32_t> *ids);
+
+// The rules of a record of quadruples as a record of pairs, when every
+// context holds everywhere (a missing side, or one with the empty string)
+// and the rules are ones that the compiler without contexts reads alike:
+// ->, <-, <-> and their optional forms, no insert clause, no dotted side.
+// The pairs are taken from the record, which the caller still frees.
+// Otherwise null, the record untouched.
+REPL_STRUCT *rules_without_contexts(REPL_STRUCT *record);
 
 }  // namespace vantle::replace
 
