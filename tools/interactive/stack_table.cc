@@ -30,13 +30,46 @@ IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
 int iy_current_stack_index = 0;
 IY_STACK_ENTRY *iy_current_stack = &IY_STACK[0];
 
+namespace {
+
+// The vector of a stack that became empty, kept (one slot, empty) for the
+// next push on an empty stack: a script that pushes and pops one network
+// at a time does not make and free a vector for each.
+NV *spare_vector = nullptr;
+
+// Puts net on the current stack.
+void push_on_current(NETWORK *net) {
+  NV *nets = iy_current_stack->nets;
+  if (nets != nullptr) {
+    nv_push_front(nets, net);
+  } else if (spare_vector != nullptr) {
+    spare_vector->nets[0] = net;
+    iy_current_stack->nets = spare_vector;
+    spare_vector = nullptr;
+  } else {
+    iy_current_stack->nets = net_to_nv(net);
+  }
+}
+
+// The current stack's vector, which holds nothing any more: the stack
+// gets none, and the vector becomes the spare (or is freed).
+void retire_current_vector(void) {
+  NV *nets = iy_current_stack->nets;
+  iy_current_stack->nets = nullptr;
+  if (spare_vector != nullptr || nets->nets == nullptr) {
+    free_nv_only(nets);
+    return;
+  }
+  nets->len = 1;
+  nets->nets[0] = nullptr;
+  spare_vector = nets;
+}
+
+}  // namespace
+
 void iy_push(NETWORK *net) {
   if (net == nullptr) return;
-  if (iy_current_stack->nets == nullptr) {
-    iy_current_stack->nets = net_to_nv(net);
-  } else {
-    nv_push_front(iy_current_stack->nets, net);
-  }
+  push_on_current(net);
   if (fsm_settings.verbose) print_net_size(stdout, net);
 }
 
@@ -48,8 +81,7 @@ int iy_check_stack(int n) {
   }
   if (nets->len == 0 && n == 0) {
     if (fsm_settings.verbose) fputs("*** Programmer alert: Stack is an empty net vector.\n", stderr);
-    free_nv_only(nets);
-    iy_current_stack->nets = nullptr;
+    retire_current_vector();
     return 0;
   }
   if (nets->len > n) return 1;
@@ -64,10 +96,7 @@ NETWORK *iy_pop(void) {
   }
   NV *nets = iy_current_stack->nets;
   NETWORK *net = nv_extract(0, nets);
-  if (nets->len == 0) {
-    free_nv_only(nets);
-    iy_current_stack->nets = nullptr;
-  }
+  if (nets->len == 0) retire_current_vector();
   return net;
 }
 
@@ -85,6 +114,8 @@ void iy_release_stacks(void) {
       entry.name = nullptr;
     }
   }
+  free_nv_only(spare_vector);
+  spare_vector = nullptr;
   iy_current_stack_index = 0;
   iy_current_stack = &IY_STACK[0];
 }
@@ -164,10 +195,7 @@ void iy_clear_stack(void) {
   while (iy_current_stack->nets != nullptr && iy_check_stack(0)) {
     NV *nets = iy_current_stack->nets;
     free_network(nv_extract(0, nets));
-    if (nets->len == 0) {
-      free_nv_only(nets);
-      iy_current_stack->nets = nullptr;
-    }
+    if (nets->len == 0) retire_current_vector();
   }
 }
 
@@ -217,11 +245,7 @@ void iy_push_defined(const char *name, int encoding) {
   if (prop != nullptr) free_prop(prop);
   prop = remove_prop(TYPE, copy);
   if (prop != nullptr) free_prop(prop);
-  if (iy_current_stack->nets == nullptr) {
-    iy_current_stack->nets = net_to_nv(copy);
-  } else {
-    nv_push_front(iy_current_stack->nets, copy);
-  }
+  push_on_current(copy);
 }
 
 int iy_save_stack(NV *nets, const char *file_name) {
