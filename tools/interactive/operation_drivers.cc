@@ -37,6 +37,7 @@
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"
+#include "tools/interactive/settings.h"
 
 namespace {
 
@@ -175,10 +176,10 @@ void collect_epsilon_loops(NETWORK *net, FILE *out) {
   table->vector_length = 10;
   table->vectors = static_cast<LAB_VECTOR **>(vantle_calloc(10, sizeof(LAB_VECTOR *), "MAKE_LAB_VECTOR"));
   const int32_t print_space = fsm_settings.print_space;
-  fsm_settings.print_space = 1;
+  iy_set_setting(&fsm_settings.print_space, 1, &fsm_context);
   print_side_loops(net, 0, table, out);
   print_side_loops(net, 1, table, out);
-  fsm_settings.print_space = print_space;
+  iy_set_setting(&fsm_settings.print_space, print_space, &fsm_context);
   free_lab_vectors(table);
 }
 
