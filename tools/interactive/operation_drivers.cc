@@ -312,6 +312,66 @@ void iy_test_2_op(IY_TEST_2 test) {
   fputs("1, (0=NO,1=YES)\n", stdout);
 }
 
+namespace {
+
+// The queries that describe the network on a page: printed, true; false
+// for the other codes.
+bool print_page_query(NETWORK *net, int code, FILE *out) {
+  PAGE *page = scratch_page();
+  switch (code) {
+    case IY_PRINT_NET:
+      if ((net->flags & NET_PEMBLOR_COMPRESSED) != 0) {
+        fputs("Can't print a net having this format...\n", stderr);
+        print_net_flags(out, net);
+        return true;
+      }
+      reset_page(page);
+      network_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_SIZE:
+      reset_page(page);
+      net_size_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_SIGMA:
+      reset_page(page);
+      sigma_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_LABELS:
+      reset_page(page);
+      labels_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_LABEL_TALLY:
+      reset_page(page);
+      arc_label_tally_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_SIGMA_TALLY:
+      reset_page(page);
+      arc_symbol_tally_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_ARC_TALLY:
+      reset_page(page);
+      arc_tally_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_FLAGS:
+      reset_page(page);
+      net_name_to_page(net, page);
+      net_flags_to_page(page, net);
+      print_page(out, page);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void iy_print_or_test_net(NETWORK *net, int code, FILE *out) {
   if (net == nullptr) return;
   if (out == nullptr) out = stdout;
@@ -320,56 +380,10 @@ void iy_print_or_test_net(NETWORK *net, int code, FILE *out) {
     report_error("This command cannot be applied to a virtual net.");
     return;
   }
-  PAGE *page = scratch_page();
+  if (print_page_query(net, code, out)) return;
   const bool compacted = (net->flags & NET_COMPACTED) != 0;
   int verdict = -1;
   switch (code) {
-    case IY_PRINT_NET:
-      if ((net->flags & NET_PEMBLOR_COMPRESSED) != 0) {
-        fputs("Can't print a net having this format...\n", stderr);
-        print_net_flags(out, net);
-        return;
-      }
-      reset_page(page);
-      network_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_SIZE:
-      reset_page(page);
-      net_size_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_SIGMA:
-      reset_page(page);
-      sigma_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_LABELS:
-      reset_page(page);
-      labels_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_LABEL_TALLY:
-      reset_page(page);
-      arc_label_tally_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_SIGMA_TALLY:
-      reset_page(page);
-      arc_symbol_tally_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_ARC_TALLY:
-      reset_page(page);
-      arc_tally_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_FLAGS:
-      reset_page(page);
-      net_name_to_page(net, page);
-      net_flags_to_page(page, net);
-      print_page(out, page);
-      return;
     case IY_TEST_LOWER_BOUNDED:
       if (compacted) {
         fputs("Can't check for epsilon cycles in a compacted network.\n", stderr);
@@ -487,6 +501,39 @@ void iy_apply_and_print(const char *word) {
   if (print_string_buffer(apply_output, context->result_text) == 0) fputs("???\n", apply_output);
 }
 
+namespace {
+
+// Applies callback to each line up to the end mark "END;" or the end of
+// the input, prompting at the console; a line read from an input file is
+// echoed with verbose ON. The time taken with use-timer ON.
+void apply_lines(bool console, bool from_file, FILE *out, const char *prompt, void (*callback)(const char *word)) {
+  const time_t start = fsm_settings.use_timer ? time(nullptr) : 0;
+  long bytes = 0;
+  for (;;) {
+    if (console) {
+      if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
+        iy_set_prompt(prompt);
+      } else {
+        print_if_interactive(prompt);
+      }
+    }
+    char *line = iy_read_body_line();
+    if (line == nullptr) break;
+    if (strcmp(line, "END;") == 0) {
+      vantle_free(line);
+      break;
+    }
+    if (from_file && fsm_settings.verbose) fprintf(out, "\n%s\n", line);
+    bytes += static_cast<long>(strlen(line));
+    callback(line);
+    vantle_free(line);
+  }
+  if (console) iy_set_prompt(nullptr);
+  if (start != 0) iy_report_time(command_name(), start, bytes);
+}
+
+}  // namespace
+
 void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_file, const char *word,
                     const char *prompt, void (*callback)(const char *word)) {
   NV *nets = IY_STACK[0].nets;
@@ -548,30 +595,7 @@ void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_f
   } else if (!from_lines) {
     callback(word);
   } else {
-    const bool console = !opened && console_prompting;
-    const time_t start = fsm_settings.use_timer ? time(nullptr) : 0;
-    long bytes = 0;
-    for (;;) {
-      if (console) {
-        if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
-          iy_set_prompt(prompt);
-        } else {
-          print_if_interactive(prompt);
-        }
-      }
-      char *line = iy_read_body_line();
-      if (line == nullptr) break;
-      if (strcmp(line, "END;") == 0) {
-        vantle_free(line);
-        break;
-      }
-      if (opened && fsm_settings.verbose) fprintf(out, "\n%s\n", line);
-      bytes += static_cast<long>(strlen(line));
-      callback(line);
-      vantle_free(line);
-    }
-    if (console) iy_set_prompt(nullptr);
-    if (start != 0) iy_report_time(command_name(), start, bytes);
+    apply_lines(!opened && console_prompting, opened, out, prompt, callback);
   }
   close_input();
   if (context->solution_tree != nullptr) {
