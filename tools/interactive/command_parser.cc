@@ -12,6 +12,7 @@
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/parse_common.h"
 
 namespace {
@@ -37,7 +38,7 @@ int alias_call(void) {
   iy_run_alias(text, args, count, run_alias_text);
   vantle_free(text);
   iy_set_console_prompting(prompting);
-  iy_continued_line = 1;
+  iy_state.continued_line = 1;
   return iy_alias_aborted() ? IY_PARSE_RESYNC : IY_PARSE_RAN;
 }
 
@@ -64,7 +65,7 @@ int interface_parse(FSM_CONTEXT *context) {
   if (token == TK_EOF_COMMAND) return answer_end_of_input();
   if (token == TK_EOL) return IY_PARSE_RAN;
   if (token == TK_SEMICOLON) {
-    iy_continued_line = 1;
+    iy_state.continued_line = 1;
     return IY_PARSE_RAN;
   }
   if (token == TK_IF || token == TK_ELSE || token == TK_ENDIF) {
@@ -73,7 +74,7 @@ int interface_parse(FSM_CONTEXT *context) {
     return alias_call();
   }
   if (token == TK_UNEXPECTED) return alias_call();
-  const IY_ENTRY *entry = iy_current_command;
+  const IY_ENTRY *entry = iy_state.current_command;
   if (token < IY_COMMAND_TOKEN_BASE || entry == nullptr) return iy_syntax_error(token);
   if (entry->handler == nullptr) return iy_not_available();
   return entry->handler(context, entry);

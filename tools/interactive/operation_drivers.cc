@@ -33,11 +33,12 @@
 #include "formats/text_input.h"
 #include "tools/common/output_check.h"
 #include "tools/interactive/command_parser.h"
-#include "tools/interactive/net_inspector.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
-#include "tools/interactive/stack_table.h"
+#include "tools/interactive/kelvo_state.h"
+#include "tools/interactive/net_inspector.h"
 #include "tools/interactive/settings.h"
+#include "tools/interactive/stack_table.h"
 
 namespace {
 
@@ -45,12 +46,12 @@ namespace {
 APPLY_CONTEXT *apply_context = nullptr;
 FILE *apply_output = nullptr;
 
-const char *command_name(void) { return iy_current_command != nullptr ? iy_current_command->name : ""; }
+const char *command_name(void) { return iy_state.current_command != nullptr ? iy_state.current_command->name : ""; }
 
 // The start of the timing of an operation command, 0 when none is taken.
 time_t timer_start(void) {
-  if (!fsm_settings.use_timer || iy_current_command == nullptr) return 0;
-  if (iy_current_command->entry_class != IY_OPERATION_COMMANDS) return 0;
+  if (!fsm_settings.use_timer || iy_state.current_command == nullptr) return 0;
+  if (iy_state.current_command->entry_class != IY_OPERATION_COMMANDS) return 0;
   return time(nullptr);
 }
 
@@ -205,7 +206,7 @@ bool no_net_found(NETWORK *net) {
 }  // namespace
 
 int iy_check_applicable(const char *name, int limit) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   const int count = nets == nullptr ? 0 : (limit < 0 || limit > nets->len ? nets->len : limit);
   for (int i = 0; i < count; i++) {
     NETWORK *net = nets->nets[i];
@@ -248,7 +249,7 @@ void iy_unary_op(IY_UNARY_OPERATION operation, FSM_CONTEXT *context) {
     iy_mark_failed();
     return;
   }
-  NETWORK *net = iy_current_stack->nets->nets[0];
+  NETWORK *net = iy_state.current_stack->nets->nets[0];
   const time_t start = timer_start();
   const long errors = delivered_error_count();
   NETWORK *result = operation(net, 1, fsm_settings.minimal, context);
@@ -270,7 +271,7 @@ void iy_binary_op(IY_BINARY_OPERATION operation) {
     iy_mark_failed();
     return;
   }
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   const long errors = delivered_error_count();
   NETWORK *result = operation(nets->nets[0], nets->nets[1], fsm_settings.minimal);
   NV operands = {2, nets->nets};
@@ -286,7 +287,7 @@ void iy_stack_op(IY_STACK_OPERATION operation) {
     return;
   }
   const time_t start = timer_start();
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   const long errors = delivered_error_count();
   NETWORK *result = operation(nets, fsm_settings.minimal, fsm_settings.flag_is_epsilon);
   if (!usable_result(result, errors, nets)) return;
@@ -301,7 +302,7 @@ void iy_test_2_op(IY_TEST_2 test) {
     iy_mark_failed();
     return;
   }
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   for (int i = 1; i < nets->len; i++) {
     if (!test(nets->nets[0], nets->nets[i])) {
       fputs("0, (0=NO,1=YES)\n", stdout);

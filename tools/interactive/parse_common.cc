@@ -12,10 +12,11 @@
 #include "formats/definitions.h"
 #include "formats/text_input.h"
 #include "tools/common/output_check.h"
-#include "tools/interactive/command_status.h"
 #include "tools/interactive/command_entry.h"
+#include "tools/interactive/command_status.h"
 #include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -52,10 +53,10 @@ int iy_syntax_error(int token) {
     snprintf(word, sizeof word, "%.*s", static_cast<int>(length), rest != nullptr ? rest : "");
     text = word;
   }
-  if (iy_current_command != nullptr) {
+  if (iy_state.current_command != nullptr) {
     report_warning("Please, check the parameters: %s\nCommand not executed", text);
-    iy_print_usage(iy_current_command);
-    if (iy_current_variable != nullptr) iy_print_usage(iy_current_variable);
+    iy_print_usage(iy_state.current_command);
+    if (iy_state.current_variable != nullptr) iy_print_usage(iy_state.current_variable);
   } else {
     report_warning("command '%s' not found", text);
   }
@@ -66,14 +67,14 @@ int iy_syntax_error(int token) {
 int iy_missing_arguments(int token) {
   iy_finish_end(token);
   report_warning("Please, check the parameters: %s\nCommand not executed", "");
-  iy_print_usage(iy_current_command);
+  iy_print_usage(iy_state.current_command);
   iy_mark_failed();
   fputs("\n", stderr);
   return IY_PARSE_FAILED;
 }
 
 int iy_not_available(void) {
-  report_warning("'%s' is not available in this build.", iy_current_command->name);
+  report_warning("'%s' is not available in this build.", iy_state.current_command->name);
   return iy_error_tail(false);
 }
 
@@ -100,7 +101,7 @@ void iy_end_or_too_many(int token) {
   char *rest = iy_read_rest_of_line();
   report_warning("too many arguments, ignoring: %s", rest != nullptr ? rest : "");
   vantle_free(rest);
-  iy_print_usage(iy_current_command);
+  iy_print_usage(iy_state.current_command);
   iy_mark_failed();
 }
 
@@ -251,7 +252,7 @@ NETWORK *iy_chosen_net(FSM_CONTEXT *context, const char *name, long position) {
     iy_mark_failed();
     return nullptr;
   }
-  return iy_current_stack->nets->nets[n];
+  return iy_state.current_stack->nets->nets[n];
 }
 
 int iy_parse_file_command(bool save, void (*run)(const char *file, bool save)) {

@@ -11,11 +11,12 @@
 #include "core/memory.h"
 #include "core/prop_text.h"
 #include "formats/text_input.h"
+#include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_status.h"
-#include "tools/interactive/command_entry.h"
 #include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/operation_adaptors.h"
 #include "tools/interactive/parse_common.h"
 #include "tools/interactive/property_editor.h"
@@ -66,7 +67,7 @@ bool list_end(int token) {
   if (token == TK_LIST_END) {
     const char *raw = iy_raw_token_text();
     const size_t length = strlen(raw);
-    if (length == 0 || (raw[length - 1] != '\n' && raw[length - 1] != '\r')) iy_continued_line = 1;
+    if (length == 0 || (raw[length - 1] != '\n' && raw[length - 1] != '\r')) iy_state.continued_line = 1;
     return true;
   }
   if (!iy_is_end(token)) return false;
@@ -151,9 +152,9 @@ int iy_run_substitute(FSM_CONTEXT *context, const IY_ENTRY *entry) {
   token = interface_lex();
   const uint32_t target = parse_label(&token, labels);
   if (target == NO_LABEL || !list_end(token)) return fail(token);
-  iy_op_id = target;
+  iy_state.op_id = target;
   iy_op_list = list;
-  iy_op_name = name;
+  iy_state.op_name = name;
   iy_unary_op(defined ? iy_substitute_defined : (labels ? iy_substitute_label : iy_substitute_symbol), context);
   iy_op_list = nullptr;
   free_alph(list);
@@ -191,9 +192,9 @@ int iy_run_properties(FSM_CONTEXT *context, const IY_ENTRY *entry) {
 int iy_run_compile_replace(FSM_CONTEXT *context, const IY_ENTRY *entry) {
   int code = 0;
   if (!iy_parse_bare_end(&code)) return code;
-  iy_op_id = static_cast<uint32_t>(entry->route);
+  iy_state.op_id = static_cast<uint32_t>(entry->route);
   iy_unary_op(iy_compile_replace, context);
-  iy_op_id = 0;
+  iy_state.op_id = 0;
   return IY_PARSE_RAN;
 }
 

@@ -15,13 +15,14 @@
 #include "core/memory.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
+#include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_status.h"
-#include "tools/interactive/command_entry.h"
 #include "tools/interactive/definition_commands.h"
 #include "tools/interactive/help.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/parse_common.h"
 #include "tools/interactive/settings.h"
 
@@ -30,7 +31,7 @@ namespace {
 void print_working_directory(void) {
   char *directory = getcwd(nullptr, 0);
   if (directory == nullptr) {
-    perror(iy_current_command != nullptr ? iy_current_command->name : "kelvo");
+    perror(iy_state.current_command != nullptr ? iy_state.current_command->name : "kelvo");
     iy_mark_failed();
     return;
   }
@@ -80,7 +81,7 @@ int iy_run_echo(FSM_CONTEXT *, const IY_ENTRY *) {
 int iy_run_set(FSM_CONTEXT *context, const IY_ENTRY *) {
   int token = interface_lex();
   if (token != TK_VARIABLE) return iy_syntax_error(token);
-  IY_ENTRY *variable = iy_current_variable;
+  IY_ENTRY *variable = iy_state.current_variable;
   token = interface_lex();
   switch (variable->kind) {
     case MODE_ON_OR_OFF:
@@ -121,7 +122,7 @@ int iy_run_set(FSM_CONTEXT *context, const IY_ENTRY *) {
 int iy_run_show(FSM_CONTEXT *context, const IY_ENTRY *) {
   int token = interface_lex();
   if (token != TK_VARIABLE) return iy_syntax_error(token);
-  IY_ENTRY *variable = iy_current_variable;
+  IY_ENTRY *variable = iy_state.current_variable;
   if (variable->kind == MODE_NRO || strcmp(variable->name, "variable copyright-owner") == 0) {
     return iy_syntax_error(token);
   }
@@ -231,15 +232,15 @@ int iy_run_print_label_maps(FSM_CONTEXT *, const IY_ENTRY *) {
 int iy_run_help(FSM_CONTEXT *, const IY_ENTRY *) {
   int token = interface_lex();
   if (token == TK_EOL || token == TK_SEMICOLON || token == TK_EOF_COMMAND || token == 0) {
-    if (token == TK_SEMICOLON) iy_continued_line = 1;
+    if (token == TK_SEMICOLON) iy_state.continued_line = 1;
     iy_help();
     return IY_PARSE_RAN;
   }
-  if (token >= IY_COMMAND_TOKEN_BASE && iy_current_command != nullptr) {
-    const IY_ENTRY *entry = iy_current_command;
+  if (token >= IY_COMMAND_TOKEN_BASE && iy_state.current_command != nullptr) {
+    const IY_ENTRY *entry = iy_state.current_command;
     if (strcmp(entry->name, "read regex") == 0) {
       iy_set_mode(MODE_HELP_TOPIC);
-      if (interface_lex() == TK_HELP_TOPIC) entry = iy_current_topic;
+      if (interface_lex() == TK_HELP_TOPIC) entry = iy_state.current_topic;
     }
     iy_drop_line_rest();
     iy_help_command(entry);
@@ -249,13 +250,13 @@ int iy_run_help(FSM_CONTEXT *, const IY_ENTRY *) {
   iy_set_mode(MODE_VARIABLE);
   if (interface_lex() == TK_VARIABLE) {
     iy_drop_line_rest();
-    iy_help_command(iy_current_variable);
+    iy_help_command(iy_state.current_variable);
     return IY_PARSE_RAN;
   }
   iy_set_mode(MODE_HELP_TOPIC);
   if (interface_lex() == TK_HELP_TOPIC) {
     iy_drop_line_rest();
-    iy_help_command(iy_current_topic);
+    iy_help_command(iy_state.current_topic);
     return IY_PARSE_RAN;
   }
   char *text = iy_read_rest_of_line();

@@ -19,10 +19,11 @@
 #include "calculus/union_concat.h"
 #include "core/context.h"
 #include "core/memory.h"
+#include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_status.h"
-#include "tools/interactive/command_entry.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/parse_common.h"
 #include "tools/interactive/stack_table.h"
 
@@ -136,7 +137,7 @@ int iy_run_print_stack(FSM_CONTEXT *, const IY_ENTRY *) {
     if (all) {
       iy_print_stacks(iy_output());
     } else {
-      iy_print_stack(iy_output(), name != nullptr ? iy_find_named_stack(name) : iy_current_stack_index);
+      iy_print_stack(iy_output(), name != nullptr ? iy_find_named_stack(name) : iy_state.current_stack_index);
     }
   }
   vantle_free(name);

@@ -6,11 +6,12 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_status.h"
-#include "tools/interactive/command_entry.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/parse_common.h"
 #include "tools/interactive/stack_table.h"
 #include "tools/interactive/text_commands.h"
@@ -164,7 +165,7 @@ int iy_run_sigma_word_tally(FSM_CONTEXT *, const IY_ENTRY *) {
   if (status < 0) return code;
   if (status != 0) return status;
   if (iy_output_ready()) {
-    NETWORK *net = iy_stack_size() > 0 ? iy_current_stack->nets->nets[0] : nullptr;
+    NETWORK *net = iy_stack_size() > 0 ? iy_state.current_stack->nets->nets[0] : nullptr;
     iy_print_sigma_word_tally(name != nullptr ? name : "both", net, iy_output());
   }
   vantle_free(name);

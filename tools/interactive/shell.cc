@@ -24,11 +24,11 @@
 #include "tools/interactive/completion.h"
 #include "tools/interactive/help.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/operation_drivers.h"
-#include "tools/interactive/stack_table.h"
 #include "tools/interactive/settings.h"
+#include "tools/interactive/stack_table.h"
 
-int iy_stop_request = IY_STOP_NONE;
 
 namespace {
 
@@ -45,7 +45,7 @@ const char *const kUsage =
 
 // The script given with -f is the base source's path.
 const char *script_path(void) {
-  IY_SOURCE *source = iy_current_source;
+  IY_SOURCE *source = iy_state.current_source;
   while (source != nullptr && source->previous != nullptr) source = source->previous;
   return source != nullptr ? source->path : nullptr;
 }
@@ -157,23 +157,23 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
       command[length] = '\n';
       command[length + 1] = '\0';
       iy_set_setting(&fsm_settings.interactive, 0, context);
-      iy_running_e = 1;
+      iy_state.running_e = 1;
       iy_run_string(command, context);
-      iy_running_e = 0;
+      iy_state.running_e = 0;
       vantle_free(command);
       if (fsm_settings.error_flag) {
         fputs("Quitting because quit-on-fail is ON, any remaining commands are not executed.\n", stderr);
         context->status = 1;
-        iy_stop_request = IY_STOP_ERROR;
+        iy_state.stop_request = IY_STOP_ERROR;
       }
       iy_set_setting(&fsm_settings.interactive, 1, context);
-      if (iy_stop_request != IY_STOP_NONE) return;
+      if (iy_state.stop_request != IY_STOP_NONE) return;
     } else if (is(argument, "-f") && has_value) {
       i++;
       if (!open_script(value, context)) {
         // A script that cannot be run fails the program.
         context->status = 1;
-        iy_stop_request = IY_STOP_ERROR;
+        iy_state.stop_request = IY_STOP_ERROR;
         return;
       }
     } else if (is(argument, "-flush")) {
@@ -181,7 +181,7 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
     } else if (is(argument, "-help")) {
       iy_print_option_help();
       context->status = 1;
-      iy_stop_request = IY_STOP_NORMAL;
+      iy_state.stop_request = IY_STOP_NORMAL;
       return;
     } else if (is(argument, "-s") && has_value) {
       i++;
@@ -189,9 +189,9 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
     } else if (is(argument, "-stop")) {
       if (fsm_settings.error_flag) {
         context->status = 1;
-        iy_stop_request = IY_STOP_ERROR;
+        iy_state.stop_request = IY_STOP_ERROR;
       } else {
-        iy_stop_request = IY_STOP_NORMAL;
+        iy_state.stop_request = IY_STOP_NORMAL;
       }
       return;
     } else if (strcasecmp(argument, "-utf8") == 0 || strcasecmp(argument, "-utf-8") == 0) {
@@ -218,13 +218,13 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
              VANTLE_CORE_VERSION, kCoreRevision);
       if (argc == 2) {
         context->status = 1;
-        iy_stop_request = IY_STOP_NORMAL;
+        iy_state.stop_request = IY_STOP_NORMAL;
       }
       return;
     } else {
       fprintf(stderr, kUsage, argv[0]);
       context->status = 1;
-      iy_stop_request = IY_STOP_ERROR;
+      iy_state.stop_request = IY_STOP_ERROR;
       return;
     }
   }
@@ -249,7 +249,7 @@ int kelvo_main(int argc, char **argv) {
   if (context == nullptr) return 1;
   iy_init();
   iy_parse_options(argc, argv, context);
-  if (iy_stop_request == IY_STOP_NONE) {
+  if (iy_state.stop_request == IY_STOP_NONE) {
     if (fsm_settings.interactive) {
       iy_set_console_prompting(1);
       setvbuf(stdout, nullptr, _IONBF, 0);

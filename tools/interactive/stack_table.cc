@@ -20,6 +20,7 @@
 #include "formats/text_input.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 
 IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
     {nullptr, const_cast<char *>("Standard"), 1},      {nullptr, const_cast<char *>("Lexicon"), 1},
@@ -27,8 +28,6 @@ IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
     {nullptr, const_cast<char *>("ParallelRules"), 1}, {nullptr, const_cast<char *>("HeuristicalRules"), 1},
     {nullptr, const_cast<char *>("Sentence"), 1},
 };
-int iy_current_stack_index = 0;
-IY_STACK_ENTRY *iy_current_stack = &IY_STACK[0];
 
 namespace {
 
@@ -39,23 +38,23 @@ NV *spare_vector = nullptr;
 
 // Puts net on the current stack.
 void push_on_current(NETWORK *net) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets != nullptr) {
     nv_push_front(nets, net);
   } else if (spare_vector != nullptr) {
     spare_vector->nets[0] = net;
-    iy_current_stack->nets = spare_vector;
+    iy_state.current_stack->nets = spare_vector;
     spare_vector = nullptr;
   } else {
-    iy_current_stack->nets = net_to_nv(net);
+    iy_state.current_stack->nets = net_to_nv(net);
   }
 }
 
 // The current stack's vector, which holds nothing any more: the stack
 // gets none, and the vector becomes the spare (or is freed).
 void retire_current_vector(void) {
-  NV *nets = iy_current_stack->nets;
-  iy_current_stack->nets = nullptr;
+  NV *nets = iy_state.current_stack->nets;
+  iy_state.current_stack->nets = nullptr;
   if (spare_vector != nullptr || nets->nets == nullptr) {
     free_nv_only(nets);
     return;
@@ -74,7 +73,7 @@ void iy_push(NETWORK *net) {
 }
 
 int iy_check_stack(int n) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     if (fsm_settings.verbose) fputs("Stack is empty.\n", stderr);
     return 0;
@@ -94,13 +93,13 @@ NETWORK *iy_pop(void) {
     iy_mark_failed();
     return nullptr;
   }
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   NETWORK *net = nv_extract(0, nets);
   if (nets->len == 0) retire_current_vector();
   return net;
 }
 
-int iy_stack_size(void) { return iy_current_stack->nets != nullptr ? iy_current_stack->nets->len : 0; }
+int iy_stack_size(void) { return iy_state.current_stack->nets != nullptr ? iy_state.current_stack->nets->len : 0; }
 
 void iy_release_stacks(void) {
   for (IY_STACK_ENTRY &entry : IY_STACK) {
@@ -116,8 +115,8 @@ void iy_release_stacks(void) {
   }
   free_nv_only(spare_vector);
   spare_vector = nullptr;
-  iy_current_stack_index = 0;
-  iy_current_stack = &IY_STACK[0];
+  iy_state.current_stack_index = 0;
+  iy_state.current_stack = &IY_STACK[0];
 }
 
 int iy_name_prefix_p(const char *text, const char *name) {
@@ -151,12 +150,12 @@ int iy_select_stack(unsigned number, FILE *out) {
     fprintf(out, "Stacks are numbered 0 -- %d\n", IY_STACK_COUNT - 1);
     return 0;
   }
-  iy_current_stack_index = static_cast<int>(number);
-  iy_current_stack = &IY_STACK[number];
+  iy_state.current_stack_index = static_cast<int>(number);
+  iy_state.current_stack = &IY_STACK[number];
   if (fsm_settings.verbose) {
     fputs("Current stack: ", out);
-    if (iy_current_stack->name != nullptr) {
-      fputs(iy_current_stack->name, out);
+    if (iy_state.current_stack->name != nullptr) {
+      fputs(iy_state.current_stack->name, out);
     } else {
       fprintf(out, "%u", number);
     }
@@ -166,10 +165,10 @@ int iy_select_stack(unsigned number, FILE *out) {
 }
 
 void iy_print_stack(FILE *out, int number) {
-  const int remembered = iy_current_stack_index;
+  const int remembered = iy_state.current_stack_index;
   const bool other = number >= 0 && number != remembered;
   if (other && !iy_select_stack(static_cast<unsigned>(number), out)) return;
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     fputs("Stack is empty.\n", out);
   } else {
@@ -192,8 +191,8 @@ void iy_print_stacks(FILE *out) {
 }
 
 void iy_clear_stack(void) {
-  while (iy_current_stack->nets != nullptr && iy_check_stack(0)) {
-    NV *nets = iy_current_stack->nets;
+  while (iy_state.current_stack->nets != nullptr && iy_check_stack(0)) {
+    NV *nets = iy_state.current_stack->nets;
     free_network(nv_extract(0, nets));
     if (nets->len == 0) retire_current_vector();
   }
@@ -205,7 +204,7 @@ void iy_pop_stack(void) {
 }
 
 void iy_turn_stack(void) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     if (fsm_settings.verbose) fputs("Can't. Stack is empty.\n", stdout);
     return;
@@ -219,7 +218,7 @@ void iy_turn_stack(void) {
 }
 
 void iy_rotate_stack(void) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     if (fsm_settings.verbose) fputs("Can't. Stack is empty.\n", stdout);
     return;
@@ -249,7 +248,7 @@ void iy_push_defined(const char *name, int encoding) {
 }
 
 int iy_save_stack(NV *nets, const char *file_name) {
-  if (nets == nullptr) nets = iy_current_stack->nets;
+  if (nets == nullptr) nets = iy_state.current_stack->nets;
   if (nets == nullptr || nets->len == 0) {
     if (fsm_settings.verbose) fputs("No nets to save.\n", stderr);
     iy_mark_failed();
@@ -285,8 +284,8 @@ NV *iy_add_loaded_nets(NV *nets, int keep) {
   }
   if (new_symbols_flag) iy_clear_parse_tables();
   if (keep) return nets;
-  NV *old = iy_current_stack->nets;
-  iy_current_stack->nets = old == nullptr ? nets : nv_append(old, nets);
+  NV *old = iy_state.current_stack->nets;
+  iy_state.current_stack->nets = old == nullptr ? nets : nv_append(old, nets);
   return nullptr;
 }
 
