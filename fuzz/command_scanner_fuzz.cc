@@ -26,6 +26,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void ScanSource(uint8_t seed, bool lend, size_t limit) {
   uint32_t schedule = seed * 2654435761u + 1;
   size_t steps = 0;
   int line = iy_line_number();
-  iy_end_of_input = 0;
-  while (!iy_end_of_input) {
+  iy_state.end_of_input = 0;
+  while (!iy_state.end_of_input) {
     FUZZ_CHECK(++steps <= limit);
     schedule = schedule * 1103515245u + 12345u;
     int mode = static_cast<int>((schedule >> 16) % (MODE_COUNT + 8));
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   iy_init_scanner(stdin);
   init_regex_scanner(stdin);
   iy_set_console_prompting(0);
-  IY_SOURCE *base = iy_current_source;
+  IY_SOURCE *base = iy_state.current_source;
 
   for (int pass = 0; pass < 2; pass++) {
     bool file_pass = (pass == 0) == ((flags & 8) != 0);
@@ -116,20 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       IY_REQUEST request = {"memory", memory, IY_SOURCE_FILE};
       previous = iy_open_source(&source, &request);
       if (previous == nullptr) {
-        FUZZ_CHECK(iy_current_source == base);
+        FUZZ_CHECK(iy_state.current_source == base);
         continue;
       }
     } else {
       IY_REQUEST request = {text.c_str(), nullptr, IY_SOURCE_STRING};
-      iy_running_e = (flags & 2) != 0;
+      iy_state.running_e = (flags & 2) != 0;
       previous = iy_open_source(&source, &request);
       FUZZ_CHECK(previous == base);
     }
-    FUZZ_CHECK(iy_current_source == &source);
+    FUZZ_CHECK(iy_state.current_source == &source);
     ScanSource(seed, (flags & 4) != 0, limit);
     iy_close_source(previous, &source);
-    iy_running_e = 0;
-    FUZZ_CHECK(iy_current_source == base);
+    iy_state.running_e = 0;
+    FUZZ_CHECK(iy_state.current_source == base);
   }
   iy_release_scanner();
   release_regex_scanner();

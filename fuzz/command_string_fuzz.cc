@@ -47,6 +47,7 @@
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/list_commands.h"
 #include "tools/interactive/stack_table.h"
 
@@ -141,10 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   iy_init_scanner(stdin);
   init_regex_scanner(stdin);
   iy_set_console_prompting(0);
-  IY_SOURCE *base = iy_current_source;
+  IY_SOURCE *base = iy_state.current_source;
   text += '\n';
   iy_run_string(text.c_str(), &fsm_context);
-  FUZZ_CHECK(iy_current_source == base);
+  FUZZ_CHECK(iy_state.current_source == base);
   for (const IY_STACK_ENTRY &entry : IY_STACK) {
     if (entry.nets == nullptr) continue;
     FUZZ_CHECK(entry.nets->len > 0);

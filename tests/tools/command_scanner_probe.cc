@@ -16,6 +16,7 @@
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/shell.h"
 
 int main() {
@@ -35,10 +36,10 @@ int main() {
       vantle_free(iy_read_rest_of_line());
       continue;
     }
-    printf("token: %s\n", iy_current_command->name);
-    if (token == iy_command_token(static_cast<int>(iy_current_command - IY_COMMAND)) &&
-        iy_current_command->kind == MODE_ANY_PARAMETER && iy_current_command->entry_class == IY_STACK_COMMANDS &&
-        iy_current_command->name[0] == 'r') {
+    printf("token: %s\n", iy_state.current_command->name);
+    if (token == iy_command_token(static_cast<int>(iy_state.current_command - IY_COMMAND)) &&
+        iy_state.current_command->kind == MODE_ANY_PARAMETER && iy_state.current_command->entry_class == IY_STACK_COMMANDS &&
+        iy_state.current_command->name[0] == 'r') {
       regex_single_expression = 1;
       iy_lend_line_to_regex();
       int parsed = regex_parse();

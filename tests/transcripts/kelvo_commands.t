@@ -327,6 +327,24 @@ $ printf 'regex a |;\necho never\n' > r.script && @kelvo@ -q -f r.script
 *** Error on line 1 in file 'r.script'.
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
+### An expression's warning names the script and the line it stands on,
+### also after the expressions of a sourced script, of a file and of a block.
+$ printf 'b;\nc;\n' > f.regex && printf 'regex b;\nregex c ];\n' > in.script && printf 'set quit-on-fail off\nregex a;\nsource in.script\nread regex < f.regex\nregex\nd;\nEND;\nregex e |;\nprint stack\n' > out.script && @kelvo@ -q -f out.script
+--- stdout
+0: 604 bytes. 2 states, 1 arc, 1 path.
+1: 604 bytes. 2 states, 1 arc, 1 path.
+2: 604 bytes. 2 states, 1 arc, 1 path.
+3: 604 bytes. 2 states, 1 arc, 1 path.
+4: 604 bytes. 2 states, 1 arc, 1 path.
+--- stderr
+
+*** Warning: Regex error at ] on line 2 in 'in.script' ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** Warning: Regex error at ; on line 8 in 'out.script' ***
+
+*** Warning: Input contains 1 or more errors ***
 ### read regex from a file: three expressions push three; with the second
 ### broken one is pushed, a warning, status 1.
 $ printf 'a b;\nc|d;\ne;\n' > f.regex && printf 'set verbose on\nread regex < f.regex\nregex < f.regex\n' > r.script && @kelvo@ -q -f r.script

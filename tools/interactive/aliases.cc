@@ -7,7 +7,6 @@
 #include "core/hash.h"
 #include "core/memory.h"
 #include "formats/regex_scanner.h"
-#include "tools/interactive/command_loop.h"
 #include "tools/interactive/interface_scanner.h"
 
 namespace {
@@ -170,7 +169,7 @@ char *iy_expand_alias(const char *body, char *const args[10]) {
   return nullptr;
 }
 
-void iy_run_alias(const char *body, char *args[10], int) {
+void iy_run_alias(const char *body, char *args[10], int, void (*run)(const char *text)) {
   if (alias_depth >= IY_ALIAS_DEPTH_LIMIT || alias_aborted) {
     // While the calls unwind after a refusal, the calls they still make
     // are dropped too: a body that calls itself twice would otherwise
@@ -190,7 +189,7 @@ void iy_run_alias(const char *body, char *args[10], int) {
     args[i] = nullptr;
   }
   alias_depth++;
-  iy_run_string(text, &fsm_context);
+  run(text);
   alias_depth--;
   if (alias_depth == 0) alias_aborted = 0;
   vantle_free(text);

@@ -32,11 +32,11 @@ void iy_print_aliases(FILE *out);
 int iy_highest_alias_argument(const char *body);
 // Expands the body with the argument slots (slot 0 the rest of the line,
 // 1 to 9 the words, absent ones null; freed here) and runs it as a command
-// string. A call nested deeper than the limit runs nothing, reports "Too
+// string through run. A call nested deeper than the limit runs nothing, reports "Too
 // deep recursion on aliases." and makes every enclosing call end with the
 // resync code; until the outermost call returns, every further call is
 // dropped the same way, without a report.
-void iy_run_alias(const char *body, char *args[10], int count);
+void iy_run_alias(const char *body, char *args[10], int count, void (*run)(const char *text));
 // 1 from a refused call until the outermost alias run returns.
 int iy_alias_aborted(void);
 // Releases the table (at exit).

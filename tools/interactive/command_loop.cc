@@ -20,6 +20,7 @@
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -40,7 +41,7 @@ NETWORK *finish_network(NETWORK *net) {
 }  // namespace
 
 void iy_prompt(void) {
-  if (console_prompting && !iy_continued_line && (fsm_settings.verbose || fsm_settings.interactive)) {
+  if (console_prompting && !iy_state.continued_line && (fsm_settings.verbose || fsm_settings.interactive)) {
     char prompt[64];
     snprintf(prompt, sizeof prompt, "%s[%d]: ", "kelvo", iy_stack_size());
     if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
@@ -53,15 +54,15 @@ void iy_prompt(void) {
   } else {
     iy_set_prompt(nullptr);
   }
-  iy_continued_line = 0;
-  iy_current_command = nullptr;
-  iy_current_variable = nullptr;
+  iy_state.continued_line = 0;
+  iy_state.current_command = nullptr;
+  iy_state.current_variable = nullptr;
   iy_set_mode(MODE_COMMAND);
 }
 
 void iy_script_error(FSM_CONTEXT *context) {
   context->status = 1;
-  IY_SOURCE *source = iy_current_source;
+  IY_SOURCE *source = iy_state.current_source;
   if (source != nullptr && source->path != nullptr) {
     fprintf(stderr, "*** Error on line %d in file '%s'.\n", source->line, source->path);
   } else {
@@ -86,7 +87,7 @@ void iy_command_loop(FSM_CONTEXT *context) {
     const int code = interface_parse(context);
     if (code == IY_PARSE_QUIT) return;
     if (source_unwinding) return;
-    const int kind = iy_current_source != nullptr ? iy_current_source->kind : IY_SOURCE_CONSOLE;
+    const int kind = iy_state.current_source != nullptr ? iy_state.current_source->kind : IY_SOURCE_CONSOLE;
     if (code == IY_PARSE_RESYNC) {
       // An alias call was refused: what the refusal raised decides below.
       reset_regex_mode();
@@ -161,7 +162,7 @@ void iy_source(const IY_REQUEST *request, FSM_CONTEXT *context) {
   }
   iy_close_source(previous, &source);
   if (request->kind == IY_SOURCE_FILE) restore_input_encoding(saved, detected, fsm_settings.verbose);
-  iy_set_console_prompting(iy_current_source != nullptr && iy_current_source->kind == IY_SOURCE_CONSOLE &&
+  iy_set_console_prompting(iy_state.current_source != nullptr && iy_state.current_source->kind == IY_SOURCE_CONSOLE &&
                            fsm_settings.interactive);
   if (new_symbols_flag) iy_clear_parse_tables();
 }

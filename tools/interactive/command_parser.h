@@ -1,27 +1,15 @@
-// The command grammar of kelvo: interface_parse reads one command through
-// the command scanner, checks its arguments and runs it.
-//
-// Hand-written recursive-descent over the scanner's tokens (the grammar is
-// flat: a command word, its arguments, an end). Return codes: 302 quit,
-// 312 resync, 510 the command did not run, anything else (261) a command
-// ran. Commands whose routines are not part of this build fail with a
-// warning and 510.
+// The command grammar of kelvo: interface_parse reads one command word
+// through the command scanner and calls the handler its table row names
+// (command_handlers.h), which reads the arguments and runs the command; a
+// word no pattern takes is an alias call. The grammar is flat: a command
+// word, its arguments, an end. The return codes are command_status.h's.
 #ifndef VANTLE_TOOLS_INTERACTIVE_COMMAND_PARSER_H
 #define VANTLE_TOOLS_INTERACTIVE_COMMAND_PARSER_H
 
-struct FSM_CONTEXT;
-struct IY_ENTRY;
+#include "tools/interactive/command_status.h"
 
-constexpr int IY_PARSE_QUIT = 302;
-constexpr int IY_PARSE_RESYNC = 312;
-constexpr int IY_PARSE_FAILED = 510;
-constexpr int IY_PARSE_RAN = 261;
+struct FSM_CONTEXT;
 
 int interface_parse(FSM_CONTEXT *context);
-// The usage lines of a command, variable or help topic (nothing for null).
-void iy_print_usage(const IY_ENTRY *entry);
-// Marks the current command failed: raises the abort flag when
-// quit-on-fail is ON.
-void iy_mark_failed(void);
 
 #endif

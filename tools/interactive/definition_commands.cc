@@ -14,6 +14,7 @@
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"
+#include "tools/interactive/settings.h"
 
 const char *const IY_SYSTEM_FUNCTIONS_TEXT =
     "System Functions:\tUpCase(X [,side]),\tOptUpCase(X [,side]),\n\t\t\tDownCase(X [,side]),\tOptDownCase(X "
@@ -98,9 +99,9 @@ void iy_define(NETWORK *net, const char *name) {
     return;
   }
   const int32_t verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 0;
+  iy_set_setting(&fsm_settings.verbose, 0, &fsm_context);
   iy_push(net);
-  fsm_settings.verbose = verbose;
+  iy_set_setting(&fsm_settings.verbose, verbose, &fsm_context);
   iy_mark_failed();
 }
 

@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "tools/interactive/command_table.h"
+#include "tools/interactive/kelvo_state.h"
 
 // Token codes. A command word gives IY_COMMAND_TOKEN_BASE plus its index in
 // IY_COMMAND (iy_command_token); 0 is the end of all input.
@@ -66,8 +67,8 @@ enum IY_TOKEN {
   TK_END_MARK,          // "END;" line, or the end of input in line modes
   TK_YES,
   TK_NO,
-  TK_VARIABLE,          // a variable name; iy_current_variable is its entry
-  TK_HELP_TOPIC,        // a help topic; iy_current_topic is its entry
+  TK_VARIABLE,          // a variable name; iy_state.current_variable is its entry
+  TK_HELP_TOPIC,        // a help topic; iy_state.current_topic is its entry
   TK_TEXT_FILE,         // first-token mode: the source reads as text
   TK_BINARY_FILE,       // first-token mode: the first byte is a control byte
 };
@@ -104,21 +105,13 @@ struct IY_REQUEST {
   int kind;
 };
 
-// Scanner state read and set by the parser and the command loop.
-extern IY_SOURCE *iy_current_source;
-extern IY_ENTRY *iy_current_command;   // entry of the last command word
-extern IY_ENTRY *iy_current_variable;  // entry of the last variable name
-extern IY_ENTRY *iy_current_topic;     // entry of the last help topic
-extern int iy_continued_line;  // a command ended with ';' and the line holds more
-extern int iy_end_of_input;    // a source ran out
-extern int iy_answer_count;    // empty answers to the current yes/no question
-// 1 while commands come from the console of an interactive run: prompts
-// are shown, and a line end is echoed at the end of input. Set through
+// The scanner's state that the parser and the command loop read and set
+// lives in kelvo's state record (kelvo_state.h). console_prompting is 1
+// while commands come from the console of an interactive run: prompts are
+// shown, and a line end is echoed at the end of input. Set through
 // iy_set_console_prompting, which keeps the regular-expression scanner's
 // console level in step.
 extern int console_prompting;
-// 1 while the command string of an option -e runs.
-extern int iy_running_e;
 
 int interface_lex(void);
 // The text of the last token as read, and its token-buffer copy (for

@@ -24,13 +24,12 @@
 #include "formats/text_input.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/operation_drivers.h"
 #include "tools/interactive/stack_table.h"
 
 const char *iy_op_arg = nullptr;
-uint32_t iy_op_id = 0;
 ALPH *iy_op_list = nullptr;
-uint32_t iy_op_name = 0;
 
 namespace {
 
@@ -92,7 +91,7 @@ NETWORK *properties(NETWORK *net) {
     fflush(stdout);
     read_net_properties(stdin, net);
     clearerr(stdin);
-    if (iy_current_source != nullptr) iy_current_source->line += read_net_properties_line_count();
+    if (iy_state.current_source != nullptr) iy_state.current_source->line += read_net_properties_line_count();
     return net;
   }
   iy_lend_stream(read_properties_from, net);
@@ -177,7 +176,7 @@ NETWORK *iy_eliminate_flag(NETWORK *net, int copy, int minimize, FSM_CONTEXT *co
 }
 
 NETWORK *iy_substitute_symbol(NETWORK *net, int copy, int minimize, FSM_CONTEXT *) {
-  const uint32_t symbol = iy_op_id;
+  const uint32_t symbol = iy_state.op_id;
   const bool qualified =
       sigma_member(sigma(net), symbol) ||
       (symbol == EPSILON && (!(net->flags & NET_EPSILON_FREE) || symbol_in_pair_labels_p(EPSILON, net->labels)));
@@ -189,7 +188,7 @@ NETWORK *iy_substitute_symbol(NETWORK *net, int copy, int minimize, FSM_CONTEXT 
 }
 
 NETWORK *iy_substitute_label(NETWORK *net, int copy, int, FSM_CONTEXT *) {
-  const uint32_t label = iy_op_id;
+  const uint32_t label = iy_state.op_id;
   const bool qualified = sigma_member(net->labels, label) || (label == EPSILON && !(net->flags & NET_EPSILON_FREE));
   if (!qualified) return no_occurrences(net, "label", label);
   NETWORK *result = substitute_label(iy_op_list, working_net(net, copy), label);
@@ -198,12 +197,12 @@ NETWORK *iy_substitute_label(NETWORK *net, int copy, int, FSM_CONTEXT *) {
 }
 
 NETWORK *iy_substitute_defined(NETWORK *net, int copy, int minimize, FSM_CONTEXT *) {
-  const uint32_t label = iy_op_id;
-  NETWORK *definition = get_net_definition(iy_op_name);
+  const uint32_t label = iy_state.op_id;
+  NETWORK *definition = get_net_definition(iy_state.op_name);
   if (definition == nullptr) {
     fputs("Symbol '", stdout);
     fflush(stdout);
-    print_label(iy_op_name, stdout, 0);
+    print_label(iy_state.op_name, stdout, 0);
     fputs("' is undefined.\n", stdout);
     iy_mark_failed();
     return net;
@@ -212,7 +211,7 @@ NETWORK *iy_substitute_defined(NETWORK *net, int copy, int minimize, FSM_CONTEXT
   if (definition->arity > 1 && symbol_in_pair_labels_p(label, net->labels)) {
     fputs("Symbol '", stdout);
     fflush(stdout);
-    print_label(iy_op_name, stdout, 0);
+    print_label(iy_state.op_name, stdout, 0);
     fputs("' names a transducer and '", stdout);
     print_label(label, stdout, 0);
     fputs("' occurs in a symbol pair.\nCannot substitute.\n", stdout);
@@ -228,7 +227,7 @@ NETWORK *iy_substitute_defined(NETWORK *net, int copy, int minimize, FSM_CONTEXT
   if (fsm_settings.verbose) {
     fputs("Substituted network '", stdout);
     fflush(stdout);
-    print_label(iy_op_name, stdout, 0);
+    print_label(iy_state.op_name, stdout, 0);
     fputs("' for '", stdout);
     print_label(label, stdout, 0);
     fputs("'.\n", stdout);
@@ -238,7 +237,7 @@ NETWORK *iy_substitute_defined(NETWORK *net, int copy, int minimize, FSM_CONTEXT
 
 NETWORK *iy_compile_replace(NETWORK *net, int copy, int, FSM_CONTEXT *) {
   NETWORK *target = working_net(net, copy);
-  NETWORK *result = compile_and_replace_self(target, iy_op_id == 1 ? 1 : 0, fsm_settings.minimal,
+  NETWORK *result = compile_and_replace_self(target, iy_state.op_id == 1 ? 1 : 0, fsm_settings.minimal,
                                              fsm_settings.retokenize);
   if (result != target) return result;
   // Nothing to compile: the command fails and the operand stays.
@@ -252,14 +251,14 @@ NETWORK *iy_compile_replace(NETWORK *net, int copy, int, FSM_CONTEXT *) {
 
 void iy_print_name(FILE *out) {
   if (iy_stack_size() == 0) {
-    fprintf(stderr, "'%s' requires a net.\n", iy_current_command != nullptr ? iy_current_command->name : "");
+    fprintf(stderr, "'%s' requires a net.\n", iy_state.current_command != nullptr ? iy_state.current_command->name : "");
     iy_mark_failed();
     return;
   }
-  if (!iy_check_applicable(iy_current_command != nullptr ? iy_current_command->name : "", 1)) {
+  if (!iy_check_applicable(iy_state.current_command != nullptr ? iy_state.current_command->name : "", 1)) {
     iy_mark_failed();
     return;
   }
-  print_net_name(iy_current_stack->nets->nets[0], out);
+  print_net_name(iy_state.current_stack->nets->nets[0], out);
   fputs("\n", out);
 }

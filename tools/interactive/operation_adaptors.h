@@ -25,15 +25,13 @@ struct FSM_CONTEXT;
 // driver runs and cleared after it (the parser owns the list):
 // iy_op_arg    the word: a file name or "stdin", the name of "name net",
 //              the attribute of "eliminate flag";
-// iy_op_id     the symbol or label after "for"; the side of
+// iy_state.op_id     the symbol or label after "for"; the side of
 //              compile-replace (1 lower, 0 upper);
 // iy_op_list   the list of "substitute symbol" and "substitute label"
 //              (null for NOTHING);
-// iy_op_name   the defined name of "substitute defined".
+// iy_state.op_name   the defined name of "substitute defined".
 extern const char *iy_op_arg;
-extern uint32_t iy_op_id;
 extern ALPH *iy_op_list;
-extern uint32_t iy_op_name;
 
 NETWORK *iy_compact_sigma(NETWORK *net, int copy, int minimize, FSM_CONTEXT *context);
 NETWORK *iy_cleanup_net(NETWORK *net, int copy, int minimize, FSM_CONTEXT *context);

@@ -33,9 +33,11 @@
 #include "formats/text_input.h"
 #include "lib/common/output_check.h"
 #include "tools/interactive/command_parser.h"
-#include "tools/interactive/net_inspector.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
+#include "tools/interactive/net_inspector.h"
+#include "tools/interactive/settings.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -44,12 +46,12 @@ namespace {
 APPLY_CONTEXT *apply_context = nullptr;
 FILE *apply_output = nullptr;
 
-const char *command_name(void) { return iy_current_command != nullptr ? iy_current_command->name : ""; }
+const char *command_name(void) { return iy_state.current_command != nullptr ? iy_state.current_command->name : ""; }
 
 // The start of the timing of an operation command, 0 when none is taken.
 time_t timer_start(void) {
-  if (!fsm_settings.use_timer || iy_current_command == nullptr) return 0;
-  if (iy_current_command->entry_class != IY_OPERATION_COMMANDS) return 0;
+  if (!fsm_settings.use_timer || iy_state.current_command == nullptr) return 0;
+  if (iy_state.current_command->entry_class != IY_OPERATION_COMMANDS) return 0;
   return time(nullptr);
 }
 
@@ -175,10 +177,10 @@ void collect_epsilon_loops(NETWORK *net, FILE *out) {
   table->vector_length = 10;
   table->vectors = static_cast<LAB_VECTOR **>(vantle_calloc(10, sizeof(LAB_VECTOR *), "MAKE_LAB_VECTOR"));
   const int32_t print_space = fsm_settings.print_space;
-  fsm_settings.print_space = 1;
+  iy_set_setting(&fsm_settings.print_space, 1, &fsm_context);
   print_side_loops(net, 0, table, out);
   print_side_loops(net, 1, table, out);
-  fsm_settings.print_space = print_space;
+  iy_set_setting(&fsm_settings.print_space, print_space, &fsm_context);
   free_lab_vectors(table);
 }
 
@@ -204,7 +206,7 @@ bool no_net_found(NETWORK *net) {
 }  // namespace
 
 int iy_check_applicable(const char *name, int limit) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   const int count = nets == nullptr ? 0 : (limit < 0 || limit > nets->len ? nets->len : limit);
   for (int i = 0; i < count; i++) {
     NETWORK *net = nets->nets[i];
@@ -247,7 +249,7 @@ void iy_unary_op(IY_UNARY_OPERATION operation, FSM_CONTEXT *context) {
     iy_mark_failed();
     return;
   }
-  NETWORK *net = iy_current_stack->nets->nets[0];
+  NETWORK *net = iy_state.current_stack->nets->nets[0];
   const time_t start = timer_start();
   const long errors = delivered_error_count();
   NETWORK *result = operation(net, 1, fsm_settings.minimal, context);
@@ -269,7 +271,7 @@ void iy_binary_op(IY_BINARY_OPERATION operation) {
     iy_mark_failed();
     return;
   }
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   const long errors = delivered_error_count();
   NETWORK *result = operation(nets->nets[0], nets->nets[1], fsm_settings.minimal);
   NV operands = {2, nets->nets};
@@ -285,7 +287,7 @@ void iy_stack_op(IY_STACK_OPERATION operation) {
     return;
   }
   const time_t start = timer_start();
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   const long errors = delivered_error_count();
   NETWORK *result = operation(nets, fsm_settings.minimal, fsm_settings.flag_is_epsilon);
   if (!usable_result(result, errors, nets)) return;
@@ -300,7 +302,7 @@ void iy_test_2_op(IY_TEST_2 test) {
     iy_mark_failed();
     return;
   }
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   for (int i = 1; i < nets->len; i++) {
     if (!test(nets->nets[0], nets->nets[i])) {
       fputs("0, (0=NO,1=YES)\n", stdout);
@@ -311,6 +313,66 @@ void iy_test_2_op(IY_TEST_2 test) {
   fputs("1, (0=NO,1=YES)\n", stdout);
 }
 
+namespace {
+
+// The queries that describe the network on a page: printed, true; false
+// for the other codes.
+bool print_page_query(NETWORK *net, int code, FILE *out) {
+  PAGE *page = scratch_page();
+  switch (code) {
+    case IY_PRINT_NET:
+      if ((net->flags & NET_PEMBLOR_COMPRESSED) != 0) {
+        fputs("Can't print a net having this format...\n", stderr);
+        print_net_flags(out, net);
+        return true;
+      }
+      reset_page(page);
+      network_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_SIZE:
+      reset_page(page);
+      net_size_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_SIGMA:
+      reset_page(page);
+      sigma_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_LABELS:
+      reset_page(page);
+      labels_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_LABEL_TALLY:
+      reset_page(page);
+      arc_label_tally_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_SIGMA_TALLY:
+      reset_page(page);
+      arc_symbol_tally_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_ARC_TALLY:
+      reset_page(page);
+      arc_tally_to_page(net, page);
+      print_net_page(page, out);
+      return true;
+    case IY_PRINT_FLAGS:
+      reset_page(page);
+      net_name_to_page(net, page);
+      net_flags_to_page(page, net);
+      print_page(out, page);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void iy_print_or_test_net(NETWORK *net, int code, FILE *out) {
   if (net == nullptr) return;
   if (out == nullptr) out = stdout;
@@ -319,56 +381,10 @@ void iy_print_or_test_net(NETWORK *net, int code, FILE *out) {
     report_error("This command cannot be applied to a virtual net.");
     return;
   }
-  PAGE *page = scratch_page();
+  if (print_page_query(net, code, out)) return;
   const bool compacted = (net->flags & NET_COMPACTED) != 0;
   int verdict = -1;
   switch (code) {
-    case IY_PRINT_NET:
-      if ((net->flags & NET_PEMBLOR_COMPRESSED) != 0) {
-        fputs("Can't print a net having this format...\n", stderr);
-        print_net_flags(out, net);
-        return;
-      }
-      reset_page(page);
-      network_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_SIZE:
-      reset_page(page);
-      net_size_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_SIGMA:
-      reset_page(page);
-      sigma_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_LABELS:
-      reset_page(page);
-      labels_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_LABEL_TALLY:
-      reset_page(page);
-      arc_label_tally_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_SIGMA_TALLY:
-      reset_page(page);
-      arc_symbol_tally_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_ARC_TALLY:
-      reset_page(page);
-      arc_tally_to_page(net, page);
-      print_net_page(page, out);
-      return;
-    case IY_PRINT_FLAGS:
-      reset_page(page);
-      net_name_to_page(net, page);
-      net_flags_to_page(page, net);
-      print_page(out, page);
-      return;
     case IY_TEST_LOWER_BOUNDED:
       if (compacted) {
         fputs("Can't check for epsilon cycles in a compacted network.\n", stderr);
@@ -486,6 +502,39 @@ void iy_apply_and_print(const char *word) {
   if (print_string_buffer(apply_output, context->result_text) == 0) fputs("???\n", apply_output);
 }
 
+namespace {
+
+// Applies callback to each line up to the end mark "END;" or the end of
+// the input, prompting at the console; a line read from an input file is
+// echoed with verbose ON. The time taken with use-timer ON.
+void apply_lines(bool console, bool from_file, FILE *out, const char *prompt, void (*callback)(const char *word)) {
+  const time_t start = fsm_settings.use_timer ? time(nullptr) : 0;
+  long bytes = 0;
+  for (;;) {
+    if (console) {
+      if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
+        iy_set_prompt(prompt);
+      } else {
+        print_if_interactive(prompt);
+      }
+    }
+    char *line = iy_read_body_line();
+    if (line == nullptr) break;
+    if (strcmp(line, "END;") == 0) {
+      vantle_free(line);
+      break;
+    }
+    if (from_file && fsm_settings.verbose) fprintf(out, "\n%s\n", line);
+    bytes += static_cast<long>(strlen(line));
+    callback(line);
+    vantle_free(line);
+  }
+  if (console) iy_set_prompt(nullptr);
+  if (start != 0) iy_report_time(command_name(), start, bytes);
+}
+
+}  // namespace
+
 void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_file, const char *word,
                     const char *prompt, void (*callback)(const char *word)) {
   NV *nets = IY_STACK[0].nets;
@@ -547,30 +596,7 @@ void iy_apply_input(int direction, const IY_REQUEST *input, const char *output_f
   } else if (!from_lines) {
     callback(word);
   } else {
-    const bool console = !opened && console_prompting;
-    const time_t start = fsm_settings.use_timer ? time(nullptr) : 0;
-    long bytes = 0;
-    for (;;) {
-      if (console) {
-        if (fsm_settings.line_editor && isatty(STDIN_FILENO) == 1) {
-          iy_set_prompt(prompt);
-        } else {
-          print_if_interactive(prompt);
-        }
-      }
-      char *line = iy_read_body_line();
-      if (line == nullptr) break;
-      if (strcmp(line, "END;") == 0) {
-        vantle_free(line);
-        break;
-      }
-      if (opened && fsm_settings.verbose) fprintf(out, "\n%s\n", line);
-      bytes += static_cast<long>(strlen(line));
-      callback(line);
-      vantle_free(line);
-    }
-    if (console) iy_set_prompt(nullptr);
-    if (start != 0) iy_report_time(command_name(), start, bytes);
+    apply_lines(!opened && console_prompting, opened, out, prompt, callback);
   }
   close_input();
   if (context->solution_tree != nullptr) {

@@ -22,11 +22,13 @@
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/completion.h"
+#include "tools/interactive/help.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/operation_drivers.h"
+#include "tools/interactive/settings.h"
 #include "tools/interactive/stack_table.h"
 
-int iy_stop_request = IY_STOP_NONE;
 
 namespace {
 
@@ -43,7 +45,7 @@ const char *const kUsage =
 
 // The script given with -f is the base source's path.
 const char *script_path(void) {
-  IY_SOURCE *source = iy_current_source;
+  IY_SOURCE *source = iy_state.current_source;
   while (source != nullptr && source->previous != nullptr) source = source->previous;
   return source != nullptr ? source->path : nullptr;
 }
@@ -66,7 +68,7 @@ bool open_script(const char *path, FSM_CONTEXT *context) {
   if (status != TEXT_OK && status != TEXT_END_OF_FILE) return false;
   if (encoding != 0 && encoding != context->in_encoding) context->in_encoding = encoding;
   if (freopen(path, "r", stdin) == nullptr) return false;
-  fsm_settings.interactive = 0;
+  iy_set_setting(&fsm_settings.interactive, 0, context);
   if (iy_restart_base_source(stdin, path) == TK_BINARY_FILE) {
     report_warning("The file %s is probably in a binary format.", path);
     return false;
@@ -112,6 +114,7 @@ void iy_print_option_help(void) {
 
 void iy_init(void) {
   iy_bind_variables();
+  iy_bind_long_texts();
   iy_init_scanner(stdin);
   init_regex_scanner(stdin);
   clear_history();
@@ -135,7 +138,7 @@ void iy_cleanup(void) {
 }
 
 void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
-  if (isatty(STDIN_FILENO) != 1) fsm_settings.interactive = 0;
+  if (isatty(STDIN_FILENO) != 1) iy_set_setting(&fsm_settings.interactive, 0, context);
   for (int i = 1; i < argc; i++) {
     const char *argument = argv[i];
     const bool has_value = i + 1 < argc;
@@ -153,24 +156,24 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
       memcpy(command, value, length);
       command[length] = '\n';
       command[length + 1] = '\0';
-      fsm_settings.interactive = 0;
-      iy_running_e = 1;
+      iy_set_setting(&fsm_settings.interactive, 0, context);
+      iy_state.running_e = 1;
       iy_run_string(command, context);
-      iy_running_e = 0;
+      iy_state.running_e = 0;
       vantle_free(command);
       if (fsm_settings.error_flag) {
         fputs("Quitting because quit-on-fail is ON, any remaining commands are not executed.\n", stderr);
         context->status = 1;
-        iy_stop_request = IY_STOP_ERROR;
+        iy_state.stop_request = IY_STOP_ERROR;
       }
-      fsm_settings.interactive = 1;
-      if (iy_stop_request != IY_STOP_NONE) return;
+      iy_set_setting(&fsm_settings.interactive, 1, context);
+      if (iy_state.stop_request != IY_STOP_NONE) return;
     } else if (is(argument, "-f") && has_value) {
       i++;
       if (!open_script(value, context)) {
         // A script that cannot be run fails the program.
         context->status = 1;
-        iy_stop_request = IY_STOP_ERROR;
+        iy_state.stop_request = IY_STOP_ERROR;
         return;
       }
     } else if (is(argument, "-flush")) {
@@ -178,7 +181,7 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
     } else if (is(argument, "-help")) {
       iy_print_option_help();
       context->status = 1;
-      iy_stop_request = IY_STOP_NORMAL;
+      iy_state.stop_request = IY_STOP_NORMAL;
       return;
     } else if (is(argument, "-s") && has_value) {
       i++;
@@ -186,9 +189,9 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
     } else if (is(argument, "-stop")) {
       if (fsm_settings.error_flag) {
         context->status = 1;
-        iy_stop_request = IY_STOP_ERROR;
+        iy_state.stop_request = IY_STOP_ERROR;
       } else {
-        iy_stop_request = IY_STOP_NORMAL;
+        iy_state.stop_request = IY_STOP_NORMAL;
       }
       return;
     } else if (strcasecmp(argument, "-utf8") == 0 || strcasecmp(argument, "-utf-8") == 0) {
@@ -198,16 +201,16 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
       set_char_encoding(CHAR_ENC_ISO_8859_1, context);
     } else if (is(argument, "-l") && has_value) {
       i++;
-      fsm_settings.interactive = 1;
+      iy_set_setting(&fsm_settings.interactive, 1, context);
       IY_REQUEST request = {value, nullptr, IY_SOURCE_FILE};
       iy_source(&request, context);
     } else if (is(argument, "-q")) {
-      fsm_settings.verbose = 0;
+      iy_set_setting(&fsm_settings.verbose, 0, context);
       context->show_progress = 0;
     } else if (is(argument, "-pipe")) {
-      fsm_settings.interactive = 0;
+      iy_set_setting(&fsm_settings.interactive, 0, context);
     } else if (strncmp(argument, "-M", 2) == 0) {
-      fsm_settings.record_files = 1;
+      iy_set_setting(&fsm_settings.record_files, 1, context);
     } else if (strncmp(argument, "-I", 2) == 0) {
       fsm_add_include_path(argument + 2);
     } else if (is(argument, "-v")) {
@@ -215,13 +218,13 @@ void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
              VANTLE_CORE_VERSION, kCoreRevision);
       if (argc == 2) {
         context->status = 1;
-        iy_stop_request = IY_STOP_NORMAL;
+        iy_state.stop_request = IY_STOP_NORMAL;
       }
       return;
     } else {
       fprintf(stderr, kUsage, argv[0]);
       context->status = 1;
-      iy_stop_request = IY_STOP_ERROR;
+      iy_state.stop_request = IY_STOP_ERROR;
       return;
     }
   }
@@ -246,7 +249,7 @@ int kelvo_main(int argc, char **argv) {
   if (context == nullptr) return 1;
   iy_init();
   iy_parse_options(argc, argv, context);
-  if (iy_stop_request == IY_STOP_NONE) {
+  if (iy_state.stop_request == IY_STOP_NONE) {
     if (fsm_settings.interactive) {
       iy_set_console_prompting(1);
       setvbuf(stdout, nullptr, _IONBF, 0);

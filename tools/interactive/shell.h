@@ -14,7 +14,6 @@ struct FSM_CONTEXT;
 // an error. Any request skips the banner and the command loop.
 enum IY_STOP { IY_STOP_NONE = 0, IY_STOP_NORMAL = 1, IY_STOP_ERROR = 2 };
 
-extern int iy_stop_request;
 
 int kelvo_main(int argc, char **argv);
 // Binds the variables, starts both scanners on standard input, prepares

@@ -20,6 +20,7 @@
 #include "formats/text_input.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 
 IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
     {nullptr, const_cast<char *>("Standard"), 1},      {nullptr, const_cast<char *>("Lexicon"), 1},
@@ -27,29 +28,59 @@ IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
     {nullptr, const_cast<char *>("ParallelRules"), 1}, {nullptr, const_cast<char *>("HeuristicalRules"), 1},
     {nullptr, const_cast<char *>("Sentence"), 1},
 };
-int iy_current_stack_index = 0;
-IY_STACK_ENTRY *iy_current_stack = &IY_STACK[0];
+
+namespace {
+
+// The vector of a stack that became empty, kept (one slot, empty) for the
+// next push on an empty stack: a script that pushes and pops one network
+// at a time does not make and free a vector for each.
+NV *spare_vector = nullptr;
+
+// Puts net on the current stack.
+void push_on_current(NETWORK *net) {
+  NV *nets = iy_state.current_stack->nets;
+  if (nets != nullptr) {
+    nv_push_front(nets, net);
+  } else if (spare_vector != nullptr) {
+    spare_vector->nets[0] = net;
+    iy_state.current_stack->nets = spare_vector;
+    spare_vector = nullptr;
+  } else {
+    iy_state.current_stack->nets = net_to_nv(net);
+  }
+}
+
+// The current stack's vector, which holds nothing any more: the stack
+// gets none, and the vector becomes the spare (or is freed).
+void retire_current_vector(void) {
+  NV *nets = iy_state.current_stack->nets;
+  iy_state.current_stack->nets = nullptr;
+  if (spare_vector != nullptr || nets->nets == nullptr) {
+    free_nv_only(nets);
+    return;
+  }
+  nets->len = 1;
+  nets->nets[0] = nullptr;
+  spare_vector = nets;
+}
+
+}  // namespace
 
 void iy_push(NETWORK *net) {
   if (net == nullptr) return;
-  if (iy_current_stack->nets == nullptr) {
-    iy_current_stack->nets = net_to_nv(net);
-  } else {
-    nv_push_front(iy_current_stack->nets, net);
-  }
+  push_on_current(net);
   if (fsm_settings.verbose) print_net_size(stdout, net);
 }
 
 int iy_check_stack(int n) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     if (fsm_settings.verbose) fputs("Stack is empty.\n", stderr);
     return 0;
   }
   if (nets->len == 0 && n == 0) {
     if (fsm_settings.verbose) fputs("*** Programmer alert: Stack is an empty net vector.\n", stderr);
-    free_nv_only(nets);
-    iy_current_stack->nets = nullptr;
+    retire_current_vector();
     return 0;
   }
   if (nets->len > n) return 1;
@@ -62,16 +93,13 @@ NETWORK *iy_pop(void) {
     iy_mark_failed();
     return nullptr;
   }
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   NETWORK *net = nv_extract(0, nets);
-  if (nets->len == 0) {
-    free_nv_only(nets);
-    iy_current_stack->nets = nullptr;
-  }
+  if (nets->len == 0) retire_current_vector();
   return net;
 }
 
-int iy_stack_size(void) { return iy_current_stack->nets != nullptr ? iy_current_stack->nets->len : 0; }
+int iy_stack_size(void) { return iy_state.current_stack->nets != nullptr ? iy_state.current_stack->nets->len : 0; }
 
 void iy_release_stacks(void) {
   for (IY_STACK_ENTRY &entry : IY_STACK) {
@@ -85,8 +113,10 @@ void iy_release_stacks(void) {
       entry.name = nullptr;
     }
   }
-  iy_current_stack_index = 0;
-  iy_current_stack = &IY_STACK[0];
+  free_nv_only(spare_vector);
+  spare_vector = nullptr;
+  iy_state.current_stack_index = 0;
+  iy_state.current_stack = &IY_STACK[0];
 }
 
 int iy_name_prefix_p(const char *text, const char *name) {
@@ -120,12 +150,12 @@ int iy_select_stack(unsigned number, FILE *out) {
     fprintf(out, "Stacks are numbered 0 -- %d\n", IY_STACK_COUNT - 1);
     return 0;
   }
-  iy_current_stack_index = static_cast<int>(number);
-  iy_current_stack = &IY_STACK[number];
+  iy_state.current_stack_index = static_cast<int>(number);
+  iy_state.current_stack = &IY_STACK[number];
   if (fsm_settings.verbose) {
     fputs("Current stack: ", out);
-    if (iy_current_stack->name != nullptr) {
-      fputs(iy_current_stack->name, out);
+    if (iy_state.current_stack->name != nullptr) {
+      fputs(iy_state.current_stack->name, out);
     } else {
       fprintf(out, "%u", number);
     }
@@ -135,10 +165,10 @@ int iy_select_stack(unsigned number, FILE *out) {
 }
 
 void iy_print_stack(FILE *out, int number) {
-  const int remembered = iy_current_stack_index;
+  const int remembered = iy_state.current_stack_index;
   const bool other = number >= 0 && number != remembered;
   if (other && !iy_select_stack(static_cast<unsigned>(number), out)) return;
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     fputs("Stack is empty.\n", out);
   } else {
@@ -161,13 +191,10 @@ void iy_print_stacks(FILE *out) {
 }
 
 void iy_clear_stack(void) {
-  while (iy_current_stack->nets != nullptr && iy_check_stack(0)) {
-    NV *nets = iy_current_stack->nets;
+  while (iy_state.current_stack->nets != nullptr && iy_check_stack(0)) {
+    NV *nets = iy_state.current_stack->nets;
     free_network(nv_extract(0, nets));
-    if (nets->len == 0) {
-      free_nv_only(nets);
-      iy_current_stack->nets = nullptr;
-    }
+    if (nets->len == 0) retire_current_vector();
   }
 }
 
@@ -177,7 +204,7 @@ void iy_pop_stack(void) {
 }
 
 void iy_turn_stack(void) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     if (fsm_settings.verbose) fputs("Can't. Stack is empty.\n", stdout);
     return;
@@ -191,7 +218,7 @@ void iy_turn_stack(void) {
 }
 
 void iy_rotate_stack(void) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
     if (fsm_settings.verbose) fputs("Can't. Stack is empty.\n", stdout);
     return;
@@ -217,15 +244,11 @@ void iy_push_defined(const char *name, int encoding) {
   if (prop != nullptr) free_prop(prop);
   prop = remove_prop(TYPE, copy);
   if (prop != nullptr) free_prop(prop);
-  if (iy_current_stack->nets == nullptr) {
-    iy_current_stack->nets = net_to_nv(copy);
-  } else {
-    nv_push_front(iy_current_stack->nets, copy);
-  }
+  push_on_current(copy);
 }
 
 int iy_save_stack(NV *nets, const char *file_name) {
-  if (nets == nullptr) nets = iy_current_stack->nets;
+  if (nets == nullptr) nets = iy_state.current_stack->nets;
   if (nets == nullptr || nets->len == 0) {
     if (fsm_settings.verbose) fputs("No nets to save.\n", stderr);
     iy_mark_failed();
@@ -261,8 +284,8 @@ NV *iy_add_loaded_nets(NV *nets, int keep) {
   }
   if (new_symbols_flag) iy_clear_parse_tables();
   if (keep) return nets;
-  NV *old = iy_current_stack->nets;
-  iy_current_stack->nets = old == nullptr ? nets : nv_append(old, nets);
+  NV *old = iy_state.current_stack->nets;
+  iy_state.current_stack->nets = old == nullptr ? nets : nv_append(old, nets);
   return nullptr;
 }
 

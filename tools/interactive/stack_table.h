@@ -21,8 +21,6 @@ struct IY_STACK_ENTRY {
 };
 
 extern IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT];
-extern int iy_current_stack_index;
-extern IY_STACK_ENTRY *iy_current_stack;
 
 // Pushes net (nothing for null) on the current stack; its summary line
 // when verbose is ON.

@@ -20,6 +20,7 @@
 #include "formats/text_net.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct InlineText {
 // The current source is a script whose following lines are the input: a
 // file, a command's output, or standard input that no one types at.
 bool reading_a_script(void) {
-  const IY_SOURCE *source = iy_current_source;
+  const IY_SOURCE *source = iy_state.current_source;
   if (source == nullptr) return false;
   if (source->kind == IY_SOURCE_FILE || source->kind == IY_SOURCE_PIPE) return true;
   return source->kind == IY_SOURCE_CONSOLE && !console_prompting;
@@ -91,16 +92,16 @@ void print_instructions(int reader) {
 // Pushes the networks onto the Standard stack, the first of the input on
 // top, whatever stack is current.
 void push_on_standard_stack(NV *nets) {
-  IY_STACK_ENTRY *current = iy_current_stack;
-  const int index = iy_current_stack_index;
-  iy_current_stack = &IY_STACK[0];
-  iy_current_stack_index = 0;
+  IY_STACK_ENTRY *current = iy_state.current_stack;
+  const int index = iy_state.current_stack_index;
+  iy_state.current_stack = &IY_STACK[0];
+  iy_state.current_stack_index = 0;
   for (int32_t i = 0; i < nets->len; i++) {
     iy_push(nets->nets[i]);
     nets->nets[i] = nullptr;
   }
-  iy_current_stack = current;
-  iy_current_stack_index = index;
+  iy_state.current_stack = current;
+  iy_state.current_stack_index = index;
 }
 
 void read_prolog(FILE *stream, const char *name) {
@@ -240,7 +241,7 @@ int iy_read_text_from_console(int reader, const IY_REQUEST *input) {
   if (reading_a_script()) {
     InlineText text;
     FILE *stream = gather_inline_text(&text);
-    run_reader(reader, stream, iy_current_source->path);
+    run_reader(reader, stream, iy_state.current_source->path);
     fclose(stream);
     return 0;
   }
@@ -316,7 +317,7 @@ void iy_write_text(int spaced, FILE *out) {
 }
 
 void iy_write_prolog(FILE *out) {
-  NV *nets = iy_current_stack->nets;
+  NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr || nets->len == 0) {
     if (fsm_settings.verbose) fputs("No nets to write.\n", stderr);
     iy_mark_failed();

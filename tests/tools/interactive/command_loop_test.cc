@@ -10,6 +10,7 @@
 #include "core/props.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 #include "tools/interactive/command_loop.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/stack_table.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string NetworkName(NETWORK *net) {
 // With name-nets ON the taken name is cut at 79 characters; a short name
 // is kept whole; with name-nets OFF nothing is named.
 TEST_F(CommandScannerTest, NetworkNamesAreCutAt79Characters) {
-  iy_running_e = 1;
+  iy_state.running_e = 1;
   const std::string long_name(300, 'N');
   struct Case {
     int name_nets;
@@ -46,7 +47,7 @@ TEST_F(CommandScannerTest, NetworkNamesAreCutAt79Characters) {
     EXPECT_EQ(NetworkName(net), c.expected);
     free_network(net);
   }
-  iy_running_e = 0;
+  iy_state.running_e = 0;
   EXPECT_EQ(iy_stack_size(), 0);
 }
 
@@ -73,7 +74,7 @@ TEST_F(CommandScannerTest, StackPrimitives) {
   EXPECT_EQ(iy_check_stack(1), 1);
   EXPECT_EQ(iy_pop(), second);
   EXPECT_EQ(iy_pop(), first);
-  EXPECT_EQ(iy_current_stack->nets, nullptr);
+  EXPECT_EQ(iy_state.current_stack->nets, nullptr);
   free_network(first);
   free_network(second);
   iy_release_stacks();

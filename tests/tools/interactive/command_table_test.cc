@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,24 @@ TEST(CommandTable, ClassesCountsAndEndMarker) {
   }
   EXPECT_STREQ(iy_class_name(3), "Tests of network properties");
   EXPECT_STREQ(iy_mode_name(MODE_IN_LINE_OR_FILE), "IN_LINE_OR_FILE");
+}
+
+// Each command's row names what runs it, and no two commands run the same
+// way; variables and help topics run nothing of their own.
+TEST(CommandTable, EveryCommandHasItsOwnHandler) {
+  std::set<std::pair<IY_HANDLER, int>> ways;
+  int commands = 0;
+  for (const IY_ENTRY *entry = IY_COMMAND; entry->name != nullptr; entry++) {
+    SCOPED_TRACE(entry->name);
+    if (entry->entry_class == IY_VARIABLE_CLASS || entry->entry_class == IY_HELP_TOPIC_CLASS) {
+      EXPECT_EQ(entry->handler, nullptr);
+      continue;
+    }
+    ASSERT_NE(entry->handler, nullptr);
+    ways.insert({entry->handler, entry->route});
+    commands++;
+  }
+  EXPECT_EQ(static_cast<int>(ways.size()), commands);
 }
 
 TEST(CommandTable, VariablesAreBoundToTheirSettings) {

@@ -13,6 +13,7 @@ namespace {
 
 TEST(Help, EveryEntryHasALongTextThatHelpPrints) {
   iy_bind_variables();
+  iy_bind_long_texts();
   std::set<std::string> texts;
   int entries = 0;
   for (const IY_ENTRY *entry = IY_COMMAND; entry->name != nullptr; entry++, entries++) {

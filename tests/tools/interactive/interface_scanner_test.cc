@@ -8,12 +8,13 @@
 #include <string>
 
 #include "core/label_map.h"
-#include "core/new_symbols.h"
 #include "core/memory.h"
 #include "core/network.h"
+#include "core/new_symbols.h"
 #include "formats/regex_parser.h"
 #include "tests/formats/temp_dir.h"
 #include "tests/tools/interactive/scanner_test_util.h"
+#include "tools/interactive/kelvo_state.h"
 
 namespace {
 
@@ -142,17 +143,17 @@ TEST_F(CommandScannerTest, LinesContinuedLinesAndUnansweredQuestions) {
   EXPECT_EQ(Tokens(3), (Strings{"set", "VARIABLE:variable verbose", "ON"}));
   // A ';' with more on its line continues the line (no prompt next).
   EXPECT_EQ(Tokens(1), Strings{"EOL"});
-  EXPECT_EQ(iy_continued_line, 1);
+  EXPECT_EQ(iy_state.continued_line, 1);
   iy_set_mode(MODE_COMMAND);
   EXPECT_EQ(Tokens(1), Strings{"quit"});
   iy_close_source(previous, &string_source_);
 
   // A ';' at the end of its line does not.
-  iy_continued_line = 0;
+  iy_state.continued_line = 0;
   previous = OpenString(";  \n");
   iy_set_mode(MODE_AFTER_VALUE);
   EXPECT_EQ(Tokens(1), Strings{"EOL"});
-  EXPECT_EQ(iy_continued_line, 0);
+  EXPECT_EQ(iy_state.continued_line, 0);
   iy_close_source(previous, &string_source_);
 
   // Empty answers are asked again twice, then taken as no.
@@ -183,7 +184,7 @@ TEST_F(CommandScannerTest, ConsoleEndOfInputAndItsEcho) {
   iy_set_mode(MODE_COMMAND);
   EXPECT_EQ(Tokens(1), Strings{"EOF_COMMAND"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
-  EXPECT_EQ(iy_end_of_input, 1);
+  EXPECT_EQ(iy_state.end_of_input, 1);
   iy_set_console_prompting(0);
   EXPECT_EQ(console_input_level, 0);
   iy_release_scanner();
@@ -258,18 +259,18 @@ class CommandFileTest : public CommandScannerTest {
 };
 
 TEST_F(CommandFileTest, AByteOrderMarkIsConsumedAndAControlByteRefused) {
-  IY_SOURCE *base = iy_current_source;
+  IY_SOURCE *base = iy_state.current_source;
   for (std::string mark : {"\xEF\xBB\xBF", "\xFE\xFF", "\xFF\xFE", ""}) {
     IY_SOURCE *previous = OpenFile("bom.script", mark + "print net\n");
     ASSERT_EQ(previous, base);
-    EXPECT_EQ(iy_current_source, &file_source_);
+    EXPECT_EQ(iy_state.current_source, &file_source_);
     EXPECT_EQ(Tokens(1), Strings{"print net"});
     iy_close_source(previous, &file_source_);
   }
   for (std::string first : {"\x01", "\x1F", "\x7F", "\x02"}) {
     warnings_seen.clear();
     EXPECT_EQ(OpenFile("bin.script", first + "print net\n"), nullptr);
-    EXPECT_EQ(iy_current_source, base);
+    EXPECT_EQ(iy_state.current_source, base);
     std::string expected("The file ");
     expected += temp_.path();
     expected += "/bin.script is probably in a binary format.";
@@ -293,7 +294,7 @@ TEST_F(CommandFileTest, AByteOrderMarkIsConsumedAndAControlByteRefused) {
 }
 
 TEST_F(CommandFileTest, ClosingTellsTheFileWhenVerboseAndSourcesNest) {
-  IY_SOURCE *base = iy_current_source;
+  IY_SOURCE *base = iy_state.current_source;
   IY_SOURCE *previous = OpenFile("outer.script", "print net\n");
   IY_SOURCE inner;
   IY_REQUEST request = {"quit\n", nullptr, IY_SOURCE_STRING};
@@ -309,7 +310,7 @@ TEST_F(CommandFileTest, ClosingTellsTheFileWhenVerboseAndSourcesNest) {
   closing += temp_.path();
   closing += "/outer.script...\n";
   EXPECT_EQ(testing::internal::GetCapturedStdout(), closing);
-  EXPECT_EQ(iy_current_source, base);
+  EXPECT_EQ(iy_state.current_source, base);
   // A pipe source reads a command's output.
   IY_SOURCE pipe_source;
   IY_REQUEST pipe_request = {"echo print size", nullptr, IY_SOURCE_PIPE};
@@ -386,7 +387,7 @@ TEST_F(CommandFileTest, ALongRestOfLineComesBackWhole) {
 }
 
 TEST_F(CommandScannerTest, HandOverOfAnOptionEString) {
-  iy_running_e = 1;
+  iy_state.running_e = 1;
   IY_SOURCE *previous = OpenString("regex a b;print net\n");
   EXPECT_EQ(Tokens(1), Strings{"read regex"});
   NETWORK *net = CompileLentExpression();
@@ -395,7 +396,7 @@ TEST_F(CommandScannerTest, HandOverOfAnOptionEString) {
   free_network(net);
   EXPECT_EQ(Tokens(1), Strings{"print net"});
   iy_close_source(previous, &string_source_);
-  iy_running_e = 0;
+  iy_state.running_e = 0;
   EXPECT_EQ(regex_current_source != nullptr ? regex_current_source->kind : -1, RE_SOURCE_CONSOLE);
 }
 

@@ -15,6 +15,7 @@
 #include "formats/regex_scanner.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 
 using Strings = std::vector<std::string>;
 
@@ -49,9 +50,9 @@ inline std::string Render(int token) {
     case TK_VALUE: case TK_ALL: case TK_IF: case TK_ELSE: case TK_ENDIF:
       return name + ":" + iy_token_text();
     case TK_VARIABLE:
-      return name + ":" + iy_current_variable->name;
+      return name + ":" + iy_state.current_variable->name;
     case TK_HELP_TOPIC:
-      return name + ":" + iy_current_topic->name;
+      return name + ":" + iy_state.current_topic->name;
     default:
       return name;
   }
@@ -74,7 +75,7 @@ class CommandScannerTest : public testing::Test {
     iy_init_scanner(stdin);
     init_regex_scanner(stdin);
     iy_set_console_prompting(0);
-    iy_running_e = 0;
+    iy_state.running_e = 0;
   }
 
   void TearDown() override {
