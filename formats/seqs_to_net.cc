@@ -249,7 +249,7 @@ class DawgBuilder {
       const uint32_t state = static_cast<uint32_t>(slots_[at]) - 1;
       const uint32_t first = dawg_.first[state];
       if (dawg_.finals[state] == final && dawg_.first[state + 1] - first == count &&
-          memcmp(dawg_.arcs.data() + first, arcs, count * sizeof(Arc)) == 0)
+          (count == 0 || memcmp(dawg_.arcs.data() + first, arcs, count * sizeof(Arc)) == 0))
         return state;
     }
     const uint32_t state = append_state(arcs, count, final);
