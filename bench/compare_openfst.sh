@@ -19,6 +19,11 @@
 # and written in OpenFst's text form; each side reads them in its own
 # process.
 #
+# Word list against MARISA: our time and peak memory over marisa-build's,
+# each side's median (and best) of the runs, on the three lists; goal: at
+# most 0.8 of its time, at most its memory. OPENFST_ONLY=marisa runs this
+# part alone (COMPARE_RUNS=3 for medians of three).
+#
 # compose-result (compose_result_bench): the tagged lexicon of lines 1, 5,
 # 9, ... of the English list, of its odd lines, of all of it and of the
 # Polish list, composed with four rules; the machines are written once by
@@ -80,6 +85,34 @@ if [[ ${OPENFST_ONLY:-} == compose-result ]]; then
   compare_compose_result
   exit 0
 fi
+# MARISA (Debian package marisa), the succinct trie that people pick for
+# plain dictionaries: marisa-build and ours (building only, no word list
+# written back) on the same sorted list, run interleaved; our time and peak
+# memory over theirs.
+compare_marisa() {  # compare_marisa LIST
+  local list=$1 sorted
+  sorted=$(mktemp)
+  LC_ALL=C sort -u "$list" >"$sorted"
+  echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words; theirs: marisa-build)"
+  interleave "$runs" measure "$dir/wordlist_min_bench" "$sorted" --build-only -- marisa-build -o /dev/null "$sorted"
+  rm -f "$sorted"
+  versus "time (median)" "$(ours_median wall_s)" "$(theirs_median wall_s)" s "goal at most 0.8"
+  versus "time (best)" "$(ours_min wall_s)" "$(theirs_min wall_s)" s
+  versus "peak memory (median)" "$(ours_median rss_mib)" "$(theirs_median rss_mib)" MiB "goal at most 1"
+}
+compare_marisa_lists() {
+  if install_packages marisa && command -v marisa-build >/dev/null; then
+    compare_marisa "$english"
+    compare_marisa "$british"
+    compare_marisa "$polish"
+  else
+    echo "== word list against MARISA: skipped (the Debian package marisa cannot be installed)"
+  fi
+}
+if [[ ${OPENFST_ONLY:-} == marisa ]]; then
+  compare_marisa_lists
+  exit 0
+fi
 build_openfst wordlist_min_openfst random_det_min_openfst path_index_openfst compose_openfst
 
 # compare NAME SIZE_FIELDS OURS_COMMAND -- THEIRS_COMMAND
@@ -103,26 +136,7 @@ compare "word list: $english" "states arcs" \
   "$dir/wordlist_min_bench" "$english" -- "$dir/openfst/wordlist_min_openfst" "$english"
 compare "word list: $polish" "states arcs" \
   "$dir/wordlist_min_bench" "$polish" -- "$dir/openfst/wordlist_min_openfst" "$polish"
-# MARISA (Debian package marisa), the succinct trie that people pick for
-# plain dictionaries: marisa-build and ours (building only, no word list
-# written back) on the same sorted list, run interleaved; our time and peak
-# memory over theirs.
-compare_marisa() {  # compare_marisa LIST
-  local list=$1 sorted
-  sorted=$(mktemp)
-  LC_ALL=C sort -u "$list" >"$sorted"
-  echo "== word list against MARISA: $list (sorted, $(wc -l <"$sorted") words; theirs: marisa-build)"
-  interleave "$runs" measure "$dir/wordlist_min_bench" "$sorted" --build-only -- marisa-build -o /dev/null "$sorted"
-  rm -f "$sorted"
-  versus time "$(ours_min wall_s)" "$(theirs_min wall_s)" s
-  versus "peak memory" "$(ours_min rss_mib)" "$(theirs_min rss_mib)" MiB
-}
-if install_packages marisa && command -v marisa-build >/dev/null; then
-  compare_marisa "$english"
-  compare_marisa "$polish"
-else
-  echo "== word list against MARISA: skipped (the Debian package marisa cannot be installed)"
-fi
+compare_marisa_lists
 compare "random non-deterministic networks (bench/random_nets.h)" "det_states det_arcs min_states min_arcs" \
   "$dir/random_det_min_bench" -- "$dir/openfst/random_det_min_openfst"
 

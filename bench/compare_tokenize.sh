@@ -12,9 +12,10 @@
 # seed (-utf8). Interleaved TOKENIZE_PAIRS times (default 3), each text:
 #   tokenize -q, tokenize -q -f, tokenize -q -n, tr
 # Each run prints wall_s, peak_mib and mb_per_s, and whether its output is
-# tr's byte for byte. Then the medians: tokenize/tr in MB/s (goal >= 0.25),
-# -n/tokenize in time (goal <= 5), and the peak memory of each mode on 1x,
-# 2x and 4x the ISO-8859-1 text (goal: within 1 MiB).
+# tr's byte for byte. Then the medians: tokenize/tr in MB/s (goal >= 0.5),
+# tokenize -n/tr in MB/s (goal >= 0.33), -n/tokenize in time, and the peak
+# memory of each mode on 1x, 2x and 4x the ISO-8859-1 text (goal: within
+# 1 MiB).
 #
 # Then the peak memory of each mode on one token of TOKENIZE_TOKEN_MB
 # megabytes (default 50) without a separator, the token limit raised to it
@@ -96,7 +97,7 @@ for text in latin utf8; do
     done
   done
   det=$(median ${walls[det]}) n=$(median ${walls[n]}) t=$(median ${walls[tr]})
-  echo "bench=compare_tokenize case=$text-summary tokenize_over_tr_mbs=$(awk -v a="$t" -v b="$det" 'BEGIN { printf "%.2f", a / b }') n_over_tokenize_time=$(awk -v a="$n" -v b="$det" 'BEGIN { printf "%.2f", a / b }') goals=0.25,5"
+  echo "bench=compare_tokenize case=$text-summary tokenize_over_tr_mbs=$(awk -v a="$t" -v b="$det" 'BEGIN { printf "%.2f", a / b }') n_over_tr_mbs=$(awk -v a="$t" -v b="$n" 'BEGIN { printf "%.2f", a / b }') n_over_tokenize_time=$(awk -v a="$n" -v b="$det" 'BEGIN { printf "%.2f", a / b }') goals=0.5,0.33"
   unset walls
 done
 

@@ -21,9 +21,9 @@ constexpr size_t kMaxRoundBytes = size_t{3} << 30;
 
 constinit size_t round_limit_setting = kDefaultRoundLimit;
 
-// Label ids as UTF-8-like bytes: 7 bits in one byte, then 11, 16, 21 and 26
-// bits in 2 to 5 bytes (lead bytes C0, E0, F0, F8). Ids above 0 never give
-// a zero byte, and the byte order of two codes is the order of their ids.
+// Ranks of labels as UTF-8-like bytes: 7 bits in one byte, then 11, 16, 21 and 26
+// bits in 2 to 5 bytes (lead bytes C0, E0, F0, F8). Ranks (never 0) never give
+// a zero byte, and the byte order of two codes is the order of their ranks.
 inline void encode_id(uint32_t id, PodArray<unsigned char> &out) {
   if (id < 0x80) {
     out.push(static_cast<unsigned char>(id));
@@ -98,142 +98,208 @@ void sort_strings(uint32_t *offsets, size_t count, const unsigned char *bytes) {
   }
 }
 
-// Builds the minimal network of sequences given in ascending order. Every
-// state off the path of the last sequence is frozen: registered by its
-// signature (finality, arcs), or replaced by the registered state equal to
-// it. States are made outside the network and linked into its list only
-// when registered; the start state is never registered.
+// The order in which the builder takes labels: a label that is one
+// character comes by its code point, every other label after every
+// character, by its id. A word list sorted by its bytes (UTF-8 or
+// ISO-8859-1) is thus in order whatever ids its characters were given.
+class LabelOrder {
+ public:
+  LabelOrder() : ranks_(kTag), characters_(kTag) {}
+
+  // The label's place in the order: 1 to kCharacters + MAX_LABEL, never 0.
+  uint32_t rank(uint32_t id) {
+    if (id < ranks_.size() && ranks_[id] != 0) return ranks_[id];
+    uint32_t rank = kCharacters + id;
+    const LABEL *label = LABEL_MAP->items[id];
+    if (label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 &&
+        label->name[1] == 0 && label->name[0] < kCharacters) {
+      rank = label->name[0];
+      characters_.cover(rank + 1);
+      characters_[rank] = id;
+    }
+    if (id < kCachedIds) {
+      ranks_.cover(id + 1);
+      ranks_[id] = rank;
+    }
+    return rank;
+  }
+  // The label of a rank that rank() gave.
+  uint32_t id(uint32_t rank) const { return rank >= kCharacters ? rank - kCharacters : characters_[rank]; }
+
+  // Compares two sequences in this order, a sequence before its extensions.
+  int compare(const uint32_t *a, size_t an, const uint32_t *b, size_t bn) {
+    const size_t n = an < bn ? an : bn;
+    for (size_t i = 0; i < n; i++)
+      if (a[i] != b[i]) return rank(a[i]) < rank(b[i]) ? -1 : 1;
+    return an < bn ? -1 : an > bn ? 1 : 0;
+  }
+
+ private:
+  static constexpr uint32_t kCharacters = 0x110000;
+  static constexpr uint32_t kCachedIds = 1u << 16;
+  PodArray<uint32_t> ranks_;       // id -> rank, 0 when not yet worked out
+  PodArray<uint32_t> characters_;  // code point -> id, where rank() saw one
+};
+
+// A loop-free deterministic network in flat arrays: state s has the arcs
+// arcs[first[s], first[s + 1]) in the builder's label order; the start
+// state is the last one. Every state but the start is reached.
+struct Arc {
+  uint32_t label;
+  uint32_t target;
+};
+struct Dawg {
+  PodArray<Arc> arcs{kTag};
+  PodArray<uint32_t> first{kTag};          // one entry more than the states
+  PodArray<unsigned char> finals{kTag};    // 1 for a final state
+  uint64_t word_bytes = 0;                 // a bound on the bytes its words take stored
+
+  size_t states() const { return finals.size(); }
+  size_t root() const { return states() - 1; }
+  void swap(Dawg &other) {
+    arcs.swap(other.arcs);
+    first.swap(other.first);
+    finals.swap(other.finals);
+    const uint64_t bytes = word_bytes;
+    word_bytes = other.word_bytes;
+    other.word_bytes = bytes;
+  }
+};
+
+// Builds the minimal network of sequences given in ascending order (of
+// LabelOrder). The states of the last sequence's path are open: their arcs
+// lie on one stack, deepest state on top, the newest arc of each leading to
+// the next. Every other state is frozen: it can never change again, and is
+// looked up in a register by its finality and arcs (label and target), and
+// replaced by the equal state found there or added to the Dawg. Only frozen
+// states take room in the result; an open state costs its arcs on the
+// stack.
 class DawgBuilder {
  public:
-  explicit DawgBuilder(NETWORK *net) : net_(net), path_(kTag), last_(kTag), slots_(kTag), labels_(kTag) {
-    path_.push(net->start);
+  explicit DawgBuilder(LabelOrder &order)
+      : order_(order), pending_(kTag), open_first_(kTag), open_final_(kTag), last_(kTag), slots_(kTag) {
+    dawg_.first.push(0);
+    open_first_.push(0);
+    open_final_.push(0);
     slots_.resize_zeroed(1024);
   }
 
-  // Adds one sequence, not smaller than the one before.
-  void add(const uint32_t *ids, size_t n) {
+  // Adds one sequence unless it comes before the last one added (false:
+  // nothing added).
+  bool add(const uint32_t *ids, size_t n) {
     size_t common = 0;
-    while (common < n && common < last_.size() && ids[common] == last_[common]) common++;
-    if (common == n && n == last_.size() && words_ > 0) return;  // the same sequence again
+    const size_t last_n = last_.size();
+    while (common < n && common < last_n && ids[common] == last_[common]) common++;
+    if (common < last_n) {
+      if (common == n || order_.rank(ids[common]) < order_.rank(last_[common])) return false;
+    } else if (common == n && words_ > 0) {
+      return true;  // the same sequence again
+    }
     freeze_down_to(common);
     for (size_t i = common; i < n; i++) {
-      STATE *next = alloc_state();
-      next->flags |= STATE_DETERMINISTIC;
-      ARC *arc = make_arc(ids[i], next, net_);
-      arc->next = path_[i]->arcs;
-      path_[i]->arcs = arc;
-      path_.push(next);
-      labels_.cover(ids[i] + 1);
-      labels_[ids[i]] = 1;
+      pending_.push({ids[i], 0});
+      open_first_.push(static_cast<uint32_t>(pending_.size()));
+      open_final_.push(0);
     }
-    path_[n]->flags |= STATE_FINAL;
+    open_final_[n] = 1;
     last_.resize(n);
     if (n > common) memcpy(last_.data() + common, ids + common, (n - common) * sizeof(uint32_t));
     words_++;
-    word_bytes_ += n + 1;
+    dawg_.word_bytes += n + 1;
+    return true;
   }
 
-  // Freezes the rest of the path; the network is then complete.
-  void finish() { freeze_down_to(0); }
+  // Freezes the rest of the path and adds the start state; the builder is
+  // then spent and its Dawg complete.
+  void finish(Dawg &out) {
+    freeze_down_to(0);
+    append_state(pending_.data(), pending_.size(), open_final_[0]);
+    slots_.release();
+    pending_.release();
+    out.swap(dawg_);
+  }
 
-  // The last sequence added.
-  const uint32_t *last() const { return last_.data(); }
-  size_t last_length() const { return last_.size(); }
-  // Labels used on the arcs, by id (1 for a member).
-  PodArray<unsigned char> &labels() { return labels_; }
-  uint64_t words() const { return words_; }
   // A bound on the bytes that the words built take stored.
-  uint64_t word_bytes() const { return word_bytes_; }
+  uint64_t word_bytes() const { return dawg_.word_bytes; }
 
  private:
-  // The hash of a state's finality and arcs. Destinations enter by their
-  // addresses: the hash only speeds the look-up, whose answer (an equal
-  // state or none) does not depend on it.
-  static uint64_t signature_hash(const STATE *state) {
-    uint64_t h = final_state_p(state) ? 0x51ed27 : 0x2545f4;
-    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      h = hash_mix64(h ^ (static_cast<uint64_t>(arc_label(arc)) << 40) ^
-                     static_cast<uint64_t>(reinterpret_cast<uintptr_t>(arc->destination)));
-    return h;
-  }
-  static bool same_signature(const STATE *a, const STATE *b) {
-    if (final_state_p(a) != final_state_p(b)) return false;
-    const ARC *x = a->arcs, *y = b->arcs;
-    for (; x != nullptr && y != nullptr; x = x->next, y = y->next)
-      if (x->destination != y->destination || arc_label(x) != arc_label(y)) return false;
-    return x == nullptr && y == nullptr;
-  }
-
-  // Freezes the path's states deeper than depth, deepest first: each one's
+  // Freezes the open states deeper than depth, deepest first: each one's
   // arcs lead to frozen states only.
   void freeze_down_to(size_t depth) {
-    for (size_t d = path_.size() - 1; d > depth; d--) {
-      STATE *child = path_[d];
-      STATE *found = find_or_register(child);
-      if (found != child) {
-        redirect_arc(net_, path_[d - 1], path_[d - 1]->arcs, found);  // the newest arc of the parent
-        int32_t freed = 0;
-        for (ARC *arc = child->arcs, *next; arc != nullptr; arc = next) {
-          next = arc->next;
-          free_arc(arc);
-          freed++;
-        }
-        net_->num_arcs -= freed;
-        free_state(child);
-      }
+    for (size_t d = open_first_.size() - 1; d > depth; d--) {
+      const uint32_t first = open_first_[d];
+      const uint32_t state = freeze(pending_.data() + first, pending_.size() - first, open_final_[d]);
+      pending_.resize(first);
+      pending_.back().target = state;  // the newest arc of the parent
     }
-    path_.resize(depth + 1);
+    open_first_.resize(depth + 1);
+    open_final_.resize(depth + 1);
   }
 
-  STATE *find_or_register(STATE *state) {
-    const uint64_t h = signature_hash(state);
+  // The frozen state equal to the one given, registered if new. The hash
+  // picks the slot (by its upper half) and filters the comparisons.
+  uint32_t freeze(const Arc *arcs, size_t count, unsigned char final) {
+    uint64_t h = final ? 0x51ed27 : 0x2545f4;
+    for (size_t i = 0; i < count; i++) h = hash_mix64(h ^ ((static_cast<uint64_t>(arcs[i].label) << 32) | arcs[i].target));
+    const uint64_t tag = h >> 32;
     const size_t mask = slots_.size() - 1;
-    size_t at = static_cast<size_t>(h) & mask;
-    for (; slots_[at].state != nullptr; at = (at + 1) & mask)
-      if (slots_[at].hash == h && same_signature(slots_[at].state, state)) return slots_[at].state;
-    state->next = net_->states;
-    net_->states = state;
-    net_->num_states++;
-    slots_[at] = {state, h};
+    size_t at = static_cast<size_t>(tag) & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+      if ((slots_[at] >> 32) != tag) continue;
+      const uint32_t state = static_cast<uint32_t>(slots_[at]) - 1;
+      const uint32_t first = dawg_.first[state];
+      if (dawg_.finals[state] == final && dawg_.first[state + 1] - first == count &&
+          (count == 0 || memcmp(dawg_.arcs.data() + first, arcs, count * sizeof(Arc)) == 0))
+        return state;
+    }
+    const uint32_t state = append_state(arcs, count, final);
+    slots_[at] = (tag << 32) | (static_cast<uint64_t>(state) + 1);
     if (2 * ++registered_ > slots_.size()) grow();
     return state;
   }
 
+  uint32_t append_state(const Arc *arcs, size_t count, unsigned char final) {
+    const size_t state = dawg_.states();
+    const size_t first = dawg_.arcs.size();
+    // Ids are 32-bit; so many states or arcs would not fit in memory anyway.
+    if (state >= UINT32_MAX - 1 || first + count >= UINT32_MAX) not_enough_memory(kTag);
+    dawg_.arcs.resize(first + count);
+    if (count > 0) memcpy(dawg_.arcs.data() + first, arcs, count * sizeof(Arc));
+    dawg_.first.push(static_cast<uint32_t>(first + count));
+    dawg_.finals.push(final);
+    return static_cast<uint32_t>(state);
+  }
+
   void grow() {
-    PodArray<Slot> old(kTag);
+    PodArray<uint64_t> old(kTag);
     old.swap(slots_);
     slots_.resize_zeroed(old.size() * 2);
     const size_t mask = slots_.size() - 1;
-    for (const Slot &slot : old) {
-      if (slot.state == nullptr) continue;
-      size_t at = static_cast<size_t>(slot.hash) & mask;
-      while (slots_[at].state != nullptr) at = (at + 1) & mask;
+    for (const uint64_t slot : old) {
+      if (slot == 0) continue;
+      size_t at = static_cast<size_t>(slot >> 32) & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
       slots_[at] = slot;
     }
   }
 
-  struct Slot {
-    STATE *state;   // a frozen state, null for an empty slot
-    uint64_t hash;  // its signature's hash
-  };
-
-  NETWORK *net_;
-  PodArray<STATE *> path_;         // states of the last sequence, start first
-  PodArray<uint32_t> last_;        // labels of the last sequence
-  PodArray<Slot> slots_;           // the register: open addressing by signature
-  PodArray<unsigned char> labels_; // label id -> 1 when on an arc
+  LabelOrder &order_;
+  Dawg dawg_;                          // the frozen states
+  PodArray<Arc> pending_;              // the open states' arcs, deepest state's on top
+  PodArray<uint32_t> open_first_;      // depth -> its open state's first arc in pending_
+  PodArray<unsigned char> open_final_; // depth -> 1 when its open state is final
+  PodArray<uint32_t> last_;            // labels of the last sequence
+  PodArray<uint64_t> slots_;           // the register: hash's upper half, state + 1 (0: empty)
   size_t registered_ = 0;
   uint64_t words_ = 0;
-  uint64_t word_bytes_ = 0;
 };
 
-// The words of a network built by DawgBuilder, in ascending order of ids
-// (its arc lists are descending, so each list is walked from its end).
+// The words of a Dawg in the builder's order.
 class WordWalker {
  public:
-  explicit WordWalker(NETWORK *net) : frames_(kTag), arcs_(kTag), word_(kTag) {
-    enter(net->start);
-    pending_ = final_state_p(net->start) != 0;
+  explicit WordWalker(const Dawg &dawg) : dawg_(dawg), frames_(kTag), word_(kTag) {
+    enter(static_cast<uint32_t>(dawg.root()));
+    pending_ = dawg.finals[dawg.root()] != 0;
   }
   // The next word (valid until the next call), or false at the end.
   bool next() {
@@ -243,16 +309,15 @@ class WordWalker {
     }
     while (!frames_.empty()) {
       Frame &frame = frames_.back();
-      if (frame.left == 0) {
-        arcs_.resize(frame.first);
+      if (frame.at == frame.end) {
         frames_.pop();
         if (!frames_.empty()) word_.pop();
         continue;
       }
-      ARC *arc = arcs_[frame.first + --frame.left];
-      word_.push(arc_label(arc));
-      enter(arc->destination);
-      if (final_state_p(arc->destination)) return true;
+      const Arc arc = dawg_.arcs[frame.at++];
+      word_.push(arc.label);
+      enter(arc.target);
+      if (dawg_.finals[arc.target]) return true;
     }
     return false;
   }
@@ -261,65 +326,106 @@ class WordWalker {
 
  private:
   struct Frame {
-    size_t first;  // the state's arcs start here in arcs_
-    size_t left;   // arcs not yet taken
+    uint32_t at, end;  // the state's arcs not yet taken
   };
-  void enter(STATE *state) {
-    const size_t first = arcs_.size();
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) arcs_.push(arc);
-    frames_.push({first, arcs_.size() - first});
-  }
+  void enter(uint32_t state) { frames_.push({dawg_.first[state], dawg_.first[state + 1]}); }
+  const Dawg &dawg_;
   PodArray<Frame> frames_;
-  PodArray<ARC *> arcs_;
   PodArray<uint32_t> word_;
   bool pending_ = false;
 };
 
-int compare_words(const uint32_t *a, size_t an, const uint32_t *b, size_t bn) {
-  const size_t n = an < bn ? an : bn;
-  for (size_t i = 0; i < n; i++)
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  return an < bn ? -1 : an > bn ? 1 : 0;
+// The network of a Dawg, in the form every builder of the library gives:
+// each state's arcs in descending order of label id, the states listed as
+// a depth-first walk over ascending ids finishes them, last finished first,
+// the start state last. (That is the order in which states are frozen when
+// sequences come in ascending order of ids, so the list depends on the
+// language alone.) The Dawg's arc ranges are reordered by id.
+NETWORK *dawg_to_network(Dawg &dawg) {
+  for (size_t s = 0; s < dawg.states(); s++) {
+    Arc *begin = dawg.arcs.data() + dawg.first[s], *end = dawg.arcs.data() + dawg.first[s + 1];
+    for (Arc *a = begin + 1; a < end; a++) {  // insertion sort: most states have few arcs
+      const Arc item = *a;
+      Arc *b = a;
+      for (; b > begin && b[-1].label > item.label; b--) *b = b[-1];
+      *b = item;
+    }
+  }
+  NETWORK *net = make_bare_network();
+  net->start = make_state(nullptr, net);
+  PodArray<unsigned char> used(kTag);  // label id -> 1 when on an arc
+  PodArray<STATE *> made(kTag);
+  made.resize_zeroed(dawg.states());
+  struct Frame {
+    uint32_t state, at;
+  };
+  PodArray<Frame> frames(kTag);
+  const uint32_t root = static_cast<uint32_t>(dawg.root());
+  frames.push({root, dawg.first[root]});
+  while (!frames.empty()) {
+    Frame &frame = frames.back();
+    if (frame.at < dawg.first[frame.state + 1]) {
+      const uint32_t target = dawg.arcs[frame.at++].target;
+      if (made[target] == nullptr) frames.push({target, dawg.first[target]});
+      continue;
+    }
+    const uint32_t s = frame.state;
+    frames.pop();
+    STATE *state = s == root ? net->start : alloc_state();
+    if (s != root) state->flags |= STATE_DETERMINISTIC;
+    if (dawg.finals[s]) state->flags |= STATE_FINAL;
+    for (uint32_t a = dawg.first[s]; a < dawg.first[s + 1]; a++) {
+      const uint32_t label = dawg.arcs[a].label;
+      ARC *arc = make_arc(label, made[dawg.arcs[a].target], net);
+      arc->next = state->arcs;
+      state->arcs = arc;
+      used.cover(label + 1);
+      used[label] = 1;
+    }
+    if (s != root) {
+      state->next = net->states;
+      net->states = state;
+      net->num_states++;
+    }
+    made[s] = state;
+  }
+  ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
+  for (size_t id = 0; id < used.size(); id++)
+    if (used[id]) sigma_add_to(static_cast<uint32_t>(id), labels);
+  free_alph(net->labels);
+  net->labels = labels;
+  return net;
 }
 
 // While the sequences come in order they go straight into a live builder
 // (a sorted input is never stored); from the first one out of order on,
 // sequences are stored, and each round merges them (sorted) with the words
-// built so far into a new network.
+// built so far into a new Dawg.
 class SeqsBuilder {
  public:
   SeqsBuilder() : bytes_(kTag), offsets_(kTag), ids_(kTag) {}
-  ~SeqsBuilder() {
-    if (built_ != nullptr) free_network(built_);
-    if (live_) free_network(live_net_);
-  }
 
   // Takes a sequence; false when it holds an id outside the map.
   bool add(const uint32_t *sequence) {
     ids_.clear();
+    const uint32_t count = LABEL_MAP != nullptr ? LABEL_MAP->count : 0;
     for (const uint32_t *id = sequence; *id != NO_LABEL; id++) {
       if (*id == EPSILON) continue;
-      if (LABEL_MAP == nullptr || *id >= LABEL_MAP->count) {
+      if (*id >= count) {
         report_error("binary_labels_add_to: Unexpected label: %d", static_cast<int>(*id));
         return false;
       }
       ids_.push(*id);
     }
     if (streaming_) {
-      if (!live_) {
-        live_net_ = fresh_network();
-        live_.emplace(live_net_);
-      }
-      if (live_->words() == 0 || compare_words(live_->last(), live_->last_length(), ids_.data(), ids_.size()) <= 0) {
-        live_->add(ids_.data(), ids_.size());
-        return true;
-      }
-      // Storing from here on: the live network is merged once, at the
+      if (!live_) live_.emplace(order_);
+      if (live_->add(ids_.data(), ids_.size())) return true;
+      // Storing from here on: the live builder is merged once, at the
       // first round, however many sequences come out of order.
       streaming_ = false;
     }
     const size_t start = bytes_.size();
-    for (uint32_t id : ids_) encode_id(id, bytes_);
+    for (uint32_t id : ids_) encode_id(order_.rank(id), bytes_);
     bytes_.push(0);
     if (sorted_ && !offsets_.empty() &&
         strcmp(reinterpret_cast<const char *>(bytes_.data() + offsets_.back()),
@@ -331,40 +437,35 @@ class SeqsBuilder {
   bool round_due() const {
     if (bytes_.empty()) return false;
     uint64_t limit = round_limit_setting;
-    const uint64_t built = built_words_bytes_ + (live_ ? live_->word_bytes() : 0);
+    const uint64_t built = built_.word_bytes + (live_ ? live_->word_bytes() : 0);
     if (built > limit) limit = built;
     if (limit > kMaxRoundBytes) limit = kMaxRoundBytes;
     return bytes_.size() >= limit;
   }
 
-  // Builds the network of everything taken so far.
+  // Builds the Dawg of everything taken so far.
   void round() {
     streaming_ = false;
     if (live_) {
-      live_->finish();
-      set_labels(live_net_, live_->labels());
-      built_words_bytes_ = live_->word_bytes();
+      live_->finish(built_);
       live_.reset();
-      built_ = live_net_;
-      live_net_ = nullptr;
     }
     if (offsets_.empty()) return;
     if (!sorted_) sort_strings(offsets_.data(), offsets_.size(), bytes_.data());
-    NETWORK *net = fresh_network();
-    DawgBuilder builder(net);
+    DawgBuilder builder(order_);
     size_t next = 0;
     auto decode = [this](size_t index) {
       ids_.clear();
-      for (const unsigned char *at = bytes_.data() + offsets_[index]; *at != 0;) ids_.push(decode_id(at));
+      for (const unsigned char *at = bytes_.data() + offsets_[index]; *at != 0;) ids_.push(order_.id(decode_id(at)));
     };
-    if (built_ != nullptr) {
+    if (built_.states() > 0) {
       WordWalker walker(built_);
       bool have_old = walker.next();
       bool have_new = next < offsets_.size();
       if (have_new) decode(next);
       while (have_old || have_new) {
         const int order = !have_old ? 1 : !have_new ? -1
-                                           : compare_words(walker.word(), walker.length(), ids_.data(), ids_.size());
+                                           : order_.compare(walker.word(), walker.length(), ids_.data(), ids_.size());
         if (order <= 0) {
           builder.add(walker.word(), walker.length());
           have_old = walker.next();
@@ -374,50 +475,31 @@ class SeqsBuilder {
           if (have_new) decode(next);
         }
       }
-      free_network(built_);
     } else {
       for (; next < offsets_.size(); next++) {
         decode(next);
         builder.add(ids_.data(), ids_.size());
       }
     }
-    builder.finish();
-    set_labels(net, builder.labels());
-    built_ = net;
-    built_words_bytes_ = builder.word_bytes();
+    Dawg old;
+    old.swap(built_);
+    builder.finish(built_);
     bytes_.release();
     offsets_.release();
     sorted_ = true;
   }
-  NETWORK *take() {
-    NETWORK *net = built_;
-    built_ = nullptr;
-    return net;
-  }
+  // The network of the last round.
+  NETWORK *take() { return dawg_to_network(built_); }
 
  private:
-  static NETWORK *fresh_network() {
-    NETWORK *net = make_bare_network();
-    net->start = make_state(nullptr, net);
-    return net;
-  }
-  static void set_labels(NETWORK *net, PodArray<unsigned char> &used) {
-    ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
-    for (size_t id = 0; id < used.size(); id++)
-      if (used[id]) sigma_add_to(static_cast<uint32_t>(id), labels);
-    if (net->labels != nullptr) free_alph(net->labels);
-    net->labels = labels;
-  }
-
-  PodArray<unsigned char> bytes_;  // the stored sequences, each ended by 0
+  PodArray<unsigned char> bytes_;  // the stored sequences (ranks), each ended by 0
   PodArray<uint32_t> offsets_;     // where each starts in bytes_
   PodArray<uint32_t> ids_;         // one sequence, EPSILON left out
-  bool sorted_ = true;             // offsets_ are in order as stored
-  bool streaming_ = true;          // every sequence so far came in order
-  std::optional<DawgBuilder> live_;  // builds the sequences taken in order
-  NETWORK *live_net_ = nullptr;      // the live builder's network
-  NETWORK *built_ = nullptr;         // the network of the rounds so far
-  uint64_t built_words_bytes_ = 0;
+  LabelOrder order_;
+  bool sorted_ = true;              // offsets_ are in order as stored
+  bool streaming_ = true;           // every sequence so far came in order
+  std::optional<DawgBuilder> live_; // builds the sequences taken in order
+  Dawg built_;                      // the Dawg of the rounds so far
 };
 
 }  // namespace

@@ -5,23 +5,30 @@
 // regular-expression language) and builds the minimal deterministic network
 // that accepts exactly those sequences, each taken as one path.
 //
-// How: the sequences are stored compactly, each label id written in a
-// UTF-8-like variable-length form (1 to 5 bytes, never a zero byte) and the
-// sequence ended by a zero byte, so that sorting the byte strings sorts the
-// sequences by their ids, a sequence before its extensions. Once sorted,
-// the sequences are added one after another along the path of the last
-// one; a state that the sorted input has left can never change again, so it
-// is frozen at once: looked up in a register of frozen states by its
-// finality and its arcs (label and destination), and replaced by the equal
-// state found there or registered itself. Memory thus stays near the size
-// of the minimal network plus the stored sequences, never the whole trie.
-// When the stored sequences pass a round limit (see seqs_round_limit) they
-// are merged, in order, with the words of the network built so far into a
-// new minimal network, and storing starts afresh.
+// How: the builder takes the sequences in one fixed order of labels (a
+// label that is one character by its code point, any other after every
+// character by its id), so that a word list sorted by its bytes comes in
+// order. While the sequences come in that order they are added one after
+// another along the path of the last one; a state that the sorted input
+// has left can never change again, so it is frozen at once: looked up in a
+// register of frozen states by its finality and its arcs (label and
+// destination), and replaced by the equal state found there or registered
+// itself. Frozen states are kept in flat arrays (8 bytes an arc), so memory
+// stays near the size of the minimal network, never the whole trie; the
+// network's states and arcs are made once, from the frozen states, at the
+// end. From the first sequence out of order on, the sequences are stored
+// compactly, each label's place in the order written in a UTF-8-like
+// variable-length form (1 to 5 bytes, never a zero byte) and the sequence
+// ended by a zero byte, so that sorting the byte strings sorts the
+// sequences, a sequence before its extensions. When the stored sequences
+// pass a round limit (see seqs_round_limit), and at the end, they are
+// sorted and merged, in order, with the words built so far into a new
+// minimal network, and storing starts afresh.
 //
-// Costs: O(L log) for sorting (a multikey quicksort on the stored bytes,
-// explicit stacks only) and O(L) expected for building, L the total length
-// of the sequences; a round merge adds the length of the words built so far.
+// Costs: O(L) expected for building, L the total length of the sequences;
+// for stored sequences O(L log) more for sorting (a multikey quicksort on
+// the stored bytes, explicit stacks only); a round merge adds the length of
+// the words built so far.
 #ifndef VANTLE_FORMATS_SEQS_TO_NET_H
 #define VANTLE_FORMATS_SEQS_TO_NET_H
 

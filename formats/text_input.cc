@@ -33,15 +33,21 @@ int read_byte(FILE *stream) {
 }
 
 // get_text_line with the number of bytes stored (NULs included, before
-// trimming) in *length.
-int read_text_line(char *line, int size, FILE *stream, int *length) {
+// trimming) in *length, each byte taken by next_byte.
+template <typename NextByte>
+int read_text_line_by(char *line, int size, FILE *stream, int *length, NextByte next_byte) {
   int stored = 0;
   int nul_allowance = 2;
   int status = TEXT_OK;
   int room = size - 1;
   bool read_any = false;
   for (;;) {
-    int c = read_byte(stream);
+    int c = next_byte(stream);
+    if (c > '\r' && stored < room) {  // neither a line end nor a NUL nor the end: kept
+      read_any = true;
+      line[stored++] = static_cast<char>(c);
+      continue;
+    }
     if (c == EOF) {
       if (!read_any) {
         line[0] = '\0';
@@ -54,7 +60,7 @@ int read_text_line(char *line, int size, FILE *stream, int *length) {
     read_any = true;
     if (c == '\n') break;
     if (c == '\r') {
-      int next = read_byte(stream);
+      int next = next_byte(stream);
       if (next != '\n' && next != EOF) ungetc(next, stream);
       break;
     }
@@ -79,6 +85,14 @@ int read_text_line(char *line, int size, FILE *stream, int *length) {
   while (end > 0 && isspace(static_cast<unsigned char>(line[end - 1]))) end--;
   line[end] = '\0';
   return status;
+}
+
+int read_text_line(char *line, int size, FILE *stream, int *length) {
+  // While the byte slot holds the runtime's fgetc, the stream's buffer is
+  // read directly.
+  if (io_hooks.fgetc_hook == fgetc)
+    return read_text_line_by(line, size, stream, length, [](FILE *in) { return getc_unlocked(in); });
+  return read_text_line_by(line, size, stream, length, read_byte);
 }
 
 bool starts_with_bytes(const unsigned char *line, int length, const char *bytes, int count) {

@@ -1,18 +1,25 @@
-// The minimal network of label sequences: edge cases, and the same minimal
-// network whatever the order of the sequences and the number of rounds.
+// The minimal network of label sequences: edge cases, the same minimal
+// network whatever the order of the sequences and the number of rounds (the
+// one the general minimisation makes of their trie), and a word list sorted
+// by its bytes built as it is read.
 #include "formats/seqs_to_net.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "calculus/minimize.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/network.h"
+#include "formats/text_net.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
 
@@ -60,6 +67,48 @@ bool ArcsDescending(const NETWORK *net) {
     for (const ARC *arc = state->arcs; arc != nullptr && arc->next != nullptr; arc = arc->next)
       if (arc_label(arc) <= arc_label(arc->next)) return false;
   return true;
+}
+
+// The network as a breadth-first walk from the start meets its states,
+// arcs taken in ascending label order: the same text for two deterministic
+// networks exactly when they are equal up to the naming of their states.
+std::string Canonical(const NETWORK *net) {
+  std::map<const STATE *, size_t> number{{net->start, 0}};
+  std::vector<const STATE *> queue{net->start};
+  std::ostringstream out;
+  for (size_t i = 0; i < queue.size(); i++) {
+    std::vector<std::pair<uint32_t, const STATE *>> arcs;
+    for (const ARC *arc = queue[i]->arcs; arc != nullptr; arc = arc->next)
+      arcs.emplace_back(arc_label(arc), arc->destination);
+    std::sort(arcs.begin(), arcs.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    out << i << (final_state_p(queue[i]) ? "*" : "");
+    for (const auto &[label, to] : arcs) {
+      const auto [at, fresh] = number.emplace(to, queue.size());
+      if (fresh) queue.push_back(to);
+      out << " " << label << ">" << at->second;
+    }
+    out << " | ";
+  }
+  return out.str();
+}
+
+// The trie of the sequences (EPSILON left out), minimised by min_fsm.
+NETWORK *MinimizedTrie(const std::vector<Seq> &seqs) {
+  std::map<std::pair<int, uint32_t>, int> child;
+  std::vector<int> finals;
+  std::vector<oracle::ArcDef> arcs;
+  int states = 1;
+  for (const Seq &seq : seqs) {
+    int at = 0;
+    for (uint32_t id : seq) {
+      if (id == EPSILON) continue;
+      const auto [next, fresh] = child.emplace(std::make_pair(at, id), states);
+      if (fresh) arcs.push_back({at, id, states++});
+      at = next->second;
+    }
+    finals.push_back(at);
+  }
+  return min_fsm(oracle::BuildNetwork(states, finals, arcs), 0);
 }
 
 class SeqsToNetTest : public label_test::LabelTest {
@@ -162,6 +211,72 @@ TEST_F(SeqsToNetTest, SameNetworkWhateverOrderAndRounds) {
     }
     vantle::set_seqs_round_limit(0);
   }
+}
+
+// Characters interned against the order of their code points, symbols of
+// several characters and pairs, EPSILON among them: whatever the order of
+// the sequences (as drawn, sorted by id, reversed, shuffled under round
+// limits) the very same network, its list of states and its arc lists
+// included, and the one that the general minimisation makes of their trie.
+TEST_F(SeqsToNetTest, SameNetworkAsTheGeneralMinimizationInEveryOrder) {
+  const uint32_t a_ogonek = Sym(U'\u0105');
+  const std::vector<uint32_t> labels = {Sym(U'\u017c'), a_ogonek, Sym(U'\u00e9'), Sym(U'b'), Sym(U'a'),
+                                        Sym("+Noun"),  Sym("ch"), Pair(a_ogonek, Sym(U'a')), EPSILON};
+  std::mt19937 random(61);
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(round);
+    std::vector<Seq> seqs(1 + random() % 30);
+    for (Seq &seq : seqs) {
+      seq.resize(random() % 7);
+      for (uint32_t &label : seq) label = labels[random() % labels.size()];
+    }
+    NetPtr first(Build(seqs));
+    NetPtr reference(MinimizedTrie(seqs));
+    EXPECT_EQ(Canonical(first.get()), Canonical(reference.get()));
+    const std::string dump = oracle::Dump(first.get());
+    std::vector<Seq> sorted = seqs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(oracle::Dump(NetPtr(Build(sorted)).get()), dump) << "sorted";
+    std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(oracle::Dump(NetPtr(Build(sorted)).get()), dump) << "reversed";
+    for (size_t limit : {size_t{1}, size_t{7}}) {
+      vantle::set_seqs_round_limit(limit);
+      std::shuffle(seqs.begin(), seqs.end(), random);
+      EXPECT_EQ(oracle::Dump(NetPtr(Build(seqs)).get()), dump) << limit;
+    }
+    vantle::set_seqs_round_limit(0);
+  }
+}
+
+// A word list sorted by its bytes is built as it is read, whatever ids its
+// characters get (here against their order): no round is needed however
+// low the round limit, and the network is the one of the list reversed.
+TEST_F(SeqsToNetTest, WordListSortedByBytesIsBuiltAsItIsRead) {
+  SetEncoding(CHAR_ENC_UTF_8);
+  Sym(U'\u017c');  // z with dot above, then a with ogonek and o acute:
+  Sym(U'\u0105');  // ids against the order of the code points
+  Sym(U'\u00f3');
+  std::vector<std::string> words = {"\xc5\xbc\xc3\xb3\xc5\x82w", "\xc5\xbc" "aba", "\xc5\xbc\xc3\xb3\xc5\x82",
+                                    "\xc3\xb3sma", "\xc3\xb3", "\xc4\x85", "\xc4\x85" "b", "\xc4\x85\xc5\xbc",
+                                    "\xc3\xb3\xc4\x85"};
+  std::sort(words.begin(), words.end());
+  auto read = [](const std::vector<std::string> &list) {
+    std::string text;
+    for (const std::string &word : list) text += word + "\n";
+    FILE *file = text_test::FileOf(text);
+    NETWORK *net = word_file_to_fsm(file, nullptr);
+    fclose(file);
+    return net;
+  };
+  fsm_settings.verbose = 1;
+  vantle::set_seqs_round_limit(1);
+  testing::internal::CaptureStderr();
+  NetPtr sorted(read(words));
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("Compressing"), std::string::npos);
+  fsm_settings.verbose = 0;
+  std::reverse(words.begin(), words.end());
+  NetPtr reversed(read(words));
+  EXPECT_EQ(oracle::Dump(sorted.get()), oracle::Dump(reversed.get()));
 }
 
 TEST_F(SeqsToNetTest, VerboseDotsAndRoundMessages) {

@@ -117,6 +117,7 @@ struct DetRun {
   std::vector<uint32_t> free_runs;      // free indices of the store
   TokenPool<TOK_CONFIG, 1024> configs{"Tokenizer configs"};
   TokenPool<TOK_OUT_CELL, 1365> cells{"Tokenizer out_cells"};
+  std::vector<int16_t> out_bytes;  // by label: the byte it writes, -1 for none or several, -2 not known
   std::vector<uint32_t> scratch;  // labels of a chain being written
   std::vector<const TOK_OUT_CELL *> written;  // cells of a chain being written
   uint64_t token_symbols = 0;     // input symbols since the output was last written
@@ -155,12 +156,6 @@ void reserve_run(TOK_RUN *labels, size_t count) {
   }
   labels->ids = static_cast<uint32_t *>(grown);
   labels->capacity = capacity;
-}
-
-void push_run_label(TOK_RUN *labels, uint32_t label) {
-  if (labels->count == labels->capacity) reserve_run(labels, labels->count + 1);
-  labels->ids[labels->count++] = label;
-  labels->has_boundary |= label == run->boundary;
 }
 
 // Empties the pending run; a large block is given back.
@@ -551,6 +546,51 @@ void check_token_length(void) {
   if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
 }
 
+// Output written ahead by a lone configuration (see output_ahead).
+class Ahead {
+ public:
+  void open() {
+    used_ = 0;
+    bytes_ = output_ahead(&room_);
+    base_ = output_written();
+  }
+  // The label's byte behind the others, when it writes one byte and there
+  // is room; else writing ahead stops.
+  void put(uint32_t label) {
+    if (bytes_ == nullptr) return;
+    if (label >= known_count_ || known_[label] == -2) learn(label);
+    const int16_t byte = known_[label];
+    if (byte < 0 || used_ == room_) {
+      bytes_ = nullptr;
+      return;
+    }
+    bytes_[used_++] = static_cast<char>(byte);
+  }
+  // The byte of a label not met before.
+  [[gnu::noinline]] void learn(uint32_t label) {
+    std::vector<int16_t> &known = run->out_bytes;
+    if (label >= known.size()) known.resize(label + 1, -2);
+    if (known[label] == -2) known[label] = static_cast<int16_t>(output_byte_of(label));
+    known_ = known.data();
+    known_count_ = known.size();
+  }
+  // Whether the bytes put are now written output.
+  bool take() {
+    if (bytes_ == nullptr || output_written() != base_) return false;
+    output_take_ahead(used_);
+    bytes_ = nullptr;
+    return true;
+  }
+
+ private:
+  const int16_t *known_ = nullptr;  // run->out_bytes
+  size_t known_count_ = 0;
+  char *bytes_ = nullptr;  // null: not writing ahead
+  size_t room_ = 0;
+  size_t used_ = 0;
+  size_t base_ = 0;
+};
+
 // Runs a lone configuration through the input while its states have step
 // tables and each symbol has exactly one move: what the general step
 // makes of it, the output gathered in a flat list and written, with the
@@ -564,32 +604,77 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
   const TOK_STEP *table = step_table(config->state);
   chain_to_pending(config);
   bool boundary = run->pending.has_boundary || (config->chain != nullptr && config->chain->has_boundary);
+  // The loop keeps what it reads and counts in locals: the pending run, the
+  // counts, the tables (the step store moves only when a table is made).
+  TOK_RUN pending = run->pending;
+  const uint32_t *classes = run->symbol_class.data();
+  const size_t class_count = run->symbol_class.size();
+  const TOK_STATE *states = run->states.data();
+  const uint32_t boundary_id = run->boundary;
+  const uint64_t limit = TOKENIZE_TOKEN_LIMIT;
+  uint64_t token_symbols = run->token_symbols;
+  int64_t read = 0;
+  STATE *state = config->state;
+  const TOK_STEP *steps = run->steps.data();
+  // While the output so far is written and each label of the token writes
+  // one byte, the bytes go straight behind the written output; the token's
+  // end takes them, unless the writer flushed meanwhile.
+  Ahead ahead;
+  if (config->chain == nullptr && pending.count == 0) ahead.open();
   while (true) {
-    status = next_input_symbol(symbol, input, &length);
-    if (status != 0) break;
-    ++*symbols;
-    run->token_symbols++;
+    uint32_t read_symbol = NO_LABEL;
+    status = next_input_symbol(&read_symbol, input, &length);
+    if (status != 0) {
+      *symbol = read_symbol;
+      break;
+    }
+    *symbol = read_symbol;
+    read++;
+    token_symbols++;
     if (table == nullptr) break;
-    const uint32_t cls = *symbol < run->symbol_class.size() ? run->symbol_class[*symbol] : 0;
+    const uint32_t cls = read_symbol < class_count ? classes[read_symbol] : 0;
     const TOK_STEP step = table[cls];
     if (step.destination == nullptr) break;
-    config->state = step.destination;
-    const uint32_t next_table = run->states[step.destination_number].table;
-    table = next_table < kNoRoom ? run->steps.data() + next_table : step_table(step.destination);
-    const uint32_t out = step.out == kCopySymbol ? *symbol : step.out;
+    state = step.destination;
+    const uint32_t next_table = states[step.destination_number].table;
+    if (next_table < kNoRoom) {
+      table = steps + next_table;
+    } else {
+      table = step_table(step.destination);
+      steps = run->steps.data();
+    }
+    const uint32_t out = step.out == kCopySymbol ? read_symbol : step.out;
     if (out != EPSILON && out != ALTCHAIN_SYMBOL) {
-      push_run_label(&run->pending, out);
-      boundary |= out == run->boundary;
+      if (pending.count == pending.capacity) reserve_run(&pending, pending.count + 1);
+      pending.ids[pending.count++] = out;
+      if (out == boundary_id) {
+        pending.has_boundary = true;
+        boundary = true;
+      }
+      ahead.put(out);
     }
     if (boundary) {
-      tok_print_out_chain(config);
-      write_output_labels(run->pending.ids, run->pending.count);
+      if (!ahead.take() || config->chain != nullptr) {
+        tok_print_out_chain(config);
+        write_output_labels(pending.ids, pending.count);
+      }
+      run->pending = pending;
       clear_pending();
+      pending = run->pending;
+      token_symbols = 0;
       boundary = false;
       *alternatives = 0;
+      ahead.open();
     }
-    check_token_length();
+    if (token_symbols > limit) {
+      config->state = state;
+      token_limit_reached();
+    }
   }
+  config->state = state;
+  run->pending = pending;
+  run->token_symbols = token_symbols;
+  *symbols += read;
   pending_to_cells(config);
   return status;
 }

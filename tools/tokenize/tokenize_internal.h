@@ -92,6 +92,16 @@ void write_output_label(uint32_t id);
 // Labels in turn (EPSILON writes nothing).
 void write_output_labels(const uint32_t *ids, size_t count);
 void write_output_bytes(const char *bytes, size_t count);
+// Writing ahead: the free room of the buffer after what is written (room
+// in *room, a quarter of the buffer at least), null when output is not
+// buffered. Bytes put there count once output_take_ahead takes them, as
+// long as output_written has not changed meanwhile (a flush empties the
+// buffer).
+char *output_ahead(size_t *room);
+size_t output_written(void);
+void output_take_ahead(size_t count);
+// The byte that a label writes, or -1 when it writes none or several.
+int output_byte_of(uint32_t id);
 void flush_output(void);
 // The stream the writer writes to (standard output at start; null: standard
 // output again).

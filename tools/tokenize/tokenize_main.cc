@@ -142,24 +142,77 @@ void write_output_bytes(const char *bytes, size_t count) {
 
 void write_output_labels(const uint32_t *ids, size_t count) {
   if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
+  // The buffer's place is kept in locals while the bytes go in: a store
+  // through a char pointer would otherwise make every global be read again.
+  char *const buffer = token_output;
+  const bool direct = buffer == nullptr || TOKENIZE_UNBUFFERED;
+  size_t used = token_output_length;
+  const LabelText *texts = label_texts.data();
+  size_t text_count = label_texts.size();
+  const char *store = label_store.data();
   for (size_t k = 0; k < count; k++) {
     const uint32_t id = ids[k];
     if (id == EPSILON) continue;
-    if (id >= label_texts.size() || label_texts[id].length == kTextNotMade) make_label_text(id);
-    const LabelText text = label_texts[id];
-    const char *bytes = label_store.data() + text.offset;
-    if (token_output == nullptr || TOKENIZE_UNBUFFERED || text.length > kOutputCapacity - token_output_length) {
+    if (id >= text_count || texts[id].length == kTextNotMade) {
+      make_label_text(id);
+      texts = label_texts.data();
+      text_count = label_texts.size();
+      store = label_store.data();
+    }
+    const LabelText text = texts[id];
+    const char *bytes = store + text.offset;
+    if (direct || text.length > kOutputCapacity - used) {
+      token_output_length = used;
       write_output_bytes(bytes, text.length);
+      used = token_output_length;
     } else if (text.length == 1) {
-      token_output[token_output_length++] = bytes[0];
+      buffer[used++] = bytes[0];
     } else {
-      memcpy(token_output + token_output_length, bytes, text.length);
-      token_output_length += text.length;
+      memcpy(buffer + used, bytes, text.length);
+      used += text.length;
     }
   }
+  token_output_length = used;
 }
 
-void write_output_label(uint32_t id) { write_output_labels(&id, 1); }
+namespace {
+
+[[gnu::noinline]] void write_output_label_through_run(uint32_t id) { write_output_labels(&id, 1); }
+
+}  // namespace
+
+char *output_ahead(size_t *room) {
+  if (TOKENIZE_UNBUFFERED) return nullptr;
+  if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
+  if (token_output == nullptr) return nullptr;
+  if (kOutputCapacity - token_output_length < kOutputCapacity / 4) flush_output();
+  *room = kOutputCapacity - token_output_length;
+  return token_output + token_output_length;
+}
+
+size_t output_written(void) { return token_output_length; }
+
+void output_take_ahead(size_t count) { token_output_length += count; }
+
+int output_byte_of(uint32_t id) {
+  if (id == EPSILON) return -1;
+  if (id >= label_texts.size() || label_texts[id].length == kTextNotMade) make_label_text(id);
+  const LabelText text = label_texts[id];
+  return text.length == 1 ? static_cast<unsigned char>(label_store[text.offset]) : -1;
+}
+
+void write_output_label(uint32_t id) {
+  // The common case at once: a label of one byte, room in the buffer.
+  if (id < label_texts.size() && id != EPSILON && token_output != nullptr && !TOKENIZE_UNBUFFERED &&
+      token_output_length < kOutputCapacity) {
+    const LabelText text = label_texts[id];
+    if (text.length == 1) {
+      token_output[token_output_length++] = label_store[text.offset];
+      return;
+    }
+  }
+  write_output_label_through_run(id);
+}
 
 void flush_output(void) {
   const size_t length = token_output_length;
@@ -462,6 +515,102 @@ void release_all(void) {
   free_library_memory();
 }
 
+// What the command line chose.
+struct Options {
+  const char *boundary = "\n";
+  const char *path = nullptr;
+  bool nondeterministic = false;
+  bool no_vectors = false;
+};
+
+// Reads the option at argv[*i] (value: the word after it, or null); *i
+// moves past a value taken. Ends the program on a refused option.
+void read_option(const char *arg, const char *value, int *i, Options *options) {
+  if (strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0) {
+    set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
+    return;
+  }
+  if (strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0) {
+    set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
+    return;
+  }
+  if (strcmp(arg, "-tok") == 0) {
+    if (value == nullptr) {
+      print_tokenize_usage();
+      stop(1);
+    }
+    options->boundary = value;
+    ++*i;
+    return;
+  }
+  if (arg[0] != '-') {
+    if (options->path != nullptr) {
+      fputs("Use at most one single [-l <language>] or\n", stderr);
+      fputs("[<deterministic-transducer>] or [-n <nondeterministic-fst>]\n", stderr);
+      stop(1);
+    }
+    options->path = arg;
+    return;
+  }
+  switch (arg[1]) {
+    case 'd':
+    case 'D':
+      if (value == nullptr || !read_unsigned(value, &TOKENIZE_NONDET_LIMIT)) {
+        fputs("Usage: -d <#nondet_limit>\n", stderr);
+        stop(1);
+      }
+      ++*i;
+      break;
+    case 'e':
+    case 'E':
+      TOKENIZE_UNBUFFERED = 1;
+      setbuf(stdout, nullptr);
+      break;
+    case 'f':
+    case 'F':
+      options->no_vectors = true;
+      break;
+    case 'm':
+    case 'M':
+      if (value == nullptr || !read_count(value, &TOKENIZE_TOKEN_LIMIT)) {
+        fputs("Usage: -m <#longest_token>\n", stderr);
+        stop(1);
+      }
+      ++*i;
+      break;
+    case 'q':
+    case 'Q':
+      fsm_settings.verbose = 0;
+      break;
+    case 'v':
+    case 'V':
+      fprintf(stderr, "tokenize %s (%s)\n", TOKENIZE_PROGRAM_VERSION, VANTLE_CORE_VERSION);
+      stop(0);
+    case 'n':
+      if (value == nullptr) {
+        fputs("Usage: -n <nondeterministic-fst>\n", stderr);
+        stop(1);
+      }
+      if (options->path != nullptr) {
+        fputs("Use at most one single [-n <nondeterministic-fst>] or\n", stderr);
+        fputs("[<deterministic-transducer>]\n", stderr);
+        stop(1);
+      }
+      options->path = value;
+      options->nondeterministic = true;
+      ++*i;
+      break;
+    case 'h':
+    case 'H':
+      print_tokenize_usage();
+      stop(0);
+    default:
+      // Anything else: the usage text, refused.
+      print_tokenize_usage();
+      stop(1);
+  }
+}
+
 }  // namespace
 
 int tokenize_main(int argc, char **argv) {
@@ -471,101 +620,13 @@ int tokenize_main(int argc, char **argv) {
   TOKENIZE_UNBUFFERED = 0;
   TOKENIZE_TOKEN_LIMIT = TOKENIZE_DEFAULT_TOKEN_LIMIT;
   TOKENIZE_STATUS = 0;
-  const char *boundary = "\n";
-  const char *path = nullptr;
-  bool nondeterministic = false;
-  bool no_vectors = false;
   if (argc < 2) {
     print_tokenize_usage();
     stop(1);
   }
-  for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0) {
-      set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
-      continue;
-    }
-    if (strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0) {
-      set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
-      continue;
-    }
-    if (strcmp(arg, "-tok") == 0) {
-      if (value == nullptr) {
-        print_tokenize_usage();
-        stop(1);
-      }
-      boundary = value;
-      i++;
-      continue;
-    }
-    if (arg[0] != '-') {
-      if (path != nullptr) {
-        fputs("Use at most one single [-l <language>] or\n", stderr);
-        fputs("[<deterministic-transducer>] or [-n <nondeterministic-fst>]\n", stderr);
-        stop(1);
-      }
-      path = arg;
-      continue;
-    }
-    switch (arg[1]) {
-      case 'd':
-      case 'D':
-        if (value == nullptr || !read_unsigned(value, &TOKENIZE_NONDET_LIMIT)) {
-          fputs("Usage: -d <#nondet_limit>\n", stderr);
-          stop(1);
-        }
-        i++;
-        break;
-      case 'e':
-      case 'E':
-        TOKENIZE_UNBUFFERED = 1;
-        setbuf(stdout, nullptr);
-        break;
-      case 'f':
-      case 'F':
-        no_vectors = true;
-        break;
-      case 'm':
-      case 'M':
-        if (value == nullptr || !read_count(value, &TOKENIZE_TOKEN_LIMIT)) {
-          fputs("Usage: -m <#longest_token>\n", stderr);
-          stop(1);
-        }
-        i++;
-        break;
-      case 'q':
-      case 'Q':
-        fsm_settings.verbose = 0;
-        break;
-      case 'v':
-      case 'V':
-        fprintf(stderr, "tokenize %s (%s)\n", TOKENIZE_PROGRAM_VERSION, VANTLE_CORE_VERSION);
-        stop(0);
-      case 'n':
-        if (value == nullptr) {
-          fputs("Usage: -n <nondeterministic-fst>\n", stderr);
-          stop(1);
-        }
-        if (path != nullptr) {
-          fputs("Use at most one single [-n <nondeterministic-fst>] or\n", stderr);
-          fputs("[<deterministic-transducer>]\n", stderr);
-          stop(1);
-        }
-        path = value;
-        nondeterministic = true;
-        i++;
-        break;
-      case 'h':
-      case 'H':
-        print_tokenize_usage();
-        stop(0);
-      default:
-        // Anything else: the usage text, refused.
-        print_tokenize_usage();
-        stop(1);
-    }
-  }
+  Options options;
+  for (int i = 1; i < argc; i++) read_option(argv[i], i + 1 < argc ? argv[i + 1] : nullptr, &i, &options);
+  const char *path = options.path;
   if (path == nullptr) {
     print_tokenize_usage();
     stop(1);
@@ -576,14 +637,14 @@ int tokenize_main(int argc, char **argv) {
     free_library_memory();
     stop(1);
   }
-  if (!check_boundary_symbol(tokenizer, boundary)) {
+  if (!check_boundary_symbol(tokenizer, options.boundary)) {
     release_all();
     stop(1);
   }
-  if (nondeterministic)
-    tokenize_nondet(tokenizer, stdin, stdout, no_vectors, boundary);
+  if (options.nondeterministic)
+    tokenize_nondet(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
   else
-    tokenize_det(tokenizer, stdin, stdout, no_vectors, boundary);
+    tokenize_det(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
   free_output_writer();
   if (output_lost_errno() != 0) {
     fprintf(stderr, "*** %s\n", write_error_message("standard output", output_lost_errno()));

@@ -84,12 +84,27 @@ struct Writer {
   std::vector<OUT_ARC *> reversed;   // one state's arcs
 };
 
+// The move of lone_step from a state on a symbol: the one move to a marked
+// state (destination null: none, or several), once worked out.
+struct LoneMove {
+  STATE *destination;
+  uint32_t out;
+  uint32_t worked_out;
+};
+constexpr uint32_t kLoneSymbols = 256;
+// Entries of the lone moves all states together may take.
+constexpr size_t kLoneBudget = size_t{1} << 16;
+
 struct NondetRun {
   uint32_t boundary = NO_LABEL;
   std::vector<uint8_t> in_alphabet;
   TOKENIZER_VECTORS vectors;
   std::vector<uint8_t> marked;           // by tokenizer state number
   std::vector<uint8_t> silent;           // by tokenizer state number: it has a move that reads nothing
+  // What lone_step finds for a state and a symbol below kLoneSymbols, by
+  // state number * kLoneSymbols + symbol, for the first lone_states states.
+  std::vector<LoneMove> lone_moves;
+  size_t lone_states = 0;
   TokLabelSides sides;
   TOK_PACKED_ARCS packed;                // states by number, the arcs of the list states
   std::vector<uint32_t> slot_stamp;      // by tokenizer state number: the list that holds its configuration
@@ -271,6 +286,37 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
   return moved;
 }
 
+// The one move of a state without moves that read nothing on the symbol,
+// when it leads to a marked state.
+LoneMove lone_move(STATE *state, uint32_t symbol) {
+  const uint32_t n = number_of(state);
+  const bool known = in_input_alphabet(symbol);
+  LoneMove none{nullptr, EPSILON, 1};
+  STATE *destination = nullptr;
+  uint32_t out = EPSILON;
+  if (state->flags & STATE_VECTORIZED) {
+    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    for (int32_t k = 0; range != nullptr && k < range->count; k++) {
+      STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
+      if (to == nullptr) continue;
+      if (destination != nullptr) return none;
+      destination = to;
+      out = run->sides.of(range->labels[k]).out;
+      if (!known && out == OTHER) out = symbol;
+    }
+  } else {
+    for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
+      const TOK_ARC &arc = run->packed.arcs[k];
+      if (arc.in != symbol && (arc.in != OTHER || known)) continue;
+      if (destination != nullptr) return none;
+      destination = arc.destination;
+      out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+    }
+  }
+  if (destination == nullptr || !run->marked[number_of(destination)]) return none;
+  return LoneMove{destination, out, 1};
+}
+
 // A lone configuration whose lattice is its own state alone, in a state
 // with no move that reads nothing, and exactly one move for the symbol to
 // a marked state: the general step would add one arc, find a single path
@@ -285,29 +331,17 @@ bool lone_step(ConfigList *current, uint32_t symbol) {
   STATE *state = config->state;
   const uint32_t n = number_of(state);
   if (run->silent[n]) return false;
-  const bool known = in_input_alphabet(symbol);
-  STATE *destination = nullptr;
-  uint32_t out = EPSILON;
-  if (state->flags & STATE_VECTORIZED) {
-    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
-    for (int32_t k = 0; range != nullptr && k < range->count; k++) {
-      STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
-      if (to == nullptr) continue;
-      if (destination != nullptr) return false;
-      destination = to;
-      out = run->sides.of(range->labels[k]).out;
-      if (!known && out == OTHER) out = symbol;
-    }
-  } else {
-    for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
-      const TOK_ARC &arc = run->packed.arcs[k];
-      if (arc.in != symbol && (arc.in != OTHER || known)) continue;
-      if (destination != nullptr) return false;
-      destination = arc.destination;
-      out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
-    }
+  LoneMove scratch;
+  LoneMove *move = n < run->lone_states && symbol < kLoneSymbols ? &run->lone_moves[n * kLoneSymbols + symbol] : nullptr;
+  if (move == nullptr) {
+    scratch = lone_move(state, symbol);
+    move = &scratch;
+  } else if (!move->worked_out) {
+    *move = lone_move(state, symbol);
   }
-  if (destination == nullptr || !run->marked[number_of(destination)]) return false;
+  STATE *destination = move->destination;
+  const uint32_t out = move->out;
+  if (destination == nullptr) return false;
   if (out != ALTCHAIN_SYMBOL) write_output_label(out);
   run->token_symbols = 0;
   // The list now holds the configuration under its new state.
@@ -628,6 +662,8 @@ void mark_all_epsilon_final(void) {
         stack.push_back(source);
       }
   }
+  run->lone_states = n < kLoneBudget / kLoneSymbols ? n : kLoneBudget / kLoneSymbols;
+  run->lone_moves.assign(run->lone_states * kLoneSymbols, LoneMove{nullptr, EPSILON, 0});
 }
 
 // The input alphabet: the lower side; with OTHER there, also every output
