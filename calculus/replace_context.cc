@@ -636,7 +636,8 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
 }
 
 // BrUpper: each upper side enclosed in its own bracket pair, other rules'
-// brackets allowed just inside. An obligatory rule without direction also
+// brackets allowed just inside (reversed for directed rules read right to
+// left). An obligatory rule without direction also
 // keeps each bracket pair's bracketed uppers as the check that refuses
 // them unreplaced.
 void Compiler::define_bracketed_uppers() {
@@ -661,8 +662,11 @@ void Compiler::define_bracketed_uppers() {
       checks[g] = checks[g] == nullptr ? pattern : union_fsm_aux(checks[g], pattern, 0);
     }
     // Directed rules read the bracketed uppers within the bracket order
-    // (see bracket_order).
+    // (see bracket_order), in the direction of the rule: right to left
+    // each rule's part is reversed before the union, where the bracket
+    // that ends a bracketed upper comes first and tells its rule.
     if (directed) rule = meet({rule, copy_fsm(order)});
+    if (directed && !left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);

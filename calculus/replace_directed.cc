@@ -4,7 +4,6 @@
 // marked with an anchor, chosen applications with the application
 // brackets. Right to left is built as left to right on reversed material
 // and reversed at the end.
-#include <cstring>
 
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
@@ -76,9 +75,11 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int lef
   RE2N_save_var(v, "~$@", without(sym(anchor)));
   // The domain: the bracketings the compiler allows (see the compiler); the
   // complements below are taken within it.
-  for (const char *name : {"BrUpper", "domain", "valid"}) {
+  // The compiler gives the bracketed uppers in the reading direction.
+  RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
+  for (const char *name : {"domain", "valid"}) {
     NETWORK *net = RE2N_get_var(compiler, name);
-    RE2N_save_var(v, strcmp(name, "BrUpper") == 0 ? "BrUp" : name, left_to_right ? net : reverse(net));
+    RE2N_save_var(v, name, left_to_right ? net : reverse(net));
   }
   RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
   RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
