@@ -626,11 +626,15 @@ bool Compiler::prepare_contexts() {
 // side: its part is read on the upper side here too, so that the
 // constraints choose among bracketings with its brackets at every
 // position, not among every subset of them at every position.
+// The domain keeps apart the brackets that no context puts side by side,
+// wherever the contexts are read: the cascade keeps them apart anyway
+// (see lower_context_stages), and the constraints no longer track which
+// of them a run of brackets has begun.
 void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   const bool left_on_upper = direction == 0 || direction == 2, right_on_upper = direction == 0 || direction == 1;
   NETWORK *left = left_on_upper ? copy_fsm(lc) : context_constraint(true, kEverywhere);
   NETWORK *right = right_on_upper ? copy_fsm(rc) : context_constraint(false, kEverywhere);
-  domain = bracket_domain(left, right);
+  domain = bracket_domain(lc, rc);
   save("domain", copy_fsm(domain));
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }

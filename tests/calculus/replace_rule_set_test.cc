@@ -183,6 +183,22 @@ TEST_F(ReplaceRuleSetTest, DirectedSetsInOneSidedContexts) {
   }
 }
 
+// Directed rules in contexts on both sides, whichever side each is read
+// on: the brackets that no context puts side by side are kept apart, so
+// sixteen rules compile at once and rewrite in their own contexts.
+TEST_F(ReplaceRuleSetTest, DirectedSetsInBothContexts) {
+  for (int32_t arrow : {3, 6}) {
+    for (int direction = 0; direction < 4; direction++) {
+      const std::string what = std::to_string(arrow) + " " + kDirectionNames[direction];
+      NETWORK *net = CompileSet(kBoth, direction, 16, true, arrow);
+      ASSERT_NE(net, nullptr) << what;
+      EXPECT_EQ(net->num_states, 49) << what;
+      EXPECT_EQ(Outputs(net, "l3 a r3 l5 a r5 a r5"), std::set<std::string>{"l3p3r3l5p5r5ar5"}) << what;
+      free_network(net);
+    }
+  }
+}
+
 // An upper language of many strings, whose bracketed strings overlap
 // wherever a bracket may stand: the unreplaced ones are refused within the
 // written strings the cascade makes, which gives the rewrite the rule

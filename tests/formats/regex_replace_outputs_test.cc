@@ -146,6 +146,9 @@ TEST_F(RegexReplaceOutputsTest, DirectedWithLowerSideContexts) {
       {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "baabaa", {"bxbx"}},
       {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "caaaa", {"cyaa"}},
       {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "daab", {"dyb"}},
+      {"[a a]+ ->@ x \\/ b _ e , c _ e , d _ e", "caaaae", {"cxe"}},
+      {"[a a]+ ->@ x \\/ b _ e , c _ e , d _ e", "daaae", {"daaae"}},
+      {"[a a]+ >@ x \\\\ b _ e , c _ e , d _ e", "caaaae", {"cxe"}},
   });
 }
 
