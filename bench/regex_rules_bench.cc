@@ -20,7 +20,8 @@
 // for OP in ||, // and \\ (kinds such as left-||).
 // With --directed [ARROW] (n = 8, 16, 32 by default), the same sets with
 // the directed arrows @->, ->@, @>, >@ and their optional forms (or the
-// one ARROW) in place of ->, kinds such as @->:left-||.
+// one ARROW) in place of ->, also with \/ for OP, kinds such as
+// @->:left-||.
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand (only the replacement is
@@ -250,7 +251,7 @@ int main(int argc, char **argv) {
       first = 3;
     }
     for (const std::string &arrow : arrows)
-      for (const char *op : {"||", "//", "\\\\"})
+      for (const char *op : {"||", "//", "\\\\", "\\/"})
         for (const char *shape : {"left", "right", "both", "none"})
           kinds.push_back(arrow + ":" + shape + "-" + op);
     sizes = {8, 16, 32};

@@ -160,7 +160,10 @@ struct Compiler {
 // hold every order of every rule's brackets. Directed rules need the
 // bracket of an application first in its run of left brackets (last in
 // its run of right ones, right to left): there the first left bracket of
-// a run and the last right one may be any, the others keep the order.
+// a run (the last right one) may be any, the others keep a strict order,
+// no bracket twice in a row. A bracketed upper then ends (begins) at the
+// first bracket of its rule after the others of its run, wherever that
+// stands, without tracking which of them it has passed.
 // kinds selects the runs kept in order; a left bracket directly before a
 // right one is always refused, so that a run of one kind is never broken
 // by one of the other (where it could start over in any order).
@@ -176,10 +179,11 @@ NETWORK *Compiler::bracket_order(int kinds) {
     if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
     const Ids &ids = kind == 0 ? rights : lefts;
     const int32_t count = count_of(ids);
-    for (int32_t j = 1; j < count; j++) {
-      NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), j)});
-      if (directed && kind == 1) pair = cat({syms(ids.data(), count), pair});
-      if (directed && kind == 0) pair = cat({pair, syms(ids.data(), count)});
+    const bool strict = directed;
+    for (int32_t j = strict ? 0 : 1; j < count; j++) {
+      NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), strict ? j + 1 : j)});
+      if (directed && kind == 1 && left_to_right) pair = cat({syms(ids.data(), count), pair});
+      if (directed && kind == 0 && !left_to_right) pair = cat({pair, syms(ids.data(), count)});
       disorder = union_fsm_aux(disorder, pair, 0);
     }
   }
@@ -493,39 +497,40 @@ void Compiler::read_arrow(int32_t arrow) {
 }
 
 // Rules with equal contexts share one bracket pair: the first earlier
-// rule's. Rules with equal right contexts alone share the right bracket
-// (but for directed rules read right to left): each bracket is checked
-// against its side's context alone, so a rule's bracketed upper still
-// stands where both its contexts hold, and rules in left contexts only
-// put one right bracket at every position, not one each. (A shared left
-// bracket would make the bracketed uppers, read from the left, track
-// which of the right brackets are still to come.)
+// rule's. Rules with equal right contexts alone share the right bracket:
+// each bracket is checked against its side's context alone, so a rule's
+// bracketed upper still stands where both its contexts hold, and rules in
+// left contexts only put one right bracket at every position, not one
+// each. Directed rules also share the left bracket of equal left contexts
+// alone: their bracketed uppers are read within the strict bracket order,
+// where the bracket that ends one is found without tracking the others of
+// its run. (Without that order a shared left bracket would make the
+// bracketed uppers, read from the left, track which of the right brackets
+// are still to come.)
 void Compiler::share_brackets() {
   auto same_side = [](NETWORK *a, NETWORK *b) {
     if (a == nullptr || b == nullptr) return a == b;
     return equiv_fsm_p(a, b) != 0;
   };
-  const bool share_right = !directed || left_to_right;
+  auto share = [&](int vector, uint32_t *ids, int32_t from, int32_t to) {
+    free_network(slot(vector, to));
+    slot(vector, to) = copy_fsm(slot(vector, from));
+    ids[to] = ids[from];
+  };
   for (int32_t j = 1; j < n; j++) {
-    bool right_shared = false;
-    for (int32_t i = 0; i < j; i++) {
-      if (!same_side(slot(kRight, i), slot(kRight, j))) continue;
-      if (share_right && !right_shared) {
-        free_network(slot(kRbr, j));
-        slot(kRbr, j) = copy_fsm(slot(kRbr, i));
-        right_ids[j] = right_ids[i];
+    bool right_shared = false, left_shared = false;
+    for (int32_t i = 0; i < j && !(right_shared && left_shared); i++) {
+      const bool right = same_side(slot(kRight, i), slot(kRight, j));
+      const bool left = same_side(slot(kLeft, i), slot(kLeft, j));
+      if (right && !right_shared) {
+        share(kRbr, right_ids, i, j);
         right_shared = true;
       }
-      if (!same_side(slot(kLeft, i), slot(kLeft, j))) continue;
-      free_network(slot(kLbr, j));
-      slot(kLbr, j) = copy_fsm(slot(kLbr, i));
-      left_ids[j] = left_ids[i];
-      if (!share_right) {
-        free_network(slot(kRbr, j));
-        slot(kRbr, j) = copy_fsm(slot(kRbr, i));
-        right_ids[j] = right_ids[i];
+      if (left && !left_shared && (directed || right)) {
+        share(kLbr, left_ids, i, j);
+        left_shared = true;
       }
-      break;
+      if (!directed && left_shared) break;
     }
   }
 }
@@ -621,17 +626,22 @@ bool Compiler::prepare_contexts() {
 // side: its part is read on the upper side here too, so that the
 // constraints choose among bracketings with its brackets at every
 // position, not among every subset of them at every position.
+// The domain keeps apart the brackets that no context puts side by side,
+// wherever the contexts are read: the cascade keeps them apart anyway
+// (see lower_context_stages), and the constraints no longer track which
+// of them a run of brackets has begun.
 void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   const bool left_on_upper = direction == 0 || direction == 2, right_on_upper = direction == 0 || direction == 1;
   NETWORK *left = left_on_upper ? copy_fsm(lc) : context_constraint(true, kEverywhere);
   NETWORK *right = right_on_upper ? copy_fsm(rc) : context_constraint(false, kEverywhere);
-  domain = bracket_domain(left, right);
+  domain = bracket_domain(lc, rc);
   save("domain", copy_fsm(domain));
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
 // BrUpper: each upper side enclosed in its own bracket pair, other rules'
-// brackets allowed just inside. An obligatory rule without direction also
+// brackets allowed just inside (reversed for directed rules read right to
+// left). An obligatory rule without direction also
 // keeps each bracket pair's bracketed uppers as the check that refuses
 // them unreplaced.
 void Compiler::define_bracketed_uppers() {
@@ -655,6 +665,12 @@ void Compiler::define_bracketed_uppers() {
       sigma_add(pattern, applied);
       checks[g] = checks[g] == nullptr ? pattern : union_fsm_aux(checks[g], pattern, 0);
     }
+    // Directed rules read the bracketed uppers within the bracket order
+    // (see bracket_order), in the direction of the rule: right to left
+    // each rule's part is reversed before the union, where the bracket
+    // that ends a bracketed upper comes first and tells its rule.
+    if (directed) rule = meet({rule, copy_fsm(order)});
+    if (directed && !left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
   br_upper = min_fsm(br_upper, 0);

@@ -4,7 +4,6 @@
 // marked with an anchor, chosen applications with the application
 // brackets. Right to left is built as left to right on reversed material
 // and reversed at the end.
-#include <cstring>
 
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
@@ -76,9 +75,11 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int lef
   RE2N_save_var(v, "~$@", without(sym(anchor)));
   // The domain: the bracketings the compiler allows (see the compiler); the
   // complements below are taken within it.
-  for (const char *name : {"BrUpper", "domain", "valid"}) {
+  // The compiler gives the bracketed uppers in the reading direction.
+  RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
+  for (const char *name : {"domain", "valid"}) {
     NETWORK *net = RE2N_get_var(compiler, name);
-    RE2N_save_var(v, strcmp(name, "BrUpper") == 0 ? "BrUp" : name, left_to_right ? net : reverse(net));
+    RE2N_save_var(v, name, left_to_right ? net : reverse(net));
   }
   RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
   RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
@@ -130,10 +131,13 @@ NETWORK *mark_applications(const Vars &var, NETWORK *x1, int longest) {
 }
 
 // N5 and N6 of longest match, their complements taken within reach (kept).
-void longest_filters(const Vars &var, NETWORK *reach, uint32_t ap_right, NETWORK **n5, NETWORK **n6) {
+void longest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
   NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
+  // A longer match reads a real symbol after the application's end: a
+  // bracketed upper of another rule that ends in the same run of right
+  // brackets, after the application's bracket, is as long.
   *n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
-                                                contains_label_fsm(ap_right)));
+                                                contains(cat({var(">AP"), any_string(), var("real_symbol")}))));
   auto run = [&](NETWORK *l, NETWORK *r) {
     return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
   };
@@ -167,11 +171,6 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // Anchors and application brackets pass through the valid bracketings.
   NETWORK *valid = var("valid");
   vantle::PodArray<uint32_t> ids(kTag);
-  NETWORK *ap_net = var(">AP");
-  sigma_label_ids(ap_net, &ids);
-  free_network(ap_net);
-  const uint32_t ap_right = ids.empty() ? NO_LABEL : ids[0];
-  ids.clear();
   NETWORK *passing = alt({var("@"), var("<AP|>AP")});
   sigma_label_ids(passing, &ids);
   free_network(passing);
@@ -189,7 +188,7 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
   free_network(domain);
   NETWORK *n5, *n6;
-  if (longest) longest_filters(var, reach, ap_right, &n5, &n6);
+  if (longest) longest_filters(var, reach, &n5, &n6);
   else shortest_filters(var, reach, &n5, &n6);
   free_network(reach);
   NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);

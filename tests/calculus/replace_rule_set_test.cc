@@ -152,10 +152,10 @@ TEST_F(ReplaceRuleSetTest, ManyRulesKeepTheirSize) {
   }
 }
 
-// Directed rules read left to right in left contexts only share the
-// right bracket, so sixteen of them compile at once (each rule's own
+// Directed rules in one-sided contexts share the bracket of the side
+// without a context, so sixteen of them compile at once (each rule's own
 // bracket pair took time and memory exponential in the rules) and still
-// rewrite in their own contexts.
+// rewrite in their own contexts, read on either side.
 TEST_F(ReplaceRuleSetTest, DirectedSetsInOneSidedContexts) {
   struct Case {
     int32_t arrow;
@@ -166,15 +166,34 @@ TEST_F(ReplaceRuleSetTest, DirectedSetsInOneSidedContexts) {
   const Case cases[] = {
       {3, kLeft, "l3 a", {"l3p3"}},          {3, kLeft, "l1 a l15 a a", {"l1p1l15p15a"}},
       {5, kLeft, "a l3 a", {"al3p3"}},       {13, kLeft, "l3 a", {"l3a", "l3p3"}},
-      {15, kLeft, "l3 a", {"l3a", "l3p3"}},
+      {15, kLeft, "l3 a", {"l3a", "l3p3"}},  {4, kLeft, "l1 a l15 a a", {"l1p1l15p15a"}},
+      {3, kRight, "a r3", {"p3r3"}},         {3, kRight, "a a r1 a r15", {"ap1r1p15r15"}},
+      {4, kRight, "a a r1 a r15", {"ap1r1p15r15"}}, {6, kRight, "a r3 a", {"p3r3a"}},
+      {14, kRight, "a r3", {"ar3", "p3r3"}},
   };
   for (const Case &c : cases) {
-    for (int direction : {0, 2}) {
+    for (int direction : {0, c.shape == kLeft ? 2 : 1}) {
       const std::string what = std::to_string(c.arrow) + " " + kDirectionNames[direction] + " on " + c.input;
       NETWORK *net = CompileSet(c.shape, direction, 16, true, c.arrow);
       ASSERT_NE(net, nullptr) << what;
       EXPECT_EQ(Outputs(net, c.input), c.outputs) << what;
       EXPECT_EQ(AuxInSigma(net), "") << what;
+      free_network(net);
+    }
+  }
+}
+
+// Directed rules in contexts on both sides, whichever side each is read
+// on: the brackets that no context puts side by side are kept apart, so
+// sixteen rules compile at once and rewrite in their own contexts.
+TEST_F(ReplaceRuleSetTest, DirectedSetsInBothContexts) {
+  for (int32_t arrow : {3, 6}) {
+    for (int direction = 0; direction < 4; direction++) {
+      const std::string what = std::to_string(arrow) + " " + kDirectionNames[direction];
+      NETWORK *net = CompileSet(kBoth, direction, 16, true, arrow);
+      ASSERT_NE(net, nullptr) << what;
+      EXPECT_EQ(net->num_states, 49) << what;
+      EXPECT_EQ(Outputs(net, "l3 a r3 l5 a r5 a r5"), std::set<std::string>{"l3p3r3l5p5r5ar5"}) << what;
       free_network(net);
     }
   }

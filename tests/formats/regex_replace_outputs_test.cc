@@ -92,6 +92,19 @@ TEST_F(RegexReplaceOutputsTest, DirectedShortestAcrossRules) {
   });
 }
 
+// Rules of a ",," set that match the same string at one position each
+// give their own output, in either direction and with either match
+// length: neither match is longer for ending in a later bracket of the
+// same position.
+TEST_F(RegexReplaceOutputsTest, DirectedRulesWithEqualMatches) {
+  ExpectOutputs({
+      {"b b @-> z || _ b ,, b b @-> x || a _", "abbb", {"axb", "azb"}},
+      {"b b ->@ z || _ b ,, b b ->@ x || a _", "abbb", {"axb", "azb"}},
+      {"b b @> z || _ b ,, b b @> x || a _", "abbb", {"axb", "azb"}},
+      {"b b @-> z || b _ ,, b b @-> x || _ a", "bbba", {"bxa", "bza"}},
+  });
+}
+
 // Shortest match with a dotted upper side that holds the empty string:
 // wherever the empty match stands in context it is the one taken, and the
 // scan goes on after the next symbol; a nonempty match stands only where
@@ -133,6 +146,9 @@ TEST_F(RegexReplaceOutputsTest, DirectedWithLowerSideContexts) {
       {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "baabaa", {"bxbx"}},
       {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "caaaa", {"cyaa"}},
       {"[a a]+ @> x \\/ b _ ,, [a a]+ @> y \\/ c _ , d _", "daab", {"dyb"}},
+      {"[a a]+ ->@ x \\/ b _ e , c _ e , d _ e", "caaaae", {"cxe"}},
+      {"[a a]+ ->@ x \\/ b _ e , c _ e , d _ e", "daaae", {"daaae"}},
+      {"[a a]+ >@ x \\\\ b _ e , c _ e , d _ e", "caaaae", {"cxe"}},
   });
 }
 
