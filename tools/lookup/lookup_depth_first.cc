@@ -582,6 +582,7 @@ void lookup_input_and_write_result_quarrin(void) {
 
 void free_depth_first_state(void) {
   free_packed_networks();
+  free_narrow_networks(true);
   stack.release();
   infos.release();
   in_ids.release();

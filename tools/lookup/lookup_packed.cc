@@ -424,8 +424,25 @@ bool known_p(const NETWORK *net) {
   return false;
 }
 
+// Whether every strategy that holds the network holds it alone (and one
+// does): its search is then the narrow copy's, where it has one.
+bool searched_alone(const NETWORK *net) {
+  if (STRATEGIES == nullptr) return false;
+  bool held = false;
+  for (int32_t i = 0; i < STRATEGIES->len; i++) {
+    const NV *strategy = STRATEGIES->nvs[i];
+    for (int32_t j = 0; strategy != nullptr && j < strategy->len; j++)
+      if (strategy->nets[j] == net) {
+        if (strategy->len != 1) return false;
+        held = true;
+      }
+  }
+  return held;
+}
+
 void pack_if_new(NETWORK *net) {
-  if (net == nullptr || known_p(net)) return;
+  if (net == nullptr || known_p(net) || network_narrow_p(net)) return;
+  if (searched_alone(net) && make_narrow_network(net)) return;
   if (!pack_network(net)) unpackable.push(net);
 }
 
@@ -770,6 +787,7 @@ void make_packed_networks(void) {
 }
 
 void free_packed_networks(void) {
+  free_narrow_networks(false);
   cells.release();
   packed.release();
   unpackable.release();
@@ -787,13 +805,18 @@ void free_packed_networks(void) {
 void lookup_force_search_in_place(bool on) { declining = on; }
 
 bool network_packed_p(const NETWORK *net) {
+  if (network_narrow_p(net)) return true;
   for (const Packed &p : packed)
     if (p.net == net) return true;
   return false;
 }
 
 bool search_packed(NV *strategy) {
-  if (declining || !make_route(strategy)) return false;
+  // A network read straight into its copy has no other search.
+  if (strategy->len == 1 && network_stateless_p(strategy->nets[0])) return search_narrow(strategy);
+  if (declining) return false;
+  if (search_narrow(strategy)) return true;
+  if (!make_route(strategy)) return false;
   const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
   const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
   const size_t known = LOOKUP_LABEL_KINDS.size();
