@@ -590,6 +590,48 @@ inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, in
   return true;
 }
 
+// The arcs a frame tries at a state for the input symbol x: the list, or
+// the run of arcs that read nothing and then x's group (found through the
+// direct index when the state has one, else by search).
+inline __attribute__((always_inline)) void choose_arcs(uint32_t header, const Packed &info, const uint8_t *index,
+                                                      const uint32_t *arcs, uint32_t silent, LOOKUP_ID x, Frame *f) {
+  const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(header >> kCountShift);
+  f->arc = arcs;
+  f->group = nullptr;
+  f->group_end = nullptr;
+  if (header & kList) {
+    f->end = arcs_end;
+    f->list = 1;
+    return;
+  }
+  f->end = arcs + 2 * static_cast<size_t>(silent);
+  f->list = 0;
+  if (x == LOOKUP_ID_END || f->end >= arcs_end) return;
+  const uint32_t *first = nullptr, *last = nullptr;
+  uint8_t place = kNoIndex;
+  const uint32_t key = key_of(info, x, &place);
+  if (index != nullptr) {
+    const uint8_t at = place != kNoIndex ? index[place] : kNoIndex;
+    first = last = arcs_end;
+    if (at != kNoIndex) {
+      first = last = arcs + 2 * static_cast<size_t>(at);
+      if (header & kPlain)
+        last = group_end<true>(first, arcs_end, key);
+      else
+        last = group_end<false>(first, arcs_end, key);
+    }
+  } else if (header & kPlain) {
+    find_group<true>(f->end, arcs_end, key, &first, &last);
+  } else {
+    find_group<false>(f->end, arcs_end, key, &first, &last);
+  }
+  if (first < last) {
+    __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
+    f->group = first;
+    f->group_end = last;
+  }
+}
+
 // Enters a state: its stamp and, when it has arcs to try or something to
 // restore, its frame; when the input is read and the state final, the next
 // network's start or a result. A state with nothing to restore whose only
@@ -616,45 +658,9 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
       index = reinterpret_cast<const uint8_t *>(p);
       p += info.index_cells;
     }
-    const uint32_t count = header >> kCountShift;
     const uint32_t *arcs = p;
-    const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(count);
     const LOOKUP_ID x = LOOKUP_ID_SEQUENCE[src];
-    f.arc = arcs;
-    f.group = nullptr;
-    f.group_end = nullptr;
-    if (header & kList) {
-      f.end = arcs_end;
-      f.list = 1;
-    } else {
-      f.end = arcs + 2 * static_cast<size_t>(silent);
-      f.list = 0;
-      if (x != LOOKUP_ID_END && f.end < arcs_end) {
-        const uint32_t *first = nullptr, *last = nullptr;
-        uint8_t place = kNoIndex;
-        const uint32_t key = key_of(info, x, &place);
-        if (index != nullptr) {
-          const uint8_t at = place != kNoIndex ? index[place] : kNoIndex;
-          first = last = arcs_end;
-          if (at != kNoIndex) {
-            first = last = arcs + 2 * static_cast<size_t>(at);
-            if (header & kPlain)
-              last = group_end<true>(first, arcs_end, key);
-            else
-              last = group_end<false>(first, arcs_end, key);
-          }
-        } else if (header & kPlain) {
-          find_group<true>(f.end, arcs_end, key, &first, &last);
-        } else {
-          find_group<false>(f.end, arcs_end, key, &first, &last);
-        }
-        if (first < last) {
-          __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
-          f.group = first;
-          f.group_end = last;
-        }
-      }
-    }
+    choose_arcs(header, info, index, arcs, silent, x, &f);
     const bool keep = f.slot != kNone || attribute >= 0;
     const bool no_run = !f.list && f.end == arcs;  // no arcs that read nothing to try
     const bool single = no_run && f.group != nullptr && f.group + 2 == f.group_end;
