@@ -12,7 +12,9 @@
 # on the same list and LOOKUP_QUERIES queries (default 10^6, one in ten
 # reversed):
 #   - the acceptors of wamerican-insane, of full wpolish and of a
-#     10,000-word sample of it: ours, OpenFst's acceptor walk and MARISA;
+#     10,000-word sample of it: ours (the engine, and the lookup library
+#     through probinw_bench when it was built), OpenFst's acceptor walk and
+#     MARISA;
 #   - the analyser of a 100,000-word wpolish sample: ours and OpenFst's
 #     transducer lookup;
 # and prints every run's figures, whether the hits and analyses agree, the
@@ -72,13 +74,27 @@ fi
 list_networks american "$american"
 list_networks polish_10000 "$sample"
 
+# The lookup library (probinw_bench through dlopen) runs on the same
+# queries, written to a file once per list.
+probinw=$dir/../lib/lookup/libprobinw.so
+[[ -x $dir/probinw_bench && -r $probinw ]] || probinw=
+
 acceptor() {  # acceptor LABEL LIST OURS THEIRS
   local label=$1 list=$2 ours=$3 theirs=$4
-  echo "== acceptor $label: $queries queries (interleaved: ours, OpenFst, MARISA)"
-  local rate=() orate=() mrate=() peak=() opeak=() mpeak=() line oline mline
+  echo "== acceptor $label: $queries queries (interleaved: ours, probinw, OpenFst, MARISA)"
+  local rate=() orate=() mrate=() prate=() peak=() opeak=() mpeak=() line oline mline pline
+  local qfile=$data/$(basename "$ours" .vnt)_queries_$queries.txt
+  if [[ -n $probinw && ( ! -s $qfile || $dir/lookup_bench_inputs -nt $qfile ) ]]; then
+    "$dir/lookup_bench_inputs" queries "$list" "$queries" "$qfile"
+  fi
   for ((run = 1; run <= pairs; run++)); do
     line=$("$dir/lookup_bench" acceptor "$list" "$ours" "$queries" | tail -n 1)
     echo "   ours    #$run: $line"
+    if [[ -n $probinw ]]; then
+      pline=$("$dir/probinw_bench" "$probinw" "$ours" "$qfile" | tail -n 1)
+      echo "   probinw #$run: $pline"
+      prate+=("$(field words_per_s "$pline")")
+    fi
     oline=$("$dir/openfst/apply_openfst" acceptor "$list" "$theirs" "$queries" | tail -n 1)
     echo "   openfst #$run: $oline"
     mline=$("$dir/marisa/lookup_marisa" "$list" "$queries" | tail -n 1)
@@ -93,6 +109,12 @@ acceptor() {  # acceptor LABEL LIST OURS THEIRS
   r=$(median "${rate[@]}"); o=$(median "${orate[@]}"); m=$(median "${mrate[@]}")
   echo "   words per second ours/OpenFst = $r / $o = $(ratio "$r" "$o") (goal >= 2); ours/MARISA = $(ratio "$r" "$m") (goal >= 1)"
   echo "   peak memory ours, OpenFst, MARISA = $(median "${peak[@]}"), $(median "${opeak[@]}"), $(median "${mpeak[@]}") MiB"
+  if [[ -n $probinw ]]; then
+    local p
+    p=$(median "${prate[@]}")
+    echo "   same hits probinw: $([[ $(field found "$pline") == "$(field found "$mline")" ]] && echo yes || echo NO) (probinw $(field found "$pline"))"
+    echo "   words per second probinw/OpenFst = $p / $o = $(ratio "$p" "$o") (goal >= 2); probinw/MARISA = $p / $m = $(ratio "$p" "$m") (goal >= 1.5)"
+  fi
 }
 
 acceptor wamerican-insane "$american" "$data/american.vnt" "$data/american.ofst"

@@ -17,10 +17,14 @@
 #   floor:  the same on a network that accepts nothing (same reader,
 #           writer and line count, no search)
 #   marisa: marisa-lookup TRIE < QUERIES > OUT (the trie built before)
-# Each run prints wall_s, peak_mib and words_per_s; ours also load_s (the
-# same run on empty input). Then the medians, ours/marisa in time (goal
-# <= 0.5), the floor's lines per second (goal >= 5 M), whether the hits
-# agree, and our peak memory on 10^7 queries less on 10^5 (goal <= 1 MiB).
+# Each run prints wall_s, peak_mib and words_per_s; ours also load_s and
+# load_cpu_s (the same run on empty input: load and preparation). With
+# LOOKUP_BEFORE naming a lookup program of an earlier build, its load is
+# timed in the same rounds (before_load_s, before_load_cpu_s) and ours is
+# given as a share of it (goal < 0.25). Then the medians, ours/marisa in
+# time (goal <= 0.5), the floor's lines per second (goal >= 5 M), whether
+# the hits agree, and our peak memory on 10^7 queries less on 10^5 (goal
+# <= 1 MiB).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -71,17 +75,23 @@ rate() {  # rate LINE: queries per second of a timed line
 }
 
 echo "== lookup program -a $algorithm on $list: $queries queries (interleaved: ours, floor, marisa)"
-ours=() floor=() marisa=() load=() opeak=() fpeak=() mpeak=() ocpu=() fcpu=() mcpu=()
+before=${LOOKUP_BEFORE:-}
+ours=() floor=() marisa=() load=() lcpu=() bload=() bcpu=() opeak=() fpeak=() mpeak=() ocpu=() fcpu=() mcpu=()
 for ((run = 1; run <= pairs; run++)); do
+  if [[ -n $before ]]; then
+    b=$(timed /dev/null /dev/null "$before" -q -a "$algorithm" "$net")
+    echo "bench=compare_lookup_program case=before run=$run before_load_s=$(field wall_s "$b") before_load_cpu_s=$(field cpu_s "$b") before_peak_mib=$(field peak_mib "$b")"
+    bload+=("$(field wall_s "$b")"); bcpu+=("$(field cpu_s "$b")")
+  fi
   l=$(timed /dev/null /dev/null "$lookup" -q -a "$algorithm" "$net")
   o=$(timed "$q" "$data/ours.out" "$lookup" -q -a "$algorithm" "$net")
   f=$(timed "$q" "$data/floor.out" "$lookup" -q -a "$algorithm" "$empty")
   m=$(timed "$q" "$data/marisa.out" marisa-lookup "$trie")
-  echo "bench=compare_lookup_program case=ours run=$run load_s=$(field wall_s "$l") $o words_per_s=$(rate "$o")"
+  echo "bench=compare_lookup_program case=ours run=$run load_s=$(field wall_s "$l") load_cpu_s=$(field cpu_s "$l") load_peak_mib=$(field peak_mib "$l") $o words_per_s=$(rate "$o")"
   echo "bench=compare_lookup_program case=floor run=$run $f lines_per_s=$(rate "$f")"
   echo "bench=compare_lookup_program case=marisa run=$run $m words_per_s=$(rate "$m")"
   ours+=("$(field wall_s "$o")"); floor+=("$(field wall_s "$f")"); marisa+=("$(field wall_s "$m")")
-  load+=("$(field wall_s "$l")"); opeak+=("$(field peak_mib "$o")"); fpeak+=("$(field peak_mib "$f")")
+  load+=("$(field wall_s "$l")"); lcpu+=("$(field cpu_s "$l")"); opeak+=("$(field peak_mib "$o")"); fpeak+=("$(field peak_mib "$f")")
   mpeak+=("$(field peak_mib "$m")")
   ocpu+=("$(field cpu_s "$o")"); fcpu+=("$(field cpu_s "$f")"); mcpu+=("$(field cpu_s "$m")")
 done
@@ -95,6 +105,10 @@ oc=$(median "${ocpu[@]}"); fc=$(median "${fcpu[@]}"); mc=$(median "${mcpu[@]}")
 echo "   seconds ours/marisa = $o / $m = $(ratio "$o" "$m") (goal <= 0.5); cpu $oc / $mc = $(ratio "$oc" "$mc"); load $(median "${load[@]}") s"
 mega() { awk -v n="$queries" -v s="$1" 'BEGIN { if (s > 0) printf "%.2f", n / s / 1e6; else print "n/a" }'; }
 echo "   floor: $(mega "$f") M lines/s, $(mega "$fc") M lines per cpu second (goal >= 5)"
+if [[ -n $before ]]; then
+  bl=$(median "${bload[@]}"); bc=$(median "${bcpu[@]}"); ol=$(median "${load[@]}"); oc2=$(median "${lcpu[@]}")
+  echo "   load ours/before = $ol / $bl s = $(ratio "$ol" "$bl"); cpu $oc2 / $bc s = $(ratio "$oc2" "$bc") (goal < 0.25)"
+fi
 echo "   peak memory ours, floor, marisa = $(median "${opeak[@]}"), $(median "${fpeak[@]}"), $(median "${mpeak[@]}") MiB"
 
 echo "== memory: peak on 10^7 queries less on 10^5"

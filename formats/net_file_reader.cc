@@ -682,6 +682,8 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
 
 // ---------------------------------------------------------------------------
 
+BINARY_INPUT *record_input_being_read(void) { return record_input; }
+
 void install_file_format_readers(void) { file_format_hooks.readers[2] = get_arcs_and_states; }
 
 NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *, int, long state_count,

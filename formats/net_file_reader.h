@@ -88,6 +88,10 @@ VANTLE_API NETWORK *network_from_stream(FSM_CONTEXT *context, BINARY_INPUT *in);
 VANTLE_API NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *name,
                                         int pending_byte, long state_count, long arc_count, long *count,
                                         int file_type, int char_size);
+// The input of the record being read while network_from_stream runs the
+// arc reader of a reader slot (null at any other time): a reader of its own
+// in slot 2 reads the arc section through it.
+VANTLE_API BINARY_INPUT *record_input_being_read(void);
 // Removes the one EPSILON of a label-form alphabet, keeping the order of
 // the others: the error "remove_epsilon: Two epsilons?" when there are
 // more, "remove_epsilon: No epsilons?" when there is none.

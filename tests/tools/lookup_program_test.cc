@@ -19,6 +19,7 @@
 #include "tests/core/shape_net_util.h"
 #include "tests/core/text_test_util.h"
 #include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
 namespace {
@@ -322,6 +323,74 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
     lookup_release_all();
     NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
   }
+  unlink(path);
+}
+
+// A lexicon file read for a depth-first run: a network whose search never
+// branches is read straight into its packed form and keeps no states; any
+// other network (a symbol read on two arcs of a state, an arc that reads
+// nothing) is read the standard way. The results are those of the
+// standard reading, also when the record's byte count is wrong (the
+// reader then puts the empty network in its place).
+TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
+  struct Case {
+    const char *regex;
+    bool straight;  // read straight into the packed form
+    bool bad_count;
+  };
+  const Case cases[] = {
+      {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
+      {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
+      {"(c a)* t", true, false},
+      {"x:c a | y:c t", false, false},
+      {"{cat} s:0 | {do}", false, false},
+      {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
+  };
+  char path[] = "/tmp/lookup_program_test_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.regex);
+    NV *nets = net_to_nv(compile_regex_string(c.regex));
+    ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+    free_nv_and_nets(nets);
+    if (c.bad_count) {  // the record's byte count is the file's last byte
+      FILE *file = fopen(path, "r+b");
+      ASSERT_NE(file, nullptr);
+      fseek(file, -1, SEEK_END);
+      const int last = fgetc(file);
+      fseek(file, -1, SEEK_END);
+      fputc(last + 1, file);
+      fclose(file);
+    }
+    std::string outputs[2];
+    for (int straight = 0; straight < 2; straight++) {
+      Flags("Kv29");
+      LOOKUP_READ_NARROW = straight != 0;
+      read_lexicon_file(path);
+      LOOKUP_READ_NARROW = false;
+      ASSERT_NE(LEXNETS, nullptr);
+      EXPECT_EQ(network_stateless_p(LEXNETS->nets[0]), straight && c.straight);
+      LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+      lookup_prepare_networks();
+      char words[] = "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n";
+      LOOKUP_INPUT_FILE = fmemopen(words, strlen(words), "rb");
+      const long start = ftell(out_);
+      lookup_input_lines();
+      fclose(LOOKUP_INPUT_FILE);
+      LOOKUP_INPUT_FILE = nullptr;
+      outputs[straight] = Output().substr(static_cast<size_t>(start));
+      lookup_release_all();
+      NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    // Nine words, some found (none in the empty network).
+    size_t misses = 0;
+    for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
+    EXPECT_EQ(misses < 9, !c.bad_count) << outputs[0];
+  }
+  text_test::errors_seen.clear();
   unlink(path);
 }
 

@@ -633,6 +633,42 @@ LK_CONFIG *copy_config_links(int32_t d, const LK_CONFIG *feeder, bool reading) {
   return made;
 }
 
+// The output g written on the way to moved: a chain with g after from
+// shared with a configuration of made or of list B where one has it, else
+// a new cell.
+void write_output(LK_CONFIG *moved, LK_OUT_CELL *from, uint32_t g, LK_CONFIG *made, LK_CONFIG *list_b) {
+  LK_OUT_CELL *shared = find_shared_out_chain(made, from, g);
+  if (shared == nullptr) shared = find_shared_out_chain(list_b, from, g);
+  if (shared != nullptr) {
+    moved->out = shared;
+    hold(shared);
+  } else {
+    attach_output(moved, from, g);
+  }
+}
+
+// The configurations of the old list made at this symbol are done with
+// (for network 0 the whole old list; in list A those the closures
+// inserted).
+void release_old_list(int32_t d, LK_CONFIG *feeder, LK_CONFIG *list, bool first_pass) {
+  if (d == 0) {
+    free_config_list(list);
+    set_list_a(0, nullptr);
+  } else if (first_pass) {
+    for_each_linked(d, feeder, [](LK_CONFIG *linked) {
+      LK_CONFIG *config = linked->next;
+      while (config != nullptr && config->position == LK_POSITION) {
+        LK_CONFIG *next = config->next;
+        free_config(config);
+        config = next;
+      }
+      linked->next = config;
+    });
+  } else {
+    free_config_list(list);
+  }
+}
+
 LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
   STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
@@ -682,14 +718,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
           moved->out = other_marker_cells(config->out, marker_value, marker_origin);
           hold(moved->out);
         } else {
-          LK_OUT_CELL *shared = find_shared_out_chain(made, config->out, g);
-          if (shared == nullptr) shared = find_shared_out_chain(control.list_b, config->out, g);
-          if (shared != nullptr) {
-            moved->out = shared;
-            hold(shared);
-          } else {
-            attach_output(moved, config->out, g);
-          }
+          write_output(moved, config->out, g, made, control.list_b);
         }
         set_config_links(moved, config, feeder, row, d);
         moved->next = made;
@@ -719,24 +748,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
         if (d == 0 || linked_to(config, feeder)) visit(config);
     }
     unwind_path(path_base);
-    // The configurations of the old list made now are done with (for
-    // network 0 the whole old list; in list A those the closures inserted).
-    if (d == 0) {
-      free_config_list(list);
-      set_list_a(0, nullptr);
-    } else if (first_pass) {
-      for_each_linked(d, feeder, [](LK_CONFIG *linked) {
-        LK_CONFIG *config = linked->next;
-        while (config != nullptr && config->position == LK_POSITION) {
-          LK_CONFIG *next = config->next;
-          free_config(config);
-          config = next;
-        }
-        linked->next = config;
-      });
-    } else {
-      free_config_list(list);
-    }
+    release_old_list(d, feeder, list, first_pass);
     list = made;
     first_pass = false;
     if (d == 0) {

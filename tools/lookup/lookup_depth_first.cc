@@ -267,6 +267,34 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
 
 // Runs the search from a state of network `first`, reading the id buffer
 // from src and writing from dst; returns the results handed on.
+// Whether the frame's candidate arc applies to the input symbol x (at
+// the end of the input, only arcs that read nothing do); *reads: it reads x.
+inline bool arc_reads(const Frame &f, const NETWORK *net, uint32_t in, bool reads_nothing, bool from_symbol_range,
+                      LOOKUP_ID x, bool *reads) {
+  *reads = false;
+  if (x == LOOKUP_ID_END) return reads_nothing;
+  if (f.state->flags & STATE_VECTORIZED) {
+    *reads = from_symbol_range && !reads_nothing;
+  } else if (in == OTHER) {
+    if (net->sigma != nullptr && sigma_member(net->sigma, x) && x != OTHER) return false;
+    *reads = true;
+  } else if (!reads_nothing) {
+    if (in != x && x != OTHER) return false;
+    *reads = true;
+  }
+  return true;
+}
+
+// The symbol an arc writes, EPSILON for none. The label OTHER copies the
+// symbol it read; OTHER as one side of a pair stands for no symbol in
+// particular and writes "?".
+inline uint32_t written_by(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x) {
+  const uint32_t out = output_of(label);
+  if (out == OTHER) return label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+  if (out != EPSILON && (with_check || !(kind & kOutFlag))) return out;
+  return EPSILON;
+}
+
 int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int32_t dst) {
   // The buffer and its size, read anew when it may have grown.
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;
@@ -329,31 +357,11 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     const bool in_is_flag = !with_check && (kind & kInFlag) != 0;
     const bool reads_nothing = in == EPSILON || in_is_flag;
     bool reads = false;
-    if (x == LOOKUP_ID_END) {
-      if (!reads_nothing) continue;
-    } else if (f.state->flags & STATE_VECTORIZED) {
-      reads = from_symbol_range && !reads_nothing;
-    } else if (in == OTHER) {
-      if (net->sigma != nullptr && sigma_member(net->sigma, x) && x != OTHER) continue;
-      reads = true;
-    } else if (!reads_nothing) {
-      if (in != x && x != OTHER) continue;
-      reads = true;
-    }
+    if (!arc_reads(f, net, in, reads_nothing, from_symbol_range, x, &reads)) continue;
     // A run of arcs that read nothing does not return to a state of the run.
     if (!reads && destination->client_number == f.run) continue;
-
-    // The output.
-    const uint32_t out = output_of(label);
     int32_t dst = f.dst;
-    uint32_t written = EPSILON;
-    if (out == OTHER) {
-      // The label OTHER copies the symbol it read; OTHER as one side of a
-      // pair stands for no symbol in particular and writes "?".
-      written = label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
-    } else if (out != EPSILON && (with_check || !(kind & kOutFlag))) {
-      written = out;
-    }
+    const uint32_t written = written_by(label, kind, reads, x);
     STATE *check = f.check;
     if (written != EPSILON) {
       if (!room_for(dst)) continue;
@@ -582,6 +590,7 @@ void lookup_input_and_write_result_quarrin(void) {
 
 void free_depth_first_state(void) {
   free_packed_networks();
+  free_narrow_networks(true);
   stack.release();
   infos.release();
   in_ids.release();

@@ -82,4 +82,29 @@ void lookup_force_search_in_place(bool on);
 // Whether the network has a packed copy.
 bool network_packed_p(const NETWORK *net);
 
+// Narrow copies (lookup_narrow.cc): the packed form of a network whose
+// search never branches (no label reads nothing or OTHER, no state reads
+// a symbol on two arcs, at most 256 labels), arcs in 4 bytes, walked for
+// a strategy of that network alone.
+// Makes the copy; false when the network does not qualify.
+bool make_narrow_network(NETWORK *net);
+bool network_narrow_p(const NETWORK *net);
+// Whether the network was read straight into its copy and has no states
+// (only the copy can search it).
+bool network_stateless_p(const NETWORK *net);
+void drop_narrow_network(const NETWORK *net);
+// Frees the copies (those of stateless networks too when asked).
+void free_narrow_networks(bool stateless_too);
+// The search of a strategy of one network with a copy: false, with
+// nothing done, when it has none.
+bool search_narrow(NV *strategy);
+// When set, lookup_networks_from_stream reads the records that qualify
+// straight into narrow copies (the lookup program sets it for a
+// depth-first run without check nets or result networks).
+extern bool LOOKUP_READ_NARROW;
+// The networks of a network file's stream, as networks_from_stream reads
+// them; with LOOKUP_READ_NARROW, a file of one network that qualifies is
+// read into its copy.
+NV *lookup_networks_from_stream(FILE *file);
+
 #endif

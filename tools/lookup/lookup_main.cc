@@ -222,6 +222,41 @@ void read_arguments(int argc, char **argv) {
   }
 }
 
+// Whether a lexicon file may be read straight into the packed form that
+// only the depth-first search walks: -a chooses no other algorithm (seen
+// before the file is read, wherever it stands), and the flags ask for
+// neither check nets made from the networks nor result networks.
+bool read_narrow_p(int argc, char **argv) {
+  const uint32_t bits = LOOKUP_FLAGS.flag_bits;
+  if (bits & (LOOKUP_FLAG_RESULT_NET | LOOKUP_FLAG_EVALUATE)) return false;
+  if ((bits & LOOKUP_FLAG_CHECK_NETS) && !(bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE)) return false;
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (arg == nullptr || arg[0] != '-' || strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0 ||
+        strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0)
+      continue;
+    switch (arg[1]) {
+      case 'a':
+      case 'A':
+        if (i + 1 >= argc || argv[i + 1] == nullptr) return false;
+        if (strchr("1dD", argv[i + 1][0]) == nullptr || argv[i + 1][0] == 0) return false;
+        i++;
+        break;
+      case 'f':
+      case 'l':
+      case 'L':
+      case 'F':
+      case 'o':
+      case 'O':
+        i++;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void lookup_prepare_networks(void) {
@@ -298,7 +333,9 @@ int lookup_main(int argc, char **argv) {
   LK_OUT_CHAIN_DEPTH = 8;
   LOOKUP_SORVANE_OUTPUT = 0;
   init_fsm_memory();
+  LOOKUP_READ_NARROW = read_narrow_p(argc, argv);
   read_arguments(argc, argv);
+  LOOKUP_READ_NARROW = false;
   if (LEXNETS == nullptr) fail(kCallingProblem);
   lookup_prepare_networks();
 

@@ -234,98 +234,109 @@ bool reads_nothing_at(const Candidate &c, uint32_t index, uint32_t silent, bool 
   return list ? (LOOKUP_LABEL_KINDS[c.label] & kReadsNothing) != 0 : index < silent;
 }
 
-// Packs one network at the end of the shared arrays; false (and nothing
-// kept) when it cannot be packed.
-bool pack_network(NETWORK *net) {
-  if (net == nullptr || (net->flags & (NET_COMPACTED | NET_VIRTUAL))) return false;
-  const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
-  if (vectors && member_of_sigma(net, VECTOR_EPSILON)) return false;  // dense vectors
-  extend_label_tables();
-  const size_t labels = LOOKUP_IN_IDS.size();
-  VectorInfo v{};
-  if (vectors && !prepare_vector_info(net, &v)) return false;
+// The packing of one network: its states numbered through their client
+// words (cleared when the packer goes), the sizes and places found by the
+// first pass, and the order the states are laid out in.
+class Packer {
+ public:
+  explicit Packer(NETWORK *net)
+      : net_(net),
+        states_("LOOKUP_PACK_STATES"),
+        needs_slot_("LOOKUP_PACK_SLOTS"),
+        may_index_("LOOKUP_PACK_INDEXED"),
+        place_("LOOKUP_PACK_PLACES"),
+        offset_("LOOKUP_PACK_OFFSETS"),
+        order_("LOOKUP_PACK_ORDER") {}
+  ~Packer() {
+    for (STATE *s : states_) s->client = nullptr;
+  }
 
-  // Number the states through their client words (cleared again below).
-  vantle::PodArray<STATE *> states("LOOKUP_PACK_STATES");
-  states.reserve(net->num_states > 0 ? static_cast<size_t>(net->num_states) : 1);
-  bool vectors_only_if_marked = true;
-  for (STATE *s = net->states; s != nullptr; s = s->next) {
-    if ((s->flags & STATE_VECTORIZED) && !vectors) vectors_only_if_marked = false;
-    s->client_number = static_cast<intptr_t>(states.size());
-    states.push(s);
+  // Packs the network at the end of the shared arrays; false (and nothing
+  // kept) when it cannot be packed.
+  bool pack() {
+    if (net_ == nullptr || (net_->flags & (NET_COMPACTED | NET_VIRTUAL))) return false;
+    const bool vectors = (net_->flags & NET_HAS_ARC_VECTORS) != 0;
+    if (vectors && member_of_sigma(net_, VECTOR_EPSILON)) return false;  // dense vectors
+    extend_label_tables();
+    labels_ = LOOKUP_IN_IDS.size();
+    if (vectors && !prepare_vector_info(net_, &v_)) return false;
+    if (!number_states(vectors) || !measure()) return false;
+    if (net_->start != nullptr && !in_list(net_->start)) return false;
+    order_states();
+    uint64_t total = 0;
+    if (!place_states(&total)) return false;
+    const uint32_t slots = write_cells(total);
+    packed.push(describe(slots));
+    return true;
   }
-  auto cleanup = [&] {
-    for (STATE *s : states) s->client = nullptr;
-  };
-  if (!vectors_only_if_marked) {
-    cleanup();
-    return false;
+
+ private:
+  bool in_list(const STATE *s) const {
+    return s != nullptr && s->client_number >= 0 && static_cast<size_t>(s->client_number) < states_.size() &&
+           states_[static_cast<size_t>(s->client_number)] == s;
   }
-  auto in_list = [&](const STATE *s) {
-    return s != nullptr && s->client_number >= 0 && static_cast<size_t>(s->client_number) < states.size() &&
-           states[static_cast<size_t>(s->client_number)] == s;
-  };
-  auto index_of = [](const STATE *s) { return static_cast<size_t>(s->client_number); };
+  static size_t index_of(const STATE *s) { return static_cast<size_t>(s->client_number); }
+
+  // False when a state has arc vectors in a network without them.
+  bool number_states(bool vectors) {
+    states_.reserve(net_->num_states > 0 ? static_cast<size_t>(net_->num_states) : 1);
+    bool vectors_only_if_marked = true;
+    for (STATE *s = net_->states; s != nullptr; s = s->next) {
+      if ((s->flags & STATE_VECTORIZED) && !vectors) vectors_only_if_marked = false;
+      s->client_number = static_cast<intptr_t>(states_.size());
+      states_.push(s);
+    }
+    return vectors_only_if_marked;
+  }
 
   // First pass: sizes, the states that arcs reading nothing reach, the
   // input symbols of the grouped arcs and the states that may get a direct
-  // index.
-  vantle::PodArray<uint8_t> needs_slot("LOOKUP_PACK_SLOTS");
-  needs_slot.resize_zeroed(states.size());
-  vantle::PodArray<uint8_t> may_index("LOOKUP_PACK_INDEXED");
-  may_index.resize_zeroed(states.size());
-  vantle::PodArray<uint32_t> place("LOOKUP_PACK_PLACES");  // per symbol: its place in the direct indexes
-  place.resize_zeroed(labels);
-  vantle::PodArray<uint32_t> offset("LOOKUP_PACK_OFFSETS");
-  offset.resize(states.size());
-  for (size_t i = 0; i < states.size(); i++) {
-    uint32_t silent = 0;
-    bool list = false;
-    collect_arcs(net, states[i], &v, &silent, &list);
-    if (scratch.size() > kMaxArcs) {
-      cleanup();
-      return false;
-    }
-    for (uint32_t j = 0; j < scratch.size(); j++) {
-      if (!in_list(scratch[j].destination)) {  // an arc to a state outside the network
-        cleanup();
-        return false;
+  // index. False when a state has too many arcs or an arc leads outside
+  // the network.
+  bool measure() {
+    needs_slot_.resize_zeroed(states_.size());
+    may_index_.resize_zeroed(states_.size());
+    place_.resize_zeroed(labels_);
+    offset_.resize(states_.size());
+    for (size_t i = 0; i < states_.size(); i++) {
+      uint32_t silent = 0;
+      bool list = false;
+      collect_arcs(net_, states_[i], &v_, &silent, &list);
+      if (scratch.size() > kMaxArcs) return false;
+      for (uint32_t j = 0; j < scratch.size(); j++) {
+        if (!in_list(scratch[j].destination)) return false;
+        if (reads_nothing_at(scratch[j], j, silent, list)) needs_slot_[index_of(scratch[j].destination)] = 1;
+        if (!list && j >= silent && scratch[j].key < labels_) place_[scratch[j].key] = 1;
       }
-      if (reads_nothing_at(scratch[j], j, silent, list)) needs_slot[index_of(scratch[j].destination)] = 1;
-      if (!list && j >= silent && scratch[j].key < labels) place[scratch[j].key] = 1;
+      offset_[i] = static_cast<uint32_t>(1 + (silent > 0 ? 1 : 0) + 2 * scratch.size());
+      may_index_[i] = !list && scratch.size() - silent > kIndexFrom && scratch.size() <= kMaxIndexedArcs;
     }
-    offset[i] = static_cast<uint32_t>(1 + (silent > 0 ? 1 : 0) + 2 * scratch.size());
-    may_index[i] = !list && scratch.size() - silent > kIndexFrom && scratch.size() <= kMaxIndexedArcs;
-  }
-  uint32_t places = 0;
-  for (uint32_t &x : place) x = x != 0 ? places++ : kNoIndex;
-  const uint32_t index_cells = places < kNoIndex ? (places + 3) / 4 : 0;
-  if (net->start != nullptr && !in_list(net->start)) {
-    cleanup();
-    return false;
+    uint32_t places = 0;
+    for (uint32_t &x : place_) x = x != 0 ? places++ : kNoIndex;
+    index_cells_ = places < kNoIndex ? (places + 3) / 4 : 0;
+    return true;
   }
 
   // The states in depth-first order from the start (the others after
   // them), each state's first destination right after it: a long chain of
   // states lies in consecutive cells.
-  vantle::PodArray<uint32_t> order("LOOKUP_PACK_ORDER");
-  order.reserve(states.size());
-  {
+  void order_states() {
+    order_.reserve(states_.size());
     vantle::PodArray<uint8_t> placed("LOOKUP_PACK_PLACED");
-    placed.resize_zeroed(states.size());
+    placed.resize_zeroed(states_.size());
     vantle::PodArray<uint32_t> todo("LOOKUP_PACK_TODO");
-    for (size_t root = 0; root <= states.size(); root++) {
-      const size_t r = root == 0 ? (net->start != nullptr ? index_of(net->start) : 0) : root - 1;
-      if (r >= states.size() || placed[r]) continue;
+    for (size_t root = 0; root <= states_.size(); root++) {
+      const size_t r = root == 0 ? (net_->start != nullptr ? index_of(net_->start) : 0) : root - 1;
+      if (r >= states_.size() || placed[r]) continue;
       todo.push(static_cast<uint32_t>(r));
       while (!todo.empty()) {
         const uint32_t i = todo.pop();
         if (placed[i]) continue;
         placed[i] = 1;
-        order.push(i);
+        order_.push(i);
         uint32_t silent = 0;
         bool list = false;
-        collect_arcs(net, states[i], &v, &silent, &list);
+        collect_arcs(net_, states_[i], &v_, &silent, &list);
         for (size_t j = scratch.size(); j-- > 0;) {
           const size_t d = index_of(scratch[j].destination);
           if (!placed[d]) todo.push(static_cast<uint32_t>(d));
@@ -333,88 +344,115 @@ bool pack_network(NETWORK *net) {
       }
     }
   }
-  const uint64_t base = cells.size();
-  uint64_t total = 0;
-  for (uint32_t i : order) {
-    const uint64_t size = offset[i] + needs_slot[i] + (may_index[i] ? index_cells : 0);
-    offset[i] = static_cast<uint32_t>(base + total);
-    total += size;
-    if (base + total >= kNone) {
-      cleanup();
-      return false;
+
+  // Each state's size becomes its cell; false when the cells would pass
+  // 32 bits.
+  bool place_states(uint64_t *total) {
+    const uint64_t base = cells.size();
+    for (uint32_t i : order_) {
+      const uint64_t size = offset_[i] + needs_slot_[i] + (may_index_[i] ? index_cells_ : 0);
+      offset_[i] = static_cast<uint32_t>(base + *total);
+      *total += size;
+      if (base + *total >= kNone) return false;
     }
+    return true;
   }
 
-  // Second pass: the cells, labels before destinations.
-  cells.reserve(static_cast<size_t>(base + total));
-  uint32_t slots = 0;
-  for (uint32_t i : order) {
-    uint32_t silent = 0;
-    bool list = false;
-    collect_arcs(net, states[i], &v, &silent, &list);
-    bool plain = !list;
-    for (size_t j = silent; j < scratch.size() && plain; j++) plain = LOOKUP_IN_IDS[scratch[j].label] == scratch[j].label;
-    uint32_t header = static_cast<uint32_t>(scratch.size()) << kCountShift;
-    if (final_state_p(states[i])) header |= kFinal;
-    if (list) header |= kList;
-    if (needs_slot[i]) header |= kSlot;
-    if (silent > 0) header |= kSilentCount;
-    if (plain) header |= kPlain;
-    const bool indexed = may_index[i] && index_cells > 0;
-    if (indexed) header |= kIndexed;
-    cells.push(header);
-    if (silent > 0) cells.push(silent);
-    if (needs_slot[i]) cells.push(slots++);
-    if (indexed) {  // per place, the first arc of its symbol
-      const size_t at = cells.size();
-      cells.resize(at + index_cells);
-      auto *index = reinterpret_cast<uint8_t *>(cells.data() + at);
-      memset(index, kNoIndex, index_cells * sizeof(uint32_t));
-      for (uint32_t j = static_cast<uint32_t>(scratch.size()); j-- > silent;)
-        index[place[scratch[j].key]] = static_cast<uint8_t>(j);
+  // Second pass: the cells, labels before destinations; the stamp slots
+  // handed out.
+  uint32_t write_cells(uint64_t total) {
+    cells.reserve(static_cast<size_t>(cells.size() + total));
+    uint32_t slots = 0;
+    for (uint32_t i : order_) {
+      uint32_t silent = 0;
+      bool list = false;
+      collect_arcs(net_, states_[i], &v_, &silent, &list);
+      bool plain = !list;
+      for (size_t j = silent; j < scratch.size() && plain; j++)
+        plain = LOOKUP_IN_IDS[scratch[j].label] == scratch[j].label;
+      uint32_t header = static_cast<uint32_t>(scratch.size()) << kCountShift;
+      if (final_state_p(states_[i])) header |= kFinal;
+      if (list) header |= kList;
+      if (needs_slot_[i]) header |= kSlot;
+      if (silent > 0) header |= kSilentCount;
+      if (plain) header |= kPlain;
+      const bool indexed = may_index_[i] && index_cells_ > 0;
+      if (indexed) header |= kIndexed;
+      cells.push(header);
+      if (silent > 0) cells.push(silent);
+      if (needs_slot_[i]) cells.push(slots++);
+      if (indexed) {  // per place, the first arc of its symbol
+        const size_t at = cells.size();
+        cells.resize(at + index_cells_);
+        auto *index = reinterpret_cast<uint8_t *>(cells.data() + at);
+        memset(index, kNoIndex, index_cells_ * sizeof(uint32_t));
+        for (uint32_t j = static_cast<uint32_t>(scratch.size()); j-- > silent;)
+          index[place_[scratch[j].key]] = static_cast<uint8_t>(j);
+      }
+      for (const Candidate &c : scratch) {
+        cells.push(c.label);
+        cells.push(offset_[index_of(c.destination)]);
+      }
     }
-    for (const Candidate &c : scratch) {
-      cells.push(c.label);
-      cells.push(offset[index_of(c.destination)]);
-    }
+    return slots;
   }
 
-  Packed p{};
-  p.net = net;
-  p.start = net->start != nullptr ? offset[index_of(net->start)] : kNone;
-  cleanup();
-  p.slot_base = static_cast<uint32_t>(stamps.size());
-  stamps.resize_zeroed(stamps.size() + slots);
-  p.symbol_base = static_cast<uint32_t>(symbols.size());
-  p.symbol_count = static_cast<uint32_t>(labels);
-  p.index_cells = index_cells;
-  p.other_index = static_cast<uint8_t>(index_cells > 0 && OTHER < labels ? place[OTHER] : kNoIndex);
-  symbols.reserve(symbols.size() + labels);
-  for (size_t x = 0; x < labels; x++) {
-    const bool member = member_of_sigma(net, static_cast<uint32_t>(x));
-    const uint32_t key = member ? static_cast<uint32_t>(x) : OTHER;
-    symbols.push(static_cast<uint16_t>((member ? kInSigma : 0) | (index_cells > 0 ? place[key] : kNoIndex)));
+  // The record of the packed network; its stamp slots and symbol entries
+  // added to the shared arrays.
+  Packed describe(uint32_t slots) {
+    Packed p{};
+    p.net = net_;
+    p.start = net_->start != nullptr ? offset_[index_of(net_->start)] : kNone;
+    p.slot_base = static_cast<uint32_t>(stamps.size());
+    stamps.resize_zeroed(stamps.size() + slots);
+    p.symbol_base = static_cast<uint32_t>(symbols.size());
+    p.symbol_count = static_cast<uint32_t>(labels_);
+    p.index_cells = index_cells_;
+    p.other_index = static_cast<uint8_t>(index_cells_ > 0 && OTHER < labels_ ? place_[OTHER] : kNoIndex);
+    symbols.reserve(symbols.size() + labels_);
+    for (size_t x = 0; x < labels_; x++) {
+      const bool member = member_of_sigma(net_, static_cast<uint32_t>(x));
+      const uint32_t key = member ? static_cast<uint32_t>(x) : OTHER;
+      symbols.push(static_cast<uint16_t>((member ? kInSigma : 0) | (index_cells_ > 0 ? place_[key] : kNoIndex)));
+    }
+    p.num_states = net_->num_states;
+    p.num_arcs = net_->num_arcs;
+    p.has_flags = (net_->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
+    p.input_sequentialized = input_sequentialized_p(net_);
+    p.writes_special = writes_special() ? 1 : 0;
+    return p;
   }
-  p.num_states = net->num_states;
-  p.num_arcs = net->num_arcs;
-  p.has_flags = (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) != 0;
-  p.input_sequentialized = input_sequentialized_p(net);
-  p.writes_special = 0;
-  auto note_output = [&](uint32_t l) {
-    const uint32_t out = l < labels ? LOOKUP_OUT_IDS[l] : l;
-    if (out == VECTOR_EPSILON || out == DET_EPSILON) p.writes_special = 1;
-  };
-  const ALPH *own = net->labels;
-  if (own == nullptr)
-    p.writes_special = 1;  // not known: left to the search in place
-  else if (own->type == ALPH_LABEL_FORM)
-    for (int32_t j = 0; j < own->len; j++) note_output(own->items[j]);
-  else
-    for (int32_t j = 0; j < own->len; j++)
-      if (own->items[j]) note_output(static_cast<uint32_t>(j));
-  packed.push(p);
-  return true;
-}
+
+  // Whether some output is a special id the next network would read (or
+  // the outputs are not known: left to the search in place).
+  bool writes_special() const {
+    const ALPH *own = net_->labels;
+    if (own == nullptr) return true;
+    auto special = [this](uint32_t l) {
+      const uint32_t out = l < labels_ ? LOOKUP_OUT_IDS[l] : l;
+      return out == VECTOR_EPSILON || out == DET_EPSILON;
+    };
+    for (int32_t j = 0; j < own->len; j++) {
+      if (own->type == ALPH_LABEL_FORM ? special(own->items[j])
+                                       : own->items[j] != 0 && special(static_cast<uint32_t>(j)))
+        return true;
+    }
+    return false;
+  }
+
+  NETWORK *net_;
+  VectorInfo v_{};
+  size_t labels_ = 0;
+  vantle::PodArray<STATE *> states_;
+  vantle::PodArray<uint8_t> needs_slot_;
+  vantle::PodArray<uint8_t> may_index_;
+  vantle::PodArray<uint32_t> place_;   // per symbol: its place in the direct indexes
+  vantle::PodArray<uint32_t> offset_;  // per state: its size, then its cell
+  vantle::PodArray<uint32_t> order_;
+  uint32_t index_cells_ = 0;
+};
+
+bool pack_network(NETWORK *net) { return Packer(net).pack(); }
 
 bool known_p(const NETWORK *net) {
   for (const Packed &p : packed)
@@ -424,8 +462,25 @@ bool known_p(const NETWORK *net) {
   return false;
 }
 
+// Whether every strategy that holds the network holds it alone (and one
+// does): its search is then the narrow copy's, where it has one.
+bool searched_alone(const NETWORK *net) {
+  if (STRATEGIES == nullptr) return false;
+  bool held = false;
+  for (int32_t i = 0; i < STRATEGIES->len; i++) {
+    const NV *strategy = STRATEGIES->nvs[i];
+    for (int32_t j = 0; strategy != nullptr && j < strategy->len; j++)
+      if (strategy->nets[j] == net) {
+        if (strategy->len != 1) return false;
+        held = true;
+      }
+  }
+  return held;
+}
+
 void pack_if_new(NETWORK *net) {
-  if (net == nullptr || known_p(net)) return;
+  if (net == nullptr || known_p(net) || network_narrow_p(net)) return;
+  if (searched_alone(net) && make_narrow_network(net)) return;
   if (!pack_network(net)) unpackable.push(net);
 }
 
@@ -535,6 +590,48 @@ inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, in
   return true;
 }
 
+// The arcs a frame tries at a state for the input symbol x: the list, or
+// the run of arcs that read nothing and then x's group (found through the
+// direct index when the state has one, else by search).
+inline __attribute__((always_inline)) void choose_arcs(uint32_t header, const Packed &info, const uint8_t *index,
+                                                      const uint32_t *arcs, uint32_t silent, LOOKUP_ID x, Frame *f) {
+  const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(header >> kCountShift);
+  f->arc = arcs;
+  f->group = nullptr;
+  f->group_end = nullptr;
+  if (header & kList) {
+    f->end = arcs_end;
+    f->list = 1;
+    return;
+  }
+  f->end = arcs + 2 * static_cast<size_t>(silent);
+  f->list = 0;
+  if (x == LOOKUP_ID_END || f->end >= arcs_end) return;
+  const uint32_t *first = nullptr, *last = nullptr;
+  uint8_t place = kNoIndex;
+  const uint32_t key = key_of(info, x, &place);
+  if (index != nullptr) {
+    const uint8_t at = place != kNoIndex ? index[place] : kNoIndex;
+    first = last = arcs_end;
+    if (at != kNoIndex) {
+      first = last = arcs + 2 * static_cast<size_t>(at);
+      if (header & kPlain)
+        last = group_end<true>(first, arcs_end, key);
+      else
+        last = group_end<false>(first, arcs_end, key);
+    }
+  } else if (header & kPlain) {
+    find_group<true>(f->end, arcs_end, key, &first, &last);
+  } else {
+    find_group<false>(f->end, arcs_end, key, &first, &last);
+  }
+  if (first < last) {
+    __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
+    f->group = first;
+    f->group_end = last;
+  }
+}
+
 // Enters a state: its stamp and, when it has arcs to try or something to
 // restore, its frame; when the input is read and the state final, the next
 // network's start or a result. A state with nothing to restore whose only
@@ -561,45 +658,9 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
       index = reinterpret_cast<const uint8_t *>(p);
       p += info.index_cells;
     }
-    const uint32_t count = header >> kCountShift;
     const uint32_t *arcs = p;
-    const uint32_t *arcs_end = arcs + 2 * static_cast<size_t>(count);
     const LOOKUP_ID x = LOOKUP_ID_SEQUENCE[src];
-    f.arc = arcs;
-    f.group = nullptr;
-    f.group_end = nullptr;
-    if (header & kList) {
-      f.end = arcs_end;
-      f.list = 1;
-    } else {
-      f.end = arcs + 2 * static_cast<size_t>(silent);
-      f.list = 0;
-      if (x != LOOKUP_ID_END && f.end < arcs_end) {
-        const uint32_t *first = nullptr, *last = nullptr;
-        uint8_t place = kNoIndex;
-        const uint32_t key = key_of(info, x, &place);
-        if (index != nullptr) {
-          const uint8_t at = place != kNoIndex ? index[place] : kNoIndex;
-          first = last = arcs_end;
-          if (at != kNoIndex) {
-            first = last = arcs + 2 * static_cast<size_t>(at);
-            if (header & kPlain)
-              last = group_end<true>(first, arcs_end, key);
-            else
-              last = group_end<false>(first, arcs_end, key);
-          }
-        } else if (header & kPlain) {
-          find_group<true>(f.end, arcs_end, key, &first, &last);
-        } else {
-          find_group<false>(f.end, arcs_end, key, &first, &last);
-        }
-        if (first < last) {
-          __builtin_prefetch(cells.data() + first[1]);  // the state entered next, as a rule
-          f.group = first;
-          f.group_end = last;
-        }
-      }
-    }
+    choose_arcs(header, info, index, arcs, silent, x, &f);
     const bool keep = f.slot != kNone || attribute >= 0;
     const bool no_run = !f.list && f.end == arcs;  // no arcs that read nothing to try
     const bool single = no_run && f.group != nullptr && f.group + 2 == f.group_end;
@@ -770,6 +831,7 @@ void make_packed_networks(void) {
 }
 
 void free_packed_networks(void) {
+  free_narrow_networks(false);
   cells.release();
   packed.release();
   unpackable.release();
@@ -787,13 +849,18 @@ void free_packed_networks(void) {
 void lookup_force_search_in_place(bool on) { declining = on; }
 
 bool network_packed_p(const NETWORK *net) {
+  if (network_narrow_p(net)) return true;
   for (const Packed &p : packed)
     if (p.net == net) return true;
   return false;
 }
 
 bool search_packed(NV *strategy) {
-  if (declining || !make_route(strategy)) return false;
+  // A network read straight into its copy has no other search.
+  if (strategy->len == 1 && network_stateless_p(strategy->nets[0])) return search_narrow(strategy);
+  if (declining) return false;
+  if (search_narrow(strategy)) return true;
+  if (!make_route(strategy)) return false;
   const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
   const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
   const size_t known = LOOKUP_LABEL_KINDS.size();

@@ -220,7 +220,7 @@ void vectorize_all_networks(void) {
   if (LEXNETS == nullptr) return;
   uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
-    vectorize_one(LEXNETS->nets[i]);
+    if (!network_stateless_p(LEXNETS->nets[i])) vectorize_one(LEXNETS->nets[i]);
     if (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len) vectorize_one(LOOKUP_CHECK_NETS->nets[i]);
   }
 }
@@ -273,7 +273,7 @@ void make_range_map_for_every_net(void) {
   uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
-    if (net == nullptr) continue;
+    if (net == nullptr || network_stateless_p(net)) continue;
     make_range_map(net, LOOKUP_INPUT_SIDE);
     // The search keeps its marks in the client words.
     if (!(net->flags & NET_COMPACTED)) {

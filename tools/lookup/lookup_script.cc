@@ -23,6 +23,7 @@
 #include "formats/twol.h"
 #include "platform/platform.h"
 #include "lib/common/output_check.h"
+#include "tools/lookup/lookup_internal.h"
 #include "tools/lookup/lookup_program.h"
 
 SCRIPT_TEMP_FILES TEMP_FILES;
@@ -430,7 +431,7 @@ void read_lexicon_file(const char *path) {
     error_message("'%s' is not the right type of file\n", path);
   }
   rewind(file);
-  NV *nets = networks_from_stream(file, nullptr);
+  NV *nets = lookup_networks_from_stream(file);
   fclose(file);
   if (nets == nullptr || nets->len == 0) {
     free_nv_and_nets(nets);

@@ -1,0 +1,555 @@
+// Narrow copies: the packed form of networks whose search never branches.
+//
+// A network qualifies when no label reads nothing or OTHER on the input
+// side, none writes **VECTOR_EPSILON** or _DET_EPSILON_, it has at most 256
+// labels, no state has two arcs that read the same symbol, and its states
+// and arcs fit in 2^24 cells. Its depth-first search is then one walk: at
+// every symbol at most one arc, at the end of the word at most one result,
+// so the copy keeps no stamps, flags or frames.
+//
+// Cells (32 bits each, one array per copy): a state is a header cell,
+// final in bit 0 and its arc count from bit 1, followed by its arcs, each
+// the index of its label in the copy's label table (bits 0-7) and the cell
+// of its destination's header (bits 8-31), sorted by input symbol. The
+// states lie in the order they are numbered: the order of a network file's
+// arc section (a depth-first walk from the start) when the copy is read
+// straight from the file, the state list's order otherwise.
+//
+// The file reader takes reader slot 2 while the lookup program reads a
+// lexicon file: a record that qualifies is read twice from its arc
+// section (once to count each state's arcs, once to place them), into the
+// copy only; its network keeps its labels, sigma and properties but no
+// states. Any other record, or one the first reading finds anything wrong
+// with, is read again from the start of its arc section by the standard
+// reader, which reports what is wrong as it always does.
+#include <algorithm>
+#include <cstring>
+
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/support.h"
+#include "core/label_map.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/vector_state.h"
+#include "formats/internal/progress_bar.h"
+#include "formats/net_file.h"
+#include "formats/net_file_reader.h"
+#include "tools/lookup/lookup_engine.h"
+#include "tools/lookup/lookup_internal.h"
+
+namespace {
+
+constexpr uint32_t kNarrowFinal = 1;
+constexpr uint32_t kMaxCells = 1u << 24;
+constexpr uint32_t kMaxLabels = 256;
+constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
+
+struct Narrow {
+  NETWORK *net;
+  uint32_t *cells;
+  uint32_t cell_count;
+  uint32_t start;                // cell of the start state's header
+  uint8_t has_start;
+  uint8_t stateless;             // read straight from a file: the network has no states
+  uint32_t key[kMaxLabels];      // per label index: its input symbol
+  uint32_t written[kMaxLabels];  // per label index: the symbol it writes, EPSILON for none
+};
+
+constinit vantle::PodArray<Narrow *> narrows("LOOKUP_NARROW");
+constinit const Narrow *last_found = nullptr;
+
+const Narrow *narrow_of(const NETWORK *net) {
+  if (last_found != nullptr && last_found->net == net) return last_found;
+  for (const Narrow *n : narrows)
+    if (n->net == net) return last_found = n;
+  return nullptr;
+}
+
+// The label tables of a copy, from the network's labels in label form;
+// false when a label does not qualify.
+bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
+  if (count > kMaxLabels) return false;
+  extend_label_tables();
+  const size_t known = LOOKUP_IN_IDS.size();
+  constexpr uint8_t kReadsNothingOrOther = LOOKUP_IN_SILENT | LOOKUP_IN_FLAG | LOOKUP_IN_OTHER;
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t id = labels[i];
+    if (id >= known) return false;
+    const uint8_t kind = LOOKUP_LABEL_KINDS[id];
+    const uint32_t in = LOOKUP_IN_IDS[id];
+    const uint32_t out = LOOKUP_OUT_IDS[id];
+    if ((kind & kReadsNothingOrOther) || in < kFirstPlainSymbol) return false;
+    if (out == VECTOR_EPSILON || out == DET_EPSILON) return false;
+    n->key[i] = in;
+    if (out == OTHER)
+      n->written[i] = '?';
+    else if (out == EPSILON || (kind & LOOKUP_OUT_FLAG))
+      n->written[i] = EPSILON;
+    else
+      n->written[i] = out;
+  }
+  return true;
+}
+
+Narrow *new_narrow(NETWORK *net) {
+  auto *n = static_cast<Narrow *>(vantle_calloc(1, sizeof(Narrow), "LOOKUP_NARROW"));
+  n->net = net;
+  return n;
+}
+
+void free_narrow(Narrow *n) {
+  if (n == nullptr) return;
+  vantle_free(n->cells);
+  vantle_free(n);
+}
+
+// Lays out the states, given each state's arc count in bits 0-29 of
+// slots[s] and its finality in bit 30: writes every header and leaves in
+// slots[s] the cell of the state's first arc. False when the copy would
+// pass kMaxCells.
+bool lay_out(Narrow *n, uint32_t *slots, uint32_t states, uint64_t arcs) {
+  if (states + arcs >= kMaxCells) return false;
+  n->cell_count = static_cast<uint32_t>(states + arcs);
+  n->cells = static_cast<uint32_t *>(vantle_malloc(static_cast<size_t>(n->cell_count) * sizeof(uint32_t) + 1,
+                                                   "LOOKUP_NARROW_CELLS"));
+  uint32_t at = 0;
+  for (uint32_t s = 0; s < states; s++) {
+    const uint32_t count = slots[s] & 0x3fffffffu;
+    n->cells[at] = (count << 1) | ((slots[s] >> 30) & 1u);
+    slots[s] = at + 1;
+    at += 1 + count;
+  }
+  return at == n->cell_count;
+}
+
+// After every arc was placed as (label index | destination number << 8),
+// slots[s] is the cell after state s's last arc: turns the numbers into
+// header cells and sorts each state's arcs by input symbol. False when a
+// state has two arcs that read the same symbol.
+bool settle_arcs(Narrow *n, const uint32_t *slots, uint32_t states) {
+  uint32_t *cells = n->cells;
+  const uint32_t *key = n->key;
+  for (uint32_t s = 0, at = 0; s < states; s++) {
+    const uint32_t count = cells[at] >> 1;
+    uint32_t *first = cells + at + 1, *last = first + count;
+    for (uint32_t *arc = first; arc < last; arc++) {
+      const uint32_t to = *arc >> 8;
+      *arc = (*arc & 0xffu) | ((to == 0 ? 0 : slots[to - 1]) << 8);
+    }
+    if (count > 1) {
+      std::sort(first, last, [key](uint32_t a, uint32_t b) { return key[a & 0xffu] < key[b & 0xffu]; });
+      for (uint32_t *arc = first + 1; arc < last; arc++)
+        if (key[*arc & 0xffu] == key[arc[-1] & 0xffu]) return false;
+    }
+    at += 1 + count;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Copies of networks in memory.
+
+bool narrow_from_states(Narrow *n, NETWORK *net) {
+  if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  // Per label id: its index in the labels.
+  vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
+  index_of.resize(LOOKUP_IN_IDS.size());
+  index_of.fill(0xffff);
+  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = static_cast<uint16_t>(i);
+  // Arc vectors: per position, its label's index.
+  const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
+  const uint32_t positions = vectors && net->vectorized_label_count > 0 ? net->vectorized_label_count : 0;
+  vantle::PodArray<uint16_t> position_index("LOOKUP_NARROW_POSITIONS");
+  position_index.resize(positions);
+  position_index.fill(0xffff);
+  if (positions > 0 && net->compacted_labels != nullptr)
+    for (int32_t l = 0; l < net->compacted_labels->len; l++) {
+      const uint32_t p = net->compacted_labels->items[l];
+      if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
+    }
+  vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
+  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
+  uint64_t arcs = 0;
+  bool fits = true;
+  for (STATE *s = net->states; s != nullptr && fits; s = s->next) {
+    s->client_number = static_cast<intptr_t>(states.size());
+    states.push(s);
+    uint32_t count = 0;
+    if (s->flags & STATE_VECTORIZED) {
+      if (!vectors) fits = false;
+      for (uint32_t p = 0; fits && p < positions; p++)
+        if (s->vector->destinations[p] != nullptr) {
+          if (position_index[p] == 0xffff) fits = false;
+          count++;
+        }
+    } else {
+      for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
+        const uint32_t l = arc_label(arc);
+        if (arc->destination == nullptr || l >= index_of.size() || index_of[l] == 0xffff) fits = false;
+        count++;
+      }
+    }
+    arcs += count;
+    if (count >= kMaxCells) fits = false;
+    slots.push(count | (final_state_p(s) ? 1u << 30 : 0));
+  }
+  auto number = [&](const STATE *s) -> uint32_t {
+    const auto k = static_cast<size_t>(s->client_number);
+    return s->client_number >= 0 && k < states.size() && states[k] == s ? static_cast<uint32_t>(k) : UINT32_MAX;
+  };
+  if (fits && net->start != nullptr && number(net->start) == UINT32_MAX) fits = false;
+  const auto count = static_cast<uint32_t>(states.size());
+  fits = fits && lay_out(n, slots.data(), count, arcs);
+  auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
+    const uint32_t to = number(destination);
+    if (to == UINT32_MAX) fits = false;
+    n->cells[slots[i]++] = index | (to << 8);
+  };
+  for (uint32_t i = 0; fits && i < count; i++) {
+    if (states[i]->flags & STATE_VECTORIZED) {
+      STATE **destinations = states[i]->vector->destinations;
+      for (uint32_t p = 0; p < positions && fits; p++)
+        if (destinations[p] != nullptr) place(i, position_index[p], destinations[p]);
+      continue;
+    }
+    for (const ARC *arc = states[i]->arcs; arc != nullptr && fits; arc = arc->next)
+      place(i, index_of[arc_label(arc)], arc->destination);
+  }
+  fits = fits && settle_arcs(n, slots.data(), count);
+  if (fits && net->start != nullptr) {
+    const uint32_t s = number(net->start);
+    n->start = s == 0 ? 0 : slots[s - 1];
+    n->has_start = 1;
+  }
+  for (STATE *s : states) s->client = nullptr;
+  return fits;
+}
+
+// ---------------------------------------------------------------------------
+// Copies read straight from a file.
+
+// The arc section read without a word said: any fault ends the reading
+// (the standard reader then reads it again and says what is wrong).
+class SilentArcs {
+ public:
+  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
+
+  // Walks the section: on_arc(from, label index, to) for every arc, then
+  // on_state(number, final, open) for a state met for the first time (open:
+  // it has arcs, which follow), and
+  // on_close(number) when a state leaves the walk's path. The byte after
+  // the section is left in pending(). False on any fault.
+  template <class OnState, class OnArc, class OnClose>
+  bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
+    struct Step {
+      uint32_t number;
+      uint32_t done;
+    };
+    vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
+    uint32_t states = 1;
+    pending_ = byte();
+    path.push({0, 0});
+    while (ok_ && !path.empty()) {
+      const int first = pending_;
+      if ((first & 0x40) == 0) return false;
+      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
+      uint64_t index = static_cast<uint64_t>(first & 0x0F);
+      for (int b = first, extra = 0; b & 0x80;) {
+        if (++extra > 4) return false;
+        b = byte();
+        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
+      }
+      if (!ok_ || index >= labels) return false;
+      arcs_++;
+      if (last) path.back().done = 1;
+      const int b = byte();
+      if (!ok_) return false;
+      const uint32_t from = path.back().number;
+      if (b & 0x40) {
+        if (states >= state_count) return false;
+        const uint32_t to = states++;
+        on_arc(from, static_cast<uint32_t>(index), to);
+        on_state(to, final, true);
+        path.push({to, 0});
+        pending_ = b;
+        continue;
+      }
+      uint64_t number = static_cast<uint64_t>(b & 0x3F);
+      for (int c = b, extra = 0; c & 0x80;) {
+        if (++extra > 4) return false;
+        c = byte();
+        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
+      }
+      if (!ok_ || number > 0x7FFFFFFF) return false;
+      const bool fresh = number == states && states < state_count;
+      if (number >= states && !fresh) return false;
+      if (fresh) states++;
+      on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
+      if (fresh) on_state(static_cast<uint32_t>(number), final, false);
+      while (!path.empty() && path.back().done) on_close(path.pop().number);
+      pending_ = byte();
+    }
+    return ok_ && states == state_count;
+  }
+
+  int pending() const { return pending_; }
+  int64_t bytes() const { return bytes_; }
+  long arcs() const { return arcs_; }
+
+ private:
+  int byte() {
+    if (!ok_) return 0;
+    if (bytes_ >= left_) {
+      ok_ = false;
+      return 0;
+    }
+    const int b = getc_unlocked(file_);
+    if (b == EOF) {
+      ok_ = false;
+      return 0;
+    }
+    bytes_++;
+    return b;
+  }
+
+  FILE *file_;
+  int64_t left_;
+  int64_t bytes_ = 0;
+  long arcs_ = 0;
+  int pending_ = -1;
+  bool ok_ = true;
+};
+
+constexpr uint32_t kOpenBit = 1u << 31;
+constexpr uint32_t kFinalBit = 1u << 30;
+
+// Reads the arc section of the record into a copy; false, with the file
+// where it was, when the record does not qualify or anything is wrong.
+bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
+                 Narrow *n) {
+  constexpr NET_FLAGS kRefused = NET_REDUCED_LABELSET | NET_PAIR_SIGMA | NET_COMPACTED;
+  if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
+  if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
+  if (state_count > binary_input_left(in) + 1 || state_count + arc_count >= kMaxCells) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  const long start = ftell(in->file);
+  if (start < 0) return false;
+  const auto labels = static_cast<uint32_t>(net->labels->len);
+  const auto states = static_cast<uint32_t>(state_count);
+  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
+  slots.resize_zeroed(states);
+  slots[0] = kOpenBit | ((net->flags & NET_START_FINAL) ? kFinalBit : 0);
+  bool cycle = false;
+  // First reading: each state's arcs counted, finality, cycles.
+  SilentArcs count(in->file, binary_input_left(in));
+  bool ok = count.walk(
+      labels, states, [&](uint32_t s, bool final, bool open) { slots[s] = (open ? kOpenBit : 0) | (final ? kFinalBit : 0); },
+      [&](uint32_t from, uint32_t, uint32_t to) {
+        slots[from]++;
+        if (slots[to] & kOpenBit) cycle = true;
+      },
+      [&](uint32_t s) { slots[s] &= ~kOpenBit; });
+  ok = ok && count.arcs() == arc_count;
+  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
+                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
+  // Claims that a cycle breaks are the standard reader's to withdraw.
+  if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
+  if (ok) {
+    for (uint32_t &s : slots) s &= ~kOpenBit;
+    ok = lay_out(n, slots.data(), states, static_cast<uint64_t>(arc_count));
+  }
+  if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
+  // Second reading: the arcs placed.
+  SilentArcs place(in->file, binary_input_left(in));
+  if (ok) {
+    const long step =
+        vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+    long done = 0;
+    uint32_t *cells = n->cells;
+    ok = place.walk(
+        labels, states, [](uint32_t, bool, bool) {},
+        [&](uint32_t from, uint32_t label, uint32_t to) {
+          cells[slots[from]++] = label | (to << 8);
+          vantle::progress_tick(step, ++done);
+        },
+        [](uint32_t) {});
+    vantle::end_progress_bar(context);
+    ok = ok && place.arcs() == arc_count && place.bytes() == count.bytes() && settle_arcs(n, slots.data(), states);
+  }
+  if (!ok) {
+    fseek(in->file, start, SEEK_SET);
+    return false;
+  }
+  n->start = 0;
+  n->has_start = 1;
+  n->stateless = 1;
+  in->position += place.bytes();
+  in->count += static_cast<long>(place.bytes());
+  in->pending = place.pending();
+  net->start = nullptr;
+  net->states = nullptr;
+  net->num_states = static_cast<int32_t>(state_count);
+  net->num_arcs = static_cast<int32_t>(arc_count);
+  // What the standard reader settles, for a network without cycles or
+  // without claims about them (no state has a label twice).
+  constexpr NET_FLAGS kSides = NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED;
+  net->flags &= ~(kSides | NET_ARCS_SORTED);
+  net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+  if (sides) {
+    net->flags |= kSides;
+    net->flags2 |= NET2_UPPER_SIDE_UNBOUNDED;
+  }
+  return true;
+}
+
+NETWORK *narrow_arc_reader(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *name, int pending,
+                           long state_count, long arc_count, long *count, int file_type, int char_size) {
+  BINARY_INPUT *in = record_input_being_read();
+  if (net != nullptr && in != nullptr && in->file == file && &in->count == count) {
+    Narrow *n = new_narrow(net);
+    if (read_narrow(net, in, context != nullptr ? context : &fsm_context, state_count, arc_count, n)) {
+      drop_narrow_network(net);  // a copy left by a network freed at this address
+      narrows.push(n);
+      return net;
+    }
+    free_narrow(n);
+  }
+  return get_arcs_and_states(net, file, context, name, pending, state_count, arc_count, count, file_type, char_size);
+}
+
+// Drops the copies read for networks that the reader then freed (a
+// record refused after its arcs; another network may have its address).
+void drop_copies_of_freed(NV *nets) {
+  for (size_t i = narrows.size(); i-- > 0;) {
+    const Narrow *n = narrows[i];
+    if (!n->stateless) continue;
+    bool kept = false;
+    for (int32_t j = 0; nets != nullptr && j < nets->len && !kept; j++) {
+      const NETWORK *net = nets->nets[j];
+      kept = net == n->net && net->states == nullptr && net->start == nullptr;
+    }
+    if (!kept) {
+      if (last_found == n) last_found = nullptr;
+      free_narrow(narrows[i]);
+      narrows[i] = narrows.back();
+      narrows.pop();
+    }
+  }
+}
+
+bool any_stateless(NV *nets) {
+  for (int32_t i = 0; nets != nullptr && i < nets->len; i++) {
+    const Narrow *n = narrow_of(nets->nets[i]);
+    if (n != nullptr && n->stateless) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LOOKUP_READ_NARROW = false;
+
+NV *lookup_networks_from_stream(FILE *file) {
+  if (!LOOKUP_READ_NARROW) return networks_from_stream(file, nullptr);
+  const long start = ftell(file);
+  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
+  file_format_hooks.readers[2] = narrow_arc_reader;
+  NV *nets = networks_from_stream(file, nullptr);
+  file_format_hooks.readers[2] = standard;
+  drop_copies_of_freed(nets);
+  // One network is searched alone; several make strategies of two, which
+  // the check nets step in place: read again the standard way.
+  if (nets != nullptr && nets->len > 1 && any_stateless(nets) && start >= 0 && fseek(file, start, SEEK_SET) == 0) {
+    for (int32_t i = 0; i < nets->len; i++) drop_narrow_network(nets->nets[i]);
+    free_nv_and_nets(nets);
+    nets = networks_from_stream(file, nullptr);
+  }
+  return nets;
+}
+
+bool make_narrow_network(NETWORK *net) {
+  if (net == nullptr || narrow_of(net) != nullptr) return narrow_of(net) != nullptr;
+  if (net->flags & (NET_COMPACTED | NET_VIRTUAL | NET_REDUCED_LABELSET)) return false;
+  Narrow *n = new_narrow(net);
+  if (!narrow_from_states(n, net)) {
+    free_narrow(n);
+    return false;
+  }
+  narrows.push(n);
+  return true;
+}
+
+bool network_narrow_p(const NETWORK *net) { return narrow_of(net) != nullptr; }
+
+bool network_stateless_p(const NETWORK *net) {
+  const Narrow *n = narrow_of(net);
+  return n != nullptr && n->stateless;
+}
+
+void drop_narrow_network(const NETWORK *net) {
+  for (size_t i = 0; i < narrows.size(); i++)
+    if (narrows[i]->net == net) {
+      if (last_found == narrows[i]) last_found = nullptr;
+      free_narrow(narrows[i]);
+      narrows[i] = narrows.back();
+      narrows.pop();
+      return;
+    }
+}
+
+void free_narrow_networks(bool stateless_too) {
+  for (size_t i = narrows.size(); i-- > 0;)
+    if (stateless_too || !narrows[i]->stateless) drop_narrow_network(narrows[i]->net);
+  if (narrows.empty()) narrows.release();
+}
+
+bool search_narrow(NV *strategy) {
+  if (strategy->len != 1) return false;
+  const Narrow *n = narrow_of(strategy->nets[0]);
+  if (n == nullptr) return false;
+  if (!n->has_start) return true;
+  const uint32_t *cells = n->cells;
+  const uint32_t *key = n->key;
+  int32_t end = 0;
+  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
+  int32_t dst = end + 1;
+  uint32_t header = cells[n->start];
+  const uint32_t *arcs = cells + n->start + 1;
+  for (int32_t src = 0; src < end; src++) {
+    const uint32_t x = LOOKUP_ID_SEQUENCE[src];
+    // The arc that reads x: binary search down to a few, then a scan.
+    const uint32_t *lo = arcs, *hi = arcs + (header >> 1);
+    while (hi - lo > 4) {
+      const uint32_t *mid = lo + (hi - lo) / 2;
+      if (key[*mid & 0xffu] <= x)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    while (lo < hi && key[*lo & 0xffu] != x) lo++;
+    if (lo == hi) return true;
+    const uint32_t arc = *lo;
+    const uint32_t out = n->written[arc & 0xffu];
+    if (out != EPSILON) {
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+        lookup_warn_cut();
+        return true;
+      }
+      LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
+    }
+    const uint32_t to = arc >> 8;
+    header = cells[to];
+    arcs = cells + to + 1;
+  }
+  if (!(header & kNarrowFinal)) return true;
+  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+    lookup_warn_cut();
+    return true;
+  }
+  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+  return true;
+}
