@@ -1,7 +1,9 @@
 #include "core/props.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/context.h"
 #include "core/copy.h"
@@ -139,6 +141,29 @@ FAT_STRING builtin_name(const FAT_STRING &global) {
 
 void free_name_entry(void *key, void *) { vantle_free(key); }
 
+// The addresses of the built-in names' interned copies, in a small
+// open-addressing table: the common keys of property lists are known as
+// interned without hashing their text.
+constexpr size_t kBuiltinSlots = 128;
+static_assert(kBuiltinSlots >= 2 * std::size(kBuiltinNames), "the table stays at most half full");
+constinit const FAT_CHAR *builtin_slots[kBuiltinSlots] = {};
+
+size_t builtin_slot(const FAT_CHAR *name) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ULL) >> 57);
+}
+
+void remember_builtin(const FAT_CHAR *name) {
+  size_t at = builtin_slot(name);
+  while (builtin_slots[at] != nullptr && builtin_slots[at] != name) at = (at + 1) % kBuiltinSlots;
+  builtin_slots[at] = name;
+}
+
+bool builtin_name_p(const FAT_CHAR *name) {
+  for (size_t at = builtin_slot(name); builtin_slots[at] != nullptr; at = (at + 1) % kBuiltinSlots)
+    if (builtin_slots[at] == name) return true;
+  return false;
+}
+
 bool same_key(const FAT_CHAR *stored, const FAT_CHAR *key) {
   return stored == key || (stored != nullptr && fat_strcmp(stored, key) == 0);
 }
@@ -191,7 +216,10 @@ void append_version_pair(SEQUENCE *list, FAT_STRING name, FAT_STRING version) {
 void init_prop_names(void) {
   if (prop_names != nullptr) return;
   prop_names = make_hash_table(kNamesBuckets, nullptr, "Names");
-  for (const BuiltinName &name : kBuiltinNames) *name.global = intern_prop_name(input_to_fat(name.text));
+  for (const BuiltinName &name : kBuiltinNames) {
+    *name.global = intern_prop_name(input_to_fat(name.text));
+    remember_builtin(*name.global);
+  }
 }
 
 void free_prop_names(void) {
@@ -200,6 +228,7 @@ void free_prop_names(void) {
   free_hash_table(prop_names);
   prop_names = nullptr;
   for (const BuiltinName &name : kBuiltinNames) *name.global = nullptr;
+  for (const FAT_CHAR *&slot : builtin_slots) slot = nullptr;
 }
 
 // An equal name already interned is kept: replacing it would leave keys of
@@ -222,7 +251,7 @@ FAT_STRING find_interned_name(const FAT_CHAR *name) {
 }
 
 int interned_name_p(const FAT_CHAR *name) {
-  return name != nullptr && find_interned_name(name) == name;
+  return name != nullptr && (builtin_name_p(name) || find_interned_name(name) == name);
 }
 
 FAT_STRING thin_to_prop_name(const char *text) {
@@ -276,8 +305,10 @@ BYTE_BLOCK *make_byte_block(uint32_t length, const unsigned char *bytes) {
 
 PROP *add_prop(FAT_STRING key, NETWORK *net, OBJECT *value) {
   if (null_argument(net, "add_prop") || null_argument(key, "add_prop")) return nullptr;
-  FAT_STRING interned = find_interned_name(key);
-  if (interned != nullptr) key = interned;
+  if (!builtin_name_p(key)) {
+    FAT_STRING interned = find_interned_name(key);
+    if (interned != nullptr) key = interned;
+  }
   PROP **link = &net->props;
   for (; *link != nullptr; link = &(*link)->next) {
     PROP *node = *link;
@@ -387,7 +418,12 @@ void free_sequence_items(SEQUENCE *sequence, vantle::WorkStack<FreeTask> &pendin
   vantle_free(sequence);
 }
 
-void free_object_value(OBJECT *object, vantle::WorkStack<FreeTask> &pending) {
+bool container_object_p(const OBJECT *object) {
+  return object->type == OBJECT_ARRAY || object->type == OBJECT_LIST;
+}
+
+// Frees an object that holds no sequence.
+void free_leaf_object(OBJECT *object) {
   switch (object->type) {
     case OBJECT_STRING:
       free_name_string(object->value.string);
@@ -398,16 +434,21 @@ void free_object_value(OBJECT *object, vantle::WorkStack<FreeTask> &pending) {
         vantle_free(object->value.symbol);
       }
       break;
-    case OBJECT_ARRAY:
-    case OBJECT_LIST:
-      if (object->value.sequence != nullptr) pending.push({nullptr, object->value.sequence});
-      break;
     case OBJECT_BYTE_BLOCK:
       free_byte_block(object->value.block);
       break;
     default:
       break;
   }
+  vantle_free(object);
+}
+
+void free_object_value(OBJECT *object, vantle::WorkStack<FreeTask> &pending) {
+  if (!container_object_p(object)) {
+    free_leaf_object(object);
+    return;
+  }
+  if (object->value.sequence != nullptr) pending.push({nullptr, object->value.sequence});
   vantle_free(object);
 }
 
@@ -435,8 +476,14 @@ void free_sequence(SEQUENCE *sequence) {
   if (sequence != nullptr) free_value_tree({nullptr, sequence});
 }
 
+// A string, symbol or byte block is freed at once; only lists and arrays
+// need the stack that frees nested values without recursion.
 void free_typed_object(OBJECT *object) {
-  if (object != nullptr) free_value_tree({object, nullptr});
+  if (object == nullptr) return;
+  if (container_object_p(object))
+    free_value_tree({object, nullptr});
+  else
+    free_leaf_object(object);
 }
 
 void free_prop(PROP *prop) {
