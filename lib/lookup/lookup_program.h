@@ -8,14 +8,14 @@
 // goes through that one stream in input order; error_message flushes it
 // before it writes its text, so nothing already looked up is lost when a
 // fatal error ends the program.
-#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_PROGRAM_H
-#define VANTLE_TOOLS_LOOKUP_LOOKUP_PROGRAM_H
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_PROGRAM_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_PROGRAM_H
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 
-#include "tools/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_engine.h"
 
 struct STATE;
 struct NETWORK;
@@ -29,16 +29,6 @@ extern FILE *LOOKUP_INPUT_FILE;
 // moved) by the result writers when a result's text needs more.
 extern char *LOOKUP_OUTPUT_BUFFER;
 extern int64_t LOOKUP_SECONDS;
-
-// The entry of the program: the exit status.
-int lookup_main(int argc, char **argv);
-// The preparation of LEXNETS for the depth-first algorithm under
-// LOOKUP_FLAGS (check nets, vectorisation, range maps, the result writer,
-// the id table or parse table, counters and buffers).
-void lookup_prepare_networks(void);
-// Releases the networks, strategies, buffers and tables of the program
-// (also after error_message was caught by an exit hook that throws).
-void lookup_release_all(void);
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
 // long (flag I) stopped the reading (reported on standard error with its
