@@ -1,6 +1,7 @@
-// The lookup program: its command line, the lookup scripts and lexicon
-// files that give it networks and strategies, the per-line loop over its
-// input, the text of its results and its statistics.
+// The parts of the lookup program that probinw shares: the lookup scripts
+// and lexicon files that give it networks and strategies, the per-line
+// loop over its input, the text of its results and its statistics. The
+// program's command line and start-up are tools/lookup/lookup_main.h.
 //
 // The program's state is process-wide like the engine's (lookup_engine.h).
 // Everything written to LOOKUP_OUTPUT_FILE (result lines, the "+?" lines
