@@ -24,10 +24,10 @@
 #include "core/network.h"
 #include "core/startup.h"
 #include "formats/regex_input.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 namespace {
 

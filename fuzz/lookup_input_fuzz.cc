@@ -25,9 +25,10 @@
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_program.h"
+#include "tools/lookup/lookup_main.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include "core/network.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
+#include "tools/lookup/lookup_main.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_program.h"
 
 // Closes both of lookup's streams and frees the output text. The memory
 // stream's buffer may move when the stream is closed, so the caller's

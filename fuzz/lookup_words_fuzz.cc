@@ -30,8 +30,8 @@
 #include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/core/compact_encoder.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
 
 namespace {
 

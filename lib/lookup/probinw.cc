@@ -16,14 +16,13 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 #define PROBINW_ENTRY(name) __asm__(#name)
 
 // Exported data that the engine does not keep under these names and types.
-int LOOKUP_SORVANE_OUTPUT;
 extern "C" {
 long ID_SEQUENCE_LENGTH;
 uint16_t *LOOKUP_INPUT_MATCH;

@@ -20,9 +20,10 @@
 #include "formats/regex_input.h"
 #include "tests/tools/lookup_random_cases.h"
 #include "tests/tools/lookup_run_fixture.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_program.h"
+#include "tools/lookup/lookup_main.h"
 
 namespace {
 

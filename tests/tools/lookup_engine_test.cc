@@ -30,10 +30,10 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 namespace {
 

@@ -18,9 +18,10 @@
 #include "formats/text_input.h"
 #include "tests/core/shape_net_util.h"
 #include "tests/core/text_test_util.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
+#include "tools/lookup/lookup_main.h"
 
 namespace {
 

@@ -20,11 +20,10 @@
 #include "formats/word_numbers.h"
 #include "platform/platform.h"
 #include "lib/common/output_check.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
-
-int LOOKUP_SORVANE_OUTPUT = 0;
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
+#include "tools/lookup/lookup_main.h"
 
 namespace {
 

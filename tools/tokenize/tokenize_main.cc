@@ -30,7 +30,7 @@
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
 #include "lib/common/output_check.h"
-#include "tools/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 #include "tools/tokenize/tokenize.h"
 #include "tools/tokenize/tokenize_internal.h"
 

@@ -30,7 +30,6 @@
 #include "core/network.h"
 #include "core/parse_table.h"
 #include "core/vector_state.h"
-#include "tools/lookup/lookup_internal.h"
 #include "tools/tokenize/tokenize_arcs.h"
 #include "tools/tokenize/tokenize_internal.h"
 #include "tools/tokenize/tokenize_pool.h"

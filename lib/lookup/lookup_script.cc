@@ -23,8 +23,8 @@
 #include "formats/twol.h"
 #include "platform/platform.h"
 #include "lib/common/output_check.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 SCRIPT_TEMP_FILES TEMP_FILES;
 SCRIPT_TEMP_DATA TEMP_DATA;

@@ -1,6 +1,7 @@
-// The lookup program: its command line, the lookup scripts and lexicon
-// files that give it networks and strategies, the per-line loop over its
-// input, the text of its results and its statistics.
+// The parts of the lookup program that probinw shares: the lookup scripts
+// and lexicon files that give it networks and strategies, the per-line
+// loop over its input, the text of its results and its statistics. The
+// program's command line and start-up are tools/lookup/lookup_main.h.
 //
 // The program's state is process-wide like the engine's (lookup_engine.h).
 // Everything written to LOOKUP_OUTPUT_FILE (result lines, the "+?" lines
@@ -8,14 +9,14 @@
 // goes through that one stream in input order; error_message flushes it
 // before it writes its text, so nothing already looked up is lost when a
 // fatal error ends the program.
-#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_PROGRAM_H
-#define VANTLE_TOOLS_LOOKUP_LOOKUP_PROGRAM_H
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_PROGRAM_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_PROGRAM_H
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 
-#include "tools/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_engine.h"
 
 struct STATE;
 struct NETWORK;
@@ -29,16 +30,6 @@ extern FILE *LOOKUP_INPUT_FILE;
 // moved) by the result writers when a result's text needs more.
 extern char *LOOKUP_OUTPUT_BUFFER;
 extern int64_t LOOKUP_SECONDS;
-
-// The entry of the program: the exit status.
-int lookup_main(int argc, char **argv);
-// The preparation of LEXNETS for the depth-first algorithm under
-// LOOKUP_FLAGS (check nets, vectorisation, range maps, the result writer,
-// the id table or parse table, counters and buffers).
-void lookup_prepare_networks(void);
-// Releases the networks, strategies, buffers and tables of the program
-// (also after error_message was caught by an exit hook that throws).
-void lookup_release_all(void);
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
 // long (flag I) stopped the reading (reported on standard error with its

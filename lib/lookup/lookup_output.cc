@@ -21,10 +21,11 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/text_input.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_program.h"
 
 int LOOKUP_IMMEDIATE_OUTPUT;
+int LOOKUP_SORVANE_OUTPUT;
 FILE *LOOKUP_INPUT_FILE;
 char *LOOKUP_OUTPUT_BUFFER;
 int64_t LOOKUP_SECONDS;

@@ -36,8 +36,8 @@
 #include "formats/internal/progress_bar.h"
 #include "formats/net_file.h"
 #include "formats/net_file_reader.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
 
 namespace {
 

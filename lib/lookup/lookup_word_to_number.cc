@@ -6,8 +6,8 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 void lookup_input_and_write_result_word_to_number(void) {
   if (STRATEGIES == nullptr || STRATEGIES->len < 1) {

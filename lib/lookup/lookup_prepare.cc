@@ -26,9 +26,9 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/parse_table.h"
-#include "tools/lookup/lookup_breadth_first.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
 
 NV *LEXNETS;
 NVV *STRATEGIES;

@@ -1,13 +1,14 @@
 // Records and helpers shared by the engine's own files.
-#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_INTERNAL_H
-#define VANTLE_TOOLS_LOOKUP_LOOKUP_INTERNAL_H
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_INTERNAL_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_INTERNAL_H
 
 #include <cstdint>
 
 #include "core/alph.h"
 #include "core/support.h"
 #include "core/network.h"
-#include "tools/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_prepare.h"
 
 struct NETWORK;
 
@@ -25,14 +26,9 @@ void free_lower_sigma_table(void);
 void free_depth_first_state(void);
 
 // Compacted networks of LEXNETS get their states and arcs back (in the
-// block's order), so that every later step reads arc lists.
+// block's order), so that every later step reads arc lists
+// (uncompact_network, lookup_prepare.h, for each).
 void uncompact_lexnets(void);
-// One network; nothing for a network that is not compacted.
-void uncompact_network(NETWORK *net);
-// Vectorizes the network and the networks its insert flags name with the
-// threshold, unless one of them holds **VECTOR_EPSILON** in its sigma (the
-// dense form, which the searches cannot read): the states vectorized.
-int vectorize_unless_dense(NETWORK *net, int32_t threshold);
 
 // The network's range map for the input side, and whether that side is
 // sequentialized.

@@ -17,7 +17,7 @@
 // from the configuration that read the last symbol are stamped (the stamps
 // restored when the path moves on), and no transition that reads nothing
 // enters a stamped state.
-#include "tools/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_breadth_first.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +34,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vector_state.h"
-#include "tools/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_internal.h"
 
 STRAT_CONTROL *STRATS_CONTROL = nullptr;
 int32_t STR_NO = 0;

@@ -30,8 +30,8 @@
 // searches read it anew after every write that may grow it and after
 // every result callback); only past 2^31 - 1 ids is its branch cut, with
 // one warning per word.
-#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_ENGINE_H
-#define VANTLE_TOOLS_LOOKUP_LOOKUP_ENGINE_H
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_ENGINE_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_ENGINE_H
 
 #include <cstdint>
 #include <cstdio>

@@ -34,8 +34,8 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vector_state.h"
-#include "tools/lookup/lookup_engine.h"
-#include "tools/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
 
 NETWORK *LOOKUP_RESULT;
 LOOKUP_RESULT_FN LOOKUP_print_result_fn;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_engine.h"
 
 LOOKUP_SETTINGS LOOKUP_FLAGS;
 int READING_SCRIPT;

@@ -12,8 +12,8 @@
 #include "core/support.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "tools/lookup/lookup_internal.h"
-#include "tools/lookup/lookup_program.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 //
 // Closures over transitions that read nothing never return to a state met
 // since the last symbol read, so cycles of such transitions end.
-#ifndef VANTLE_TOOLS_LOOKUP_LOOKUP_BREADTH_FIRST_H
-#define VANTLE_TOOLS_LOOKUP_LOOKUP_BREADTH_FIRST_H
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_FIRST_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_FIRST_H
 
 #include <cstdint>
 
 #include "core/alph.h"
-#include "tools/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_engine.h"
 
 struct HEAP;
 struct NETWORK;
