@@ -197,12 +197,13 @@ $ @kelvo@ -q -e 'source << printf "echo from a pipe\n"' -stop
 --- stdout
 from a pipe
 ### use-timer times a sourced file.
-$ printf 'echo in\n' > q.script && printf 'set use-timer on\nsource q.script\n' > m.script && @kelvo@ -q -f m.script
+### The seconds are those of a loaded machine too: any count passes.
+$ printf 'echo in\n' > q.script && printf 'set use-timer on\nsource q.script\n' > m.script && @kelvo@ -q -f m.script 2> timer.err; status=$?; sed 's/^[0-9][0-9]* sec$/N sec/' timer.err >&2; exit $status
 --- stdout (no newline)
 in
 source q.script: 
 --- stderr
-0 sec
+N sec
 ### A script that sources itself ends with the error that names it, not a
 ### crash; with quit-on-fail OFF the nested sources unwind.
 $ printf 'source self.script\n' > self.script && @kelvo@ -q -f self.script
