@@ -21,7 +21,7 @@
 // With --directed [ARROW] (n = 8, 16, 32 by default), the same sets with
 // the directed arrows @->, ->@, @>, >@ and their optional forms (or the
 // one ARROW) in place of ->, also with \/ for OP, kinds such as
-// @->:left-||.
+// @->:left-|| (given in place of ARROW, that one kind).
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand (only the replacement is
@@ -254,6 +254,8 @@ int main(int argc, char **argv) {
       for (const char *op : {"||", "//", "\\\\", "\\/"})
         for (const char *shape : {"left", "right", "both", "none"})
           kinds.push_back(arrow + ":" + shape + "-" + op);
+    // A whole kind (ARROW:SHAPE-OP) keeps that one.
+    if (first == 3 && std::string(argv[2]).find(':') != std::string::npos) kinds = {argv[2]};
     sizes = {8, 16, 32};
   } else if (argc > 1 && std::string(argv[1]) == "--upper") {
     kinds = {"upper-ctx", "upper-none", "upper-bare"};

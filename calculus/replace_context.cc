@@ -126,7 +126,7 @@ struct Compiler {
       if (!holds(*out, ids[i])) out->push(ids[i]);
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
-  NETWORK *bracket_order(int kinds);
+  NETWORK *bracket_order(int kinds, uint32_t around = NO_LABEL);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
@@ -167,7 +167,11 @@ struct Compiler {
 // kinds selects the runs kept in order; a left bracket directly before a
 // right one is always refused, so that a run of one kind is never broken
 // by one of the other (where it could start over in any order).
-NETWORK *Compiler::bracket_order(int kinds) {
+// With a bracket around, only the pairs out of order across it are
+// refused (the earlier bracket at or after it in the order, the later one
+// at or before it): a coarser order with a few states, and the orders
+// around every bracket of a kind together refuse what the full one does.
+NETWORK *Compiler::bracket_order(int kinds, uint32_t around) {
   Ids rights(kTag), lefts(kTag);
   distinct(right_ids, &rights);
   distinct(left_ids, &lefts);
@@ -179,9 +183,26 @@ NETWORK *Compiler::bracket_order(int kinds) {
     if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
     const Ids &ids = kind == 0 ? rights : lefts;
     const int32_t count = count_of(ids);
+    int32_t at = count;  // the place of around in ids (count: none)
+    for (int32_t i = 0; i < count; i++)
+      if (ids[i] == around) at = i;
     const bool strict = directed;
-    for (int32_t j = strict ? 0 : 1; j < count; j++) {
-      NETWORK *pair = cat({sym(ids[j]), syms(ids.data(), strict ? j + 1 : j)});
+    // Refused: a bracket of ids[from, to) directly followed by one of
+    // ids[0, before).
+    struct Refused {
+      int32_t from, to, before;
+    };
+    PodArray<Refused> refused(kTag);
+    if (at == count) {
+      for (int32_t j = strict ? 0 : 1; j < count; j++) refused.push({j, j + 1, strict ? j + 1 : j});
+    } else if (strict) {
+      refused.push({at, count, at + 1});
+    } else {
+      if (at > 0) refused.push({at, at + 1, at});
+      if (at + 1 < count) refused.push({at + 1, count, at + 1});
+    }
+    for (const Refused &r : refused) {
+      NETWORK *pair = cat({syms(ids.data() + r.from, r.to - r.from), syms(ids.data(), r.before)});
       if (directed && kind == 1 && left_to_right) pair = cat({syms(ids.data(), count), pair});
       if (directed && kind == 0 && !left_to_right) pair = cat({pair, syms(ids.data(), count)});
       disorder = union_fsm_aux(disorder, pair, 0);
@@ -345,8 +366,13 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   // cost would grow exponentially with the rules where the result does
   // not. select keeps the rules whose contexts hold everywhere, or the
   // others (the order alone when none is kept).
+  // A part holds the order around its own bracket only: the full order
+  // would pair each of its states with every bracket that a run may end
+  // in, and every product of parts would carry that, where the coarse
+  // orders of a run of neighbouring rules tell only the brackets before,
+  // within and after theirs apart. The full order is met once at the end.
   PodArray<NETWORK *> parts(kTag);
-  parts.push(left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind)));
+  NETWORK *order_part = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     if (holds(done, g)) continue;  // rules that share a bracket share their contexts
@@ -371,8 +397,8 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
     NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(var("eps+brs"))}),
                           cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
     NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
-    NETWORK *rule = meet({t1, t2, copy_fsm(parts[0])});
-    parts.push(rule);
+    NETWORK *around = left ? bracket_order(kLeftKind, g) : reverse(bracket_order(kRightKind, g));
+    parts.push(meet({t1, t2, around}));
   }
   // Intersected pairwise, neighbours first: each network takes part in
   // about log n products instead of one product per rule.
@@ -382,7 +408,8 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
     if (parts.size() % 2 == 1) parts[kept++] = parts.back();
     parts.resize(kept);
   }
-  return left ? parts[0] : reverse(parts[0]);
+  NETWORK *result = parts.empty() ? order_part : meet({parts[0], order_part});
+  return left ? result : reverse(result);
 }
 
 NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
@@ -665,11 +692,16 @@ void Compiler::define_bracketed_uppers() {
       sigma_add(pattern, applied);
       checks[g] = checks[g] == nullptr ? pattern : union_fsm_aux(checks[g], pattern, 0);
     }
-    // Directed rules read the bracketed uppers within the bracket order
-    // (see bracket_order), in the direction of the rule: right to left
-    // each rule's part is reversed before the union, where the bracket
-    // that ends a bracketed upper comes first and tells its rule.
-    if (directed) rule = meet({rule, copy_fsm(order)});
+    // Directed rules read the bracketed uppers within the domain, in the
+    // direction of the rule: right to left each rule's part is reversed
+    // before the union, where the bracket that ends a bracketed upper
+    // comes first and tells its rule. Within the bracket order alone (see
+    // bracket_order) a bracketed upper would pair its rule with each
+    // bracket that its run may stand on; the domain keeps in one run only
+    // brackets that some context puts side by side. A factor of a string
+    // of the domain is in the domain, so the directed constraints, which
+    // read bracketed uppers only inside the domain, choose the same.
+    if (directed) rule = meet({rule, copy_fsm(domain)});
     if (directed && !left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
