@@ -41,7 +41,7 @@ class TokenizeTest : public text_test::TextTest {
     TextTest::SetUp();
     SetEncoding(CHAR_ENC_ISO_8859_1);
     fsm_settings.verbose = 0;
-    TOKENIZE_STATUS = 0;
+    reset_tokenize_settings();
   }
   void TearDown() override {
     free_output_writer();
@@ -100,7 +100,7 @@ TEST_F(TokenizeTest, CompactedTokenizerTokenizesAsItsSource) {
     ASSERT_TRUE(encoded.net->flags & NET_COMPACTED);
     EXPECT_EQ(Run(encoded.net, mode.nondet, mode.no_vectors, text), expected);
     EXPECT_FALSE(encoded.net->flags & NET_COMPACTED);
-    EXPECT_EQ(TOKENIZE_STATUS, 0);
+    EXPECT_EQ(tokenize_state.status, 0);
     free_network(encoded.net);
   }
 }
@@ -242,8 +242,7 @@ int GeneratedTokenizers() {
 }
 
 TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
-  const uint32_t saved_limit = TOKENIZE_NONDET_LIMIT;
-  TOKENIZE_NONDET_LIMIT = 1u << 30;
+  set_tokenize_nondet_limit(1u << 30);
   // Thousands of short runs: the heap keeps what one run frees for the
   // next instead of giving it back each time.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -308,7 +307,7 @@ TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
     free_network(source);
     if (mismatches > 10) break;
   }
-  TOKENIZE_NONDET_LIMIT = saved_limit;
+  reset_tokenize_settings();
   EXPECT_EQ(tokenizers, wanted);
   EXPECT_GT(compared, wanted * 3);
   EXPECT_EQ(mismatches, 0);

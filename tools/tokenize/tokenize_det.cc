@@ -462,7 +462,8 @@ const TOK_STEP *step_table(STATE *state) {
     uint32_t out = EPSILON;
     TOK_STEP step{nullptr, EPSILON, 0};
     if (single_move(state, symbol, &destination, &out))
-      step = TOK_STEP{destination, out == symbol ? kCopySymbol : out, static_cast<uint32_t>(destination->client_number)};
+      step =
+          TOK_STEP{destination, out == symbol ? kCopySymbol : out, static_cast<uint32_t>(destination->client_number)};
     run->steps.push_back(step);
   }
   return run->steps.data() + packed.table;
@@ -524,7 +525,8 @@ uint32_t byte_table(STATE *state) {
       uint32_t &label = run->byte_label[written];
       if (label == NO_LABEL) label = out;
       if (label == out)
-        move = next << kByteShift | kByteWrites | static_cast<uint32_t>(written) | (out == run->boundary ? kByteBoundary : 0);
+        move = next << kByteShift | kByteWrites | static_cast<uint32_t>(written) |
+               (out == run->boundary ? kByteBoundary : 0);
     }
   }
   // The table may have moved.
@@ -608,7 +610,7 @@ void pending_to_cells(TOK_CONFIG *config) {
 // After a symbol: the token being gathered may not have grown beyond the
 // limit.
 void check_token_length(void) {
-  if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
+  if (run->token_symbols > tokenize_state.token_limit) token_limit_reached();
 }
 
 // Output written ahead by a lone configuration (see output_ahead).
@@ -743,7 +745,7 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
   const size_t class_count = run->symbol_class.size();
   const TOK_STATE *states = run->states.data();
   const uint32_t boundary_id = run->boundary;
-  const uint64_t limit = TOKENIZE_TOKEN_LIMIT;
+  const uint64_t limit = tokenize_state.token_limit;
   uint64_t token_symbols = run->token_symbols;
   int64_t read = 0;
   STATE *state = config->state;
@@ -792,7 +794,8 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
             token_symbols += count;
           }
           reserve_run(&pending, pending.count + (used - kept));
-          for (size_t k = kept; k < used; k++) pending.ids[pending.count++] = run->byte_label[static_cast<unsigned char>(out[k])];
+          for (size_t k = kept; k < used; k++)
+            pending.ids[pending.count++] = run->byte_label[static_cast<unsigned char>(out[k])];
           ahead.settle(used, taken);
           continue;
         }
@@ -1060,7 +1063,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
       }
     }
     if (status != 0) {
-      if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
+      if (status != PARSE_END_OF_STRING) set_tokenize_status(1);
       break;
     }
     if (current->next != nullptr || !step_in_place(current, symbol)) {
@@ -1089,7 +1092,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
       if (current == nullptr) {
         flush_output();
         fputs("*** Unexpected termination. No configuration available.\n", stderr);
-        TOKENIZE_STATUS = 1;
+        set_tokenize_status(1);
         break;
       }
     }
@@ -1115,7 +1118,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
     for (TOK_CONFIG *config = current; config != nullptr; config = config->next) count++;
     alternatives += static_cast<uint32_t>(count - 1);
     several = true;
-    if (alternatives > TOKENIZE_NONDET_LIMIT) nondet_limit_reached(alternatives, current);
+    if (alternatives > tokenize_state.nondet_limit) nondet_limit_reached(alternatives, current);
   }
   tok_finish_det(current);
   flush_output();
