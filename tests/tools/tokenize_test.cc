@@ -241,6 +241,23 @@ int GeneratedTokenizers() {
 #endif
 }
 
+// A tokenizer with more states than the tables of the lone path can take
+// (tokens of exactly 700 letters, each letter of a token in its own state)
+// tokenizes through the states left without tables too.
+TEST_F(TokenizeTest, TokenizerLargerThanItsTablesTokenizesWhole) {
+  const std::string a(700, 'a');
+  const std::string b(700, 'b');
+  const std::string text = a + " xyz " + b + " " + a + " x\xE9 " + b + " ";
+  for (const bool no_vectors : {false, true}) {
+    NETWORK *tokenizer = compile_regex_string("[ [ [a|b]^700 | [? - [a|b|\" \"]]+ ] \"\\n\":\" \" ]*");
+    ASSERT_NE(tokenizer, nullptr);
+    EXPECT_EQ(Run(tokenizer, false, no_vectors, text), a + "\nxyz\n" + b + "\n" + a + "\nx\xE9\n" + b + "\n")
+        << no_vectors;
+    EXPECT_EQ(tokenize_state.status, 0);
+    free_network(tokenizer);
+  }
+}
+
 TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
   set_tokenize_nondet_limit(1u << 30);
   // Thousands of short runs: the heap keeps what one run frees for the
