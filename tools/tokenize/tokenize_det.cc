@@ -621,17 +621,28 @@ class Ahead {
     bytes_ = output_ahead(&room_);
     base_ = output_written();
   }
-  // The label's byte behind the others, when it writes one byte and there
-  // is room; else writing ahead stops.
+  // The label's bytes behind the others, when there is room; else writing
+  // ahead stops.
   void put(uint32_t label) {
     if (bytes_ == nullptr) return;
     if (label >= known_count_ || known_[label] == -2) learn(label);
     const int16_t byte = known_[label];
     if (byte < 0 || used_ == room_) {
-      bytes_ = nullptr;
+      put_text(label);
       return;
     }
     bytes_[used_++] = static_cast<char>(byte);
+  }
+  // A label that writes several bytes, or none.
+  [[gnu::noinline]] void put_text(uint32_t label) {
+    size_t length = 0;
+    const char *text = output_text_of(label, &length);
+    if (length == 0 || length > room_ - used_) {
+      bytes_ = nullptr;
+      return;
+    }
+    memcpy(bytes_ + used_, text, length);
+    used_ += length;
   }
   // The byte of a label not met before.
   [[gnu::noinline]] void learn(uint32_t label) {
@@ -750,8 +761,8 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
   int64_t read = 0;
   STATE *state = config->state;
   const TOK_STEP *steps = run->steps.data();
-  // While the output so far is written and each label of the token writes
-  // one byte, the bytes go straight behind the written output; the token's
+  // While the output so far is written and the token's labels fit the
+  // room, their bytes go straight behind the written output; the token's
   // end takes them, unless the writer flushed meanwhile.
   Ahead ahead;
   if (config->chain == nullptr && pending.count == 0) ahead.open();

@@ -139,6 +139,9 @@ char *output_ahead(size_t *room);
 size_t output_written(void);
 void output_take_ahead(size_t count);
 // The byte that a label writes, or -1 when it writes none or several.
+// The bytes it writes (*length of them), valid until the next label is
+// met.
+const char *output_text_of(uint32_t id, size_t *length);
 int output_byte_of(uint32_t id);
 void flush_output(void);
 // The stream the writer writes to (standard output at start; null: standard

@@ -190,6 +190,16 @@ size_t output_written(void) { return tokenize_state.output_length; }
 
 void output_take_ahead(size_t count) { tokenize_state.output_length += count; }
 
+const char *output_text_of(uint32_t id, size_t *length) {
+  *length = 0;
+  if (id == EPSILON) return nullptr;
+  if (id >= tokenize_state.label_texts.size() || tokenize_state.label_texts[id].length == kTextNotMade)
+    make_label_text(id);
+  const LabelText text = tokenize_state.label_texts[id];
+  *length = text.length;
+  return tokenize_state.label_store.data() + text.offset;
+}
+
 int output_byte_of(uint32_t id) {
   if (id == EPSILON) return -1;
   if (id >= tokenize_state.label_texts.size() || tokenize_state.label_texts[id].length == kTextNotMade)
