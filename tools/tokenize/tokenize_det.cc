@@ -14,6 +14,10 @@
 // one cell of the chain when the lone configuration has to take the
 // general step, and is taken up again when a lone configuration follows:
 // a long token costs four bytes a label while its path is unambiguous.
+// While its output goes straight behind the written output, the lone
+// configuration walks the bytes that are symbols by themselves through a
+// byte table of each state (bounded in number), from the input buffer into
+// the output buffer, a word looked up per byte.
 // Tokens longer than the token limit (in input symbols since the output
 // was last written) are refused.
 #include <cstring>
