@@ -51,12 +51,12 @@ std::string Run(NETWORK *tokenizer, bool nondet, bool no_vectors, const uint8_t 
   if (size > 0) FUZZ_CHECK(fwrite(text, 1, size, in) == size);
   fflush(in);
   rewind(in);
-  TOKENIZE_STATUS = 0;
+  set_tokenize_status(0);
   if (nondet)
     tokenize_nondet(tokenizer, in, out, no_vectors ? 1 : 0, "\n");
   else
     tokenize_det(tokenizer, in, out, no_vectors ? 1 : 0, "\n");
-  *status = TOKENIZE_STATUS;
+  *status = tokenize_state.status;
   set_output_stream(nullptr);
   std::string written;
   rewind(out);

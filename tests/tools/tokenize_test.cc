@@ -41,7 +41,7 @@ class TokenizeTest : public text_test::TextTest {
     TextTest::SetUp();
     SetEncoding(CHAR_ENC_ISO_8859_1);
     fsm_settings.verbose = 0;
-    TOKENIZE_STATUS = 0;
+    reset_tokenize_settings();
   }
   void TearDown() override {
     free_output_writer();
@@ -100,7 +100,7 @@ TEST_F(TokenizeTest, CompactedTokenizerTokenizesAsItsSource) {
     ASSERT_TRUE(encoded.net->flags & NET_COMPACTED);
     EXPECT_EQ(Run(encoded.net, mode.nondet, mode.no_vectors, text), expected);
     EXPECT_FALSE(encoded.net->flags & NET_COMPACTED);
-    EXPECT_EQ(TOKENIZE_STATUS, 0);
+    EXPECT_EQ(tokenize_state.status, 0);
     free_network(encoded.net);
   }
 }
@@ -241,9 +241,25 @@ int GeneratedTokenizers() {
 #endif
 }
 
+// A tokenizer with more states than the tables of the lone path can take
+// (tokens of exactly 700 letters, each letter of a token in its own state)
+// tokenizes through the states left without tables too.
+TEST_F(TokenizeTest, TokenizerLargerThanItsTablesTokenizesWhole) {
+  const std::string a(700, 'a');
+  const std::string b(700, 'b');
+  const std::string text = a + " xyz " + b + " " + a + " x\xE9 " + b + " ";
+  for (const bool no_vectors : {false, true}) {
+    NETWORK *tokenizer = compile_regex_string("[ [ [a|b]^700 | [? - [a|b|\" \"]]+ ] \"\\n\":\" \" ]*");
+    ASSERT_NE(tokenizer, nullptr);
+    EXPECT_EQ(Run(tokenizer, false, no_vectors, text), a + "\nxyz\n" + b + "\n" + a + "\nx\xE9\n" + b + "\n")
+        << no_vectors;
+    EXPECT_EQ(tokenize_state.status, 0);
+    free_network(tokenizer);
+  }
+}
+
 TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
-  const uint32_t saved_limit = TOKENIZE_NONDET_LIMIT;
-  TOKENIZE_NONDET_LIMIT = 1u << 30;
+  set_tokenize_nondet_limit(1u << 30);
   // Thousands of short runs: the heap keeps what one run frees for the
   // next instead of giving it back each time.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
@@ -308,7 +324,7 @@ TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
     free_network(source);
     if (mismatches > 10) break;
   }
-  TOKENIZE_NONDET_LIMIT = saved_limit;
+  reset_tokenize_settings();
   EXPECT_EQ(tokenizers, wanted);
   EXPECT_GT(compared, wanted * 3);
   EXPECT_EQ(mismatches, 0);

@@ -14,6 +14,10 @@
 // one cell of the chain when the lone configuration has to take the
 // general step, and is taken up again when a lone configuration follows:
 // a long token costs four bytes a label while its path is unambiguous.
+// While its output goes straight behind the written output, the lone
+// configuration walks the bytes that are symbols by themselves through a
+// byte table of each state (bounded in number), from the input buffer into
+// the output buffer, a word looked up per byte.
 // Tokens longer than the token limit (in input symbols since the output
 // was last written) are refused.
 #include <cstring>
@@ -73,6 +77,7 @@ struct TOK_STATE {
   uint32_t first;  // its packed arcs (a list state)
   uint32_t count;
   uint32_t table;  // its step table in the store, kNoTable before the first visit
+  uint32_t bytes;  // its byte table, kNoTable before the first visit, kNoRoom for none
   bool quiet;      // no move that reads nothing (obeyed flags included)
 };
 
@@ -91,6 +96,23 @@ constexpr uint32_t kCopySymbol = 0xfffffffeu;
 constexpr uint32_t kUnknownSymbol = 0xfffffeu;
 // Step-table entries all states together may take.
 constexpr size_t kStepBudget = size_t{1} << 18;
+
+// Byte tables: for a state with a step table, the move of a lone
+// configuration for each byte of the input that is a symbol by itself,
+// packed in one word: the byte it writes (bits 0-7), whether it writes
+// one (kByteWrites; else it writes nothing), whether that is the boundary
+// symbol, and the offset of the destination's byte table (from bit
+// kByteShift). A move that writes several bytes or a label no other byte
+// stands for, that has no destination with a step table, or of a byte not
+// yet met as a symbol is left to the step by symbols (kByteLeave; with
+// kByteUnfilled it is looked at again). The tables take at most
+// kByteTables * 256 words, whatever the text.
+constexpr uint32_t kByteWrites = 1u << 8;
+constexpr uint32_t kByteBoundary = 1u << 9;
+constexpr uint32_t kByteLeave = 1u << 10;
+constexpr uint32_t kByteUnfilled = 1u << 11;
+constexpr int kByteShift = 12;
+constexpr uint32_t kByteTables = 512;
 
 struct DetRun {
   NETWORK *net = nullptr;
@@ -111,6 +133,12 @@ struct DetRun {
   std::vector<uint32_t> symbol_class;   // by symbol id
   std::vector<uint32_t> class_symbols;  // by class: its symbol
   std::vector<TOK_STEP> steps;          // the step tables, each at its state's offset
+  std::vector<uint32_t> byte_moves;     // the byte tables, 256 words each
+  std::vector<STATE *> byte_states;     // by byte table: its state
+  // By byte: the label that the byte tables write as that byte (NO_LABEL
+  // before the first), so that bytes written ahead can be taken back as
+  // labels.
+  uint32_t byte_label[256];
   TOK_RUN pending;                      // output of a lone configuration not yet in cells
   std::vector<TOK_RUN> runs;            // the runs that cells hold, by index
   std::vector<uint32_t> free_runs;      // free indices of the store
@@ -437,7 +465,8 @@ const TOK_STEP *step_table(STATE *state) {
     uint32_t out = EPSILON;
     TOK_STEP step{nullptr, EPSILON, 0};
     if (single_move(state, symbol, &destination, &out))
-      step = TOK_STEP{destination, out == symbol ? kCopySymbol : out, static_cast<uint32_t>(destination->client_number)};
+      step =
+          TOK_STEP{destination, out == symbol ? kCopySymbol : out, static_cast<uint32_t>(destination->client_number)};
     run->steps.push_back(step);
   }
   return run->steps.data() + packed.table;
@@ -464,6 +493,48 @@ bool step_in_place(TOK_CONFIG *config, uint32_t symbol) {
   // The new cell takes over the configuration's hold on the old chain.
   if (out != EPSILON && out != ALTCHAIN_SYMBOL) config->chain = new_out_cell(out, config->chain);
   return true;
+}
+
+// The offset of the byte table of a state that has a step table, made on
+// the first visit (all entries unfilled), or kNoRoom.
+uint32_t byte_table(STATE *state) {
+  TOK_STATE &packed = run->states[static_cast<size_t>(state->client_number)];
+  if (packed.bytes != kNoTable) return packed.bytes;
+  packed.bytes = kNoRoom;
+  if (step_table(state) == nullptr || run->byte_states.size() >= kByteTables) return kNoRoom;
+  packed.bytes = static_cast<uint32_t>(run->byte_moves.size());
+  run->byte_states.push_back(state);
+  run->byte_moves.resize(run->byte_moves.size() + 256, kByteLeave | kByteUnfilled);
+  return packed.bytes;
+}
+
+// Fills the entry of a byte table for the byte once the byte is known as
+// a symbol by itself; the entry.
+[[gnu::noinline]] uint32_t fill_byte_move(uint32_t table, unsigned char byte, const TOKEN_INPUT *input) {
+  uint32_t &entry = run->byte_moves[table + byte];
+  if (!(entry & kByteUnfilled)) return entry;
+  const uint32_t symbol = input->single_byte[byte];
+  if (symbol == NO_LABEL) return entry;
+  uint32_t move = kByteLeave;
+  STATE *state = run->byte_states[table >> 8];
+  const TOK_STEP &step = step_table(state)[symbol < run->symbol_class.size() ? run->symbol_class[symbol] : 0];
+  STATE *destination = step.destination;
+  const uint32_t out = step.out == kCopySymbol ? symbol : step.out;
+  const uint32_t next = destination != nullptr ? byte_table(destination) : kNoRoom;
+  if (next != kNoRoom) {
+    if (out == EPSILON || out == ALTCHAIN_SYMBOL) {
+      move = next << kByteShift;
+    } else if (const int written = output_byte_of(out); written >= 0) {
+      uint32_t &label = run->byte_label[written];
+      if (label == NO_LABEL) label = out;
+      if (label == out)
+        move = next << kByteShift | kByteWrites | static_cast<uint32_t>(written) |
+               (out == run->boundary ? kByteBoundary : 0);
+    }
+  }
+  // The table may have moved.
+  run->byte_moves[table + byte] = move;
+  return move;
 }
 
 // Writes a chain oldest first and lets go of it.
@@ -542,7 +613,7 @@ void pending_to_cells(TOK_CONFIG *config) {
 // After a symbol: the token being gathered may not have grown beyond the
 // limit.
 void check_token_length(void) {
-  if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
+  if (run->token_symbols > tokenize_state.token_limit) token_limit_reached();
 }
 
 // Output written ahead by a lone configuration (see output_ahead).
@@ -553,17 +624,28 @@ class Ahead {
     bytes_ = output_ahead(&room_);
     base_ = output_written();
   }
-  // The label's byte behind the others, when it writes one byte and there
-  // is room; else writing ahead stops.
+  // The label's bytes behind the others, when there is room; else writing
+  // ahead stops.
   void put(uint32_t label) {
     if (bytes_ == nullptr) return;
     if (label >= known_count_ || known_[label] == -2) learn(label);
     const int16_t byte = known_[label];
     if (byte < 0 || used_ == room_) {
-      bytes_ = nullptr;
+      put_text(label);
       return;
     }
     bytes_[used_++] = static_cast<char>(byte);
+  }
+  // A label that writes several bytes, or none.
+  [[gnu::noinline]] void put_text(uint32_t label) {
+    size_t length = 0;
+    const char *text = output_text_of(label, &length);
+    if (length == 0 || length > room_ - used_) {
+      bytes_ = nullptr;
+      return;
+    }
+    memcpy(bytes_ + used_, text, length);
+    used_ += length;
   }
   // The byte of a label not met before.
   [[gnu::noinline]] void learn(uint32_t label) {
@@ -572,6 +654,22 @@ class Ahead {
     if (known[label] == -2) known[label] = static_cast<int16_t>(output_byte_of(label));
     known_ = known.data();
     known_count_ = known.size();
+  }
+  // Writing ahead in bulk: whether bytes put now can still be taken, the
+  // room, the bytes put.
+  bool usable() const { return bytes_ != nullptr && output_written() == base_; }
+  char *bytes() const { return bytes_; }
+  size_t room() const { return room_; }
+  size_t used() const { return used_; }
+  // Bytes now put up to used, the first taken of them written output.
+  void settle(size_t used, size_t taken) {
+    used_ = used;
+    if (taken == 0) return;
+    output_take_ahead(taken);
+    bytes_ += taken;
+    room_ -= taken;
+    used_ -= taken;
+    base_ = output_written();
   }
   // Whether the bytes put are now written output.
   bool take() {
@@ -589,6 +687,57 @@ class Ahead {
   size_t used_ = 0;
   size_t base_ = 0;
 };
+
+// Where a walk through the byte tables is: the next byte, the bytes put
+// ahead, those of them that end with a boundary, the byte after the last
+// boundary (null before the first) and the byte table.
+struct ByteWalk {
+  const unsigned char *p;
+  size_t used;
+  size_t taken;
+  const unsigned char *token_start;
+  size_t at;
+};
+
+// Walks the bytes up to end (output room for each) through the byte
+// tables, putting their output at out, until a byte is left to the step by
+// symbols; the token in hand takes at most left more symbols, one after a
+// boundary at most limit.
+[[gnu::noinline]] void walk_bytes(ByteWalk *walk, const unsigned char *end, uint64_t left, uint64_t limit,
+                                  char *out, const TOKEN_INPUT *input) {
+  const unsigned char *p = walk->p;
+  size_t used = walk->used;
+  size_t at = walk->at;
+  const unsigned char *stop = left < static_cast<uint64_t>(end - p) ? p + left : end;
+  const uint32_t *moves = run->byte_moves.data();
+  while (p < stop) {
+    uint32_t move = moves[at + *p];
+    if (move & (kByteLeave | kByteBoundary)) [[unlikely]] {
+      if (move & kByteLeave) {
+        move = fill_byte_move(static_cast<uint32_t>(at), *p, input);
+        moves = run->byte_moves.data();
+        if (move & kByteLeave) break;
+      }
+      if (move & kByteBoundary) {
+        out[used] = static_cast<char>(move);
+        used += (move >> 8) & 1;
+        at = move >> kByteShift;
+        p++;
+        walk->taken = used;
+        walk->token_start = p;
+        if (stop != end) stop = limit < static_cast<uint64_t>(end - p) ? p + limit : end;
+        continue;
+      }
+    }
+    out[used] = static_cast<char>(move);
+    used += (move >> 8) & 1;
+    at = move >> kByteShift;
+    p++;
+  }
+  walk->p = p;
+  walk->used = used;
+  walk->at = at;
+}
 
 // Runs a lone configuration through the input while its states have step
 // tables and each symbol has exactly one move: what the general step
@@ -610,17 +759,62 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
   const size_t class_count = run->symbol_class.size();
   const TOK_STATE *states = run->states.data();
   const uint32_t boundary_id = run->boundary;
-  const uint64_t limit = TOKENIZE_TOKEN_LIMIT;
+  const uint64_t limit = tokenize_state.token_limit;
   uint64_t token_symbols = run->token_symbols;
   int64_t read = 0;
   STATE *state = config->state;
   const TOK_STEP *steps = run->steps.data();
-  // While the output so far is written and each label of the token writes
-  // one byte, the bytes go straight behind the written output; the token's
+  // While the output so far is written and the token's labels fit the
+  // room, their bytes go straight behind the written output; the token's
   // end takes them, unless the writer flushed meanwhile.
   Ahead ahead;
   if (config->chain == nullptr && pending.count == 0) ahead.open();
   while (true) {
+    // While writing ahead, the bytes that are symbols by themselves go
+    // through the byte tables, straight from the input to the output.
+    if (table != nullptr && ahead.usable() && input->position < input->fast_end) {
+      const uint32_t first = byte_table(state);
+      if (first != kNoRoom) {
+        const unsigned char *const begin = reinterpret_cast<const unsigned char *>(input->data) + input->position;
+        const unsigned char *p = begin;
+        // Each byte writes at most one.
+        const size_t free_room = ahead.room() - ahead.used();
+        const size_t readable = input->fast_end - input->position;
+        const unsigned char *const end = p + (readable < free_room ? readable : free_room);
+        ByteWalk walk{p, ahead.used(), 0, nullptr, first};
+        walk_bytes(&walk, end, limit - token_symbols, limit, ahead.bytes(), input);
+        p = walk.p;
+        const unsigned char *const token_start = walk.token_start;
+        const size_t used = walk.used;
+        const size_t taken = walk.taken;
+        const uint32_t at = walk.at;
+        char *const out = ahead.bytes();
+        if (p != begin) {
+          const size_t count = static_cast<size_t>(p - begin);
+          input->position += count;
+          read += static_cast<int64_t>(count);
+          state = run->byte_states[at >> 8];
+          table = step_table(state);
+          steps = run->steps.data();
+          size_t kept = ahead.used();  // bytes already in the pending run
+          if (token_start != nullptr) {
+            run->pending = pending;
+            clear_pending();
+            pending = run->pending;
+            token_symbols = static_cast<uint64_t>(p - token_start);
+            *alternatives = 0;
+            kept = taken;
+          } else {
+            token_symbols += count;
+          }
+          reserve_run(&pending, pending.count + (used - kept));
+          for (size_t k = kept; k < used; k++)
+            pending.ids[pending.count++] = run->byte_label[static_cast<unsigned char>(out[k])];
+          ahead.settle(used, taken);
+          continue;
+        }
+      }
+    }
     uint32_t read_symbol = NO_LABEL;
     status = next_input_symbol(&read_symbol, input, &length);
     if (status != 0) {
@@ -773,7 +967,8 @@ void pack_states(NETWORK *net) {
   pack_tokenizer_arcs(net, run->match != nullptr, &run->sides, &run->packed);
   for (size_t n = 0; n < run->packed.states.size(); n++) {
     const STATE *state = run->packed.states[n];
-    TOK_STATE packed{run->packed.first[n], run->packed.first[n + 1] - run->packed.first[n], kNoTable, true};
+    TOK_STATE packed{run->packed.first[n], run->packed.first[n + 1] - run->packed.first[n], kNoTable, kNoTable,
+                     true};
     if (state->flags & STATE_VECTORIZED) {
       const ARC_VECTOR *vector = state->vector;
       const ALPH *flags = vector->lower_flag_labels;
@@ -847,6 +1042,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   PARSE_TABLE *table = prepare_tokenizer_input(tokenizer);
   DetRun state_of_run;
   run = &state_of_run;
+  for (uint32_t &label : run->byte_label) label = NO_LABEL;
   run->boundary = intern_input_text(boundary);
   run->fail_token = intern_input_text("FAIL_TOKEN");
   prepare_det(tokenizer, table, no_vectors);
@@ -881,7 +1077,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
       }
     }
     if (status != 0) {
-      if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
+      if (status != PARSE_END_OF_STRING) set_tokenize_status(1);
       break;
     }
     if (current->next != nullptr || !step_in_place(current, symbol)) {
@@ -910,7 +1106,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
       if (current == nullptr) {
         flush_output();
         fputs("*** Unexpected termination. No configuration available.\n", stderr);
-        TOKENIZE_STATUS = 1;
+        set_tokenize_status(1);
         break;
       }
     }
@@ -936,7 +1132,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
     for (TOK_CONFIG *config = current; config != nullptr; config = config->next) count++;
     alternatives += static_cast<uint32_t>(count - 1);
     several = true;
-    if (alternatives > TOKENIZE_NONDET_LIMIT) nondet_limit_reached(alternatives, current);
+    if (alternatives > tokenize_state.nondet_limit) nondet_limit_reached(alternatives, current);
   }
   tok_finish_det(current);
   flush_output();

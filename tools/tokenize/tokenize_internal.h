@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "core/alph.h"
 #include "core/label_map.h"
@@ -26,18 +28,54 @@ struct STATE;
 
 #define TOKENIZE_PROGRAM_VERSION "2.6.6"
 
-// Settings of the command line.
-extern uint32_t TOKENIZE_NONDET_LIMIT;  // -d: alternatives allowed before the deterministic run gives up
-extern int TOKENIZE_UNBUFFERED;         // -e: every written piece goes out at once
-// -m: the input symbols a token may take before its output is written;
-// a longer token stops the run (token_limit_reached).
-extern uint64_t TOKENIZE_TOKEN_LIMIT;
+constexpr uint32_t TOKENIZE_DEFAULT_NONDET_LIMIT = 20;
 constexpr uint64_t TOKENIZE_DEFAULT_TOKEN_LIMIT = 10000000;
 
-// Program status once tokenizing ends: 1 when the input could not be read
-// to its end (a read error, a byte that ends UTF-8 input, a symbol that no
-// configuration could take). Set by the algorithms, read by tokenize_main.
-extern int TOKENIZE_STATUS;
+// The bytes of a label's name in the output encoding: a span of the store.
+struct TOKENIZE_LABEL_TEXT {
+  uint32_t offset;
+  uint32_t length;  // TOKENIZE_TEXT_NOT_MADE until made
+};
+constexpr uint32_t TOKENIZE_TEXT_NOT_MADE = 0xffffffffu;
+
+// The program's state, in one record: the settings of the command line
+// (each changed by its setter), the status, the output writer and the
+// networks loaded. The writer's part belongs to the writer.
+struct TOKENIZE_STATE {
+  // -d: alternatives allowed before the deterministic run gives up.
+  uint32_t nondet_limit = TOKENIZE_DEFAULT_NONDET_LIMIT;
+  bool unbuffered = false;  // -e: every written piece goes out at once
+  // -m: the input symbols a token may take before its output is written;
+  // a longer token stops the run (token_limit_reached).
+  uint64_t token_limit = TOKENIZE_DEFAULT_TOKEN_LIMIT;
+  // Program status once tokenizing ends: 1 when the input could not be
+  // read to its end (a read error, a byte that ends UTF-8 input, a symbol
+  // that no configuration could take).
+  int status = 0;
+  // The output writer: its buffer (made on first use) and the bytes it
+  // holds, its stream, and once a write to that stream failed, its errno
+  // (nothing more is written there and the input is not read further).
+  char *output = nullptr;
+  size_t output_length = 0;
+  FILE *output_stream = stdout;
+  bool output_lost = false;
+  int output_lost_error = 0;
+  // The name of each label in the output encoding, made on first use.
+  std::vector<TOKENIZE_LABEL_TEXT> label_texts;
+  std::string label_store;
+  // The networks of the tokenizer file that stay: the tokenizer first,
+  // then those that define something.
+  NV *loaded_nets = nullptr;
+};
+extern TOKENIZE_STATE tokenize_state;
+
+// The setters of the settings and of the status; the settings back to
+// their defaults.
+void set_tokenize_nondet_limit(uint32_t limit);
+void set_tokenize_unbuffered(bool unbuffered);
+void set_tokenize_token_limit(uint64_t limit);
+void set_tokenize_status(int status);
+void reset_tokenize_settings(void);
 
 // The input reader: a buffer over a stream that counts the bytes it holds,
 // so that a zero byte in the text is a byte like any other (it is skipped:
@@ -101,6 +139,9 @@ char *output_ahead(size_t *room);
 size_t output_written(void);
 void output_take_ahead(size_t count);
 // The byte that a label writes, or -1 when it writes none or several.
+// The bytes it writes (*length of them), valid until the next label is
+// met.
+const char *output_text_of(uint32_t id, size_t *length);
 int output_byte_of(uint32_t id);
 void flush_output(void);
 // The stream the writer writes to (standard output at start; null: standard

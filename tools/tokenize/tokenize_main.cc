@@ -34,39 +34,34 @@
 #include "tools/tokenize/tokenize.h"
 #include "tools/tokenize/tokenize_internal.h"
 
-uint32_t TOKENIZE_NONDET_LIMIT = 20;
-int TOKENIZE_UNBUFFERED = 0;
-uint64_t TOKENIZE_TOKEN_LIMIT = TOKENIZE_DEFAULT_TOKEN_LIMIT;
-int TOKENIZE_STATUS = 0;
+TOKENIZE_STATE tokenize_state;
+
+void set_tokenize_nondet_limit(uint32_t limit) { tokenize_state.nondet_limit = limit; }
+void set_tokenize_unbuffered(bool unbuffered) { tokenize_state.unbuffered = unbuffered; }
+void set_tokenize_token_limit(uint64_t limit) { tokenize_state.token_limit = limit; }
+void set_tokenize_status(int status) { tokenize_state.status = status; }
+
+void reset_tokenize_settings(void) {
+  set_tokenize_nondet_limit(TOKENIZE_DEFAULT_NONDET_LIMIT);
+  set_tokenize_unbuffered(false);
+  set_tokenize_token_limit(TOKENIZE_DEFAULT_TOKEN_LIMIT);
+  set_tokenize_status(0);
+}
 
 namespace {
 
-// The output writer's buffer and the bytes of each label's name in the
-// output encoding (one store, a span per id), made on first use.
 constexpr size_t kOutputCapacity = 1 << 16;
-constexpr uint32_t kTextNotMade = 0xffffffffu;
-char *token_output = nullptr;
-size_t token_output_length = 0;
-FILE *output_stream = stdout;
-// Set when a write to the output stream failed (with its errno): nothing
-// more is written to that stream and the input is not read further.
-bool output_lost = false;
-int output_lost_error = 0;
+constexpr uint32_t kTextNotMade = TOKENIZE_TEXT_NOT_MADE;
+using LabelText = TOKENIZE_LABEL_TEXT;
 
 // Marks the output lost unless the stream took everything so far.
 void check_output_stream(bool wrote_all) {
-  if (output_lost) return;
-  if (wrote_all && fflush(output_stream) == 0 && !ferror(output_stream)) return;
-  output_lost = true;
-  output_lost_error = errno != 0 ? errno : EIO;
+  if (tokenize_state.output_lost) return;
+  if (wrote_all && fflush(tokenize_state.output_stream) == 0 && !ferror(tokenize_state.output_stream)) return;
+  tokenize_state.output_lost = true;
+  tokenize_state.output_lost_error = errno != 0 ? errno : EIO;
 }
 
-struct LabelText {
-  uint32_t offset;
-  uint32_t length;  // kTextNotMade until made
-};
-std::vector<LabelText> label_texts;
-std::string label_store;
 
 // The byte of a character in ISO-8859-1 output, or -1: itself up to 255;
 // a Windows-1252 character that recode-cp1252 made of a byte 0x80 to 0x9F
@@ -80,7 +75,7 @@ int latin1_output_byte(FAT_CHAR c) {
 }
 
 void make_label_text(uint32_t id) {
-  if (id >= label_texts.size()) label_texts.resize(id + 1, LabelText{0, kTextNotMade});
+  if (id >= tokenize_state.label_texts.size()) tokenize_state.label_texts.resize(id + 1, LabelText{0, kTextNotMade});
   std::string text;
   const LABEL *label = LABEL_MAP != nullptr && id < LABEL_MAP->count ? LABEL_MAP->items[id] : nullptr;
   if (label != nullptr && label->arity == 1 && label->name != nullptr && label->name[0] != 0 &&
@@ -119,52 +114,53 @@ void make_label_text(uint32_t id) {
       free(bytes);
     }
   }
-  label_texts[id] = LabelText{static_cast<uint32_t>(label_store.size()), static_cast<uint32_t>(text.size())};
-  label_store += text;
+  tokenize_state.label_texts[id] =
+      LabelText{static_cast<uint32_t>(tokenize_state.label_store.size()), static_cast<uint32_t>(text.size())};
+  tokenize_state.label_store += text;
 }
 
 }  // namespace
 
 void write_output_bytes(const char *bytes, size_t count) {
-  if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
-  if (token_output == nullptr || count >= kOutputCapacity) {
+  if (tokenize_state.output == nullptr) tokenize_state.output = static_cast<char *>(malloc(kOutputCapacity));
+  if (tokenize_state.output == nullptr || count >= kOutputCapacity) {
     flush_output();
-    if (output_lost) return;
+    if (tokenize_state.output_lost) return;
     errno = 0;
-    check_output_stream(fwrite(bytes, 1, count, output_stream) == count);
+    check_output_stream(fwrite(bytes, 1, count, tokenize_state.output_stream) == count);
     return;
   }
-  if (token_output_length + count > kOutputCapacity) flush_output();
-  memcpy(token_output + token_output_length, bytes, count);
-  token_output_length += count;
-  if (TOKENIZE_UNBUFFERED) flush_output();
+  if (tokenize_state.output_length + count > kOutputCapacity) flush_output();
+  memcpy(tokenize_state.output + tokenize_state.output_length, bytes, count);
+  tokenize_state.output_length += count;
+  if (tokenize_state.unbuffered) flush_output();
 }
 
 void write_output_labels(const uint32_t *ids, size_t count) {
-  if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
+  if (tokenize_state.output == nullptr) tokenize_state.output = static_cast<char *>(malloc(kOutputCapacity));
   // The buffer's place is kept in locals while the bytes go in: a store
   // through a char pointer would otherwise make every global be read again.
-  char *const buffer = token_output;
-  const bool direct = buffer == nullptr || TOKENIZE_UNBUFFERED;
-  size_t used = token_output_length;
-  const LabelText *texts = label_texts.data();
-  size_t text_count = label_texts.size();
-  const char *store = label_store.data();
+  char *const buffer = tokenize_state.output;
+  const bool direct = buffer == nullptr || tokenize_state.unbuffered;
+  size_t used = tokenize_state.output_length;
+  const LabelText *texts = tokenize_state.label_texts.data();
+  size_t text_count = tokenize_state.label_texts.size();
+  const char *store = tokenize_state.label_store.data();
   for (size_t k = 0; k < count; k++) {
     const uint32_t id = ids[k];
     if (id == EPSILON) continue;
     if (id >= text_count || texts[id].length == kTextNotMade) {
       make_label_text(id);
-      texts = label_texts.data();
-      text_count = label_texts.size();
-      store = label_store.data();
+      texts = tokenize_state.label_texts.data();
+      text_count = tokenize_state.label_texts.size();
+      store = tokenize_state.label_store.data();
     }
     const LabelText text = texts[id];
     const char *bytes = store + text.offset;
     if (direct || text.length > kOutputCapacity - used) {
-      token_output_length = used;
+      tokenize_state.output_length = used;
       write_output_bytes(bytes, text.length);
-      used = token_output_length;
+      used = tokenize_state.output_length;
     } else if (text.length == 1) {
       buffer[used++] = bytes[0];
     } else {
@@ -172,7 +168,7 @@ void write_output_labels(const uint32_t *ids, size_t count) {
       used += text.length;
     }
   }
-  token_output_length = used;
+  tokenize_state.output_length = used;
 }
 
 namespace {
@@ -182,32 +178,43 @@ namespace {
 }  // namespace
 
 char *output_ahead(size_t *room) {
-  if (TOKENIZE_UNBUFFERED) return nullptr;
-  if (token_output == nullptr) token_output = static_cast<char *>(malloc(kOutputCapacity));
-  if (token_output == nullptr) return nullptr;
-  if (kOutputCapacity - token_output_length < kOutputCapacity / 4) flush_output();
-  *room = kOutputCapacity - token_output_length;
-  return token_output + token_output_length;
+  if (tokenize_state.unbuffered) return nullptr;
+  if (tokenize_state.output == nullptr) tokenize_state.output = static_cast<char *>(malloc(kOutputCapacity));
+  if (tokenize_state.output == nullptr) return nullptr;
+  if (kOutputCapacity - tokenize_state.output_length < kOutputCapacity / 4) flush_output();
+  *room = kOutputCapacity - tokenize_state.output_length;
+  return tokenize_state.output + tokenize_state.output_length;
 }
 
-size_t output_written(void) { return token_output_length; }
+size_t output_written(void) { return tokenize_state.output_length; }
 
-void output_take_ahead(size_t count) { token_output_length += count; }
+void output_take_ahead(size_t count) { tokenize_state.output_length += count; }
+
+const char *output_text_of(uint32_t id, size_t *length) {
+  *length = 0;
+  if (id == EPSILON) return nullptr;
+  if (id >= tokenize_state.label_texts.size() || tokenize_state.label_texts[id].length == kTextNotMade)
+    make_label_text(id);
+  const LabelText text = tokenize_state.label_texts[id];
+  *length = text.length;
+  return tokenize_state.label_store.data() + text.offset;
+}
 
 int output_byte_of(uint32_t id) {
   if (id == EPSILON) return -1;
-  if (id >= label_texts.size() || label_texts[id].length == kTextNotMade) make_label_text(id);
-  const LabelText text = label_texts[id];
-  return text.length == 1 ? static_cast<unsigned char>(label_store[text.offset]) : -1;
+  if (id >= tokenize_state.label_texts.size() || tokenize_state.label_texts[id].length == kTextNotMade)
+    make_label_text(id);
+  const LabelText text = tokenize_state.label_texts[id];
+  return text.length == 1 ? static_cast<unsigned char>(tokenize_state.label_store[text.offset]) : -1;
 }
 
 void write_output_label(uint32_t id) {
   // The common case at once: a label of one byte, room in the buffer.
-  if (id < label_texts.size() && id != EPSILON && token_output != nullptr && !TOKENIZE_UNBUFFERED &&
-      token_output_length < kOutputCapacity) {
-    const LabelText text = label_texts[id];
+  if (id < tokenize_state.label_texts.size() && id != EPSILON && tokenize_state.output != nullptr &&
+      !tokenize_state.unbuffered && tokenize_state.output_length < kOutputCapacity) {
+    const LabelText text = tokenize_state.label_texts[id];
     if (text.length == 1) {
-      token_output[token_output_length++] = label_store[text.offset];
+      tokenize_state.output[tokenize_state.output_length++] = tokenize_state.label_store[text.offset];
       return;
     }
   }
@@ -215,30 +222,30 @@ void write_output_label(uint32_t id) {
 }
 
 void flush_output(void) {
-  const size_t length = token_output_length;
-  token_output_length = 0;
-  if (output_lost) return;
+  const size_t length = tokenize_state.output_length;
+  tokenize_state.output_length = 0;
+  if (tokenize_state.output_lost) return;
   errno = 0;
-  check_output_stream(length == 0 || fwrite(token_output, 1, length, output_stream) == length);
+  check_output_stream(length == 0 || fwrite(tokenize_state.output, 1, length, tokenize_state.output_stream) == length);
 }
 
-int output_lost_errno(void) { return output_lost ? output_lost_error : 0; }
+int output_lost_errno(void) { return tokenize_state.output_lost ? tokenize_state.output_lost_error : 0; }
 
 void set_output_stream(FILE *stream) {
   flush_output();
-  output_stream = stream != nullptr ? stream : stdout;
-  output_lost = false;
-  output_lost_error = 0;
+  tokenize_state.output_stream = stream != nullptr ? stream : stdout;
+  tokenize_state.output_lost = false;
+  tokenize_state.output_lost_error = 0;
 }
 
 void free_output_writer(void) {
   flush_output();
-  free(token_output);
-  token_output = nullptr;
-  label_texts.clear();
-  label_texts.shrink_to_fit();
-  label_store.clear();
-  label_store.shrink_to_fit();
+  free(tokenize_state.output);
+  tokenize_state.output = nullptr;
+  tokenize_state.label_texts.clear();
+  tokenize_state.label_texts.shrink_to_fit();
+  tokenize_state.label_store.clear();
+  tokenize_state.label_store.shrink_to_fit();
 }
 
 void tokenize_exit(int status) {
@@ -303,7 +310,7 @@ int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
   *id = NO_LABEL;
   while (true) {
     // Output that cannot be written ends the reading.
-    if (output_lost) {
+    if (tokenize_state.output_lost) {
       input->position = input->length;
       input->fast_end = input->length;
       return 1;
@@ -338,7 +345,7 @@ void token_limit_reached(void) {
   fprintf(stderr,
           "\n*** Tokenize Error: a token of more than %llu input characters (see -m); the rest of the input is not "
           "read.\n",
-          static_cast<unsigned long long>(TOKENIZE_TOKEN_LIMIT));
+          static_cast<unsigned long long>(tokenize_state.token_limit));
   tokenize_exit(1);
 }
 
@@ -445,13 +452,13 @@ void print_tokenize_usage(void) {
   fprintf(stderr,
           "OPTIONS:\n\t -d number\t Redefine a default \"longest chain\" value also\n\t\t known as "
           "\"nondet_limit\". Default value is: %d.\n",
-          static_cast<int>(TOKENIZE_NONDET_LIMIT));
+          static_cast<int>(tokenize_state.nondet_limit));
   fputs("\t -e\t No output buffering -slower- for daemon applications.\n", stderr);
   fputs("\t -f\t No vectorized arcs - a slower (and deterministic\n\t\t only) algorithm is used.\n", stderr);
   fprintf(stderr,
           "\t -m number\t Redefine the longest token, in input characters;\n\t\t a longer one stops the run. "
           "Default value is: %llu.\n",
-          static_cast<unsigned long long>(TOKENIZE_TOKEN_LIMIT));
+          static_cast<unsigned long long>(tokenize_state.token_limit));
   fputs("\t -q\t Quiet mode. Print no statistics.\n", stderr);
   fputs("\t -utf8\t The input is UTF-8 encoded, not ISO-8859-1 (= Latin-1).\n", stderr);
   fputs("\t -latin1 The input is ISO-8859-1 (= Latin-1) encoded, not UTF-8.\n", stderr);
@@ -488,9 +495,6 @@ bool read_count(const char *text, uint64_t *value) {
 // error, so that standard output holds nothing but tokens.
 int loader_to_stderr(const char *format, va_list args) { return vfprintf(stderr, format, args); }
 
-// The networks of the tokenizer file that stay: the tokenizer first, then
-// those that define something.
-NV *loaded_nets = nullptr;
 
 NETWORK *load_tokenizer(const char *path) {
   fsm_context.show_progress = 0;
@@ -505,13 +509,13 @@ NETWORK *load_tokenizer(const char *path) {
   }
   convert_twol_nets(nets);
   free_nets_after_first(nets);
-  loaded_nets = nets;
+  tokenize_state.loaded_nets = nets;
   return nets->nets[0];
 }
 
 void release_all(void) {
-  free_nv_and_nets(loaded_nets);
-  loaded_nets = nullptr;
+  free_nv_and_nets(tokenize_state.loaded_nets);
+  tokenize_state.loaded_nets = nullptr;
   free_library_memory();
 }
 
@@ -555,7 +559,9 @@ void read_option(const char *arg, const char *value, int *i, Options *options) {
   switch (arg[1]) {
     case 'd':
     case 'D':
-      if (value == nullptr || !read_unsigned(value, &TOKENIZE_NONDET_LIMIT)) {
+      if (uint32_t limit = 0; value != nullptr && read_unsigned(value, &limit)) {
+        set_tokenize_nondet_limit(limit);
+      } else {
         fputs("Usage: -d <#nondet_limit>\n", stderr);
         stop(1);
       }
@@ -563,7 +569,7 @@ void read_option(const char *arg, const char *value, int *i, Options *options) {
       break;
     case 'e':
     case 'E':
-      TOKENIZE_UNBUFFERED = 1;
+      set_tokenize_unbuffered(true);
       setbuf(stdout, nullptr);
       break;
     case 'f':
@@ -572,7 +578,9 @@ void read_option(const char *arg, const char *value, int *i, Options *options) {
       break;
     case 'm':
     case 'M':
-      if (value == nullptr || !read_count(value, &TOKENIZE_TOKEN_LIMIT)) {
+      if (uint64_t limit = 0; value != nullptr && read_count(value, &limit)) {
+        set_tokenize_token_limit(limit);
+      } else {
         fputs("Usage: -m <#longest_token>\n", stderr);
         stop(1);
       }
@@ -616,10 +624,7 @@ void read_option(const char *arg, const char *value, int *i, Options *options) {
 int tokenize_main(int argc, char **argv) {
   initialize_vantle();
   set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
-  TOKENIZE_NONDET_LIMIT = 20;
-  TOKENIZE_UNBUFFERED = 0;
-  TOKENIZE_TOKEN_LIMIT = TOKENIZE_DEFAULT_TOKEN_LIMIT;
-  TOKENIZE_STATUS = 0;
+  reset_tokenize_settings();
   if (argc < 2) {
     print_tokenize_usage();
     stop(1);
@@ -648,10 +653,10 @@ int tokenize_main(int argc, char **argv) {
   free_output_writer();
   if (output_lost_errno() != 0) {
     fprintf(stderr, "*** %s\n", write_error_message("standard output", output_lost_errno()));
-    TOKENIZE_STATUS = 1;
+    set_tokenize_status(1);
   }
   clearerr(stdin);
   release_all();
   fflush(stderr);
-  return TOKENIZE_STATUS;
+  return tokenize_state.status;
 }

@@ -331,7 +331,8 @@ bool lone_step(ConfigList *current, uint32_t symbol) {
   const uint32_t n = number_of(state);
   if (run->silent[n]) return false;
   LoneMove scratch;
-  LoneMove *move = n < run->lone_states && symbol < kLoneSymbols ? &run->lone_moves[n * kLoneSymbols + symbol] : nullptr;
+  LoneMove *move =
+      n < run->lone_states && symbol < kLoneSymbols ? &run->lone_moves[n * kLoneSymbols + symbol] : nullptr;
   if (move == nullptr) {
     scratch = lone_move(state, symbol);
     move = &scratch;
@@ -518,7 +519,8 @@ void write_output_net(OUT_STATE *last) {
   // ends, then the order of the arcs there.
   w.first.assign(n + 1, 0);
   for (size_t k = 0; k < n; k++)
-    for (OUT_ARC *arc = w.states[k]->arcs; arc != nullptr; arc = arc->next) w.first[w.position[arc->target->slot] + 1]++;
+    for (OUT_ARC *arc = w.states[k]->arcs; arc != nullptr; arc = arc->next)
+      w.first[w.position[arc->target->slot] + 1]++;
   for (size_t k = 0; k < n; k++) w.first[k + 1] += w.first[k];
   w.fill.assign(w.first.begin(), w.first.end() - 1);
   w.labels.assign(w.first[n], 0);
@@ -723,12 +725,12 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   int64_t symbols = 0;
   while (true) {
     // The symbols since the output was last written are the token.
-    if (run->token_symbols > TOKENIZE_TOKEN_LIMIT) token_limit_reached();
+    if (run->token_symbols > tokenize_state.token_limit) token_limit_reached();
     uint32_t symbol = NO_LABEL;
     int length = 0;
     const int status = next_input_symbol(&symbol, &input, &length);
     if (status != 0) {
-      if (status != PARSE_END_OF_STRING) TOKENIZE_STATUS = 1;
+      if (status != PARSE_END_OF_STRING) set_tokenize_status(1);
       break;
     }
     symbols++;
@@ -746,7 +748,7 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
     if (current.head == nullptr) {
       flush_output();
       fputs("*** Unexpected termination. No configuration available.\n", stderr);
-      TOKENIZE_STATUS = 1;
+      set_tokenize_status(1);
       break;
     }
     if (current.count == 1 && current.head->out != nullptr && run->marked[number_of(current.head->state)]) {
