@@ -739,6 +739,59 @@ struct ByteWalk {
   walk->at = at;
 }
 
+// What the lone configuration's loop keeps in locals, handed to the byte
+// walk and back.
+struct LoneWalk {
+  STATE *state;
+  const TOK_STEP *table;
+  const TOK_STEP *steps;
+  TOK_RUN pending;
+  uint64_t token_symbols;
+  int64_t read;
+};
+
+// While writing ahead, walks the bytes that are symbols by themselves
+// through the byte tables, straight from the input to the output. True
+// when it read any; the walk's fields then hold where it stopped.
+bool walk_ahead(LoneWalk *w, Ahead *ahead, TOKEN_INPUT *input, uint64_t limit, uint32_t *alternatives) {
+  const uint32_t first = byte_table(w->state);
+  if (first == kNoRoom) return false;
+  const unsigned char *const begin = reinterpret_cast<const unsigned char *>(input->data) + input->position;
+  // Each byte writes at most one.
+  const size_t free_room = ahead->room() - ahead->used();
+  const size_t readable = input->fast_end - input->position;
+  const unsigned char *const end = begin + (readable < free_room ? readable : free_room);
+  ByteWalk walk{begin, ahead->used(), 0, nullptr, first};
+  walk_bytes(&walk, end, limit - w->token_symbols, limit, ahead->bytes(), input);
+  const unsigned char *const p = walk.p;
+  if (p == begin) return false;
+  const size_t used = walk.used;
+  const size_t taken = walk.taken;
+  const char *const out = ahead->bytes();
+  const size_t count = static_cast<size_t>(p - begin);
+  input->position += count;
+  w->read += static_cast<int64_t>(count);
+  w->state = run->byte_states[walk.at >> 8];
+  w->table = step_table(w->state);
+  w->steps = run->steps.data();
+  size_t kept = ahead->used();  // bytes already in the pending run
+  if (walk.token_start != nullptr) {
+    run->pending = w->pending;
+    clear_pending();
+    w->pending = run->pending;
+    w->token_symbols = static_cast<uint64_t>(p - walk.token_start);
+    *alternatives = 0;
+    kept = taken;
+  } else {
+    w->token_symbols += count;
+  }
+  reserve_run(&w->pending, w->pending.count + (used - kept));
+  for (size_t k = kept; k < used; k++)
+    w->pending.ids[w->pending.count++] = run->byte_label[static_cast<unsigned char>(out[k])];
+  ahead->settle(used, taken);
+  return true;
+}
+
 // Runs a lone configuration through the input while its states have step
 // tables and each symbol has exactly one move: what the general step
 // makes of it, the output gathered in a flat list and written, with the
@@ -773,46 +826,15 @@ int run_lone_config(TOK_CONFIG *config, TOKEN_INPUT *input, uint32_t *symbol, in
     // While writing ahead, the bytes that are symbols by themselves go
     // through the byte tables, straight from the input to the output.
     if (table != nullptr && ahead.usable() && input->position < input->fast_end) {
-      const uint32_t first = byte_table(state);
-      if (first != kNoRoom) {
-        const unsigned char *const begin = reinterpret_cast<const unsigned char *>(input->data) + input->position;
-        const unsigned char *p = begin;
-        // Each byte writes at most one.
-        const size_t free_room = ahead.room() - ahead.used();
-        const size_t readable = input->fast_end - input->position;
-        const unsigned char *const end = p + (readable < free_room ? readable : free_room);
-        ByteWalk walk{p, ahead.used(), 0, nullptr, first};
-        walk_bytes(&walk, end, limit - token_symbols, limit, ahead.bytes(), input);
-        p = walk.p;
-        const unsigned char *const token_start = walk.token_start;
-        const size_t used = walk.used;
-        const size_t taken = walk.taken;
-        const uint32_t at = walk.at;
-        char *const out = ahead.bytes();
-        if (p != begin) {
-          const size_t count = static_cast<size_t>(p - begin);
-          input->position += count;
-          read += static_cast<int64_t>(count);
-          state = run->byte_states[at >> 8];
-          table = step_table(state);
-          steps = run->steps.data();
-          size_t kept = ahead.used();  // bytes already in the pending run
-          if (token_start != nullptr) {
-            run->pending = pending;
-            clear_pending();
-            pending = run->pending;
-            token_symbols = static_cast<uint64_t>(p - token_start);
-            *alternatives = 0;
-            kept = taken;
-          } else {
-            token_symbols += count;
-          }
-          reserve_run(&pending, pending.count + (used - kept));
-          for (size_t k = kept; k < used; k++)
-            pending.ids[pending.count++] = run->byte_label[static_cast<unsigned char>(out[k])];
-          ahead.settle(used, taken);
-          continue;
-        }
+      LoneWalk walk{state, table, steps, pending, token_symbols, read};
+      if (walk_ahead(&walk, &ahead, input, limit, alternatives)) {
+        state = walk.state;
+        table = walk.table;
+        steps = walk.steps;
+        pending = walk.pending;
+        token_symbols = walk.token_symbols;
+        read = walk.read;
+        continue;
       }
     }
     uint32_t read_symbol = NO_LABEL;
@@ -1035,6 +1057,35 @@ void prepare_det(NETWORK *net, PARSE_TABLE *table, int no_vectors) {
   run->silent_limit = kSilentMovesPerState * (static_cast<int64_t>(net->num_states) + 1) + 1024;
 }
 
+// Steps every configuration over symbol and frees the old list. When none
+// moves, the first that holds output starts again from the start state
+// with it (a failed token). Returns the new list, null when none is left.
+TOK_CONFIG *step_configs(NETWORK *tokenizer, TOK_CONFIG *current, uint32_t symbol, bool several,
+                         uint32_t *alternatives, bool *failed) {
+  run->silent_moves = 0;
+  TOK_CONFIG *next = nullptr;
+  for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
+    const bool moved = step_config(config, symbol, &next);
+    if (!moved && next != nullptr) drop_chain(config);
+  }
+  if (next == nullptr) {
+    *failed = true;
+    for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
+      if (config->chain == nullptr) continue;
+      next = new_config(tokenizer->start, config->flags);
+      tok_attach_out_cell(next, config->chain, symbol);
+      break;
+    }
+  }
+  for (TOK_CONFIG *config = current; config != nullptr;) {
+    TOK_CONFIG *after = config->next;
+    if (after != nullptr && several && *alternatives != 0) (*alternatives)--;
+    free_config(config);
+    config = after;
+  }
+  return next;
+}
+
 }  // namespace
 
 int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary) {
@@ -1081,28 +1132,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
       break;
     }
     if (current->next != nullptr || !step_in_place(current, symbol)) {
-      run->silent_moves = 0;
-      TOK_CONFIG *next = nullptr;
-      for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
-        const bool moved = step_config(config, symbol, &next);
-        if (!moved && next != nullptr) drop_chain(config);
-      }
-      if (next == nullptr) {
-        failed = true;
-        for (TOK_CONFIG *config = current; config != nullptr; config = config->next) {
-          if (config->chain == nullptr) continue;
-          next = new_config(tokenizer->start, config->flags);
-          tok_attach_out_cell(next, config->chain, symbol);
-          break;
-        }
-      }
-      for (TOK_CONFIG *config = current; config != nullptr;) {
-        TOK_CONFIG *after = config->next;
-        if (after != nullptr && several && alternatives != 0) alternatives--;
-        free_config(config);
-        config = after;
-      }
-      current = next;
+      current = step_configs(tokenizer, current, symbol, several, &alternatives, &failed);
       if (current == nullptr) {
         flush_output();
         fputs("*** Unexpected termination. No configuration available.\n", stderr);
