@@ -112,6 +112,10 @@ std::string normalise(std::string text, const std::string &temp_dir) {
   time_t now = time(nullptr);
   struct tm parts;
   gmtime_r(&now, &parts);
+  // A whole ctime stamp first, whatever its day and year.
+  static const std::regex stamp(
+      R"(\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ \d]\d \d{2}:\d{2}:\d{2} \d{4}\b)");
+  text = std::regex_replace(text, stamp, "<STAMP>");
   static const std::regex iso_date(R"(\b\d{4}-\d{2}-\d{2}\b)");
   static const std::regex clock_time(R"(\b\d{1,2}:\d{2}:\d{2}\b)");
   text = std::regex_replace(text, iso_date, "<DATE>");
