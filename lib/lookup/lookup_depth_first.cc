@@ -39,7 +39,6 @@
 
 NETWORK *LOOKUP_RESULT;
 LOOKUP_RESULT_FN LOOKUP_print_result_fn;
-LOOKUP_RESULT_NET_FN LOOKUP_write_result_net_fn;
 int64_t NUM_WORDS_TOTAL;
 int64_t NUM_WORDS_NOT_FOUND;
 FILE *LOOKUP_OUTPUT_FILE;
@@ -437,11 +436,11 @@ int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t in
 
 void extend_label_tables(void) {
   static int tables_side = 1;
-  if (tables_side != LOOKUP_INPUT_SIDE) {  // the sides change places: start again
+  if (tables_side != lookup_engine_settings().input_side) {  // the sides change places: start again
     in_ids.clear();
     out_ids.clear();
     kinds.clear();
-    tables_side = LOOKUP_INPUT_SIDE;
+    tables_side = lookup_engine_settings().input_side;
   }
   if (LABEL_MAP->matched == LABEL_MAP->count && in_ids.size() == LABEL_MAP->matched) return;
   update_match_tables();
@@ -452,8 +451,8 @@ void extend_label_tables(void) {
     out_ids.clear();
     kinds.clear();
   }
-  const uint32_t *input = LOOKUP_INPUT_SIDE ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
-  const uint32_t *output = LOOKUP_INPUT_SIDE ? LABEL_MAP->upper_match : LABEL_MAP->lower_match;
+  const uint32_t *input = lookup_engine_settings().input_side ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
+  const uint32_t *output = lookup_engine_settings().input_side ? LABEL_MAP->upper_match : LABEL_MAP->lower_match;
   in_ids.reserve(count);
   out_ids.reserve(count);
   kinds.reserve(count);
@@ -583,7 +582,7 @@ void lookup_input_and_write_result_quarrin(void) {
     return;
   }
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) {
-    if (LOOKUP_write_result_net_fn != nullptr) LOOKUP_write_result_net_fn(result);
+    if (lookup_engine_settings().write_result_net_fn != nullptr) lookup_engine_settings().write_result_net_fn(result);
     free_network(result);
   }
 }

@@ -33,10 +33,10 @@ void uncompact_lexnets(void);
 // The network's range map for the input side, and whether that side is
 // sequentialized.
 inline RANGE_MAP *input_range_map(const NETWORK *net) {
-  return LOOKUP_INPUT_SIDE ? net->lower_range_map : net->upper_range_map;
+  return lookup_engine_settings().input_side ? net->lower_range_map : net->upper_range_map;
 }
 inline bool input_sequentialized_p(const NETWORK *net) {
-  return (net->flags & (LOOKUP_INPUT_SIDE ? NET_LOWER_SEQUENTIALIZED : NET_UPPER_SEQUENTIALIZED)) != 0;
+  return (net->flags & (lookup_engine_settings().input_side ? NET_LOWER_SEQUENTIALIZED : NET_UPPER_SEQUENTIALIZED)) != 0;
 }
 
 // Per label id: IN(l) and OUT(l), the input and output sides with

@@ -818,9 +818,9 @@ bool make_route(NV *strategy) {
 
 void make_packed_networks(void) {
   static int packed_side = 1;
-  if (packed_side != LOOKUP_INPUT_SIDE) {  // copies read on the other side
+  if (packed_side != lookup_engine_settings().input_side) {  // copies read on the other side
     free_packed_networks();
-    packed_side = LOOKUP_INPUT_SIDE;
+    packed_side = lookup_engine_settings().input_side;
   }
   if (LEXNETS == nullptr) return;
   for (int32_t i = 0; i < LEXNETS->len; i++) pack_if_new(LEXNETS->nets[i]);
