@@ -72,9 +72,9 @@ struct PathMark {
 constinit vantle::PodArray<PathMark> path("LOOKUP_CLOSURE_PATH");
 constinit intptr_t stamp_counter = 0;
 
-vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
-vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
-vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
+vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
+vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
+vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
 
 inline uint32_t input_of(uint32_t label) {
   return label < in_ids.size() ? in_ids[label] : lookup_engine_settings().input_side ? lower_id(label) : upper_id(label);

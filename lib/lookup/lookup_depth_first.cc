@@ -50,9 +50,7 @@ constinit char found_marker_byte = 0;
 }  // namespace
 
 NETWORK *const LOOKUP_FOUND_MARKER = reinterpret_cast<NETWORK *>(&found_marker_byte);
-constinit vantle::PodArray<uint32_t> LOOKUP_IN_IDS("LOOKUP_IN_IDS");
-constinit vantle::PodArray<uint32_t> LOOKUP_OUT_IDS("LOOKUP_OUT_IDS");
-constinit vantle::PodArray<uint8_t> LOOKUP_LABEL_KINDS("LOOKUP_LABEL_KINDS");
+constinit LookupLabelTables lookup_label_tables;
 
 namespace {
 
@@ -102,9 +100,9 @@ bool flag_symbol_p(uint32_t id) {
 
 constexpr uint8_t kInFlag = LOOKUP_IN_FLAG;
 constexpr uint8_t kOutFlag = LOOKUP_OUT_FLAG;
-vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
-vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
-vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
+vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
+vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
+vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
 
 inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : label; }
 inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : label; }

@@ -47,9 +47,12 @@ constexpr uint8_t LOOKUP_IN_SILENT = 1;  // IN(l) is EPSILON
 constexpr uint8_t LOOKUP_IN_FLAG = 2;    // IN(l) is a flag diacritic
 constexpr uint8_t LOOKUP_IN_OTHER = 4;   // IN(l) is OTHER
 constexpr uint8_t LOOKUP_OUT_FLAG = 8;   // OUT(l) is a flag diacritic
-extern vantle::PodArray<uint32_t> LOOKUP_IN_IDS;
-extern vantle::PodArray<uint32_t> LOOKUP_OUT_IDS;
-extern vantle::PodArray<uint8_t> LOOKUP_LABEL_KINDS;
+struct LookupLabelTables {
+  vantle::PodArray<uint32_t> in_ids{"LOOKUP_IN_IDS"};    // IN(l)
+  vantle::PodArray<uint32_t> out_ids{"LOOKUP_OUT_IDS"};  // OUT(l)
+  vantle::PodArray<uint8_t> kinds{"LOOKUP_LABEL_KINDS"};  // LOOKUP_IN_* | LOOKUP_OUT_* bits of l
+};
+extern LookupLabelTables lookup_label_tables;
 void extend_label_tables(void);
 
 // The shared steps of both searches.
