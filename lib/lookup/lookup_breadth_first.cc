@@ -72,21 +72,21 @@ struct PathMark {
 constinit vantle::PodArray<PathMark> path("LOOKUP_CLOSURE_PATH");
 constinit intptr_t stamp_counter = 0;
 
-vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
-vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
-vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
+vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
+vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
+vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
 
 inline uint32_t input_of(uint32_t label) {
-  return label < in_ids.size() ? in_ids[label] : LOOKUP_INPUT_SIDE ? lower_id(label) : upper_id(label);
+  return label < in_ids.size() ? in_ids[label] : lookup_engine_settings().input_side ? lower_id(label) : upper_id(label);
 }
 inline uint32_t output_of(uint32_t label) {
-  return label < out_ids.size() ? out_ids[label] : LOOKUP_INPUT_SIDE ? upper_id(label) : lower_id(label);
+  return label < out_ids.size() ? out_ids[label] : lookup_engine_settings().input_side ? upper_id(label) : lower_id(label);
 }
 inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
 // The output side as the label map has it (*ALTCHAIN* kept).
 inline uint32_t raw_output(uint32_t label) {
-  if (label >= LABEL_MAP->matched) return LOOKUP_INPUT_SIDE ? upper_id(label) : lower_id(label);
-  return LOOKUP_INPUT_SIDE ? LABEL_MAP->upper_match[label] : LABEL_MAP->lower_match[label];
+  if (label >= LABEL_MAP->matched) return lookup_engine_settings().input_side ? upper_id(label) : lower_id(label);
+  return lookup_engine_settings().input_side ? LABEL_MAP->upper_match[label] : LABEL_MAP->lower_match[label];
 }
 
 bool flag_symbol_p(uint32_t id) {

@@ -39,7 +39,6 @@
 
 NETWORK *LOOKUP_RESULT;
 LOOKUP_RESULT_FN LOOKUP_print_result_fn;
-LOOKUP_RESULT_NET_FN LOOKUP_write_result_net_fn;
 int64_t NUM_WORDS_TOTAL;
 int64_t NUM_WORDS_NOT_FOUND;
 FILE *LOOKUP_OUTPUT_FILE;
@@ -51,9 +50,7 @@ constinit char found_marker_byte = 0;
 }  // namespace
 
 NETWORK *const LOOKUP_FOUND_MARKER = reinterpret_cast<NETWORK *>(&found_marker_byte);
-constinit vantle::PodArray<uint32_t> LOOKUP_IN_IDS("LOOKUP_IN_IDS");
-constinit vantle::PodArray<uint32_t> LOOKUP_OUT_IDS("LOOKUP_OUT_IDS");
-constinit vantle::PodArray<uint8_t> LOOKUP_LABEL_KINDS("LOOKUP_LABEL_KINDS");
+constinit LookupLabelTables lookup_label_tables;
 
 namespace {
 
@@ -103,9 +100,9 @@ bool flag_symbol_p(uint32_t id) {
 
 constexpr uint8_t kInFlag = LOOKUP_IN_FLAG;
 constexpr uint8_t kOutFlag = LOOKUP_OUT_FLAG;
-vantle::PodArray<uint32_t> &in_ids = LOOKUP_IN_IDS;
-vantle::PodArray<uint32_t> &out_ids = LOOKUP_OUT_IDS;
-vantle::PodArray<uint8_t> &kinds = LOOKUP_LABEL_KINDS;
+vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
+vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
+vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
 
 inline uint32_t input_of(uint32_t label) { return label < in_ids.size() ? in_ids[label] : label; }
 inline uint32_t output_of(uint32_t label) { return label < out_ids.size() ? out_ids[label] : label; }
@@ -437,11 +434,11 @@ int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t in
 
 void extend_label_tables(void) {
   static int tables_side = 1;
-  if (tables_side != LOOKUP_INPUT_SIDE) {  // the sides change places: start again
+  if (tables_side != lookup_engine_settings().input_side) {  // the sides change places: start again
     in_ids.clear();
     out_ids.clear();
     kinds.clear();
-    tables_side = LOOKUP_INPUT_SIDE;
+    tables_side = lookup_engine_settings().input_side;
   }
   if (LABEL_MAP->matched == LABEL_MAP->count && in_ids.size() == LABEL_MAP->matched) return;
   update_match_tables();
@@ -452,8 +449,8 @@ void extend_label_tables(void) {
     out_ids.clear();
     kinds.clear();
   }
-  const uint32_t *input = LOOKUP_INPUT_SIDE ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
-  const uint32_t *output = LOOKUP_INPUT_SIDE ? LABEL_MAP->upper_match : LABEL_MAP->lower_match;
+  const uint32_t *input = lookup_engine_settings().input_side ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
+  const uint32_t *output = lookup_engine_settings().input_side ? LABEL_MAP->upper_match : LABEL_MAP->lower_match;
   in_ids.reserve(count);
   out_ids.reserve(count);
   kinds.reserve(count);
@@ -583,7 +580,7 @@ void lookup_input_and_write_result_quarrin(void) {
     return;
   }
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) {
-    if (LOOKUP_write_result_net_fn != nullptr) LOOKUP_write_result_net_fn(result);
+    if (lookup_engine_settings().write_result_net_fn != nullptr) lookup_engine_settings().write_result_net_fn(result);
     free_network(result);
   }
 }

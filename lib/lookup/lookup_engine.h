@@ -98,11 +98,27 @@ constexpr int LOOKUP_COMPOSE_APPLY = 3;
 
 extern LOOKUP_SETTINGS LOOKUP_FLAGS;
 extern int LOOKUP_ALGORITHM;
-// The side the searches read their input on: 1 the lower side (the
-// program; the start value), 0 the upper side (generation). Range maps,
-// check nets, input sigmas and the id tables of the searches follow it;
-// set it before the networks are prepared.
-extern int LOOKUP_INPUT_SIDE;
+// The engine's own settings, gathered in one record: read anywhere through
+// lookup_engine_settings(), changed only through the setter of each one.
+struct LookupEngineSettings {
+  // The side the searches read their input on: 1 the lower side (the
+  // program; the start value), 0 the upper side (generation). Range maps,
+  // check nets, input sigmas and the id tables of the searches follow it;
+  // set it before the networks are prepared (set_lookup_input_side).
+  int input_side = 1;
+  // Results as id sequences rather than text (set_lookup_id_output).
+  bool id_output = false;
+  // Receives each result network (flag n), or null (set_lookup_result_net_writer).
+  LOOKUP_RESULT_NET_FN write_result_net_fn = nullptr;
+};
+namespace lookup_detail {
+extern LookupEngineSettings engine_settings;
+}
+inline const LookupEngineSettings &lookup_engine_settings() { return lookup_detail::engine_settings; }
+void set_lookup_id_output(bool on);
+void set_lookup_result_net_writer(LOOKUP_RESULT_NET_FN writer);
+// Back to the start values (the networks' preparation is undone apart).
+void reset_lookup_engine_settings(void);
 extern NV *LEXNETS;
 extern NVV *STRATEGIES;
 extern NV *LOOKUP_CHECK_NETS;          // check net of each network of LEXNETS, or null slots
@@ -117,7 +133,6 @@ extern int32_t LOOKUP_ID_SEQUENCE_SIZE;
 extern NETWORK *LOOKUP_RESULT;         // result network (flag n), the found marker, or null
 extern NETWORK *const LOOKUP_FOUND_MARKER;
 extern LOOKUP_RESULT_FN LOOKUP_print_result_fn;
-extern LOOKUP_RESULT_NET_FN LOOKUP_write_result_net_fn;
 extern int64_t *SUCCESS_COUNT;         // per strategy
 extern int64_t NUM_WORDS_TOTAL;
 extern int64_t NUM_WORDS_NOT_FOUND;
@@ -138,7 +153,7 @@ void set_flag_separator(char *text, char letter, char *field);
 
 // Preparation (call in this order; see lookup_prepare.cc).
 void CHK_make_all_check_nets(void);
-// Sets LOOKUP_INPUT_SIDE (non-zero: lower); check nets and input sigmas
+// Sets the input side (non-zero: lower); check nets and input sigmas
 // made for the other side are made again for this one.
 void set_lookup_input_side(int side);
 void CHK_free_all_check_nets(void);
@@ -150,7 +165,7 @@ void make_range_map_for_every_net(void);
 void recode_eps_range_map(NETWORK *net, int side);
 // The input conversion: a parse table for multi-character symbols, on the
 // side flag m names (i: i_side, the input side), else the id table of
-// single characters. The first form reads "i" as LOOKUP_INPUT_SIDE.
+// single characters. The first form reads "i" as the input side.
 void make_id_vector_or_parse_table(void);
 void make_id_vector_or_parse_table(int i_side);
 PARSE_TABLE *make_multichar_parse_table(int side);

@@ -33,10 +33,10 @@ void uncompact_lexnets(void);
 // The network's range map for the input side, and whether that side is
 // sequentialized.
 inline RANGE_MAP *input_range_map(const NETWORK *net) {
-  return LOOKUP_INPUT_SIDE ? net->lower_range_map : net->upper_range_map;
+  return lookup_engine_settings().input_side ? net->lower_range_map : net->upper_range_map;
 }
 inline bool input_sequentialized_p(const NETWORK *net) {
-  return (net->flags & (LOOKUP_INPUT_SIDE ? NET_LOWER_SEQUENTIALIZED : NET_UPPER_SEQUENTIALIZED)) != 0;
+  return (net->flags & (lookup_engine_settings().input_side ? NET_LOWER_SEQUENTIALIZED : NET_UPPER_SEQUENTIALIZED)) != 0;
 }
 
 // Per label id: IN(l) and OUT(l), the input and output sides with
@@ -47,9 +47,12 @@ constexpr uint8_t LOOKUP_IN_SILENT = 1;  // IN(l) is EPSILON
 constexpr uint8_t LOOKUP_IN_FLAG = 2;    // IN(l) is a flag diacritic
 constexpr uint8_t LOOKUP_IN_OTHER = 4;   // IN(l) is OTHER
 constexpr uint8_t LOOKUP_OUT_FLAG = 8;   // OUT(l) is a flag diacritic
-extern vantle::PodArray<uint32_t> LOOKUP_IN_IDS;
-extern vantle::PodArray<uint32_t> LOOKUP_OUT_IDS;
-extern vantle::PodArray<uint8_t> LOOKUP_LABEL_KINDS;
+struct LookupLabelTables {
+  vantle::PodArray<uint32_t> in_ids{"LOOKUP_IN_IDS"};    // IN(l)
+  vantle::PodArray<uint32_t> out_ids{"LOOKUP_OUT_IDS"};  // OUT(l)
+  vantle::PodArray<uint8_t> kinds{"LOOKUP_LABEL_KINDS"};  // LOOKUP_IN_* | LOOKUP_OUT_* bits of l
+};
+extern LookupLabelTables lookup_label_tables;
 void extend_label_tables(void);
 
 // The shared steps of both searches.

@@ -72,14 +72,14 @@ const Narrow *narrow_of(const NETWORK *net) {
 bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
   if (count > kMaxLabels) return false;
   extend_label_tables();
-  const size_t known = LOOKUP_IN_IDS.size();
+  const size_t known = lookup_label_tables.in_ids.size();
   constexpr uint8_t kReadsNothingOrOther = LOOKUP_IN_SILENT | LOOKUP_IN_FLAG | LOOKUP_IN_OTHER;
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t id = labels[i];
     if (id >= known) return false;
-    const uint8_t kind = LOOKUP_LABEL_KINDS[id];
-    const uint32_t in = LOOKUP_IN_IDS[id];
-    const uint32_t out = LOOKUP_OUT_IDS[id];
+    const uint8_t kind = lookup_label_tables.kinds[id];
+    const uint32_t in = lookup_label_tables.in_ids[id];
+    const uint32_t out = lookup_label_tables.out_ids[id];
     if ((kind & kReadsNothingOrOther) || in < kFirstPlainSymbol) return false;
     if (out == VECTOR_EPSILON || out == DET_EPSILON) return false;
     n->key[i] = in;
@@ -156,7 +156,7 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
   if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
   // Per label id: its index in the labels.
   vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
-  index_of.resize(LOOKUP_IN_IDS.size());
+  index_of.resize(lookup_label_tables.in_ids.size());
   index_of.fill(0xffff);
   for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = static_cast<uint16_t>(i);
   // Arc vectors: per position, its label's index.

@@ -25,7 +25,6 @@
 #include "lib/lookup/lookup_program.h"
 
 int LOOKUP_IMMEDIATE_OUTPUT;
-int LOOKUP_SORVANE_OUTPUT;
 FILE *LOOKUP_INPUT_FILE;
 char *LOOKUP_OUTPUT_BUFFER;
 int64_t LOOKUP_SECONDS;

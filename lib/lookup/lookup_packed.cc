@@ -136,7 +136,7 @@ bool prepare_vector_info(NETWORK *net, VectorInfo *v) {
   v->positions = net->compacted_labels;
   v->count = static_cast<uint32_t>(net->vectorized_label_count > 0 ? net->vectorized_label_count : 0);
   v->scan_epsilons_always = false;
-  const size_t labels = LOOKUP_IN_IDS.size();
+  const size_t labels = lookup_label_tables.in_ids.size();
   rank_of.resize(labels);
   rank_of.fill(kNone);
   position_label.resize(v->count);
@@ -156,12 +156,12 @@ bool prepare_vector_info(NETWORK *net, VectorInfo *v) {
     if (s == static_cast<int32_t>(EPSILON)) {
       for (int32_t j = 0; j < range.count; j++) {
         const uint32_t l = range.labels[j];
-        if (l < labels && LOOKUP_IN_IDS[l] != EPSILON) v->scan_epsilons_always = true;
+        if (l < labels && lookup_label_tables.in_ids[l] != EPSILON) v->scan_epsilons_always = true;
       }
       for (int32_t j = 0; j < range.count; j++) {
         const uint32_t l = range.labels[j];
         if (position_of(*v, l) >= v->count) break;
-        if (l >= labels || !(LOOKUP_LABEL_KINDS[l] & kReadsNothing)) return false;
+        if (l >= labels || !(lookup_label_tables.kinds[l] & kReadsNothing)) return false;
         epsilon_run.push(l);
       }
       continue;
@@ -169,7 +169,7 @@ bool prepare_vector_info(NETWORK *net, VectorInfo *v) {
     for (int32_t j = 0; j < range.count; j++) {
       const uint32_t l = range.labels[j];
       if (position_of(*v, l) >= v->count) break;
-      if (l >= labels || LOOKUP_IN_IDS[l] != static_cast<uint32_t>(s) || (LOOKUP_LABEL_KINDS[l] & kReadsNothing) ||
+      if (l >= labels || lookup_label_tables.in_ids[l] != static_cast<uint32_t>(s) || (lookup_label_tables.kinds[l] & kReadsNothing) ||
           rank_of[l] != kNone)
         return false;
       rank_of[l] = static_cast<uint32_t>(j);
@@ -203,7 +203,7 @@ void collect_arcs(NETWORK *net, STATE *state, const VectorInfo *v, uint32_t *sil
       STATE *d = destinations[p];
       const uint32_t l = position_label[p];
       if (d == nullptr || l == kNone || rank_of[l] == kNone) continue;
-      scratch.push({LOOKUP_IN_IDS[l], rank_of[l], l, d});
+      scratch.push({lookup_label_tables.in_ids[l], rank_of[l], l, d});
     }
   } else {
     bool other_seen = false;
@@ -211,16 +211,16 @@ void collect_arcs(NETWORK *net, STATE *state, const VectorInfo *v, uint32_t *sil
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       if (arc->destination == nullptr) continue;
       const uint32_t l = arc_label(arc);
-      const bool reads_nothing = (LOOKUP_LABEL_KINDS[l] & kReadsNothing) != 0;
+      const bool reads_nothing = (lookup_label_tables.kinds[l] & kReadsNothing) != 0;
       if (reads_nothing) {
         if (other_seen) *list = true;
         (*silent)++;
       } else {
         other_seen = true;
-        const uint32_t in = LOOKUP_IN_IDS[l];
+        const uint32_t in = lookup_label_tables.in_ids[l];
         if (in != OTHER && !member_of_sigma(net, in)) *list = true;
       }
-      scratch.push({reads_nothing ? 0 : LOOKUP_IN_IDS[l], order++, l, arc->destination});
+      scratch.push({reads_nothing ? 0 : lookup_label_tables.in_ids[l], order++, l, arc->destination});
     }
     if (*list) *silent = 0;
   }
@@ -231,7 +231,7 @@ void collect_arcs(NETWORK *net, STATE *state, const VectorInfo *v, uint32_t *sil
 }
 
 bool reads_nothing_at(const Candidate &c, uint32_t index, uint32_t silent, bool list) {
-  return list ? (LOOKUP_LABEL_KINDS[c.label] & kReadsNothing) != 0 : index < silent;
+  return list ? (lookup_label_tables.kinds[c.label] & kReadsNothing) != 0 : index < silent;
 }
 
 // The packing of one network: its states numbered through their client
@@ -258,7 +258,7 @@ class Packer {
     const bool vectors = (net_->flags & NET_HAS_ARC_VECTORS) != 0;
     if (vectors && member_of_sigma(net_, VECTOR_EPSILON)) return false;  // dense vectors
     extend_label_tables();
-    labels_ = LOOKUP_IN_IDS.size();
+    labels_ = lookup_label_tables.in_ids.size();
     if (vectors && !prepare_vector_info(net_, &v_)) return false;
     if (!number_states(vectors) || !measure()) return false;
     if (net_->start != nullptr && !in_list(net_->start)) return false;
@@ -369,7 +369,7 @@ class Packer {
       collect_arcs(net_, states_[i], &v_, &silent, &list);
       bool plain = !list;
       for (size_t j = silent; j < scratch.size() && plain; j++)
-        plain = LOOKUP_IN_IDS[scratch[j].label] == scratch[j].label;
+        plain = lookup_label_tables.in_ids[scratch[j].label] == scratch[j].label;
       uint32_t header = static_cast<uint32_t>(scratch.size()) << kCountShift;
       if (final_state_p(states_[i])) header |= kFinal;
       if (list) header |= kList;
@@ -429,7 +429,7 @@ class Packer {
     const ALPH *own = net_->labels;
     if (own == nullptr) return true;
     auto special = [this](uint32_t l) {
-      const uint32_t out = l < labels_ ? LOOKUP_OUT_IDS[l] : l;
+      const uint32_t out = l < labels_ ? lookup_label_tables.out_ids[l] : l;
       return out == VECTOR_EPSILON || out == DET_EPSILON;
     };
     for (int32_t j = 0; j < own->len; j++) {
@@ -538,7 +538,7 @@ inline uint32_t header_slot(const uint32_t *c) {
 // The end of the run of arcs from first on whose input symbol is key.
 template <bool plain>
 inline const uint32_t *group_end(const uint32_t *first, const uint32_t *hi, uint32_t key) {
-  const uint32_t *in = LOOKUP_IN_IDS.data();
+  const uint32_t *in = lookup_label_tables.in_ids.data();
   while (first < hi && (plain ? *first : in[*first]) == key) first += 2;
   return first;
 }
@@ -549,7 +549,7 @@ inline const uint32_t *group_end(const uint32_t *first, const uint32_t *hi, uint
 template <bool plain>
 inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, const uint32_t **first,
                        const uint32_t **last) {
-  const uint32_t *in = LOOKUP_IN_IDS.data();
+  const uint32_t *in = lookup_label_tables.in_ids.data();
   auto symbol = [in](uint32_t label) { return plain ? label : in[label]; };
   size_t n = static_cast<size_t>(hi - lo) / 2;
   if (n > 8) {
@@ -575,7 +575,7 @@ inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, con
 // LOOKUP_ID_SEQUENCE anew at every use); false, after the warning, when it
 // cannot grow.
 inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, int32_t *dst) {
-  const uint32_t out = LOOKUP_OUT_IDS.data()[label];
+  const uint32_t out = lookup_label_tables.out_ids.data()[label];
   uint32_t written = EPSILON;
   if (out == OTHER)
     written = label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
@@ -699,7 +699,7 @@ inline __attribute__((always_inline)) void enter(uint32_t cell, int32_t src, int
     if (keep || !single) return;
     // The only candidate: an arc that reads x (never a flag).
     const uint32_t label = f.group[0];
-    if (!put_output(label, LOOKUP_LABEL_KINDS.data()[label], true, x, &dst)) return;
+    if (!put_output(label, lookup_label_tables.kinds.data()[label], true, x, &dst)) return;
     cell = f.group[1];
     src++;
     run = ++run_counter;
@@ -717,8 +717,8 @@ void pop_frame(void) {
 }
 
 void run_search(int32_t input_end) {
-  const uint32_t *in_ids = LOOKUP_IN_IDS.data();
-  const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
+  const uint32_t *in_ids = lookup_label_tables.in_ids.data();
+  const uint8_t *kinds = lookup_label_tables.kinds.data();
   stack.clear();
   if (route[0].start == kNone) return;
   enter(route[0].start, 0, input_end + 1, 0, ++run_counter, -1, 0);
@@ -818,9 +818,9 @@ bool make_route(NV *strategy) {
 
 void make_packed_networks(void) {
   static int packed_side = 1;
-  if (packed_side != LOOKUP_INPUT_SIDE) {  // copies read on the other side
+  if (packed_side != lookup_engine_settings().input_side) {  // copies read on the other side
     free_packed_networks();
-    packed_side = LOOKUP_INPUT_SIDE;
+    packed_side = lookup_engine_settings().input_side;
   }
   if (LEXNETS == nullptr) return;
   for (int32_t i = 0; i < LEXNETS->len; i++) pack_if_new(LEXNETS->nets[i]);
@@ -862,8 +862,8 @@ bool search_packed(NV *strategy) {
   if (search_narrow(strategy)) return true;
   if (!make_route(strategy)) return false;
   const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
-  const uint8_t *kinds = LOOKUP_LABEL_KINDS.data();
-  const size_t known = LOOKUP_LABEL_KINDS.size();
+  const uint8_t *kinds = lookup_label_tables.kinds.data();
+  const size_t known = lookup_label_tables.kinds.size();
   int32_t input_end = 0;
   for (; ids[input_end] != LOOKUP_ID_END; input_end++) {
     const uint32_t x = ids[input_end];

@@ -34,7 +34,6 @@ NV *LEXNETS;
 NVV *STRATEGIES;
 NV *LOOKUP_CHECK_NETS;
 int LOOKUP_ALGORITHM;
-int LOOKUP_INPUT_SIDE = 1;
 PARSE_TABLE *LOOKUP_PARSE_TABLE;
 ALPH *LOOKUP_ID_TABLE;
 char *LOOKUP_INPUT_WORD;
@@ -187,15 +186,15 @@ void CHK_make_all_check_nets(void) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr || LOOKUP_CHECK_NETS->nets[i] != nullptr) continue;
     if (static_cast<uint32_t>(net->num_states) < static_cast<uint32_t>(LOOKUP_FLAGS.check_net_states)) continue;
-    LOOKUP_CHECK_NETS->nets[i] = LOOKUP_INPUT_SIDE ? lower_fsm(net, 1, 1) : upper_fsm(net, 1, 1);
+    LOOKUP_CHECK_NETS->nets[i] = lookup_engine_settings().input_side ? lower_fsm(net, 1, 1) : upper_fsm(net, 1, 1);
     if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("transducer %d: check_net made\n", i);
   }
 }
 
 void set_lookup_input_side(int side) {
   side = side ? 1 : 0;
-  if (side == LOOKUP_INPUT_SIDE) return;
-  LOOKUP_INPUT_SIDE = side;
+  if (side == lookup_engine_settings().input_side) return;
+  lookup_detail::engine_settings.input_side = side;
   // Check nets accept the input side: those made for the other side are
   // made again, vectorized as they were.
   for (int32_t i = 0; LOOKUP_CHECK_NETS != nullptr && LEXNETS != nullptr && i < LOOKUP_CHECK_NETS->len; i++) {
@@ -274,7 +273,7 @@ void make_range_map_for_every_net(void) {
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr || network_stateless_p(net)) continue;
-    make_range_map(net, LOOKUP_INPUT_SIDE);
+    make_range_map(net, lookup_engine_settings().input_side);
     // The search keeps its marks in the client words.
     if (!(net->flags & NET_COMPACTED)) {
       for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
@@ -282,7 +281,7 @@ void make_range_map_for_every_net(void) {
     }
   }
   if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST) {
-    for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i], LOOKUP_INPUT_SIDE);
+    for (int32_t i = 0; i < LEXNETS->len; i++) recode_eps_range_map(LEXNETS->nets[i], lookup_engine_settings().input_side);
     make_packed_networks();
   }
 }
@@ -295,7 +294,7 @@ void make_lower_sigmas_all_networks(void) {
   for (int32_t i = 0; i < LEXNETS->len; i++) {
     NETWORK *net = LEXNETS->nets[i];
     if (net == nullptr) continue;
-    ALPH *lower = side_sigma(net, LOOKUP_INPUT_SIDE);
+    ALPH *lower = side_sigma(net, lookup_engine_settings().input_side);
     if (lower != nullptr && sigma_member(lower, OTHER)) {
       free_alph(lower);
       lower = net->sigma;
@@ -370,7 +369,7 @@ ALPH *make_common_label_alph(NV *nets) {
 namespace {
 
 int parse_table_side(int i_side) {
-  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR)) return LOOKUP_INPUT_SIDE;
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR)) return lookup_engine_settings().input_side;
   switch (LOOKUP_FLAGS.multichar_side) {
     case 'b':
       return 2;
@@ -405,7 +404,7 @@ PARSE_TABLE *make_multichar_parse_table(int side) {
   return build_parse_table(side);
 }
 
-void make_id_vector_or_parse_table(void) { make_id_vector_or_parse_table(LOOKUP_INPUT_SIDE); }
+void make_id_vector_or_parse_table(void) { make_id_vector_or_parse_table(lookup_engine_settings().input_side); }
 
 void make_id_vector_or_parse_table(int i_side) {
   byte_ids_of = nullptr;
@@ -612,7 +611,7 @@ void free_lookup_engine(void) {
   free_parse_table(fallback_parse_table);
   fallback_parse_table = nullptr;
   conversion_side = 1;
-  LOOKUP_INPUT_SIDE = 1;
+  lookup_detail::engine_settings.input_side = 1;
   free_alph(LOOKUP_ID_TABLE);
   LOOKUP_ID_TABLE = nullptr;
   vantle_free(LOOKUP_INPUT_WORD);

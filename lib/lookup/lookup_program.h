@@ -24,7 +24,6 @@ struct NETWORK;
 #define LOOKUP_PROGRAM_VERSION "2.5.19"
 
 extern int LOOKUP_IMMEDIATE_OUTPUT;
-extern int LOOKUP_SORVANE_OUTPUT;  // -x: results as id sequences (word-to-number: not made)
 extern FILE *LOOKUP_INPUT_FILE;
 // The text of one result: input buffer size + 1 bytes as made, grown (and
 // moved) by the result writers when a result's text needs more.

@@ -12,6 +12,16 @@ int READING_SCRIPT;
 int READING_INPUT;
 int64_t CUR_LINE_NUM;
 
+namespace lookup_detail {
+constinit LookupEngineSettings engine_settings;
+}
+
+void set_lookup_id_output(bool on) { lookup_detail::engine_settings.id_output = on; }
+void set_lookup_result_net_writer(LOOKUP_RESULT_NET_FN writer) {
+  lookup_detail::engine_settings.write_result_net_fn = writer;
+}
+void reset_lookup_engine_settings(void) { lookup_detail::engine_settings = LookupEngineSettings{}; }
+
 namespace {
 
 constexpr const char *kDefaultFlags = "cKv29";

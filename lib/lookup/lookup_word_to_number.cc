@@ -28,7 +28,7 @@ void lookup_input_and_write_result_word_to_number(void) {
     FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
     const bool copy_input = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
     for (int64_t i = 0; i < count; i++) {
-      if (LOOKUP_SORVANE_OUTPUT) {
+      if (lookup_engine_settings().id_output) {
         fputs("*** lookup_input_and_write_result_word_to_number(): sorvane number result not yet implemented.\n",
               stderr);
         continue;

@@ -169,10 +169,10 @@ void pw_select_result_function(void) PROBINW_ENTRY(select_result_function);
 void pw_select_result_function(void) {
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) {
     LOOKUP_print_result_fn = write_result_to_net;
-    LOOKUP_write_result_net_fn = write_result_net;
+    set_lookup_result_net_writer(write_result_net);
   } else {
     LOOKUP_print_result_fn = write_result_text;
-    LOOKUP_write_result_net_fn = nullptr;
+    set_lookup_result_net_writer(nullptr);
   }
 }
 

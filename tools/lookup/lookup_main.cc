@@ -213,7 +213,7 @@ void read_arguments(int argc, char **argv) {
         break;
       case 'x':
       case 'X':
-        LOOKUP_SORVANE_OUTPUT = 1;
+        set_lookup_id_output(true);
         break;
       default:
         usage();
@@ -274,10 +274,10 @@ void lookup_prepare_networks(void) {
   make_range_map_for_every_net();
   if (bits & LOOKUP_FLAG_RESULT_NET) {
     LOOKUP_print_result_fn = write_result_to_net;
-    LOOKUP_write_result_net_fn = write_result_net;
+    set_lookup_result_net_writer(write_result_net);
   } else {
     LOOKUP_print_result_fn = write_result_text;
-    LOOKUP_write_result_net_fn = nullptr;
+    set_lookup_result_net_writer(nullptr);
   }
   make_id_vector_or_parse_table();
   alloc_success_count();
@@ -285,7 +285,7 @@ void lookup_prepare_networks(void) {
   if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST) {
     init_alt_alg_memory();
     // -x: each result's labels on a line of their own.
-    LOOKUP_alt_alg_result_fn = LOOKUP_SORVANE_OUTPUT ? print_id_sequence_line : write_alt_alg_result_text;
+    LOOKUP_alt_alg_result_fn = lookup_engine_settings().id_output ? print_id_sequence_line : write_alt_alg_result_text;
   }
   make_lower_sigmas_all_networks();
   if (LOOKUP_ALGORITHM == LOOKUP_COMPOSE_APPLY) init_compose_apply_for_lookup();
@@ -330,7 +330,7 @@ int lookup_main(int argc, char **argv) {
   LOOKUP_OUTPUT_FILE = stdout;
   set_lookup_flags(argc, argv);
   LK_OUT_CHAIN_DEPTH = 8;
-  LOOKUP_SORVANE_OUTPUT = 0;
+  set_lookup_id_output(false);
   init_fsm_memory();
   LOOKUP_READ_NARROW = read_narrow_p(argc, argv);
   read_arguments(argc, argv);
