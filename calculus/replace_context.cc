@@ -787,9 +787,16 @@ void Compiler::lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc) {
   for (int side = 0; side < 2; side++) {
     NETWORK *&constraint = side == 0 ? *lc : *rc;
     if (direction != 3 && direction != (side == 0 ? 1 : 2)) continue;
-    free_network(constraint);
     nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
-    constraint = context_constraint(side == 0, kSomewhere);
+    // Where no context of this side holds everywhere, the constraint of
+    // every rule is the one of the others already: it is kept, not built
+    // again.
+    bool some_everywhere = false;
+    for (uint8_t e : everywhere[side]) some_everywhere = some_everywhere || e != 0;
+    if (some_everywhere) {
+      free_network(constraint);
+      constraint = context_constraint(side == 0, kSomewhere);
+    }
   }
 }
 

@@ -100,8 +100,9 @@ NETWORK *place_anchors(const Vars &var, uint32_t anchor, NETWORK *valid, NETWORK
       cat({complement_within(domain, cat({any_string(), var("@"), star(var("<all"))}, 0)), copy_fsm(x1), any_string()},
           0));
   NETWORK *e = without(cat({var("<all"), var("@")}));
-  // B is taken within C and E: anchors stand where an upper begins.
-  NETWORK *within = meet({copy_fsm(valid), c, e});
+  // B is taken within C (valid strings already) and E: anchors stand where
+  // an upper begins.
+  NETWORK *within = meet({c, e});
   NETWORK *b = complement_within(
       within, cat({any_string(), var("@"),
                    complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
