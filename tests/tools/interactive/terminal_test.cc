@@ -130,16 +130,20 @@ TEST(KelvoAtATerminal, FailedCommandsAndContinuedLines) {
 }
 
 // A command that fails on a syntax error drops only what is left of its
-// own line: the next line typed gets its prompt and runs.
+// own line: the next line typed gets its prompt and runs. Lines pasted at
+// once (the second arrives while the editor still holds the terminal) are
+// read as typed.
 TEST(KelvoAtATerminal, ASyntaxErrorLeavesTheNextLineAlone) {
   struct Case {
     std::vector<std::string> lines;
     const char *warning;
+    bool pasted = false;
   };
   const Case cases[] = {
       {{"regex a ] b;"}, "Input contains 1 or more errors"},
       {{"regex a | ;"}, "Input contains 1 or more errors"},
       {{"regex a |", "b ] ;"}, "Input contains 1 or more errors"},
+      {{"regex a |", "b ] ;"}, "Input contains 1 or more errors", true},
       {{"define X a | ;"}, "Cannot define X."},
       {{"set verbose"}, "variable verbose == ON|OFF"},
   };
@@ -149,8 +153,11 @@ TEST(KelvoAtATerminal, ASyntaxErrorLeavesTheNextLineAlone) {
     Terminal terminal;
     terminal.Start({KELVO, "-q"}, dir.path());
     ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    std::string typed;
+    for (const std::string &line : c.lines) typed += line + "\r";
+    if (c.pasted) terminal.Send(typed);
     for (const std::string &line : c.lines) {
-      terminal.Send(line + "\r");
+      if (!c.pasted) terminal.Send(line + "\r");
       ASSERT_TRUE(terminal.Expect(line + "\r\n"));
     }
     ASSERT_TRUE(terminal.Expect(c.warning));
