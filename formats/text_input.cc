@@ -32,10 +32,10 @@ int read_byte(FILE *stream) {
   return io_hooks.fgetc_hook(stream);
 }
 
-// get_text_line with the number of bytes stored (NULs included, before
-// trimming) in *length, each byte taken by next_byte.
+// get_text_line with the number of bytes stored (NULs included) in *length
+// before trimming and in *kept after it, each byte taken by next_byte.
 template <typename NextByte>
-int read_text_line_by(char *line, int size, FILE *stream, int *length, NextByte next_byte) {
+int read_text_line_by(char *line, int size, FILE *stream, int *length, int *kept, NextByte next_byte) {
   int stored = 0;
   int nul_allowance = 2;
   int status = TEXT_OK;
@@ -52,6 +52,7 @@ int read_text_line_by(char *line, int size, FILE *stream, int *length, NextByte 
       if (!read_any) {
         line[0] = '\0';
         *length = 0;
+        *kept = 0;
         return TEXT_END_OF_FILE;
       }
       verbose_message(fsm_settings.verbose, "Last line is not terminated.\n");
@@ -84,15 +85,16 @@ int read_text_line_by(char *line, int size, FILE *stream, int *length, NextByte 
   int end = stored;
   while (end > 0 && isspace(static_cast<unsigned char>(line[end - 1]))) end--;
   line[end] = '\0';
+  *kept = end;
   return status;
 }
 
-int read_text_line(char *line, int size, FILE *stream, int *length) {
+int read_text_line(char *line, int size, FILE *stream, int *length, int *kept) {
   // While the byte slot holds the runtime's fgetc, the stream's buffer is
   // read directly.
   if (io_hooks.fgetc_hook == fgetc)
-    return read_text_line_by(line, size, stream, length, [](FILE *in) { return getc_unlocked(in); });
-  return read_text_line_by(line, size, stream, length, read_byte);
+    return read_text_line_by(line, size, stream, length, kept, [](FILE *in) { return getc_unlocked(in); });
+  return read_text_line_by(line, size, stream, length, kept, read_byte);
 }
 
 bool starts_with_bytes(const unsigned char *line, int length, const char *bytes, int count) {
@@ -179,8 +181,13 @@ char *next_console_piece() {
 extern "C" {
 
 int get_text_line(char *line, int size, FILE *stream) {
+  int length = 0, kept = 0;
+  return read_text_line(line, size, stream, &length, &kept);
+}
+
+int get_text_line_length(char *line, int size, FILE *stream, int *kept) {
   int length = 0;
-  return read_text_line(line, size, stream, &length);
+  return read_text_line(line, size, stream, &length, kept);
 }
 
 int binary_file_p(FILE *stream) {
@@ -210,10 +217,10 @@ int detect_text_encoding(int *encoding, FILE *stream) {
   *encoding = 0;
   long start = ftell(stream);
   char line[kDetectLineSize];
-  int length = 0;
+  int length = 0, kept = 0;
   int saved_verbose = fsm_settings.verbose;
   fsm_settings.verbose = 0;
-  int status = read_text_line(line, kDetectLineSize, stream, &length);
+  int status = read_text_line(line, kDetectLineSize, stream, &length, &kept);
   fsm_settings.verbose = saved_verbose;
   if (status == TEXT_LINE_TOO_LONG) status = TEXT_OK;
   if (status != TEXT_OK) {

@@ -38,6 +38,10 @@ VANTLE_BEGIN_DECLS
 // an unterminated last line is TEXT_OK (reported when verbose). size >= 1.
 VANTLE_API int get_text_line(char *line, int size, FILE *stream);
 
+// get_text_line, and the number of bytes the line keeps (after trimming;
+// NUL bytes count, so it may exceed strlen) in *kept.
+VANTLE_API int get_text_line_length(char *line, int size, FILE *stream, int *kept);
+
 // 1 when the file looks binary: among its first 99 bytes there is a third
 // NUL and it does not begin with a byte-order mark (FF FE, FE FF,
 // EF BB BF, 00 00 FE FF). The file position is left as it was.

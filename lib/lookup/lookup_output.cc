@@ -135,49 +135,6 @@ void reserve_output(int64_t end) {
   grown_size = grown;
 }
 
-int read_input_line(char *line, int size, FILE *stream, int64_t *length) {
-  const int room = size - 1;
-  int stored = 0;
-  int nuls_left = 2;
-  int status = TEXT_OK;
-  bool read_any = false;
-  while (true) {
-    const int c = getc_unlocked(stream);
-    if (c == EOF) {
-      if (!read_any) {
-        line[0] = 0;
-        *length = 0;
-        return TEXT_END_OF_FILE;
-      }
-      verbose_message(fsm_settings.verbose, "Last line is not terminated.\n");
-      break;
-    }
-    read_any = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      const int next = getc_unlocked(stream);
-      if (next != '\n' && next != EOF) ungetc(next, stream);
-      break;
-    }
-    if (stored >= room) {
-      ungetc(c, stream);
-      verbose_message(fsm_settings.verbose, "%d characters without an end-of-line\n", size);
-      status = TEXT_LINE_TOO_LONG;
-      break;
-    }
-    if (c == 0 && nuls_left-- == 0) {
-      status = TEXT_BINARY;
-      break;
-    }
-    line[stored++] = static_cast<char>(c);
-  }
-  int end = stored;
-  while (end > 0 && isspace(static_cast<unsigned char>(line[end - 1]))) end--;
-  line[end] = 0;
-  *length = end;
-  return status;
-}
-
 namespace {
 
 // Reads the stream up to the end of the current line (LF, CR or CR LF).
@@ -401,8 +358,8 @@ int lookup_input_lines(void) {
   FILE *out = LOOKUP_OUTPUT_FILE;
   int stopped = 0;
   while (true) {
-    int64_t length = 0;
-    const int status = read_input_line(line, size, LOOKUP_INPUT_FILE, &length);
+    int length = 0;
+    const int status = get_text_line_length(line, size, LOOKUP_INPUT_FILE, &length);
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;
     if (status == TEXT_LINE_TOO_LONG) {

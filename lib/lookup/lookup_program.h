@@ -39,15 +39,6 @@ extern int64_t LOOKUP_SECONDS;
 // error indicator set: a write failed); the caller tests the stream.
 int lookup_input_lines(void);
 void write_tagged_line(const char *line);
-// One input line into line (at most size - 1 bytes), read as the library's
-// text-line reader reads it (the same lines, statuses and verbose
-// messages) but straight from the stream's buffer: a line ends at LF, CR
-// or CR LF; trailing white space is removed; two NUL bytes are kept, a
-// third ends the line with TEXT_BINARY; a longer line stops with
-// TEXT_LINE_TOO_LONG, the byte that did not fit left in the stream;
-// TEXT_END_OF_FILE when nothing was read. *length gets the length after
-// trimming.
-int read_input_line(char *line, int size, FILE *stream, int64_t *length);
 // Splits text in place at the separator characters; *tokens gets the
 // token starts (as many as there are: the array grows, and stays valid
 // until the next call). The count.

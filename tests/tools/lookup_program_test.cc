@@ -274,9 +274,16 @@ TEST_F(LookupProgramTest, InputLinesAsTheLibraryReaderReadsThem) {
   for (const std::string &text : texts)
     for (int size : {1, 2, 3, 8, 9, 2000}) {
       const auto ours = ReadAll(text, size, [](char *line, int n, FILE *stream) {
-        int64_t length = 0;
-        const int status = read_input_line(line, n, stream, &length);
-        EXPECT_LE(length, n);
+        int kept = -1;
+        const int status = get_text_line_length(line, n, stream, &kept);
+        // The kept bytes end the line (NULs among them count) and no
+        // trailing white space is left.
+        EXPECT_TRUE(kept >= 0 && kept < n);
+        EXPECT_EQ(line[kept], '\0');
+        EXPECT_LE(strlen(line), static_cast<size_t>(kept));
+        if (kept > 0) {
+          EXPECT_FALSE(isspace(static_cast<unsigned char>(line[kept - 1])));
+        }
         return status;
       });
       const auto library = ReadAll(text, size, [](char *line, int n, FILE *stream) {
