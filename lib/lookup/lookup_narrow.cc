@@ -7,13 +7,18 @@
 // every symbol at most one arc, at the end of the word at most one result,
 // so the copy keeps no stamps, flags or frames.
 //
-// Cells (32 bits each, one array per copy): a state is a header cell,
-// final in bit 0 and its arc count from bit 1, followed by its arcs, each
-// the index of its label in the copy's label table (bits 0-7) and the cell
-// of its destination's header (bits 8-31), sorted by input symbol. The
-// states lie in the order they are numbered: the order of a network file's
-// arc section (a depth-first walk from the start) when the copy is read
-// straight from the file, the state list's order otherwise.
+// Bytes (one array per copy): the states lie one after the other in the
+// order they are numbered (the order of a network file's arc section, a
+// depth-first walk from the start, when the copy is read straight from the
+// file; the state list's order otherwise). A state is
+//   a header byte: final in bit 0; in bit 1 whether arc slot 0 leads to the
+//     state that follows this one; its arc count from bit 2, or 63 and the
+//     count less 63 in a second byte;
+//   one byte per arc: the index of its label in the copy's label table;
+//   three bytes per arc but the one in slot 0 when bit 1 says so: the
+//     offset of its destination, least significant byte first.
+// Offsets are 24 bits; a copy stops four bytes short of 2^24 (the last
+// destination is read as four bytes).
 //
 // The file reader takes reader slot 2 while the lookup program reads a
 // lexicon file: a record that qualifies is read twice from its arc
@@ -41,20 +46,22 @@
 
 namespace {
 
-constexpr uint32_t kNarrowFinal = 1;
-constexpr uint32_t kMaxCells = 1u << 24;
+constexpr uint32_t kMaxBytes = (1u << 24) - 4;
 constexpr uint32_t kMaxLabels = 256;
 constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
+constexpr uint32_t kWideCount = 63;
+constexpr uint32_t kSampleShift = 4;  // an offset kept for every 16th state while a copy is made
 
 struct Narrow {
   NETWORK *net;
-  uint32_t *cells;
-  uint32_t cell_count;
-  uint32_t start;                // cell of the start state's header
+  uint8_t *bytes;
+  uint32_t byte_count;
+  uint32_t start;                // offset of the start state's header
   uint8_t has_start;
   uint8_t stateless;             // read straight from a file: the network has no states
   uint32_t key[kMaxLabels];      // per label index: its input symbol
   uint32_t written[kMaxLabels];  // per label index: the symbol it writes, EPSILON for none
+  uint8_t rank[kMaxLabels];      // per label index: the rank of its input symbol among the copy's
 };
 
 constinit vantle::PodArray<Narrow *> narrows("LOOKUP_NARROW");
@@ -90,6 +97,11 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
     else
       n->written[i] = out;
   }
+  for (uint32_t i = 0; i < count; i++) {
+    uint32_t below = 0;
+    for (uint32_t j = 0; j < count; j++) below += n->key[j] < n->key[i];
+    n->rank[i] = static_cast<uint8_t>(below);
+  }
   return true;
 }
 
@@ -101,49 +113,169 @@ Narrow *new_narrow(NETWORK *net) {
 
 void free_narrow(Narrow *n) {
   if (n == nullptr) return;
-  vantle_free(n->cells);
+  vantle_free(n->bytes);
   vantle_free(n);
 }
 
-// Lays out the states, given each state's arc count in bits 0-29 of
-// slots[s] and its finality in bit 30: writes every header and leaves in
-// slots[s] the cell of the state's first arc. False when the copy would
-// pass kMaxCells.
-bool lay_out(Narrow *n, uint32_t *slots, uint32_t states, uint64_t arcs) {
-  if (states + arcs >= kMaxCells) return false;
-  n->cell_count = static_cast<uint32_t>(states + arcs);
-  n->cells = static_cast<uint32_t *>(vantle_malloc(static_cast<size_t>(n->cell_count) * sizeof(uint32_t) + 1,
-                                                   "LOOKUP_NARROW_CELLS"));
-  uint32_t at = 0;
-  for (uint32_t s = 0; s < states; s++) {
-    const uint32_t count = slots[s] & 0x3fffffffu;
-    n->cells[at] = (count << 1) | ((slots[s] >> 30) & 1u);
-    slots[s] = at + 1;
-    at += 1 + count;
+// Per state, while a copy is laid out: its arc count, whether an arc leads
+// to the state numbered next, its finality (and, while a file is read,
+// whether it is on the walk's path).
+constexpr uint16_t kCountMask = 0x3ff;
+constexpr uint16_t kNextInfo = 1u << 12;
+constexpr uint16_t kFinalInfo = 1u << 13;
+constexpr uint16_t kOpenInfo = 1u << 14;
+
+// The information of every state, in chunks that the layout releases as
+// it passes them (each large enough to go back to the system when freed):
+// the chunks read and the copy written are not both held whole.
+class StateInfo {
+ public:
+  explicit StateInfo(uint32_t states) : states_(states) {
+    for (uint32_t at = 0; at < states; at += kChunk) {
+      const uint32_t size = states - at < kChunk ? states - at : kChunk;
+      chunks_.push(static_cast<uint16_t *>(vantle_calloc(size, sizeof(uint16_t), "LOOKUP_NARROW_INFO")));
+    }
   }
-  return at == n->cell_count;
+  ~StateInfo() { release_before(states_); }
+  StateInfo(const StateInfo &) = delete;
+  StateInfo &operator=(const StateInfo &) = delete;
+
+  uint32_t size() const { return states_; }
+  uint16_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
+  // Frees the chunks wholly before state s.
+  void release_before(uint32_t s) {
+    for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) * kChunk <= s; released_++) {
+      vantle_free(chunks_[released_]);
+      chunks_[released_] = nullptr;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kShift = 16;
+  static constexpr uint32_t kChunk = 1u << kShift;
+  uint32_t states_;
+  size_t released_ = 0;
+  vantle::PodArray<uint16_t *> chunks_{"LOOKUP_NARROW_INFO"};
+};
+
+uint32_t state_bytes(uint32_t count, bool next) {
+  return 1 + (count >= kWideCount ? 1 : 0) + count + 3 * (count - (next ? 1 : 0));
 }
 
-// After every arc was placed as (label index | destination number << 8),
-// slots[s] is the cell after state s's last arc: turns the numbers into
-// header cells and sorts each state's arcs by input symbol. False when a
-// state has two arcs that read the same symbol.
-bool settle_arcs(Narrow *n, const uint32_t *slots, uint32_t states) {
-  uint32_t *cells = n->cells;
-  const uint32_t *key = n->key;
-  for (uint32_t s = 0, at = 0; s < states; s++) {
-    const uint32_t count = cells[at] >> 1;
-    uint32_t *first = cells + at + 1, *last = first + count;
-    for (uint32_t *arc = first; arc < last; arc++) {
-      const uint32_t to = *arc >> 8;
-      *arc = (*arc & 0xffu) | ((to == 0 ? 0 : slots[to - 1]) << 8);
+uint32_t bytes_at(const uint8_t *state) {
+  uint32_t count = state[0] >> 2;
+  const bool wide = count == kWideCount;
+  if (wide) count += state[1];
+  return 1 + (wide ? 1 : 0) + count + 3 * (count - ((state[0] >> 1) & 1u));
+}
+
+uint32_t read24(const uint8_t *at) {
+  uint32_t v;
+  memcpy(&v, at, sizeof v);
+  return v & 0xffffffu;
+}
+
+// The making of a copy: the layout from each state's information, the
+// offset of any state by its number, and a cursor per state that places
+// its arcs.
+class Layout {
+ public:
+  struct Cursor {
+    uint32_t number;
+    uint32_t slot0;    // the label byte of slot 0 while it waits for the arc to the next state; 0 when none
+    uint32_t label;    // the next label byte of the other slots
+    uint32_t end;      // the first target byte: the end of the label bytes
+    uint32_t target;   // the next target bytes
+  };
+
+  explicit Layout(Narrow *n) : n_(n) {}
+
+  // Writes every header; false when the copy would not fit.
+  bool lay_out(StateInfo &info) {
+    const uint32_t states = info.size();
+    uint64_t total = 0;
+    for (uint32_t s = 0; s < states; s++) {
+      const uint32_t count = info[s] & kCountMask;
+      if (count > kMaxLabels || (count == 0 && (info[s] & kNextInfo))) return false;
+      total += state_bytes(count, info[s] & kNextInfo);
     }
-    if (count > 1) {
-      std::sort(first, last, [key](uint32_t a, uint32_t b) { return key[a & 0xffu] < key[b & 0xffu]; });
-      for (uint32_t *arc = first + 1; arc < last; arc++)
-        if (key[*arc & 0xffu] == key[arc[-1] & 0xffu]) return false;
+    if (total > kMaxBytes) return false;
+    n_->byte_count = static_cast<uint32_t>(total);
+    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
+    memset(n_->bytes + total, 0, 4);
+    samples_.resize((static_cast<size_t>(states) + (1u << kSampleShift) - 1) >> kSampleShift);
+    uint32_t at = 0;
+    for (uint32_t s = 0; s < states; s++) {
+      if ((s & ((1u << kSampleShift) - 1)) == 0) samples_[s >> kSampleShift] = at;
+      const uint32_t count = info[s] & kCountMask;
+      const bool next = (info[s] & kNextInfo) != 0;
+      uint8_t *state = n_->bytes + at;
+      const uint32_t small = count < kWideCount ? count : kWideCount;
+      state[0] = static_cast<uint8_t>((small << 2) | (next ? 2u : 0u) | ((info[s] & kFinalInfo) ? 1u : 0u));
+      if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
+      at += state_bytes(count, next);
+      info.release_before(s + 1);
     }
-    at += 1 + count;
+    states_ = states;
+    return true;
+  }
+
+  uint32_t offset(uint32_t number) const {
+    uint32_t at = samples_[number >> kSampleShift];
+    for (uint32_t s = number & ~((1u << kSampleShift) - 1); s < number; s++) at += bytes_at(n_->bytes + at);
+    return at;
+  }
+
+  Cursor cursor(uint32_t number) const {
+    const uint32_t at = offset(number);
+    const uint8_t *state = n_->bytes + at;
+    const bool wide = (state[0] >> 2) == kWideCount;
+    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+    const uint32_t labels = at + 1 + (wide ? 1 : 0);
+    const uint32_t next = (state[0] >> 1) & 1u;
+    return {number, next ? labels : 0, labels + next, labels + count, labels + count};
+  }
+
+  // Places an arc of the cursor's state; false when the state has no slot
+  // left for it.
+  bool place(Cursor *c, uint32_t label, uint32_t to) {
+    uint8_t *bytes = n_->bytes;
+    if (c->slot0 != 0 && to == c->number + 1) {
+      bytes[c->slot0] = static_cast<uint8_t>(label);
+      c->slot0 = 0;
+      return true;
+    }
+    if (c->label >= c->end || to >= states_) return false;
+    bytes[c->label++] = static_cast<uint8_t>(label);
+    const uint32_t at = offset(to);
+    bytes[c->target] = static_cast<uint8_t>(at);
+    bytes[c->target + 1] = static_cast<uint8_t>(at >> 8);
+    bytes[c->target + 2] = static_cast<uint8_t>(at >> 16);
+    c->target += 3;
+    return true;
+  }
+
+  static bool full(const Cursor &c) { return c.slot0 == 0 && c.label == c.end; }
+
+ private:
+  Narrow *n_;
+  uint32_t states_ = 0;
+  vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
+};
+
+// False when a state has two arcs that read the same symbol.
+bool symbols_once_per_state(const Narrow *n) {
+  for (uint32_t at = 0; at < n->byte_count; at += bytes_at(n->bytes + at)) {
+    const uint8_t *state = n->bytes + at;
+    const bool wide = (state[0] >> 2) == kWideCount;
+    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+    const uint8_t *labels = state + 1 + (wide ? 1 : 0);
+    uint64_t seen[kMaxLabels / 64] = {};
+    for (uint32_t i = 0; i < count; i++) {
+      const uint32_t r = n->rank[labels[i]];
+      if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
+      seen[r >> 6] |= uint64_t{1} << (r & 63);
+    }
   }
   return true;
 }
@@ -171,57 +303,57 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
       if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
     }
   vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
-  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
-  uint64_t arcs = 0;
-  bool fits = true;
-  for (STATE *s = net->states; s != nullptr && fits; s = s->next) {
+  for (STATE *s = net->states; s != nullptr; s = s->next) {
     s->client_number = static_cast<intptr_t>(states.size());
     states.push(s);
-    uint32_t count = 0;
-    if (s->flags & STATE_VECTORIZED) {
-      if (!vectors) fits = false;
-      for (uint32_t p = 0; fits && p < positions; p++)
-        if (s->vector->destinations[p] != nullptr) {
-          if (position_index[p] == 0xffff) fits = false;
-          count++;
-        }
-    } else {
-      for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
-        const uint32_t l = arc_label(arc);
-        if (arc->destination == nullptr || l >= index_of.size() || index_of[l] == 0xffff) fits = false;
-        count++;
-      }
-    }
-    arcs += count;
-    if (count >= kMaxCells) fits = false;
-    slots.push(count | (final_state_p(s) ? 1u << 30 : 0));
   }
   auto number = [&](const STATE *s) -> uint32_t {
+    if (s == nullptr) return UINT32_MAX;
     const auto k = static_cast<size_t>(s->client_number);
     return s->client_number >= 0 && k < states.size() && states[k] == s ? static_cast<uint32_t>(k) : UINT32_MAX;
   };
-  if (fits && net->start != nullptr && number(net->start) == UINT32_MAX) fits = false;
   const auto count = static_cast<uint32_t>(states.size());
-  fits = fits && lay_out(n, slots.data(), count, arcs);
-  auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
-    const uint32_t to = number(destination);
-    if (to == UINT32_MAX) fits = false;
-    n->cells[slots[i]++] = index | (to << 8);
-  };
-  for (uint32_t i = 0; fits && i < count; i++) {
-    if (states[i]->flags & STATE_VECTORIZED) {
-      STATE **destinations = states[i]->vector->destinations;
-      for (uint32_t p = 0; p < positions && fits; p++)
-        if (destinations[p] != nullptr) place(i, position_index[p], destinations[p]);
-      continue;
+  // Visits each arc of state i as (label index, destination number); false
+  // when an arc does not qualify.
+  auto arcs_of = [&](uint32_t i, auto visit) -> bool {
+    const STATE *s = states[i];
+    if (s->flags & STATE_VECTORIZED) {
+      if (!vectors) return false;
+      for (uint32_t p = 0; p < positions; p++)
+        if (s->vector->destinations[p] != nullptr) {
+          const uint32_t to = number(s->vector->destinations[p]);
+          if (position_index[p] == 0xffff || to == UINT32_MAX || !visit(position_index[p], to)) return false;
+        }
+      return true;
     }
-    for (const ARC *arc = states[i]->arcs; arc != nullptr && fits; arc = arc->next)
-      place(i, index_of[arc_label(arc)], arc->destination);
+    for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t l = arc_label(arc);
+      if (l >= index_of.size() || index_of[l] == 0xffff) return false;
+      const uint32_t to = number(arc->destination);
+      if (to == UINT32_MAX || !visit(index_of[l], to)) return false;
+    }
+    return true;
+  };
+  StateInfo info(count);
+  bool fits = count < kMaxBytes && (net->start == nullptr || number(net->start) != UINT32_MAX);
+  for (uint32_t i = 0; fits && i < count; i++) {
+    uint32_t arcs = 0;
+    bool next = false;
+    fits = arcs_of(i, [&](uint32_t, uint32_t to) {
+      next = next || to == i + 1;
+      return ++arcs <= kMaxLabels;
+    });
+    info[i] = static_cast<uint16_t>(arcs | (next ? kNextInfo : 0) | (final_state_p(states[i]) ? kFinalInfo : 0));
   }
-  fits = fits && settle_arcs(n, slots.data(), count);
+  Layout layout(n);
+  fits = fits && layout.lay_out(info);
+  for (uint32_t i = 0; fits && i < count; i++) {
+    Layout::Cursor c = layout.cursor(i);
+    fits = arcs_of(i, [&](uint32_t label, uint32_t to) { return layout.place(&c, label, to); }) && Layout::full(c);
+  }
+  fits = fits && symbols_once_per_state(n);
   if (fits && net->start != nullptr) {
-    const uint32_t s = number(net->start);
-    n->start = s == 0 ? 0 : slots[s - 1];
+    n->start = layout.offset(number(net->start));
     n->has_start = 1;
   }
   for (STATE *s : states) s->client = nullptr;
@@ -323,9 +455,6 @@ class SilentArcs {
   bool ok_ = true;
 };
 
-constexpr uint32_t kOpenBit = 1u << 31;
-constexpr uint32_t kFinalBit = 1u << 30;
-
 // Reads the arc section of the record into a copy; false, with the file
 // where it was, when the record does not qualify or anything is wrong.
 bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
@@ -333,51 +462,63 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   constexpr NET_FLAGS kRefused = NET_REDUCED_LABELSET | NET_PAIR_SIGMA | NET_COMPACTED;
   if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
   if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
-  if (state_count > binary_input_left(in) + 1 || state_count + arc_count >= kMaxCells) return false;
+  if (state_count > binary_input_left(in) + 1 || state_count >= kMaxBytes || arc_count >= kMaxBytes) return false;
   if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
   const long start = ftell(in->file);
   if (start < 0) return false;
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
-  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
-  slots.resize_zeroed(states);
-  slots[0] = kOpenBit | ((net->flags & NET_START_FINAL) ? kFinalBit : 0);
+  StateInfo info(states);
+  info[0] = kOpenInfo | ((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
   bool cycle = false;
   // First reading: each state's arcs counted, finality, cycles.
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
-      labels, states, [&](uint32_t s, bool final, bool open) { slots[s] = (open ? kOpenBit : 0) | (final ? kFinalBit : 0); },
-      [&](uint32_t from, uint32_t, uint32_t to) {
-        slots[from]++;
-        if (slots[to] & kOpenBit) cycle = true;
+      labels, states,
+      [&](uint32_t s, bool final, bool open) {
+        info[s] = static_cast<uint16_t>((open ? kOpenInfo : 0) | (final ? kFinalInfo : 0));
       },
-      [&](uint32_t s) { slots[s] &= ~kOpenBit; });
+      [&](uint32_t from, uint32_t, uint32_t to) {
+        if ((info[from] & kCountMask) < kCountMask) info[from]++;
+        if (to == from + 1) info[from] |= kNextInfo;
+        if (info[to] & kOpenInfo) cycle = true;
+      },
+      [&](uint32_t s) { info[s] &= static_cast<uint16_t>(~kOpenInfo); });
   ok = ok && count.arcs() == arc_count;
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
   // Claims that a cycle breaks are the standard reader's to withdraw.
   if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
-  if (ok) {
-    for (uint32_t &s : slots) s &= ~kOpenBit;
-    ok = lay_out(n, slots.data(), states, static_cast<uint64_t>(arc_count));
-  }
+  Layout layout(n);
+  ok = ok && layout.lay_out(info);
+  info.release_before(states);
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
-  // Second reading: the arcs placed.
+  // Second reading: the arcs placed, through a cursor per state on the
+  // walk's path.
   SilentArcs place(in->file, binary_input_left(in));
   if (ok) {
     const long step =
         vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
     long done = 0;
-    uint32_t *cells = n->cells;
+    vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
+    path.push(layout.cursor(0));
+    bool placed = true;
     ok = place.walk(
-        labels, states, [](uint32_t, bool, bool) {},
+        labels, states,
+        [&](uint32_t s, bool, bool open) {
+          if (open) path.push(layout.cursor(s));
+        },
         [&](uint32_t from, uint32_t label, uint32_t to) {
-          cells[slots[from]++] = label | (to << 8);
+          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), label, to);
           vantle::progress_tick(step, ++done);
         },
-        [](uint32_t) {});
+        [&](uint32_t s) {
+          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back());
+          if (!path.empty()) path.pop();
+        });
     vantle::end_progress_bar(context);
-    ok = ok && place.arcs() == arc_count && place.bytes() == count.bytes() && settle_arcs(n, slots.data(), states);
+    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
+         symbols_once_per_state(n);
   }
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
@@ -511,28 +652,22 @@ bool search_narrow(NV *strategy) {
   const Narrow *n = narrow_of(strategy->nets[0]);
   if (n == nullptr) return false;
   if (!n->has_start) return true;
-  const uint32_t *cells = n->cells;
+  const uint8_t *bytes = n->bytes;
   const uint32_t *key = n->key;
   int32_t end = 0;
   while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
   int32_t dst = end + 1;
-  uint32_t header = cells[n->start];
-  const uint32_t *arcs = cells + n->start + 1;
+  const uint8_t *state = bytes + n->start;
   for (int32_t src = 0; src < end; src++) {
     const uint32_t x = LOOKUP_ID_SEQUENCE[src];
-    // The arc that reads x: binary search down to a few, then a scan.
-    const uint32_t *lo = arcs, *hi = arcs + (header >> 1);
-    while (hi - lo > 4) {
-      const uint32_t *mid = lo + (hi - lo) / 2;
-      if (key[*mid & 0xffu] <= x)
-        lo = mid;
-      else
-        hi = mid;
-    }
-    while (lo < hi && key[*lo & 0xffu] != x) lo++;
-    if (lo == hi) return true;
-    const uint32_t arc = *lo;
-    const uint32_t out = n->written[arc & 0xffu];
+    uint32_t count = state[0] >> 2;
+    const uint8_t *labels = state + 1;
+    if (count == kWideCount) count += *labels++;
+    // The arc that reads x: a scan of the label bytes.
+    uint32_t i = 0;
+    while (i < count && key[labels[i]] != x) i++;
+    if (i == count) return true;
+    const uint32_t out = n->written[labels[i]];
     if (out != EPSILON) {
       if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
         lookup_warn_cut();
@@ -540,11 +675,11 @@ bool search_narrow(NV *strategy) {
       }
       LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
     }
-    const uint32_t to = arc >> 8;
-    header = cells[to];
-    arcs = cells + to + 1;
+    const uint32_t next = (state[0] >> 1) & 1u;
+    const uint8_t *targets = labels + count;
+    state = i < next ? targets + 3 * (count - next) : bytes + read24(targets + 3 * (i - next));
   }
-  if (!(header & kNarrowFinal)) return true;
+  if (!(state[0] & 1u)) return true;
   if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
     lookup_warn_cut();
     return true;
