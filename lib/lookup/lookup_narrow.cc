@@ -7,18 +7,26 @@
 // every symbol at most one arc, at the end of the word at most one result,
 // so the copy keeps no stamps, flags or frames.
 //
-// Bytes (one array per copy): the states lie one after the other in the
-// order they are numbered (the order of a network file's arc section, a
-// depth-first walk from the start, when the copy is read straight from the
-// file; the state list's order otherwise). A state is
+// Cells (32 bits each, one array per copy made from a network's states): a
+// state is a header cell,
+// final in bit 0 and its arc count from bit 1, followed by its arcs, each
+// the index of its label in the copy's label table (bits 0-7) and the cell
+// of its destination's header (bits 8-31), sorted by input symbol. The
+// states lie in the order they are numbered: the order of a network file's
+// arc section (a depth-first walk from the start) when the copy is read
+// straight from the file, the state list's order otherwise.
+//
+// Bytes (one array per copy read straight from a file, where memory
+// counts): the states lie in the order they are numbered, one after the
+// other. A state is
 //   a header byte: final in bit 0; in bit 1 whether arc slot 0 leads to the
 //     state that follows this one; its arc count from bit 2, or 63 and the
 //     count less 63 in a second byte;
 //   one byte per arc: the index of its label in the copy's label table;
 //   three bytes per arc but the one in slot 0 when bit 1 says so: the
 //     offset of its destination, least significant byte first.
-// Offsets are 24 bits; a copy stops four bytes short of 2^24 (the last
-// destination is read as four bytes).
+// In a file's depth-first order most states are followed by a state that
+// they lead to, so about one arc in three needs no destination.
 //
 // The file reader takes reader slot 2 while the lookup program reads a
 // lexicon file: a record that qualifies is read twice from its arc
@@ -46,22 +54,22 @@
 
 namespace {
 
-constexpr uint32_t kMaxBytes = (1u << 24) - 4;
+constexpr uint32_t kNarrowFinal = 1;
+constexpr uint32_t kMaxCells = 1u << 24;
 constexpr uint32_t kMaxLabels = 256;
 constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
-constexpr uint32_t kWideCount = 63;
-constexpr uint32_t kSampleShift = 4;  // an offset kept for every 16th state while a copy is made
 
 struct Narrow {
   NETWORK *net;
-  uint8_t *bytes;
+  uint32_t *cells;
+  uint32_t cell_count;
+  uint8_t *bytes;                // a copy read from a file: its bytes, instead of cells
   uint32_t byte_count;
-  uint32_t start;                // offset of the start state's header
+  uint32_t start;                // cell of the start state's header
   uint8_t has_start;
   uint8_t stateless;             // read straight from a file: the network has no states
   uint32_t key[kMaxLabels];      // per label index: its input symbol
   uint32_t written[kMaxLabels];  // per label index: the symbol it writes, EPSILON for none
-  uint8_t rank[kMaxLabels];      // per label index: the rank of its input symbol among the copy's
 };
 
 constinit vantle::PodArray<Narrow *> narrows("LOOKUP_NARROW");
@@ -97,11 +105,6 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
     else
       n->written[i] = out;
   }
-  for (uint32_t i = 0; i < count; i++) {
-    uint32_t below = 0;
-    for (uint32_t j = 0; j < count; j++) below += n->key[j] < n->key[i];
-    n->rank[i] = static_cast<uint8_t>(below);
-  }
   return true;
 }
 
@@ -113,9 +116,232 @@ Narrow *new_narrow(NETWORK *net) {
 
 void free_narrow(Narrow *n) {
   if (n == nullptr) return;
+  vantle_free(n->cells);
   vantle_free(n->bytes);
   vantle_free(n);
 }
+
+// Lays out the states, given each state's arc count in bits 0-29 of
+// slots[s] and its finality in bit 30: writes every header and leaves in
+// slots[s] the cell of the state's first arc. False when the copy would
+// pass kMaxCells.
+bool lay_out(Narrow *n, uint32_t *slots, uint32_t states, uint64_t arcs) {
+  if (states + arcs >= kMaxCells) return false;
+  n->cell_count = static_cast<uint32_t>(states + arcs);
+  n->cells = static_cast<uint32_t *>(vantle_malloc(static_cast<size_t>(n->cell_count) * sizeof(uint32_t) + 1,
+                                                   "LOOKUP_NARROW_CELLS"));
+  uint32_t at = 0;
+  for (uint32_t s = 0; s < states; s++) {
+    const uint32_t count = slots[s] & 0x3fffffffu;
+    n->cells[at] = (count << 1) | ((slots[s] >> 30) & 1u);
+    slots[s] = at + 1;
+    at += 1 + count;
+  }
+  return at == n->cell_count;
+}
+
+// After every arc was placed as (label index | destination number << 8),
+// slots[s] is the cell after state s's last arc: turns the numbers into
+// header cells and sorts each state's arcs by input symbol. False when a
+// state has two arcs that read the same symbol.
+bool settle_arcs(Narrow *n, const uint32_t *slots, uint32_t states) {
+  uint32_t *cells = n->cells;
+  const uint32_t *key = n->key;
+  for (uint32_t s = 0, at = 0; s < states; s++) {
+    const uint32_t count = cells[at] >> 1;
+    uint32_t *first = cells + at + 1, *last = first + count;
+    for (uint32_t *arc = first; arc < last; arc++) {
+      const uint32_t to = *arc >> 8;
+      *arc = (*arc & 0xffu) | ((to == 0 ? 0 : slots[to - 1]) << 8);
+    }
+    if (count > 1) {
+      std::sort(first, last, [key](uint32_t a, uint32_t b) { return key[a & 0xffu] < key[b & 0xffu]; });
+      for (uint32_t *arc = first + 1; arc < last; arc++)
+        if (key[*arc & 0xffu] == key[arc[-1] & 0xffu]) return false;
+    }
+    at += 1 + count;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Copies of networks in memory.
+
+bool narrow_from_states(Narrow *n, NETWORK *net) {
+  if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  // Per label id: its index in the labels.
+  vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
+  index_of.resize(lookup_label_tables.in_ids.size());
+  index_of.fill(0xffff);
+  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = static_cast<uint16_t>(i);
+  // Arc vectors: per position, its label's index.
+  const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
+  const uint32_t positions = vectors && net->vectorized_label_count > 0 ? net->vectorized_label_count : 0;
+  vantle::PodArray<uint16_t> position_index("LOOKUP_NARROW_POSITIONS");
+  position_index.resize(positions);
+  position_index.fill(0xffff);
+  if (positions > 0 && net->compacted_labels != nullptr)
+    for (int32_t l = 0; l < net->compacted_labels->len; l++) {
+      const uint32_t p = net->compacted_labels->items[l];
+      if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
+    }
+  vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
+  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
+  uint64_t arcs = 0;
+  bool fits = true;
+  for (STATE *s = net->states; s != nullptr && fits; s = s->next) {
+    s->client_number = static_cast<intptr_t>(states.size());
+    states.push(s);
+    uint32_t count = 0;
+    if (s->flags & STATE_VECTORIZED) {
+      if (!vectors) fits = false;
+      for (uint32_t p = 0; fits && p < positions; p++)
+        if (s->vector->destinations[p] != nullptr) {
+          if (position_index[p] == 0xffff) fits = false;
+          count++;
+        }
+    } else {
+      for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
+        const uint32_t l = arc_label(arc);
+        if (arc->destination == nullptr || l >= index_of.size() || index_of[l] == 0xffff) fits = false;
+        count++;
+      }
+    }
+    arcs += count;
+    if (count >= kMaxCells) fits = false;
+    slots.push(count | (final_state_p(s) ? 1u << 30 : 0));
+  }
+  auto number = [&](const STATE *s) -> uint32_t {
+    const auto k = static_cast<size_t>(s->client_number);
+    return s->client_number >= 0 && k < states.size() && states[k] == s ? static_cast<uint32_t>(k) : UINT32_MAX;
+  };
+  if (fits && net->start != nullptr && number(net->start) == UINT32_MAX) fits = false;
+  const auto count = static_cast<uint32_t>(states.size());
+  fits = fits && lay_out(n, slots.data(), count, arcs);
+  auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
+    const uint32_t to = number(destination);
+    if (to == UINT32_MAX) fits = false;
+    n->cells[slots[i]++] = index | (to << 8);
+  };
+  for (uint32_t i = 0; fits && i < count; i++) {
+    if (states[i]->flags & STATE_VECTORIZED) {
+      STATE **destinations = states[i]->vector->destinations;
+      for (uint32_t p = 0; p < positions && fits; p++)
+        if (destinations[p] != nullptr) place(i, position_index[p], destinations[p]);
+      continue;
+    }
+    for (const ARC *arc = states[i]->arcs; arc != nullptr && fits; arc = arc->next)
+      place(i, index_of[arc_label(arc)], arc->destination);
+  }
+  fits = fits && settle_arcs(n, slots.data(), count);
+  if (fits && net->start != nullptr) {
+    const uint32_t s = number(net->start);
+    n->start = s == 0 ? 0 : slots[s - 1];
+    n->has_start = 1;
+  }
+  for (STATE *s : states) s->client = nullptr;
+  return fits;
+}
+
+// ---------------------------------------------------------------------------
+// Copies read straight from a file.
+
+// The arc section read without a word said: any fault ends the reading
+// (the standard reader then reads it again and says what is wrong).
+class SilentArcs {
+ public:
+  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
+
+  // Walks the section: on_arc(from, label index, to) for every arc, then
+  // on_state(number, final, open) for a state met for the first time (open:
+  // it has arcs, which follow), and
+  // on_close(number) when a state leaves the walk's path. The byte after
+  // the section is left in pending(). False on any fault.
+  template <class OnState, class OnArc, class OnClose>
+  bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
+    struct Step {
+      uint32_t number;
+      uint32_t done;
+    };
+    vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
+    uint32_t states = 1;
+    pending_ = byte();
+    path.push({0, 0});
+    while (ok_ && !path.empty()) {
+      const int first = pending_;
+      if ((first & 0x40) == 0) return false;
+      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
+      uint64_t index = static_cast<uint64_t>(first & 0x0F);
+      for (int b = first, extra = 0; b & 0x80;) {
+        if (++extra > 4) return false;
+        b = byte();
+        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
+      }
+      if (!ok_ || index >= labels) return false;
+      arcs_++;
+      if (last) path.back().done = 1;
+      const int b = byte();
+      if (!ok_) return false;
+      const uint32_t from = path.back().number;
+      if (b & 0x40) {
+        if (states >= state_count) return false;
+        const uint32_t to = states++;
+        on_arc(from, static_cast<uint32_t>(index), to);
+        on_state(to, final, true);
+        path.push({to, 0});
+        pending_ = b;
+        continue;
+      }
+      uint64_t number = static_cast<uint64_t>(b & 0x3F);
+      for (int c = b, extra = 0; c & 0x80;) {
+        if (++extra > 4) return false;
+        c = byte();
+        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
+      }
+      if (!ok_ || number > 0x7FFFFFFF) return false;
+      const bool fresh = number == states && states < state_count;
+      if (number >= states && !fresh) return false;
+      if (fresh) states++;
+      on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
+      if (fresh) on_state(static_cast<uint32_t>(number), final, false);
+      while (!path.empty() && path.back().done) on_close(path.pop().number);
+      pending_ = byte();
+    }
+    return ok_ && states == state_count;
+  }
+
+  int pending() const { return pending_; }
+  int64_t bytes() const { return bytes_; }
+  long arcs() const { return arcs_; }
+
+ private:
+  int byte() {
+    if (!ok_) return 0;
+    if (bytes_ >= left_) {
+      ok_ = false;
+      return 0;
+    }
+    const int b = getc_unlocked(file_);
+    if (b == EOF) {
+      ok_ = false;
+      return 0;
+    }
+    bytes_++;
+    return b;
+  }
+
+  FILE *file_;
+  int64_t left_;
+  int64_t bytes_ = 0;
+  long arcs_ = 0;
+  int pending_ = -1;
+  bool ok_ = true;
+};
+
+constexpr uint32_t kMaxBytes = (1u << 24) - 4;  // offsets are 24 bits; the last destination is read as 4 bytes
+constexpr uint32_t kWideCount = 63;
+constexpr uint32_t kSampleShift = 4;  // an offset kept for every 16th state while a copy is made
 
 // Per state, while a copy is laid out: its arc count, whether an arc leads
 // to the state numbered next, its finality (and, while a file is read,
@@ -136,7 +362,7 @@ class StateInfo {
       chunks_.push(static_cast<uint16_t *>(vantle_calloc(size, sizeof(uint16_t), "LOOKUP_NARROW_INFO")));
     }
   }
-  ~StateInfo() { release_before(states_); }
+  ~StateInfo() { release(); }
   StateInfo(const StateInfo &) = delete;
   StateInfo &operator=(const StateInfo &) = delete;
 
@@ -145,6 +371,12 @@ class StateInfo {
   // Frees the chunks wholly before state s.
   void release_before(uint32_t s) {
     for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) * kChunk <= s; released_++) {
+      vantle_free(chunks_[released_]);
+      chunks_[released_] = nullptr;
+    }
+  }
+  void release() {
+    for (; released_ < chunks_.size(); released_++) {
       vantle_free(chunks_[released_]);
       chunks_[released_] = nullptr;
     }
@@ -263,197 +495,26 @@ class Layout {
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
 };
 
-// False when a state has two arcs that read the same symbol.
-bool symbols_once_per_state(const Narrow *n) {
+// False when a state of a byte copy has two arcs that read the same
+// symbol.
+bool symbols_once_per_state(const Narrow *n, uint32_t labels) {
+  uint8_t rank[kMaxLabels] = {};
+  for (uint32_t i = 0; i < labels; i++)
+    for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
   for (uint32_t at = 0; at < n->byte_count; at += bytes_at(n->bytes + at)) {
     const uint8_t *state = n->bytes + at;
     const bool wide = (state[0] >> 2) == kWideCount;
     const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint8_t *labels = state + 1 + (wide ? 1 : 0);
+    const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
     uint64_t seen[kMaxLabels / 64] = {};
     for (uint32_t i = 0; i < count; i++) {
-      const uint32_t r = n->rank[labels[i]];
+      const uint32_t r = rank[labels_of[i]];
       if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
       seen[r >> 6] |= uint64_t{1} << (r & 63);
     }
   }
   return true;
 }
-
-// ---------------------------------------------------------------------------
-// Copies of networks in memory.
-
-bool narrow_from_states(Narrow *n, NETWORK *net) {
-  if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
-  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
-  // Per label id: its index in the labels.
-  vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
-  index_of.resize(lookup_label_tables.in_ids.size());
-  index_of.fill(0xffff);
-  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = static_cast<uint16_t>(i);
-  // Arc vectors: per position, its label's index.
-  const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
-  const uint32_t positions = vectors && net->vectorized_label_count > 0 ? net->vectorized_label_count : 0;
-  vantle::PodArray<uint16_t> position_index("LOOKUP_NARROW_POSITIONS");
-  position_index.resize(positions);
-  position_index.fill(0xffff);
-  if (positions > 0 && net->compacted_labels != nullptr)
-    for (int32_t l = 0; l < net->compacted_labels->len; l++) {
-      const uint32_t p = net->compacted_labels->items[l];
-      if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
-    }
-  vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
-  for (STATE *s = net->states; s != nullptr; s = s->next) {
-    s->client_number = static_cast<intptr_t>(states.size());
-    states.push(s);
-  }
-  auto number = [&](const STATE *s) -> uint32_t {
-    if (s == nullptr) return UINT32_MAX;
-    const auto k = static_cast<size_t>(s->client_number);
-    return s->client_number >= 0 && k < states.size() && states[k] == s ? static_cast<uint32_t>(k) : UINT32_MAX;
-  };
-  const auto count = static_cast<uint32_t>(states.size());
-  // Visits each arc of state i as (label index, destination number); false
-  // when an arc does not qualify.
-  auto arcs_of = [&](uint32_t i, auto visit) -> bool {
-    const STATE *s = states[i];
-    if (s->flags & STATE_VECTORIZED) {
-      if (!vectors) return false;
-      for (uint32_t p = 0; p < positions; p++)
-        if (s->vector->destinations[p] != nullptr) {
-          const uint32_t to = number(s->vector->destinations[p]);
-          if (position_index[p] == 0xffff || to == UINT32_MAX || !visit(position_index[p], to)) return false;
-        }
-      return true;
-    }
-    for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
-      const uint32_t l = arc_label(arc);
-      if (l >= index_of.size() || index_of[l] == 0xffff) return false;
-      const uint32_t to = number(arc->destination);
-      if (to == UINT32_MAX || !visit(index_of[l], to)) return false;
-    }
-    return true;
-  };
-  StateInfo info(count);
-  bool fits = count < kMaxBytes && (net->start == nullptr || number(net->start) != UINT32_MAX);
-  for (uint32_t i = 0; fits && i < count; i++) {
-    uint32_t arcs = 0;
-    bool next = false;
-    fits = arcs_of(i, [&](uint32_t, uint32_t to) {
-      next = next || to == i + 1;
-      return ++arcs <= kMaxLabels;
-    });
-    info[i] = static_cast<uint16_t>(arcs | (next ? kNextInfo : 0) | (final_state_p(states[i]) ? kFinalInfo : 0));
-  }
-  Layout layout(n);
-  fits = fits && layout.lay_out(info);
-  for (uint32_t i = 0; fits && i < count; i++) {
-    Layout::Cursor c = layout.cursor(i);
-    fits = arcs_of(i, [&](uint32_t label, uint32_t to) { return layout.place(&c, label, to); }) && Layout::full(c);
-  }
-  fits = fits && symbols_once_per_state(n);
-  if (fits && net->start != nullptr) {
-    n->start = layout.offset(number(net->start));
-    n->has_start = 1;
-  }
-  for (STATE *s : states) s->client = nullptr;
-  return fits;
-}
-
-// ---------------------------------------------------------------------------
-// Copies read straight from a file.
-
-// The arc section read without a word said: any fault ends the reading
-// (the standard reader then reads it again and says what is wrong).
-class SilentArcs {
- public:
-  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
-
-  // Walks the section: on_arc(from, label index, to) for every arc, then
-  // on_state(number, final, open) for a state met for the first time (open:
-  // it has arcs, which follow), and
-  // on_close(number) when a state leaves the walk's path. The byte after
-  // the section is left in pending(). False on any fault.
-  template <class OnState, class OnArc, class OnClose>
-  bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
-    struct Step {
-      uint32_t number;
-      uint32_t done;
-    };
-    vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
-    uint32_t states = 1;
-    pending_ = byte();
-    path.push({0, 0});
-    while (ok_ && !path.empty()) {
-      const int first = pending_;
-      if ((first & 0x40) == 0) return false;
-      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
-      uint64_t index = static_cast<uint64_t>(first & 0x0F);
-      for (int b = first, extra = 0; b & 0x80;) {
-        if (++extra > 4) return false;
-        b = byte();
-        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
-      }
-      if (!ok_ || index >= labels) return false;
-      arcs_++;
-      if (last) path.back().done = 1;
-      const int b = byte();
-      if (!ok_) return false;
-      const uint32_t from = path.back().number;
-      if (b & 0x40) {
-        if (states >= state_count) return false;
-        const uint32_t to = states++;
-        on_arc(from, static_cast<uint32_t>(index), to);
-        on_state(to, final, true);
-        path.push({to, 0});
-        pending_ = b;
-        continue;
-      }
-      uint64_t number = static_cast<uint64_t>(b & 0x3F);
-      for (int c = b, extra = 0; c & 0x80;) {
-        if (++extra > 4) return false;
-        c = byte();
-        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
-      }
-      if (!ok_ || number > 0x7FFFFFFF) return false;
-      const bool fresh = number == states && states < state_count;
-      if (number >= states && !fresh) return false;
-      if (fresh) states++;
-      on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
-      if (fresh) on_state(static_cast<uint32_t>(number), final, false);
-      while (!path.empty() && path.back().done) on_close(path.pop().number);
-      pending_ = byte();
-    }
-    return ok_ && states == state_count;
-  }
-
-  int pending() const { return pending_; }
-  int64_t bytes() const { return bytes_; }
-  long arcs() const { return arcs_; }
-
- private:
-  int byte() {
-    if (!ok_) return 0;
-    if (bytes_ >= left_) {
-      ok_ = false;
-      return 0;
-    }
-    const int b = getc_unlocked(file_);
-    if (b == EOF) {
-      ok_ = false;
-      return 0;
-    }
-    bytes_++;
-    return b;
-  }
-
-  FILE *file_;
-  int64_t left_;
-  int64_t bytes_ = 0;
-  long arcs_ = 0;
-  int pending_ = -1;
-  bool ok_ = true;
-};
 
 // Reads the arc section of the record into a copy; false, with the file
 // where it was, when the record does not qualify or anything is wrong.
@@ -491,7 +552,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
   Layout layout(n);
   ok = ok && layout.lay_out(info);
-  info.release_before(states);
+  info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // Second reading: the arcs placed, through a cursor per state on the
   // walk's path.
@@ -518,7 +579,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
         });
     vantle::end_progress_bar(context);
     ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
-         symbols_once_per_state(n);
+         symbols_once_per_state(n, labels);
   }
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
@@ -589,6 +650,45 @@ bool any_stateless(NV *nets) {
   return false;
 }
 
+// The search of a byte copy: a scan of each state's label bytes.
+bool search_bytes(const Narrow *n) {
+  const uint8_t *bytes = n->bytes;
+  const uint32_t *key = n->key;
+  int32_t end = 0;
+  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
+  int32_t dst = end + 1;
+  const uint8_t *state = bytes + n->start;
+  for (int32_t src = 0; src < end; src++) {
+    const uint32_t x = LOOKUP_ID_SEQUENCE[src];
+    uint32_t count = state[0] >> 2;
+    const uint8_t *labels = state + 1;
+    if (count == kWideCount) count += *labels++;
+    // The arc that reads x: a scan of the label bytes.
+    uint32_t i = 0;
+    while (i < count && key[labels[i]] != x) i++;
+    if (i == count) return true;
+    const uint32_t out = n->written[labels[i]];
+    if (out != EPSILON) {
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+        lookup_warn_cut();
+        return true;
+      }
+      LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
+    }
+    const uint32_t next = (state[0] >> 1) & 1u;
+    const uint8_t *targets = labels + count;
+    state = i < next ? targets + 3 * (count - next) : bytes + read24(targets + 3 * (i - next));
+  }
+  if (!(state[0] & 1u)) return true;
+  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+    lookup_warn_cut();
+    return true;
+  }
+  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+  return true;
+}
+
 }  // namespace
 
 bool LOOKUP_READ_NARROW = false;
@@ -652,22 +752,29 @@ bool search_narrow(NV *strategy) {
   const Narrow *n = narrow_of(strategy->nets[0]);
   if (n == nullptr) return false;
   if (!n->has_start) return true;
-  const uint8_t *bytes = n->bytes;
+  if (n->bytes != nullptr) return search_bytes(n);
+  const uint32_t *cells = n->cells;
   const uint32_t *key = n->key;
   int32_t end = 0;
   while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
   int32_t dst = end + 1;
-  const uint8_t *state = bytes + n->start;
+  uint32_t header = cells[n->start];
+  const uint32_t *arcs = cells + n->start + 1;
   for (int32_t src = 0; src < end; src++) {
     const uint32_t x = LOOKUP_ID_SEQUENCE[src];
-    uint32_t count = state[0] >> 2;
-    const uint8_t *labels = state + 1;
-    if (count == kWideCount) count += *labels++;
-    // The arc that reads x: a scan of the label bytes.
-    uint32_t i = 0;
-    while (i < count && key[labels[i]] != x) i++;
-    if (i == count) return true;
-    const uint32_t out = n->written[labels[i]];
+    // The arc that reads x: binary search down to a few, then a scan.
+    const uint32_t *lo = arcs, *hi = arcs + (header >> 1);
+    while (hi - lo > 4) {
+      const uint32_t *mid = lo + (hi - lo) / 2;
+      if (key[*mid & 0xffu] <= x)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    while (lo < hi && key[*lo & 0xffu] != x) lo++;
+    if (lo == hi) return true;
+    const uint32_t arc = *lo;
+    const uint32_t out = n->written[arc & 0xffu];
     if (out != EPSILON) {
       if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
         lookup_warn_cut();
@@ -675,11 +782,11 @@ bool search_narrow(NV *strategy) {
       }
       LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
     }
-    const uint32_t next = (state[0] >> 1) & 1u;
-    const uint8_t *targets = labels + count;
-    state = i < next ? targets + 3 * (count - next) : bytes + read24(targets + 3 * (i - next));
+    const uint32_t to = arc >> 8;
+    header = cells[to];
+    arcs = cells + to + 1;
   }
-  if (!(state[0] & 1u)) return true;
+  if (!(header & kNarrowFinal)) return true;
   if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
     lookup_warn_cut();
     return true;

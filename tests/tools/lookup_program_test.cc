@@ -332,17 +332,25 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // other network (a symbol read on two arcs of a state, an arc that reads
 // nothing) is read the standard way. The results are those of the
 // standard reading, also when the record's byte count is wrong (the
-// reader then puts the empty network in its place).
+// reader then puts the empty network in its place). Among them: a state
+// with more arcs than its header byte counts (65 first symbols), and
+// states with two arcs to the state that follows them.
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
   struct Case {
     const char *regex;
     bool straight;  // read straight into the packed form
     bool bad_count;
   };
+  std::string wide = "[";
+  for (const char *range : {"az", "AZ", "19"})
+    for (char c = range[0]; c <= range[1]; c++) wide += std::string(1, c) + "|";
+  wide += "%.|%,|%;] {at} | {dog}";
   const Case cases[] = {
       {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
       {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
       {"(c a)* t", true, false},
+      {wide.c_str(), true, false},
+      {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
       {"x:c a | y:c t", false, false},
       {"{cat} s:0 | {do}", false, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
