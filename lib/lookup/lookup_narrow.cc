@@ -26,7 +26,7 @@
 //   three bytes per arc but the one in slot 0 when bit 1 says so: the
 //     offset of its destination, least significant byte first.
 // In a file's depth-first order most states are followed by a state that
-// they lead to, so about one arc in three needs no destination.
+// they lead to: on word lists a quarter of the arcs need no destination.
 //
 // The file reader takes reader slot 2 while the lookup program reads a
 // lexicon file: a record that qualifies is read twice from its arc
