@@ -372,7 +372,9 @@ SYMBOL_MAP *make_symbol_map(const char *name, int capacity) {
   if (capacity < 0) capacity = 0;
   auto *map = static_cast<SYMBOL_MAP *>(vantle_calloc(1, sizeof(SYMBOL_MAP), "MAKE_SYMBOL_MAP"));
   map->name = vantle_strdup(name != nullptr ? name : "", "MAKE_SYMBOL_MAP");
-  table_init(&map->table, table_size_for(static_cast<uint32_t>(capacity)));
+  // The index starts small and doubles as labels come (capacity sizes only
+  // the item vector, whose untouched pages cost nothing).
+  table_init(&map->table, table_size_for(static_cast<uint32_t>(capacity < 256 ? capacity : 256)));
   map->highest_index = static_cast<int64_t>(capacity) - 1;
   map->growth_step = static_cast<uint32_t>(capacity);
   if (capacity > 0)

@@ -7,13 +7,26 @@
 // every symbol at most one arc, at the end of the word at most one result,
 // so the copy keeps no stamps, flags or frames.
 //
-// Cells (32 bits each, one array per copy): a state is a header cell,
+// Cells (32 bits each, one array per copy made from a network's states): a
+// state is a header cell,
 // final in bit 0 and its arc count from bit 1, followed by its arcs, each
 // the index of its label in the copy's label table (bits 0-7) and the cell
 // of its destination's header (bits 8-31), sorted by input symbol. The
 // states lie in the order they are numbered: the order of a network file's
 // arc section (a depth-first walk from the start) when the copy is read
 // straight from the file, the state list's order otherwise.
+//
+// Bytes (one array per copy read straight from a file, where memory
+// counts): the states lie in the order they are numbered, one after the
+// other. A state is
+//   a header byte: final in bit 0; in bit 1 whether arc slot 0 leads to the
+//     state that follows this one; its arc count from bit 2, or 63 and the
+//     count less 63 in a second byte;
+//   one byte per arc: the index of its label in the copy's label table;
+//   three bytes per arc but the one in slot 0 when bit 1 says so: the
+//     offset of its destination, least significant byte first.
+// In a file's depth-first order most states are followed by a state that
+// they lead to: on word lists a quarter of the arcs need no destination.
 //
 // The file reader takes reader slot 2 while the lookup program reads a
 // lexicon file: a record that qualifies is read twice from its arc
@@ -50,6 +63,8 @@ struct Narrow {
   NETWORK *net;
   uint32_t *cells;
   uint32_t cell_count;
+  uint8_t *bytes;                // a copy read from a file: its bytes, instead of cells
+  uint32_t byte_count;
   uint32_t start;                // cell of the start state's header
   uint8_t has_start;
   uint8_t stateless;             // read straight from a file: the network has no states
@@ -102,6 +117,7 @@ Narrow *new_narrow(NETWORK *net) {
 void free_narrow(Narrow *n) {
   if (n == nullptr) return;
   vantle_free(n->cells);
+  vantle_free(n->bytes);
   vantle_free(n);
 }
 
@@ -323,8 +339,182 @@ class SilentArcs {
   bool ok_ = true;
 };
 
-constexpr uint32_t kOpenBit = 1u << 31;
-constexpr uint32_t kFinalBit = 1u << 30;
+constexpr uint32_t kMaxBytes = (1u << 24) - 4;  // offsets are 24 bits; the last destination is read as 4 bytes
+constexpr uint32_t kWideCount = 63;
+constexpr uint32_t kSampleShift = 4;  // an offset kept for every 16th state while a copy is made
+
+// Per state, while a copy is laid out: its arc count, whether an arc leads
+// to the state numbered next, its finality (and, while a file is read,
+// whether it is on the walk's path).
+constexpr uint16_t kCountMask = 0x3ff;
+constexpr uint16_t kNextInfo = 1u << 12;
+constexpr uint16_t kFinalInfo = 1u << 13;
+constexpr uint16_t kOpenInfo = 1u << 14;
+
+// The information of every state, in chunks that the layout releases as
+// it passes them (each large enough to go back to the system when freed):
+// the chunks read and the copy written are not both held whole.
+class StateInfo {
+ public:
+  explicit StateInfo(uint32_t states) : states_(states) {
+    for (uint32_t at = 0; at < states; at += kChunk) {
+      const uint32_t size = states - at < kChunk ? states - at : kChunk;
+      chunks_.push(static_cast<uint16_t *>(vantle_calloc(size, sizeof(uint16_t), "LOOKUP_NARROW_INFO")));
+    }
+  }
+  ~StateInfo() { release(); }
+  StateInfo(const StateInfo &) = delete;
+  StateInfo &operator=(const StateInfo &) = delete;
+
+  uint32_t size() const { return states_; }
+  uint16_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
+  // Frees the chunks wholly before state s.
+  void release_before(uint32_t s) {
+    for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) * kChunk <= s; released_++) {
+      vantle_free(chunks_[released_]);
+      chunks_[released_] = nullptr;
+    }
+  }
+  void release() {
+    for (; released_ < chunks_.size(); released_++) {
+      vantle_free(chunks_[released_]);
+      chunks_[released_] = nullptr;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kShift = 16;
+  static constexpr uint32_t kChunk = 1u << kShift;
+  uint32_t states_;
+  size_t released_ = 0;
+  vantle::PodArray<uint16_t *> chunks_{"LOOKUP_NARROW_INFO"};
+};
+
+uint32_t state_bytes(uint32_t count, bool next) {
+  return 1 + (count >= kWideCount ? 1 : 0) + count + 3 * (count - (next ? 1 : 0));
+}
+
+uint32_t bytes_at(const uint8_t *state) {
+  uint32_t count = state[0] >> 2;
+  const bool wide = count == kWideCount;
+  if (wide) count += state[1];
+  return 1 + (wide ? 1 : 0) + count + 3 * (count - ((state[0] >> 1) & 1u));
+}
+
+uint32_t read24(const uint8_t *at) {
+  uint32_t v;
+  memcpy(&v, at, sizeof v);
+  return v & 0xffffffu;
+}
+
+// The making of a copy: the layout from each state's information, the
+// offset of any state by its number, and a cursor per state that places
+// its arcs.
+class Layout {
+ public:
+  struct Cursor {
+    uint32_t number;
+    uint32_t slot0;    // the label byte of slot 0 while it waits for the arc to the next state; 0 when none
+    uint32_t label;    // the next label byte of the other slots
+    uint32_t end;      // the first target byte: the end of the label bytes
+    uint32_t target;   // the next target bytes
+  };
+
+  explicit Layout(Narrow *n) : n_(n) {}
+
+  // Writes every header; false when the copy would not fit.
+  bool lay_out(StateInfo &info) {
+    const uint32_t states = info.size();
+    uint64_t total = 0;
+    for (uint32_t s = 0; s < states; s++) {
+      const uint32_t count = info[s] & kCountMask;
+      if (count > kMaxLabels || (count == 0 && (info[s] & kNextInfo))) return false;
+      total += state_bytes(count, info[s] & kNextInfo);
+    }
+    if (total > kMaxBytes) return false;
+    n_->byte_count = static_cast<uint32_t>(total);
+    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
+    memset(n_->bytes + total, 0, 4);
+    samples_.resize((static_cast<size_t>(states) + (1u << kSampleShift) - 1) >> kSampleShift);
+    uint32_t at = 0;
+    for (uint32_t s = 0; s < states; s++) {
+      if ((s & ((1u << kSampleShift) - 1)) == 0) samples_[s >> kSampleShift] = at;
+      const uint32_t count = info[s] & kCountMask;
+      const bool next = (info[s] & kNextInfo) != 0;
+      uint8_t *state = n_->bytes + at;
+      const uint32_t small = count < kWideCount ? count : kWideCount;
+      state[0] = static_cast<uint8_t>((small << 2) | (next ? 2u : 0u) | ((info[s] & kFinalInfo) ? 1u : 0u));
+      if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
+      at += state_bytes(count, next);
+      info.release_before(s + 1);
+    }
+    states_ = states;
+    return true;
+  }
+
+  uint32_t offset(uint32_t number) const {
+    uint32_t at = samples_[number >> kSampleShift];
+    for (uint32_t s = number & ~((1u << kSampleShift) - 1); s < number; s++) at += bytes_at(n_->bytes + at);
+    return at;
+  }
+
+  Cursor cursor(uint32_t number) const {
+    const uint32_t at = offset(number);
+    const uint8_t *state = n_->bytes + at;
+    const bool wide = (state[0] >> 2) == kWideCount;
+    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+    const uint32_t labels = at + 1 + (wide ? 1 : 0);
+    const uint32_t next = (state[0] >> 1) & 1u;
+    return {number, next ? labels : 0, labels + next, labels + count, labels + count};
+  }
+
+  // Places an arc of the cursor's state; false when the state has no slot
+  // left for it.
+  bool place(Cursor *c, uint32_t label, uint32_t to) {
+    uint8_t *bytes = n_->bytes;
+    if (c->slot0 != 0 && to == c->number + 1) {
+      bytes[c->slot0] = static_cast<uint8_t>(label);
+      c->slot0 = 0;
+      return true;
+    }
+    if (c->label >= c->end || to >= states_) return false;
+    bytes[c->label++] = static_cast<uint8_t>(label);
+    const uint32_t at = offset(to);
+    bytes[c->target] = static_cast<uint8_t>(at);
+    bytes[c->target + 1] = static_cast<uint8_t>(at >> 8);
+    bytes[c->target + 2] = static_cast<uint8_t>(at >> 16);
+    c->target += 3;
+    return true;
+  }
+
+  static bool full(const Cursor &c) { return c.slot0 == 0 && c.label == c.end; }
+
+ private:
+  Narrow *n_;
+  uint32_t states_ = 0;
+  vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
+};
+
+// False when a state of a byte copy has two arcs that read the same
+// symbol.
+bool symbols_once_per_state(const Narrow *n, uint32_t labels) {
+  uint8_t rank[kMaxLabels] = {};
+  for (uint32_t i = 0; i < labels; i++)
+    for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
+  for (uint32_t at = 0; at < n->byte_count; at += bytes_at(n->bytes + at)) {
+    const uint8_t *state = n->bytes + at;
+    const bool wide = (state[0] >> 2) == kWideCount;
+    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+    const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
+    uint64_t seen[kMaxLabels / 64] = {};
+    for (uint32_t i = 0; i < count; i++) {
+      const uint32_t r = rank[labels_of[i]];
+      if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
+      seen[r >> 6] |= uint64_t{1} << (r & 63);
+    }
+  }
+  return true;
+}
 
 // Reads the arc section of the record into a copy; false, with the file
 // where it was, when the record does not qualify or anything is wrong.
@@ -333,51 +523,63 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   constexpr NET_FLAGS kRefused = NET_REDUCED_LABELSET | NET_PAIR_SIGMA | NET_COMPACTED;
   if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
   if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
-  if (state_count > binary_input_left(in) + 1 || state_count + arc_count >= kMaxCells) return false;
+  if (state_count > binary_input_left(in) + 1 || state_count >= kMaxBytes || arc_count >= kMaxBytes) return false;
   if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
   const long start = ftell(in->file);
   if (start < 0) return false;
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
-  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
-  slots.resize_zeroed(states);
-  slots[0] = kOpenBit | ((net->flags & NET_START_FINAL) ? kFinalBit : 0);
+  StateInfo info(states);
+  info[0] = kOpenInfo | ((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
   bool cycle = false;
   // First reading: each state's arcs counted, finality, cycles.
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
-      labels, states, [&](uint32_t s, bool final, bool open) { slots[s] = (open ? kOpenBit : 0) | (final ? kFinalBit : 0); },
-      [&](uint32_t from, uint32_t, uint32_t to) {
-        slots[from]++;
-        if (slots[to] & kOpenBit) cycle = true;
+      labels, states,
+      [&](uint32_t s, bool final, bool open) {
+        info[s] = static_cast<uint16_t>((open ? kOpenInfo : 0) | (final ? kFinalInfo : 0));
       },
-      [&](uint32_t s) { slots[s] &= ~kOpenBit; });
+      [&](uint32_t from, uint32_t, uint32_t to) {
+        if ((info[from] & kCountMask) < kCountMask) info[from]++;
+        if (to == from + 1) info[from] |= kNextInfo;
+        if (info[to] & kOpenInfo) cycle = true;
+      },
+      [&](uint32_t s) { info[s] &= static_cast<uint16_t>(~kOpenInfo); });
   ok = ok && count.arcs() == arc_count;
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
   // Claims that a cycle breaks are the standard reader's to withdraw.
   if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
-  if (ok) {
-    for (uint32_t &s : slots) s &= ~kOpenBit;
-    ok = lay_out(n, slots.data(), states, static_cast<uint64_t>(arc_count));
-  }
+  Layout layout(n);
+  ok = ok && layout.lay_out(info);
+  info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
-  // Second reading: the arcs placed.
+  // Second reading: the arcs placed, through a cursor per state on the
+  // walk's path.
   SilentArcs place(in->file, binary_input_left(in));
   if (ok) {
     const long step =
         vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
     long done = 0;
-    uint32_t *cells = n->cells;
+    vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
+    path.push(layout.cursor(0));
+    bool placed = true;
     ok = place.walk(
-        labels, states, [](uint32_t, bool, bool) {},
+        labels, states,
+        [&](uint32_t s, bool, bool open) {
+          if (open) path.push(layout.cursor(s));
+        },
         [&](uint32_t from, uint32_t label, uint32_t to) {
-          cells[slots[from]++] = label | (to << 8);
+          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), label, to);
           vantle::progress_tick(step, ++done);
         },
-        [](uint32_t) {});
+        [&](uint32_t s) {
+          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back());
+          if (!path.empty()) path.pop();
+        });
     vantle::end_progress_bar(context);
-    ok = ok && place.arcs() == arc_count && place.bytes() == count.bytes() && settle_arcs(n, slots.data(), states);
+    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
+         symbols_once_per_state(n, labels);
   }
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
@@ -448,6 +650,45 @@ bool any_stateless(NV *nets) {
   return false;
 }
 
+// The search of a byte copy: a scan of each state's label bytes.
+bool search_bytes(const Narrow *n) {
+  const uint8_t *bytes = n->bytes;
+  const uint32_t *key = n->key;
+  int32_t end = 0;
+  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
+  int32_t dst = end + 1;
+  const uint8_t *state = bytes + n->start;
+  for (int32_t src = 0; src < end; src++) {
+    const uint32_t x = LOOKUP_ID_SEQUENCE[src];
+    uint32_t count = state[0] >> 2;
+    const uint8_t *labels = state + 1;
+    if (count == kWideCount) count += *labels++;
+    // The arc that reads x: a scan of the label bytes.
+    uint32_t i = 0;
+    while (i < count && key[labels[i]] != x) i++;
+    if (i == count) return true;
+    const uint32_t out = n->written[labels[i]];
+    if (out != EPSILON) {
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+        lookup_warn_cut();
+        return true;
+      }
+      LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
+    }
+    const uint32_t next = (state[0] >> 1) & 1u;
+    const uint8_t *targets = labels + count;
+    state = i < next ? targets + 3 * (count - next) : bytes + read24(targets + 3 * (i - next));
+  }
+  if (!(state[0] & 1u)) return true;
+  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+    lookup_warn_cut();
+    return true;
+  }
+  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+  return true;
+}
+
 }  // namespace
 
 bool LOOKUP_READ_NARROW = false;
@@ -511,6 +752,7 @@ bool search_narrow(NV *strategy) {
   const Narrow *n = narrow_of(strategy->nets[0]);
   if (n == nullptr) return false;
   if (!n->has_start) return true;
+  if (n->bytes != nullptr) return search_bytes(n);
   const uint32_t *cells = n->cells;
   const uint32_t *key = n->key;
   int32_t end = 0;

@@ -16,6 +16,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
 #include "formats/text_input.h"
+#include "formats/text_net.h"
 #include "tests/core/shape_net_util.h"
 #include "tests/core/text_test_util.h"
 #include "lib/lookup/lookup_engine.h"
@@ -339,17 +340,25 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // other network (a symbol read on two arcs of a state, an arc that reads
 // nothing) is read the standard way. The results are those of the
 // standard reading, also when the record's byte count is wrong (the
-// reader then puts the empty network in its place).
+// reader then puts the empty network in its place). Among them: a state
+// with more arcs than its header byte counts (65 first symbols), and
+// states with two arcs to the state that follows them.
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
   struct Case {
     const char *regex;
     bool straight;  // read straight into the packed form
     bool bad_count;
   };
+  std::string wide = "[";
+  for (const char *range : {"az", "AZ", "19"})
+    for (char c = range[0]; c <= range[1]; c++) wide += std::string(1, c) + "|";
+  wide += "%.|%,|%;] {at} | {dog}";
   const Case cases[] = {
       {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
       {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
       {"(c a)* t", true, false},
+      {wide.c_str(), true, false},
+      {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
       {"x:c a | y:c t", false, false},
       {"{cat} s:0 | {do}", false, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
@@ -399,6 +408,65 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     EXPECT_EQ(misses < 9, !c.bad_count) << outputs[0];
   }
   text_test::errors_seen.clear();
+  unlink(path);
+}
+
+// A network of some 10^5 states (random words share few suffixes) read
+// straight from its file: its layout passes several chunks of per-state
+// counts and its destinations need all three bytes. The results are those
+// of the standard reading.
+TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
+  std::string words, queries;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int w = 0; w < 32000; w++) {
+    std::string word;
+    for (uint32_t i = 0, length = 6 + next(6); i < length; i++) word += static_cast<char>('a' + next(26));
+    words += word + "\n";
+    if (w % 16 == 0) queries += word + "\n" + word.substr(1) + "\n";
+  }
+  FILE *list = fmemopen(words.data(), words.size(), "rb");
+  ASSERT_NE(list, nullptr);
+  const int verbose = fsm_settings.verbose;
+  fsm_settings.verbose = 0;
+  NETWORK *net = word_file_to_fsm(list, nullptr);
+  fsm_settings.verbose = verbose;
+  fclose(list);
+  ASSERT_GT(net->num_states, 70000);
+  char path[] = "/tmp/lookup_program_test_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  NV *nets = net_to_nv(net);
+  ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+  free_nv_and_nets(nets);
+  std::string outputs[2];
+  for (int straight = 0; straight < 2; straight++) {
+    Flags("Kv29");
+    LOOKUP_READ_NARROW = straight != 0;
+    read_lexicon_file(path);
+    LOOKUP_READ_NARROW = false;
+    ASSERT_NE(LEXNETS, nullptr);
+    EXPECT_EQ(network_stateless_p(LEXNETS->nets[0]), straight != 0);
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    lookup_prepare_networks();
+    LOOKUP_INPUT_FILE = fmemopen(queries.data(), queries.size(), "rb");
+    const long start = ftell(out_);
+    lookup_input_lines();
+    fclose(LOOKUP_INPUT_FILE);
+    LOOKUP_INPUT_FILE = nullptr;
+    outputs[straight] = Output().substr(static_cast<size_t>(start));
+    lookup_release_all();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  size_t misses = 0;
+  for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
+  EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
+  EXPECT_LE(misses, 2000u);
   unlink(path);
 }
 
