@@ -367,6 +367,20 @@ class CapturedStderr {
   int saved_ = -1;
 };
 
+// The text without the lines of the statistics that tell times.
+std::string WithoutTimes(const std::string &text) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.find("characters/second") == std::string::npos && line.rfind("Total time", 0) != 0) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 // Texts for the byte walks: letters in runs of every length, blanks,
 // characters of two, three and four bytes that the tokenizers name or
 // not, a symbol of two characters ("ch"), and what UTF-8 input can hold
@@ -440,9 +454,13 @@ TEST_F(TokenizeTest, ByteWalksWriteWhatTheStepBySymbolsWrites) {
             set_tokenize_status(0);
             set_tokenize_unbuffered(unbuffered);
             text_test::errors_seen.clear();
+            // The statistics count the input characters; their times
+            // are left out.
+            fsm_settings.verbose = 1;
             CapturedStderr captured;
             written[unbuffered] = Run(tokenizer, form.nondet, form.no_vectors, texts[t]);
-            messages[unbuffered] = captured.Text();
+            messages[unbuffered] = WithoutTimes(captured.Text());
+            fsm_settings.verbose = 0;
             errors[unbuffered] = text_test::errors_seen;
             status[unbuffered] = tokenize_state.status;
             set_tokenize_unbuffered(false);

@@ -739,8 +739,8 @@ struct ByteWalk {
 // The symbol of several bytes at p, when it ends by end and the state of
 // the byte table at has a single move for it to a state with a byte table
 // whose output is no longer than the symbol: the move, as a word of the
-// byte tables (kByteLeave for any other), its output put at out + *used
-// and logged, its length in *length.
+// byte tables (kByteLeave for any other, *length untouched), its output
+// put at out + *used and logged, its length in *length.
 [[gnu::noinline]] uint32_t walk_symbol(size_t at, const unsigned char *p, const unsigned char *end, char *out,
                                        size_t *used, size_t *length, const TOKEN_INPUT *input) {
   const unsigned char *symbol_end = p;
@@ -752,12 +752,16 @@ struct ByteWalk {
   uint32_t next = run->states[step.destination_number].bytes;
   if (next == kNoTable) next = byte_table(step.destination);
   if (next == kNoRoom) return kByteLeave;
-  *length = static_cast<size_t>(symbol_end - p);
+  const size_t taken = static_cast<size_t>(symbol_end - p);
   const uint32_t label = step.out == kCopySymbol ? symbol : step.out;
-  if (label == EPSILON || label == ALTCHAIN_SYMBOL) return next << kByteShift;
+  if (label == EPSILON || label == ALTCHAIN_SYMBOL) {
+    *length = taken;
+    return next << kByteShift;
+  }
   size_t written = 0;
   const char *text = output_text_of(label, &written);
-  if (written == 0 || written > *length) return kByteLeave;
+  if (written == 0 || written > taken) return kByteLeave;
+  *length = taken;
   memcpy(out + *used, text, written);
   run->logged.push_back(TOK_LOGGED{static_cast<uint32_t>(*used), static_cast<uint32_t>(written), label});
   *used += written;
