@@ -154,6 +154,12 @@ struct DetRun {
   std::vector<uint8_t> byte_stays;
   uint32_t plain_walks = 0;  // walks left without scanning runs of bytes
   std::vector<TOK_LOGGED> logged;       // the labels of symbols of several bytes of the current walk
+  // By the two bytes of a character of two bytes (lead byte 0xC0 to 0xDF,
+  // a continuation byte): the symbol that the parse table takes there,
+  // once known to be that character alone (its node has an id and no
+  // child; no node is ever taken away, and no character entered later can
+  // extend a whole one), NO_LABEL before.
+  uint32_t two_bytes[32 * 64];
   // By byte: the label that the byte tables write as that byte (NO_LABEL
   // before the first), so that bytes written ahead can be taken back as
   // labels.
@@ -743,8 +749,23 @@ struct ByteWalk {
 // put at out + *used and logged, its length in *length.
 [[gnu::noinline]] uint32_t walk_symbol(size_t at, const unsigned char *p, const unsigned char *end, char *out,
                                        size_t *used, size_t *length, const TOKEN_INPUT *input) {
-  const unsigned char *symbol_end = p;
-  const uint32_t symbol = longest_input_symbol(input->table, p, &symbol_end);
+  const unsigned char *symbol_end = p + 2;
+  uint32_t symbol = NO_LABEL;
+  uint32_t *two = nullptr;
+  if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+    two = &run->two_bytes[(p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu)];
+    symbol = *two;
+  }
+  if (symbol == NO_LABEL) {
+    symbol_end = p;
+    symbol = longest_input_symbol(input->table, p, &symbol_end);
+    if (two != nullptr && symbol != NO_LABEL && symbol_end == p + 2) {
+      const CH_NODE *node = input->table->root->nodes[p[0]];
+      const CH_NODE *child = node->dense ? node->vector->nodes[p[1]] : node->children;
+      while (!node->dense && child != nullptr && child->byte != p[1]) child = child->sibling;
+      if (child != nullptr && child->id == symbol && child->child_count == 0) *two = symbol;
+    }
+  }
   if (symbol == NO_LABEL || symbol_end > end || tokenize_state.output_lost) return kByteLeave;
   const TOK_STEP *table = run->steps.data() + run->byte_steps[at >> 8];
   const TOK_STEP step = table[symbol < run->symbol_class.size() ? run->symbol_class[symbol] : 0];
@@ -759,10 +780,16 @@ struct ByteWalk {
     return next << kByteShift;
   }
   size_t written = 0;
-  const char *text = output_text_of(label, &written);
+  const char *text = nullptr;
+  if (label < tokenize_state.label_texts.size() && tokenize_state.label_texts[label].length != TOKENIZE_TEXT_NOT_MADE) {
+    written = tokenize_state.label_texts[label].length;
+    text = tokenize_state.label_store.data() + tokenize_state.label_texts[label].offset;
+  } else {
+    text = output_text_of(label, &written);
+  }
   if (written == 0 || written > taken) return kByteLeave;
   *length = taken;
-  memcpy(out + *used, text, written);
+  for (size_t k = 0; k < written; k++) out[*used + k] = text[k];
   run->logged.push_back(TOK_LOGGED{static_cast<uint32_t>(*used), static_cast<uint32_t>(written), label});
   *used += written;
   return next << kByteShift | (label == run->boundary ? kByteBoundary : 0);
@@ -851,7 +878,7 @@ template <bool kScan>
 
 // Runs of bytes are scanned while the walks find them long enough on
 // average; walks without scanning try again now and then.
-constexpr size_t kScanRun = 6;
+constexpr size_t kScanRun = 2;
 constexpr size_t kScanJudged = 256;
 constexpr uint32_t kPlainWalks = 64;
 
@@ -1235,6 +1262,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   DetRun state_of_run;
   run = &state_of_run;
   for (uint32_t &label : run->byte_label) label = NO_LABEL;
+  for (uint32_t &symbol : run->two_bytes) symbol = NO_LABEL;
   run->boundary = intern_input_text(boundary);
   run->fail_token = intern_input_text("FAIL_TOKEN");
   prepare_det(tokenizer, table, no_vectors);
