@@ -435,8 +435,13 @@ TEST_F(TokenizeTest, ByteWalksWriteWhatTheStepBySymbolsWrites) {
   };
   std::mt19937 random(61);
   std::vector<std::string> texts = {"", "\xC4\x85\xC4\x85 a\xC4\x85" "b", "ch chch c h\xC3", "\xC3\xC3\xA9 \x80\xBF"};
-  for (int k = 0; k < 40; k++) texts.push_back(WalkText(&random, 1 + static_cast<int>(random() % 80)));
-  for (int k = 0; k < 4; k++) texts.push_back(WalkText(&random, 12000));
+#ifdef VANTLE_SANITIZED
+  constexpr int kShort = 20, kLong = 2;  // the instrumented suite runs slower
+#else
+  constexpr int kShort = 40, kLong = 4;
+#endif
+  for (int k = 0; k < kShort; k++) texts.push_back(WalkText(&random, 1 + static_cast<int>(random() % 80)));
+  for (int k = 0; k < kLong; k++) texts.push_back(WalkText(&random, 12000));
   int compared = 0;
   for (const int32_t encoding : {CHAR_ENC_UTF_8, CHAR_ENC_ISO_8859_1}) {
     SetEncoding(encoding);
