@@ -9,7 +9,9 @@
 // after it as Z or W).
 //
 // Checks: every run ends; the deterministic tokenizer writes the same
-// bytes with vectorized states as with arc lists; when it read the whole
+// bytes with vectorized states as with arc lists, and as with unbuffered
+// output (-e), where it steps symbol by symbol instead of walking the
+// bytes of the input into the output buffer; -n too; when it read the whole
 // text, -n writes the same bytes too; the ambiguous tokenizer under -n
 // writes balanced brackets, one level deep, around its alternatives
 // (for a text without brackets of its own).
@@ -44,7 +46,8 @@ std::string Deterministic() {
 }
 
 // Runs one tokenizer over the text: what it wrote, and the status.
-std::string Run(NETWORK *tokenizer, bool nondet, bool no_vectors, const uint8_t *text, size_t size, int *status) {
+std::string Run(NETWORK *tokenizer, bool nondet, bool no_vectors, const uint8_t *text, size_t size, int *status,
+                bool unbuffered = false) {
   FILE *in = tmpfile();
   FILE *out = tmpfile();
   FUZZ_CHECK(in != nullptr && out != nullptr);
@@ -52,11 +55,13 @@ std::string Run(NETWORK *tokenizer, bool nondet, bool no_vectors, const uint8_t 
   fflush(in);
   rewind(in);
   set_tokenize_status(0);
+  set_tokenize_unbuffered(unbuffered);
   if (nondet)
     tokenize_nondet(tokenizer, in, out, no_vectors ? 1 : 0, "\n");
   else
     tokenize_det(tokenizer, in, out, no_vectors ? 1 : 0, "\n");
   *status = tokenize_state.status;
+  set_tokenize_unbuffered(false);
   set_output_stream(nullptr);
   std::string written;
   rewind(out);
@@ -73,6 +78,8 @@ struct Tokenizers {
   NETWORK *lists[2];
   NETWORK *lattice[2];
   NETWORK *ambiguous[2];
+  NETWORK *stepwise[2];
+  NETWORK *lattice_stepwise[2];
 };
 
 Tokenizers *tokenizers = nullptr;
@@ -91,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       tokenizers->vectors[utf8] = Compile(Deterministic());
       tokenizers->lists[utf8] = Compile(Deterministic());
       tokenizers->lattice[utf8] = Compile(Deterministic());
+      tokenizers->stepwise[utf8] = Compile(Deterministic());
+      tokenizers->lattice_stepwise[utf8] = Compile(Deterministic());
       tokenizers->ambiguous[utf8] = Compile("[ \"X\":a \"Z\":b | \"Y\":a \"W\":b | \"\\n\":\" \" | [? - a - \" \"] ]*");
     }
   }
@@ -105,7 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (vectors != lists) fprintf(stderr, "[%s] [%s]\n", vectors.c_str(), lists.c_str());
   FUZZ_CHECK(vectors == lists);
   FUZZ_CHECK(with_vectors == with_lists);
+  int with_steps = 0, with_lattice_steps = 0;
+  FUZZ_CHECK(Run(tokenizers->stepwise[utf8], false, false, text, length, &with_steps, true) == vectors);
+  FUZZ_CHECK(with_steps == with_vectors);
   const std::string lattice = Run(tokenizers->lattice[utf8], true, false, text, length, &with_lattice);
+  FUZZ_CHECK(Run(tokenizers->lattice_stepwise[utf8], true, false, text, length, &with_lattice_steps, true) == lattice);
+  FUZZ_CHECK(with_lattice_steps == with_lattice);
   if (with_vectors == 0 && vectors.find("FAIL_TOKEN") == std::string::npos) FUZZ_CHECK(lattice == vectors);
   const std::string alternatives = Run(tokenizers->ambiguous[utf8], true, false, text, length, &ambiguous);
   // Brackets of the text itself are copied through: only a text without

@@ -330,4 +330,162 @@ TEST_F(TokenizeTest, FormsWriteWhatApplyGivesWhereItGivesOneResult) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// Standard error of a run, captured.
+class CapturedStderr {
+ public:
+  CapturedStderr() {
+    fflush(stderr);
+    file_ = tmpfile();
+    saved_ = dup(2);
+    if (file_ != nullptr) dup2(fileno(file_), 2);
+  }
+  ~CapturedStderr() {
+    Restore();
+    if (file_ != nullptr) fclose(file_);
+  }
+  std::string Text() {
+    Restore();
+    std::string text;
+    if (file_ == nullptr) return text;
+    rewind(file_);
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, got);
+    return text;
+  }
+
+ private:
+  void Restore() {
+    fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  FILE *file_ = nullptr;
+  int saved_ = -1;
+};
+
+// The text without the lines of the statistics that tell times.
+std::string WithoutTimes(const std::string &text) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.find("characters/second") == std::string::npos && line.rfind("Total time", 0) != 0) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
+// Texts for the byte walks: letters in runs of every length, blanks,
+// characters of two, three and four bytes that the tokenizers name or
+// not, a symbol of two characters ("ch"), and what UTF-8 input can hold
+// wrongly: truncated sequences, overlong forms, lone continuation bytes,
+// a surrogate, a code point beyond U+10FFFF, bytes that start no
+// character, zero bytes; now and then 0xFF, which ends UTF-8 input.
+std::string WalkText(std::mt19937 *random, int pieces) {
+  static const std::string kPieces[] = {
+      "ch",       "x",           "Q",        " ",        "  ",       "\t",      "\n",          ".",
+      "abcabcab", std::string(40, 'h'),      "\xC4\x85", "\xC5\xBC", "\xC5\xBE", "\xC5\x9B", "\xC3\xA9",
+      "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC3\x9F", "\x80",
+      "\xBF",     "\xC3",        "\xC3 ",    "\xE2\x82", "\xE2\x82 ", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+      "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE", "\xF0\x9F\x98", std::string(1, '\0')};
+  constexpr unsigned kCount = sizeof kPieces / sizeof kPieces[0];
+  std::string text;
+  for (int k = 0; k < pieces; k++) {
+    const unsigned pick = (*random)() % 1000;
+    if (pick < 600)
+      text.push_back("abcdefgh"[pick % 8]);
+    else if (pick < 700)
+      text.push_back(' ');
+    else if (pick == 999 && pieces < 100)
+      text.push_back('\xFF');
+    else
+      text += kPieces[pick % kCount];
+  }
+  return text;
+}
+
+// The byte walks (the default form and -f walk the bytes of the input
+// into the output buffer through per-state byte tables, symbols of several
+// bytes included; -n copies a lone path's bytes) write what the step by
+// symbols writes, which they leave aside when output is unbuffered (-e):
+// the same output, messages and status, whatever the bytes, in both
+// encodings.
+TEST_F(TokenizeTest, ByteWalksWriteWhatTheStepBySymbolsWrites) {
+  const char *const kTokenizers[] = {
+      kTokenizer,
+      // Characters of several bytes named, one written shorter ("a":"ą"),
+      // one longer ("<zz>":"ž"), one dropped, a symbol of two
+      // characters, a character of three bytes that ends a token.
+      "[ [a|b|c|h|\"ż\"|\"𝄞\"|\"é\"] | \"a\":\"ą\" | \"<zz>\":\"ž\" | 0:\"ś\" | \"X\":\"ch\" | \"\\n\":\" \" "
+      "| \"\\n\":\"€\" | [? - [a|b|c|h|\"ż\"|\"𝄞\"|\"é\"|\"ą\"|\"ž\"|\"ś\"|\"ch\"|\" \"|\"€\"]] ]*",
+      // Runs of blanks become one boundary.
+      "[ [\"\\n\":\" \" | \"\\n\":\"\\t\" | \"\\n\":\"\\n\"] [0:\" \" | 0:\"\\t\" | 0:\"\\n\"]* ]^<2 [ [? - [\" \" | \"\\t\" | "
+      "\"\\n\"]]+ [\"\\n\":\" \" | \"\\n\":\"\\t\" | \"\\n\":\"\\n\"] [0:\" \" | 0:\"\\t\" | 0:\"\\n\"]* ]* [? - [\" \" | \"\\t\" | "
+      "\"\\n\"]]*"};
+  struct Form {
+    const char *name;
+    bool nondet;
+    bool no_vectors;
+  };
+  std::mt19937 random(61);
+  std::vector<std::string> texts = {"", "\xC4\x85\xC4\x85 a\xC4\x85" "b", "ch chch c h\xC3", "\xC3\xC3\xA9 \x80\xBF"};
+#ifdef VANTLE_SANITIZED
+  constexpr int kShort = 20, kLong = 2;  // the instrumented suite runs slower
+#else
+  constexpr int kShort = 40, kLong = 4;
+#endif
+  for (int k = 0; k < kShort; k++) texts.push_back(WalkText(&random, 1 + static_cast<int>(random() % 80)));
+  for (int k = 0; k < kLong; k++) texts.push_back(WalkText(&random, 12000));
+  int compared = 0;
+  for (const int32_t encoding : {CHAR_ENC_UTF_8, CHAR_ENC_ISO_8859_1}) {
+    SetEncoding(encoding);
+    for (const char *expression : kTokenizers) {
+      NETWORK *source = compile_regex_string(expression);
+      ASSERT_NE(source, nullptr) << expression;
+      for (const Form form : {Form{"default", false, false}, Form{"-f", false, true}, Form{"-n", true, false}}) {
+        for (size_t t = 0; t < texts.size(); t++) {
+          std::string written[2];
+          std::string messages[2];
+          std::vector<std::string> errors[2];
+          int status[2] = {0, 0};
+          for (const bool unbuffered : {false, true}) {
+            NETWORK *tokenizer = copy_fsm(source);
+            set_tokenize_status(0);
+            set_tokenize_unbuffered(unbuffered);
+            text_test::errors_seen.clear();
+            // The statistics count the input characters; their times
+            // are left out.
+            fsm_settings.verbose = 1;
+            CapturedStderr captured;
+            written[unbuffered] = Run(tokenizer, form.nondet, form.no_vectors, texts[t]);
+            messages[unbuffered] = WithoutTimes(captured.Text());
+            fsm_settings.verbose = 0;
+            errors[unbuffered] = text_test::errors_seen;
+            status[unbuffered] = tokenize_state.status;
+            set_tokenize_unbuffered(false);
+            free_network(tokenizer);
+          }
+          compared++;
+          const auto where = [&] {
+            return std::string(form.name) + (encoding == CHAR_ENC_UTF_8 ? " utf-8" : " latin-1") + " text " +
+                   std::to_string(t) + " tokenizer " + expression;
+          };
+          ASSERT_EQ(written[0], written[1]) << where();
+          ASSERT_EQ(messages[0], messages[1]) << where();
+          ASSERT_EQ(errors[0], errors[1]) << where();
+          ASSERT_EQ(status[0], status[1]) << where();
+        }
+      }
+      free_network(source);
+    }
+  }
+  EXPECT_EQ(compared, 2 * 3 * 3 * static_cast<int>(texts.size()));
+}
+
 }  // namespace

@@ -183,6 +183,27 @@ abcde status 0
 *** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
 
 *** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
+### In -utf8 the limit and the statistics count characters, not bytes,
+### in every form.
+$ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for m in '' -f -n; do printf '\304\205\304\231 \304\205\304\231\304\207\305\274 \304\205\304\231\304\207\305\274\305\272' | @tokenize@ -q -utf8 -m 4 $m t.fst; echo " status $?"; printf '\304\205\304\231 \304\205\304\231\304\207\305\274\n' | @tokenize@ -utf8 $m t.fst 2>&1 >/dev/null | grep processed; done
+--- stdout
+ąę
+ąęćż
+ status 1
+8 input characters processed.
+ąę
+ąęćż
+ status 1
+8 input characters processed.
+ąę
+ąęćż
+ąęćżź status 0
+8 input characters processed.
+--- stderr
+
+*** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
+
+*** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
 ### The limit counts the symbols since the output was last written, also
 ### while alternatives are pending ("X":a b | "Y":a c), and in -n a
 ### lattice that nothing can end before the input does.

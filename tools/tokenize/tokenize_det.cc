@@ -105,14 +105,27 @@ constexpr size_t kStepBudget = size_t{1} << 18;
 // kByteShift). A move that writes several bytes or a label no other byte
 // stands for, that has no destination with a step table, or of a byte not
 // yet met as a symbol is left to the step by symbols (kByteLeave; with
-// kByteUnfilled it is looked at again). The tables take at most
-// kByteTables * 256 words, whatever the text.
+// kByteUnfilled it is looked at again). A byte that starts symbols of
+// several bytes (the lead byte of a UTF-8 character, the first of a
+// multicharacter symbol) is marked kByteLeave | kByteSymbol: the walk
+// takes the longest symbol there through the parse table and the state's
+// step table, its output logged by its place among the bytes put ahead.
+// The tables take at most kByteTables * 256 words, whatever the text.
 constexpr uint32_t kByteWrites = 1u << 8;
 constexpr uint32_t kByteBoundary = 1u << 9;
 constexpr uint32_t kByteLeave = 1u << 10;
 constexpr uint32_t kByteUnfilled = 1u << 11;
-constexpr int kByteShift = 12;
+constexpr uint32_t kByteSymbol = 1u << 12;
+constexpr int kByteShift = 13;
 constexpr uint32_t kByteTables = 512;
+
+// A label that a walk put ahead for a symbol of several bytes: where its
+// bytes start among those put, how many, the label.
+struct TOK_LOGGED {
+  uint32_t at;
+  uint32_t length;
+  uint32_t label;
+};
 
 struct DetRun {
   NETWORK *net = nullptr;
@@ -135,6 +148,18 @@ struct DetRun {
   std::vector<TOK_STEP> steps;          // the step tables, each at its state's offset
   std::vector<uint32_t> byte_moves;     // the byte tables, 256 words each
   std::vector<STATE *> byte_states;     // by byte table: its state
+  std::vector<uint32_t> byte_steps;     // by byte table: its state's step table in the store
+  // Beside each byte table, by byte: 1 when its move, filled, writes the
+  // byte itself and stays in the state (a run of such bytes is copied).
+  std::vector<uint8_t> byte_stays;
+  uint32_t plain_walks = 0;  // walks left without scanning runs of bytes
+  std::vector<TOK_LOGGED> logged;       // the labels of symbols of several bytes of the current walk
+  // By the two bytes of a character of two bytes (lead byte 0xC0 to 0xDF,
+  // a continuation byte): the symbol that the parse table takes there,
+  // once known to be that character alone (its node has an id and no
+  // child; no node is ever taken away, and no character entered later can
+  // extend a whole one), NO_LABEL before.
+  uint32_t two_bytes[32 * 64];
   // By byte: the label that the byte tables write as that byte (NO_LABEL
   // before the first), so that bytes written ahead can be taken back as
   // labels.
@@ -504,7 +529,9 @@ uint32_t byte_table(STATE *state) {
   if (step_table(state) == nullptr || run->byte_states.size() >= kByteTables) return kNoRoom;
   packed.bytes = static_cast<uint32_t>(run->byte_moves.size());
   run->byte_states.push_back(state);
+  run->byte_steps.push_back(packed.table);
   run->byte_moves.resize(run->byte_moves.size() + 256, kByteLeave | kByteUnfilled);
+  run->byte_stays.resize(run->byte_moves.size(), 0);
   return packed.bytes;
 }
 
@@ -514,7 +541,14 @@ uint32_t byte_table(STATE *state) {
   uint32_t &entry = run->byte_moves[table + byte];
   if (!(entry & kByteUnfilled)) return entry;
   const uint32_t symbol = input->single_byte[byte];
-  if (symbol == NO_LABEL) return entry;
+  if (symbol == NO_LABEL) {
+    // Parse-table nodes are never taken away: a byte that starts longer
+    // symbols keeps doing so.
+    const CH_NODE *node = input->table->root->nodes[byte];
+    if (byte == 0 || node == nullptr || node->child_count == 0) return entry;
+    entry = kByteLeave | kByteSymbol;
+    return entry;
+  }
   uint32_t move = kByteLeave;
   STATE *state = run->byte_states[table >> 8];
   const TOK_STEP &step = step_table(state)[symbol < run->symbol_class.size() ? run->symbol_class[symbol] : 0];
@@ -530,6 +564,8 @@ uint32_t byte_table(STATE *state) {
       if (label == out)
         move = next << kByteShift | kByteWrites | static_cast<uint32_t>(written) |
                (out == run->boundary ? kByteBoundary : 0);
+      if (label == out && next == table && written == byte && out != run->boundary)
+        run->byte_stays[table + byte] = 1;
     }
   }
   // The table may have moved.
@@ -697,37 +733,136 @@ struct ByteWalk {
   size_t taken;
   const unsigned char *token_start;
   size_t at;
+  // Bytes read beyond the first of each symbol, in all and before the
+  // byte after the last boundary: the symbols are the bytes less these.
+  size_t extra;
+  size_t token_extra;
+  // Runs of bytes scanned and their bytes.
+  size_t scans;
+  size_t scanned;
 };
+
+// The symbol of several bytes at p, when it ends by end and the state of
+// the byte table at has a single move for it to a state with a byte table
+// whose output is no longer than the symbol: the move, as a word of the
+// byte tables (kByteLeave for any other, *length untouched), its output
+// put at out + *used and logged, its length in *length.
+[[gnu::noinline]] uint32_t walk_symbol(size_t at, const unsigned char *p, const unsigned char *end, char *out,
+                                       size_t *used, size_t *length, const TOKEN_INPUT *input) {
+  const unsigned char *symbol_end = p + 2;
+  uint32_t symbol = NO_LABEL;
+  uint32_t *two = nullptr;
+  if ((p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+    two = &run->two_bytes[(p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu)];
+    symbol = *two;
+  }
+  if (symbol == NO_LABEL) {
+    symbol_end = p;
+    symbol = longest_input_symbol(input->table, p, &symbol_end);
+    if (two != nullptr && symbol != NO_LABEL && symbol_end == p + 2) {
+      const CH_NODE *node = input->table->root->nodes[p[0]];
+      const CH_NODE *child = node->dense ? node->vector->nodes[p[1]] : node->children;
+      while (!node->dense && child != nullptr && child->byte != p[1]) child = child->sibling;
+      if (child != nullptr && child->id == symbol && child->child_count == 0) *two = symbol;
+    }
+  }
+  if (symbol == NO_LABEL || symbol_end > end || tokenize_state.output_lost) return kByteLeave;
+  const TOK_STEP *table = run->steps.data() + run->byte_steps[at >> 8];
+  const TOK_STEP step = table[symbol < run->symbol_class.size() ? run->symbol_class[symbol] : 0];
+  if (step.destination == nullptr) return kByteLeave;
+  uint32_t next = run->states[step.destination_number].bytes;
+  if (next == kNoTable) next = byte_table(step.destination);
+  if (next == kNoRoom) return kByteLeave;
+  const size_t taken = static_cast<size_t>(symbol_end - p);
+  const uint32_t label = step.out == kCopySymbol ? symbol : step.out;
+  if (label == EPSILON || label == ALTCHAIN_SYMBOL) {
+    *length = taken;
+    return next << kByteShift;
+  }
+  size_t written = 0;
+  const char *text = nullptr;
+  if (label < tokenize_state.label_texts.size() && tokenize_state.label_texts[label].length != TOKENIZE_TEXT_NOT_MADE) {
+    written = tokenize_state.label_texts[label].length;
+    text = tokenize_state.label_store.data() + tokenize_state.label_texts[label].offset;
+  } else {
+    text = output_text_of(label, &written);
+  }
+  if (written == 0 || written > taken) return kByteLeave;
+  *length = taken;
+  for (size_t k = 0; k < written; k++) out[*used + k] = text[k];
+  run->logged.push_back(TOK_LOGGED{static_cast<uint32_t>(*used), static_cast<uint32_t>(written), label});
+  *used += written;
+  return next << kByteShift | (label == run->boundary ? kByteBoundary : 0);
+}
 
 // Walks the bytes up to end (output room for each) through the byte
 // tables, putting their output at out, until a byte is left to the step by
 // symbols; the token in hand takes at most left more symbols, one after a
-// boundary at most limit.
-[[gnu::noinline]] void walk_bytes(ByteWalk *walk, const unsigned char *end, uint64_t left, uint64_t limit,
-                                  char *out, const TOKEN_INPUT *input) {
+// boundary at most limit. With kScan, a run of bytes that copy themselves
+// in place is found without waiting on each move and copied eight bytes at
+// a time: that pays where such runs are long.
+template <bool kScan>
+[[gnu::noinline]] void walk_bytes_as(ByteWalk *walk, const unsigned char *end, uint64_t left, uint64_t limit,
+                                     char *out, const TOKEN_INPUT *input) {
   const unsigned char *p = walk->p;
   size_t used = walk->used;
   size_t at = walk->at;
   const unsigned char *stop = left < static_cast<uint64_t>(end - p) ? p + left : end;
   const uint32_t *moves = run->byte_moves.data();
+  const uint8_t *stays = run->byte_stays.data();
+  size_t scans = 0;
+  size_t scanned = 0;
   while (p < stop) {
+    if constexpr (kScan) {
+      if (stays[at + *p]) {
+        const uint8_t *stay = stays + at;
+        const unsigned char *q = p;
+        char *to = out + used;
+        while (stop - q >= 8 && (stay[q[0]] & stay[q[1]] & stay[q[2]] & stay[q[3]] & stay[q[4]] & stay[q[5]] &
+                                 stay[q[6]] & stay[q[7]])) {
+          memcpy(to, q, 8);
+          to += 8;
+          q += 8;
+        }
+        while (q < stop && stay[*q]) *to++ = static_cast<char>(*q++);
+        scans++;
+        scanned += static_cast<size_t>(q - p);
+        used += static_cast<size_t>(q - p);
+        p = q;
+        continue;
+      }
+    }
     uint32_t move = moves[at + *p];
     if (move & (kByteLeave | kByteBoundary)) [[unlikely]] {
       if (move & kByteLeave) {
-        move = fill_byte_move(static_cast<uint32_t>(at), *p, input);
+        size_t length = 1;
+        if ((move & (kByteUnfilled | kByteSymbol)) == kByteSymbol) {
+          move = walk_symbol(at, p, end, out, &used, &length, input);
+          walk->extra += length - 1;
+        } else {
+          move = fill_byte_move(static_cast<uint32_t>(at), *p, input);
+          if ((move & (kByteLeave | kByteSymbol)) == (kByteLeave | kByteSymbol)) continue;
+          out[used] = static_cast<char>(move);
+          used += (move >> 8) & 1;
+        }
         moves = run->byte_moves.data();
+        stays = run->byte_stays.data();
         if (move & kByteLeave) break;
-      }
-      if (move & kByteBoundary) {
+        at = move >> kByteShift;
+        p += length;
+      } else {
         out[used] = static_cast<char>(move);
         used += (move >> 8) & 1;
         at = move >> kByteShift;
         p++;
+      }
+      if (move & kByteBoundary) {
         walk->taken = used;
         walk->token_start = p;
+        walk->token_extra = walk->extra;
         if (stop != end) stop = limit < static_cast<uint64_t>(end - p) ? p + limit : end;
-        continue;
       }
+      continue;
     }
     out[used] = static_cast<char>(move);
     used += (move >> 8) & 1;
@@ -737,6 +872,25 @@ struct ByteWalk {
   walk->p = p;
   walk->used = used;
   walk->at = at;
+  walk->scans = scans;
+  walk->scanned = scanned;
+}
+
+// Runs of bytes are scanned while the walks find them long enough on
+// average; walks without scanning try again now and then.
+constexpr size_t kScanRun = 2;
+constexpr size_t kScanJudged = 256;
+constexpr uint32_t kPlainWalks = 64;
+
+void walk_bytes(ByteWalk *walk, const unsigned char *end, uint64_t left, uint64_t limit, char *out,
+                const TOKEN_INPUT *input) {
+  if (run->plain_walks == 0) {
+    walk_bytes_as<true>(walk, end, left, limit, out, input);
+    if (walk->scans >= kScanJudged && walk->scanned < walk->scans * kScanRun) run->plain_walks = kPlainWalks;
+  } else {
+    walk_bytes_as<false>(walk, end, left, limit, out, input);
+    run->plain_walks--;
+  }
 }
 
 // What the lone configuration's loop keeps in locals, handed to the byte
@@ -761,7 +915,8 @@ bool walk_ahead(LoneWalk *w, Ahead *ahead, TOKEN_INPUT *input, uint64_t limit, u
   const size_t free_room = ahead->room() - ahead->used();
   const size_t readable = input->fast_end - input->position;
   const unsigned char *const end = begin + (readable < free_room ? readable : free_room);
-  ByteWalk walk{begin, ahead->used(), 0, nullptr, first};
+  ByteWalk walk{begin, ahead->used(), 0, nullptr, first, 0, 0, 0, 0};
+  run->logged.clear();
   walk_bytes(&walk, end, limit - w->token_symbols, limit, ahead->bytes(), input);
   const unsigned char *const p = walk.p;
   if (p == begin) return false;
@@ -770,7 +925,7 @@ bool walk_ahead(LoneWalk *w, Ahead *ahead, TOKEN_INPUT *input, uint64_t limit, u
   const char *const out = ahead->bytes();
   const size_t count = static_cast<size_t>(p - begin);
   input->position += count;
-  w->read += static_cast<int64_t>(count);
+  w->read += static_cast<int64_t>(count - walk.extra);
   w->state = run->byte_states[walk.at >> 8];
   w->table = step_table(w->state);
   w->steps = run->steps.data();
@@ -779,15 +934,28 @@ bool walk_ahead(LoneWalk *w, Ahead *ahead, TOKEN_INPUT *input, uint64_t limit, u
     run->pending = w->pending;
     clear_pending();
     w->pending = run->pending;
-    w->token_symbols = static_cast<uint64_t>(p - walk.token_start);
+    w->token_symbols = static_cast<uint64_t>(p - walk.token_start) - (walk.extra - walk.token_extra);
     *alternatives = 0;
     kept = taken;
   } else {
-    w->token_symbols += count;
+    w->token_symbols += count - walk.extra;
   }
+  // The labels of the bytes put after those kept: a logged label where
+  // its bytes start, else the label of the byte.
   reserve_run(&w->pending, w->pending.count + (used - kept));
-  for (size_t k = kept; k < used; k++)
+  const TOK_LOGGED *logged = run->logged.data();
+  const TOK_LOGGED *const logged_end = logged + run->logged.size();
+  while (logged < logged_end && logged->at < kept) logged++;
+  for (size_t k = kept; k < used;) {
+    if (logged < logged_end && logged->at == k) {
+      w->pending.ids[w->pending.count++] = logged->label;
+      k += logged->length;
+      logged++;
+      continue;
+    }
     w->pending.ids[w->pending.count++] = run->byte_label[static_cast<unsigned char>(out[k])];
+    k++;
+  }
   ahead->settle(used, taken);
   return true;
 }
@@ -1094,6 +1262,7 @@ int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const 
   DetRun state_of_run;
   run = &state_of_run;
   for (uint32_t &label : run->byte_label) label = NO_LABEL;
+  for (uint32_t &symbol : run->two_bytes) symbol = NO_LABEL;
   run->boundary = intern_input_text(boundary);
   run->fail_token = intern_input_text("FAIL_TOKEN");
   prepare_det(tokenizer, table, no_vectors);

@@ -83,14 +83,20 @@ struct Writer {
   std::vector<OUT_ARC *> reversed;   // one state's arcs
 };
 
-// The move of lone_step from a state on a symbol: the one move to a marked
+// The lone move (see lone_run) from a state on a symbol: the one move to a marked
 // state (destination null: none, or several), once worked out.
 struct LoneMove {
   STATE *destination;
   uint32_t out;
   uint32_t worked_out;
+  uint32_t number;  // the destination's
 };
 constexpr uint32_t kLoneSymbols = 256;
+// Each state's lone moves: one for each symbol below kLoneSymbols, then
+// one for every symbol outside the input alphabet (OTHER reads them all
+// alike), whose output kLoneCopy stands for the symbol read.
+constexpr uint32_t kLoneRow = kLoneSymbols + 1;
+constexpr uint32_t kLoneCopy = 0xfffffffeu;
 // Entries of the lone moves all states together may take.
 constexpr size_t kLoneBudget = size_t{1} << 16;
 
@@ -100,8 +106,9 @@ struct NondetRun {
   TOKENIZER_VECTORS vectors;
   std::vector<uint8_t> marked;           // by tokenizer state number
   std::vector<uint8_t> silent;           // by tokenizer state number: it has a move that reads nothing
-  // What lone_step finds for a state and a symbol below kLoneSymbols, by
-  // state number * kLoneSymbols + symbol, for the first lone_states states.
+  // What lone_run finds for a state and a symbol, by state number *
+  // kLoneRow + the symbol's place in the row, for the first lone_states
+  // states.
   std::vector<LoneMove> lone_moves;
   size_t lone_states = 0;
   TokLabelSides sides;
@@ -122,6 +129,7 @@ struct NondetRun {
   uint64_t token_symbols = 0;      // input symbols since the output was last written
   std::vector<OUT_STATE *> reach_seen;   // the search of may_lead_to
   std::vector<OUT_STATE *> reach_stack;
+  std::vector<int16_t> out_bytes;  // by label: the byte it writes, -1 for none or several, -2 not known
 };
 
 NondetRun *run = nullptr;
@@ -290,7 +298,7 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
 LoneMove lone_move(STATE *state, uint32_t symbol) {
   const uint32_t n = number_of(state);
   const bool known = in_input_alphabet(symbol);
-  LoneMove none{nullptr, EPSILON, 1};
+  LoneMove none{nullptr, EPSILON, 1, 0};
   STATE *destination = nullptr;
   uint32_t out = EPSILON;
   if (state->flags & STATE_VECTORIZED) {
@@ -313,43 +321,174 @@ LoneMove lone_move(STATE *state, uint32_t symbol) {
     }
   }
   if (destination == nullptr || !run->marked[number_of(destination)]) return none;
-  return LoneMove{destination, out, 1};
+  return LoneMove{destination, out, 1, number_of(destination)};
 }
 
-// A lone configuration whose lattice is its own state alone, in a state
-// with no move that reads nothing, and exactly one move for the symbol to
-// a marked state: the general step would add one arc, find a single path
-// to a marked state and write the arc's label. That label is written and
-// the configuration moves on, its lattice state kept. False, with nothing
-// changed, otherwise.
-bool lone_step(ConfigList *current, uint32_t symbol) {
-  TOK_NONDET_CONFIG *config = current->head;
-  if (current->count != 1 || config->out == nullptr || config->out != run->start || config->out->arcs != nullptr ||
-      run->lattice.size() - run->deleted != 1)
-    return false;
-  STATE *state = config->state;
-  const uint32_t n = number_of(state);
-  if (run->silent[n]) return false;
-  LoneMove scratch;
-  LoneMove *move =
-      n < run->lone_states && symbol < kLoneSymbols ? &run->lone_moves[n * kLoneSymbols + symbol] : nullptr;
-  if (move == nullptr) {
-    scratch = lone_move(state, symbol);
-    move = &scratch;
-  } else if (!move->worked_out) {
-    *move = lone_move(state, symbol);
+// Whether the list is a lone configuration whose lattice is its own
+// state alone.
+bool lone_ready(const ConfigList *current) {
+  const TOK_NONDET_CONFIG *config = current->head;
+  return current->count == 1 && config->out != nullptr && config->out == run->start &&
+         config->out->arcs == nullptr && run->lattice.size() - run->deleted == 1;
+}
+
+// The lone move of state n for the symbol (destination null: none), its
+// output resolved.
+LoneMove lone_move_of(uint32_t n, uint32_t symbol) {
+  LoneMove *move = nullptr;
+  if (n < run->lone_states) {
+    if (symbol < kLoneSymbols)
+      move = &run->lone_moves[n * kLoneRow + symbol];
+    else if (!in_input_alphabet(symbol))
+      move = &run->lone_moves[n * kLoneRow + kLoneSymbols];
   }
-  STATE *destination = move->destination;
-  const uint32_t out = move->out;
-  if (destination == nullptr) return false;
-  if (out != ALTCHAIN_SYMBOL) write_output_label(out);
+  if (move == nullptr) return lone_move(run->packed.states[n], symbol);
+  if (!move->worked_out) {
+    *move = lone_move(run->packed.states[n], symbol);
+    // Only a copy through OTHER writes a symbol outside the alphabet.
+    if (symbol >= kLoneSymbols && move->out == symbol) move->out = kLoneCopy;
+  }
+  return LoneMove{move->destination, move->out == kLoneCopy ? symbol : move->out, 1, move->number};
+}
+
+// The lone configuration (of state n) moves to the destination, kept in
+// the list under its new state.
+void lone_advance(ConfigList *current, uint32_t n, STATE *destination) {
+  TOK_NONDET_CONFIG *config = current->head;
   run->token_symbols = 0;
-  // The list now holds the configuration under its new state.
   run->slot_stamp[n] = 0;
   run->slot_stamp[number_of(destination)] = current->stamp;
   run->slot_config[number_of(destination)] = config;
   config->state = destination;
+}
+
+// Output put straight behind the written output by lone_run, taken as
+// written before anything else may flush or write.
+struct LoneOutput {
+  char *bytes = nullptr;  // null: not writing ahead
+  size_t room = 0;
+  size_t put = 0;
+  void open() {
+    put = 0;
+    bytes = output_ahead(&room);
+  }
+  void take() {
+    if (bytes != nullptr) output_take_ahead(put);
+    bytes = nullptr;
+  }
+};
+
+// The label's bytes behind those put, when they fit; else false.
+bool put_label(LoneOutput *output, uint32_t label) {
+  if (label == ALTCHAIN_SYMBOL) return true;
+  std::vector<int16_t> &bytes = run->out_bytes;
+  if (label >= bytes.size()) bytes.resize(label + 1, -2);
+  if (bytes[label] == -2) bytes[label] = static_cast<int16_t>(output_byte_of(label));
+  if (bytes[label] >= 0 && output->put < output->room) {
+    output->bytes[output->put++] = static_cast<char>(bytes[label]);
+    return true;
+  }
+  size_t length = 0;
+  const char *text = output_text_of(label, &length);
+  if (length > output->room - output->put) return false;
+  if (length > 0) memcpy(output->bytes + output->put, text, length);
+  output->put += length;
   return true;
+}
+
+// Lone steps over the bytes that are symbols by themselves, below
+// kLoneSymbols, whose moves are worked out and write one byte: kept in
+// locals, the configuration's state set at the end.
+void lone_bytes(ConfigList *current, TOKEN_INPUT *input, LoneOutput *output, int64_t *symbols) {
+  uint32_t n = number_of(current->head->state);
+  const uint32_t first = n;
+  const unsigned char *const data = reinterpret_cast<const unsigned char *>(input->data);
+  const uint32_t *const single = input->single_byte;
+  const size_t fast_end = input->fast_end;
+  size_t position = input->position;
+  const LoneMove *const moves = run->lone_moves.data();
+  const size_t lone_states = run->lone_states;
+  const uint8_t *const silent = run->silent.data();
+  const int16_t *const known = run->out_bytes.data();
+  const size_t known_count = run->out_bytes.size();
+  char *const bytes = output->bytes;
+  const size_t room = output->room;
+  size_t put = output->put;
+  while (position < fast_end && put < room) {
+    const uint32_t symbol = single[data[position]];
+    if (symbol >= kLoneSymbols || n >= lone_states || silent[n]) break;
+    const LoneMove &move = moves[n * kLoneRow + symbol];
+    if (!move.worked_out || move.destination == nullptr || move.out >= known_count || known[move.out] < 0) break;
+    bytes[put++] = static_cast<char>(known[move.out]);
+    position++;
+    n = move.number;
+  }
+  if (position == input->position) return;
+  *symbols += static_cast<int64_t>(position - input->position);
+  input->position = position;
+  output->put = put;
+  lone_advance(current, first, run->packed.states[n]);
+}
+
+// Lone steps: a lone configuration whose lattice is its own state alone,
+// in a state with no move that reads nothing, and exactly one move for the
+// symbol to a marked state: the general step would add one arc, find a
+// single path to a marked state and write the arc's label. That label is
+// written and the configuration moves on, its lattice state kept.
+//
+// Reads symbols and takes the lone steps they allow, their output put
+// straight into the output buffer while the symbols are read without a
+// refill. Returns the status of the next symbol not taken so (0 with the symbol,
+// counted in symbols and in the token, left to the general step).
+int lone_run(ConfigList *current, TOKEN_INPUT *input, uint32_t *symbol, int64_t *symbols) {
+  LoneOutput output;
+  if (lone_ready(current)) output.open();
+  while (true) {
+    if (output.bytes != nullptr) lone_bytes(current, input, &output, symbols);
+    uint32_t read_symbol = NO_LABEL;
+    int length = 0;
+    int status = 0;
+    const unsigned char *at = reinterpret_cast<const unsigned char *>(input->data) + input->position;
+    const CH_NODE *node = nullptr;
+    const unsigned char *end = at;
+    if (output.bytes == nullptr || input->position >= input->fast_end) {
+      output.take();
+      status = next_input_symbol(&read_symbol, input, &length);
+    } else if ((read_symbol = input->single_byte[*at]) != NO_LABEL) {
+      input->position++;
+    } else if (*at != 0 && (node = input->table->root->nodes[*at]) != nullptr && node->child_count != 0 &&
+               !tokenize_state.output_lost &&
+               (read_symbol = longest_input_symbol(input->table, at, &end)) != NO_LABEL) {
+      input->position += static_cast<size_t>(end - at);
+    } else {
+      output.take();
+      status = parse_input_buffer_symbol(&read_symbol, input, &length);
+    }
+    *symbol = read_symbol;
+    if (status != 0) {
+      output.take();
+      return status;
+    }
+    (*symbols)++;
+    run->token_symbols++;
+    if (!lone_ready(current)) return 0;
+    const uint32_t n = number_of(current->head->state);
+    if (run->silent[n]) {
+      output.take();
+      return 0;
+    }
+    const LoneMove move = lone_move_of(n, read_symbol);
+    if (move.destination == nullptr) {
+      output.take();
+      return 0;
+    }
+    if (output.bytes == nullptr || !put_label(&output, move.out)) {
+      output.take();
+      if (move.out != ALTCHAIN_SYMBOL) write_output_label(move.out);
+      output.open();
+    }
+    lone_advance(current, n, move.destination);
+  }
 }
 
 // Whether the state leads to the target along the arcs. The search gives
@@ -663,8 +802,8 @@ void mark_all_epsilon_final(void) {
         stack.push_back(source);
       }
   }
-  run->lone_states = n < kLoneBudget / kLoneSymbols ? n : kLoneBudget / kLoneSymbols;
-  run->lone_moves.assign(run->lone_states * kLoneSymbols, LoneMove{nullptr, EPSILON, 0});
+  run->lone_states = n < kLoneBudget / kLoneRow ? n : kLoneBudget / kLoneRow;
+  run->lone_moves.assign(run->lone_states * kLoneRow, LoneMove{nullptr, EPSILON, 0, 0});
 }
 
 // The input alphabet: the lower side; with OTHER there, also every output
@@ -727,15 +866,11 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
     // The symbols since the output was last written are the token.
     if (run->token_symbols > tokenize_state.token_limit) token_limit_reached();
     uint32_t symbol = NO_LABEL;
-    int length = 0;
-    const int status = next_input_symbol(&symbol, &input, &length);
+    const int status = lone_run(&current, &input, &symbol, &symbols);
     if (status != 0) {
       if (status != PARSE_END_OF_STRING) set_tokenize_status(1);
       break;
     }
-    symbols++;
-    run->token_symbols++;
-    if (lone_step(&current, symbol)) continue;
     ConfigList next;
     begin_list(&next);
     for (TOK_NONDET_CONFIG *config = current.head; config != nullptr; config = config->next) {
