@@ -7,14 +7,18 @@
 // every symbol at most one arc, at the end of the word at most one result,
 // so the copy keeps no stamps, flags or frames.
 //
-// Cells (32 bits each, one array per copy made from a network's states): a
-// state is a header cell,
-// final in bit 0 and its arc count from bit 1, followed by its arcs, each
-// the index of its label in the copy's label table (bits 0-7) and the cell
-// of its destination's header (bits 8-31), sorted by input symbol. The
-// states lie in the order they are numbered: the order of a network file's
-// arc section (a depth-first walk from the start) when the copy is read
-// straight from the file, the state list's order otherwise.
+// Cells (32 bits each, one array per copy made from a network's states):
+// a state is a header cell, final in bit 0, bit 1 set when a direct index
+// follows, its arc count from bit 2; then the direct index of a state with
+// 12 to 254 arcs (a byte per label index: the place of the arc with that
+// label + 1, 0 for none); then its arcs, each the index of its label in
+// the copy's label table (bits 0-7) and the cell of its destination's
+// header (bits 8-31). Label indices are numbered in the order of their
+// input symbols and each state's arcs are sorted by index, hence by input
+// symbol: a table per symbol gives the indices that read it, and the arc
+// is found by index alone. The states lie in the order of a depth-first
+// walk from the start (the start in cell 0, the states it does not reach
+// last), so that a word's states lie near each other.
 //
 // Bytes (one array per copy read straight from a file, where memory
 // counts): the states lie in the order they are numbered, one after the
@@ -22,7 +26,7 @@
 //   a header byte: final in bit 0; in bit 1 whether arc slot 0 leads to the
 //     state that follows this one; its arc count from bit 2, or 63 and the
 //     count less 63 in a second byte;
-//   one byte per arc: the index of its label in the copy's label table;
+//   one byte per arc: its label index (as in cells: in input symbol order);
 //   three bytes per arc but the one in slot 0 when bit 1 says so: the
 //     offset of its destination, least significant byte first.
 // In a file's depth-first order most states are followed by a state that
@@ -55,9 +59,17 @@
 namespace {
 
 constexpr uint32_t kNarrowFinal = 1;
+constexpr uint32_t kNarrowIndexed = 2;
+constexpr uint32_t kNarrowCountShift = 2;
+// A state with this many arcs or more (and at most 254) gets a direct index.
+constexpr uint32_t kIndexFrom = 12;
+constexpr uint32_t kMaxIndexedArcs = 254;
 constexpr uint32_t kMaxCells = 1u << 24;
 constexpr uint32_t kMaxLabels = 256;
 constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
+constexpr uint32_t kNoArc = 0xffffffffu;  // no arc: a destination is below kMaxCells - 1
+// The symbol table of a copy covers the symbols below this.
+constexpr uint32_t kMaxSymbolTable = 1u << 16;
 
 struct Narrow {
   NETWORK *net;
@@ -68,9 +80,21 @@ struct Narrow {
   uint32_t start;                // cell of the start state's header
   uint8_t has_start;
   uint8_t stateless;             // read straight from a file: the network has no states
+  uint32_t label_count;
+  // Label indices are numbered in the order of their input symbols, so
+  // that arcs sorted by index are sorted by symbol.
   uint32_t key[kMaxLabels];      // per label index: its input symbol
   uint32_t written[kMaxLabels];  // per label index: the symbol it writes, EPSILON for none
+  uint8_t index_of[kMaxLabels];  // per place in the network's labels: its label index
+  // Per symbol x below symbol_limit: the first label index whose input
+  // symbol is x or more (symbol_limit + 1 entries); null when the symbols
+  // reach kMaxSymbolTable.
+  uint16_t *first_index;
+  uint32_t symbol_limit;
+  uint32_t index_cells;           // cells of a direct index: a byte per label index
 };
+
+inline bool indexed_p(uint32_t arcs) { return arcs >= kIndexFrom && arcs <= kMaxIndexedArcs; }
 
 constinit vantle::PodArray<Narrow *> narrows("LOOKUP_NARROW");
 constinit const Narrow *last_found = nullptr;
@@ -105,6 +129,31 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
     else
       n->written[i] = out;
   }
+  // The indices in input symbol order.
+  uint8_t order[kMaxLabels];
+  for (uint32_t i = 0; i < count; i++) order[i] = static_cast<uint8_t>(i);
+  const uint32_t *key = n->key;
+  std::stable_sort(order, order + count, [key](uint8_t a, uint8_t b) { return key[a] < key[b]; });
+  uint32_t keys[kMaxLabels], written[kMaxLabels];
+  for (uint32_t r = 0; r < count; r++) {
+    keys[r] = n->key[order[r]];
+    written[r] = n->written[order[r]];
+    n->index_of[order[r]] = static_cast<uint8_t>(r);
+  }
+  memcpy(n->key, keys, count * sizeof(uint32_t));
+  memcpy(n->written, written, count * sizeof(uint32_t));
+  n->label_count = count;
+  n->index_cells = (count + 3) / 4;
+  const uint32_t limit = count > 0 ? n->key[count - 1] + 1 : 0;
+  if (limit < kMaxSymbolTable) {
+    n->first_index = static_cast<uint16_t *>(
+        vantle_malloc((static_cast<size_t>(limit) + 1) * sizeof(uint16_t), "LOOKUP_NARROW_SYMBOLS"));
+    for (uint32_t x = 0, r = 0; x <= limit; x++) {
+      while (r < count && n->key[r] < x) r++;
+      n->first_index[x] = static_cast<uint16_t>(r);
+    }
+    n->symbol_limit = limit;
+  }
   return true;
 }
 
@@ -118,54 +167,118 @@ void free_narrow(Narrow *n) {
   if (n == nullptr) return;
   vantle_free(n->cells);
   vantle_free(n->bytes);
+  vantle_free(n->first_index);
   vantle_free(n);
 }
 
 // Lays out the states, given each state's arc count in bits 0-29 of
-// slots[s] and its finality in bit 30: writes every header and leaves in
-// slots[s] the cell of the state's first arc. False when the copy would
-// pass kMaxCells.
+// slots[s] and its finality in bit 30: writes every header (and empty
+// direct index) and leaves in slots[s] the cell of the state's first arc.
+// False when the copy would pass kMaxCells.
 bool lay_out(Narrow *n, uint32_t *slots, uint32_t states, uint64_t arcs) {
-  if (states + arcs >= kMaxCells) return false;
-  n->cell_count = static_cast<uint32_t>(states + arcs);
+  uint64_t total = states + arcs;
+  for (uint32_t s = 0; s < states; s++)
+    if (indexed_p(slots[s] & 0x3fffffffu)) total += n->index_cells;
+  if (total >= kMaxCells) return false;
+  n->cell_count = static_cast<uint32_t>(total);
   n->cells = static_cast<uint32_t *>(vantle_malloc(static_cast<size_t>(n->cell_count) * sizeof(uint32_t) + 1,
                                                    "LOOKUP_NARROW_CELLS"));
   uint32_t at = 0;
   for (uint32_t s = 0; s < states; s++) {
     const uint32_t count = slots[s] & 0x3fffffffu;
-    n->cells[at] = (count << 1) | ((slots[s] >> 30) & 1u);
-    slots[s] = at + 1;
-    at += 1 + count;
+    const bool indexed = indexed_p(count);
+    n->cells[at] = (count << kNarrowCountShift) | (indexed ? kNarrowIndexed : 0) | ((slots[s] >> 30) & 1u);
+    const uint32_t index = indexed ? n->index_cells : 0;
+    memset(n->cells + at + 1, 0, index * sizeof(uint32_t));
+    slots[s] = at + 1 + index;
+    at += 1 + index + count;
   }
   return at == n->cell_count;
 }
 
-// After every arc was placed as (label index | destination number << 8),
-// slots[s] is the cell after state s's last arc: turns the numbers into
-// header cells and sorts each state's arcs by input symbol. False when a
-// state has two arcs that read the same symbol.
+// After every arc was placed as (place in the network's labels |
+// destination number << 8), slots[s] is the cell after state s's last arc:
+// turns the places into label indices and the numbers into header cells,
+// sorts each state's arcs by input symbol and fills the direct indexes.
+// False when a state has two arcs that read the same symbol.
 bool settle_arcs(Narrow *n, const uint32_t *slots, uint32_t states) {
   uint32_t *cells = n->cells;
   const uint32_t *key = n->key;
+  const uint8_t *index_of = n->index_of;
   for (uint32_t s = 0, at = 0; s < states; s++) {
-    const uint32_t count = cells[at] >> 1;
-    uint32_t *first = cells + at + 1, *last = first + count;
+    const uint32_t count = cells[at] >> kNarrowCountShift;
+    const uint32_t index = (cells[at] & kNarrowIndexed) ? n->index_cells : 0;
+    uint32_t *first = cells + at + 1 + index, *last = first + count;
     for (uint32_t *arc = first; arc < last; arc++) {
       const uint32_t to = *arc >> 8;
-      *arc = (*arc & 0xffu) | ((to == 0 ? 0 : slots[to - 1]) << 8);
+      *arc = index_of[*arc & 0xffu] | ((to == 0 ? 0 : slots[to - 1]) << 8);
     }
     if (count > 1) {
-      std::sort(first, last, [key](uint32_t a, uint32_t b) { return key[a & 0xffu] < key[b & 0xffu]; });
+      std::sort(first, last, [](uint32_t a, uint32_t b) { return (a & 0xffu) < (b & 0xffu); });
       for (uint32_t *arc = first + 1; arc < last; arc++)
         if (key[*arc & 0xffu] == key[arc[-1] & 0xffu]) return false;
     }
-    at += 1 + count;
+    if (index > 0) {  // per label index, the place of its arc + 1
+      auto *bytes = reinterpret_cast<uint8_t *>(cells + at + 1);
+      for (uint32_t j = 0; j < count; j++) bytes[first[j] & 0xffu] = static_cast<uint8_t>(j + 1);
+    }
+    at += 1 + index + count;
   }
   return true;
 }
 
 // ---------------------------------------------------------------------------
 // Copies of networks in memory.
+
+// The destinations of a state's arcs, in arc or vector order.
+template <class Fn>
+void for_each_destination(const STATE *s, uint32_t positions, Fn fn) {
+  if (s->flags & STATE_VECTORIZED) {
+    for (uint32_t p = 0; p < positions; p++)
+      if (s->vector->destinations[p] != nullptr) fn(s->vector->destinations[p]);
+    return;
+  }
+  for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next)
+    if (arc->destination != nullptr) fn(arc->destination);
+}
+
+// The states in the order the copy lays them out: depth first from the
+// start, a state's arcs followed in their order, as a network file's arc
+// section has them (a word's states near each other, the start in cell 0);
+// then the states the start does not reach, in list order. Uses the client
+// words.
+void walk_order(NETWORK *net, uint32_t positions, vantle::PodArray<STATE *> *order) {
+  vantle::PodArray<STATE *> list("LOOKUP_NARROW_LIST");
+  for (STATE *s = net->states; s != nullptr; s = s->next) {
+    s->client_number = static_cast<intptr_t>(list.size());
+    list.push(s);
+  }
+  vantle::PodArray<uint8_t> placed("LOOKUP_NARROW_PLACED");
+  placed.resize_zeroed(list.size());
+  // Whether a state is one of the network's and not placed yet (an arc
+  // that leads elsewhere is refused later).
+  auto open = [&](const STATE *s) {
+    const auto k = static_cast<size_t>(s->client_number);
+    return s->client_number >= 0 && k < list.size() && list[k] == s && !placed[k];
+  };
+  order->clear();
+  vantle::PodArray<STATE *> todo("LOOKUP_NARROW_TODO");
+  vantle::PodArray<STATE *> next("LOOKUP_NARROW_NEXT");
+  if (net->start != nullptr && open(net->start)) todo.push(net->start);
+  while (!todo.empty()) {
+    STATE *s = todo.pop();
+    if (!open(s)) continue;
+    placed[static_cast<size_t>(s->client_number)] = 1;
+    order->push(s);
+    next.clear();
+    for_each_destination(s, positions, [&](STATE *d) {
+      if (open(d)) next.push(d);
+    });
+    for (size_t j = next.size(); j-- > 0;) todo.push(next[j]);
+  }
+  for (size_t k = 0; k < list.size(); k++)
+    if (!placed[k]) order->push(list[k]);
+}
 
 bool narrow_from_states(Narrow *n, NETWORK *net) {
   if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
@@ -187,12 +300,13 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
       if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
     }
   vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
+  walk_order(net, positions, &states);
   vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
   uint64_t arcs = 0;
   bool fits = true;
-  for (STATE *s = net->states; s != nullptr && fits; s = s->next) {
-    s->client_number = static_cast<intptr_t>(states.size());
-    states.push(s);
+  for (size_t k = 0; k < states.size() && fits; k++) {
+    STATE *s = states[k];
+    s->client_number = static_cast<intptr_t>(k);
     uint32_t count = 0;
     if (s->flags & STATE_VECTORIZED) {
       if (!vectors) fits = false;
@@ -570,7 +684,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
           if (open) path.push(layout.cursor(s));
         },
         [&](uint32_t from, uint32_t label, uint32_t to) {
-          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), label, to);
+          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), n->index_of[label], to);
           vantle::progress_tick(step, ++done);
         },
         [&](uint32_t s) {
@@ -747,6 +861,43 @@ void free_narrow_networks(bool stateless_too) {
   if (narrows.empty()) narrows.release();
 }
 
+namespace {
+
+// The label indices [*lo, *hi) whose input symbol is x.
+inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
+  if (n->first_index != nullptr) {
+    if (x < n->symbol_limit) {
+      *lo = n->first_index[x];
+      *hi = n->first_index[x + 1];
+    } else {
+      *lo = *hi = 0;
+    }
+    return;
+  }
+  const uint32_t *key = n->key;
+  *lo = static_cast<uint32_t>(std::lower_bound(key, key + n->label_count, x) - key);
+  *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
+}
+
+// The arc among [arcs, end) (sorted by label index) whose index is in
+// [lo, hi), or kNoArc.
+inline uint32_t find_arc(const uint32_t *arcs, const uint32_t *end, uint32_t lo, uint32_t hi) {
+  while (end - arcs > 8) {  // binary search down to a few, then a scan
+    const uint32_t *mid = arcs + (end - arcs) / 2;
+    if ((*mid & 0xffu) < lo)
+      arcs = mid + 1;
+    else
+      end = mid + 1;
+  }
+  for (; arcs < end; arcs++) {
+    const uint32_t index = *arcs & 0xffu;
+    if (index >= lo) return index < hi ? *arcs : kNoArc;
+  }
+  return kNoArc;
+}
+
+}  // namespace
+
 bool search_narrow(NV *strategy) {
   if (strategy->len != 1) return false;
   const Narrow *n = narrow_of(strategy->nets[0]);
@@ -754,39 +905,40 @@ bool search_narrow(NV *strategy) {
   if (!n->has_start) return true;
   if (n->bytes != nullptr) return search_bytes(n);
   const uint32_t *cells = n->cells;
-  const uint32_t *key = n->key;
+  LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
   int32_t end = 0;
-  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
+  while (ids[end] != LOOKUP_ID_END) end++;
   int32_t dst = end + 1;
-  uint32_t header = cells[n->start];
-  const uint32_t *arcs = cells + n->start + 1;
+  uint32_t at = n->start;
   for (int32_t src = 0; src < end; src++) {
-    const uint32_t x = LOOKUP_ID_SEQUENCE[src];
-    // The arc that reads x: binary search down to a few, then a scan.
-    const uint32_t *lo = arcs, *hi = arcs + (header >> 1);
-    while (hi - lo > 4) {
-      const uint32_t *mid = lo + (hi - lo) / 2;
-      if (key[*mid & 0xffu] <= x)
-        lo = mid;
-      else
-        hi = mid;
+    uint32_t lo = 0, hi = 0;
+    index_range(n, ids[src], &lo, &hi);
+    uint32_t arc = kNoArc;
+    const uint32_t header = cells[at];
+    const uint32_t *arcs = cells + at + 1;
+    if (header & kNarrowIndexed) {
+      const auto *index = reinterpret_cast<const uint8_t *>(arcs);
+      arcs += n->index_cells;
+      for (uint32_t r = lo; r < hi && arc == kNoArc; r++)
+        if (index[r] != 0) arc = arcs[index[r] - 1];
+    } else {
+      arc = find_arc(arcs, arcs + (header >> kNarrowCountShift), lo, hi);
     }
-    while (lo < hi && key[*lo & 0xffu] != x) lo++;
-    if (lo == hi) return true;
-    const uint32_t arc = *lo;
+    if (arc == kNoArc) return true;
     const uint32_t out = n->written[arc & 0xffu];
     if (out != EPSILON) {
-      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-        lookup_warn_cut();
-        return true;
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+        if (!grow_id_sequence(dst)) {
+          lookup_warn_cut();
+          return true;
+        }
+        ids = LOOKUP_ID_SEQUENCE;
       }
-      LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
+      ids[dst++] = static_cast<LOOKUP_ID>(out);
     }
-    const uint32_t to = arc >> 8;
-    header = cells[to];
-    arcs = cells + to + 1;
+    at = arc >> 8;
   }
-  if (!(header & kNarrowFinal)) return true;
+  if (!(cells[at] & kNarrowFinal)) return true;
   if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
     lookup_warn_cut();
     return true;

@@ -460,11 +460,22 @@ int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *tabl
   return 0;
 }
 
-// A word with a byte that the id table reads as EPSILON: through the
-// fallback table.
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *table,
+                         int (*slow)(const char *, LOOKUP_ID *));
+
+// The fallback table's reader, which may enter symbols.
+int convert_with_fallback_parser(const char *word, LOOKUP_ID *ids) {
+  byte_ids_of = nullptr;
+  return convert_by_longest_match(word, ids, fallback_parse_table);
+}
+
+// A word with a byte that the id table reads as EPSILON (a character of
+// several bytes, as a rule): through the fallback table.
 int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
   if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
-  return convert_by_longest_match(word, ids, fallback_parse_table);
+  if (fallback_parse_table == nullptr || fallback_parse_table->root == nullptr)
+    return convert_with_fallback_parser(word, ids);
+  return walk_longest_matches(word, ids, fallback_parse_table, convert_with_fallback_parser);
 }
 
 }  // namespace
@@ -474,7 +485,7 @@ namespace {
 void make_byte_ids(const PARSE_TABLE *table) {
   for (int b = 0; b < 256; b++) {
     const CH_NODE *node = table->root->nodes[b];
-    const bool whole = b != 0 && node != nullptr && node->child_count == 0;
+    const bool whole = b != 0 && node != nullptr && node->child_count == 0 && node->id < LOOKUP_ID_END;
     byte_ids[b] = whole ? node->id : NO_LABEL;
   }
   byte_ids_of = table;
@@ -496,19 +507,20 @@ const CH_NODE *parse_child(const CH_NODE *node, unsigned char byte) {
 
 }  // namespace
 
+namespace {
+
 // The table's longest matches, walked here for words in which every
 // symbol is known; any other word, or one too long for the buffer, goes
-// through the table's reader, which also enters the new symbols. A '0' is
+// to slow, the table's reader, which also enters the new symbols. A '0' is
 // the symbol 0 and a '%' the symbol %, as apply reads a string.
-int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
-  const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
-  if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *table,
+                         int (*slow)(const char *, LOOKUP_ID *)) {
   if (byte_ids_of != table) make_byte_ids(table);
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   int32_t n = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(word);
   while (*p != 0) {
-    if (n >= room) return convert_with_parser(word, ids);
+    if (n >= room) return slow(word, ids);
     const uint32_t whole = byte_ids[*p];
     if (whole != NO_LABEL) {
       ids[n++] = static_cast<LOOKUP_ID>(whole);
@@ -527,12 +539,20 @@ int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
       if (*q == 0 || node->child_count == 0) break;
       node = parse_child(node, *q);
     }
-    if (best == NO_LABEL) return convert_with_parser(word, ids);
+    if (best == NO_LABEL || best >= LOOKUP_ID_END) return slow(word, ids);
     ids[n++] = static_cast<LOOKUP_ID>(best);
     p = end;
   }
   ids[n] = LOOKUP_ID_END;
   return 0;
+}
+
+}  // namespace
+
+int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
+  const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+  if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
+  return walk_longest_matches(word, ids, table, convert_with_parser);
 }
 
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {

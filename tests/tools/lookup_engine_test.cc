@@ -3,6 +3,7 @@
 // test-only evaluator for random transducers and cascades.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -277,44 +278,63 @@ TEST_F(LookupTest, ParseTableOnlyForLongSymbolsAndMChoosesTheSide) {
 // apply's string reader (longest match, symbol by symbol): multi-byte and
 // multi-character symbols, prefixes of them, '0' and '%' (ordinary
 // characters), unknown characters, malformed UTF-8 and words too long.
+// Networks of single-byte symbols only have no parse table: a word with
+// a character of several bytes goes through the fallback table (which
+// has it once a word entered it), with the same ids.
 TEST_F(LookupTest, RandomWordsThroughTheParseTableGiveTheStringReadersIds) {
   SetEncoding(CHAR_ENC_UTF_8);
-  Prepare({Regex("ab | a | b | %+Noun | %+ | é | éa")}, "I6");
-  ASSERT_NE(LOOKUP_PARSE_TABLE, nullptr);
-  const char *pieces[] = {"a", "b", "ab", "+Noun", "+", "N", "é", "ü", "0", "%", "%a", "x", "\xc3", "\xff"};
+  const struct {
+    const char *regex;
+    bool parse_table;
+  } cases[] = {{"ab | a | b | %+Noun | %+ | é | éa", true}, {"a b | %+ | x", false}};
+  const char *pieces[] = {"a", "b", "ab", "+Noun", "+", "N", "é", "ü", "ł", "0", "%", "%a", "x", "\xc3", "\xff"};
   std::mt19937 random(3703);
-  for (int round = 0; round < 2000; round++) {
-    std::string word;
-    const int count = 1 + static_cast<int>(random() % 5);
-    for (int i = 0; i < count; i++) {
-      word += pieces[random() % (sizeof pieces / sizeof *pieces)];
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.regex);
+    Prepare({Regex(c.regex)}, "I6");
+    ASSERT_EQ(LOOKUP_PARSE_TABLE != nullptr, c.parse_table);
+    // The reader's table: the parse table, or one made as the fallback is.
+    PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+    if (table == nullptr) {
+      ALPH *common = make_common_label_alph(LEXNETS);
+      table = create_parse_table(nullptr, common, 1);
+      free_alph(common);
     }
-    SCOPED_TRACE(word);
-    std::vector<LOOKUP_ID> fast(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 7);
-    const int status = convert_string_to_id_seq(word.c_str(), fast.data());
-    int expected = 0;
-    std::vector<LOOKUP_ID> parsed;
-    for (const char *at = word.c_str();;) {
-      uint32_t id = NO_LABEL;
-      const char *end = at;
-      const int step = parse_next_symbol(&end, at, LOOKUP_PARSE_TABLE, &id);
-      if (step == PARSE_END_OF_STRING) break;
-      if (step != 0 || end == at) {
-        expected = step != 0 ? step : 1;
-        break;
+    for (int round = 0; round < 2000; round++) {
+      std::string word;
+      const int count = 1 + static_cast<int>(random() % 5);
+      for (int i = 0; i < count; i++) {
+        word += pieces[random() % (sizeof pieces / sizeof *pieces)];
       }
-      parsed.push_back(static_cast<LOOKUP_ID>(id));
-      at = end;
+      SCOPED_TRACE(word);
+      std::vector<LOOKUP_ID> fast(static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, 7);
+      const int status = convert_string_to_id_seq(word.c_str(), fast.data());
+      int expected = 0;
+      std::vector<LOOKUP_ID> parsed;
+      for (const char *at = word.c_str();;) {
+        uint32_t id = NO_LABEL;
+        const char *end = at;
+        const int step = parse_next_symbol(&end, at, table, &id);
+        if (step == PARSE_END_OF_STRING) break;
+        if (step != 0 || end == at) {
+          expected = step != 0 ? step : 1;
+          break;
+        }
+        parsed.push_back(static_cast<LOOKUP_ID>(id));
+        at = end;
+      }
+      if (expected == 0 && parsed.size() > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size)) expected = 1;
+      ASSERT_EQ(status, expected);
+      if (word == "ab" && c.parse_table) {
+        EXPECT_EQ(fast[1], LOOKUP_ID_END);  // one symbol
+      }
+      if (status != 0) continue;
+      parsed.push_back(LOOKUP_ID_END);
+      fast.resize(parsed.size());
+      EXPECT_EQ(fast, parsed);
     }
-    if (expected == 0 && parsed.size() > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size)) expected = 1;
-    ASSERT_EQ(status, expected);
-    if (word == "ab") {
-      EXPECT_EQ(fast[1], LOOKUP_ID_END);  // one symbol
-    }
-    if (status != 0) continue;
-    parsed.push_back(LOOKUP_ID_END);
-    fast.resize(parsed.size());
-    EXPECT_EQ(fast, parsed);
+    if (table != LOOKUP_PARSE_TABLE) free_parse_table(table);
+    Release();
   }
   text_test::errors_seen.clear();
 }
@@ -524,6 +544,56 @@ TEST_F(LookupTest, RandomPackedCopiesGiveTheSearchInPlacesResultsInOrder) {
     Release();
   }
   EXPECT_GT(packed_rounds, rounds * 3 / 4);
+}
+
+// Narrow copies (networks whose search never branches): the results of
+// the search in place, on random deterministic networks whose states have
+// from one arc to a few dozen (direct indexes), whose labels come in no
+// particular order and share input symbols (b and y:b), with states the
+// start does not reach, in arc lists and vectors.
+TEST_F(LookupTest, RandomNarrowCopiesGiveTheSearchInPlacesResults) {
+  std::mt19937 random(3709);
+  // Every other round, b and c only in pairs: no state reads a symbol on
+  // two arcs, so the network has a copy.
+  std::vector<uint32_t> all_labels, paired_labels;
+  for (uint32_t c = 'a'; c <= 't'; c++) {
+    all_labels.push_back(c);
+    if (c != 'b' && c != 'c') paired_labels.push_back(c);
+  }
+  // Input on the lower side: y:b reads b and writes y, 0:c reads c.
+  for (uint32_t pair : {label_pair_id('y', 'b'), label_pair_id(EPSILON, 'c')}) {
+    all_labels.push_back(pair);
+    paired_labels.push_back(pair);
+  }
+  std::vector<std::string> words{""};
+  for (size_t i = 0; i < words.size() && words[i].size() < 3; i++)
+    for (char c : {'a', 'b', 'c', 'd', 's', 't', 'y', 'z'}) words.push_back(words[i] + c);
+  const char *variants[] = {"", "v1", "v3"};
+  int narrow_rounds = 0;
+  const int rounds = 30;
+  for (int round = 0; round < rounds; round++) {
+    const char *flags = variants[round % 3];
+    std::vector<uint32_t> &labels = round % 2 == 0 ? paired_labels : all_labels;
+    std::shuffle(labels.begin(), labels.end(), random);
+    oracle::RandomShape shape;
+    shape.states = 2 + static_cast<int>(random() % 6);
+    shape.arcs = 10 + static_cast<int>(random() % 110);
+    shape.epsilon_share = 0;
+    shape.final_share = 0.4;
+    NETWORK *net = determinize_fsm(oracle::RandomNetwork(random, labels, shape), 0);
+    Prepare({net}, flags);
+    narrow_rounds += network_narrow_p(net) ? 1 : 0;
+    for (const std::string &word : words) {
+      SCOPED_TRACE("flags '" + std::string(flags) + "' round " + std::to_string(round) + " word '" + word + "'");
+      const std::vector<Ids> narrow_results = Lookup(word);
+      lookup_force_search_in_place(true);
+      const std::vector<Ids> in_place = Lookup(word);
+      lookup_force_search_in_place(false);
+      ASSERT_EQ(narrow_results, in_place);
+    }
+    Release();
+  }
+  EXPECT_GT(narrow_rounds, rounds / 2);
 }
 
 // A compacted network (its block from the test encoder) is read like the
