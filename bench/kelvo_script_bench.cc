@@ -26,6 +26,8 @@
 // Every side is run N times (default 5), the sides taking turns, so that
 // a burst of load elsewhere on the machine falls on all of them alike;
 // each figure is the median of the N runs, and a ratio is one of medians.
+// kelvo is spawned (bench/child_run.h): its peak_mib is the larger of its
+// own peak and this program's.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +88,7 @@ Run Median(std::vector<Run> runs) {
 }
 
 Run RunKelvo(const std::string &kelvo, const std::string &script) {
-  const bench::ChildRun run = bench::run_child({kelvo, "-q", "-f", script});
+  const bench::ChildRun run = bench::spawn_child({kelvo, "-q", "-f", script});
   return {run.seconds, run.peak_mib};
 }
 
