@@ -6,6 +6,8 @@
 #ifndef VANTLE_BENCH_CHILD_RUN_H
 #define VANTLE_BENCH_CHILD_RUN_H
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +38,37 @@ inline ChildRun run_child(const std::vector<std::string> &args) {
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
+  }
+  int status = 0;
+  rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code != 0) fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), code);
+  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code};
+}
+
+// run_child's time without fork's cost: the child is spawned (it shares
+// the parent's memory until exec), so that the parent's page tables are
+// not copied, nor its pages left to be copied on its next writes, work
+// that fork adds to the child's time and to the parent's next steps. The
+// peak it gives is the larger of the child's and the parent's own peak.
+inline ChildRun spawn_child(const std::vector<std::string> &args) {
+  std::vector<std::string> copies = args;
+  std::vector<char *> argv;
+  for (std::string &a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  fflush(nullptr);
+  const double start = now_seconds();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    fprintf(stderr, "%s cannot be started\n", args[0].c_str());
+    return {now_seconds() - start, 0, 127};
   }
   int status = 0;
   rusage usage = {};

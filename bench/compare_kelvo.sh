@@ -21,8 +21,8 @@
 #      least half) and the peak memory of both counts (goal: flat);
 #   4. the smallest commands, 'regex a;' and 'pop stack' 100,000 times
 #      through `kelvo -q -f`, against compiling and freeing the expression
-#      through the library (kelvo_script_bench's small cases, best of
-#      three): goal <= 2.
+#      through the library (kelvo_script_bench's small cases, medians of
+#      three interleaved runs): goal <= 2.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -66,7 +66,7 @@ echo "   apply_bench: $apply_line"
 echo "   words/s kelvo/apply_bench = $(field words_per_s "$kelvo_line") / $(field words_per_s "$apply_line") =" \
   "$(ratio "$(field words_per_s "$kelvo_line")" "$(field words_per_s "$apply_line")") (goal >= 0.5)"
 
-echo "== kelvo: 'regex a;' and 'pop stack' 100,000 times, against the library (best of three)"
+echo "== kelvo: 'regex a;' and 'pop stack' 100,000 times, against the library (median of three, interleaved)"
 small_lines=$("$dir/kelvo_script_bench" --repeats=3 "$kelvo" 1000 | grep 'case=small')
 small_kelvo=$(field seconds "$(grep 'case=small ' <<<"$small_lines")")
 small_library=$(field seconds "$(grep 'case=small_library ' <<<"$small_lines")")

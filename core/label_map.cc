@@ -1,5 +1,6 @@
 #include "core/label_map.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,10 @@ constinit SYMBOL_MAP *last_map = nullptr;
 
 constexpr uint64_t kEmptySlot = ~uint64_t{0};
 constexpr size_t kFirstStoreBlock = 4096;
+// The index of a new map is sized for at most this many labels: it grows
+// by doubling as labels come, so that a map made for many labels does not
+// fill a large table (and touch its pages) before it holds any.
+constexpr uint32_t kFirstIndexCapacity = 1024;
 constexpr size_t kLargestStoreBlock = size_t{1} << 20;
 
 // ---------------------------------------------------------------------------
@@ -372,9 +377,7 @@ SYMBOL_MAP *make_symbol_map(const char *name, int capacity) {
   if (capacity < 0) capacity = 0;
   auto *map = static_cast<SYMBOL_MAP *>(vantle_calloc(1, sizeof(SYMBOL_MAP), "MAKE_SYMBOL_MAP"));
   map->name = vantle_strdup(name != nullptr ? name : "", "MAKE_SYMBOL_MAP");
-  // The index starts small and doubles as labels come (capacity sizes only
-  // the item vector, whose untouched pages cost nothing).
-  table_init(&map->table, table_size_for(static_cast<uint32_t>(capacity < 256 ? capacity : 256)));
+  table_init(&map->table, table_size_for(std::min(static_cast<uint32_t>(capacity), kFirstIndexCapacity)));
   map->highest_index = static_cast<int64_t>(capacity) - 1;
   map->growth_step = static_cast<uint32_t>(capacity);
   if (capacity > 0)

@@ -279,7 +279,10 @@ void free_name_string(FAT_STRING name) {
 // Objects.
 
 OBJECT *make_object(int32_t type) {
-  auto *object = static_cast<OBJECT *>(vantle_calloc(1, sizeof(OBJECT), "MAKE_OBJECT"));
+  // malloc and clear: calloc takes the allocator's slow path for a block
+  // this small, and a network gets an object for each of its properties.
+  auto *object = static_cast<OBJECT *>(vantle_malloc(sizeof(OBJECT), "MAKE_OBJECT"));
+  memset(object, 0, sizeof(OBJECT));
   object->type = type;
   return object;
 }

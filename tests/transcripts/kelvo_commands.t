@@ -447,3 +447,21 @@ $ @kelvo@ -q -e 'print label-maps' -e 'regex a:b;' -e 'print label-maps > maps.t
   Attribute: 1 labels
   Value: 1 labels
 * Default: 371 labels
+### Expressions and bare commands among blanks, ';' and every kind of line
+### end (CR LF, CR, LF, a CR that ends the file): what is on the stack and
+### the line an error names.
+$ printf 'regex a;\r\npop stack  \r\nregex   b c;\rpop stack\t\nregex  1;\npop stack\r\nregex {ab} ;  pop stack;regex x; print size\nregex\t3 ;\n\nprint stack\npop stack\npop stack\npop stack\n' > lines.script && @kelvo@ -q -f lines.script
+--- stdout
+604 bytes. 2 states, 1 arc, 1 path.
+0: 348 bytes. 2 states, 1 arc, 1 path.
+1: 604 bytes. 2 states, 1 arc, 1 path.
+--- stderr
+*** Error on line 13 in file 'lines.script'.
+*** Aborting the script because quit-on-fail is ON.
+--- status 1
+$ printf 'regex a;   \n  pop stack   ;  pop stack\n' > semi.script && @kelvo@ -q -f semi.script
+--- stderr
+*** Error on line 2 in file 'semi.script'.
+*** Aborting the script because quit-on-fail is ON.
+--- status 1
+$ printf 'regex a;\npop stack\r' > cr.script && @kelvo@ -q -f cr.script

@@ -59,7 +59,8 @@ int answer_end_of_input(void) {
 }  // namespace
 
 int interface_parse(FSM_CONTEXT *context) {
-  int token = interface_lex();
+  int token = iy_take_command_word();
+  if (token == 0) token = interface_lex();
   // The end of a source other than the console reads as quit.
   if (token == 0 || token == iy_quit_token()) return IY_PARSE_QUIT;
   if (token == TK_EOF_COMMAND) return answer_end_of_input();

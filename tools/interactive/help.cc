@@ -139,6 +139,7 @@ void iy_help_command(const IY_ENTRY *entry) {
     return;
   }
   iy_print_usage(entry);
+  iy_bind_long_texts();
   if (!has_text(entry->long_text)) return;
   if (!has_value(entry)) {
     printf("\n%s\n\n", entry->long_text);
@@ -190,6 +191,9 @@ int iy_apropos(const char *pattern, int search_short_texts) {
 
 
 void iy_bind_long_texts(void) {
+  static bool bound = false;
+  if (bound) return;
+  bound = true;
   for (IY_ENTRY *entry = IY_COMMAND; entry->name != nullptr; entry++) {
     const char *text = iy_long_text(entry->name);
     if (text != nullptr) entry->long_text = text;

@@ -3,7 +3,8 @@
 //
 // Everything is printed on standard output with printf, never through a
 // redirection. The long texts that help prints are bound into the table
-// by iy_bind_long_texts, once, at start-up.
+// by iy_bind_long_texts, once, when help first prints one (a run that
+// asks for no help does not search them).
 #ifndef VANTLE_TOOLS_INTERACTIVE_HELP_H
 #define VANTLE_TOOLS_INTERACTIVE_HELP_H
 
@@ -34,7 +35,7 @@ int iy_apropos(const char *pattern, int search_short_texts);
 int iy_variable_kind(const IY_ENTRY *entry);
 const char *iy_on_off_text(const IY_ENTRY *entry);
 
-// Binds every entry of the table to its long text.
+// Binds every entry of the table to its long text (the first call only).
 void iy_bind_long_texts(void);
 // The long text written for the entry name, or null when there is none.
 const char *iy_long_text(const char *name);

@@ -175,6 +175,21 @@ char *iy_read_alias_name(void);
 // Consumes c when it is the next character (1), else leaves the input as
 // it was (0).
 int iy_skip_character(int c);
+// Shortcuts for the commonest tokens, read straight from the buffer: each
+// does what interface_lex would, or returns 0 and leaves the input as it
+// was (another mode, or an answer that depends on text not read yet).
+// In MODE_COMMAND, a word in command position whose text lies whole in the
+// buffer (a command word, or what command_word makes of another word):
+// its token.
+int iy_take_command_word(void);
+// In MODE_ANY_PARAMETER: 1 when blanks and a line end follow: both are
+// consumed, as the two tokens TK_EOL2 and then, in MODE_AFTER_VALUE,
+// TK_EOL would (that mode stays).
+int iy_take_line_end(void);
+// In MODE_ANY_PARAMETER: 1 when, after blanks, the next byte begins no
+// parameter (not '<', '>', ';', '|', a line end or a digit): the blanks
+// are consumed, as the token TK_UNEXPECTED would.
+int iy_take_blanks_before_text(void);
 // The last token as a file name: leading blanks skipped, trailing blanks
 // and ';' removed, one pair of surrounding double quotes removed. Two
 // buffers are used in turn, so two names stay valid at once.

@@ -106,6 +106,7 @@ void iy_end_or_too_many(int token) {
 }
 
 bool iy_parse_bare_end(int *code) {
+  if (iy_take_line_end()) return true;
   int token = interface_lex();
   if (!iy_is_end(token)) {
     *code = iy_syntax_error(token);

@@ -32,7 +32,21 @@ int read_file_words(char **files, int limit, int *token) {
 
 }  // namespace
 
+namespace {
+
+// The expression that stands on the command's line.
+int read_regex_on_line(FSM_CONTEXT *context) {
+  iy_read_regex(context, nullptr, 1);
+  // A failed expression stops the script: its line is read whole, so that
+  // the error names it.
+  if (fsm_settings.error_flag) iy_drop_line_rest();
+  return IY_PARSE_RAN;
+}
+
+}  // namespace
+
 int iy_run_read_regex(FSM_CONTEXT *context, const IY_ENTRY *) {
+  if (iy_take_blanks_before_text()) return read_regex_on_line(context);
   int token = interface_lex();
   IY_REQUEST request;
   char *owned = nullptr;
@@ -59,11 +73,7 @@ int iy_run_read_regex(FSM_CONTEXT *context, const IY_ENTRY *) {
   }
   if (token == TK_OUT_NAME) return iy_syntax_error(token);
   if (token != TK_UNEXPECTED && token != TK_SEMI && token != TK_PIPE) iy_unput_token();
-  iy_read_regex(context, nullptr, 1);
-  // A failed expression stops the script: its line is read whole, so that
-  // the error names it.
-  if (fsm_settings.error_flag) iy_drop_line_rest();
-  return IY_PARSE_RAN;
+  return read_regex_on_line(context);
 }
 
 // read text, read spaced-text, read dovric, read prolog [input]; the

@@ -114,7 +114,6 @@ void iy_print_option_help(void) {
 
 void iy_init(void) {
   iy_bind_variables();
-  iy_bind_long_texts();
   iy_init_scanner(stdin);
   init_regex_scanner(stdin);
   clear_history();
