@@ -1,7 +1,8 @@
 // Compiling two-level rule grammars.
 //
-//   twolevel_compile_bench [WORDLIST]
+//   twolevel_compile_bench [WORDLIST] [CASE...]
 //
+// Named cases (see --list) run alone; without any, every case runs.
 // Grammars of 50, 100 and 200 rules, and the doubling series of 40 to 640
 // rules, are generated with a fixed seed over 30 symbols and about 60
 // feasible pairs: every arrow, one to three contexts
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -272,20 +274,41 @@ void lexicon_case(FILE *results, const char *path) {
           static_cast<long long>(conflict_pairs_examined() - examined_before), peak_kib() / 1024.0);
 }
 
+constexpr std::initializer_list<const char *> kCases = {
+    "rules50_resolve",  "rules50_noresolve",  "rules100_resolve", "rules100_noresolve", "rules200_resolve",
+    "rules200_noresolve", "rules40_resolve",  "rules40_noresolve", "rules80_resolve",  "rules80_noresolve",
+    "rules160_resolve", "rules160_noresolve", "rules320_resolve", "rules320_noresolve", "rules640_resolve",
+    "rules640_noresolve", "contexts4",        "contexts8",        "contexts16",       "lexicon_rules100"};
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("twolevel_compile_bench", argc, argv,
-                         {"rules50_resolve", "rules50_noresolve", "rules100_resolve", "rules100_noresolve",
-                          "rules200_resolve", "rules200_noresolve", "rules40_resolve", "rules40_noresolve",
-                          "rules80_resolve", "rules80_noresolve", "rules160_resolve", "rules160_noresolve",
-                          "rules320_resolve", "rules320_noresolve", "rules640_resolve", "rules640_noresolve",
-                          "contexts4", "contexts8", "contexts16", "lexicon_rules100"});
+  bench::Harness harness("twolevel_compile_bench", argc, argv, kCases);
   if (harness.listed()) return 0;
+  const char *path = "/usr/share/dict/american-english-insane";
+  std::vector<std::string> chosen;
+  for (int i = 1; i < argc; i++) {
+    bool is_case = false;
+    for (const char *name : kCases) is_case = is_case || strcmp(argv[i], name) == 0;
+    if (is_case)
+      chosen.push_back(argv[i]);
+    else
+      path = argv[i];
+  }
+  auto wanted = [&chosen](const std::string &name) {
+    if (chosen.empty()) return true;
+    for (const std::string &c : chosen)
+      if (c == name) return true;
+    return false;
+  };
   for (int rules : {50, 100, 200, 40, 80, 160, 320, 640})
-    for (int resolve : {1, 0}) in_child([rules, resolve](FILE *results) { grammar_case(results, rules, resolve); });
-  for (int contexts : {4, 8, 16}) in_child([contexts](FILE *results) { contexts_case(results, contexts); });
-  const char *path = argc > 1 ? argv[1] : "/usr/share/dict/american-english-insane";
+    for (int resolve : {1, 0})
+      if (wanted("rules" + std::to_string(rules) + (resolve ? "_resolve" : "_noresolve")))
+        in_child([rules, resolve](FILE *results) { grammar_case(results, rules, resolve); });
+  for (int contexts : {4, 8, 16})
+    if (wanted("contexts" + std::to_string(contexts)))
+      in_child([contexts](FILE *results) { contexts_case(results, contexts); });
+  if (!wanted("lexicon_rules100")) return 0;
   if (access(path, R_OK) == 0)
     in_child([path](FILE *results) { lexicon_case(results, path); });
   else
