@@ -11,7 +11,7 @@
 // process (its peak memory is its own). Per case:
 //   rules= subrules= pairs_examined= read_s= analyze_s= components_s=
 //   resolve_s= compile_s= per_pair_us= report_s= example_words= max_contexts=
-//   peak_mib=
+//   compared= remembered= peak_mib=
 // read_s parses, analyze_s expands and analyses (definitions included),
 // components_s compiles the components, resolve_s is the conflict search
 // and resolution, compile_s the compilation by operator and the class
@@ -19,7 +19,9 @@
 // unresolved conflicts (example_words words of context examples, to
 // /dev/null), and per_pair_us the rest of resolve_s per pair of subrules
 // examined; max_contexts is the most contexts one subrule was compiled
-// with (its own and those it received).
+// with (its own and those it received); compared counts the comparisons
+// of component languages that resolution asked for, remembered those
+// answered from its memo.
 //
 // Then one => rule with 4, 8 and 16 contexts (bracket pairs):
 //   contexts= compile_s= states= arcs= peak_mib=
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/twolevel_grammar.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -52,93 +55,18 @@
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/language_memo.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
 #include "lib/twolevel/rule_conflicts.h"
 
 using bench::now_seconds;
 using bench::peak_kib;
+using bench::make_grammar;
+using bench::kSymbols;
+using bench::kSymbolCount;
 
 namespace {
-
-// A fixed generator (the same grammar on every system).
-struct Random {
-  uint64_t state;
-  uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  }
-  size_t pick(size_t n) { return next() % n; }
-};
-
-const char *const kSymbols[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-                                "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "A", "B", "C", "D"};
-constexpr size_t kSymbolCount = sizeof kSymbols / sizeof kSymbols[0];
-
-std::string make_grammar(int rules, uint64_t seed) {
-  Random random{seed};
-  std::vector<std::string> pairs;
-  auto add_pair = [&pairs](const std::string &pair) {
-    for (const std::string &p : pairs)
-      if (p == pair) return;
-    pairs.push_back(pair);
-  };
-  while (pairs.size() < 25) {
-    const size_t x = random.pick(kSymbolCount);
-    const size_t y = random.pick(kSymbolCount);
-    if (x != y) add_pair(std::string(kSymbols[x]) + ":" + kSymbols[y]);
-  }
-  for (int i = 0; i < 3; i++) add_pair(std::string(kSymbols[random.pick(kSymbolCount)]) + ":0");
-  for (int i = 0; i < 2; i++) add_pair(std::string("0:") + kSymbols[random.pick(kSymbolCount)]);
-  std::string text = "Alphabet";
-  for (const char *symbol : kSymbols) text += std::string(" ") + symbol;
-  for (const std::string &pair : pairs) text += " " + pair;
-  text += " ;\nSets\n";
-  const char *const sets[] = {"V", "K", "L", "N"};
-  for (const char *set : sets) {
-    text += std::string(set) + " =";
-    for (int i = 0; i < 5; i++) text += std::string(" ") + kSymbols[random.pick(kSymbolCount)];
-    text += " ;\n";
-  }
-  text += "Rules\n";
-  const char *const arrows[] = {"<=", "=>", "<=>", "/<="};
-  auto element = [&]() -> std::string {
-    switch (random.pick(6)) {
-      case 0: return sets[random.pick(4)];
-      case 1: return "?";
-      case 2: {
-        std::string optional = "(";
-        optional += kSymbols[random.pick(kSymbolCount)];
-        optional += ')';
-        return optional;
-      }
-      case 3: return pairs[random.pick(pairs.size())];
-      default: return kSymbols[random.pick(kSymbolCount)];
-    }
-  };
-  for (int r = 0; r < rules; r++) {
-    const std::string &pair = pairs[random.pick(pairs.size() - 2)];  // no insertion centers
-    const bool where = random.pick(10) == 0;
-    std::string center = where ? "X:" + pair.substr(pair.find(':') + 1) : pair;
-    text += "\"r" + std::to_string(r) + "\" " + center + " " + arrows[random.pick(4)];
-    const size_t contexts = 1 + random.pick(3);
-    for (size_t c = 0; c < contexts; c++) {
-      std::string left, right;
-      if (random.pick(6) == 0) left = ".#. ";
-      for (size_t e = random.pick(3); e > 0; e--) left += element() + " ";
-      for (size_t e = random.pick(3); e > 0; e--) right += element() + " ";
-      if (random.pick(6) == 0) right += ".#. ";
-      text += " " + left + "_ " + right + ";";
-    }
-    if (where) {
-      text += " where X in (";
-      for (int i = 0; i < 2; i++) text += std::string(" ") + kSymbols[random.pick(kSymbolCount)];
-      text += " ) ;";
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 struct Phases {
   double read_s = 0, analyze_s = 0, components_s = 0, resolve_s = 0, compile_s = 0;
@@ -212,6 +140,8 @@ void grammar_case(FILE *results, int rules, int resolve) {
   const int64_t examined_before = conflict_pairs_examined();
   const int64_t words_before = conflict_example_words();
   const double report_before = conflict_report_seconds();
+  const int64_t asked_before = language_memo_asked();
+  const int64_t answered_before = language_memo_answered();
   Phases phases;
   const bool ok = compile_timed(make_grammar(rules, 44), &phases);
   const int64_t examined = conflict_pairs_examined() - examined_before;
@@ -225,11 +155,13 @@ void grammar_case(FILE *results, int rules, int resolve) {
     }
   fprintf(results, "bench=twolevel_compile_bench case=rules%d_%s rules=%d subrules=%d pairs_examined=%lld "
           "read_s=%.4f analyze_s=%.4f components_s=%.4f resolve_s=%.4f compile_s=%.4f per_pair_us=%.2f "
-          "report_s=%.4f example_words=%lld max_contexts=%d peak_mib=%.1f%s\n",
+          "report_s=%.4f example_words=%lld max_contexts=%d compared=%lld remembered=%lld peak_mib=%.1f%s\n",
           rules, resolve ? "resolve" : "noresolve", rules, phases.subrules, static_cast<long long>(examined),
           phases.read_s, phases.analyze_s, phases.components_s, phases.resolve_s, phases.compile_s,
           examined > 0 ? (phases.resolve_s - report_s) * 1e6 / static_cast<double>(examined) : 0.0, report_s,
-          static_cast<long long>(conflict_example_words() - words_before), max_contexts, peak_kib() / 1024.0,
+          static_cast<long long>(conflict_example_words() - words_before), max_contexts,
+          static_cast<long long>(language_memo_asked() - asked_before),
+          static_cast<long long>(language_memo_answered() - answered_before), peak_kib() / 1024.0,
           ok ? "" : " failed=1");
 }
 
