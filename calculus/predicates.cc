@@ -150,20 +150,26 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
   // strings' symbols (an *ALTCHAIN* arc is no symbol of b). b is read as
   // it is unless it must change (determinised, or OTHER widened): then a
   // copy is.
-  NetHolder left(working_copy(a));
-  NETWORK *small = left.get();
+  // A pruned, deterministic a that b does not widen is read as it is.
+  const bool a_as_is = !(a->flags & (kNotInPlace | NET_OPTIMIZED | NET_PATH_INDEXED | NET_COMPACTED | NET_VIRTUAL)) &&
+                       (a->flags & NET_PRUNED) && (a->flags & NET_DETERMINISTIC) && (a->flags & NET_EPSILON_FREE) &&
+                       !altchain_arcs_p(a) && !(sigma_member(sigma(a), OTHER) && !sigma_within(sigma(b), sigma(a)));
+  NetHolder left(a_as_is ? nullptr : working_copy(a));
+  NETWORK *small = a_as_is ? a : left.get();
   const bool widen_b = sigma_member(sigma(b), OTHER) && !sigma_within(sigma(a), sigma(b));
   const bool b_as_is = !(b->flags & (kNotInPlace | NET_PATH_INDEXED)) && !widen_b &&
                        (b->flags & NET_DETERMINISTIC) && (b->flags & NET_EPSILON_FREE);
   NetHolder right_copy(b_as_is ? nullptr : copy_fsm(b));
   NETWORK *big = right_copy.get() != nullptr ? right_copy.get() : b;
   harmonize_sigmas(small, big);
-  small->flags &= ~NET_PRUNED;
-  prune_fsm(small, 0);
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, small->labels);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (!sigma_member(big->labels, id)) return 0;
+  if (!a_as_is) {
+    small->flags &= ~NET_PRUNED;
+    prune_fsm(small, 0);
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, small->labels);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+      if (!sigma_member(big->labels, id)) return 0;
+  }
   determinize_fsm(small, 0);
   determinize_fsm(big, 0);
   vantle::number_states(small);
@@ -195,6 +201,7 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
     }
   }
   clear_state_data(big);
+  if (a_as_is) clear_state_data(small);
   return result;
 }
 

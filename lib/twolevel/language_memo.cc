@@ -55,6 +55,7 @@ struct Memo {
   OpenMap<uint64_t, uint32_t> inclusions{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, Examples> examples{"LANGUAGE_MEMO"};
   PodArray<uint32_t> example_words{"LANGUAGE_MEMO"};
+  PodArray<uint32_t> ranks{"LANGUAGE_MEMO"};  // see label_ranks
   // Scratch of one reading.
   PodArray<uint32_t> key{"LANGUAGE_MEMO"};
   PodArray<STATE *> queue{"LANGUAGE_MEMO"};
@@ -215,6 +216,23 @@ NETWORK *intersection_as_is(NETWORK *a, NETWORK *b) {
 
 namespace {
 
+// Every label's rank in the display order (compare_arc_labels), by id: made
+// for the label map's labels and made again once the map has more.
+const PodArray<uint32_t> &label_ranks() {
+  Memo &m = the_memo();
+  const uint32_t count = LABEL_MAP != nullptr ? static_cast<uint32_t>(LABEL_MAP->count) : 0;
+  if (m.ranks.size() == count && count > 0) return m.ranks;
+  PodArray<uint32_t> order("LANGUAGE_MEMO");
+  for (uint32_t id = 0; id < count; id++) order.push(id);
+  std::sort(order.begin(), order.end(), [](uint32_t x, uint32_t y) {
+    const int by_name = compare_arc_labels(x, y);
+    return by_name != 0 ? by_name < 0 : x < y;
+  });
+  m.ranks.resize(count);
+  for (uint32_t i = 0; i < count; i++) m.ranks[order[i]] = i;
+  return m.ranks;
+}
+
 // The shortest words of a network, in the order stated in the header,
 // found without walking paths that lead to no word: words of each length in
 // turn, each step taken only when a final state stays within reach.
@@ -223,23 +241,13 @@ class ExampleWalk {
   explicit ExampleWalk(NETWORK *net) {
     vantle::number_states(net, &states_);
     const size_t n = states_.size();
-    // The labels' ranks in display order, so that arcs sort by number.
-    PodArray<uint32_t> labels("CONTEXT_EXAMPLE");
-    vantle::StampedTable<uint32_t> rank("CONTEXT_EXAMPLE");
-    for (STATE *state : states_)
-      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-        if (rank.insert(arc_label(arc), 0)) labels.push(arc_label(arc));
-    std::sort(labels.begin(), labels.end(), [](uint32_t x, uint32_t y) {
-      const int order = compare_arc_labels(x, y);
-      return order != 0 ? order < 0 : x < y;
-    });
-    for (size_t i = 0; i < labels.size(); i++) rank.set(labels[i], static_cast<uint32_t>(i));
+    const PodArray<uint32_t> &rank = label_ranks();
     distance_.resize(n);
     first_.resize(n + 1);
     for (size_t i = 0; i < n; i++) {
       first_[i] = static_cast<uint32_t>(arcs_.size());
       for (ARC *arc = states_[i]->arcs; arc != nullptr; arc = arc->next)
-        arcs_.push(Arc{arc_label(arc), vantle::state_number(arc->destination), *rank.find(arc_label(arc))});
+        arcs_.push(Arc{arc_label(arc), vantle::state_number(arc->destination), rank[arc_label(arc)]});
       std::sort(arcs_.begin() + first_[i], arcs_.end(), [](const Arc &x, const Arc &y) {
         return x.rank != y.rank ? x.rank < y.rank : x.to < y.to;
       });

@@ -278,35 +278,24 @@ bool context_within(CONTEXT *c, CONTEXT *d) {
   return memo_sublanguage_p(left_net(c), left_net(d)) && memo_sublanguage_p(right_net(c), right_net(d));
 }
 
-// Drops each context of the chain that lies within another one (of two
-// equal contexts, the later): the union of the contexts, all that a <=
+// Drops each fresh context of the chain that lies within another context
+// of the chain, one at a time: the union of the contexts, all that a <=
 // half forbids by, stays the same, and so does every later verdict, since
 // whatever lies within or meets a dropped context does so for the one that
-// covers it.
-void drop_covered_contexts(CONTEXT **chain) {
-  vantle::PodArray<CONTEXT *> kept("SUBTRACT_CONTEXTS");
-  for (CONTEXT *c = *chain, *next = nullptr; c != nullptr; c = next) {
-    next = c->next;
+// covers it, which stays.
+void drop_covered_contexts(CONTEXT **chain, const vantle::OpenSet<CONTEXT *> &fresh) {
+  for (CONTEXT **link = chain; *link != nullptr;) {
+    CONTEXT *c = *link;
     bool covered = false;
-    for (size_t k = 0; k < kept.size() && !covered; k++) covered = kept[k] != nullptr && context_within(c, kept[k]);
-    if (covered) {
-      free_side_nets(c);
+    if (fresh.contains(c))
+      for (CONTEXT *d = *chain; d != nullptr && !covered; d = d->next) covered = d != c && context_within(c, d);
+    if (!covered) {
+      link = &c->next;
       continue;
     }
-    for (size_t k = 0; k < kept.size(); k++)
-      if (kept[k] != nullptr && context_within(kept[k], c)) {
-        free_side_nets(kept[k]);
-        kept[k] = nullptr;
-      }
-    kept.push(c);
+    *link = c->next;
+    free_side_nets(c);
   }
-  CONTEXT **tail = chain;
-  for (CONTEXT *c : kept)
-    if (c != nullptr) {
-      *tail = c;
-      tail = &c->next;
-    }
-  *tail = nullptr;
 }
 
 }  // namespace
@@ -323,7 +312,7 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
     loser->left_contexts = copy_compiled_contexts(loser);
     loser->left_narrowed = 1;
   }
-  bool split = false;
+  vantle::OpenSet<CONTEXT *> fresh("SUBTRACT_CONTEXTS");
   for (CONTEXT *d = left_half_contexts(winner); d != nullptr; d = d->next) {
     CONTEXT **link = &loser->left_contexts;
     while (*link != nullptr) {
@@ -334,19 +323,20 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       }
       // The loser keeps applying where the winner's left side or its
       // right side fails.
-      split = true;
       NETWORK *left = memo_minus(left_net(c), left_net(d));
       NETWORK *right = memo_minus(right_net(c), right_net(d));
       CONTEXT *pieces = nullptr;
       CONTEXT **tail = &pieces;
       if (non_null_fsm_p(left)) {
         *tail = make_context(difference_cell(c->left, d->left, left), copy_compiled_re(c->right));
+        fresh.insert(*tail);
         tail = &(*tail)->next;
       } else {
         free_network(left);
       }
       if (non_null_fsm_p(right)) {
         *tail = make_context(copy_compiled_re(c->left), difference_cell(c->right, d->right, right));
+        fresh.insert(*tail);
         tail = &(*tail)->next;
       } else {
         free_network(right);
@@ -361,7 +351,7 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       link = tail;
     }
   }
-  if (split && shortcuts) drop_covered_contexts(&loser->left_contexts);
+  if (fresh.size() > 0 && shortcuts) drop_covered_contexts(&loser->left_contexts, fresh);
 }
 
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {

@@ -59,10 +59,10 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second);
 // (L, R) meeting a winner context (L', R') becomes (L - L', R) and
 // (L, R - R'), either dropped when a side is empty. Only the <= half is
 // narrowed: it gets contexts of its own, and the subrule's contexts (those
-// of a <=> rule's => half) stay as written. Then a context of the <= half
-// that lies within another one (both sides sublanguages; of two equal
-// contexts the later) is dropped: the region the half forbids in is the
-// same, and so is every later verdict.
+// of a <=> rule's => half) stay as written. Then each new context that
+// lies within another context of the <= half (both sides sublanguages) is
+// dropped, one at a time: the region the half forbids in is the same, and
+// so is every later verdict.
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner);
 // 1 by default; 0 (for tests that compare the two) makes resolution
 // compare every pair of languages afresh and keep the contexts that lie
