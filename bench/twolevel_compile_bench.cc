@@ -11,7 +11,7 @@
 // process (its peak memory is its own). Per case:
 //   rules= subrules= pairs_examined= read_s= analyze_s= components_s=
 //   resolve_s= compile_s= per_pair_us= report_s= example_words= max_contexts=
-//   compared= remembered= peak_mib=
+//   max_left_contexts= compared= remembered= peak_mib=
 // read_s parses, analyze_s expands and analyses (definitions included),
 // components_s compiles the components, resolve_s is the conflict search
 // and resolution, compile_s the compilation by operator and the class
@@ -19,7 +19,8 @@
 // unresolved conflicts (example_words words of context examples, to
 // /dev/null), and per_pair_us the rest of resolve_s per pair of subrules
 // examined; max_contexts is the most contexts one subrule was compiled
-// with (its own and those it received); compared counts the comparisons
+// with (its own and those it received), max_left_contexts the most
+// contexts a <= half was left with by resolution; compared counts the comparisons
 // of component languages that resolution asked for, remembered those
 // answered from its memo.
 //
@@ -146,20 +147,22 @@ void grammar_case(FILE *results, int rules, int resolve) {
   const bool ok = compile_timed(make_grammar(rules, 44), &phases);
   const int64_t examined = conflict_pairs_examined() - examined_before;
   const double report_s = conflict_report_seconds() - report_before;
-  int max_contexts = 0;
+  int max_contexts = 0, max_left = 0;
   for (RULE *rule = rule_list; ok && rule != nullptr; rule = rule->next)
     for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
-      int n = 0;
+      int n = 0, left = 0;
       for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) n++;
+      for (CONTEXT *context = left_half_contexts(subrule); context != nullptr; context = context->next) left++;
       if (n > max_contexts) max_contexts = n;
+      if (left > max_left) max_left = left;
     }
   fprintf(results, "bench=twolevel_compile_bench case=rules%d_%s rules=%d subrules=%d pairs_examined=%lld "
           "read_s=%.4f analyze_s=%.4f components_s=%.4f resolve_s=%.4f compile_s=%.4f per_pair_us=%.2f "
-          "report_s=%.4f example_words=%lld max_contexts=%d compared=%lld remembered=%lld peak_mib=%.1f%s\n",
+          "report_s=%.4f example_words=%lld max_contexts=%d max_left_contexts=%d compared=%lld remembered=%lld peak_mib=%.1f%s\n",
           rules, resolve ? "resolve" : "noresolve", rules, phases.subrules, static_cast<long long>(examined),
           phases.read_s, phases.analyze_s, phases.components_s, phases.resolve_s, phases.compile_s,
           examined > 0 ? (phases.resolve_s - report_s) * 1e6 / static_cast<double>(examined) : 0.0, report_s,
-          static_cast<long long>(conflict_example_words() - words_before), max_contexts,
+          static_cast<long long>(conflict_example_words() - words_before), max_contexts, max_left,
           static_cast<long long>(language_memo_asked() - asked_before),
           static_cast<long long>(language_memo_answered() - answered_before), peak_kib() / 1024.0,
           ok ? "" : " failed=1");

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "calculus/intersect.h"
+#include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/subtract.h"
 #include "core/alph.h"
@@ -205,10 +206,10 @@ NETWORK *copy_if_changed(NETWORK *net, NETWORK *other) {
 
 }  // namespace
 
-NETWORK *intersection_as_is(NETWORK *a, NETWORK *b) {
+NETWORK *intersection_as_is(NETWORK *a, NETWORK *b, int minimize) {
   NETWORK *own_a = copy_if_changed(a, b);
   NETWORK *own_b = copy_if_changed(b, a);
-  NETWORK *both = intersect_pair(own_a != nullptr ? own_a : a, own_b != nullptr ? own_b : b, 1);
+  NETWORK *both = intersect_pair(own_a != nullptr ? own_a : a, own_b != nullptr ? own_b : b, minimize);
   free_network(own_a);
   free_network(own_b);
   return both;
@@ -337,7 +338,10 @@ class ExampleWalk {
 // Finds the examples of the pair (kept from now on when both have numbers).
 Memo::Examples find_examples(NETWORK *a, NETWORK *b, PodArray<uint32_t> &out) {
   Memo::Examples found{static_cast<uint32_t>(out.size()), 0, 0};
-  NETWORK *both = intersection_as_is(a, b);
+  // The walk skips states that reach no final state; it needs a
+  // deterministic network only, so that no word comes twice.
+  NETWORK *both = intersection_as_is(a, b, 0);
+  if (both != nullptr && !(both->flags & NET_DETERMINISTIC)) both = min_fsm(both, 0);
   if (both != nullptr && both->start != nullptr) {
     ExampleWalk walk(both);
     found.more = walk.collect(kExampleWords, out, found.count) ? 1 : 0;

@@ -44,8 +44,9 @@ int memo_sublanguage_p(NETWORK *a, NETWORK *b);
 // (compare_arc_labels), label by label; then "...\n" when there are more.
 // Returns the number of words written.
 int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b);
-// a & b and a - b, minimized, new networks; a and b are left as they were.
-NETWORK *intersection_as_is(NETWORK *a, NETWORK *b);
+// a & b (minimized under minimize 1) and a - b (minimized), new networks;
+// a and b are left as they were.
+NETWORK *intersection_as_is(NETWORK *a, NETWORK *b, int minimize);
 NETWORK *memo_minus(NETWORK *a, NETWORK *b);
 // Figures of this process: comparisons asked and answered from the memo.
 int64_t language_memo_asked(void);

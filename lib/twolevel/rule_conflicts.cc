@@ -79,9 +79,9 @@ void print_words(NETWORK *net, int side, const char *separator) {
 // both right contexts.
 NETWORK *conflict_pattern(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context) {
   NV *parts = make_nv(0);
-  nv_push_back(parts, intersection_as_is(left_net(context), left_net(other_context)));
+  nv_push_back(parts, intersection_as_is(left_net(context), left_net(other_context), 1));
   nv_push_back(parts, copy_fsm(subrule->center->net));
-  nv_push_back(parts, intersection_as_is(right_net(context), right_net(other_context)));
+  nv_push_back(parts, intersection_as_is(right_net(context), right_net(other_context), 1));
   NETWORK *pattern = concat_fsm(parts, 0, 1);
   free_nv_only(parts);
   return pattern;
