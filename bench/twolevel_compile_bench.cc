@@ -1,7 +1,8 @@
 // Compiling two-level rule grammars.
 //
-//   twolevel_compile_bench [WORDLIST]
+//   twolevel_compile_bench [WORDLIST] [CASE...]
 //
+// Named cases (see --list) run alone; without any, every case runs.
 // Grammars of 50, 100 and 200 rules, and the doubling series of 40 to 640
 // rules, are generated with a fixed seed over 30 symbols and about 60
 // feasible pairs: every arrow, one to three contexts
@@ -10,7 +11,7 @@
 // process (its peak memory is its own). Per case:
 //   rules= subrules= pairs_examined= read_s= analyze_s= components_s=
 //   resolve_s= compile_s= per_pair_us= report_s= example_words= max_contexts=
-//   peak_mib=
+//   max_left_contexts= compared= remembered= peak_mib=
 // read_s parses, analyze_s expands and analyses (definitions included),
 // components_s compiles the components, resolve_s is the conflict search
 // and resolution, compile_s the compilation by operator and the class
@@ -18,7 +19,10 @@
 // unresolved conflicts (example_words words of context examples, to
 // /dev/null), and per_pair_us the rest of resolve_s per pair of subrules
 // examined; max_contexts is the most contexts one subrule was compiled
-// with (its own and those it received).
+// with (its own and those it received), max_left_contexts the most
+// contexts a <= half was left with by resolution; compared counts the comparisons
+// of component languages that resolution asked for, remembered those
+// answered from its memo.
 //
 // Then one => rule with 4, 8 and 16 contexts (bracket pairs):
 //   contexts= compile_s= states= arcs= peak_mib=
@@ -35,10 +39,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/twolevel_grammar.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
@@ -50,93 +56,18 @@
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/language_memo.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
 #include "lib/twolevel/rule_conflicts.h"
 
 using bench::now_seconds;
 using bench::peak_kib;
+using bench::make_grammar;
+using bench::kSymbols;
+using bench::kSymbolCount;
 
 namespace {
-
-// A fixed generator (the same grammar on every system).
-struct Random {
-  uint64_t state;
-  uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33);
-  }
-  size_t pick(size_t n) { return next() % n; }
-};
-
-const char *const kSymbols[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-                                "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "A", "B", "C", "D"};
-constexpr size_t kSymbolCount = sizeof kSymbols / sizeof kSymbols[0];
-
-std::string make_grammar(int rules, uint64_t seed) {
-  Random random{seed};
-  std::vector<std::string> pairs;
-  auto add_pair = [&pairs](const std::string &pair) {
-    for (const std::string &p : pairs)
-      if (p == pair) return;
-    pairs.push_back(pair);
-  };
-  while (pairs.size() < 25) {
-    const size_t x = random.pick(kSymbolCount);
-    const size_t y = random.pick(kSymbolCount);
-    if (x != y) add_pair(std::string(kSymbols[x]) + ":" + kSymbols[y]);
-  }
-  for (int i = 0; i < 3; i++) add_pair(std::string(kSymbols[random.pick(kSymbolCount)]) + ":0");
-  for (int i = 0; i < 2; i++) add_pair(std::string("0:") + kSymbols[random.pick(kSymbolCount)]);
-  std::string text = "Alphabet";
-  for (const char *symbol : kSymbols) text += std::string(" ") + symbol;
-  for (const std::string &pair : pairs) text += " " + pair;
-  text += " ;\nSets\n";
-  const char *const sets[] = {"V", "K", "L", "N"};
-  for (const char *set : sets) {
-    text += std::string(set) + " =";
-    for (int i = 0; i < 5; i++) text += std::string(" ") + kSymbols[random.pick(kSymbolCount)];
-    text += " ;\n";
-  }
-  text += "Rules\n";
-  const char *const arrows[] = {"<=", "=>", "<=>", "/<="};
-  auto element = [&]() -> std::string {
-    switch (random.pick(6)) {
-      case 0: return sets[random.pick(4)];
-      case 1: return "?";
-      case 2: {
-        std::string optional = "(";
-        optional += kSymbols[random.pick(kSymbolCount)];
-        optional += ')';
-        return optional;
-      }
-      case 3: return pairs[random.pick(pairs.size())];
-      default: return kSymbols[random.pick(kSymbolCount)];
-    }
-  };
-  for (int r = 0; r < rules; r++) {
-    const std::string &pair = pairs[random.pick(pairs.size() - 2)];  // no insertion centers
-    const bool where = random.pick(10) == 0;
-    std::string center = where ? "X:" + pair.substr(pair.find(':') + 1) : pair;
-    text += "\"r" + std::to_string(r) + "\" " + center + " " + arrows[random.pick(4)];
-    const size_t contexts = 1 + random.pick(3);
-    for (size_t c = 0; c < contexts; c++) {
-      std::string left, right;
-      if (random.pick(6) == 0) left = ".#. ";
-      for (size_t e = random.pick(3); e > 0; e--) left += element() + " ";
-      for (size_t e = random.pick(3); e > 0; e--) right += element() + " ";
-      if (random.pick(6) == 0) right += ".#. ";
-      text += " " + left + "_ " + right + ";";
-    }
-    if (where) {
-      text += " where X in (";
-      for (int i = 0; i < 2; i++) text += std::string(" ") + kSymbols[random.pick(kSymbolCount)];
-      text += " ) ;";
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 struct Phases {
   double read_s = 0, analyze_s = 0, components_s = 0, resolve_s = 0, compile_s = 0;
@@ -210,24 +141,30 @@ void grammar_case(FILE *results, int rules, int resolve) {
   const int64_t examined_before = conflict_pairs_examined();
   const int64_t words_before = conflict_example_words();
   const double report_before = conflict_report_seconds();
+  const int64_t asked_before = language_memo_asked();
+  const int64_t answered_before = language_memo_answered();
   Phases phases;
   const bool ok = compile_timed(make_grammar(rules, 44), &phases);
   const int64_t examined = conflict_pairs_examined() - examined_before;
   const double report_s = conflict_report_seconds() - report_before;
-  int max_contexts = 0;
+  int max_contexts = 0, max_left = 0;
   for (RULE *rule = rule_list; ok && rule != nullptr; rule = rule->next)
     for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
-      int n = 0;
+      int n = 0, left = 0;
       for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) n++;
+      for (CONTEXT *context = left_half_contexts(subrule); context != nullptr; context = context->next) left++;
       if (n > max_contexts) max_contexts = n;
+      if (left > max_left) max_left = left;
     }
   fprintf(results, "bench=twolevel_compile_bench case=rules%d_%s rules=%d subrules=%d pairs_examined=%lld "
           "read_s=%.4f analyze_s=%.4f components_s=%.4f resolve_s=%.4f compile_s=%.4f per_pair_us=%.2f "
-          "report_s=%.4f example_words=%lld max_contexts=%d peak_mib=%.1f%s\n",
+          "report_s=%.4f example_words=%lld max_contexts=%d max_left_contexts=%d compared=%lld remembered=%lld peak_mib=%.1f%s\n",
           rules, resolve ? "resolve" : "noresolve", rules, phases.subrules, static_cast<long long>(examined),
           phases.read_s, phases.analyze_s, phases.components_s, phases.resolve_s, phases.compile_s,
           examined > 0 ? (phases.resolve_s - report_s) * 1e6 / static_cast<double>(examined) : 0.0, report_s,
-          static_cast<long long>(conflict_example_words() - words_before), max_contexts, peak_kib() / 1024.0,
+          static_cast<long long>(conflict_example_words() - words_before), max_contexts, max_left,
+          static_cast<long long>(language_memo_asked() - asked_before),
+          static_cast<long long>(language_memo_answered() - answered_before), peak_kib() / 1024.0,
           ok ? "" : " failed=1");
 }
 
@@ -272,20 +209,41 @@ void lexicon_case(FILE *results, const char *path) {
           static_cast<long long>(conflict_pairs_examined() - examined_before), peak_kib() / 1024.0);
 }
 
+constexpr std::initializer_list<const char *> kCases = {
+    "rules50_resolve",  "rules50_noresolve",  "rules100_resolve", "rules100_noresolve", "rules200_resolve",
+    "rules200_noresolve", "rules40_resolve",  "rules40_noresolve", "rules80_resolve",  "rules80_noresolve",
+    "rules160_resolve", "rules160_noresolve", "rules320_resolve", "rules320_noresolve", "rules640_resolve",
+    "rules640_noresolve", "contexts4",        "contexts8",        "contexts16",       "lexicon_rules100"};
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("twolevel_compile_bench", argc, argv,
-                         {"rules50_resolve", "rules50_noresolve", "rules100_resolve", "rules100_noresolve",
-                          "rules200_resolve", "rules200_noresolve", "rules40_resolve", "rules40_noresolve",
-                          "rules80_resolve", "rules80_noresolve", "rules160_resolve", "rules160_noresolve",
-                          "rules320_resolve", "rules320_noresolve", "rules640_resolve", "rules640_noresolve",
-                          "contexts4", "contexts8", "contexts16", "lexicon_rules100"});
+  bench::Harness harness("twolevel_compile_bench", argc, argv, kCases);
   if (harness.listed()) return 0;
+  const char *path = "/usr/share/dict/american-english-insane";
+  std::vector<std::string> chosen;
+  for (int i = 1; i < argc; i++) {
+    bool is_case = false;
+    for (const char *name : kCases) is_case = is_case || strcmp(argv[i], name) == 0;
+    if (is_case)
+      chosen.push_back(argv[i]);
+    else
+      path = argv[i];
+  }
+  auto wanted = [&chosen](const std::string &name) {
+    if (chosen.empty()) return true;
+    for (const std::string &c : chosen)
+      if (c == name) return true;
+    return false;
+  };
   for (int rules : {50, 100, 200, 40, 80, 160, 320, 640})
-    for (int resolve : {1, 0}) in_child([rules, resolve](FILE *results) { grammar_case(results, rules, resolve); });
-  for (int contexts : {4, 8, 16}) in_child([contexts](FILE *results) { contexts_case(results, contexts); });
-  const char *path = argc > 1 ? argv[1] : "/usr/share/dict/american-english-insane";
+    for (int resolve : {1, 0})
+      if (wanted("rules" + std::to_string(rules) + (resolve ? "_resolve" : "_noresolve")))
+        in_child([rules, resolve](FILE *results) { grammar_case(results, rules, resolve); });
+  for (int contexts : {4, 8, 16})
+    if (wanted("contexts" + std::to_string(contexts)))
+      in_child([contexts](FILE *results) { contexts_case(results, contexts); });
+  if (!wanted("lexicon_rules100")) return 0;
   if (access(path, R_OK) == 0)
     in_child([path](FILE *results) { lexicon_case(results, path); });
   else

@@ -102,6 +102,45 @@ NETWORK *prepare_operand(NETWORK *net, NETWORK **own) {
   return net;
 }
 
+// Whether harmonize_sigmas would widen net against other: net has OTHER
+// and other's sigma names a symbol that net's lacks.
+bool widened_by(NETWORK *net, NETWORK *other) {
+  ALPH *own = sigma(net);
+  if (other == nullptr || !sigma_member(own, OTHER)) return false;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(other));
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+    if (id != EPSILON && !sigma_member(own, id)) return true;
+  return false;
+}
+
+// Whether remove_epsilons would change the network.
+bool has_epsilon_arcs(NETWORK *net) {
+  if (net->flags & NET_EPSILON_FREE) return false;
+  if (net->flags & (NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL)) return true;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON) return true;
+  return false;
+}
+
+// An operand of a comparison, which leaves the caller's network as it
+// was: the network itself, or a plain EPSILON-free copy in *own (the
+// comparison's) when it is optimized, has shared arc lists, has EPSILON
+// arcs or would be widened against other (null: not widened).
+NETWORK *compared_operand(NETWORK *net, NETWORK *other, NETWORK **own) {
+  const bool plain = !((net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS)) || altchain_arcs_p(net));
+  if (plain && !has_epsilon_arcs(net) && !widened_by(net, other)) {
+    *own = nullptr;
+    return net;
+  }
+  if (!plain) return prepare_operand(net, own);
+  *own = copy_fsm(net);
+  clear_client_words(net);
+  remove_epsilons(*own);
+  return *own;
+}
+
 // Frees what prepare_operand made when the function returns.
 struct OwnNet {
   NETWORK *net = nullptr;
@@ -253,15 +292,16 @@ int intersect_p(NETWORK *a, NETWORK *b) {
   NETWORK *right = left == a ? b : a;
   clear_client_words(left);
   const bool same = right == left;
+  // The operands are compared as they are where they can be: a copy is
+  // made of one that has EPSILON arcs or that OTHER must widen.
   OwnNet own_left, own_right;
-  left = prepare_operand(left, &own_left.net);
   if (same) {
-    right = left;
+    left = right = compared_operand(left, nullptr, &own_left.net);
   } else {
-    right = prepare_operand(right, &own_right.net);
+    NETWORK *original_left = left;
+    left = compared_operand(left, right, &own_left.net);
+    right = compared_operand(right, original_left, &own_right.net);
     harmonize_sigmas(left, right);
-    remove_epsilons(left);
-    remove_epsilons(right);
   }
   STATE_MANAGER *manager = make_state_manager(left, right, nullptr);
   mark_pair_visited(right->start, left->start, manager);

@@ -5,7 +5,8 @@
 // operands are made to agree on OTHER (harmonize_sigmas), so that OTHER of
 // one side matches OTHER of the other and each side's OTHER also stands
 // for the symbols only the other side knows. EPSILON arcs are removed
-// from the operands first (in place: the language stays the same).
+// from the operands first (in place: the language stays the same), except
+// by intersect_p, which changes no operand.
 //
 // Costs: the product visits each reachable pair of states once; at each
 // pair the arcs of one side are entered in a label-indexed table that is
@@ -42,7 +43,9 @@ VANTLE_API NETWORK *guarded_intersect_nv(NV *nets, int copy, int minimize);
 // a and b stay the caller's (widened and EPSILON-free in place).
 VANTLE_API NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize);
 // 1 when some string is in both a and b, else 0; builds nothing it
-// keeps and leaves every client word clear. Different label maps whose
+// keeps, leaves a and b as they were (an operand that has EPSILON arcs or
+// whose OTHER the other widens is compared through a copy) and every
+// client word clear. Different label maps whose
 // sigmas reach past the built-ins: the conflict is reported, 0.
 VANTLE_API int intersect_p(NETWORK *a, NETWORK *b);
 // 1 when no label of the network is a pair with EPSILON on a side (a

@@ -20,6 +20,15 @@ using vantle::OpenSet;
 using vantle::PodArray;
 using vantle::StampedTable;
 
+// 1 when every symbol of a (EPSILON aside) is one of b.
+bool sigma_within(ALPH *a, ALPH *b) {
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, a);
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+    if (id != EPSILON && !sigma_member(b, id)) return false;
+  return true;
+}
+
 // Storage forms whose arc lists pruning and determinisation cannot
 // rearrange; copy_fsm gives plain arc lists for them.
 constexpr NET_FLAGS kNotInPlace = NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS;
@@ -136,25 +145,35 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
   }
   if (a == b) return 1;
   if (check_common_label_map(a, b) || a->label_map != b->label_map) return 0;
-  harmonize_sigmas(a, b);
   // Useless states of a would ask b for arcs that lead nowhere: compare a
   // pruned copy of a, un-optimized first so that its labels are its
-  // strings' symbols (an *ALTCHAIN* arc is no symbol of b).
-  NetHolder left(working_copy(a));
-  NETWORK *small = left.get();
-  small->flags &= ~NET_PRUNED;
-  prune_fsm(small, 0);
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, small->labels);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (!sigma_member(b->labels, id)) return 0;
-  NetHolder right_copy(copy_unless_in_place(b));
+  // strings' symbols (an *ALTCHAIN* arc is no symbol of b). b is read as
+  // it is unless it must change (determinised, or OTHER widened): then a
+  // copy is.
+  // A pruned, deterministic a that b does not widen is read as it is.
+  const bool a_as_is = !(a->flags & (kNotInPlace | NET_OPTIMIZED | NET_PATH_INDEXED | NET_COMPACTED | NET_VIRTUAL)) &&
+                       (a->flags & NET_PRUNED) && (a->flags & NET_DETERMINISTIC) && (a->flags & NET_EPSILON_FREE) &&
+                       !altchain_arcs_p(a) && !(sigma_member(sigma(a), OTHER) && !sigma_within(sigma(b), sigma(a)));
+  NetHolder left(a_as_is ? nullptr : working_copy(a));
+  NETWORK *small = a_as_is ? a : left.get();
+  const bool widen_b = sigma_member(sigma(b), OTHER) && !sigma_within(sigma(a), sigma(b));
+  const bool b_as_is = !(b->flags & (kNotInPlace | NET_PATH_INDEXED)) && !widen_b &&
+                       (b->flags & NET_DETERMINISTIC) && (b->flags & NET_EPSILON_FREE);
+  NetHolder right_copy(b_as_is ? nullptr : copy_fsm(b));
   NETWORK *big = right_copy.get() != nullptr ? right_copy.get() : b;
+  harmonize_sigmas(small, big);
+  if (!a_as_is) {
+    small->flags &= ~NET_PRUNED;
+    prune_fsm(small, 0);
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, small->labels);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+      if (!sigma_member(big->labels, id)) return 0;
+  }
   determinize_fsm(small, 0);
   determinize_fsm(big, 0);
   vantle::number_states(small);
   vantle::number_states(big);
-  big->flags &= ~NET_PATH_INDEXED;  // its client words are numbers now
   StampedTable<STATE *> destination_of("SUBLANGUAGE_P");
   OpenSet<uint64_t> seen("SUBLANGUAGE_P");
   vantle::WorkStack<STATE *> pairs("SUBLANGUAGE_P");
@@ -182,6 +201,7 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
     }
   }
   clear_state_data(big);
+  if (a_as_is) clear_state_data(small);
   return result;
 }
 

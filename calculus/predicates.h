@@ -34,9 +34,10 @@ VANTLE_API int empty_string_fsm_p(NETWORK *net);
 // included). Works on a pruned, deterministic copy; net is left as it is.
 VANTLE_API int universal_fsm_p(NETWORK *net);
 // 1 when the language (relation) of a is contained in that of b; 0 also
-// when their label maps differ. Widens OTHER of both against each other
-// and determinises b in place (its client words are left clear); a is
-// compared through a pruned, deterministic copy.
+// when their label maps differ. Leaves both as they were: a is compared
+// through a pruned, deterministic copy, b through a copy when OTHER must
+// be widened in it or it is not deterministic (b's client words are left
+// clear).
 VANTLE_API int sublanguage_p(NETWORK *a, NETWORK *b);
 // 1 when the two networks have the same language (relation). Widens OTHER
 // of both against each other; the networks are otherwise left as they are

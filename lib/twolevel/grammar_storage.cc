@@ -14,6 +14,7 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "lib/twolevel/label_values.h"
+#include "lib/twolevel/language_memo.h"
 #include "lib/twolevel/rule_tests.h"
 
 int32_t grammar_status = GRAMMAR_NONE;
@@ -279,6 +280,7 @@ void forget_grammar_props() {
 
 void reset_grammar_storage(void) {
   free_analysis();
+  reset_language_memo();
   if (grammar_status == GRAMMAR_TESTABLE) free_test_tables();
   intern_thin_symbol(&boundary_symbol, "#");
   intern_label_pair(boundary_symbol, EPSILON, &boundary_epsilon_pair);

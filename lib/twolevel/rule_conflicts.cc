@@ -27,6 +27,7 @@
 #include "core/network.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/language_memo.h"
 #include "lib/twolevel/rule_compile.h"
 
 namespace {
@@ -78,9 +79,9 @@ void print_words(NETWORK *net, int side, const char *separator) {
 // both right contexts.
 NETWORK *conflict_pattern(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context) {
   NV *parts = make_nv(0);
-  nv_push_back(parts, intersect_pair(left_net(context), left_net(other_context), 1));
+  nv_push_back(parts, intersection_as_is(left_net(context), left_net(other_context), 1));
   nv_push_back(parts, copy_fsm(subrule->center->net));
-  nv_push_back(parts, intersect_pair(right_net(context), right_net(other_context), 1));
+  nv_push_back(parts, intersection_as_is(right_net(context), right_net(other_context), 1));
   NETWORK *pattern = concat_fsm(parts, 0, 1);
   free_nv_only(parts);
   return pattern;
@@ -119,6 +120,7 @@ RE_CELL *difference_cell(RE_CELL *side, RE_CELL *winner_side, NETWORK *net) {
 void free_side_nets(CONTEXT *context) {
   for (RE_CELL *side : {context->left, context->right})
     if (side->net != nullptr) {
+      forget_language(side->net);
       free_network(side->net);
       side->net = nullptr;
     }
@@ -261,10 +263,46 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second) {
   for (CONTEXT *c = left_half_contexts(first); c != nullptr; c = c->next) {
     bool within = false;
     for (CONTEXT *d = left_half_contexts(second); d != nullptr && !within; d = d->next)
-      within = sublanguage_p(left_net(c), left_net(d)) && sublanguage_p(right_net(c), right_net(d));
+      within = memo_sublanguage_p(left_net(c), left_net(d)) && memo_sublanguage_p(right_net(c), right_net(d));
     if (!within) return 0;
   }
   return 1;
+}
+
+namespace {
+
+int shortcuts = 1;
+
+// Whether context c lies within context d (both sides sublanguages).
+bool context_within(CONTEXT *c, CONTEXT *d) {
+  return memo_sublanguage_p(left_net(c), left_net(d)) && memo_sublanguage_p(right_net(c), right_net(d));
+}
+
+// Drops each fresh context of the chain that lies within another context
+// of the chain, one at a time: the union of the contexts, all that a <=
+// half forbids by, stays the same, and so does every later verdict, since
+// whatever lies within or meets a dropped context does so for the one that
+// covers it, which stays.
+void drop_covered_contexts(CONTEXT **chain, const vantle::OpenSet<CONTEXT *> &fresh) {
+  for (CONTEXT **link = chain; *link != nullptr;) {
+    CONTEXT *c = *link;
+    bool covered = false;
+    if (fresh.contains(c))
+      for (CONTEXT *d = *chain; d != nullptr && !covered; d = d->next) covered = d != c && context_within(c, d);
+    if (!covered) {
+      link = &c->next;
+      continue;
+    }
+    *link = c->next;
+    free_side_nets(c);
+  }
+}
+
+}  // namespace
+
+void set_conflict_shortcuts(int on) {
+  shortcuts = on;
+  set_language_memo(on);
 }
 
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
@@ -274,28 +312,31 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
     loser->left_contexts = copy_compiled_contexts(loser);
     loser->left_narrowed = 1;
   }
+  vantle::OpenSet<CONTEXT *> fresh("SUBTRACT_CONTEXTS");
   for (CONTEXT *d = left_half_contexts(winner); d != nullptr; d = d->next) {
     CONTEXT **link = &loser->left_contexts;
     while (*link != nullptr) {
       CONTEXT *c = *link;
-      if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) {
+      if (!memo_intersect_p(left_net(c), left_net(d)) || !memo_intersect_p(right_net(c), right_net(d))) {
         link = &c->next;
         continue;
       }
       // The loser keeps applying where the winner's left side or its
       // right side fails.
-      NETWORK *left = minus_fsm(left_net(c), left_net(d), 1, 1, 1);
-      NETWORK *right = minus_fsm(right_net(c), right_net(d), 1, 1, 1);
+      NETWORK *left = memo_minus(left_net(c), left_net(d));
+      NETWORK *right = memo_minus(right_net(c), right_net(d));
       CONTEXT *pieces = nullptr;
       CONTEXT **tail = &pieces;
       if (non_null_fsm_p(left)) {
         *tail = make_context(difference_cell(c->left, d->left, left), copy_compiled_re(c->right));
+        fresh.insert(*tail);
         tail = &(*tail)->next;
       } else {
         free_network(left);
       }
       if (non_null_fsm_p(right)) {
         *tail = make_context(copy_compiled_re(c->left), difference_cell(c->right, d->right, right));
+        fresh.insert(*tail);
         tail = &(*tail)->next;
       } else {
         free_network(right);
@@ -310,90 +351,14 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       link = tail;
     }
   }
+  if (fresh.size() > 0 && shortcuts) drop_covered_contexts(&loser->left_contexts, fresh);
 }
-
-namespace {
-
-constexpr int64_t kExampleWords = 10;
-
-// The shortest words of a network, found without walking paths that lead
-// to no word: iterative deepening over the length, each step taken only
-// when a final state stays within reach.
-struct ExampleWalk {
-  vantle::OpenMap<STATE *, uint32_t> numbers{"CONTEXT_EXAMPLE"};
-  vantle::PodArray<STATE *> states{"CONTEXT_EXAMPLE"};
-  vantle::PodArray<uint32_t> distance{"CONTEXT_EXAMPLE"};  // arcs to a final state
-  vantle::PodArray<uint32_t> path{"CONTEXT_EXAMPLE"};      // labels of the word so far
-  int64_t written = 0;
-
-  static constexpr uint32_t kFar = 0xffffffffu;
-
-  uint32_t number(STATE *state) { return *numbers.find(state); }
-
-  explicit ExampleWalk(NETWORK *net) {
-    for (STATE *state = net->states; state != nullptr; state = state->next) {
-      numbers.insert(state, static_cast<uint32_t>(states.size()));
-      states.push(state);
-      distance.push(final_state_p(state) ? 0 : kFar);
-    }
-    // Relaxed until nothing changes: the networks here are small.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (size_t i = 0; i < states.size(); i++)
-        for (ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
-          const uint32_t d = distance[number(arc->destination)];
-          if (d != kFar && d + 1 < distance[i]) {
-            distance[i] = d + 1;
-            changed = true;
-          }
-        }
-    }
-  }
-
-  // Words of exactly length symbols from the state; false once enough.
-  bool walk(STATE *state, uint32_t length) {
-    if (path.size() == length) {
-      if (!final_state_p(state)) return true;
-      if (++written > kExampleWords) {
-        fputs("...\n", stdout);
-        return false;
-      }
-      example_words++;
-      for (size_t i = 0; i < path.size(); i++) {
-        if (i > 0) fputc(' ', stdout);
-        print_label(path[i], stdout, 0);
-      }
-      fputc('\n', stdout);
-      return true;
-    }
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-      const uint32_t d = distance[number(arc->destination)];
-      if (d == kFar || path.size() + 1 + d > length) continue;
-      path.push(arc_label(arc));
-      const bool more = walk(arc->destination, length);
-      path.pop();
-      if (!more) return false;
-    }
-    return true;
-  }
-};
-
-}  // namespace
 
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {
   printf("%s context example:    ", side);
   fflush(stdout);
-  NETWORK *both = intersect_pair(net1, net2, 1);
-  if (both != nullptr && both->start != nullptr) {
-    ExampleWalk examples(both);
-    const uint32_t shortest = examples.distance[examples.number(both->start)];
-    // A word is at most as long as the states, or it goes round a loop.
-    const uint32_t longest = shortest == ExampleWalk::kFar ? 0 : shortest + static_cast<uint32_t>(examples.states.size());
-    for (uint32_t length = shortest; shortest != ExampleWalk::kFar && length <= longest; length++)
-      if (!examples.walk(both->start, length)) break;
-  }
+  example_words += memo_print_intersection_words(net1, net2);
   fflush(stdout);
-  free_network(both);
 }
 
 int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context) {
@@ -409,7 +374,7 @@ int report_conflicting_contexts(SUBRULE *other, int print, int left_half) {
   int printed = 0;
   for (CONTEXT *c = left_half ? left_half_contexts(subrule) : subrule->contexts; c != nullptr; c = c->next)
     for (CONTEXT *d = left_half ? left_half_contexts(other) : other->contexts; d != nullptr; d = d->next) {
-      if (!intersect_p(left_net(c), left_net(d)) || !intersect_p(right_net(c), right_net(d))) continue;
+      if (!memo_intersect_p(left_net(c), left_net(d)) || !memo_intersect_p(right_net(c), right_net(d))) continue;
       if (!make_conflict_example(d, subrule, c)) continue;
       if (!print) return 1;
       const double start = clock_seconds();
@@ -440,10 +405,10 @@ int report_conflicting_contexts(SUBRULE *other, int print, int left_half) {
 }
 
 int left_arrow_precedence(SUBRULE *other, NETWORK *center) {
-  if (other->alternatives == nullptr || !intersect_p(center, other->alternatives)) return 0;
+  if (other->alternatives == nullptr || !memo_intersect_p(center, other->alternatives)) return 0;
   if (!report_conflicting_contexts(other, 0, 1)) return 0;
-  if (intersect_p(center, other->center->net)) return 0;
-  if (!sublanguage_p(center, other->alternatives)) return -1;
+  if (memo_intersect_p(center, other->center->net)) return 0;
+  if (!memo_sublanguage_p(center, other->alternatives)) return -1;
   if (contexts_subsumed_p(current_subrule, other)) return 1;
   if (contexts_subsumed_p(other, current_subrule)) return 2;
   return -1;
@@ -467,7 +432,7 @@ void receive_contexts(RULE *receiver_rule, SUBRULE *receiver, SUBRULE *giver) {
 void right_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRULE *other) {
   NETWORK *center = subrule->center->net;
   NETWORK *other_center = other->center->net;
-  if (!intersect_p(center, other_center)) return;
+  if (!memo_intersect_p(center, other_center)) return;
   const char *text = re_text(subrule->center);
   if (report_conflicting_contexts(other, 0, 0)) {
     printf("\n*** Warning: Overlapping %s constraints ", "=>");
@@ -475,8 +440,8 @@ void right_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRUL
     print_place(rule, other_rule);
     return;
   }
-  const bool first_within = sublanguage_p(center, other_center);
-  const bool second_within = sublanguage_p(other_center, center);
+  const bool first_within = memo_sublanguage_p(center, other_center);
+  const bool second_within = memo_sublanguage_p(other_center, center);
   if (first_within) receive_contexts(rule, subrule, other);
   if (second_within) receive_contexts(other_rule, other, subrule);
   if (first_within || second_within)
@@ -506,8 +471,12 @@ void left_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRULE
   SUBRULE *winner = verdict == 1 ? subrule : other;
   SUBRULE *loser = verdict == 1 ? other : subrule;
   if (rule != other_rule) printf("\n    by giving precedence to \"%s\"", winner_rule->name);
-  if (winner->op == ARROW_BOTH)
-    loser->alternatives = minus_fsm(loser->alternatives, winner->center->net, 0, 1, 1);
+  if (winner->op == ARROW_BOTH) {
+    NETWORK *narrowed = memo_minus(loser->alternatives, winner->center->net);
+    forget_language(loser->alternatives);
+    free_network(loser->alternatives);
+    loser->alternatives = narrowed;
+  }
   else
     subtract_contexts(loser, winner);
 }
@@ -524,6 +493,8 @@ void examine(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRULE *other) {
 
 void resolve_conflicts(void) {
   RULE *rule = current_rule;
+  // What was learnt of the languages serves one compilation of the rules.
+  if (rule == rule_list) reset_language_memo();
   if (!has_left_arrow(rule->op) && !has_right_arrow(rule->op)) return;
   for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
     current_subrule = subrule;
@@ -534,4 +505,15 @@ void resolve_conflicts(void) {
   }
   fflush(stdout);
   current_subrule = nullptr;
+  // The rule's components are compacted and compiled from here on, and
+  // never compared again.
+  for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
+    forget_language(subrule->center->net);
+    forget_language(subrule->alternatives);
+    for (CONTEXT *chain : {subrule->contexts, subrule->added_contexts, subrule->left_contexts})
+      for (CONTEXT *c = chain; c != nullptr; c = c->next) {
+        forget_language(left_net(c));
+        forget_language(right_net(c));
+      }
+  }
 }

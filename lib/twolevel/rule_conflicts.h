@@ -43,9 +43,11 @@ int report_conflicting_contexts(SUBRULE *other, int print, int left_half);
 // installed lexicon; with one, when some word meets it.
 int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context);
 // "Left context example:    " and the strings of the intersection, the
-// shortest first: at most 10, then "..." when there are more. Paths that
-// lead to no string are never walked, so a few strings of a network with
-// many paths come at once.
+// shortest first and strings of one length in the display order of their
+// labels, label by label: at most 10, then "..." when there are more.
+// Paths that lead to no string are never walked, so a few strings of a
+// network with many paths come at once. The networks are left as they
+// were, so the examples of two contexts are always the same.
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2);
 // The contexts of the subrule's <= half: its own once a conflict has
 // narrowed them (none when all were taken), else the subrule's contexts.
@@ -57,8 +59,15 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second);
 // (L, R) meeting a winner context (L', R') becomes (L - L', R) and
 // (L, R - R'), either dropped when a side is empty. Only the <= half is
 // narrowed: it gets contexts of its own, and the subrule's contexts (those
-// of a <=> rule's => half) stay as written.
+// of a <=> rule's => half) stay as written. Then each new context that
+// lies within another context of the <= half (both sides sublanguages) is
+// dropped, one at a time: the region the half forbids in is the same, and
+// so is every later verdict.
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner);
+// 1 by default; 0 (for tests that compare the two) makes resolution
+// compare every pair of languages afresh and keep the contexts that lie
+// within others. The rules compiled are the same relations either way.
+void set_conflict_shortcuts(int on);
 // New contexts with new cells holding copies of the networks.
 CONTEXT *copy_compiled_contexts(SUBRULE *subrule);
 RE_CELL *copy_compiled_re(RE_CELL *cell);

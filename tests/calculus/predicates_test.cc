@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "calculus/intersect.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"
 #include "core/copy.h"
@@ -247,6 +248,54 @@ TEST_F(PredicatesTest, MillionStateChains) {
   EXPECT_EQ(chain->num_states, kMillion + 1);
   NetPtr epsilons(Chain(kMillion, EPSILON));
   EXPECT_EQ(empty_string_fsm_p(epsilons.get()), 1);
+}
+
+// The comparisons leave both operands as they were, also where they must
+// widen OTHER, remove EPSILON arcs or determinise to decide: what they say
+// of two networks does not depend on what was compared before.
+TEST_F(PredicatesTest, ComparisonsLeaveTheirOperandsAsTheyWere) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  struct Snapshot {
+    int32_t states, arcs;
+    NET_FLAGS flags;
+    std::vector<uint32_t> sigma, labels;
+    bool operator==(const Snapshot &) const = default;
+  };
+  auto members = [](const ALPH *alph) {
+    std::vector<uint32_t> ids;
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, alph);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.push_back(id);
+    return ids;
+  };
+  auto snapshot = [&](NETWORK *net) {
+    return Snapshot{net->num_states, net->num_arcs, net->flags, members(sigma(net)), members(net->labels)};
+  };
+  struct Case {
+    const char *what;
+    NETWORK *first, *second;
+    int overlap, first_within, second_within;
+  };
+  const Case cases[] = {
+      {"?* against a | b", SigmaStar(), OneOf({a, b}), 1, 0, 1},
+      {"? c against a", BuildNetwork(3, {2}, {{0, OTHER, 1}, {1, c, 2}}), OneOf({a}), 0, 0, 0},
+      {"0 a (EPSILON arc) against a | b", BuildNetwork(3, {2}, {{0, EPSILON, 1}, {1, a, 2}}), OneOf({a, b}), 1, 1, 0},
+      {"a b | a c, nondeterministic, against ?*",
+       BuildNetwork(4, {3}, {{0, a, 1}, {0, a, 2}, {1, b, 3}, {2, c, 3}}), SigmaStar(), 1, 1, 0},
+  };
+  for (const Case &t : cases) {
+    NetPtr first(t.first), second(t.second);
+    const Snapshot first_before = snapshot(first.get()), second_before = snapshot(second.get());
+    for (int round = 0; round < 2; round++) {
+      EXPECT_EQ(intersect_p(first.get(), second.get()), t.overlap) << t.what;
+      EXPECT_EQ(intersect_p(second.get(), first.get()), t.overlap) << t.what;
+      EXPECT_EQ(sublanguage_p(first.get(), second.get()), t.first_within) << t.what;
+      EXPECT_EQ(sublanguage_p(second.get(), first.get()), t.second_within) << t.what;
+      EXPECT_TRUE(snapshot(first.get()) == first_before) << t.what;
+      EXPECT_TRUE(snapshot(second.get()) == second_before) << t.what;
+    }
+  }
+  EXPECT_TRUE(errors_seen.empty());
 }
 
 }  // namespace

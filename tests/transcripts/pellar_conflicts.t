@@ -182,7 +182,8 @@ Lexical string ('q' = quit): q
 
 pellar> Bye!
 ### An unresolved conflict shows at most ten words of each context example,
-### the shortest first, then "...".
+### the shortest first, those of one length in the display order of their
+### labels (? first), then "...".
 $ printf 'Alphabet a b d m a:b a:c ; Rules "r1" a:b <= ? ? _ ; "r2" a:c <= _ :m d ;' > g; @pellar@ -q
 --- stdin
 read-grammar g
@@ -205,27 +206,27 @@ Compiling rules:
  **** Conflicting pair(s) of contexts: 
   ? ? _  ;
    _ :m d ;
-Left context example:    a a
-a b
-a d
-a m
-a a:b
-a a:c
+Left context example:    ? ?
+? a
+? b
+? d
+? m
+? a:b
+? a:c
 a ?
-b a
-b b
-b d
+a a
+a b
 ...
 Right context example:    m d
+m d ?
 m d a
 m d b
 m d d
 m d m
 m d a:b
 m d a:c
-m d ?
-m d a a
-m d a b
+m d ? ?
+m d ? a
 ...
 
     a:b <=

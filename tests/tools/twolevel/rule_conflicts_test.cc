@@ -1,10 +1,14 @@
 // Conflicts between subrules: the reports word for word, and what each
 // resolution leaves the rules accepting.
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/twolevel_grammar.h"
+#include "calculus/predicates.h"
 #include "calculus/primitives.h"
+#include "core/copy.h"
 #include "calculus/union_concat.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -86,12 +90,13 @@ TEST_F(RuleConflictTest, ReportsAndVerdicts) {
        "Compiling rules:\n 2 cases of \"r\"\n>>> Resolving a <= conflict with respect to 'a:b' vs. 'a:c'\n"
        "    within \"r\"\n    a:b <=\n    a:c <=\nDone.\n"},
       // Neither context is more specific: the overlap and its ten shortest
-      // examples on each side.
+      // examples on each side, those of one length in the display order
+      // of their labels.
       {"\"r1\" a:b <= c _ ;\n\"r2\" a:c <= _ d ;",
        "Compiling rules:\n \"r1\"\n*** Warning: Unresolved <= conflict with respect to 'a:b' vs. 'a:c'\n"
        "    between \"r1\"\n        and \"r2\"\n\n **** Conflicting pair(s) of contexts: \n  c _  ;\n   _ d ;\n"
-       "Left context example:    c\nc c\na c\nb c\nd c\na:b c\na:c c\n? c\nc a c\nc b c\n...\n"
-       "Right context example:    d\nd a\nd b\nd c\nd d\nd a:b\nd a:c\nd ?\nd a a\nd a b\n...\n"
+       "Left context example:    c\n? c\na c\nb c\nc c\nd c\na:b c\na:c c\n? ? c\n? a c\n...\n"
+       "Right context example:    d\nd ?\nd a\nd b\nd c\nd d\nd a:b\nd a:c\nd ? ?\nd ? a\n...\n"
        "\n    a:b <=\n \"r2\"\n    a:c <=\nDone.\n"},
       // Different lexical sides, or realizations that agree: no conflict.
       {"\"r1\" a:b <= c _ ;\n\"r2\" a:b <= _ d ;",
@@ -183,6 +188,50 @@ TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
     EXPECT_EQ(lexicon_meets_p(words, pairs), c.met) << c.words;
     free_network(words);
     free_network(pairs);
+  }
+}
+
+// Resolution's shortcuts (its memo of comparisons, dropping contexts that
+// lie within others) leave every rule the same relation: each grammar is
+// compiled with them and without, and the transducers compared: the
+// benchmark's generated grammar of 160 rules (6,000 pairs of subrules,
+// hundreds of contexts split and dropped; a covering test that looked at
+// one side only changes five of its rules) and small grammars of
+// conflicts; TWOL_SHORTCUT_RULES="80 320" opts in to more of the
+// benchmark's grammars.
+TEST_F(RuleConflictTest, ShortcutsCompileTheSameRelations) {
+  std::vector<std::string> grammars = {
+      bench::make_grammar(160, 44),
+      "Alphabet a c x x:y x:z ;\nRules\n\"gen\" x:y <= a _ ; \"spec\" x:z <=> a _ ; c _ ;\n",
+      "Alphabet a b c d a:b a:c ;\nRules\n\"r1\" a:b <= _ c ;\n\"r2\" a:c <= d _ c ;\n\"r3\" a:c <= _ c d ;\n"
+      "\"r4\" a:b <= d d _ c ;\n",
+  };
+  if (const char *sizes = getenv("TWOL_SHORTCUT_RULES")) {
+    std::istringstream words(sizes);
+    for (int rules; words >> rules;) grammars.push_back(bench::make_grammar(rules, 44));
+  }
+  for (const std::string &text : grammars) {
+    std::vector<NETWORK *> plain;
+    std::string out;
+    set_conflict_shortcuts(0);
+    const int plain_result = Compile(text, &out);  // 1 where a rule forbids a pair outright
+    ASSERT_GE(plain_result, 0) << text;
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next)
+      plain.push_back(rule->net != nullptr ? copy_fsm(rule->net) : nullptr);
+    set_conflict_shortcuts(1);
+    ASSERT_EQ(Compile(text, &out), plain_result) << text;
+    size_t r = 0, differing = 0;
+    for (RULE *rule = rule_list; rule != nullptr; rule = rule->next, r++) {
+      ASSERT_LT(r, plain.size());
+      ASSERT_EQ(rule->net == nullptr, plain[r] == nullptr) << rule->name;
+      if (rule->net != nullptr && !equiv_fsm_p(rule->net, plain[r])) {
+        ADD_FAILURE() << "\"" << rule->name << "\" differs with the shortcuts\n" << text.substr(0, 200);
+        differing++;
+      }
+    }
+    EXPECT_EQ(r, plain.size());
+    EXPECT_EQ(differing, 0u);
+    for (NETWORK *net : plain) free_network(net);
   }
 }
 

@@ -1,0 +1,55 @@
+// What conflict resolution has learnt about the languages of rule
+// components, kept by content so that each comparison of two languages is
+// made once per compilation of the rule list.
+//
+// Each network is known by its content: its states in list order (the
+// start named), each with its finality and its arcs in list order, and its
+// sigma (which says what OTHER stands for). Networks with the same content
+// (a network and its copies, the results of one operation on the same
+// operands) get the same number; a network stored in another form
+// (optimized, shared arc lists, vectors, compacted, virtual) gets none and
+// is compared afresh each time. A network's number is kept by its address
+// until forget_language: the resolver forgets every network it frees or
+// gives up (a rule's components once its conflicts are resolved), and a
+// network whose state or arc count changed is read again. The comparisons (intersect_p,
+// sublanguage_p, the intersection whose words the reports show) leave
+// their operands as they were, so a kept answer is the one a new
+// comparison would give. The memo checks itself exactly: a number is
+// given only to a network whose whole content matches.
+//
+// Memory: the contents of the distinct networks seen and a few words per
+// pair compared; released by reset_language_memo. Label ids are read as
+// the current label map's: the memo empties itself when the map changes.
+#ifndef VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
+#define VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct NETWORK;
+
+// Forgets everything (and gives the memory back).
+void reset_language_memo(void);
+// The network is about to be freed or changed: its number is not kept.
+void forget_language(NETWORK *net);
+// 1 by default; 0 makes every comparison afresh (for tests that compare).
+void set_language_memo(int on);
+// intersect_p and sublanguage_p, answered from the memo when both
+// networks were seen.
+int memo_intersect_p(NETWORK *a, NETWORK *b);
+int memo_sublanguage_p(NETWORK *a, NETWORK *b);
+// Writes to stdout the shortest words of the intersection of a and b (at
+// most 10, each on a line, labels separated by a space): the shortest
+// first, words of one length in the display order of their labels
+// (compare_arc_labels), label by label; then "...\n" when there are more.
+// Returns the number of words written.
+int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b);
+// a & b (minimized under minimize 1) and a - b (minimized), new networks;
+// a and b are left as they were.
+NETWORK *intersection_as_is(NETWORK *a, NETWORK *b, int minimize);
+NETWORK *memo_minus(NETWORK *a, NETWORK *b);
+// Figures of this process: comparisons asked and answered from the memo.
+int64_t language_memo_asked(void);
+int64_t language_memo_answered(void);
+
+#endif
