@@ -27,6 +27,7 @@
 #include "core/memory.h"
 
 using namespace vantle::replace;
+using vantle::OpenMap;
 using vantle::OpenSet;
 using vantle::PodArray;
 
@@ -232,25 +233,41 @@ NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
     // together[i * k + j]: bracket j may follow bracket i in a run.
     PodArray<uint8_t> together(kTag);
     together.resize_zeroed(k * k);
+    // The brackets that may follow in a run from a state: found once for
+    // each state that a bracket leads to (a row of k flags in followers),
+    // where a search from every bracket arc would walk the same runs again
+    // for each bracket of each state.
+    PodArray<uint8_t> followers(kTag);
+    OpenMap<STATE *, uint32_t> row_of(kTag);
     PodArray<STATE *> agenda(kTag);
     OpenSet<STATE *> seen(kTag);
+    auto row_from = [&](STATE *from) {
+      if (const uint32_t *row = row_of.find(from)) return *row;
+      const uint32_t row = static_cast<uint32_t>(followers.size() / (k > 0 ? k : 1));
+      followers.resize(followers.size() + k);
+      memset(followers.data() + static_cast<size_t>(row) * k, 0, k);
+      agenda.clear();
+      seen.clear();
+      agenda.push(from);
+      seen.insert(from);
+      while (!agenda.empty()) {
+        STATE *at = agenda.pop();
+        for (ARC *next = at->arcs; next != nullptr; next = next->next) {
+          const uint32_t *then = rank.find(arc_label(next));
+          if (then == nullptr) continue;
+          followers[static_cast<size_t>(row) * k + *then] = 1;
+          if (seen.insert(next->destination)) agenda.push(next->destination);
+        }
+      }
+      row_of.insert(from, row);
+      return row;
+    };
     for (STATE *state = constraint->states; state != nullptr; state = state->next) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
         const uint32_t *first = rank.find(arc_label(arc));
         if (first == nullptr) continue;
-        agenda.clear();
-        seen.clear();
-        agenda.push(arc->destination);
-        seen.insert(arc->destination);
-        while (!agenda.empty()) {
-          STATE *at = agenda.pop();
-          for (ARC *next = at->arcs; next != nullptr; next = next->next) {
-            const uint32_t *then = rank.find(arc_label(next));
-            if (then == nullptr) continue;
-            together[*first * k + *then] = 1;
-            if (seen.insert(next->destination)) agenda.push(next->destination);
-          }
-        }
+        const size_t row = static_cast<size_t>(row_from(arc->destination)) * k;
+        for (size_t j = 0; j < k; j++) together[*first * k + j] |= followers[row + j];
       }
     }
     Ids never(kTag);
@@ -701,11 +718,17 @@ void Compiler::define_bracketed_uppers() {
     // brackets that some context puts side by side. A factor of a string
     // of the domain is in the domain, so the directed constraints, which
     // read bracketed uppers only inside the domain, choose the same.
-    if (directed) rule = meet({rule, copy_fsm(domain)});
     if (directed && !left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
-  br_upper = min_fsm(br_upper, 0);
+  // The union of the parts (not determinized) meets the domain (reversed
+  // with them) once: its product holds each part within the domain, and
+  // the domain is not copied for each rule.
+  if (directed) {
+    br_upper = meet({br_upper, left_to_right ? copy_fsm(domain) : reverse(copy_fsm(domain))});
+  } else {
+    br_upper = min_fsm(br_upper, 0);
+  }
   for (NETWORK *&check : checks) check = min_fsm(check, 0);
   save("BrUpper", br_upper);
 }
@@ -722,18 +745,30 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   nv_push_back(cascade, upper_stage());
   if (direction != 0) lower_context_stages(cascade, &lc, &rc);
   bool checked = false;  // the cascade is the one before the checks, then the written strings kept
+  // Directed rules choose among the valid bracketings, which meet the
+  // contexts read on the upper side already: E writes only strings of
+  // those, and meeting them again would only make the product of the two
+  // contexts (a state for each pair of their states) to compose with.
+  if (directed && (direction == 0 || direction == 1)) {
+    free_network(rc);
+    rc = nullptr;
+  }
+  if (directed && (direction == 0 || direction == 2)) {
+    free_network(lc);
+    lc = nullptr;
+  }
   switch (direction) {
     case 0:
-      nv_push_back(cascade, meet({lc, rc}));
+      if (!directed) nv_push_back(cascade, meet({lc, rc}));
       cascade = replace_stage(cascade, rp, &checked);
       break;
     case 1:
-      nv_push_back(cascade, rc);
+      if (rc != nullptr) nv_push_back(cascade, rc);
       cascade = replace_stage(cascade, rp, &checked);
       nv_push_back(cascade, lc);
       break;
     case 2:
-      nv_push_back(cascade, lc);
+      if (lc != nullptr) nv_push_back(cascade, lc);
       cascade = replace_stage(cascade, rp, &checked);
       nv_push_back(cascade, rc);
       break;
