@@ -18,6 +18,7 @@
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"
+#include "calculus/substitute.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/copy.h"
@@ -128,6 +129,8 @@ struct Compiler {
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
   NETWORK *bracket_order(int kinds, uint32_t around = NO_LABEL);
+  NETWORK *order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const;
+  NETWORK *context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
@@ -176,6 +179,11 @@ NETWORK *Compiler::bracket_order(int kinds, uint32_t around) {
   Ids rights(kTag), lefts(kTag);
   distinct(right_ids, &rights);
   distinct(left_ids, &lefts);
+  return order_of(rights, lefts, kinds, around);
+}
+
+// The bracket order over the given brackets of each kind, in their order.
+NETWORK *Compiler::order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const {
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
   disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), count_of(lefts)), syms(rights.data(), count_of(rights))}),
@@ -370,10 +378,58 @@ NETWORK *Compiler::aux_constraints() {
   return meet({first, second, third, copy_fsm(order)});
 }
 
+// One rule's part of a context constraint (see context_constraint), over
+// the brackets given: this side's in their order, the rule's own among
+// them, and the other side's. The context's sigma holds them where it
+// holds OTHER.
+NETWORK *Compiler::context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind) {
+  const uint32_t g = (left ? left_ids : right_ids)[i];
+  Ids brackets(kTag), e_ids(kTag), other_ids(kTag);
+  if (directed) {
+    brackets.push(ap_left);
+    brackets.push(ap_right);
+  }
+  for (const Ids *list : {&kind, &other_kind})
+    for (uint32_t id : *list) brackets.push(id);
+  var_ids(v, "epsilons", &e_ids);
+  for (uint32_t id : brackets) {
+    e_ids.push(id);
+    if (id != g) other_ids.push(id);
+  }
+  NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
+  if (in_sigma(f, OTHER)) {
+    // OTHER stands for no bracket: the context knows the brackets given
+    // and no others.
+    Ids real(kTag);
+    var_ids(v, "brackets", &real);
+    for (uint32_t id : real) sigma_drop(f, id);
+    for (uint32_t id : brackets) sigma_add(f, id);
+  }
+  NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
+  NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
+  NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
+  // The brackets other than g are ignored.
+  NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
+  run = ignore_list(run, other_ids, 0, 2);
+  // A context ends right after a symbol that is not auxiliary, between
+  // the two edge symbols: a context that accepts the empty string would
+  // otherwise also end between brackets and outside the edges.
+  NETWORK *aux = syms(e_ids.data(), count_of(e_ids));
+  NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(copy_fsm(aux))}),
+                        cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
+  NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(aux), any_string()}))}));
+  NETWORK *around = left ? order_of(other_kind, kind, kLeftKind, g) : reverse(order_of(kind, other_kind, kRightKind, g));
+  return meet({t1, t2, around});
+}
+
+// The context constraint of one side: where a rule's bracket stands, its
+// context stands before it (after it on the right side).
 NETWORK *Compiler::context_constraint(bool left, int select) {
   const uint32_t *ids = left ? left_ids : right_ids;
-  Ids done(kTag), e_ids(kTag), other_ids(kTag);
-  var_ids(v, "eps+brs", &e_ids);
+  Ids done(kTag), kind(kTag), other_kind(kTag), real(kTag);
+  distinct(ids, &kind);
+  distinct(left ? right_ids : left_ids, &other_kind);
+  var_ids(v, "brackets", &real);
   // Built on reversed strings for the right side, reversed at the end.
   // Only the runs of this side's brackets are kept in order: the cascade
   // orders every run anyway, and ordering the other kind too would pair
@@ -388,6 +444,13 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   // in, and every product of parts would carry that, where the coarse
   // orders of a run of neighbouring rules tell only the brackets before,
   // within and after theirs apart. The full order is met once at the end.
+  // A part tells apart only its own bracket, those of its side before and
+  // after it and those of the other side: it is built with one stand-in
+  // symbol for each of these groups, and the stand-ins are then replaced
+  // by the brackets they stand for. Built over every bracket, each of its
+  // steps would read an arc for each bracket at each state.
+  const uint32_t stand_in[3] = {aux_symbol("**BRACKETS-BEFORE**"), aux_symbol("**BRACKETS-AFTER**"),
+                                aux_symbol("**BRACKETS-ACROSS**")};
   PodArray<NETWORK *> parts(kTag);
   NETWORK *order_part = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
   for (int32_t i = 0; i < n; i++) {
@@ -395,27 +458,34 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
     if (holds(done, g)) continue;  // rules that share a bracket share their contexts
     done.push(g);
     if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
-    NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
-    NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
-    NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
-    NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
-    // The brackets other than g are ignored.
-    other_ids.clear();
-    var_ids(v, "brackets", &other_ids);
-    size_t kept = 0;
-    for (uint32_t id : other_ids)
-      if (id != g) other_ids[kept++] = id;
-    other_ids.resize(kept);
-    NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
-    run = ignore_list(run, other_ids, 0, 2);
-    // A context ends right after a symbol that is not auxiliary, between
-    // the two edge symbols: a context that accepts the empty string would
-    // otherwise also end between brackets and outside the edges.
-    NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(var("eps+brs"))}),
-                          cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
-    NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
-    NETWORK *around = left ? bracket_order(kLeftKind, g) : reverse(bracket_order(kRightKind, g));
-    parts.push(meet({t1, t2, around}));
+    // A context that reads a bracket itself is built over every bracket.
+    NETWORK *context = slot(left ? kLeft : kRight, i);
+    bool reads_brackets = false;
+    for (uint32_t id : real) reads_brackets = reads_brackets || sigma_member(context->labels, id);
+    if (reads_brackets) {
+      parts.push(context_part(i, left, kind, other_kind));
+      continue;
+    }
+    size_t at = 0;
+    while (kind[at] != g) at++;
+    // The groups: this side's brackets before g and after it, the other side's.
+    const uint32_t *group[3] = {kind.data(), kind.data() + at + 1, other_kind.data()};
+    const int32_t size[3] = {static_cast<int32_t>(at), static_cast<int32_t>(kind.size() - at - 1),
+                             count_of(other_kind)};
+    Ids local_kind(kTag), local_other(kTag);
+    if (size[0] > 0) local_kind.push(stand_in[0]);
+    local_kind.push(g);
+    if (size[1] > 0) local_kind.push(stand_in[1]);
+    if (size[2] > 0) local_other.push(stand_in[2]);
+    NETWORK *part = context_part(i, left, local_kind, local_other);
+    for (int k = 0; k < 3; k++) {
+      if (size[k] == 0) continue;
+      ALPH *brackets = make_alph(ALPH_LABEL_FORM, size[k]);
+      for (int32_t j = 0; j < size[k]; j++) brackets->items[j] = group[k][j];
+      part = substitute_symbol(part, brackets, stand_in[k], 0, 0, 0);
+      free_alph(brackets);
+    }
+    parts.push(part);
   }
   // Intersected pairwise, neighbours first: each network takes part in
   // about log n products instead of one product per rule.
