@@ -101,6 +101,7 @@ struct Compiler {
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
+  NETWORK *side_order[2] = {nullptr, nullptr};  // the order of the left (right, reversed) brackets' runs
   uint32_t applied = NO_LABEL;   // marks the written side of each application
   PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
@@ -109,6 +110,7 @@ struct Compiler {
 
   ~Compiler() {
     free_network(order);
+    for (NETWORK *net : side_order) free_network(net);
     free_network(domain);
     for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
@@ -131,6 +133,7 @@ struct Compiler {
   NETWORK *bracket_order(int kinds, uint32_t around = NO_LABEL);
   NETWORK *order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const;
   NETWORK *context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind);
+  NETWORK *stand_in_product(const PodArray<int32_t> &rules, bool left, const Ids &kind, const Ids &other_kind);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
@@ -444,59 +447,127 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   // in, and every product of parts would carry that, where the coarse
   // orders of a run of neighbouring rules tell only the brackets before,
   // within and after theirs apart. The full order is met once at the end.
-  // A part tells apart only its own bracket, those of its side before and
-  // after it and those of the other side: it is built with one stand-in
-  // symbol for each of these groups, and the stand-ins are then replaced
-  // by the brackets they stand for. Built over every bracket, each of its
-  // steps would read an arc for each bracket at each state.
-  const uint32_t stand_in[3] = {aux_symbol("**BRACKETS-BEFORE**"), aux_symbol("**BRACKETS-AFTER**"),
-                                aux_symbol("**BRACKETS-ACROSS**")};
-  PodArray<NETWORK *> parts(kTag);
-  NETWORK *order_part = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
+  PodArray<int32_t> rules(kTag);  // the rules whose parts are made, one a bracket
+  bool reads_brackets = false;    // some context reads a bracket itself
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     if (holds(done, g)) continue;  // rules that share a bracket share their contexts
     done.push(g);
     if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
-    // A context that reads a bracket itself is built over every bracket.
+    rules.push(i);
     NETWORK *context = slot(left ? kLeft : kRight, i);
-    bool reads_brackets = false;
     for (uint32_t id : real) reads_brackets = reads_brackets || sigma_member(context->labels, id);
-    if (reads_brackets) {
-      parts.push(context_part(i, left, kind, other_kind));
-      continue;
-    }
-    size_t at = 0;
-    while (kind[at] != g) at++;
-    // The groups: this side's brackets before g and after it, the other side's.
-    const uint32_t *group[3] = {kind.data(), kind.data() + at + 1, other_kind.data()};
-    const int32_t size[3] = {static_cast<int32_t>(at), static_cast<int32_t>(kind.size() - at - 1),
-                             count_of(other_kind)};
-    Ids local_kind(kTag), local_other(kTag);
-    if (size[0] > 0) local_kind.push(stand_in[0]);
-    local_kind.push(g);
-    if (size[1] > 0) local_kind.push(stand_in[1]);
-    if (size[2] > 0) local_other.push(stand_in[2]);
-    NETWORK *part = context_part(i, left, local_kind, local_other);
-    for (int k = 0; k < 3; k++) {
-      if (size[k] == 0) continue;
-      ALPH *brackets = make_alph(ALPH_LABEL_FORM, size[k]);
-      for (int32_t j = 0; j < size[k]; j++) brackets->items[j] = group[k][j];
-      part = substitute_symbol(part, brackets, stand_in[k], 0, 0, 0);
-      free_alph(brackets);
-    }
-    parts.push(part);
   }
-  // Intersected pairwise, neighbours first: each network takes part in
-  // about log n products instead of one product per rule.
-  while (parts.size() > 1) {
-    size_t kept = 0;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
-    if (parts.size() % 2 == 1) parts[kept++] = parts.back();
-    parts.resize(kept);
+  NETWORK *&side = side_order[left ? 0 : 1];
+  if (side == nullptr) side = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
+  NETWORK *order_part = copy_fsm(side);
+  PodArray<NETWORK *> parts(kTag);
+  if (reads_brackets) {
+    // Built over every bracket, and intersected pairwise, neighbours
+    // first: each network takes part in about log n products instead of
+    // one product per rule.
+    for (int32_t i : rules) parts.push(context_part(i, left, kind, other_kind));
+    while (parts.size() > 1) {
+      size_t kept = 0;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
+      if (parts.size() % 2 == 1) parts[kept++] = parts.back();
+      parts.resize(kept);
+    }
+  } else if (!rules.empty()) {
+    parts.push(stand_in_product(rules, left, kind, other_kind));
   }
   NETWORK *result = parts.empty() ? order_part : meet({parts[0], order_part});
   return left ? result : reverse(result);
+}
+
+// The product of the parts of the rules (whose brackets stand in the order
+// of this side's brackets, kind), made pairwise, neighbours first. A
+// network of the product tells apart only the brackets of its own rules
+// and the other side's: the brackets of this side between two of its own
+// (before the first, after the last) are one stand-in symbol, those of the
+// other side another. Before two neighbours meet, each one's stand-in for
+// the brackets of the other is replaced by the symbols of the other; at
+// the end the stand-ins are replaced by the brackets they stand for. The
+// parts and the products of a few rules are then small; built over every
+// bracket, each step would read an arc for each bracket at each state.
+NETWORK *Compiler::stand_in_product(const PodArray<int32_t> &rules, bool left, const Ids &kind,
+                                    const Ids &other_kind) {
+  const uint32_t *ids = left ? left_ids : right_ids;
+  const int32_t count = count_of(kind);
+  // The stand-in for the brackets of kind from position from up to the
+  // next one of the network's own, and the one for the other side's.
+  auto gap_symbol = [](int32_t from) {
+    char name[48];
+    snprintf(name, sizeof name, "**BRACKETS-FROM-%d**", static_cast<int>(from));
+    return intern_input(name);
+  };
+  const uint32_t across = aux_symbol("**BRACKETS-ACROSS**");
+  struct Piece {
+    NETWORK *net;
+    size_t first, past;  // the rules[first, past) of the piece
+  };
+  PodArray<int32_t> place(kTag);  // the place in kind of each rule's bracket
+  for (int32_t i : rules) {
+    int32_t at = 0;
+    while (kind[static_cast<size_t>(at)] != ids[i]) at++;
+    place.push(at);
+  }
+  // The symbols that stand for the brackets of kind in [from, to) in a
+  // piece of rules[first, past): its own brackets and the stand-ins of
+  // the gaps between them.
+  auto symbols = [&](size_t first, size_t past, int32_t from, int32_t to, Ids *out) {
+    out->clear();
+    int32_t at = 0;  // the start of the next gap
+    for (size_t r = first; r <= past; r++) {
+      const int32_t own = r < past ? place[r] : count;
+      if (own > at && at >= from && at < to) out->push(gap_symbol(at));
+      if (r < past && own >= from && own < to) out->push(kind[static_cast<size_t>(own)]);
+      at = own + 1;
+    }
+  };
+  auto replace_symbol = [](NETWORK *net, uint32_t symbol, const Ids &by) {
+    ALPH *list = make_alph(ALPH_LABEL_FORM, count_of(by));
+    for (size_t j = 0; j < by.size(); j++) list->items[j] = by[j];
+    net = substitute_symbol(net, list, symbol, 0, 0, 0);
+    free_alph(list);
+    return net;
+  };
+  Ids local_kind(kTag), local_other(kTag), by(kTag);
+  if (!other_kind.empty()) local_other.push(across);
+  PodArray<Piece> pieces(kTag);
+  for (size_t r = 0; r < rules.size(); r++) {
+    symbols(r, r + 1, 0, count, &local_kind);
+    pieces.push({context_part(rules[r], left, local_kind, local_other), r, r + 1});
+  }
+  while (pieces.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+      Piece a = pieces[i], b = pieces[i + 1];
+      // a's last gap reaches over b, b's first gap over a.
+      const int32_t a_last = place[a.past - 1], b_first = place[b.first];
+      symbols(a.first, b.past, a_last + 1, count, &by);
+      a.net = replace_symbol(a.net, gap_symbol(a_last + 1), by);
+      symbols(a.first, b.past, 0, b_first, &by);
+      b.net = replace_symbol(b.net, gap_symbol(0), by);
+      pieces[kept++] = {meet({a.net, b.net}), a.first, b.past};
+    }
+    if (pieces.size() % 2 == 1) pieces[kept++] = pieces.back();
+    pieces.resize(kept);
+  }
+  NETWORK *net = pieces[0].net;
+  // The stand-ins left give way to the brackets.
+  int32_t at = 0;
+  for (size_t r = 0; r <= rules.size(); r++) {
+    const int32_t own = r < rules.size() ? place[r] : count;
+    if (own > at) {
+      by.clear();
+      for (int32_t k = at; k < own; k++) by.push(kind[static_cast<size_t>(k)]);
+      net = replace_symbol(net, gap_symbol(at), by);
+    }
+    at = own + 1;
+  }
+  if (!other_kind.empty()) net = replace_symbol(net, across, other_kind);
+  return net;
 }
 
 NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
@@ -887,12 +958,15 @@ NETWORK *Compiler::upper_stage() {
 // brackets of a run, any of which may begin (end) an application, until
 // the context is met.
 void Compiler::lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc) {
-  nv_push_back(cascade, bracket_domain(direction == 1 || direction == 3 ? *lc : nullptr,
-                                       direction == 2 || direction == 3 ? *rc : nullptr));
+  // Directed rules choose among valid bracketings, which are within these
+  // already (see define_valid).
+  if (!directed)
+    nv_push_back(cascade, bracket_domain(direction == 1 || direction == 3 ? *lc : nullptr,
+                                         direction == 2 || direction == 3 ? *rc : nullptr));
   for (int side = 0; side < 2; side++) {
     NETWORK *&constraint = side == 0 ? *lc : *rc;
     if (direction != 3 && direction != (side == 0 ? 1 : 2)) continue;
-    nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
+    if (!directed) nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
     // Where no context of this side holds everywhere, the constraint of
     // every rule is the one of the others already: it is kept, not built
     // again.
