@@ -29,18 +29,33 @@
 //   upper-ctx   {w1} | {w2} | ... -> x || a _ b    (parallel_replace)
 //   upper-none  {w1} | {w2} | ... -> x || _        (parallel_replace)
 //   upper-bare  {w1} | {w2} | ... -> x             (parallel_replace_no_context)
-// and after each size that doubles the one before, a line of the growth:
-//   growth KIND n=N/2N: seconds xG cpu_seconds xG peak_mib xG
+// With --shapes, --directed and --upper, after each size that doubles the
+// one before, a line of the growth:
+//   growth KIND n=N/2N: seconds xG cpu_seconds xG peak_mib xG added_mib xG
+// and at the end a summary of the last doubling over every kind: the
+// largest growth of each figure and its kind, the median growth of
+// processor time, and whether every kind met the goal (processor time and
+// added memory at most x4 per doubling, quadratic in the rules; x2.2 for
+// --upper), then the kinds over it and those that stopped:
+//   summary n=N/2N over K of M kinds: max cpu_seconds xG (KIND), median xG; ...; goal xG: met|missed
 // Each compilation runs in a child process limited to REGEX_RULES_MIB of
 // address space (default 3072) and REGEX_RULES_SECONDS of time (default
 // 60), so that a blow-up is reported instead of taking the machine.
 // Prints one line per kind and n (bench/harness.h; --scale multiplies N,
-// --repeats=R keeps the fastest of R compilations of each):
-//   bench=regex_rules_bench case=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P
+// --repeats=R compiles each R times and keeps the run of median processor
+// time; R is 3 by default for --shapes and --directed, else 1):
+//   bench=regex_rules_bench case=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P added_mib=D
 // where C is the processor time of the compilation (steadier than T on a
-// busy machine), peak_mib is the peak resident memory of the child, states -1 when
-// the expression did not compile, and "stopped=REASON" in place of the
-// figures when the child ran out of its time or memory.
+// busy machine), P the peak resident memory of the child and D what the
+// compilation added to it, states -1 when the expression did not compile,
+// and "stopped=REASON" in place of the figures when the child ran out of
+// its time or memory.
+// Where even processor time is noisy (a loaded machine), instruction
+// counts are steady: run one kind and size under
+//   REGEX_RULES_MIB=100000 REGEX_RULES_SECONDS=3000 valgrind --tool=callgrind
+//     --toggle-collect=compile_regex_string regex_rules_bench --directed KIND N --repeats=1
+// and read the child's total ("summary:" of its callgrind.out.PID).
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -186,6 +201,7 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
     const std::string text = upper ? "" : Expression(kind, n);
     REPL_STRUCT *rule = upper ? UpperRule(name, n) : nullptr;
     bench::reset_peak();
+    const double resident = bench::resident_kib() / 1024.0;
     struct rusage usage0;
     getrusage(RUSAGE_SELF, &usage0);
     const double cpu0 = static_cast<double>(usage0.ru_utime.tv_sec + usage0.ru_stime.tv_sec) +
@@ -199,9 +215,10 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
-    bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f", n,
+    const double peak = bench::peak_kib() / 1024.0;
+    bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f added_mib=%.1f", n,
                 net != nullptr ? static_cast<long>(net->num_states) : -1L,
-                net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, bench::peak_kib() / 1024.0);
+                net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, peak, peak - resident);
     fflush(stdout);
     _exit(0);
   }
@@ -223,9 +240,65 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
   return std::string("bench=") + bench::program_name() + " case=" + kind + " " + stopped + "\n";
 }
 
+// The run of median processor time among the result lines of one kind
+// and size (the lower of the two middle ones for an even count).
+std::string Median(std::vector<std::string> runs) {
+  std::sort(runs.begin(), runs.end(), [](const std::string &a, const std::string &b) {
+    return Field(a, "cpu_seconds") < Field(b, "cpu_seconds");
+  });
+  return runs[(runs.size() - 1) / 2];
+}
+
+// The growth of every kind over the last doubling of the sizes, for the
+// summary line: the largest of each figure with its kind, the median of
+// processor time, the kinds over the goal, and those that stopped.
+struct Summary {
+  double goal = 4.0;  // at most quadratic in the rules
+  struct Worst {
+    double growth = 0;
+    std::string kind;
+  };
+  int from = 0;  // the smaller size of the doubling summed up
+  std::vector<std::pair<std::string, std::vector<double>>> kinds;  // wall, cpu, peak, added
+  std::vector<std::string> stopped;
+
+  void add(const std::string &kind, int n, double wall, double cpu, double peak, double added) {
+    if (n > from) {
+      from = n;
+      kinds.clear();
+    }
+    if (n == from) kinds.push_back({kind, {wall, cpu, peak, added}});
+  }
+  void print(size_t count) const {
+    if (kinds.empty()) {
+      printf("summary: no doubling measured%s\n", stopped.empty() ? "" : " (some kinds stopped)");
+      return;
+    }
+    Worst worst[4];
+    std::vector<double> cpus;
+    std::string over;
+    for (const auto &[kind, figures] : kinds) {
+      for (int f = 0; f < 4; f++)
+        if (figures[f] > worst[f].growth) worst[f] = {figures[f], kind};
+      cpus.push_back(figures[1]);
+      if (figures[1] > goal || figures[3] > goal) over += " " + kind;
+    }
+    std::sort(cpus.begin(), cpus.end());
+    printf("summary n=%d/%d over %zu of %zu kinds: max cpu_seconds x%.2f (%s), median x%.2f; max seconds x%.2f (%s); "
+           "max peak_mib x%.2f (%s); max added_mib x%.2f (%s); goal x%.1f: %s\n",
+           from, 2 * from, kinds.size(), count, worst[1].growth, worst[1].kind.c_str(), cpus[cpus.size() / 2],
+           worst[0].growth, worst[0].kind.c_str(), worst[2].growth, worst[2].kind.c_str(), worst[3].growth,
+           worst[3].kind.c_str(), goal, over.empty() && stopped.empty() ? "met" : "missed");
+    if (!over.empty()) printf("  over the goal (cpu_seconds or added_mib):%s\n", over.c_str());
+    for (const std::string &each : stopped) printf("  stopped: %s\n", each.c_str());
+  }
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  bool repeats_given = false;  // else the default of the mode
+  for (int i = 1; i < argc; i++) repeats_given = repeats_given || strncmp(argv[i], "--repeats=", 10) == 0;
   bench::Harness harness("regex_rules_bench", argc, argv,
                          {"contextual", "pairs", "composed", "directed", "left-||", "right-||", "both-||", "none-||",
                           "left-//", "right-//", "both-//", "none-//", "left-\\\\", "right-\\\\", "both-\\\\",
@@ -242,6 +315,7 @@ int main(int argc, char **argv) {
       for (const char *shape : {"left", "right", "both", "none"}) kinds.push_back(std::string(shape) + "-" + op);
     sizes = {8, 16, 32};
     first = 2;
+    growth = true;
   } else if (argc > 1 && std::string(argv[1]) == "--directed") {
     kinds.clear();
     first = 2;
@@ -257,6 +331,7 @@ int main(int argc, char **argv) {
     // A whole kind (ARROW:SHAPE-OP) keeps that one.
     if (first == 3 && std::string(argv[2]).find(':') != std::string::npos) kinds = {argv[2]};
     sizes = {8, 16, 32};
+    growth = true;
   } else if (argc > 1 && std::string(argv[1]) == "--upper") {
     kinds = {"upper-ctx", "upper-none", "upper-bare"};
     sizes = {625, 1250, 2500, 5000};
@@ -273,30 +348,38 @@ int main(int argc, char **argv) {
   for (int &size : sizes) size = static_cast<int>(harness.scaled(size));
   const long mib = getenv("REGEX_RULES_MIB") != nullptr ? atol(getenv("REGEX_RULES_MIB")) : 3072;
   const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
+  const int repeats = repeats_given || !growth || kinds[0].compare(0, 6, "upper-") == 0 ? harness.repeats() : 3;
+  Summary summary;
+  if (!kinds.empty() && kinds[0].compare(0, 6, "upper-") == 0) summary.goal = 2.2;
   for (const std::string &name : kinds) {
     const char *kind = name.c_str();
     std::string previous;  // the line of the size before, for the growth
     int previous_n = 0;
     for (int n : sizes) {
-      std::string best;
-      for (int run = 0; run < harness.repeats(); run++) {
+      std::vector<std::string> runs;
+      std::string stopped;
+      for (int run = 0; run < repeats && stopped.empty(); run++) {
         const std::string line = Compile(name, n, mib, seconds);
-        if (line.find(" seconds=") == std::string::npos) {
-          best = line;
-          break;
-        }
-        if (best.empty() || bench::line_seconds(line) < bench::line_seconds(best)) best = line;
+        if (line.find(" seconds=") == std::string::npos) stopped = line;
+        runs.push_back(line);
       }
-      fputs(best.c_str(), stdout);
-      if (growth && n == 2 * previous_n && !previous.empty() && best.find(" seconds=") != std::string::npos)
-        printf("  growth %s n=%d/%d: seconds x%.2f cpu_seconds x%.2f peak_mib x%.2f\n", kind, previous_n, n,
-               Field(best, "seconds") / Field(previous, "seconds"),
-               Field(best, "cpu_seconds") / Field(previous, "cpu_seconds"),
-               Field(best, "peak_mib") / Field(previous, "peak_mib"));
+      const std::string line = stopped.empty() ? Median(runs) : stopped;
+      fputs(line.c_str(), stdout);
+      if (!stopped.empty()) summary.stopped.push_back(name + " n=" + std::to_string(n));
+      if (growth && n == 2 * previous_n && !previous.empty() && stopped.empty()) {
+        const double by_wall = Field(line, "seconds") / Field(previous, "seconds");
+        const double by_cpu = Field(line, "cpu_seconds") / Field(previous, "cpu_seconds");
+        const double by_peak = Field(line, "peak_mib") / Field(previous, "peak_mib");
+        const double by_added = Field(line, "added_mib") / std::max(Field(previous, "added_mib"), 0.1);
+        printf("  growth %s n=%d/%d: seconds x%.2f cpu_seconds x%.2f peak_mib x%.2f added_mib x%.2f\n", kind,
+               previous_n, n, by_wall, by_cpu, by_peak, by_added);
+        summary.add(name, previous_n, by_wall, by_cpu, by_peak, by_added);
+      }
       fflush(stdout);
-      previous = best.find(" seconds=") != std::string::npos ? best : "";
+      previous = stopped.empty() ? line : "";
       previous_n = n;
     }
   }
+  if (growth) summary.print(kinds.size());
   return 0;
 }

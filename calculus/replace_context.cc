@@ -18,6 +18,7 @@
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"
+#include "calculus/substitute.h"
 #include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/copy.h"
@@ -27,6 +28,7 @@
 #include "core/memory.h"
 
 using namespace vantle::replace;
+using vantle::OpenMap;
 using vantle::OpenSet;
 using vantle::PodArray;
 
@@ -99,6 +101,7 @@ struct Compiler {
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
   uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
   NETWORK *order = nullptr;  // the brackets of one position in one order
+  NETWORK *side_order[2] = {nullptr, nullptr};  // the order of the left (right, reversed) brackets' runs
   uint32_t applied = NO_LABEL;   // marks the written side of each application
   PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
@@ -107,6 +110,7 @@ struct Compiler {
 
   ~Compiler() {
     free_network(order);
+    for (NETWORK *net : side_order) free_network(net);
     free_network(domain);
     for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
@@ -127,6 +131,9 @@ struct Compiler {
   }
   NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
   NETWORK *bracket_order(int kinds, uint32_t around = NO_LABEL);
+  NETWORK *order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const;
+  NETWORK *context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind);
+  NETWORK *stand_in_product(const PodArray<int32_t> &rules, bool left, const Ids &kind, const Ids &other_kind);
   NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
   NETWORK *prepare_context(NETWORK *context, bool left);
   NETWORK *aux_constraints();
@@ -175,6 +182,11 @@ NETWORK *Compiler::bracket_order(int kinds, uint32_t around) {
   Ids rights(kTag), lefts(kTag);
   distinct(right_ids, &rights);
   distinct(left_ids, &lefts);
+  return order_of(rights, lefts, kinds, around);
+}
+
+// The bracket order over the given brackets of each kind, in their order.
+NETWORK *Compiler::order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const {
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
   disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), count_of(lefts)), syms(rights.data(), count_of(rights))}),
@@ -232,25 +244,41 @@ NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
     // together[i * k + j]: bracket j may follow bracket i in a run.
     PodArray<uint8_t> together(kTag);
     together.resize_zeroed(k * k);
+    // The brackets that may follow in a run from a state: found once for
+    // each state that a bracket leads to (a row of k flags in followers),
+    // where a search from every bracket arc would walk the same runs again
+    // for each bracket of each state.
+    PodArray<uint8_t> followers(kTag);
+    OpenMap<STATE *, uint32_t> row_of(kTag);
     PodArray<STATE *> agenda(kTag);
     OpenSet<STATE *> seen(kTag);
+    auto row_from = [&](STATE *from) {
+      if (const uint32_t *row = row_of.find(from)) return *row;
+      const uint32_t row = static_cast<uint32_t>(followers.size() / (k > 0 ? k : 1));
+      followers.resize(followers.size() + k);
+      memset(followers.data() + static_cast<size_t>(row) * k, 0, k);
+      agenda.clear();
+      seen.clear();
+      agenda.push(from);
+      seen.insert(from);
+      while (!agenda.empty()) {
+        STATE *at = agenda.pop();
+        for (ARC *next = at->arcs; next != nullptr; next = next->next) {
+          const uint32_t *then = rank.find(arc_label(next));
+          if (then == nullptr) continue;
+          followers[static_cast<size_t>(row) * k + *then] = 1;
+          if (seen.insert(next->destination)) agenda.push(next->destination);
+        }
+      }
+      row_of.insert(from, row);
+      return row;
+    };
     for (STATE *state = constraint->states; state != nullptr; state = state->next) {
       for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
         const uint32_t *first = rank.find(arc_label(arc));
         if (first == nullptr) continue;
-        agenda.clear();
-        seen.clear();
-        agenda.push(arc->destination);
-        seen.insert(arc->destination);
-        while (!agenda.empty()) {
-          STATE *at = agenda.pop();
-          for (ARC *next = at->arcs; next != nullptr; next = next->next) {
-            const uint32_t *then = rank.find(arc_label(next));
-            if (then == nullptr) continue;
-            together[*first * k + *then] = 1;
-            if (seen.insert(next->destination)) agenda.push(next->destination);
-          }
-        }
+        const size_t row = static_cast<size_t>(row_from(arc->destination)) * k;
+        for (size_t j = 0; j < k; j++) together[*first * k + j] |= followers[row + j];
       }
     }
     Ids never(kTag);
@@ -353,10 +381,58 @@ NETWORK *Compiler::aux_constraints() {
   return meet({first, second, third, copy_fsm(order)});
 }
 
+// One rule's part of a context constraint (see context_constraint), over
+// the brackets given: this side's in their order, the rule's own among
+// them, and the other side's. The context's sigma holds them where it
+// holds OTHER.
+NETWORK *Compiler::context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind) {
+  const uint32_t g = (left ? left_ids : right_ids)[i];
+  Ids brackets(kTag), e_ids(kTag), other_ids(kTag);
+  if (directed) {
+    brackets.push(ap_left);
+    brackets.push(ap_right);
+  }
+  for (const Ids *list : {&kind, &other_kind})
+    for (uint32_t id : *list) brackets.push(id);
+  var_ids(v, "epsilons", &e_ids);
+  for (uint32_t id : brackets) {
+    e_ids.push(id);
+    if (id != g) other_ids.push(id);
+  }
+  NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
+  if (in_sigma(f, OTHER)) {
+    // OTHER stands for no bracket: the context knows the brackets given
+    // and no others.
+    Ids real(kTag);
+    var_ids(v, "brackets", &real);
+    for (uint32_t id : real) sigma_drop(f, id);
+    for (uint32_t id : brackets) sigma_add(f, id);
+  }
+  NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
+  NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
+  NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
+  // The brackets other than g are ignored.
+  NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
+  run = ignore_list(run, other_ids, 0, 2);
+  // A context ends right after a symbol that is not auxiliary, between
+  // the two edge symbols: a context that accepts the empty string would
+  // otherwise also end between brackets and outside the edges.
+  NETWORK *aux = syms(e_ids.data(), count_of(e_ids));
+  NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(copy_fsm(aux))}),
+                        cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
+  NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(aux), any_string()}))}));
+  NETWORK *around = left ? order_of(other_kind, kind, kLeftKind, g) : reverse(order_of(kind, other_kind, kRightKind, g));
+  return meet({t1, t2, around});
+}
+
+// The context constraint of one side: where a rule's bracket stands, its
+// context stands before it (after it on the right side).
 NETWORK *Compiler::context_constraint(bool left, int select) {
   const uint32_t *ids = left ? left_ids : right_ids;
-  Ids done(kTag), e_ids(kTag), other_ids(kTag);
-  var_ids(v, "eps+brs", &e_ids);
+  Ids done(kTag), kind(kTag), other_kind(kTag), real(kTag);
+  distinct(ids, &kind);
+  distinct(left ? right_ids : left_ids, &other_kind);
+  var_ids(v, "brackets", &real);
   // Built on reversed strings for the right side, reversed at the end.
   // Only the runs of this side's brackets are kept in order: the cascade
   // orders every run anyway, and ordering the other kind too would pair
@@ -371,45 +447,127 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   // in, and every product of parts would carry that, where the coarse
   // orders of a run of neighbouring rules tell only the brackets before,
   // within and after theirs apart. The full order is met once at the end.
-  PodArray<NETWORK *> parts(kTag);
-  NETWORK *order_part = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
+  PodArray<int32_t> rules(kTag);  // the rules whose parts are made, one a bracket
+  bool reads_brackets = false;    // some context reads a bracket itself
   for (int32_t i = 0; i < n; i++) {
     const uint32_t g = ids[i];
     if (holds(done, g)) continue;  // rules that share a bracket share their contexts
     done.push(g);
     if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
-    NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
-    NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
-    NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
-    NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
-    // The brackets other than g are ignored.
-    other_ids.clear();
-    var_ids(v, "brackets", &other_ids);
-    size_t kept = 0;
-    for (uint32_t id : other_ids)
-      if (id != g) other_ids[kept++] = id;
-    other_ids.resize(kept);
-    NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
-    run = ignore_list(run, other_ids, 0, 2);
-    // A context ends right after a symbol that is not auxiliary, between
-    // the two edge symbols: a context that accepts the empty string would
-    // otherwise also end between brackets and outside the edges.
-    NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(var("eps+brs"))}),
-                          cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
-    NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(var("eps+brs")), any_string()}))}));
-    NETWORK *around = left ? bracket_order(kLeftKind, g) : reverse(bracket_order(kRightKind, g));
-    parts.push(meet({t1, t2, around}));
+    rules.push(i);
+    NETWORK *context = slot(left ? kLeft : kRight, i);
+    for (uint32_t id : real) reads_brackets = reads_brackets || sigma_member(context->labels, id);
   }
-  // Intersected pairwise, neighbours first: each network takes part in
-  // about log n products instead of one product per rule.
-  while (parts.size() > 1) {
-    size_t kept = 0;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
-    if (parts.size() % 2 == 1) parts[kept++] = parts.back();
-    parts.resize(kept);
+  NETWORK *&side = side_order[left ? 0 : 1];
+  if (side == nullptr) side = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
+  NETWORK *order_part = copy_fsm(side);
+  PodArray<NETWORK *> parts(kTag);
+  if (reads_brackets) {
+    // Built over every bracket, and intersected pairwise, neighbours
+    // first: each network takes part in about log n products instead of
+    // one product per rule.
+    for (int32_t i : rules) parts.push(context_part(i, left, kind, other_kind));
+    while (parts.size() > 1) {
+      size_t kept = 0;
+      for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
+      if (parts.size() % 2 == 1) parts[kept++] = parts.back();
+      parts.resize(kept);
+    }
+  } else if (!rules.empty()) {
+    parts.push(stand_in_product(rules, left, kind, other_kind));
   }
   NETWORK *result = parts.empty() ? order_part : meet({parts[0], order_part});
   return left ? result : reverse(result);
+}
+
+// The product of the parts of the rules (whose brackets stand in the order
+// of this side's brackets, kind), made pairwise, neighbours first. A
+// network of the product tells apart only the brackets of its own rules
+// and the other side's: the brackets of this side between two of its own
+// (before the first, after the last) are one stand-in symbol, those of the
+// other side another. Before two neighbours meet, each one's stand-in for
+// the brackets of the other is replaced by the symbols of the other; at
+// the end the stand-ins are replaced by the brackets they stand for. The
+// parts and the products of a few rules are then small; built over every
+// bracket, each step would read an arc for each bracket at each state.
+NETWORK *Compiler::stand_in_product(const PodArray<int32_t> &rules, bool left, const Ids &kind,
+                                    const Ids &other_kind) {
+  const uint32_t *ids = left ? left_ids : right_ids;
+  const int32_t count = count_of(kind);
+  // The stand-in for the brackets of kind from position from up to the
+  // next one of the network's own, and the one for the other side's.
+  auto gap_symbol = [](int32_t from) {
+    char name[48];
+    snprintf(name, sizeof name, "**BRACKETS-FROM-%d**", static_cast<int>(from));
+    return intern_input(name);
+  };
+  const uint32_t across = aux_symbol("**BRACKETS-ACROSS**");
+  struct Piece {
+    NETWORK *net;
+    size_t first, past;  // the rules[first, past) of the piece
+  };
+  PodArray<int32_t> place(kTag);  // the place in kind of each rule's bracket
+  for (int32_t i : rules) {
+    int32_t at = 0;
+    while (kind[static_cast<size_t>(at)] != ids[i]) at++;
+    place.push(at);
+  }
+  // The symbols that stand for the brackets of kind in [from, to) in a
+  // piece of rules[first, past): its own brackets and the stand-ins of
+  // the gaps between them.
+  auto symbols = [&](size_t first, size_t past, int32_t from, int32_t to, Ids *out) {
+    out->clear();
+    int32_t at = 0;  // the start of the next gap
+    for (size_t r = first; r <= past; r++) {
+      const int32_t own = r < past ? place[r] : count;
+      if (own > at && at >= from && at < to) out->push(gap_symbol(at));
+      if (r < past && own >= from && own < to) out->push(kind[static_cast<size_t>(own)]);
+      at = own + 1;
+    }
+  };
+  auto replace_symbol = [](NETWORK *net, uint32_t symbol, const Ids &by) {
+    ALPH *list = make_alph(ALPH_LABEL_FORM, count_of(by));
+    for (size_t j = 0; j < by.size(); j++) list->items[j] = by[j];
+    net = substitute_symbol(net, list, symbol, 0, 0, 0);
+    free_alph(list);
+    return net;
+  };
+  Ids local_kind(kTag), local_other(kTag), by(kTag);
+  if (!other_kind.empty()) local_other.push(across);
+  PodArray<Piece> pieces(kTag);
+  for (size_t r = 0; r < rules.size(); r++) {
+    symbols(r, r + 1, 0, count, &local_kind);
+    pieces.push({context_part(rules[r], left, local_kind, local_other), r, r + 1});
+  }
+  while (pieces.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+      Piece a = pieces[i], b = pieces[i + 1];
+      // a's last gap reaches over b, b's first gap over a.
+      const int32_t a_last = place[a.past - 1], b_first = place[b.first];
+      symbols(a.first, b.past, a_last + 1, count, &by);
+      a.net = replace_symbol(a.net, gap_symbol(a_last + 1), by);
+      symbols(a.first, b.past, 0, b_first, &by);
+      b.net = replace_symbol(b.net, gap_symbol(0), by);
+      pieces[kept++] = {meet({a.net, b.net}), a.first, b.past};
+    }
+    if (pieces.size() % 2 == 1) pieces[kept++] = pieces.back();
+    pieces.resize(kept);
+  }
+  NETWORK *net = pieces[0].net;
+  // The stand-ins left give way to the brackets.
+  int32_t at = 0;
+  for (size_t r = 0; r <= rules.size(); r++) {
+    const int32_t own = r < rules.size() ? place[r] : count;
+    if (own > at) {
+      by.clear();
+      for (int32_t k = at; k < own; k++) by.push(kind[static_cast<size_t>(k)]);
+      net = replace_symbol(net, gap_symbol(at), by);
+    }
+    at = own + 1;
+  }
+  if (!other_kind.empty()) net = replace_symbol(net, across, other_kind);
+  return net;
 }
 
 NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
@@ -701,11 +859,17 @@ void Compiler::define_bracketed_uppers() {
     // brackets that some context puts side by side. A factor of a string
     // of the domain is in the domain, so the directed constraints, which
     // read bracketed uppers only inside the domain, choose the same.
-    if (directed) rule = meet({rule, copy_fsm(domain)});
     if (directed && !left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
-  br_upper = min_fsm(br_upper, 0);
+  // The union of the parts (not determinized) meets the domain (reversed
+  // with them) once: its product holds each part within the domain, and
+  // the domain is not copied for each rule.
+  if (directed) {
+    br_upper = meet({br_upper, left_to_right ? copy_fsm(domain) : reverse(copy_fsm(domain))});
+  } else {
+    br_upper = min_fsm(br_upper, 0);
+  }
   for (NETWORK *&check : checks) check = min_fsm(check, 0);
   save("BrUpper", br_upper);
 }
@@ -722,18 +886,30 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   nv_push_back(cascade, upper_stage());
   if (direction != 0) lower_context_stages(cascade, &lc, &rc);
   bool checked = false;  // the cascade is the one before the checks, then the written strings kept
+  // Directed rules choose among the valid bracketings, which meet the
+  // contexts read on the upper side already: E writes only strings of
+  // those, and meeting them again would only make the product of the two
+  // contexts (a state for each pair of their states) to compose with.
+  if (directed && (direction == 0 || direction == 1)) {
+    free_network(rc);
+    rc = nullptr;
+  }
+  if (directed && (direction == 0 || direction == 2)) {
+    free_network(lc);
+    lc = nullptr;
+  }
   switch (direction) {
     case 0:
-      nv_push_back(cascade, meet({lc, rc}));
+      if (!directed) nv_push_back(cascade, meet({lc, rc}));
       cascade = replace_stage(cascade, rp, &checked);
       break;
     case 1:
-      nv_push_back(cascade, rc);
+      if (rc != nullptr) nv_push_back(cascade, rc);
       cascade = replace_stage(cascade, rp, &checked);
       nv_push_back(cascade, lc);
       break;
     case 2:
-      nv_push_back(cascade, lc);
+      if (lc != nullptr) nv_push_back(cascade, lc);
       cascade = replace_stage(cascade, rp, &checked);
       nv_push_back(cascade, rc);
       break;
@@ -782,12 +958,15 @@ NETWORK *Compiler::upper_stage() {
 // brackets of a run, any of which may begin (end) an application, until
 // the context is met.
 void Compiler::lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc) {
-  nv_push_back(cascade, bracket_domain(direction == 1 || direction == 3 ? *lc : nullptr,
-                                       direction == 2 || direction == 3 ? *rc : nullptr));
+  // Directed rules choose among valid bracketings, which are within these
+  // already (see define_valid).
+  if (!directed)
+    nv_push_back(cascade, bracket_domain(direction == 1 || direction == 3 ? *lc : nullptr,
+                                         direction == 2 || direction == 3 ? *rc : nullptr));
   for (int side = 0; side < 2; side++) {
     NETWORK *&constraint = side == 0 ? *lc : *rc;
     if (direction != 3 && direction != (side == 0 ? 1 : 2)) continue;
-    nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
+    if (!directed) nv_push_back(cascade, context_constraint(side == 0, kEverywhere));
     // Where no context of this side holds everywhere, the constraint of
     // every rule is the one of the others already: it is kept, not built
     // again.

@@ -88,20 +88,25 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int lef
   return v;
 }
 
-// N2: anchors inserted anywhere, then kept only where an upper begins
-// (within the valid bracketings, which the domain holds). x1 is kept.
-NETWORK *place_anchors(const Vars &var, uint32_t anchor, NETWORK *valid, NETWORK *domain, NETWORK *x1) {
+// N2: anchors inserted anywhere, then kept only where an upper begins, in
+// the strings of the domain (passing anchors and application brackets).
+// Whether an anchor stands where an upper begins is told by the string
+// alone: the valid bracketings among these are met later (see reach), and
+// taking the complements within the valid bracketings themselves (a state
+// for each pair of the two sides' context states) would cost their size
+// twice over. x1 is kept.
+NETWORK *place_anchors(const Vars &var, uint32_t anchor, NETWORK *passing, NETWORK *domain, NETWORK *x1) {
   uint32_t insert_anchor = NO_LABEL;
   intern_label_pair(EPSILON, anchor, &insert_anchor);
   const uint32_t anchor_ids[1] = {insert_anchor};
   NETWORK *ins = ignore_ids(any_string(), anchor_ids, 1, 0, 2);
   NETWORK *c = complement_within(
-      valid,
+      passing,
       cat({complement_within(domain, cat({any_string(), var("@"), star(var("<all"))}, 0)), copy_fsm(x1), any_string()},
           0));
   NETWORK *e = without(cat({var("<all"), var("@")}));
-  // B is taken within C (valid strings already) and E: anchors stand where
-  // an upper begins.
+  // B is taken within C (strings of the domain already) and E: anchors
+  // stand where an upper begins.
   NETWORK *within = meet({c, e});
   NETWORK *b = complement_within(
       within, cat({any_string(), var("@"),
@@ -179,12 +184,16 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
   // N1: the input holds no anchors and no application brackets.
   NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
-  NETWORK *n2 = place_anchors(var, anchor, valid, domain, x1);
+  NETWORK *passing_domain = ignore_list(copy_fsm(domain), ids, 0, 2);
+  NETWORK *n2 = place_anchors(var, anchor, passing_domain, domain, x1);
+  free_network(passing_domain);
   NETWORK *n3 = mark_applications(var, x1, longest);
   NETWORK *d = replace_everywhere(var("@"), empty_string());
   // The strings that reach the last two constraints: their complements are
   // taken within these, where application brackets stand only around
-  // bracketed uppers.
+  // bracketed uppers. Only valid bracketings reach them, so that the two
+  // filters, and what they leave of the marked strings, hold valid ones
+  // alone.
   NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
   NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
   free_network(domain);

@@ -86,6 +86,28 @@ NETWORK *any_string() { return sigma_star_fsm(); }
 NETWORK *any_but(NETWORK *net) { return min_fsm(term_complement(net), 0); }
 
 NETWORK *syms(const uint32_t *ids, int32_t count) {
+  // Plain symbols make one start state and one final state joined by an
+  // arc per distinct symbol, built in one pass: a union of the one-symbol
+  // networks would merge the sigma of each in turn.
+  bool plain = count > 1;
+  for (int32_t i = 0; i < count && plain; i++) {
+    const LABEL *label = ids[i] != EPSILON && ids[i] != OTHER ? find_label(ids[i]) : nullptr;
+    plain = label != nullptr && label->arity == 1;
+  }
+  if (plain) {
+    NETWORK *net = label_fsm(ids[0]);
+    STATE *final = net->start->arcs->destination;
+    OpenSet<uint32_t> seen("syms");
+    seen.insert(ids[0]);
+    for (int32_t i = 1; i < count; i++) {
+      if (!seen.insert(ids[i])) continue;
+      append_arc_to_state(make_arc(ids[i], final, net), net->start, net);
+      sigma_add_to(ids[i], net->labels);
+      sigma_add_label(ids[i], net->sigma);
+    }
+    net->flags &= ~NET_MINIMIZED;
+    return min_fsm(net, 0);
+  }
   NV *nv = make_nv(count);
   for (int32_t i = 0; i < count; i++) nv->nets[i] = label_fsm(ids[i]);
   NETWORK *result = union_fsm(nv, 0, 0);
