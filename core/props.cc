@@ -282,7 +282,7 @@ OBJECT *make_object(int32_t type) {
   // malloc and clear: calloc takes the allocator's slow path for a block
   // this small, and a network gets an object for each of its properties.
   auto *object = static_cast<OBJECT *>(vantle_malloc(sizeof(OBJECT), "MAKE_OBJECT"));
-  memset(object, 0, sizeof(OBJECT));
+  *object = OBJECT{};
   object->type = type;
   return object;
 }
@@ -349,14 +349,19 @@ PROP *add_eqv_vector_prop(NETWORK *net, SEQUENCE *sequence) {
   return add_prop(builtin_name(EQV_VECTOR), net, object);
 }
 
+// The string is new, so the object owns it.
 PROP *add_definition_prop(const char *text, NETWORK *net) {
   if (null_argument(net, "add_definition_prop") || null_argument(text, "add_definition_prop")) return nullptr;
-  return add_string_prop(net, builtin_name(DEFINITION), input_to_fat(text));
+  PROP *prop = add_string_prop(net, builtin_name(DEFINITION), input_to_fat(text));
+  prop->value->owns_string = 1;
+  return prop;
 }
 
 PROP *add_networkname_prop(const char *text, NETWORK *net) {
   if (null_argument(net, "add_networkname_prop") || null_argument(text, "add_networkname_prop")) return nullptr;
-  return add_string_prop(net, builtin_name(NETWORKNAME), input_to_fat(text));
+  PROP *prop = add_string_prop(net, builtin_name(NETWORKNAME), input_to_fat(text));
+  prop->value->owns_string = 1;
+  return prop;
 }
 
 OBJECT *get_prop_value(NETWORK *net, const FAT_CHAR *key) {
@@ -429,7 +434,10 @@ bool container_object_p(const OBJECT *object) {
 void free_leaf_object(OBJECT *object) {
   switch (object->type) {
     case OBJECT_STRING:
-      free_name_string(object->value.string);
+      if (object->owns_string)
+        vantle_free(object->value.string);
+      else
+        free_name_string(object->value.string);
       break;
     case OBJECT_SYMBOL:
       if (object->value.symbol != nullptr) {

@@ -63,8 +63,12 @@ union OBJECT_VALUE {
 };
 
 struct OBJECT {
-  int32_t type;        // OBJECT_INTEGER .. OBJECT_BYTE_BLOCK
-  OBJECT_VALUE value;  // by type
+  int32_t type;  // OBJECT_INTEGER .. OBJECT_BYTE_BLOCK
+  // Nonzero only when the string value was made for this object alone (never
+  // a shared label or property name): it is freed without asking the name
+  // tables whether it is shared. Kept in the word's padding.
+  int32_t owns_string = 0;
+  OBJECT_VALUE value = {};  // by type
 };
 
 // One word per element; which member applies follows the element type.

@@ -274,6 +274,9 @@ TEST_F(ScannerTest, CopyModeKeepsTheFirstLine) {
       {"abcdef;", 0, 4, "abc"},
       {"abc\nd;", 0, 6, "abc ."},
       {"  x;", 0, 64, "x;"},
+      {"ab c", 0, 64, "ab c ..."},
+      {"x \r\ny;", 0, 64, "x ..."},
+      {"x;\n", 0, 64, "x;"},
   };
   for (const Case &c : cases) {
     char buffer[64];
