@@ -13,8 +13,8 @@
 # reversed):
 #   - the acceptors of wamerican-insane, of full wpolish and of a
 #     10,000-word sample of it: ours (the engine, and the lookup library
-#     through probinw_bench when it was built), OpenFst's acceptor walk and
-#     MARISA;
+#     through probinw_bench when it was built), OpenFst's acceptor walk
+#     over a ConstFst and MARISA;
 #   - the analyser of a 100,000-word wpolish sample: ours and OpenFst's
 #     transducer lookup;
 # and prints every run's figures, whether the hits and analyses agree, the

@@ -73,13 +73,16 @@ std::unique_ptr<StdVectorFst> build_analyser(const bench::WordList &list, const 
   return result;
 }
 
-// The words of a deterministic acceptor whose arcs are sorted by label.
-long lookup_acceptor(const StdVectorFst &fst, const std::vector<int> &input) {
+// The words of a deterministic acceptor whose arcs are sorted by label
+// (walked over a ConstFst: each state's arcs in one array).
+long lookup_acceptor(const fst::StdConstFst &fst, const std::vector<int> &input) {
   int state = fst.Start();
   for (int symbol : input) {
     int next = -1;
-    for (fst::ArcIterator<StdVectorFst> arcs(fst, state); !arcs.Done(); arcs.Next()) {
-      const StdArc &arc = arcs.Value();
+    fst::ArcIteratorData<StdArc> data;
+    fst.InitArcIterator(state, &data);
+    for (size_t i = 0; i < data.narcs; i++) {
+      const StdArc &arc = data.arcs[i];
       if (arc.ilabel >= symbol) {
         if (arc.ilabel == symbol) next = arc.nextstate;
         break;
@@ -152,6 +155,7 @@ int main(int argc, char **argv) {
   bench::WordList list;
   if (!list.read(argv[2])) return 1;
   std::unique_ptr<StdVectorFst> fst;
+  std::unique_ptr<fst::StdConstFst> constant;  // the acceptor, read-only
   std::vector<uint32_t> pool;
   if (acceptor) {
     fst.reset(StdVectorFst::Read(argv[3]));
@@ -160,6 +164,8 @@ int main(int argc, char **argv) {
       return 1;
     }
     fst::ArcSort(fst.get(), fst::ILabelCompare<StdArc>());
+    constant = std::make_unique<fst::StdConstFst>(*fst);
+    fst.reset();
     pool = bench::distinct_words(list);
   } else {
     pool = bench::sample_words(list, 100000);
@@ -175,10 +181,10 @@ int main(int argc, char **argv) {
     const auto *text = reinterpret_cast<const unsigned char *>(queries.bytes.data() + queries.offsets[q]);
     const unsigned char *end = text + strlen(reinterpret_cast<const char *>(text));
     while (text < end) input.push_back(static_cast<int>(bench::decode_utf8(text, end)));
-    solutions += acceptor ? lookup_acceptor(*fst, input) : lookup_transducer(*fst, input, stack, output, outputs);
+    solutions += acceptor ? lookup_acceptor(*constant, input) : lookup_transducer(*fst, input, stack, output, outputs);
   }
   const double seconds = bench::now_seconds() - t0;
-  printf("%s: %d states\n", argv[1], fst->NumStates());
+  printf("%s: %d states\n", argv[1], acceptor ? constant->NumStates() : fst->NumStates());
   printf("mode=%s queries=%ld words_per_s=%.0f solutions=%ld peak_mib=%.1f\n", argv[1], count,
          seconds > 0 ? count / seconds : 0.0, solutions, bench::peak_kib() / 1024.0);
   return 0;
