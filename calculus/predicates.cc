@@ -22,9 +22,10 @@ using vantle::StampedTable;
 
 // 1 when every symbol of a (EPSILON aside) is one of b.
 bool sigma_within(ALPH *a, ALPH *b) {
-  if (a != nullptr && b != nullptr && a->type == ALPH_BINARY_FORM && b->type == ALPH_BINARY_FORM) {
+  if (a != nullptr && b != nullptr && a->items != nullptr && b->items != nullptr && a->type == ALPH_BINARY_FORM &&
+      b->type == ALPH_BINARY_FORM) {
     for (int32_t id = 1; id < a->len; id++)
-      if (a->items[id] != 0 && (id >= b->len || b->items[id] == 0)) return false;
+      if (a->items[id] != 0 && (id >= b->len || b->items[id] != 1)) return false;
     return true;
   }
   ALPH_ITERATOR it;

@@ -43,8 +43,10 @@ namespace {
 
 // Whether every symbol of a but EPSILON is in b (both in binary form).
 bool binary_within(const ALPH *a, const ALPH *b) {
+  if (a->items == nullptr) return true;
+  const int32_t b_len = b->items != nullptr ? b->len : 0;
   for (int32_t id = 1; id < a->len; id++)
-    if (a->items[id] != 0 && (id >= b->len || b->items[id] == 0)) return false;
+    if (a->items[id] != 0 && (id >= b_len || b->items[id] == 0)) return false;
   return true;
 }
 
