@@ -107,6 +107,13 @@ NETWORK *prepare_operand(NETWORK *net, NETWORK **own) {
 bool widened_by(NETWORK *net, NETWORK *other) {
   ALPH *own = sigma(net);
   if (other == nullptr || !sigma_member(own, OTHER)) return false;
+  const ALPH *theirs = sigma(other);
+  if (theirs != nullptr && own->items != nullptr && theirs->items != nullptr && own->type == ALPH_BINARY_FORM &&
+      theirs->type == ALPH_BINARY_FORM) {
+    for (int32_t id = 1; id < theirs->len; id++)
+      if (theirs->items[id] != 0 && (id >= own->len || own->items[id] != 1)) return true;
+    return false;
+  }
   ALPH_ITERATOR it;
   start_alph_iterator(&it, sigma(other));
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)

@@ -22,6 +22,12 @@ using vantle::StampedTable;
 
 // 1 when every symbol of a (EPSILON aside) is one of b.
 bool sigma_within(ALPH *a, ALPH *b) {
+  if (a != nullptr && b != nullptr && a->items != nullptr && b->items != nullptr && a->type == ALPH_BINARY_FORM &&
+      b->type == ALPH_BINARY_FORM) {
+    for (int32_t id = 1; id < a->len; id++)
+      if (a->items[id] != 0 && (id >= b->len || b->items[id] != 1)) return false;
+    return true;
+  }
   ALPH_ITERATOR it;
   start_alph_iterator(&it, a);
   for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
@@ -162,13 +168,11 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
   NetHolder right_copy(b_as_is ? nullptr : copy_fsm(b));
   NETWORK *big = right_copy.get() != nullptr ? right_copy.get() : b;
   harmonize_sigmas(small, big);
+  // Every arc of the pruned a lies on a word of a: an arc that b has no
+  // match for is found by the walk below.
   if (!a_as_is) {
     small->flags &= ~NET_PRUNED;
     prune_fsm(small, 0);
-    ALPH_ITERATOR it;
-    start_alph_iterator(&it, small->labels);
-    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-      if (!sigma_member(big->labels, id)) return 0;
   }
   determinize_fsm(small, 0);
   determinize_fsm(big, 0);

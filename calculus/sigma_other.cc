@@ -39,15 +39,31 @@ NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy) {
   return net;
 }
 
+namespace {
+
+// Whether every symbol of a but EPSILON is in b (both in binary form).
+bool binary_within(const ALPH *a, const ALPH *b) {
+  if (a->items == nullptr) return true;
+  const int32_t b_len = b->items != nullptr ? b->len : 0;
+  for (int32_t id = 1; id < a->len; id++)
+    if (a->items[id] != 0 && (id >= b_len || b->items[id] == 0)) return false;
+  return true;
+}
+
+}  // namespace
+
 void harmonize_sigmas(NETWORK *net1, NETWORK *net2) {
   if (net1 == nullptr || net2 == nullptr) return;
   ALPH *sigma1 = label_to_binary(sigma(net1));
   ALPH *sigma2 = label_to_binary(sigma(net2));
   const bool other1 = sigma_member(sigma1, OTHER), other2 = sigma_member(sigma2, OTHER);
   if (!other1 && !other2) return;
-  // Both differences first: widening one net changes its sigma.
-  ALPH *only2 = other1 ? sigma_difference(sigma2, sigma1) : nullptr;
-  ALPH *only1 = other2 ? sigma_difference(sigma1, sigma2) : nullptr;
+  // Both differences first: widening one net changes its sigma. An empty
+  // difference widens nothing.
+  const bool widen1 = other1 && !binary_within(sigma2, sigma1);
+  const bool widen2 = other2 && !binary_within(sigma1, sigma2);
+  ALPH *only2 = widen1 ? sigma_difference(sigma2, sigma1) : nullptr;
+  ALPH *only1 = widen2 ? sigma_difference(sigma1, sigma2) : nullptr;
   if (only2 != nullptr) expand_other(net1, only2, 0);
   if (only1 != nullptr) expand_other(net2, only1, 0);
   free_alph(only1);

@@ -145,6 +145,9 @@ void withdraw_for_removal(NETWORK *net) {
 // kRecordCount records live; the least recently used one makes room for a
 // new one (its sets are freed), so the memory is that of the sets of 256
 // lists at most: 10 to 20 bytes per arc, and 34 to 68 more with the pairs.
+// The records and the map start at kFirstRecordCount records and double as
+// more lists get records, so that a build with few long lists (a small
+// copy) clears little memory.
 //
 // A record is used only after it checks out against its state: the state
 // is in standard storage, its first arc is the recorded head and carries
@@ -154,7 +157,8 @@ void withdraw_for_removal(NETWORK *net) {
 // it indexes only through the index, or forgets them first.
 
 constexpr uint32_t kRecordCount = 256;
-constexpr uint32_t kMapSize = 4 * kRecordCount;  // keys: a state and a tail per record
+constexpr uint32_t kFirstRecordCount = 8;
+constexpr uint32_t kMapPerRecord = 4;  // keys: a state and a tail per record
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr int32_t kLongList = 8;
 
@@ -209,44 +213,56 @@ namespace {
 using ListRecord = ARC_LIST_RECORD;
 using MapSlot = ARC_INDEX_SLOT;
 
+// Records first to capacity - 1 chained as free records, after those at
+// first.
+void chain_free(ARC_INDEX *lists, uint32_t first) {
+  for (uint32_t i = first; i < lists->capacity; i++) lists->records[i].older = i + 1 < lists->capacity ? i + 1 : kNone;
+  lists->free_list = first < lists->capacity ? first : kNone;
+}
+
 // The records and the map, made with the first record.
 void prepare_lists(ARC_INDEX *lists) {
   if (lists->records != nullptr) return;
-  lists->records = static_cast<ListRecord *>(vantle_calloc(kRecordCount, sizeof(ListRecord), "ARC_ALLOC"));
-  lists->map = static_cast<MapSlot *>(vantle_calloc(kMapSize, sizeof(MapSlot), "ARC_ALLOC"));
-  for (uint32_t i = 0; i < kRecordCount; i++) lists->records[i].older = i + 1 < kRecordCount ? i + 1 : kNone;
-  lists->free_list = 0;
+  lists->capacity = kFirstRecordCount;
+  lists->records = static_cast<ListRecord *>(vantle_calloc(lists->capacity, sizeof(ListRecord), "ARC_ALLOC"));
+  lists->map = static_cast<MapSlot *>(vantle_calloc(kMapPerRecord * lists->capacity, sizeof(MapSlot), "ARC_ALLOC"));
+  chain_free(lists, 0);
   lists->newest = lists->oldest = kNone;
   lists->live = 0;
 }
 
-size_t map_home(const void *key) {
-  return static_cast<size_t>(vantle::hash_mix64(reinterpret_cast<uintptr_t>(key))) & (kMapSize - 1);
+size_t map_mask(const ARC_INDEX *lists) { return kMapPerRecord * lists->capacity - 1; }
+
+size_t map_home(const ARC_INDEX *lists, const void *key) {
+  return static_cast<size_t>(vantle::hash_mix64(reinterpret_cast<uintptr_t>(key))) & map_mask(lists);
 }
 
 uint32_t map_find(const ARC_INDEX *lists, const void *key) {
-  for (size_t i = map_home(key); lists->map[i].key != nullptr; i = (i + 1) & (kMapSize - 1))
+  const size_t mask = map_mask(lists);
+  for (size_t i = map_home(lists, key); lists->map[i].key != nullptr; i = (i + 1) & mask)
     if (lists->map[i].key == key) return lists->map[i].record;
   return kNone;
 }
 
 void map_put(ARC_INDEX *lists, const void *key, uint32_t record) {
-  size_t i = map_home(key);
-  while (lists->map[i].key != nullptr && lists->map[i].key != key) i = (i + 1) & (kMapSize - 1);
+  const size_t mask = map_mask(lists);
+  size_t i = map_home(lists, key);
+  while (lists->map[i].key != nullptr && lists->map[i].key != key) i = (i + 1) & mask;
   lists->map[i] = {key, record};
 }
 
 // Removes the key, shifting later keys of its probe run back.
 void map_erase(ARC_INDEX *lists, const void *key) {
   MapSlot *map = lists->map;
-  size_t i = map_home(key);
+  const size_t mask = map_mask(lists);
+  size_t i = map_home(lists, key);
   while (map[i].key != key) {
     if (map[i].key == nullptr) return;
-    i = (i + 1) & (kMapSize - 1);
+    i = (i + 1) & mask;
   }
   map[i].key = nullptr;
-  for (size_t j = (i + 1) & (kMapSize - 1); map[j].key != nullptr; j = (j + 1) & (kMapSize - 1)) {
-    const size_t home = map_home(map[j].key);
+  for (size_t j = (i + 1) & mask; map[j].key != nullptr; j = (j + 1) & mask) {
+    const size_t home = map_home(lists, map[j].key);
     // The key at j may move to the hole at i unless its home lies in (i, j].
     const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (stays) continue;
@@ -341,10 +357,29 @@ void add_pairs(ListRecord &record) {
     record.pairs->insert(pair_key(arc_label(arc), arc->destination));
 }
 
+// Twice the records (and the map, made again from the live records).
+void grow_lists(ARC_INDEX *lists) {
+  const uint32_t old = lists->capacity;
+  lists->capacity = 2 * old;
+  lists->records = static_cast<ListRecord *>(
+      vantle_realloc(lists->records, sizeof(ListRecord) * lists->capacity, "ARC_ALLOC"));
+  for (uint32_t i = old; i < lists->capacity; i++) lists->records[i] = {};
+  vantle_free(lists->map);
+  lists->map = static_cast<MapSlot *>(vantle_calloc(kMapPerRecord * lists->capacity, sizeof(MapSlot), "ARC_ALLOC"));
+  for (uint32_t r = 0; r < old; r++) {
+    const ListRecord &record = lists->records[r];
+    if (record.state == nullptr) continue;
+    map_put(lists, record.state, r);
+    map_put(lists, record.tail, r);
+  }
+  chain_free(lists, old);
+}
+
 // A new record of the state's whole list, whose last arc is tail.
 void make_record(ARC_INDEX *lists, STATE *state, ARC *tail) {
   prepare_lists(lists);
   forget_state(lists, state);
+  if (lists->free_list == kNone && lists->capacity < kRecordCount) grow_lists(lists);
   if (lists->free_list == kNone) drop_record(lists, lists->oldest);
   const uint32_t r = lists->free_list;
   ListRecord &record = lists->records[r];

@@ -280,12 +280,13 @@ struct NETWORK {
 struct ARC_LIST_RECORD;
 struct ARC_INDEX_SLOT;
 struct ARC_INDEX {
-  ARC_LIST_RECORD *records;  // kRecordCount records, made with the first one; null before
+  ARC_LIST_RECORD *records;  // capacity records, made with the first one; null before
   ARC_INDEX_SLOT *map;       // states and tails to their records (open addressing)
   uint32_t newest;           // ends of the order of use of the live records
   uint32_t oldest;
   uint32_t free_list;        // first free record
   uint32_t live;             // records in use
+  uint32_t capacity;         // records made (the map has four slots per record)
 };
 
 struct ARC_ITERATOR {

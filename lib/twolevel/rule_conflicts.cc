@@ -322,24 +322,21 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
         continue;
       }
       // The loser keeps applying where the winner's left side or its
-      // right side fails.
-      NETWORK *left = memo_minus(left_net(c), left_net(d));
-      NETWORK *right = memo_minus(right_net(c), right_net(d));
+      // right side fails. A side within the winner's leaves nothing: no
+      // difference is made for it.
       CONTEXT *pieces = nullptr;
       CONTEXT **tail = &pieces;
-      if (non_null_fsm_p(left)) {
+      if (!memo_sublanguage_p(left_net(c), left_net(d))) {
+        NETWORK *left = memo_minus(left_net(c), left_net(d));
         *tail = make_context(difference_cell(c->left, d->left, left), copy_compiled_re(c->right));
         fresh.insert(*tail);
         tail = &(*tail)->next;
-      } else {
-        free_network(left);
       }
-      if (non_null_fsm_p(right)) {
+      if (!memo_sublanguage_p(right_net(c), right_net(d))) {
+        NETWORK *right = memo_minus(right_net(c), right_net(d));
         *tail = make_context(copy_compiled_re(c->left), difference_cell(c->right, d->right, right));
         fresh.insert(*tail);
         tail = &(*tail)->next;
-      } else {
-        free_network(right);
       }
       free_side_nets(c);
       if (pieces == nullptr) {

@@ -633,6 +633,41 @@ TEST_F(NetworkTest, EditsInTheMiddleOfALongList) {
   }
 }
 
+// One index over many long lists at once, filled in turns, so that its
+// records grow and the oldest make room: every list keeps its arcs in
+// order, finds its arcs, and loses determinism exactly where a label comes
+// twice.
+TEST_F(NetworkTest, AnIndexServesManyLongListsInTurn) {
+  NETWORK *net = null_fsm();
+  vantle::ArcIndex index;
+  STATE *to = add_state_to_net(net);
+  std::vector<STATE *> states;
+  for (int i = 0; i < 400; i++) states.push_back(add_state_to_net(net));
+  std::vector<uint32_t> labels;
+  for (int j = 0; j < 12; j++) labels.push_back(Sym(std::string(1, static_cast<char>('a' + j)).c_str()));
+  for (size_t j = 0; j < labels.size(); j++)
+    for (size_t i = 0; i < states.size(); i++) {
+      // States 7k take their first label again at the end.
+      const uint32_t label = j + 1 == labels.size() && i % 7 == 0 ? labels[0] : labels[j];
+      index.append(make_arc(label, to, net), states[i], net);
+      if (j == 9) {
+        ASSERT_EQ(index.add(labels[3], states[i], net, to), nullptr) << i;  // already there
+      }
+    }
+  for (size_t i = 0; i < states.size(); i++) {
+    size_t n = 0;
+    for (ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next, n++) {
+      ASSERT_LT(n, labels.size()) << i;
+      EXPECT_EQ(arc_label(arc), n + 1 == labels.size() && i % 7 == 0 ? labels[0] : labels[n]) << i;
+    }
+    EXPECT_EQ(n, labels.size()) << i;
+    EXPECT_EQ((states[i]->flags & STATE_DETERMINISTIC) == 0, i % 7 == 0) << i;
+  }
+  EXPECT_FALSE(net->flags & NET_DETERMINISTIC);
+  CheckClaims(net);
+  free_network(net);
+}
+
 // ---------------------------------------------------------------------
 // Release
 
