@@ -269,41 +269,7 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second) {
   return 1;
 }
 
-namespace {
-
-int shortcuts = 1;
-
-// Whether context c lies within context d (both sides sublanguages).
-bool context_within(CONTEXT *c, CONTEXT *d) {
-  return memo_sublanguage_p(left_net(c), left_net(d)) && memo_sublanguage_p(right_net(c), right_net(d));
-}
-
-// Drops each fresh context of the chain that lies within another context
-// of the chain, one at a time: the union of the contexts, all that a <=
-// half forbids by, stays the same, and so does every later verdict, since
-// whatever lies within or meets a dropped context does so for the one that
-// covers it, which stays.
-void drop_covered_contexts(CONTEXT **chain, const vantle::OpenSet<CONTEXT *> &fresh) {
-  for (CONTEXT **link = chain; *link != nullptr;) {
-    CONTEXT *c = *link;
-    bool covered = false;
-    if (fresh.contains(c))
-      for (CONTEXT *d = *chain; d != nullptr && !covered; d = d->next) covered = d != c && context_within(c, d);
-    if (!covered) {
-      link = &c->next;
-      continue;
-    }
-    *link = c->next;
-    free_side_nets(c);
-  }
-}
-
-}  // namespace
-
-void set_conflict_shortcuts(int on) {
-  shortcuts = on;
-  set_language_memo(on);
-}
+void set_conflict_shortcuts(int on) { set_language_memo(on); }
 
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
   // The loser's <= half gets contexts of its own: its => half (of a <=>
@@ -312,7 +278,6 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
     loser->left_contexts = copy_compiled_contexts(loser);
     loser->left_narrowed = 1;
   }
-  vantle::OpenSet<CONTEXT *> fresh("SUBTRACT_CONTEXTS");
   for (CONTEXT *d = left_half_contexts(winner); d != nullptr; d = d->next) {
     CONTEXT **link = &loser->left_contexts;
     while (*link != nullptr) {
@@ -329,13 +294,11 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       if (!memo_sublanguage_p(left_net(c), left_net(d))) {
         NETWORK *left = memo_minus(left_net(c), left_net(d));
         *tail = make_context(difference_cell(c->left, d->left, left), copy_compiled_re(c->right));
-        fresh.insert(*tail);
         tail = &(*tail)->next;
       }
       if (!memo_sublanguage_p(right_net(c), right_net(d))) {
         NETWORK *right = memo_minus(right_net(c), right_net(d));
         *tail = make_context(copy_compiled_re(c->left), difference_cell(c->right, d->right, right));
-        fresh.insert(*tail);
         tail = &(*tail)->next;
       }
       free_side_nets(c);
@@ -348,7 +311,6 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       link = tail;
     }
   }
-  if (fresh.size() > 0 && shortcuts) drop_covered_contexts(&loser->left_contexts, fresh);
 }
 
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {

@@ -59,14 +59,13 @@ int contexts_subsumed_p(SUBRULE *first, SUBRULE *second);
 // (L, R) meeting a winner context (L', R') becomes (L - L', R) and
 // (L, R - R'), either dropped when a side is empty. Only the <= half is
 // narrowed: it gets contexts of its own, and the subrule's contexts (those
-// of a <=> rule's => half) stay as written. Then each new context that
-// lies within another context of the <= half (both sides sublanguages) is
-// dropped, one at a time: the region the half forbids in is the same, and
-// so is every later verdict.
+// of a <=> rule's => half) stay as written. A piece that lies within
+// another piece is kept: a later verdict asks whether each piece lies
+// within one context of another rule, and a piece can straddle two.
 void subtract_contexts(SUBRULE *loser, SUBRULE *winner);
 // 1 by default; 0 (for tests that compare the two) makes resolution
-// compare every pair of languages afresh and keep the contexts that lie
-// within others. The rules compiled are the same relations either way.
+// compare every pair of languages afresh, without its memo. The rules
+// compiled are the same relations either way.
 void set_conflict_shortcuts(int on);
 // New contexts with new cells holding copies of the networks.
 CONTEXT *copy_compiled_contexts(SUBRULE *subrule);

@@ -191,17 +191,17 @@ TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
   }
 }
 
-// Resolution's shortcuts (its memo of comparisons, dropping contexts that
-// lie within others) leave every rule the same relation: each grammar is
-// compiled with them and without, and the transducers compared: the
-// benchmark's generated grammar of 160 rules (6,000 pairs of subrules,
-// hundreds of contexts split and dropped; a covering test that looked at
-// one side only changes five of its rules) and small grammars of
-// conflicts; TWOL_SHORTCUT_RULES="80 320" opts in to more of the
-// benchmark's grammars.
+// Resolution's memo of comparisons leaves every rule the same relation:
+// each grammar is compiled with it and without, and the transducers
+// compared: the benchmark's generated grammars of 160 and 640 rules (at
+// 640, dropping a context piece that lay within another piece changed
+// five rules: a later piece can straddle two contexts of another rule) and
+// small grammars of conflicts; TWOL_SHORTCUT_RULES="80 320" opts in to
+// more of the benchmark's grammars.
 TEST_F(RuleConflictTest, ShortcutsCompileTheSameRelations) {
   std::vector<std::string> grammars = {
       bench::make_grammar(160, 44),
+      bench::make_grammar(640, 44),
       "Alphabet a c x x:y x:z ;\nRules\n\"gen\" x:y <= a _ ; \"spec\" x:z <=> a _ ; c _ ;\n",
       "Alphabet a b c d a:b a:c ;\nRules\n\"r1\" a:b <= _ c ;\n\"r2\" a:c <= d _ c ;\n\"r3\" a:c <= _ c d ;\n"
       "\"r4\" a:b <= d d _ c ;\n",
