@@ -43,7 +43,7 @@
 // 60), so that a blow-up is reported instead of taking the machine.
 // Prints one line per kind and n (bench/harness.h; --scale multiplies N,
 // --repeats=R compiles each R times and keeps the run of median processor
-// time; R is 3 by default for --shapes and --directed, else 1):
+// time; R is 5 by default for --shapes and --directed, else 1):
 //   bench=regex_rules_bench case=K n=N states=S arcs=A seconds=T cpu_seconds=C peak_mib=P added_mib=D
 // where C is the processor time of the compilation (steadier than T on a
 // busy machine), P the peak resident memory of the child and D what the
@@ -348,7 +348,7 @@ int main(int argc, char **argv) {
   for (int &size : sizes) size = static_cast<int>(harness.scaled(size));
   const long mib = getenv("REGEX_RULES_MIB") != nullptr ? atol(getenv("REGEX_RULES_MIB")) : 3072;
   const long seconds = getenv("REGEX_RULES_SECONDS") != nullptr ? atol(getenv("REGEX_RULES_SECONDS")) : 60;
-  const int repeats = repeats_given || !growth || kinds[0].compare(0, 6, "upper-") == 0 ? harness.repeats() : 3;
+  const int repeats = repeats_given || !growth || kinds[0].compare(0, 6, "upper-") == 0 ? harness.repeats() : 5;
   Summary summary;
   if (!kinds.empty() && kinds[0].compare(0, 6, "upper-") == 0) summary.goal = 2.2;
   for (const std::string &name : kinds) {
