@@ -102,42 +102,13 @@ NETWORK *prepare_operand(NETWORK *net, NETWORK **own) {
   return net;
 }
 
-// Whether harmonize_sigmas would widen net against other: net has OTHER
-// and other's sigma names a symbol that net's lacks.
-bool widened_by(NETWORK *net, NETWORK *other) {
-  ALPH *own = sigma(net);
-  if (other == nullptr || !sigma_member(own, OTHER)) return false;
-  const ALPH *theirs = sigma(other);
-  if (theirs != nullptr && own->items != nullptr && theirs->items != nullptr && own->type == ALPH_BINARY_FORM &&
-      theirs->type == ALPH_BINARY_FORM) {
-    for (int32_t id = 1; id < theirs->len; id++)
-      if (theirs->items[id] != 0 && (id >= own->len || own->items[id] != 1)) return true;
-    return false;
-  }
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(other));
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (id != EPSILON && !sigma_member(own, id)) return true;
-  return false;
-}
-
-// Whether remove_epsilons would change the network.
-bool has_epsilon_arcs(NETWORK *net) {
-  if (net->flags & NET_EPSILON_FREE) return false;
-  if (net->flags & (NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL)) return true;
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (arc_label(arc) == EPSILON) return true;
-  return false;
-}
-
 // An operand of a comparison, which leaves the caller's network as it
 // was: the network itself, or a plain EPSILON-free copy in *own (the
 // comparison's) when it is optimized, has shared arc lists, has EPSILON
 // arcs or would be widened against other (null: not widened).
 NETWORK *compared_operand(NETWORK *net, NETWORK *other, NETWORK **own) {
   const bool plain = !((net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS)) || altchain_arcs_p(net));
-  if (plain && !has_epsilon_arcs(net) && !widened_by(net, other)) {
+  if (plain && !may_have_epsilon_arcs(net) && !sigma_widened_by(net, other)) {
     *own = nullptr;
     return net;
   }

@@ -69,3 +69,29 @@ void harmonize_sigmas(NETWORK *net1, NETWORK *net2) {
   free_alph(only1);
   free_alph(only2);
 }
+
+int sigma_widened_by(NETWORK *net, NETWORK *other) {
+  ALPH *own = sigma(net);
+  if (other == nullptr || !sigma_member(own, OTHER)) return 0;
+  const ALPH *theirs = sigma(other);
+  if (theirs != nullptr && own->items != nullptr && theirs->items != nullptr && own->type == ALPH_BINARY_FORM &&
+      theirs->type == ALPH_BINARY_FORM) {
+    for (int32_t id = 1; id < theirs->len; id++)
+      if (theirs->items[id] != 0 && (id >= own->len || own->items[id] != 1)) return 1;
+    return 0;
+  }
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(other));
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+    if (id != EPSILON && !sigma_member(own, id)) return 1;
+  return 0;
+}
+
+int may_have_epsilon_arcs(NETWORK *net) {
+  if (net->flags & NET_EPSILON_FREE) return 0;
+  if (net->flags & (NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL)) return 1;
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON) return 1;
+  return 0;
+}

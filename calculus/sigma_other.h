@@ -25,6 +25,13 @@ VANTLE_API NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy);
 // Expands OTHER in each network that has it to the symbols that only the
 // other network knows.
 VANTLE_API void harmonize_sigmas(NETWORK *net1, NETWORK *net2);
+// 1 when harmonize_sigmas would change net against other: net has OTHER
+// and other's sigma names a symbol that net's lacks.
+VANTLE_API int sigma_widened_by(NETWORK *net, NETWORK *other);
+// 1 when removing EPSILON arcs could change net: an arc reads EPSILON, or
+// its arcs are stored otherwise than in plain lists (shared, vectors,
+// compacted, virtual) and the network does not claim to be EPSILON-free.
+VANTLE_API int may_have_epsilon_arcs(NETWORK *net);
 
 VANTLE_END_DECLS
 

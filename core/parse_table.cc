@@ -252,24 +252,6 @@ ALPH *own_flag_part(NETWORK *net, int side, vantle::PodArray<NETWORK *> &pending
   return part;
 }
 
-// The longest symbol of the table at text, every byte literal, or
-// NO_LABEL; *end is set past it.
-inline uint32_t longest_match(const PARSE_TABLE *table, const unsigned char *text, const unsigned char **end) {
-  uint32_t best = NO_LABEL;
-  const unsigned char *p = text;
-  const CH_NODE *node = table->root->nodes[*p];
-  while (node != nullptr) {
-    p++;
-    if (node->id != NO_LABEL) {
-      best = node->id;
-      *end = p;
-    }
-    if (*p == 0) break;
-    node = child_of(node, *p);
-  }
-  return best;
-}
-
 // The same where '%' followed by a byte makes that byte literal.
 inline uint32_t longest_match_escaped(const PARSE_TABLE *table, const unsigned char *text,
                                       const unsigned char **end) {
@@ -494,7 +476,7 @@ int parse_next_symbol(const char **end, const char *text, PARSE_TABLE *table, ui
     return PARSE_END_OF_STRING;
   }
   const unsigned char *match_end = p;
-  const uint32_t best = longest_match(table, p, &match_end);
+  const uint32_t best = longest_table_symbol(table, p, &match_end);
   if (best != NO_LABEL) {
     *id = best;
     *end = reinterpret_cast<const char *>(match_end);

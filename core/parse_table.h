@@ -146,4 +146,32 @@ VANTLE_API void half_byte2hex(char *buffer, uint32_t number);
 
 VANTLE_END_DECLS
 
+#ifdef __cplusplus
+// The longest symbol of the table that the text (ended by a zero byte)
+// starts with, every byte literal: its id and *end past it, or NO_LABEL
+// (a character the table does not know yet) with *end unchanged.
+inline uint32_t longest_table_symbol(const PARSE_TABLE *table, const unsigned char *text,
+                                     const unsigned char **end) {
+  uint32_t best = NO_LABEL;
+  const unsigned char *p = text;
+  const CH_NODE *node = table->root->nodes[*p];
+  while (node != nullptr) {
+    p++;
+    if (node->id != NO_LABEL) {
+      best = node->id;
+      *end = p;
+    }
+    if (*p == 0 || node->child_count == 0) break;
+    if (node->dense) {
+      node = node->vector->nodes[*p];
+      continue;
+    }
+    const CH_NODE *child = node->children;
+    while (child != nullptr && child->byte < *p) child = child->sibling;
+    node = child != nullptr && child->byte == *p ? child : nullptr;
+  }
+  return best;
+}
+#endif
+
 #endif

@@ -764,6 +764,17 @@ bool any_stateless(NV *nets) {
   return false;
 }
 
+// Ends the output written from dst's start (end + 1) and hands it to the
+// printer; a sequence that cannot grow is cut with a warning.
+void print_narrow_result(int32_t end, int32_t dst) {
+  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+    lookup_warn_cut();
+    return;
+  }
+  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+}
+
 // The search of a byte copy: a scan of each state's label bytes.
 bool search_bytes(const Narrow *n) {
   const uint8_t *bytes = n->bytes;
@@ -794,12 +805,7 @@ bool search_bytes(const Narrow *n) {
     state = i < next ? targets + 3 * (count - next) : bytes + read24(targets + 3 * (i - next));
   }
   if (!(state[0] & 1u)) return true;
-  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-    lookup_warn_cut();
-    return true;
-  }
-  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
-  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+  print_narrow_result(end, dst);
   return true;
 }
 
@@ -939,11 +945,6 @@ bool search_narrow(NV *strategy) {
     at = arc >> 8;
   }
   if (!(cells[at] & kNarrowFinal)) return true;
-  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-    lookup_warn_cut();
-    return true;
-  }
-  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
-  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+  print_narrow_result(end, dst);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
+#include "calculus/sigma_other.h"
 #include "calculus/subtract.h"
 #include "core/alph.h"
 #include "core/char_class.h"
@@ -177,37 +178,12 @@ int remembered(OpenMap<uint64_t, uint32_t> Memo::*table, NETWORK *a, NETWORK *b,
   return result;
 }
 
-// Whether harmonize_sigmas would widen net against other.
-bool widened_by(NETWORK *net, NETWORK *other) {
-  ALPH *own = sigma(net);
-  if (!sigma_member(own, OTHER)) return false;
-  const ALPH *theirs = sigma(other);
-  if (theirs != nullptr && own->items != nullptr && theirs->items != nullptr && own->type == ALPH_BINARY_FORM &&
-      theirs->type == ALPH_BINARY_FORM) {
-    for (int32_t id = 1; id < theirs->len; id++)
-      if (theirs->items[id] != 0 && (id >= own->len || own->items[id] != 1)) return true;
-    return false;
-  }
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(other));
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (id != EPSILON && !sigma_member(own, id)) return true;
-  return false;
-}
-
-bool has_epsilon_arcs(NETWORK *net) {
-  if (net->flags & NET_EPSILON_FREE) return false;
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (arc_label(arc) == EPSILON) return true;
-  return false;
-}
 
 // A copy of net when an operation against other would change it (widen
 // its OTHER, remove EPSILON arcs, determinise it), else null.
 NETWORK *copy_if_changed(NETWORK *net, NETWORK *other) {
-  const bool stays = readable(net) && (net->flags & NET_DETERMINISTIC) && !has_epsilon_arcs(net) &&
-                     !widened_by(net, other);
+  const bool stays = readable(net) && (net->flags & NET_DETERMINISTIC) && !may_have_epsilon_arcs(net) &&
+                     !sigma_widened_by(net, other);
   return stays ? nullptr : copy_fsm(net);
 }
 

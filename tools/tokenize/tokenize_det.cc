@@ -758,7 +758,7 @@ struct ByteWalk {
   }
   if (symbol == NO_LABEL) {
     symbol_end = p;
-    symbol = longest_input_symbol(input->table, p, &symbol_end);
+    symbol = longest_table_symbol(input->table, p, &symbol_end);
     if (two != nullptr && symbol != NO_LABEL && symbol_end == p + 2) {
       const CH_NODE *node = input->table->root->nodes[p[0]];
       const CH_NODE *child = node->dense ? node->vector->nodes[p[1]] : node->children;

@@ -108,32 +108,6 @@ void close_token_input(TOKEN_INPUT *input);
 // status (3) for a byte that cannot start a UTF-8 character (reported by
 // the parser). The output is flushed before the reader waits for input.
 int parse_input_buffer_symbol(uint32_t *id, TOKEN_INPUT *input, int *length);
-// The longest symbol of the table that the text (ended by a zero byte)
-// starts with, as the parser takes it: its id and *end past it, or
-// NO_LABEL (a character the table does not know yet) with *end unchanged.
-inline uint32_t longest_input_symbol(const PARSE_TABLE *table, const unsigned char *text,
-                                     const unsigned char **end) {
-  uint32_t best = NO_LABEL;
-  const unsigned char *p = text;
-  const CH_NODE *node = table->root->nodes[*p];
-  while (node != nullptr) {
-    p++;
-    if (node->id != NO_LABEL) {
-      best = node->id;
-      *end = p;
-    }
-    if (*p == 0 || node->child_count == 0) break;
-    if (node->dense) {
-      node = node->vector->nodes[*p];
-      continue;
-    }
-    const CH_NODE *child = node->children;
-    while (child != nullptr && child->byte < *p) child = child->sibling;
-    node = child != nullptr && child->byte == *p ? child : nullptr;
-  }
-  return best;
-}
-
 // The same as parse_input_buffer_symbol, a symbol that the table knows
 // taken without a call while no refill is due and the output is not lost.
 inline int next_input_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
@@ -151,7 +125,7 @@ inline int next_input_symbol(uint32_t *id, TOKEN_INPUT *input, int *length) {
     const CH_NODE *node = input->table->root->nodes[*at];
     if (*at != 0 && node != nullptr && node->child_count != 0 && !tokenize_state.output_lost) {
       const unsigned char *end = at;
-      const uint32_t known = longest_input_symbol(input->table, at, &end);
+      const uint32_t known = longest_table_symbol(input->table, at, &end);
       if (known != NO_LABEL) {
         *id = known;
         *length = static_cast<int>(end - at);

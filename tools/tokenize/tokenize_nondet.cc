@@ -458,7 +458,7 @@ int lone_run(ConfigList *current, TOKEN_INPUT *input, uint32_t *symbol, int64_t 
       input->position++;
     } else if (*at != 0 && (node = input->table->root->nodes[*at]) != nullptr && node->child_count != 0 &&
                !tokenize_state.output_lost &&
-               (read_symbol = longest_input_symbol(input->table, at, &end)) != NO_LABEL) {
+               (read_symbol = longest_table_symbol(input->table, at, &end)) != NO_LABEL) {
       input->position += static_cast<size_t>(end - at);
     } else {
       output.take();
