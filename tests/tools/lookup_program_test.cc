@@ -73,6 +73,31 @@ class LookupProgramTest : public text_test::TextTest {
     for (int c; (c = fgetc(out_)) != EOF;) text.push_back(static_cast<char>(c));
     return text;
   }
+  // The depth-first output for the queries of the lexicon file at path,
+  // read straight into a narrow copy or the standard way; *stateless says
+  // whether the network was left without states.
+  std::string LookUpFile(const char *path, bool straight, std::string queries, bool *stateless) {
+    Flags("Kv29");
+    LOOKUP_READ_NARROW = straight;
+    read_lexicon_file(path);
+    LOOKUP_READ_NARROW = false;
+    *stateless = LEXNETS != nullptr && network_stateless_p(LEXNETS->nets[0]);
+    if (LEXNETS == nullptr) {
+      ADD_FAILURE() << "no networks read from " << path;
+      return "";
+    }
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    lookup_prepare_networks();
+    LOOKUP_INPUT_FILE = fmemopen(queries.data(), queries.size(), "rb");
+    const long start = ftell(out_);
+    lookup_input_lines();
+    fclose(LOOKUP_INPUT_FILE);
+    LOOKUP_INPUT_FILE = nullptr;
+    const std::string output = Output().substr(static_cast<size_t>(start));
+    lookup_release_all();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+    return output;
+  }
   FILE *out_ = nullptr;
 };
 
@@ -383,23 +408,9 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     }
     std::string outputs[2];
     for (int straight = 0; straight < 2; straight++) {
-      Flags("Kv29");
-      LOOKUP_READ_NARROW = straight != 0;
-      read_lexicon_file(path);
-      LOOKUP_READ_NARROW = false;
-      ASSERT_NE(LEXNETS, nullptr);
-      EXPECT_EQ(network_stateless_p(LEXNETS->nets[0]), straight && c.straight);
-      LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
-      lookup_prepare_networks();
-      char words[] = "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n";
-      LOOKUP_INPUT_FILE = fmemopen(words, strlen(words), "rb");
-      const long start = ftell(out_);
-      lookup_input_lines();
-      fclose(LOOKUP_INPUT_FILE);
-      LOOKUP_INPUT_FILE = nullptr;
-      outputs[straight] = Output().substr(static_cast<size_t>(start));
-      lookup_release_all();
-      NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+      bool stateless = false;
+      outputs[straight] = LookUpFile(path, straight != 0, "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n", &stateless);
+      EXPECT_EQ(stateless, straight && c.straight);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
     // Nine words, some found (none in the empty network).
@@ -445,22 +456,9 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   free_nv_and_nets(nets);
   std::string outputs[2];
   for (int straight = 0; straight < 2; straight++) {
-    Flags("Kv29");
-    LOOKUP_READ_NARROW = straight != 0;
-    read_lexicon_file(path);
-    LOOKUP_READ_NARROW = false;
-    ASSERT_NE(LEXNETS, nullptr);
-    EXPECT_EQ(network_stateless_p(LEXNETS->nets[0]), straight != 0);
-    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
-    lookup_prepare_networks();
-    LOOKUP_INPUT_FILE = fmemopen(queries.data(), queries.size(), "rb");
-    const long start = ftell(out_);
-    lookup_input_lines();
-    fclose(LOOKUP_INPUT_FILE);
-    LOOKUP_INPUT_FILE = nullptr;
-    outputs[straight] = Output().substr(static_cast<size_t>(start));
-    lookup_release_all();
-    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+    bool stateless = false;
+    outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
+    EXPECT_EQ(stateless, straight != 0);
   }
   EXPECT_EQ(outputs[1], outputs[0]);
   size_t misses = 0;
