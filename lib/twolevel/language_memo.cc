@@ -46,11 +46,13 @@ struct Memo {
   PodArray<uint32_t> words{"LANGUAGE_MEMO"};
   PodArray<Content> contents{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, int32_t> by_hash{"LANGUAGE_MEMO"};  // first content of a hash
-  // The numbers of networks read, valid until forget_language (kNone).
+  // The numbers of networks read, valid until forget_language (kNone);
+  // read again when the start state or a count is no longer the one seen.
   struct Known {
     int32_t number;
     int32_t states;
     int32_t arcs;
+    const STATE *start;
   };
   OpenMap<NETWORK *, Known> by_network{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, uint32_t> overlaps{"LANGUAGE_MEMO"};
@@ -124,14 +126,16 @@ int32_t content_number(Memo &m, NETWORK *net);
 int32_t language_number(NETWORK *net) {
   Memo &m = the_memo();
   Memo::Known *known = m.by_network.find(net);
-  if (known != nullptr && known->number != kNone && known->states == net->num_states && known->arcs == net->num_arcs)
+  if (known != nullptr && known->number != kNone && known->states == net->num_states &&
+      known->arcs == net->num_arcs && known->start == net->start)
     return known->number;
   const int32_t number = content_number(m, net);
+  const Memo::Known now{number, net->num_states, net->num_arcs, net->start};
   known = m.by_network.find(net);
   if (known != nullptr)
-    *known = Memo::Known{number, net->num_states, net->num_arcs};
+    *known = now;
   else
-    m.by_network.insert(net, Memo::Known{number, net->num_states, net->num_arcs});
+    m.by_network.insert(net, now);
   return number;
 }
 
