@@ -1,5 +1,6 @@
 #include "core/copy.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/alph.h"
@@ -9,6 +10,7 @@
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/support.h"
 #include "core/internal/work_stack.h"
 
 // ---------------------------------------------------------------------------
@@ -53,6 +55,54 @@ void copy_arcs_indexed(NETWORK *new_net, STATE *state, ARC_ITERATOR *iterator, A
   start_arc_walk(iterator, state, &position, &last);
   for (ARC *arc; (arc = next_arc(iterator, &position, &last)) != nullptr;)
     append_arc_indexed(index, new_arc_like(arc, state_copy_of(new_net, arc->destination), new_net), copy, new_net);
+}
+
+// Whether some label comes twice among the n labels (which it reorders).
+bool repeats_a_label(uint32_t *labels, size_t n) {
+  if (n <= 8) {
+    for (size_t i = 0; i < n; i++)
+      for (size_t j = i + 1; j < n; j++)
+        if (labels[i] == labels[j]) return true;
+    return false;
+  }
+  std::sort(labels, labels + n);
+  return std::adjacent_find(labels, labels + n) != labels + n;
+}
+
+// Whether the arcs of the list repeat a label.
+bool list_repeats_a_label(const ARC *arcs) {
+  constexpr size_t kShort = 64;
+  uint32_t buffer[kShort];
+  size_t n = 0;
+  for (const ARC *arc = arcs; arc != nullptr; arc = arc->next) {
+    if (n == kShort) {
+      vantle::PodArray<uint32_t> labels("COPY_FSM");
+      for (const ARC *a = arcs; a != nullptr; a = a->next) labels.push(arc_label(a));
+      return repeats_a_label(labels.begin(), labels.size());
+    }
+    buffer[n++] = arc_label(arc);
+  }
+  return repeats_a_label(buffer, n);
+}
+
+// The arcs of a state in standard storage copied onto its copy (which has
+// none yet) in the same order, as copy_arcs_indexed appends them: an
+// EPSILON arc to its own state is left out, and the copy is deterministic
+// only while no EPSILON arc and no repeated label says otherwise. The list
+// is built through its tail, without an index.
+void copy_arc_list(NETWORK *new_net, STATE *state) {
+  STATE *copy = state_copy_of(new_net, state);
+  ARC **tail = &copy->arcs;
+  for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+    if (arc_label(arc) == EPSILON) {
+      if (arc->destination == state) continue;
+      copy->flags &= ~STATE_DETERMINISTIC;
+    }
+    ARC *made = new_arc_like(arc, state_copy_of(new_net, arc->destination), new_net);
+    *tail = made;
+    tail = &made->next;
+  }
+  if ((copy->flags & STATE_DETERMINISTIC) && list_repeats_a_label(copy->arcs)) copy->flags &= ~STATE_DETERMINISTIC;
 }
 
 // The highest id plus one of the labels of an alphabet in its binary form:
@@ -181,8 +231,12 @@ void copy_states_and_arcs(NETWORK *new_net, NETWORK *net) {
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
   if (net->start != nullptr) new_net->start = state_copy_of(new_net, net->start);
   vantle::ArcIndex index;
+  const bool plain_lists = !(net->flags & (NET_HAS_ARC_VECTORS | NET_SHARED_ARC_LISTS | NET_VIRTUAL));
   for (STATE *state = net->states; state != nullptr; state = state->next)
-    copy_arcs_indexed(new_net, state, iterator, index.get());
+    if (plain_lists && !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) && state_copy_of(new_net, state)->arcs == nullptr)
+      copy_arc_list(new_net, state);
+    else
+      copy_arcs_indexed(new_net, state, iterator, index.get());
   free_arc_iterator(iterator);
 }
 

@@ -1,5 +1,6 @@
 #include "core/copy.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -338,6 +339,41 @@ TEST_F(CopyNetTest, CopyHasTheSameStatesArcsAlphabetsAndProperties) {
   NetPtr one_copy(copy_fsm(one.get()));
   EXPECT_EQ(one_copy->flags, one->flags);
   EXPECT_TRUE(one_copy->flags & (NET_PRUNED | NET_MINIMIZED | NET_DETERMINISTIC));
+}
+
+// Arc lists are copied in order, however long; an EPSILON arc to its own
+// state is left out; a state with a repeated label is not deterministic.
+TEST_F(CopyNetTest, LongListsAndEpsilonLoopsAreCopiedAsAppended) {
+  std::vector<uint32_t> symbols;
+  for (int i = 0; i < 70; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "s%d", i);
+    symbols.push_back(Sym(name));
+  }
+  std::vector<ArcDef> arcs;
+  for (int i = 0; i < 70; i++) arcs.push_back({0, symbols[i], 1});
+  const uint32_t a = Sym("a");
+  arcs.push_back({1, a, 0});
+  arcs.push_back({2, a, 1});
+  for (int i = 69; i >= 0; i--) arcs.push_back({2, symbols[i], 0});
+  arcs.push_back({2, a, 0});  // a second arc of the label a on a long list
+  NETWORK *net = Build(3, 0, {1}, arcs);
+  ARC *loop = make_arc(EPSILON, states_[1], net);
+  push_arc(loop, states_[1]);
+  NetPtr source(net);
+  NetPtr copy(copy_fsm(net));
+  auto *zero = static_cast<STATE *>(states_[0]->client);
+  auto *one = static_cast<STATE *>(states_[1]->client);
+  auto *two = static_cast<STATE *>(states_[2]->client);
+  std::vector<ArcView> want = ArcsOf(net, states_[0]);
+  for (ArcView &v : want) v.destination = static_cast<STATE *>(v.destination->client);
+  EXPECT_EQ(ArcsOf(copy.get(), zero), want);
+  EXPECT_EQ(zero->flags & STATE_DETERMINISTIC, states_[0]->flags & STATE_DETERMINISTIC);
+  ASSERT_NE(one->arcs, nullptr);
+  EXPECT_EQ(arc_label(one->arcs), a);  // the loop is gone
+  EXPECT_EQ(one->arcs->next, nullptr);
+  EXPECT_FALSE(two->flags & STATE_DETERMINISTIC);
+  EXPECT_EQ(copy->num_arcs, net->num_arcs - 1);
 }
 
 // Copies are made on demand, each at the front of the list: the start
