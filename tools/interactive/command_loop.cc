@@ -30,7 +30,8 @@ namespace {
 int source_depth = 0;
 int source_unwinding = 0;
 
-// The text of the expression on the command line, for DEFINITION.
+// The text of the expression on the command line, for DEFINITION (the
+// stack may keep it aside: a new expression has the stack attach it first).
 char definition_text[4096];
 
 NETWORK *finish_network(NETWORK *net) {

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "core/context.h"
 #include "core/copy.h"
@@ -41,7 +40,7 @@ NV *spare_vector = nullptr;
 // is the top of the current stack, and no command but "pop stack" has run
 // since it was pushed.
 NETWORK *undefined_net = nullptr;
-std::string kept_definition;
+const char *kept_definition = nullptr;
 
 // Puts net on the current stack.
 void push_on_current(NETWORK *net) {
@@ -83,14 +82,14 @@ void iy_push_with_definition(NETWORK *net, const char *text) {
   iy_attach_definition();
   iy_push(net);
   undefined_net = net;
-  kept_definition.assign(text);
+  kept_definition = text;
 }
 
 void iy_attach_definition(void) {
   if (undefined_net == nullptr) return;
   NETWORK *net = undefined_net;
   undefined_net = nullptr;
-  add_definition_prop(kept_definition.c_str(), net);
+  add_definition_prop(kept_definition, net);
 }
 
 int iy_check_stack(int n) {

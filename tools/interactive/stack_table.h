@@ -26,7 +26,8 @@ extern IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT];
 // when verbose is ON.
 void iy_push(NETWORK *net);
 // Pushes net (not null) as iy_push does, with the text of its DEFINITION
-// property kept aside until something may read the net: the property is
+// property (the caller's, unchanged until then) kept aside until something
+// may read the net: the property is
 // added by iy_attach_definition, which the command parser calls before
 // every command but "pop stack", and by iy_pop; "pop stack" frees the net
 // without it. A script that makes and drops networks one by one thus
