@@ -321,10 +321,35 @@ struct Remembered {
 };
 Remembered remembered[256];
 
+// Bytes at text as one number (little or big end first: only equality
+// matters here).
+uint64_t load_8(const char *text) {
+  uint64_t word;
+  memcpy(&word, text, 8);
+  return word;
+}
+uint64_t load_4(const char *text) {
+  uint32_t word;
+  memcpy(&word, text, 4);
+  return word;
+}
+
+// The slot: the text read eight bytes at a time, its last eight (or four,
+// or its first, middle and last byte) read whole, overlapping what went
+// before; equal texts always share a slot.
 size_t remembered_slot(const char *text, size_t length, int group, int side) {
-  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(group * 2 + side);
-  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return (hash ^ (hash >> 16)) & 255u;
+  constexpr uint64_t kMix = 0x9e3779b97f4a7c15ULL;
+  uint64_t hash = (static_cast<uint64_t>(length) << 8 | static_cast<uint64_t>(group * 2 + side)) * kMix;
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8) hash = (hash ^ load_8(text + i)) * kMix;
+    hash = (hash ^ load_8(text + length - 8)) * kMix;
+  } else if (length >= 4) {
+    hash = (hash ^ (load_4(text) << 32 | load_4(text + length - 4))) * kMix;
+  } else if (length > 0) {
+    const auto byte = [text](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(text[i])); };
+    hash = (hash ^ (byte(0) << 16 | byte(length / 2) << 8 | byte(length - 1))) * kMix;
+  }
+  return static_cast<size_t>(hash >> 56);
 }
 
 // Each alternative compiled once for each encoding (the two differ in
