@@ -252,8 +252,9 @@ VANTLE_API void regex_start_input(FILE *file, int enter_between);
 // file; with copy_flags the fill and interactive flags are taken from the
 // values given. Mode RE_BETWEEN.
 VANTLE_API void regex_share_command_stream(FILE *file, int copy_flags, int fill, int interactive);
-// Copies text into the current buffer (growing it as needed) and resumes
-// scanning at its start. Returns the text's length.
+// Copies text into the current buffer (growing it as needed), after room
+// for characters put back, and resumes scanning at its start. Returns the
+// text's length.
 VANTLE_API int regex_fill_buffer(const char *text);
 // Where scanning resumes, with regex_stop_char put back in place: the rest
 // of the lent text that the command scanner takes back.

@@ -75,6 +75,12 @@ $ printf '\357\273\277echo x\n# note\nquit\nnever read\n' > s.script && @kelvo@ 
 --- stdout
 x
 bye.
+### A script's lines are read whole wherever the input's blocks end: 1,500
+### short lines, then one longer than the scanner's buffer, from a file
+### and from a pipe.
+$ awk 'BEGIN { for (i = 1; i <= 1500; i++) print "echo " i; s = ""; for (i = 0; i < 2000; i++) s = s "0123456789"; print "echo " s; print "echo end" }' > s.script && sed 's/^echo //' s.script > want.txt && @kelvo@ -q -f s.script | cmp - want.txt && cat s.script | @kelvo@ -q | cmp - want.txt && echo same
+--- stdout
+same
 ### Piped input: no banner and no prompt.
 $ @kelvo@
 --- stdin

@@ -212,3 +212,32 @@ no e.fst
 No nets to save.
 *** Error on line 2 in the script
 *** Aborting the script because quit-on-fail is ON.
+### The DEFINITION of a network made by regex is there for every command
+### that can see the network, whatever follows it: another regex, a
+### "pop stack" of another network, turn stack; "define" keeps it too.
+$ @kelvo@ -q
+--- stdin
+regex a;
+regex b c;
+pop stack
+write properties
+regex d;
+pop stack
+write properties
+define D e | f;
+push D
+write properties
+regex g; pop stack; regex h;
+turn stack
+write properties
+pop stack
+pop stack
+write properties
+print stack
+--- stdout
+DEFINITION: "a;"
+DEFINITION: "a;"
+DEFINITION: "e | f;"
+DEFINITION: "a;"
+DEFINITION: "h;"
+0: 604 bytes. 2 states, 1 arc, 1 path.

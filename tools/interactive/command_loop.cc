@@ -30,7 +30,8 @@ namespace {
 int source_depth = 0;
 int source_unwinding = 0;
 
-// The text of the expression on the command line, for DEFINITION.
+// The text of the expression on the command line, for DEFINITION (the
+// stack may keep it aside: a new expression has the stack attach it first).
 char definition_text[4096];
 
 NETWORK *finish_network(NETWORK *net) {
@@ -168,6 +169,7 @@ void iy_source(const IY_REQUEST *request, FSM_CONTEXT *context) {
 }
 
 void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
+  iy_attach_definition();
   fsm_settings.regex_error_count = 0;
   if (on_line) {
     char taken[IY_NET_NAME_LIMIT + 1] = "";
@@ -189,9 +191,13 @@ void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
     iy_take_back_line();
     if (net != nullptr) {
       net = finish_network(net);
-      if (definition_text[0] != '\0') add_definition_prop(definition_text, net);
-      if (taken[0] != '\0') add_networkname_prop(taken, net);
-      iy_push(net);
+      if (definition_text[0] != '\0' && taken[0] == '\0') {
+        iy_push_with_definition(net, definition_text);
+      } else {
+        if (definition_text[0] != '\0') add_definition_prop(definition_text, net);
+        if (taken[0] != '\0') add_networkname_prop(taken, net);
+        iy_push(net);
+      }
     }
   } else {
     regex_single_expression = 0;

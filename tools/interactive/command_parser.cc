@@ -9,11 +9,13 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "tools/interactive/aliases.h"
+#include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/parse_common.h"
+#include "tools/interactive/stack_table.h"
 
 namespace {
 
@@ -78,5 +80,8 @@ int interface_parse(FSM_CONTEXT *context) {
   const IY_ENTRY *entry = iy_state.current_command;
   if (token < IY_COMMAND_TOKEN_BASE || entry == nullptr) return iy_syntax_error(token);
   if (entry->handler == nullptr) return iy_not_available();
+  // Only "pop stack" leaves a DEFINITION kept aside unmade: it may free
+  // the net unseen.
+  if (entry->handler != iy_run_stack || entry->route != IY_STACK_POP) iy_attach_definition();
   return entry->handler(context, entry);
 }

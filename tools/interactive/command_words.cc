@@ -321,10 +321,35 @@ struct Remembered {
 };
 Remembered remembered[256];
 
+// Bytes at text as one number (little or big end first: only equality
+// matters here).
+uint64_t load_8(const char *text) {
+  uint64_t word;
+  memcpy(&word, text, 8);
+  return word;
+}
+uint64_t load_4(const char *text) {
+  uint32_t word;
+  memcpy(&word, text, 4);
+  return word;
+}
+
+// The slot: the text read eight bytes at a time, its last eight (or four,
+// or its first, middle and last byte) read whole, overlapping what went
+// before; equal texts always share a slot.
 size_t remembered_slot(const char *text, size_t length, int group, int side) {
-  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(group * 2 + side);
-  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return (hash ^ (hash >> 16)) & 255u;
+  constexpr uint64_t kMix = 0x9e3779b97f4a7c15ULL;
+  uint64_t hash = (static_cast<uint64_t>(length) << 8 | static_cast<uint64_t>(group * 2 + side)) * kMix;
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8) hash = (hash ^ load_8(text + i)) * kMix;
+    hash = (hash ^ load_8(text + length - 8)) * kMix;
+  } else if (length >= 4) {
+    hash = (hash ^ (load_4(text) << 32 | load_4(text + length - 4))) * kMix;
+  } else if (length > 0) {
+    const auto byte = [text](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(text[i])); };
+    hash = (hash ^ (byte(0) << 16 | byte(length / 2) << 8 | byte(length - 1))) * kMix;
+  }
+  return static_cast<size_t>(hash >> 56);
 }
 
 // Each alternative compiled once for each encoding (the two differ in
@@ -404,27 +429,29 @@ const EntryAlternatives *split_table(void) {
 
 }  // namespace
 
-int iy_match_entry(const char *text, size_t length, int group, int encoding, size_t *matched) {
+namespace {
+
+// Whether length bytes at a and b are equal, read as the slot's hash reads
+// them (length at most kRememberedText).
+bool same_text(const char *a, const char *b, size_t length) {
+  if (length >= 8) {
+    for (size_t i = 0; i + 8 < length; i += 8)
+      if (load_8(a + i) != load_8(b + i)) return false;
+    return load_8(a + length - 8) == load_8(b + length - 8);
+  }
+  if (length >= 4) return load_4(a) == load_4(b) && load_4(a + length - 4) == load_4(b + length - 4);
+  for (size_t i = 0; i < length; i++)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The match of a text that no slot remembers, kept in its slot (when
+// there is one).
+[[gnu::noinline]] int match_afresh(const char *text, size_t length, int group, int encoding, int side, Remembered *slot,
+                                   size_t *matched) {
+  const EntryAlternatives *entries = split_table();
   int found = -1;
   long best = 0;
-  if (length == 0) {
-    if (matched != nullptr) *matched = 0;
-    return -1;
-  }
-  if (group < 0 || group >= kGroups) {
-    if (matched != nullptr) *matched = 0;
-    return -1;
-  }
-  const EntryAlternatives *entries = split_table();
-  const int side = encoding == CHAR_ENC_ISO_8859_1 ? 1 : 0;
-  Remembered *slot = nullptr;
-  if (length < kRememberedText) {
-    slot = &remembered[remembered_slot(text, length, group, side)];
-    if (slot->length == length && slot->group == group && slot->side == side && memcmp(slot->text, text, length) == 0) {
-      if (matched != nullptr) *matched = slot->matched;
-      return slot->entry;
-    }
-  }
   const unsigned char c = static_cast<unsigned char>(text[0]);
   const uint32_t *starts = by_first_byte_start[group];
   for (uint32_t k = starts[c]; k < starts[c + 1]; k++) {
@@ -452,4 +479,23 @@ int iy_match_entry(const char *text, size_t length, int group, int encoding, siz
   }
   if (matched != nullptr) *matched = result;
   return found;
+}
+
+}  // namespace
+
+int iy_match_entry(const char *text, size_t length, int group, int encoding, size_t *matched) {
+  if (length == 0 || group < 0 || group >= kGroups) {
+    if (matched != nullptr) *matched = 0;
+    return -1;
+  }
+  const int side = encoding == CHAR_ENC_ISO_8859_1 ? 1 : 0;
+  Remembered *slot = nullptr;
+  if (length < kRememberedText) {
+    slot = &remembered[remembered_slot(text, length, group, side)];
+    if (slot->length == length && slot->group == group && slot->side == side && same_text(slot->text, text, length)) {
+      if (matched != nullptr) *matched = slot->matched;
+      return slot->entry;
+    }
+  }
+  return match_afresh(text, length, group, encoding, side, slot, matched);
 }

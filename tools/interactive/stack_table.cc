@@ -36,6 +36,12 @@ namespace {
 // at a time does not make and free a vector for each.
 NV *spare_vector = nullptr;
 
+// The net whose DEFINITION is kept aside, and the text. When not null it
+// is the top of the current stack, and no command but "pop stack" has run
+// since it was pushed.
+NETWORK *undefined_net = nullptr;
+const char *kept_definition = nullptr;
+
 // Puts net on the current stack.
 void push_on_current(NETWORK *net) {
   NV *nets = iy_state.current_stack->nets;
@@ -72,6 +78,20 @@ void iy_push(NETWORK *net) {
   if (fsm_settings.verbose) print_net_size(stdout, net);
 }
 
+void iy_push_with_definition(NETWORK *net, const char *text) {
+  iy_attach_definition();
+  iy_push(net);
+  undefined_net = net;
+  kept_definition = text;
+}
+
+void iy_attach_definition(void) {
+  if (undefined_net == nullptr) return;
+  NETWORK *net = undefined_net;
+  undefined_net = nullptr;
+  add_definition_prop(kept_definition, net);
+}
+
 int iy_check_stack(int n) {
   NV *nets = iy_state.current_stack->nets;
   if (nets == nullptr) {
@@ -89,12 +109,21 @@ int iy_check_stack(int n) {
 }
 
 NETWORK *iy_pop(void) {
+  iy_attach_definition();
   if (!iy_check_stack(0)) {
     iy_mark_failed();
     return nullptr;
   }
   NV *nets = iy_state.current_stack->nets;
-  NETWORK *net = nv_extract(0, nets);
+  NETWORK *net;
+  if (nets->len == 1) {
+    /* The last net: nothing moves up. */
+    net = nets->nets[0];
+    nets->nets[0] = nullptr;
+    nets->len = 0;
+  } else {
+    net = nv_extract(0, nets);
+  }
   if (nets->len == 0) retire_current_vector();
   return net;
 }
@@ -102,6 +131,7 @@ NETWORK *iy_pop(void) {
 int iy_stack_size(void) { return iy_state.current_stack->nets != nullptr ? iy_state.current_stack->nets->len : 0; }
 
 void iy_release_stacks(void) {
+  undefined_net = nullptr;
   for (IY_STACK_ENTRY &entry : IY_STACK) {
     if (entry.nets != nullptr) {
       free_nv_nets(entry.nets);
@@ -199,6 +229,10 @@ void iy_clear_stack(void) {
 }
 
 void iy_pop_stack(void) {
+  // The net popped unseen is freed without its DEFINITION.
+  const NV *nets = iy_state.current_stack->nets;
+  if (undefined_net != nullptr && nets != nullptr && nets->len > 0 && nets->nets[0] == undefined_net)
+    undefined_net = nullptr;
   NETWORK *net = iy_pop();
   if (net != nullptr) free_network(net);
 }

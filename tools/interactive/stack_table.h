@@ -25,6 +25,15 @@ extern IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT];
 // Pushes net (nothing for null) on the current stack; its summary line
 // when verbose is ON.
 void iy_push(NETWORK *net);
+// Pushes net (not null) as iy_push does, with the text of its DEFINITION
+// property (the caller's, unchanged until then) kept aside until something
+// may read the net: the property is added by iy_attach_definition, which
+// the command parser calls before every command but "pop stack", and by
+// iy_pop; "pop stack" frees the net without it. A script that makes and
+// drops networks one by one thus never makes the property it cannot see.
+void iy_push_with_definition(NETWORK *net, const char *text);
+// Adds the kept DEFINITION to its net (nothing when none is kept).
+void iy_attach_definition(void);
 // The top net, or null after iy_check_stack(0) failed (the command is
 // then marked failed).
 NETWORK *iy_pop(void);
