@@ -68,7 +68,7 @@ struct OBJECT {
   // a shared label or property name): it is freed without asking the name
   // tables whether it is shared. Kept in the word's padding.
   int32_t owns_string = 0;
-  OBJECT_VALUE value = {};  // by type
+  OBJECT_VALUE value = {.word = nullptr};  // by type; the whole word cleared
 };
 
 // One word per element; which member applies follows the element type.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +187,18 @@ TEST_F(PropTest, FreeingValuesFreesOwnedStringsOnly) {
 
 TEST_F(PropTest, DeeplyNestedValuesAreFreedWithoutRecursion) {
   free_sequence(prop_test::DeepSequence(400000));
+}
+
+// A new object's value is a null word whatever the memory held before:
+// mark_version takes a fresh list object's null sequence for "none yet".
+TEST_F(PropTest, NewObjectsHoldANullWord) {
+  alignas(OBJECT) unsigned char memory[sizeof(OBJECT)];
+  memset(memory, 0xbe, sizeof memory);
+  OBJECT *object = new (memory) OBJECT{};
+  EXPECT_EQ(object->value.word, nullptr);
+  OBJECT *made = make_object(OBJECT_LIST);
+  EXPECT_EQ(made->value.sequence, nullptr);
+  free_typed_object(made);
 }
 
 TEST_F(PropTest, MarkVersionStampsProgramAndLibrary) {
