@@ -20,14 +20,372 @@ namespace {
 
 using vantle::OpenMap;
 using vantle::PodArray;
+using vantle::StampedTable;
 
 constexpr int32_t kNone = -1;
+constexpr int32_t kUnfit = -2;
 constexpr int64_t kExampleWords = 10;
 
 // A pair of numbers as one key.
 uint64_t pair_key(int32_t a, int32_t b) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
+
+bool readable(const NETWORK *net) {
+  return net->start != nullptr &&
+         !(net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL));
+}
+
+// Operands of the example walk (see find_examples), in flat arrays: per
+// operand its states in list order (numbered as number_states does), each
+// with its finality, the destination of its OTHER arc and its arcs in the
+// display order of their labels (by rank), and its sigma as bits by label
+// id. Ranks are those of label_ranks when the operand was read.
+struct OperandStore {
+  struct Head {
+    uint32_t first_state;  // in `states`; one more state closes its arcs
+    uint32_t state_count;
+    uint32_t start;
+    uint32_t sigma_at;  // in `bits`
+    uint32_t sigma_words;
+  };
+  struct State {
+    uint32_t first_arc;
+    int32_t other;  // where OTHER leads, or kNone
+    uint32_t final;
+  };
+  struct Arc {
+    uint32_t rank;
+    uint32_t label;
+    uint32_t to;
+  };
+  PodArray<Head> heads{"CONTEXT_EXAMPLE"};
+  PodArray<State> states{"CONTEXT_EXAMPLE"};
+  PodArray<Arc> arcs{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> bits{"CONTEXT_EXAMPLE"};
+
+  void clear() {
+    heads.clear();
+    states.clear();
+    arcs.clear();
+    bits.clear();
+  }
+  bool in_sigma(const Head &head, uint32_t id) const {
+    return id / 64 < head.sigma_words && ((bits[head.sigma_at + id / 64] >> (id % 64)) & 1) != 0;
+  }
+};
+
+// Labels a network's OTHER stands for when it meets another network
+// (expand_other): plain symbols and, under PAIR_SIGMA, pair labels.
+bool widens_other(uint32_t id) {
+  const LABEL *label = LABEL_MAP->items[id];
+  return (label->arity == 1 && label->plain) || (PAIR_SIGMA == 1 && label->arity == 2);
+}
+
+// Reads net into store as an operand of the example walk; its head, or
+// kUnfit when the product could not be read off its arcs as they are: a
+// sigma with EPSILON, an id outside the label map, a label of more than two
+// members or a pair with OTHER as a member (widening such a label changes
+// it rather than adds labels), a state stored otherwise than as a plain
+// list, two arcs of a state with one label, an arc whose label is not in
+// the sigma.
+int32_t read_operand(NETWORK *net, const PodArray<uint32_t> &rank, OperandStore &store) {
+  if (!readable(net) || net->label_map != LABEL_MAP || LABEL_MAP == nullptr) return kUnfit;
+  const uint32_t count = static_cast<uint32_t>(LABEL_MAP->count);
+  if (rank.size() != count) return kUnfit;
+  OperandStore::Head head{static_cast<uint32_t>(store.states.size()), 0, 0, static_cast<uint32_t>(store.bits.size()),
+                          (count + 63) / 64};
+  const size_t states_at = store.states.size(), arcs_at = store.arcs.size(), bits_at = store.bits.size();
+  for (uint32_t i = 0; i < head.sigma_words; i++) store.bits.push(0);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  bool fit = true;
+  for (uint32_t id; fit && (id = next_alph_item(&it)) != NO_LABEL;) {
+    const LABEL *label = id < count ? LABEL_MAP->items[id] : nullptr;
+    if (id == EPSILON || label == nullptr || label->arity > 2 ||
+        (label->arity == 2 && (upper_id(id) == OTHER || lower_id(id) == OTHER)))
+      fit = false;
+    else
+      store.bits[head.sigma_at + id / 64] |= uint64_t{1} << (id % 64);
+  }
+  PodArray<STATE *> states("CONTEXT_EXAMPLE");
+  if (fit) {
+    vantle::number_states(net, &states);
+    head.state_count = static_cast<uint32_t>(states.size());
+    head.start = vantle::state_number(net->start);
+  }
+  for (STATE *state : states) {
+    if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) fit = false;
+    if (!fit) break;
+    const auto first = static_cast<uint32_t>(store.arcs.size());
+    int32_t other = kNone;
+    for (ARC *arc = state->arcs; arc != nullptr && fit; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      if (!store.in_sigma(head, label)) {
+        fit = false;
+        break;
+      }
+      if (label == OTHER) other = static_cast<int32_t>(vantle::state_number(arc->destination));
+      store.arcs.push(OperandStore::Arc{rank[label], label, vantle::state_number(arc->destination)});
+    }
+    if (!fit) break;
+    std::sort(store.arcs.begin() + first, store.arcs.end(),
+              [](const OperandStore::Arc &x, const OperandStore::Arc &y) { return x.rank < y.rank; });
+    for (size_t i = first + 1; i < store.arcs.size(); i++)
+      if (store.arcs[i].rank == store.arcs[i - 1].rank) fit = false;
+    store.states.push(OperandStore::State{first, other, final_state_p(state) ? 1u : 0u});
+  }
+  for (STATE *state : states) state->client = nullptr;
+  if (!fit) {
+    store.states.resize(states_at);
+    store.arcs.resize(arcs_at);
+    store.bits.resize(bits_at);
+    return kUnfit;
+  }
+  store.states.push(OperandStore::State{static_cast<uint32_t>(store.arcs.size()), kNone, 0});
+  store.heads.push(head);
+  return static_cast<int32_t>(store.heads.size() - 1);
+}
+
+// The shortest words of a graph, in the order stated in the header, found
+// without walking paths that lead to no word: words of each length in
+// turn, each step taken only when a final state stays within reach. The
+// graph is a deterministic network, or the pairs of states of two
+// deterministic operands that their intersection (intersect_pair, without
+// minimizing) would have: the same states, finality, arcs and labels. One
+// walk is kept for the next graph (read_* start afresh).
+class ExampleWalk {
+ public:
+  // The network's states in list order.
+  void read_network(NETWORK *net) {
+    clear();
+    vantle::number_states(net, &states_);
+    const size_t n = states_.size();
+    for (size_t i = 0; i < n; i++) {
+      first_.push(static_cast<uint32_t>(arcs_.size()));
+      final_.push(final_state_p(states_[i]) ? 1 : 0);
+      for (ARC *arc = states_[i]->arcs; arc != nullptr; arc = arc->next) {
+        arcs_.push(Arc{arc_label(arc), vantle::state_number(arc->destination)});
+        edges_.push(Edge{static_cast<uint32_t>(i), vantle::state_number(arc->destination)});
+      }
+    }
+    first_.push(static_cast<uint32_t>(arcs_.size()));
+    start_ = vantle::state_number(net->start);
+    for (STATE *state : states_) state->client = nullptr;
+    sorted_.resize(n);
+    sorted_.fill(0);
+    prepare();
+  }
+
+  // The pairs of states of operands x and y reachable from their starts,
+  // numbered in the order found, with their arcs in display order: a label
+  // on arcs of both, or one that the other's sigma lacks and its OTHER
+  // stands for (against its OTHER arc).
+  void read_product(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh) {
+    clear();
+    const OperandStore::Head &x = xs.heads[static_cast<size_t>(xh)];
+    const OperandStore::Head &y = ys.heads[static_cast<size_t>(yh)];
+    const OperandStore::State *xst = xs.states.data() + x.first_state, *yst = ys.states.data() + y.first_state;
+    const bool x_other = xs.in_sigma(x, OTHER), y_other = ys.in_sigma(y, OTHER);
+    // Labels the other operand's OTHER stands for.
+    auto foreign_to_y = [&](uint32_t label) { return y_other && !ys.in_sigma(y, label) && widens_other(label); };
+    auto foreign_to_x = [&](uint32_t label) { return x_other && !xs.in_sigma(x, label) && widens_other(label); };
+    const size_t nx = x.state_count, ny = y.state_count;
+    // Pair numbers by a table when it is small, else by a map.
+    const bool dense = nx * ny <= (size_t{1} << 20);
+    map_.clear();
+    if (dense) {
+      table_.resize(nx * ny);
+      table_.fill(kNone);
+    }
+    uint32_t from = 0;  // the pair whose arcs are made
+    auto arc_to = [&](uint32_t label, uint32_t p, uint32_t q) {
+      int32_t *number = dense ? &table_[static_cast<size_t>(p) * ny + q]
+                              : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
+      uint32_t to;
+      if (number != nullptr && *number != kNone) {
+        to = static_cast<uint32_t>(*number);
+      } else {
+        to = static_cast<uint32_t>(in_x_.size());
+        if (dense)
+          *number = static_cast<int32_t>(to);
+        else
+          map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(to));
+        in_x_.push(p);
+        in_y_.push(q);
+        last_from_.push(0);
+      }
+      arcs_.push(Arc{label, to});
+      if (last_from_[to] != from + 1) {
+        last_from_[to] = from + 1;
+        edges_.push(Edge{from, to});
+      }
+    };
+    in_x_.push(x.start);
+    in_y_.push(y.start);
+    last_from_.push(0);
+    if (dense)
+      table_[static_cast<size_t>(x.start) * ny + y.start] = 0;
+    else
+      map_.insert(pair_key(static_cast<int32_t>(x.start), static_cast<int32_t>(y.start)), 0);
+    for (; from < in_x_.size(); from++) {
+      const uint32_t p = in_x_[from], q = in_y_[from];
+      first_.push(static_cast<uint32_t>(arcs_.size()));
+      final_.push(xst[p].final && yst[q].final ? 1 : 0);
+      const int32_t p_other = xst[p].other, q_other = yst[q].other;
+      const OperandStore::Arc *i = xs.arcs.data() + xst[p].first_arc, *i_end = xs.arcs.data() + xst[p + 1].first_arc;
+      const OperandStore::Arc *j = ys.arcs.data() + yst[q].first_arc, *j_end = ys.arcs.data() + yst[q + 1].first_arc;
+      while (i != i_end || j != j_end) {
+        if (j == j_end || (i != i_end && i->rank < j->rank)) {
+          if (q_other != kNone && i->label != OTHER && foreign_to_y(i->label))
+            arc_to(i->label, i->to, static_cast<uint32_t>(q_other));
+          ++i;
+        } else if (i == i_end || j->rank < i->rank) {
+          if (p_other != kNone && j->label != OTHER && foreign_to_x(j->label))
+            arc_to(j->label, static_cast<uint32_t>(p_other), j->to);
+          ++j;
+        } else {
+          arc_to(i->label, i->to, j->to);
+          ++i;
+          ++j;
+        }
+      }
+    }
+    first_.push(static_cast<uint32_t>(arcs_.size()));
+    start_ = 0;
+    sorted_.resize(final_.size());
+    sorted_.fill(1);
+    prepare();
+  }
+
+  // Appends to out up to limit words (per word its length, then its
+  // labels; rank: label_ranks); true when the graph has more.
+  bool collect(int64_t limit, const uint32_t *rank, PodArray<uint32_t> &out, uint32_t &count) {
+    count = 0;
+    const uint32_t shortest = distance_[start_];
+    if (shortest == kFar) return false;
+    rank_ = rank;
+    // A word is at most as long as the states, or it goes round a loop.
+    const uint32_t longest = shortest + static_cast<uint32_t>(final_.size());
+    for (uint32_t length = shortest; length <= longest; length++)
+      if (walk(length, limit, out, count)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kFar = 0xffffffffu;
+  struct Arc {
+    uint32_t label;
+    uint32_t to;
+  };
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+  };
+  struct Frame {
+    uint32_t state;
+    uint32_t next;  // the next of its arcs to try
+  };
+
+  void clear() {
+    first_.clear();
+    arcs_.clear();
+    final_.clear();
+    edges_.clear();
+    in_x_.clear();
+    in_y_.clear();
+    last_from_.clear();
+  }
+
+  // Each state's distance to a final state in arcs, by one breadth-first
+  // pass backwards from the final states over the edges.
+  void prepare() {
+    const size_t n = final_.size();
+    distance_.resize(n);
+    first_in_.resize(n + 1);
+    first_in_.fill(0);
+    for (const Edge &edge : edges_) first_in_[edge.to + 1]++;
+    for (size_t i = 0; i < n; i++) first_in_[i + 1] += first_in_[i];
+    from_.resize(edges_.size());
+    for (const Edge &edge : edges_) from_[first_in_[edge.to]++] = edge.from;
+    // first_in_[i] is now where the edges into i + 1 begin.
+    queue_.clear();
+    for (size_t i = 0; i < n; i++) {
+      distance_[i] = final_[i] ? 0 : kFar;
+      if (final_[i]) queue_.push(static_cast<uint32_t>(i));
+    }
+    for (size_t head = 0; head < queue_.size(); head++) {
+      const uint32_t state = queue_[head];
+      for (uint32_t i = state == 0 ? 0 : first_in_[state - 1]; i < first_in_[state]; i++)
+        if (distance_[from_[i]] == kFar) {
+          distance_[from_[i]] = distance_[state] + 1;
+          queue_.push(from_[i]);
+        }
+    }
+  }
+
+  // The state's arcs in the display order of their labels, sorted when the
+  // walk first comes to it.
+  void sort_arcs(uint32_t state) {
+    if (sorted_[state]) return;
+    sorted_[state] = 1;
+    const uint32_t *rank = rank_;
+    std::sort(arcs_.begin() + first_[state], arcs_.begin() + first_[state + 1], [rank](const Arc &x, const Arc &y) {
+      return rank[x.label] != rank[y.label] ? rank[x.label] < rank[y.label] : x.to < y.to;
+    });
+  }
+
+  // Words of exactly length labels, label by label in order; true once
+  // a word past the limit is found.
+  bool walk(uint32_t length, int64_t limit, PodArray<uint32_t> &out, uint32_t &count) {
+    path_.clear();
+    sort_arcs(start_);
+    path_.push(Frame{start_, first_[start_]});
+    while (!path_.empty()) {
+      Frame &top = path_.back();
+      const size_t depth = path_.size() - 1;
+      if (depth == length) {
+        if (distance_[top.state] == 0) {
+          if (static_cast<int64_t>(count) >= limit) return true;
+          count++;
+          out.push(length);
+          for (size_t i = 1; i < path_.size(); i++) out.push(arcs_[path_[i - 1].next - 1].label);
+        }
+        path_.pop();
+        continue;
+      }
+      bool stepped = false;
+      while (top.next < first_[top.state + 1]) {
+        const Arc &arc = arcs_[top.next++];
+        const uint32_t d = distance_[arc.to];
+        if (d == kFar || depth + 1 + d > length) continue;
+        sort_arcs(arc.to);
+        path_.push(Frame{arc.to, first_[arc.to]});
+        stepped = true;
+        break;
+      }
+      if (!stepped) path_.pop();
+    }
+    return false;
+  }
+
+  PodArray<uint32_t> first_{"CONTEXT_EXAMPLE"};  // per state, its first arc; one more at the end
+  PodArray<Arc> arcs_{"CONTEXT_EXAMPLE"};
+  PodArray<uint8_t> final_{"CONTEXT_EXAMPLE"};
+  PodArray<uint8_t> sorted_{"CONTEXT_EXAMPLE"};   // per state, 1 once its arcs are in display order
+  PodArray<Edge> edges_{"CONTEXT_EXAMPLE"};       // arcs for the distances (a product's once per pair of states)
+  PodArray<uint32_t> distance_{"CONTEXT_EXAMPLE"};  // arcs to a final state
+  uint32_t start_ = 0;
+  const uint32_t *rank_ = nullptr;  // while collecting
+  // Scratch.
+  PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
+  PodArray<int32_t> table_{"CONTEXT_EXAMPLE"};  // pair numbers by operand states
+  OpenMap<uint64_t, int32_t> map_{"CONTEXT_EXAMPLE"};
+  PodArray<uint32_t> in_x_{"CONTEXT_EXAMPLE"}, in_y_{"CONTEXT_EXAMPLE"};  // per pair, its states
+  PodArray<uint32_t> last_from_{"CONTEXT_EXAMPLE"};  // per pair, 1 + the last pair an edge to it came from
+  PodArray<uint32_t> first_in_{"CONTEXT_EXAMPLE"}, from_{"CONTEXT_EXAMPLE"}, queue_{"CONTEXT_EXAMPLE"};
+  PodArray<Frame> path_{"CONTEXT_EXAMPLE"};
+};
 
 struct Memo {
   struct Content {
@@ -60,6 +418,12 @@ struct Memo {
   OpenMap<uint64_t, Examples> examples{"LANGUAGE_MEMO"};
   PodArray<uint32_t> example_words{"LANGUAGE_MEMO"};
   PodArray<uint32_t> ranks{"LANGUAGE_MEMO"};  // see label_ranks
+  // By content number, the operand read for the example walk: its head in
+  // `operands`, kNone when not read yet, kUnfit when it cannot be walked
+  // as it is. Emptied when the ranks are made again.
+  PodArray<int32_t> operand_of{"LANGUAGE_MEMO"};
+  OperandStore operands;
+  ExampleWalk walk;
   // Scratch of one reading.
   PodArray<uint32_t> key{"LANGUAGE_MEMO"};
   PodArray<STATE *> queue{"LANGUAGE_MEMO"};
@@ -67,6 +431,7 @@ struct Memo {
 
 Memo *memo = nullptr;
 int enabled = 1;
+int by_pairs = 1;  // see set_example_walk_on_pairs
 int64_t asked = 0;
 int64_t answered = 0;
 
@@ -79,10 +444,6 @@ Memo &the_memo() {
   return *memo;
 }
 
-bool readable(const NETWORK *net) {
-  return net->start != nullptr &&
-         !(net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL));
-}
 
 // The network's content in m.key: its arity, its sigma, then per state
 // (in list order, the start first) its finality, its arc count and its
@@ -218,120 +579,52 @@ const PodArray<uint32_t> &label_ranks() {
   });
   m.ranks.resize(count);
   for (uint32_t i = 0; i < count; i++) m.ranks[order[i]] = i;
+  m.operand_of.fill(kNone);
+  m.operands.clear();
   return m.ranks;
 }
 
-// The shortest words of a network, in the order stated in the header,
-// found without walking paths that lead to no word: words of each length in
-// turn, each step taken only when a final state stays within reach.
-class ExampleWalk {
- public:
-  explicit ExampleWalk(NETWORK *net) {
-    vantle::number_states(net, &states_);
-    const size_t n = states_.size();
-    const PodArray<uint32_t> &rank = label_ranks();
-    distance_.resize(n);
-    first_.resize(n + 1);
-    for (size_t i = 0; i < n; i++) {
-      first_[i] = static_cast<uint32_t>(arcs_.size());
-      for (ARC *arc = states_[i]->arcs; arc != nullptr; arc = arc->next)
-        arcs_.push(Arc{arc_label(arc), vantle::state_number(arc->destination), rank[arc_label(arc)]});
-      std::sort(arcs_.begin() + first_[i], arcs_.end(), [](const Arc &x, const Arc &y) {
-        return x.rank != y.rank ? x.rank < y.rank : x.to < y.to;
-      });
-      distance_[i] = final_state_p(states_[i]) ? 0 : kFar;
-    }
-    first_[n] = static_cast<uint32_t>(arcs_.size());
-    start_ = vantle::state_number(net->start);
-    for (STATE *state : states_) state->client = nullptr;
-    // Relaxed until nothing changes: the networks here are small.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (size_t i = 0; i < n; i++)
-        for (uint32_t a = first_[i]; a < first_[i + 1]; a++) {
-          const uint32_t d = distance_[arcs_[a].to];
-          if (d != kFar && d + 1 < distance_[i]) {
-            distance_[i] = d + 1;
-            changed = true;
-          }
-        }
-    }
+
+// The operand read for net of content number (kNone: none), from the
+// memo or into local.
+int32_t operand(NETWORK *net, int32_t number, const PodArray<uint32_t> &rank, OperandStore &local,
+                const OperandStore *&store) {
+  Memo &m = the_memo();
+  if (number == kNone) {
+    store = &local;
+    return read_operand(net, rank, local);
   }
+  store = &m.operands;
+  while (m.operand_of.size() <= static_cast<size_t>(number)) m.operand_of.push(kNone);
+  int32_t &known = m.operand_of[static_cast<size_t>(number)];
+  if (known == kNone) known = read_operand(net, rank, m.operands);
+  return known;
+}
 
-  // Appends to out up to limit words (per word its length, then its
-  // labels); true when the network has more.
-  bool collect(int64_t limit, PodArray<uint32_t> &out, uint32_t &count) {
-    count = 0;
-    const uint32_t shortest = distance_[start_];
-    if (shortest == kFar) return false;
-    // A word is at most as long as the states, or it goes round a loop.
-    const uint32_t longest = shortest + static_cast<uint32_t>(states_.size());
-    for (uint32_t length = shortest; length <= longest; length++)
-      if (walk(length, limit, out, count)) return true;
-    return false;
-  }
-
- private:
-  static constexpr uint32_t kFar = 0xffffffffu;
-  struct Arc {
-    uint32_t label;
-    uint32_t to;
-    uint32_t rank;  // of the label in display order
-  };
-  struct Frame {
-    uint32_t state;
-    uint32_t next;  // the next of its arcs to try
-  };
-
-  // Words of exactly length labels, label by label in order; true once
-  // a word past the limit is found.
-  bool walk(uint32_t length, int64_t limit, PodArray<uint32_t> &out, uint32_t &count) {
-    PodArray<Frame> path("CONTEXT_EXAMPLE");
-    path.push(Frame{start_, first_[start_]});
-    while (!path.empty()) {
-      Frame &top = path.back();
-      const size_t depth = path.size() - 1;
-      if (depth == length) {
-        if (distance_[top.state] == 0) {
-          if (static_cast<int64_t>(count) >= limit) return true;
-          count++;
-          out.push(length);
-          for (size_t i = 1; i < path.size(); i++) out.push(arcs_[path[i - 1].next - 1].label);
-        }
-        path.pop();
-        continue;
-      }
-      bool stepped = false;
-      while (top.next < first_[top.state + 1]) {
-        const Arc &arc = arcs_[top.next++];
-        const uint32_t d = distance_[arc.to];
-        if (d == kFar || depth + 1 + d > length) continue;
-        path.push(Frame{arc.to, first_[arc.to]});
-        stepped = true;
-        break;
-      }
-      if (!stepped) path.pop();
-    }
-    return false;
-  }
-
-  PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
-  PodArray<uint32_t> distance_{"CONTEXT_EXAMPLE"};  // arcs to a final state
-  PodArray<uint32_t> first_{"CONTEXT_EXAMPLE"};     // per state, its first arc; one more at the end
-  PodArray<Arc> arcs_{"CONTEXT_EXAMPLE"};
-  uint32_t start_ = 0;
-};
-
-// Finds the examples of the pair (kept from now on when both have numbers).
-Memo::Examples find_examples(NETWORK *a, NETWORK *b, PodArray<uint32_t> &out) {
+// Finds the examples of the pair, a and b of content numbers x and y
+// (kNone: none); kept from now on when both have numbers.
+Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodArray<uint32_t> &out) {
   Memo::Examples found{static_cast<uint32_t>(out.size()), 0, 0};
-  // The walk skips states that reach no final state; it needs a
-  // deterministic network only, so that no word comes twice.
+  ExampleWalk &walk = the_memo().walk;
+  if (by_pairs && a != b) {
+    const PodArray<uint32_t> &rank = label_ranks();
+    OperandStore local;
+    const OperandStore *xs = nullptr, *ys = nullptr;
+    const int32_t xh = operand(a, x, rank, local, xs);
+    const int32_t yh = xh == kUnfit ? kUnfit : operand(b, y, rank, local, ys);
+    if (yh != kUnfit) {
+      walk.read_product(*xs, xh, *ys, yh);
+      found.more = walk.collect(kExampleWords, rank.data(), out, found.count) ? 1 : 0;
+      return found;
+    }
+  }
+  // The walk needs a deterministic network only, so that no word comes
+  // twice.
   NETWORK *both = intersection_as_is(a, b, 0);
   if (both != nullptr && !(both->flags & NET_DETERMINISTIC)) both = min_fsm(both, 0);
   if (both != nullptr && both->start != nullptr) {
-    ExampleWalk walk(both);
-    found.more = walk.collect(kExampleWords, out, found.count) ? 1 : 0;
+    walk.read_network(both);
+    found.more = walk.collect(kExampleWords, label_ranks().data(), out, found.count) ? 1 : 0;
   }
   free_network(both);
   return found;
@@ -370,6 +663,11 @@ void set_language_memo(int on) {
   reset_language_memo();
 }
 
+void set_example_walk_on_pairs(int on) {
+  by_pairs = on;
+  reset_language_memo();
+}
+
 int memo_intersect_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::overlaps, a, b, intersect_p); }
 
 int memo_sublanguage_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::inclusions, a, b, sublanguage_p); }
@@ -381,7 +679,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   Memo::Examples found{};
   if (y == kNone) {
     PodArray<uint32_t> words("CONTEXT_EXAMPLE");
-    found = find_examples(a, b, words);
+    found = find_examples(a, b, kNone, kNone, words);
     print_examples(words, found);
     return found.count;
   }
@@ -392,7 +690,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
     answered++;
     found = *known;
   } else {
-    found = find_examples(a, b, m.example_words);
+    found = find_examples(a, b, x, y, m.example_words);
     m.examples.insert(key, found);
   }
   print_examples(m.example_words, found);

@@ -34,6 +34,10 @@ void reset_language_memo(void);
 void forget_language(NETWORK *net);
 // 1 by default; 0 makes every comparison afresh (for tests that compare).
 void set_language_memo(int on);
+// 1 by default: the words of an intersection are found by walking the
+// pairs of states of its operands; 0 builds the intersection first (for
+// tests that compare). Forgets what the memo holds.
+void set_example_walk_on_pairs(int on);
 // intersect_p and sublanguage_p, answered from the memo when both
 // networks were seen.
 int memo_intersect_p(NETWORK *a, NETWORK *b);
