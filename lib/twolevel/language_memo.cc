@@ -199,27 +199,33 @@ class ExampleWalk {
       table_.fill(kNone);
     }
     uint32_t from = 0;  // the pair whose arcs are made
+    // The pair the last arc of `from` led to (arcs of a state mostly lead
+    // to few pairs).
+    uint32_t last_p = 0, last_q = 0, last_to = kFar;
     auto arc_to = [&](uint32_t label, uint32_t p, uint32_t q) {
-      int32_t *number = dense ? &table_[static_cast<size_t>(p) * ny + q]
-                              : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
-      uint32_t to;
-      if (number != nullptr && *number != kNone) {
-        to = static_cast<uint32_t>(*number);
-      } else {
-        to = static_cast<uint32_t>(in_x_.size());
-        if (dense)
-          *number = static_cast<int32_t>(to);
-        else
-          map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(to));
-        in_x_.push(p);
-        in_y_.push(q);
-        last_from_.push(0);
+      if (last_to == kFar || p != last_p || q != last_q) {
+        int32_t *number = dense ? &table_[static_cast<size_t>(p) * ny + q]
+                                : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
+        if (number != nullptr && *number != kNone) {
+          last_to = static_cast<uint32_t>(*number);
+        } else {
+          last_to = static_cast<uint32_t>(in_x_.size());
+          if (dense)
+            *number = static_cast<int32_t>(last_to);
+          else
+            map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(last_to));
+          in_x_.push(p);
+          in_y_.push(q);
+          last_from_.push(0);
+        }
+        last_p = p;
+        last_q = q;
+        if (last_from_[last_to] != from + 1) {
+          last_from_[last_to] = from + 1;
+          edges_.push(Edge{from, last_to});
+        }
       }
-      arcs_.push(Arc{label, to});
-      if (last_from_[to] != from + 1) {
-        last_from_[to] = from + 1;
-        edges_.push(Edge{from, to});
-      }
+      arcs_.push(Arc{label, last_to});
     };
     in_x_.push(x.start);
     in_y_.push(y.start);
@@ -230,6 +236,7 @@ class ExampleWalk {
       map_.insert(pair_key(static_cast<int32_t>(x.start), static_cast<int32_t>(y.start)), 0);
     for (; from < in_x_.size(); from++) {
       const uint32_t p = in_x_[from], q = in_y_[from];
+      last_to = kFar;
       first_.push(static_cast<uint32_t>(arcs_.size()));
       final_.push(xst[p].final && yst[q].final ? 1 : 0);
       const int32_t p_other = xst[p].other, q_other = yst[q].other;
