@@ -17,8 +17,15 @@
 // comparison would give. The memo checks itself exactly: a number is
 // given only to a network whose whole content matches.
 //
-// Memory: the contents of the distinct networks seen and a few words per
-// pair compared; released by reset_language_memo. Label ids are read as
+// The words of an intersection are found without building it: each
+// operand's content is read once into the sets of labels that lead from
+// each state to each next state, and the pairs of states are walked (an
+// operand with EPSILON arcs, several arcs of one label at a state, or a
+// pair label with OTHER as a member is intersected into a network first).
+//
+// Memory: the contents of the distinct networks seen, their label sets
+// once their words were asked for, and a few words per pair compared;
+// released by reset_language_memo. Label ids are read as
 // the current label map's: the memo empties itself when the map changes.
 #ifndef VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
 #define VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
