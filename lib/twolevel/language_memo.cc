@@ -99,10 +99,10 @@ struct OperandStore {
 };
 
 // Reads net into store as an operand of the example walk; its head, or
-// kUnfit when the product could not be read off its arcs as they are: a
-// sigma with EPSILON, an id outside the label map, a label of more than two
-// members or a pair with OTHER as a member (widening such a label changes
-// it rather than adds labels), a state stored otherwise than as a plain
+// kUnfit when the product is not read off its arcs as they are: a sigma
+// with EPSILON, an id outside the label map, a label of more than two
+// members or a pair with OTHER as a member (left to the intersection, which
+// knows how widening treats it), a state stored otherwise than as a plain
 // list, two arcs of a state with one label, an arc whose label is not in
 // the sigma.
 int32_t read_operand(NETWORK *net, const LabelOrder &order, uint32_t count, OperandStore &store) {

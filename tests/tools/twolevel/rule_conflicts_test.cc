@@ -304,10 +304,10 @@ TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
 
 // The context examples found by walking the pairs of states of two
 // networks, and by building their intersection, are the words of the old
-// way: random networks over a few symbols, pairs, a flag and OTHER, each
-// with its own sigma (OTHER stands for other symbols on each side), some
-// nondeterministic or with EPSILON arcs; and the reports of a benchmark
-// grammar compiled both ways. TWOL_EXAMPLE_CASES="<random pairs>
+// way: random networks over a few symbols, pairs (one with OTHER as a
+// member), a flag and OTHER, each with its own sigma (OTHER stands for
+// other symbols on each side), some nondeterministic or with EPSILON arcs;
+// and the reports of a benchmark grammar compiled both ways. TWOL_EXAMPLE_CASES="<random pairs>
 // <rules>..." opts in to more.
 TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
   int cases = 600;
@@ -319,8 +319,10 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
   }
   std::string out;
   ASSERT_EQ(Compile("Alphabet a b c d a:b a:c ;\nRules\n\"r\" a:b => _ c ;\n", &out), 0) << out;
-  const std::vector<uint32_t> symbols = {OTHER,       OTHER,      Label("a"),   Label("b"), Label("c"),
-                                         Label("d"),  Label("a:b"), Label("a:c"), Label("b:c"), Label("@U.f.x@")};
+  uint32_t other_a = NO_LABEL;  // ?:a
+  intern_label_pair(OTHER, Label("a"), &other_a);
+  const std::vector<uint32_t> symbols = {OTHER,      OTHER,        Label("a"),   Label("b"),   Label("c"),  Label("d"),
+                                         Label("a:b"), Label("a:c"), Label("b:a"), Label("b:c"), Label("@U.f.x@")};
   bench::GrammarRandom random{7};
   int listed = 0, more = 0;
   for (int i = 0; i < cases; i++) {
@@ -329,6 +331,7 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
       std::vector<uint32_t> pool;
       for (uint32_t id : symbols)
         if (random.pick(3) != 0) pool.push_back(id);
+      if (random.pick(8) == 0) pool.push_back(other_a);
       if (pool.empty()) pool.push_back(OTHER);
       net = RandomNet(random, pool, 5, random.pick(6) == 0);
     }
