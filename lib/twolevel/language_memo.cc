@@ -2,6 +2,7 @@
 #include "lib/twolevel/language_memo.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
@@ -20,14 +21,396 @@ namespace {
 
 using vantle::OpenMap;
 using vantle::PodArray;
+using vantle::StampedTable;
 
 constexpr int32_t kNone = -1;
+constexpr int32_t kUnfit = -2;
 constexpr int64_t kExampleWords = 10;
 
 // A pair of numbers as one key.
 uint64_t pair_key(int32_t a, int32_t b) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
+
+bool readable(const NETWORK *net) {
+  return net->start != nullptr &&
+         !(net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL));
+}
+
+// Sets of labels as bits by rank (see label_ranks), `words` words each.
+bool has_bit(const uint64_t *bits, uint32_t bit) { return ((bits[bit / 64] >> (bit % 64)) & 1) != 0; }
+
+// The first bit at or after from, or kNoBit.
+constexpr uint32_t kNoBit = 0xffffffffu;
+uint32_t next_bit(const uint64_t *bits, uint32_t words, uint32_t from) {
+  uint32_t w = from / 64;
+  if (w >= words) return kNoBit;
+  uint64_t x = bits[w] & (~uint64_t{0} << (from % 64));
+  while (x == 0) {
+    if (++w == words) return kNoBit;
+    x = bits[w];
+  }
+  return w * 64 + static_cast<uint32_t>(std::countr_zero(x));
+}
+
+// What the example walk needs of the labels: their ranks, the labels by
+// rank and the labels OTHER stands for when a network meets another that
+// knows them (expand_other: plain symbols and, under PAIR_SIGMA, pair
+// labels; OTHER itself not), as bits by rank.
+struct LabelOrder {
+  const uint32_t *rank;
+  const uint32_t *label;
+  const uint64_t *widening;
+  uint32_t words;
+};
+
+// Operands of the example walk (see find_examples), in flat arrays: per
+// operand its states in list order (numbered as number_states does), each
+// with its finality, the destination of its OTHER arc and its arcs grouped
+// by destination, each group the set of its labels; and its sigma. Sets
+// are bits by rank, of the ranks of the time the operand was read.
+struct OperandStore {
+  struct Head {
+    uint32_t first_state;  // in `states`; one more state closes its groups
+    uint32_t state_count;
+    uint32_t start;
+    uint32_t sigma_at;  // in `bits`
+  };
+  struct State {
+    uint32_t first_group;
+    int32_t other;  // where OTHER leads, or kNone
+    uint32_t final;
+  };
+  struct Group {
+    uint32_t to;
+    uint32_t bits_at;  // in `bits`: its labels
+  };
+  PodArray<Head> heads{"CONTEXT_EXAMPLE"};
+  PodArray<State> states{"CONTEXT_EXAMPLE"};
+  PodArray<Group> groups{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> bits{"CONTEXT_EXAMPLE"};
+
+  void clear() {
+    heads.clear();
+    states.clear();
+    groups.clear();
+    bits.clear();
+  }
+};
+
+// Reads net into store as an operand of the example walk; its head, or
+// kUnfit when the product is not read off its arcs as they are: a sigma
+// with EPSILON, an id outside the label map, a label of more than two
+// members or a pair with OTHER as a member (left to the intersection, which
+// knows how widening treats it), a state stored otherwise than as a plain
+// list, two arcs of a state with one label, an arc whose label is not in
+// the sigma.
+int32_t read_operand(NETWORK *net, const LabelOrder &order, uint32_t count, OperandStore &store) {
+  if (!readable(net) || net->label_map != LABEL_MAP || LABEL_MAP == nullptr ||
+      static_cast<uint32_t>(LABEL_MAP->count) != count)
+    return kUnfit;
+  const uint32_t words = order.words;
+  OperandStore::Head head{static_cast<uint32_t>(store.states.size()), 0, 0, static_cast<uint32_t>(store.bits.size())};
+  const size_t states_at = store.states.size(), groups_at = store.groups.size(), bits_at = store.bits.size();
+  for (uint32_t i = 0; i < words; i++) store.bits.push(0);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  bool fit = true;
+  for (uint32_t id; fit && (id = next_alph_item(&it)) != NO_LABEL;) {
+    const LABEL *label = id < count ? LABEL_MAP->items[id] : nullptr;
+    if (id == EPSILON || label == nullptr || label->arity > 2 ||
+        (label->arity == 2 && (upper_id(id) == OTHER || lower_id(id) == OTHER)))
+      fit = false;
+    else
+      store.bits[head.sigma_at + order.rank[id] / 64] |= uint64_t{1} << (order.rank[id] % 64);
+  }
+  PodArray<STATE *> states("CONTEXT_EXAMPLE");
+  PodArray<uint64_t> seen("CONTEXT_EXAMPLE");  // the labels of a state
+  StampedTable<uint32_t> group_of("CONTEXT_EXAMPLE");  // by destination
+  if (fit) {
+    vantle::number_states(net, &states);
+    head.state_count = static_cast<uint32_t>(states.size());
+    head.start = vantle::state_number(net->start);
+    seen.resize(words);
+  }
+  for (STATE *state : states) {
+    if (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) fit = false;
+    if (!fit) break;
+    store.states.push(OperandStore::State{static_cast<uint32_t>(store.groups.size()), kNone,
+                                          final_state_p(state) ? 1u : 0u});
+    seen.fill(0);
+    group_of.clear();
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc), to = vantle::state_number(arc->destination);
+      const uint32_t rank = label < count ? order.rank[label] : 0;
+      if (label >= count || !has_bit(store.bits.data() + head.sigma_at, rank) || has_bit(seen.data(), rank)) {
+        fit = false;
+        break;
+      }
+      seen[rank / 64] |= uint64_t{1} << (rank % 64);
+      if (label == OTHER) store.states.back().other = static_cast<int32_t>(to);
+      uint32_t *group = group_of.find(to);
+      if (group == nullptr) {
+        group_of.set(to, static_cast<uint32_t>(store.groups.size()));
+        store.groups.push(OperandStore::Group{to, static_cast<uint32_t>(store.bits.size())});
+        for (uint32_t i = 0; i < words; i++) store.bits.push(0);
+        group = group_of.find(to);
+      }
+      store.bits[store.groups[*group].bits_at + rank / 64] |= uint64_t{1} << (rank % 64);
+    }
+  }
+  for (STATE *state : states) state->client = nullptr;
+  if (!fit) {
+    store.states.resize(states_at);
+    store.groups.resize(groups_at);
+    store.bits.resize(bits_at);
+    return kUnfit;
+  }
+  store.states.push(OperandStore::State{static_cast<uint32_t>(store.groups.size()), kNone, 0});
+  store.heads.push(head);
+  return static_cast<int32_t>(store.heads.size() - 1);
+}
+
+// The shortest words of a graph, in the order stated in the header, found
+// without walking paths that lead to no word: words of each length in
+// turn, each step taken only when a final state stays within reach. The
+// graph is a deterministic network, or the pairs of states of two
+// deterministic operands that their intersection (intersect_pair, without
+// minimizing) would have: the same states, finality, arcs and labels. The
+// arcs from a state to another are one edge with the set of their labels.
+// One walk is kept for the next graph (read_* start afresh).
+class ExampleWalk {
+ public:
+  // The network's states in list order.
+  void read_network(NETWORK *net, const LabelOrder &order) {
+    clear(order.words);
+    vantle::number_states(net, &states_);
+    StampedTable<uint32_t> &edge_of = edge_of_;  // by destination
+    for (size_t i = 0; i < states_.size(); i++) {
+      first_.push(static_cast<uint32_t>(edges_.size()));
+      final_.push(final_state_p(states_[i]) ? 1 : 0);
+      edge_of.clear();
+      for (ARC *arc = states_[i]->arcs; arc != nullptr; arc = arc->next) {
+        const uint32_t to = vantle::state_number(arc->destination), rank = order.rank[arc_label(arc)];
+        uint32_t *edge = edge_of.find(to);
+        if (edge == nullptr) {
+          edge_of.set(to, static_cast<uint32_t>(edges_.size()));
+          add_edge(static_cast<uint32_t>(i), to);
+          edge = edge_of.find(to);
+        }
+        bits_[edges_[*edge].bits_at + rank / 64] |= uint64_t{1} << (rank % 64);
+      }
+    }
+    first_.push(static_cast<uint32_t>(edges_.size()));
+    start_ = vantle::state_number(net->start);
+    for (STATE *state : states_) state->client = nullptr;
+    prepare();
+  }
+
+  // The pairs of states of operands x and y reachable from their starts,
+  // numbered in the order found: a label on arcs of both, or one that the
+  // other's sigma lacks and its OTHER stands for (against its OTHER arc),
+  // leads to the pair of their destinations.
+  void read_product(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order) {
+    const uint32_t words = order.words;
+    clear(words);
+    const OperandStore::Head &x = xs.heads[static_cast<size_t>(xh)];
+    const OperandStore::Head &y = ys.heads[static_cast<size_t>(yh)];
+    const OperandStore::State *xst = xs.states.data() + x.first_state, *yst = ys.states.data() + y.first_state;
+    const uint64_t *x_sigma = xs.bits.data() + x.sigma_at, *y_sigma = ys.bits.data() + y.sigma_at;
+    const uint32_t other_rank = order.rank[OTHER];
+    // The labels of each side that the other's OTHER stands for.
+    foreign_.resize(2 * static_cast<size_t>(words));
+    uint64_t *x_foreign = foreign_.data(), *y_foreign = foreign_.data() + words;
+    const bool x_other = has_bit(x_sigma, other_rank), y_other = has_bit(y_sigma, other_rank);
+    for (uint32_t w = 0; w < words; w++) {
+      x_foreign[w] = y_other ? order.widening[w] & ~y_sigma[w] : 0;
+      y_foreign[w] = x_other ? order.widening[w] & ~x_sigma[w] : 0;
+    }
+    const size_t nx = x.state_count, ny = y.state_count;
+    // Pair numbers by a table when it is small, else by a map.
+    const bool dense = nx * ny <= (size_t{1} << 20);
+    map_.clear();
+    if (dense) {
+      table_.resize(nx * ny);
+      table_.fill(kNone);
+    }
+    auto pair = [&](uint32_t p, uint32_t q) {
+      int32_t *number = dense ? &table_[static_cast<size_t>(p) * ny + q]
+                              : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
+      if (number != nullptr && *number != kNone) return static_cast<uint32_t>(*number);
+      const auto made = static_cast<uint32_t>(in_x_.size());
+      if (dense)
+        *number = static_cast<int32_t>(made);
+      else
+        map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(made));
+      in_x_.push(p);
+      in_y_.push(q);
+      return made;
+    };
+    scratch_.resize(words);
+    pair(x.start, y.start);
+    for (uint32_t from = 0; from < in_x_.size(); from++) {
+      const uint32_t p = in_x_[from], q = in_y_[from];
+      first_.push(static_cast<uint32_t>(edges_.size()));
+      final_.push(xst[p].final && yst[q].final ? 1 : 0);
+      const int32_t p_other = xst[p].other, q_other = yst[q].other;
+      for (uint32_t g = xst[p].first_group; g < xst[p + 1].first_group; g++) {
+        const OperandStore::Group &gp = xs.groups[g];
+        const uint64_t *in_p = xs.bits.data() + gp.bits_at;
+        for (uint32_t h = yst[q].first_group; h < yst[q + 1].first_group; h++) {
+          const OperandStore::Group &gq = ys.groups[h];
+          const uint64_t *in_q = ys.bits.data() + gq.bits_at;
+          const bool to_q_other = static_cast<int32_t>(gq.to) == q_other;
+          const bool to_p_other = static_cast<int32_t>(gp.to) == p_other;
+          uint64_t any = 0;
+          for (uint32_t w = 0; w < words; w++) {
+            uint64_t both = in_p[w] & in_q[w];
+            if (to_q_other) both |= in_p[w] & x_foreign[w];
+            if (to_p_other) both |= in_q[w] & y_foreign[w];
+            scratch_[w] = both;
+            any |= both;
+          }
+          if (any == 0) continue;
+          const uint32_t at = add_edge(from, pair(gp.to, gq.to));
+          for (uint32_t w = 0; w < words; w++) bits_[at + w] = scratch_[w];
+        }
+      }
+    }
+    first_.push(static_cast<uint32_t>(edges_.size()));
+    start_ = 0;
+    prepare();
+  }
+
+  // Appends to out up to limit words (per word its length, then its
+  // labels); true when the graph has more.
+  bool collect(int64_t limit, const LabelOrder &order, PodArray<uint32_t> &out, uint32_t &count) {
+    count = 0;
+    const uint32_t shortest = distance_[start_];
+    if (shortest == kFar) return false;
+    // A word is at most as long as the states, or it goes round a loop.
+    const uint32_t longest = shortest + static_cast<uint32_t>(final_.size());
+    for (uint32_t length = shortest; length <= longest; length++)
+      if (walk(length, limit, order, out, count)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kFar = 0xffffffffu;
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+    uint32_t bits_at;  // in bits_: its labels
+  };
+  struct Frame {
+    uint32_t state;
+    uint32_t next;   // the rank to try next
+    uint32_t label;  // the label taken from it
+  };
+
+  void clear(uint32_t words) {
+    words_ = words;
+    first_.clear();
+    final_.clear();
+    edges_.clear();
+    bits_.clear();
+    in_x_.clear();
+    in_y_.clear();
+  }
+
+  // A new edge without labels; where its labels are.
+  uint32_t add_edge(uint32_t from, uint32_t to) {
+    const auto at = static_cast<uint32_t>(bits_.size());
+    edges_.push(Edge{from, to, at});
+    for (uint32_t w = 0; w < words_; w++) bits_.push(0);
+    return at;
+  }
+
+  // Each state's distance to a final state in arcs, by one breadth-first
+  // pass backwards from the final states over the edges.
+  void prepare() {
+    const size_t n = final_.size();
+    distance_.resize(n);
+    first_in_.resize(n + 1);
+    first_in_.fill(0);
+    for (const Edge &edge : edges_) first_in_[edge.to + 1]++;
+    for (size_t i = 0; i < n; i++) first_in_[i + 1] += first_in_[i];
+    from_.resize(edges_.size());
+    for (const Edge &edge : edges_) from_[first_in_[edge.to]++] = edge.from;
+    // first_in_[i] is now where the edges into i + 1 begin.
+    queue_.clear();
+    for (size_t i = 0; i < n; i++) {
+      distance_[i] = final_[i] ? 0 : kFar;
+      if (final_[i]) queue_.push(static_cast<uint32_t>(i));
+    }
+    for (size_t head = 0; head < queue_.size(); head++) {
+      const uint32_t state = queue_[head];
+      for (uint32_t i = state == 0 ? 0 : first_in_[state - 1]; i < first_in_[state]; i++)
+        if (distance_[from_[i]] == kFar) {
+          distance_[from_[i]] = distance_[state] + 1;
+          queue_.push(from_[i]);
+        }
+    }
+  }
+
+  // Words of exactly length labels, label by label in display order; true
+  // once a word past the limit is found.
+  bool walk(uint32_t length, int64_t limit, const LabelOrder &order, PodArray<uint32_t> &out, uint32_t &count) {
+    path_.clear();
+    path_.push(Frame{start_, 0, 0});
+    while (!path_.empty()) {
+      Frame &top = path_.back();
+      const size_t depth = path_.size() - 1;
+      if (depth == length) {
+        if (distance_[top.state] == 0) {
+          if (static_cast<int64_t>(count) >= limit) return true;
+          count++;
+          out.push(length);
+          for (size_t i = 0; i + 1 < path_.size(); i++) out.push(path_[i].label);
+        }
+        path_.pop();
+        continue;
+      }
+      // The least label from here, at or after top.next, whose edge leads
+      // where a final state stays within reach.
+      uint32_t best = kNoBit, to = 0;
+      for (uint32_t e = first_[top.state]; e < first_[top.state + 1]; e++) {
+        const uint32_t d = distance_[edges_[e].to];
+        if (d == kFar || depth + 1 + d > length) continue;
+        const uint32_t bit = next_bit(bits_.data() + edges_[e].bits_at, words_, top.next);
+        if (bit < best) {
+          best = bit;
+          to = edges_[e].to;
+        }
+      }
+      if (best == kNoBit) {
+        path_.pop();
+        continue;
+      }
+      top.next = best + 1;
+      top.label = order.label[best];
+      path_.push(Frame{to, 0, 0});
+    }
+    return false;
+  }
+
+  uint32_t words_ = 0;                          // per set of labels
+  PodArray<uint32_t> first_{"CONTEXT_EXAMPLE"};  // per state, its first edge; one more at the end
+  PodArray<Edge> edges_{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> bits_{"CONTEXT_EXAMPLE"};
+  PodArray<uint8_t> final_{"CONTEXT_EXAMPLE"};
+  PodArray<uint32_t> distance_{"CONTEXT_EXAMPLE"};  // arcs to a final state
+  uint32_t start_ = 0;
+  // Scratch.
+  PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
+  StampedTable<uint32_t> edge_of_{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> foreign_{"CONTEXT_EXAMPLE"}, scratch_{"CONTEXT_EXAMPLE"};
+  PodArray<int32_t> table_{"CONTEXT_EXAMPLE"};  // pair numbers by operand states
+  OpenMap<uint64_t, int32_t> map_{"CONTEXT_EXAMPLE"};
+  PodArray<uint32_t> in_x_{"CONTEXT_EXAMPLE"}, in_y_{"CONTEXT_EXAMPLE"};  // per pair, its states
+  PodArray<uint32_t> first_in_{"CONTEXT_EXAMPLE"}, from_{"CONTEXT_EXAMPLE"}, queue_{"CONTEXT_EXAMPLE"};
+  PodArray<Frame> path_{"CONTEXT_EXAMPLE"};
+};
 
 struct Memo {
   struct Content {
@@ -60,6 +443,15 @@ struct Memo {
   OpenMap<uint64_t, Examples> examples{"LANGUAGE_MEMO"};
   PodArray<uint32_t> example_words{"LANGUAGE_MEMO"};
   PodArray<uint32_t> ranks{"LANGUAGE_MEMO"};  // see label_ranks
+  PodArray<uint32_t> by_rank{"LANGUAGE_MEMO"};   // the labels in display order
+  PodArray<uint64_t> widening{"LANGUAGE_MEMO"};  // see LabelOrder
+  int32_t widening_pair_sigma = -1;               // the PAIR_SIGMA it was made under
+  // By content number, the operand read for the example walk: its head in
+  // `operands`, kNone when not read yet, kUnfit when it cannot be walked
+  // as it is. Emptied when the ranks are made again.
+  PodArray<int32_t> operand_of{"LANGUAGE_MEMO"};
+  OperandStore operands;
+  ExampleWalk walk;
   // Scratch of one reading.
   PodArray<uint32_t> key{"LANGUAGE_MEMO"};
   PodArray<STATE *> queue{"LANGUAGE_MEMO"};
@@ -67,6 +459,7 @@ struct Memo {
 
 Memo *memo = nullptr;
 int enabled = 1;
+int by_pairs = 1;  // see set_example_walk_on_pairs
 int64_t asked = 0;
 int64_t answered = 0;
 
@@ -79,10 +472,6 @@ Memo &the_memo() {
   return *memo;
 }
 
-bool readable(const NETWORK *net) {
-  return net->start != nullptr &&
-         !(net->flags & (NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL));
-}
 
 // The network's content in m.key: its arity, its sigma, then per state
 // (in list order, the start first) its finality, its arc count and its
@@ -218,120 +607,76 @@ const PodArray<uint32_t> &label_ranks() {
   });
   m.ranks.resize(count);
   for (uint32_t i = 0; i < count; i++) m.ranks[order[i]] = i;
+  m.by_rank.swap(order);
+  m.widening_pair_sigma = -1;
+  m.operand_of.fill(kNone);
+  m.operands.clear();
   return m.ranks;
 }
 
-// The shortest words of a network, in the order stated in the header,
-// found without walking paths that lead to no word: words of each length in
-// turn, each step taken only when a final state stays within reach.
-class ExampleWalk {
- public:
-  explicit ExampleWalk(NETWORK *net) {
-    vantle::number_states(net, &states_);
-    const size_t n = states_.size();
-    const PodArray<uint32_t> &rank = label_ranks();
-    distance_.resize(n);
-    first_.resize(n + 1);
-    for (size_t i = 0; i < n; i++) {
-      first_[i] = static_cast<uint32_t>(arcs_.size());
-      for (ARC *arc = states_[i]->arcs; arc != nullptr; arc = arc->next)
-        arcs_.push(Arc{arc_label(arc), vantle::state_number(arc->destination), rank[arc_label(arc)]});
-      std::sort(arcs_.begin() + first_[i], arcs_.end(), [](const Arc &x, const Arc &y) {
-        return x.rank != y.rank ? x.rank < y.rank : x.to < y.to;
-      });
-      distance_[i] = final_state_p(states_[i]) ? 0 : kFar;
+// The label order of the example walk, for the label map's labels.
+LabelOrder label_order() {
+  Memo &m = the_memo();
+  const PodArray<uint32_t> &rank = label_ranks();
+  const auto count = static_cast<uint32_t>(rank.size());
+  const uint32_t words = (count + 63) / 64;
+  if (m.widening_pair_sigma != PAIR_SIGMA || m.widening.size() != words) {
+    m.widening.resize(words);
+    m.widening.fill(0);
+    for (uint32_t id = 0; id < count; id++) {
+      const LABEL *label = LABEL_MAP->items[id];
+      if (id != OTHER && label != nullptr &&
+          ((label->arity == 1 && label->plain) || (PAIR_SIGMA == 1 && label->arity == 2)))
+        m.widening[rank[id] / 64] |= uint64_t{1} << (rank[id] % 64);
     }
-    first_[n] = static_cast<uint32_t>(arcs_.size());
-    start_ = vantle::state_number(net->start);
-    for (STATE *state : states_) state->client = nullptr;
-    // Relaxed until nothing changes: the networks here are small.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (size_t i = 0; i < n; i++)
-        for (uint32_t a = first_[i]; a < first_[i + 1]; a++) {
-          const uint32_t d = distance_[arcs_[a].to];
-          if (d != kFar && d + 1 < distance_[i]) {
-            distance_[i] = d + 1;
-            changed = true;
-          }
-        }
-    }
+    m.widening_pair_sigma = PAIR_SIGMA;
   }
+  return LabelOrder{rank.data(), m.by_rank.data(), m.widening.data(), words};
+}
 
-  // Appends to out up to limit words (per word its length, then its
-  // labels); true when the network has more.
-  bool collect(int64_t limit, PodArray<uint32_t> &out, uint32_t &count) {
-    count = 0;
-    const uint32_t shortest = distance_[start_];
-    if (shortest == kFar) return false;
-    // A word is at most as long as the states, or it goes round a loop.
-    const uint32_t longest = shortest + static_cast<uint32_t>(states_.size());
-    for (uint32_t length = shortest; length <= longest; length++)
-      if (walk(length, limit, out, count)) return true;
-    return false;
+
+// The operand read for net of content number (kNone: none), from the
+// memo or into local.
+int32_t operand(NETWORK *net, int32_t number, const LabelOrder &order, uint32_t count, OperandStore &local,
+                const OperandStore *&store) {
+  Memo &m = the_memo();
+  if (number == kNone) {
+    store = &local;
+    return read_operand(net, order, count, local);
   }
+  store = &m.operands;
+  while (m.operand_of.size() <= static_cast<size_t>(number)) m.operand_of.push(kNone);
+  int32_t &known = m.operand_of[static_cast<size_t>(number)];
+  if (known == kNone) known = read_operand(net, order, count, m.operands);
+  return known;
+}
 
- private:
-  static constexpr uint32_t kFar = 0xffffffffu;
-  struct Arc {
-    uint32_t label;
-    uint32_t to;
-    uint32_t rank;  // of the label in display order
-  };
-  struct Frame {
-    uint32_t state;
-    uint32_t next;  // the next of its arcs to try
-  };
-
-  // Words of exactly length labels, label by label in order; true once
-  // a word past the limit is found.
-  bool walk(uint32_t length, int64_t limit, PodArray<uint32_t> &out, uint32_t &count) {
-    PodArray<Frame> path("CONTEXT_EXAMPLE");
-    path.push(Frame{start_, first_[start_]});
-    while (!path.empty()) {
-      Frame &top = path.back();
-      const size_t depth = path.size() - 1;
-      if (depth == length) {
-        if (distance_[top.state] == 0) {
-          if (static_cast<int64_t>(count) >= limit) return true;
-          count++;
-          out.push(length);
-          for (size_t i = 1; i < path.size(); i++) out.push(arcs_[path[i - 1].next - 1].label);
-        }
-        path.pop();
-        continue;
-      }
-      bool stepped = false;
-      while (top.next < first_[top.state + 1]) {
-        const Arc &arc = arcs_[top.next++];
-        const uint32_t d = distance_[arc.to];
-        if (d == kFar || depth + 1 + d > length) continue;
-        path.push(Frame{arc.to, first_[arc.to]});
-        stepped = true;
-        break;
-      }
-      if (!stepped) path.pop();
-    }
-    return false;
-  }
-
-  PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
-  PodArray<uint32_t> distance_{"CONTEXT_EXAMPLE"};  // arcs to a final state
-  PodArray<uint32_t> first_{"CONTEXT_EXAMPLE"};     // per state, its first arc; one more at the end
-  PodArray<Arc> arcs_{"CONTEXT_EXAMPLE"};
-  uint32_t start_ = 0;
-};
-
-// Finds the examples of the pair (kept from now on when both have numbers).
-Memo::Examples find_examples(NETWORK *a, NETWORK *b, PodArray<uint32_t> &out) {
+// Finds the examples of the pair, a and b of content numbers x and y
+// (kNone: none); kept from now on when both have numbers.
+Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodArray<uint32_t> &out) {
   Memo::Examples found{static_cast<uint32_t>(out.size()), 0, 0};
-  // The walk skips states that reach no final state; it needs a
-  // deterministic network only, so that no word comes twice.
+  ExampleWalk &walk = the_memo().walk;
+  if (by_pairs && a != b && LABEL_MAP != nullptr && LABEL_MAP->count > 0) {
+    const LabelOrder order = label_order();
+    const auto count = static_cast<uint32_t>(label_ranks().size());
+    OperandStore local;
+    const OperandStore *xs = nullptr, *ys = nullptr;
+    const int32_t xh = operand(a, x, order, count, local, xs);
+    const int32_t yh = xh == kUnfit ? kUnfit : operand(b, y, order, count, local, ys);
+    if (yh != kUnfit) {
+      walk.read_product(*xs, xh, *ys, yh, order);
+      found.more = walk.collect(kExampleWords, order, out, found.count) ? 1 : 0;
+      return found;
+    }
+  }
+  // The walk needs a deterministic network only, so that no word comes
+  // twice.
   NETWORK *both = intersection_as_is(a, b, 0);
   if (both != nullptr && !(both->flags & NET_DETERMINISTIC)) both = min_fsm(both, 0);
   if (both != nullptr && both->start != nullptr) {
-    ExampleWalk walk(both);
-    found.more = walk.collect(kExampleWords, out, found.count) ? 1 : 0;
+    const LabelOrder order = label_order();
+    walk.read_network(both, order);
+    found.more = walk.collect(kExampleWords, order, out, found.count) ? 1 : 0;
   }
   free_network(both);
   return found;
@@ -370,6 +715,11 @@ void set_language_memo(int on) {
   reset_language_memo();
 }
 
+void set_example_walk_on_pairs(int on) {
+  by_pairs = on;
+  reset_language_memo();
+}
+
 int memo_intersect_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::overlaps, a, b, intersect_p); }
 
 int memo_sublanguage_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::inclusions, a, b, sublanguage_p); }
@@ -381,7 +731,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   Memo::Examples found{};
   if (y == kNone) {
     PodArray<uint32_t> words("CONTEXT_EXAMPLE");
-    found = find_examples(a, b, words);
+    found = find_examples(a, b, kNone, kNone, words);
     print_examples(words, found);
     return found.count;
   }
@@ -392,7 +742,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
     answered++;
     found = *known;
   } else {
-    found = find_examples(a, b, m.example_words);
+    found = find_examples(a, b, x, y, m.example_words);
     m.examples.insert(key, found);
   }
   print_examples(m.example_words, found);

@@ -17,8 +17,15 @@
 // comparison would give. The memo checks itself exactly: a number is
 // given only to a network whose whole content matches.
 //
-// Memory: the contents of the distinct networks seen and a few words per
-// pair compared; released by reset_language_memo. Label ids are read as
+// The words of an intersection are found without building it: each
+// operand's content is read once into the sets of labels that lead from
+// each state to each next state, and the pairs of states are walked (an
+// operand with EPSILON arcs, several arcs of one label at a state, or a
+// pair label with OTHER as a member is intersected into a network first).
+//
+// Memory: the contents of the distinct networks seen, their label sets
+// once their words were asked for, and a few words per pair compared;
+// released by reset_language_memo. Label ids are read as
 // the current label map's: the memo empties itself when the map changes.
 #ifndef VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
 #define VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
@@ -34,6 +41,10 @@ void reset_language_memo(void);
 void forget_language(NETWORK *net);
 // 1 by default; 0 makes every comparison afresh (for tests that compare).
 void set_language_memo(int on);
+// 1 by default: the words of an intersection are found by walking the
+// pairs of states of its operands; 0 builds the intersection first (for
+// tests that compare). Forgets what the memo holds.
+void set_example_walk_on_pairs(int on);
 // intersect_p and sublanguage_p, answered from the memo when both
 // networks were seen.
 int memo_intersect_p(NETWORK *a, NETWORK *b);

@@ -1,23 +1,134 @@
 // Conflicts between subrules: the reports word for word, and what each
 // resolution leaves the rules accepting.
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/twolevel_grammar.h"
+#include "calculus/iterate.h"
+#include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/primitives.h"
+#include "core/char_class.h"
 #include "core/copy.h"
 #include "calculus/union_concat.h"
+#include "core/label_names.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "lib/twolevel/language_memo.h"
 #include "lib/twolevel/rule_conflicts.h"
 #include "tests/tools/twolevel/twolevel_test_util.h"
 
 namespace {
 
 using twolevel_test::GrammarTest;
+
+// The words of a context example the old way: the intersection built
+// (intersection_as_is, made deterministic when it is not), its words of
+// each length from the shortest to the shortest plus its state count in
+// the display order of their labels, the first ten printed, then "..."
+// when there are more.
+std::string IntersectionWords(NETWORK *a, NETWORK *b) {
+  NETWORK *both = intersection_as_is(a, b, 0);
+  if (!(both->flags & NET_DETERMINISTIC)) both = min_fsm(both, 0);
+  std::vector<STATE *> states;
+  for (STATE *s = both->states; s != nullptr; s = s->next) states.push_back(s);
+  auto number = [&](STATE *s) { return static_cast<size_t>(std::find(states.begin(), states.end(), s) - states.begin()); };
+  const size_t n = states.size();
+  // reach[k][s]: a final state is k arcs from s.
+  std::vector<std::vector<char>> reach(1, std::vector<char>(n));
+  for (size_t s = 0; s < n; s++) reach[0][s] = final_state_p(states[s]) ? 1 : 0;
+  auto grow = [&](size_t k) {
+    while (reach.size() <= k) {
+      std::vector<char> next(n);
+      for (size_t s = 0; s < n; s++)
+        for (ARC *arc = states[s]->arcs; arc != nullptr; arc = arc->next)
+          if (reach.back()[number(arc->destination)]) next[s] = 1;
+      reach.push_back(next);
+    }
+  };
+  size_t shortest = 0;
+  for (; shortest <= n; shortest++) {
+    grow(shortest);
+    if (reach[shortest][number(both->start)]) break;
+  }
+  std::vector<std::vector<uint32_t>> words;
+  bool more = false;
+  std::vector<uint32_t> word;
+  std::function<void(STATE *, size_t)> walk = [&](STATE *s, size_t left) {
+    if (more) return;
+    if (left == 0) {
+      if (words.size() == 10)
+        more = true;
+      else
+        words.push_back(word);
+      return;
+    }
+    std::vector<ARC *> arcs;
+    for (ARC *arc = s->arcs; arc != nullptr; arc = arc->next) arcs.push_back(arc);
+    std::sort(arcs.begin(), arcs.end(), [](ARC *x, ARC *y) {
+      const int by_name = compare_arc_labels(arc_label(x), arc_label(y));
+      return by_name != 0 ? by_name < 0 : arc_label(x) < arc_label(y);
+    });
+    for (ARC *arc : arcs) {
+      if (!reach[left - 1][number(arc->destination)]) continue;
+      word.push_back(arc_label(arc));
+      walk(arc->destination, left - 1);
+      word.pop_back();
+    }
+  };
+  for (size_t length = shortest; shortest <= n && length <= shortest + n && !more; length++) {
+    grow(length);
+    walk(both->start, length);
+  }
+  free_network(both);
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *out = open_memstream(&text, &size);
+  for (const std::vector<uint32_t> &w : words) {
+    for (size_t i = 0; i < w.size(); i++) {
+      if (i > 0) fputc(' ', out);
+      print_label(w[i], out, 0);
+    }
+    fputc('\n', out);
+  }
+  if (more) fputs("...\n", out);
+  fclose(out);
+  std::string result(text, size);
+  free(text);
+  return result;
+}
+
+// What memo_print_intersection_words writes.
+std::string PrintedWords(NETWORK *a, NETWORK *b) {
+  testing::internal::CaptureStdout();
+  memo_print_intersection_words(a, b);
+  return testing::internal::GetCapturedStdout();
+}
+
+// A random network of labels from pool: unions, concatenations, stars and
+// optional parts, minimized unless raw (then it may be nondeterministic and
+// have EPSILON arcs).
+NETWORK *RandomNet(bench::GrammarRandom &random, const std::vector<uint32_t> &pool, int depth, bool raw) {
+  if (depth == 0 || random.pick(5) == 0) return label_fsm(pool[random.pick(pool.size())]);
+  NETWORK *net = nullptr;
+  const size_t kind = random.pick(4);
+  if (kind < 2) {
+    NV *parts = make_nv(0);
+    nv_push_back(parts, RandomNet(random, pool, depth - 1, raw));
+    nv_push_back(parts, RandomNet(random, pool, depth - 1, raw));
+    net = kind == 0 ? union_fsm(parts, 0, 0) : concat_fsm(parts, 0, 0);
+    free_nv_only(parts);
+  } else if (kind == 2) {
+    net = zero_plus_fsm(RandomNet(random, pool, depth - 1, raw), 0, 0);
+  } else {
+    net = optional_fsm(RandomNet(random, pool, depth - 1, raw), 0);
+  }
+  return raw ? net : min_fsm(net, 0);
+}
 
 class RuleConflictTest : public GrammarTest {
  protected:
@@ -188,6 +299,63 @@ TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
     EXPECT_EQ(lexicon_meets_p(words, pairs), c.met) << c.words;
     free_network(words);
     free_network(pairs);
+  }
+}
+
+// The context examples found by walking the pairs of states of two
+// networks, and by building their intersection, are the words of the old
+// way: random networks over a few symbols, pairs (one with OTHER as a
+// member), a flag and OTHER, each with its own sigma (OTHER stands for
+// other symbols on each side), some nondeterministic or with EPSILON arcs;
+// and the reports of a benchmark grammar compiled both ways. TWOL_EXAMPLE_CASES="<random pairs>
+// <rules>..." opts in to more.
+TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
+  int cases = 600;
+  std::vector<int> grammar_sizes = {160};
+  if (const char *more = getenv("TWOL_EXAMPLE_CASES")) {
+    std::istringstream words(more);
+    words >> cases;
+    for (int rules; words >> rules;) grammar_sizes.push_back(rules);
+  }
+  std::string out;
+  ASSERT_EQ(Compile("Alphabet a b c d a:b a:c ;\nRules\n\"r\" a:b => _ c ;\n", &out), 0) << out;
+  uint32_t other_a = NO_LABEL;  // ?:a
+  intern_label_pair(OTHER, Label("a"), &other_a);
+  const std::vector<uint32_t> symbols = {OTHER,      OTHER,        Label("a"),   Label("b"),   Label("c"),  Label("d"),
+                                         Label("a:b"), Label("a:c"), Label("b:a"), Label("b:c"), Label("@U.f.x@")};
+  bench::GrammarRandom random{7};
+  int listed = 0, more = 0;
+  for (int i = 0; i < cases; i++) {
+    NETWORK *nets[2];
+    for (NETWORK *&net : nets) {
+      std::vector<uint32_t> pool;
+      for (uint32_t id : symbols)
+        if (random.pick(3) != 0) pool.push_back(id);
+      if (random.pick(8) == 0) pool.push_back(other_a);
+      if (pool.empty()) pool.push_back(OTHER);
+      net = RandomNet(random, pool, 5, random.pick(6) == 0);
+    }
+    const std::string expected = IntersectionWords(nets[0], nets[1]);
+    set_example_walk_on_pairs(0);
+    EXPECT_EQ(PrintedWords(nets[0], nets[1]), expected) << "case " << i;
+    set_example_walk_on_pairs(1);
+    EXPECT_EQ(PrintedWords(nets[0], nets[1]), expected) << "case " << i;
+    listed += !expected.empty();
+    more += expected.find("...") != std::string::npos;
+    for (NETWORK *net : nets) free_network(net);
+  }
+  // The networks make both short lists and cut ones.
+  EXPECT_GT(listed - more, cases / 10);
+  EXPECT_GT(more, cases / 30);
+  for (int rules : grammar_sizes) {
+    const std::string text = bench::make_grammar(rules, 44);
+    std::string by_pairs, by_intersection;
+    set_example_walk_on_pairs(0);
+    const int result = Compile(text, &by_intersection);
+    set_example_walk_on_pairs(1);
+    EXPECT_EQ(Compile(text, &by_pairs), result);
+    EXPECT_NE(by_pairs.find("context example"), std::string::npos);
+    EXPECT_TRUE(by_pairs == by_intersection) << rules << " rules: the reports differ";
   }
 }
 
