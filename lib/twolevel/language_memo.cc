@@ -288,8 +288,12 @@ class ExampleWalk {
     count = 0;
     const uint32_t shortest = distance_[start_];
     if (shortest == kFar) return false;
-    // A word is at most as long as the states, or it goes round a loop.
-    const uint32_t longest = shortest + static_cast<uint32_t>(final_.size());
+    // Of n states, a word longer than n goes round a loop; then one word
+    // goes round it within 2n labels, and each turn adds at most n more: the
+    // words past the limit, if the graph has them, are within reach.
+    const uint64_t n = final_.size();
+    const uint64_t reach = static_cast<uint64_t>(shortest) + (static_cast<uint64_t>(limit) + 3) * n;
+    const auto longest = static_cast<uint32_t>(std::min<uint64_t>(reach, kFar - 1));
     for (uint32_t length = shortest; length <= longest; length++)
       if (walk(length, limit, order, out, count)) return true;
     return false;

@@ -80,7 +80,7 @@ std::string IntersectionWords(NETWORK *a, NETWORK *b) {
       word.pop_back();
     }
   };
-  for (size_t length = shortest; shortest <= n && length <= shortest + n && !more; length++) {
+  for (size_t length = shortest; shortest <= n && length <= shortest + 13 * n && !more; length++) {
     grow(length);
     walk(both->start, length);
   }
@@ -344,6 +344,21 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
     more += expected.find("...") != std::string::npos;
     for (NETWORK *net : nets) free_network(net);
   }
+  // Words spread out past the number of states still fill the list, and
+  // "..." says that there are more.
+  NV *three = make_nv(0);
+  for (int i = 0; i < 3; i++) nv_push_back(three, label_fsm(Label("a")));
+  NETWORK *threes = min_fsm(zero_plus_fsm(concat_fsm(three, 0, 0), 0, 0), 0);
+  free_nv_only(three);
+  NETWORK *any = min_fsm(zero_plus_fsm(label_fsm(Label("a")), 0, 0), 0);
+  std::string spread = "\n";
+  for (int w = 1; w < 10; w++) {
+    for (int i = 0; i < 3 * w; i++) spread += i > 0 ? " a" : "a";
+    spread += "\n";
+  }
+  EXPECT_EQ(PrintedWords(threes, any), spread + "...\n");
+  free_network(threes);
+  free_network(any);
   // The networks make both short lists and cut ones.
   EXPECT_GT(listed - more, cases / 10);
   EXPECT_GT(more, cases / 30);
