@@ -7,6 +7,7 @@
 #include "calculus/conventions.h"
 #include "calculus/labelset.h"
 #include "calculus/optimize.h"
+#include "calculus/pair_marks.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"
 #include "calculus/sigma_other.h"
@@ -64,6 +65,20 @@ class ArcIndex {
   StampedTable<int32_t> heads_;
   PodArray<Link> links_;
 };
+
+// The scratch of intersect_p's walks, kept from call to call so that a
+// call clears only what it uses (the arc index by label is as large as the
+// highest label met).
+struct WalkScratch {
+  ArcIndex index;
+  vantle::PairMarks marks{"INTERSECT_P"};
+  PodArray<STATE *> pairs{"INTERSECT_P"};  // pairs to visit, as (l, r)
+};
+
+WalkScratch &walk_scratch() {
+  static WalkScratch scratch;
+  return scratch;
+}
 
 float arcs_per_state(const NETWORK *net) {
   return net->num_states > 0 ? static_cast<float>(net->num_arcs) / static_cast<float>(net->num_states) : 0.0f;
@@ -281,35 +296,40 @@ int intersect_p(NETWORK *a, NETWORK *b) {
     right = compared_operand(right, original_left, &own_right.net);
     harmonize_sigmas(left, right);
   }
-  STATE_MANAGER *manager = make_state_manager(left, right, nullptr);
-  mark_pair_visited(right->start, left->start, manager);
-  const bool left_scanned = arcs_per_state(left) > arcs_per_state(right);
-  ArcIndex index;
+  // Every pair of states reached is marked once; the walk stops at the
+  // first pair of final states.
+  WalkScratch &walk = walk_scratch();
+  const uint32_t left_count = vantle::number_states(left);
+  const uint32_t right_count = right == left ? left_count : vantle::number_states(right);
+  walk.marks.start(left_count, right_count);
+  walk.pairs.clear();
   int found = 0;
-  while (found == 0 && manager->cons_stack != nullptr) {
-    auto *pair = static_cast<STATE_PAIR *>(stack_pop(manager->cons_stack));
-    if (pair == nullptr) break;
-    STATE *l = pair->first, *r = pair->second;
-    free_cell(manager->pair_heap, pair);
-    if (final_state_p(l) && final_state_p(r)) {
-      found = 1;
-      break;
-    }
+  auto reach = [&](STATE *l, STATE *r) {
+    if (!walk.marks.mark(vantle::state_number(l), vantle::state_number(r))) return;
+    if (final_state_p(l) && final_state_p(r)) found = 1;
+    walk.pairs.push(l);
+    walk.pairs.push(r);
+  };
+  if (left->start != nullptr && right->start != nullptr) reach(left->start, right->start);
+  const bool left_scanned = arcs_per_state(left) > arcs_per_state(right);
+  ArcIndex &index = walk.index;
+  while (found == 0 && !walk.pairs.empty()) {
+    STATE *r = walk.pairs.pop();
+    STATE *l = walk.pairs.pop();
     if (l->arcs == nullptr || r->arcs == nullptr) continue;
     STATE *indexed = left_scanned ? r : l, *scanned = left_scanned ? l : r;
     index.clear();
     index.enter(indexed);
     vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
-      for (int32_t link = index.first(arc_label(arc)); link >= 0; link = index.next(link)) {
+      for (int32_t link = index.first(arc_label(arc)); link >= 0 && found == 0; link = index.next(link)) {
         STATE *there = index.destination(link);
         if (left_scanned)
-          mark_pair_visited(there, arc->destination, manager);
+          reach(arc->destination, there);
         else
-          mark_pair_visited(arc->destination, there, manager);
+          reach(there, arc->destination);
       }
     });
   }
-  free_state_manager(manager);
   clear_client_words(left);
   if (right != left) clear_client_words(right);
   clear_client_words(a);
