@@ -80,6 +80,20 @@ WalkScratch &walk_scratch() {
   return scratch;
 }
 
+// The scratch of intersect_pair's product, kept from call to call in the
+// same way.
+struct ProductScratch {
+  ArcIndex index;
+  StampedTable<unsigned char> seen{"INTERSECT_FSM"};         // labels met at one state
+  StampedTable<unsigned char> used_labels{"INTERSECT_FSM"};  // labels of the result
+  PodArray<uint32_t> labels{"INTERSECT_FSM"};                // the same, in the order met
+};
+
+ProductScratch &product_scratch() {
+  static ProductScratch scratch;
+  return scratch;
+}
+
 float arcs_per_state(const NETWORK *net) {
   return net->num_states > 0 ? static_cast<float>(net->num_arcs) / static_cast<float>(net->num_states) : 0.0f;
 }
@@ -228,10 +242,13 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
 
   // The side with fewer arcs per state is indexed, the other scanned.
   const bool b_indexed = arcs_per_state(b) <= arcs_per_state(a);
-  ArcIndex index;
-  StampedTable<unsigned char> seen("INTERSECT_FSM");
-  StampedTable<unsigned char> used_labels("INTERSECT_FSM");
-  PodArray<uint32_t> labels("INTERSECT_FSM");
+  ProductScratch &scratch = product_scratch();
+  ArcIndex &index = scratch.index;
+  StampedTable<unsigned char> &seen = scratch.seen;
+  StampedTable<unsigned char> &used_labels = scratch.used_labels;
+  PodArray<uint32_t> &labels = scratch.labels;
+  used_labels.clear();
+  labels.clear();
   bool deterministic = true;
   STATE *in_a = nullptr, *in_b = nullptr;
   while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
