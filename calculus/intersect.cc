@@ -148,6 +148,11 @@ NETWORK *compared_operand(NETWORK *net, NETWORK *other, NETWORK **own) {
   return *own;
 }
 
+bool binary_sigma(NETWORK *net) {
+  const ALPH *own = sigma(net);
+  return own == nullptr || own->type == ALPH_BINARY_FORM;
+}
+
 // Frees what prepare_operand made when the function returns.
 struct OwnNet {
   NETWORK *net = nullptr;
@@ -311,7 +316,10 @@ int intersect_p(NETWORK *a, NETWORK *b) {
     NETWORK *original_left = left;
     left = compared_operand(left, right, &own_left.net);
     right = compared_operand(right, original_left, &own_right.net);
-    harmonize_sigmas(left, right);
+    // Operands read as they are already agree on OTHER: harmonizing would
+    // at most give their sigmas the binary form.
+    if (own_left.net != nullptr || own_right.net != nullptr || !binary_sigma(left) || !binary_sigma(right))
+      harmonize_sigmas(left, right);
   }
   // Every pair of states reached is marked once; the walk stops at the
   // first pair of final states.

@@ -24,9 +24,7 @@ using vantle::StampedTable;
 bool sigma_within(ALPH *a, ALPH *b) {
   if (a != nullptr && b != nullptr && a->items != nullptr && b->items != nullptr && a->type == ALPH_BINARY_FORM &&
       b->type == ALPH_BINARY_FORM) {
-    for (int32_t id = 1; id < a->len; id++)
-      if (a->items[id] != 0 && (id >= b->len || b->items[id] != 1)) return false;
-    return true;
+    return vantle::binary_items_within(a->items, a->len, b->items, b->len);
   }
   ALPH_ITERATOR it;
   start_alph_iterator(&it, a);

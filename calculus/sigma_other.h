@@ -35,4 +35,30 @@ VANTLE_API int may_have_epsilon_arcs(NETWORK *net);
 
 VANTLE_END_DECLS
 
+namespace vantle {
+
+// True when every item from id 1 on that is set in the binary-form items a
+// (a_len of them) is set in b (b_len): an item of a is set when it is not
+// 0, one of b when it is 1, or under kNonZero when it is not 0. In blocks,
+// so that a long run of agreeing items goes fast.
+template <bool kNonZero = false>
+inline bool binary_items_within(const uint32_t *a, int32_t a_len, const uint32_t *b, int32_t b_len) {
+  auto unset = [](uint32_t item) { return kNonZero ? item == 0 : item != 1; };
+  const int32_t common = a_len < b_len ? a_len : b_len;
+  int32_t id = 1;
+  for (; id + 16 <= common; id += 16) {
+    uint32_t missing = 0;
+    for (int32_t k = 0; k < 16; k++)
+      missing |= static_cast<uint32_t>(a[id + k] != 0) & static_cast<uint32_t>(unset(b[id + k]));
+    if (missing != 0) return false;
+  }
+  for (; id < common; id++)
+    if (a[id] != 0 && unset(b[id])) return false;
+  for (; id < a_len; id++)
+    if (a[id] != 0) return false;
+  return true;
+}
+
+}  // namespace vantle
+
 #endif
