@@ -43,17 +43,19 @@ namespace vantle {
 // so that a long run of agreeing items goes fast.
 template <bool kNonZero = false>
 inline bool binary_items_within(const uint32_t *a, int32_t a_len, const uint32_t *b, int32_t b_len) {
-  auto unset = [](uint32_t item) { return kNonZero ? item == 0 : item != 1; };
   const int32_t common = a_len < b_len ? a_len : b_len;
   int32_t id = 1;
-  for (; id + 16 <= common; id += 16) {
+  for (; id + 32 <= common; id += 32) {
     uint32_t missing = 0;
-    for (int32_t k = 0; k < 16; k++)
-      missing |= static_cast<uint32_t>(a[id + k] != 0) & static_cast<uint32_t>(unset(b[id + k]));
+    for (int32_t k = 0; k < 32; k++) {
+      const uint32_t set_a = a[id + k] != 0 ? 1u : 0u;
+      const uint32_t unset_b = (kNonZero ? b[id + k] == 0 : b[id + k] != 1) ? 1u : 0u;
+      missing |= set_a & unset_b;
+    }
     if (missing != 0) return false;
   }
   for (; id < common; id++)
-    if (a[id] != 0 && unset(b[id])) return false;
+    if (a[id] != 0 && (kNonZero ? b[id] == 0 : b[id] != 1)) return false;
   for (; id < a_len; id++)
     if (a[id] != 0) return false;
   return true;
