@@ -84,9 +84,10 @@ WalkScratch &walk_scratch() {
 // same way.
 struct ProductScratch {
   ArcIndex index;
-  StampedTable<unsigned char> seen{"INTERSECT_FSM"};         // labels met at one state
-  StampedTable<unsigned char> used_labels{"INTERSECT_FSM"};  // labels of the result
-  PodArray<uint32_t> labels{"INTERSECT_FSM"};                // the same, in the order met
+  // Per label of the result, the number of the last state it was met at
+  // (states numbered from 1 in the order they are made).
+  StampedTable<uint32_t> met_at{"INTERSECT_FSM"};
+  PodArray<uint32_t> labels{"INTERSECT_FSM"};  // the labels of the result, in the order met
 };
 
 ProductScratch &product_scratch() {
@@ -249,11 +250,11 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   const bool b_indexed = arcs_per_state(b) <= arcs_per_state(a);
   ProductScratch &scratch = product_scratch();
   ArcIndex &index = scratch.index;
-  StampedTable<unsigned char> &seen = scratch.seen;
-  StampedTable<unsigned char> &used_labels = scratch.used_labels;
+  StampedTable<uint32_t> &met_at = scratch.met_at;
   PodArray<uint32_t> &labels = scratch.labels;
-  used_labels.clear();
+  met_at.clear();
   labels.clear();
+  uint32_t serial = 0;
   bool deterministic = true;
   STATE *in_a = nullptr, *in_b = nullptr;
   STATE *last_scanned = nullptr, *last_indexed = nullptr, *last_to = nullptr;
@@ -262,15 +263,19 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
     if (in_a->arcs == nullptr || in_b->arcs == nullptr) continue;
     STATE *indexed = b_indexed ? in_b : in_a, *scanned = b_indexed ? in_a : in_b;
     index.clear();
-    seen.clear();
     index.enter(indexed);
+    serial++;
     bool state_deterministic = true;
     vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
       const uint32_t label = arc_label(arc);
       int32_t link = index.first(label);
       if (link < 0) return;
-      if (!seen.insert(label, 1)) state_deterministic = false;
-      if (used_labels.insert(label, 1)) labels.push(label);
+      uint32_t &last = met_at.at(label, 0);
+      if (last == 0)
+        labels.push(label);
+      else if (last == serial)
+        state_deterministic = false;
+      last = serial;
       if (index.next(link) >= 0) state_deterministic = false;
       for (; link >= 0; link = index.next(link)) {
         STATE *there = index.destination(link);
