@@ -7,6 +7,7 @@
 #include "calculus/conventions.h"
 #include "calculus/labelset.h"
 #include "calculus/optimize.h"
+#include "calculus/pair_marks.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"
 #include "calculus/sigma_other.h"
@@ -65,6 +66,35 @@ class ArcIndex {
   PodArray<Link> links_;
 };
 
+// The scratch of intersect_p's walks, kept from call to call so that a
+// call clears only what it uses (the arc index by label is as large as the
+// highest label met).
+struct WalkScratch {
+  ArcIndex index;
+  vantle::PairMarks marks{"INTERSECT_P"};
+  PodArray<STATE *> pairs{"INTERSECT_P"};  // pairs to visit, as (l, r)
+};
+
+WalkScratch &walk_scratch() {
+  static WalkScratch scratch;
+  return scratch;
+}
+
+// The scratch of intersect_pair's product, kept from call to call in the
+// same way.
+struct ProductScratch {
+  ArcIndex index;
+  // Per label of the result, the number of the last state it was met at
+  // (states numbered from 1 in the order they are made).
+  StampedTable<uint32_t> met_at{"INTERSECT_FSM"};
+  PodArray<uint32_t> labels{"INTERSECT_FSM"};  // the labels of the result, in the order met
+};
+
+ProductScratch &product_scratch() {
+  static ProductScratch scratch;
+  return scratch;
+}
+
 float arcs_per_state(const NETWORK *net) {
   return net->num_states > 0 ? static_cast<float>(net->num_arcs) / static_cast<float>(net->num_states) : 0.0f;
 }
@@ -117,6 +147,11 @@ NETWORK *compared_operand(NETWORK *net, NETWORK *other, NETWORK **own) {
   clear_client_words(net);
   remove_epsilons(*own);
   return *own;
+}
+
+bool binary_sigma(NETWORK *net) {
+  const ALPH *own = sigma(net);
+  return own == nullptr || own->type == ALPH_BINARY_FORM;
 }
 
 // Frees what prepare_operand made when the function returns.
@@ -213,32 +248,45 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
 
   // The side with fewer arcs per state is indexed, the other scanned.
   const bool b_indexed = arcs_per_state(b) <= arcs_per_state(a);
-  ArcIndex index;
-  StampedTable<unsigned char> seen("INTERSECT_FSM");
-  StampedTable<unsigned char> used_labels("INTERSECT_FSM");
-  PodArray<uint32_t> labels("INTERSECT_FSM");
+  ProductScratch &scratch = product_scratch();
+  ArcIndex &index = scratch.index;
+  StampedTable<uint32_t> &met_at = scratch.met_at;
+  PodArray<uint32_t> &labels = scratch.labels;
+  met_at.clear();
+  labels.clear();
+  uint32_t serial = 0;
   bool deterministic = true;
   STATE *in_a = nullptr, *in_b = nullptr;
+  STATE *last_scanned = nullptr, *last_indexed = nullptr, *last_to = nullptr;
   while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
     if (!(final_state_p(in_a) && final_state_p(in_b))) state->flags &= ~STATE_FINAL;
     if (in_a->arcs == nullptr || in_b->arcs == nullptr) continue;
     STATE *indexed = b_indexed ? in_b : in_a, *scanned = b_indexed ? in_a : in_b;
     index.clear();
-    seen.clear();
     index.enter(indexed);
+    serial++;
     bool state_deterministic = true;
     vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
       const uint32_t label = arc_label(arc);
       int32_t link = index.first(label);
       if (link < 0) return;
-      if (!seen.insert(label, 1)) state_deterministic = false;
-      if (used_labels.insert(label, 1)) labels.push(label);
+      uint32_t &last = met_at.at(label, 0);
+      if (last == 0)
+        labels.push(label);
+      else if (last == serial)
+        state_deterministic = false;
+      last = serial;
       if (index.next(link) >= 0) state_deterministic = false;
       for (; link >= 0; link = index.next(link)) {
         STATE *there = index.destination(link);
-        STATE *to = b_indexed ? pair_state(arc->destination, there, manager, 1)
+        // Arcs in a row often lead to one pair: its state is asked for once.
+        if (arc->destination != last_scanned || there != last_indexed) {
+          last_scanned = arc->destination;
+          last_indexed = there;
+          last_to = b_indexed ? pair_state(arc->destination, there, manager, 1)
                               : pair_state(there, arc->destination, manager, 1);
-        push_arc(make_arc(label, to, result), state);
+        }
+        push_arc(make_arc(label, last_to, result), state);
       }
     });
     if (state_deterministic)
@@ -279,37 +327,45 @@ int intersect_p(NETWORK *a, NETWORK *b) {
     NETWORK *original_left = left;
     left = compared_operand(left, right, &own_left.net);
     right = compared_operand(right, original_left, &own_right.net);
-    harmonize_sigmas(left, right);
+    // Operands read as they are already agree on OTHER: harmonizing would
+    // at most give their sigmas the binary form.
+    if (own_left.net != nullptr || own_right.net != nullptr || !binary_sigma(left) || !binary_sigma(right))
+      harmonize_sigmas(left, right);
   }
-  STATE_MANAGER *manager = make_state_manager(left, right, nullptr);
-  mark_pair_visited(right->start, left->start, manager);
-  const bool left_scanned = arcs_per_state(left) > arcs_per_state(right);
-  ArcIndex index;
+  // Every pair of states reached is marked once; the walk stops at the
+  // first pair of final states.
+  WalkScratch &walk = walk_scratch();
+  const uint32_t left_count = vantle::number_states(left);
+  const uint32_t right_count = right == left ? left_count : vantle::number_states(right);
+  walk.marks.start(left_count, right_count);
+  walk.pairs.clear();
   int found = 0;
-  while (found == 0 && manager->cons_stack != nullptr) {
-    auto *pair = static_cast<STATE_PAIR *>(stack_pop(manager->cons_stack));
-    if (pair == nullptr) break;
-    STATE *l = pair->first, *r = pair->second;
-    free_cell(manager->pair_heap, pair);
-    if (final_state_p(l) && final_state_p(r)) {
-      found = 1;
-      break;
-    }
+  auto reach = [&](STATE *l, STATE *r) {
+    if (!walk.marks.mark(vantle::state_number(l), vantle::state_number(r))) return;
+    if (final_state_p(l) && final_state_p(r)) found = 1;
+    walk.pairs.push(l);
+    walk.pairs.push(r);
+  };
+  if (left->start != nullptr && right->start != nullptr) reach(left->start, right->start);
+  const bool left_scanned = arcs_per_state(left) > arcs_per_state(right);
+  ArcIndex &index = walk.index;
+  while (found == 0 && !walk.pairs.empty()) {
+    STATE *r = walk.pairs.pop();
+    STATE *l = walk.pairs.pop();
     if (l->arcs == nullptr || r->arcs == nullptr) continue;
     STATE *indexed = left_scanned ? r : l, *scanned = left_scanned ? l : r;
     index.clear();
     index.enter(indexed);
     vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
-      for (int32_t link = index.first(arc_label(arc)); link >= 0; link = index.next(link)) {
+      for (int32_t link = index.first(arc_label(arc)); link >= 0 && found == 0; link = index.next(link)) {
         STATE *there = index.destination(link);
         if (left_scanned)
-          mark_pair_visited(there, arc->destination, manager);
+          reach(arc->destination, there);
         else
-          mark_pair_visited(arc->destination, there, manager);
+          reach(there, arc->destination);
       }
     });
   }
-  free_state_manager(manager);
   clear_client_words(left);
   if (right != left) clear_client_words(right);
   clear_client_words(a);

@@ -5,6 +5,7 @@
 #include "calculus/determinize.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"
+#include "calculus/pair_marks.h"
 #include "calculus/prune.h"
 #include "calculus/sigma_other.h"
 #include "core/alph.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using vantle::OpenSet;
 using vantle::PodArray;
 using vantle::StampedTable;
 
@@ -24,9 +24,7 @@ using vantle::StampedTable;
 bool sigma_within(ALPH *a, ALPH *b) {
   if (a != nullptr && b != nullptr && a->items != nullptr && b->items != nullptr && a->type == ALPH_BINARY_FORM &&
       b->type == ALPH_BINARY_FORM) {
-    for (int32_t id = 1; id < a->len; id++)
-      if (a->items[id] != 0 && (id >= b->len || b->items[id] != 1)) return false;
-    return true;
+    return vantle::binary_items_within(a->items, a->len, b->items, b->len);
   }
   ALPH_ITERATOR it;
   start_alph_iterator(&it, a);
@@ -67,6 +65,20 @@ NETWORK *working_copy(NETWORK *net) {
 
 // The arc list of a state in standard storage (the forms compared here).
 ARC *arcs_of(STATE *state) { return (state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) ? nullptr : state->arcs; }
+
+// The scratch of sublanguage_p's walks, kept from call to call so that a
+// call clears only what it uses (the destinations by label are as many as
+// the highest label met).
+struct InclusionScratch {
+  StampedTable<STATE *> destination_of{"SUBLANGUAGE_P"};
+  vantle::PairMarks seen{"SUBLANGUAGE_P"};
+  PodArray<STATE *> pairs{"SUBLANGUAGE_P"};  // pairs to compare, as (state of a, state of b)
+};
+
+InclusionScratch &inclusion_scratch() {
+  static InclusionScratch scratch;
+  return scratch;
+}
 
 int has_final_state(NETWORK *net) {
   for (STATE *state = net->states; state != nullptr; state = state->next)
@@ -176,18 +188,20 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
   }
   determinize_fsm(small, 0);
   determinize_fsm(big, 0);
-  vantle::number_states(small);
-  vantle::number_states(big);
-  StampedTable<STATE *> destination_of("SUBLANGUAGE_P");
-  OpenSet<uint64_t> seen("SUBLANGUAGE_P");
-  vantle::WorkStack<STATE *> pairs("SUBLANGUAGE_P");
+  const uint32_t small_count = vantle::number_states(small);
+  const uint32_t big_count = vantle::number_states(big);
+  InclusionScratch &scratch = inclusion_scratch();
+  StampedTable<STATE *> &destination_of = scratch.destination_of;
+  PodArray<STATE *> &pairs = scratch.pairs;
+  scratch.seen.start(small_count, big_count);
+  pairs.clear();
   pairs.push(small->start);
   pairs.push(big->start);
   int result = 1;
   while (result && !pairs.empty()) {
     STATE *sb = pairs.pop();
     STATE *sa = pairs.pop();
-    if (!seen.insert((static_cast<uint64_t>(vantle::state_number(sa)) << 32) | vantle::state_number(sb))) continue;
+    if (!scratch.seen.mark(vantle::state_number(sa), vantle::state_number(sb))) continue;
     if (final_state_p(sa) && !final_state_p(sb)) {
       result = 0;
       break;

@@ -44,10 +44,7 @@ namespace {
 // Whether every symbol of a but EPSILON is in b (both in binary form).
 bool binary_within(const ALPH *a, const ALPH *b) {
   if (a->items == nullptr) return true;
-  const int32_t b_len = b->items != nullptr ? b->len : 0;
-  for (int32_t id = 1; id < a->len; id++)
-    if (a->items[id] != 0 && (id >= b_len || b->items[id] == 0)) return false;
-  return true;
+  return vantle::binary_items_within<true>(a->items, a->len, b->items, b->items != nullptr ? b->len : 0);
 }
 
 }  // namespace
@@ -76,9 +73,7 @@ int sigma_widened_by(NETWORK *net, NETWORK *other) {
   const ALPH *theirs = sigma(other);
   if (theirs != nullptr && own->items != nullptr && theirs->items != nullptr && own->type == ALPH_BINARY_FORM &&
       theirs->type == ALPH_BINARY_FORM) {
-    for (int32_t id = 1; id < theirs->len; id++)
-      if (theirs->items[id] != 0 && (id >= own->len || own->items[id] != 1)) return 1;
-    return 0;
+    return vantle::binary_items_within(theirs->items, theirs->len, own->items, own->len) ? 0 : 1;
   }
   ALPH_ITERATOR it;
   start_alph_iterator(&it, sigma(other));

@@ -35,4 +35,32 @@ VANTLE_API int may_have_epsilon_arcs(NETWORK *net);
 
 VANTLE_END_DECLS
 
+namespace vantle {
+
+// True when every item from id 1 on that is set in the binary-form items a
+// (a_len of them) is set in b (b_len): an item of a is set when it is not
+// 0, one of b when it is 1, or under kNonZero when it is not 0. In blocks,
+// so that a long run of agreeing items goes fast.
+template <bool kNonZero = false>
+inline bool binary_items_within(const uint32_t *a, int32_t a_len, const uint32_t *b, int32_t b_len) {
+  const int32_t common = a_len < b_len ? a_len : b_len;
+  int32_t id = 1;
+  for (; id + 32 <= common; id += 32) {
+    uint32_t missing = 0;
+    for (int32_t k = 0; k < 32; k++) {
+      const uint32_t set_a = a[id + k] != 0 ? 1u : 0u;
+      const uint32_t unset_b = (kNonZero ? b[id + k] == 0 : b[id + k] != 1) ? 1u : 0u;
+      missing |= set_a & unset_b;
+    }
+    if (missing != 0) return false;
+  }
+  for (; id < common; id++)
+    if (a[id] != 0 && (kNonZero ? b[id] == 0 : b[id] != 1)) return false;
+  for (; id < a_len; id++)
+    if (a[id] != 0) return false;
+  return true;
+}
+
+}  // namespace vantle
+
 #endif

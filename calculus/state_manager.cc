@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr uint32_t kPageSize = 4096;
+// Bytes per block of pair records. A record lives only while its state
+// waits on an agenda, and a block is cleared when it is made: blocks are
+// small, so that the many managers of small products clear little.
+constexpr uint32_t kPageSize = 1024;
 
 struct PairKey {
   STATE *a;  // state of A

@@ -89,7 +89,9 @@ void tuple_replacements(const LABEL *label, uint32_t symbol, const PodArray<uint
 class Replacements {
  public:
   Replacements(uint32_t symbol, const PodArray<uint32_t> &substitutes, bool label_mode, bool distinct)
-      : symbol_(symbol), substitutes_(substitutes), label_mode_(label_mode), distinct_(distinct) {}
+      : symbol_(symbol), substitutes_(substitutes), label_mode_(label_mode), distinct_(distinct) {
+    spans_.clear();
+  }
 
   // False when the label stays as it is; else its list in *items, *count.
   bool find(uint32_t label, const uint32_t **items, uint32_t *count) {
@@ -134,7 +136,13 @@ class Replacements {
   const PodArray<uint32_t> &substitutes_;
   bool label_mode_;
   bool distinct_;
-  StampedTable<Span> spans_{"SYMSUBST"};
+  // The spans by label: one table kept from substitution to substitution
+  // (one at a time), so that each clears only what it uses.
+  static StampedTable<Span> &shared_spans() {
+    static StampedTable<Span> spans("SYMSUBST");
+    return spans;
+  }
+  StampedTable<Span> &spans_ = shared_spans();
   PodArray<uint32_t> pool_{"SYMSUBST"};
 };
 
@@ -165,9 +173,12 @@ struct Noted {
 // takes the first. An arc that would duplicate an identical arc, or be an
 // EPSILON loop, is not made (or is removed).
 void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
-  StampedTable<OnState> on_state("SYMSUBST_MODIFY");
+  // The tables by label are kept from call to call: a call clears only
+  // what it uses.
+  static StampedTable<OnState> on_state("SYMSUBST_MODIFY");
+  static StampedTable<uint8_t> applied("SYMSUBST_MODIFY");
+  applied.clear();
   PodArray<Noted> noted("SYMSUBST_MODIFY");
-  StampedTable<uint8_t> applied("SYMSUBST_MODIFY");
   // Every arc made or relabelled runs beside an arc that was there, to
   // the same destination: no cycle is closed and no state becomes useless.
   // Whether the network stays minimal is the callers' rule (overlapping

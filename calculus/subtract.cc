@@ -41,6 +41,15 @@ bool has_epsilon_arcs(const NETWORK *net) {
 
 bool has_other(NETWORK *net) { return sigma_member(sigma(net), OTHER) != 0; }
 
+// True when subtracting b could widen OTHER in a: a has OTHER and b's
+// sigma names a symbol that a's lacks. A b that is un-optimized or rid of
+// flags first counts as widening (its sigma may change before).
+bool other_widened(NETWORK *a, NETWORK *b) {
+  if (!has_other(a)) return false;
+  if ((b->flags & (NET_OPTIMIZED | NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) || altchain_arcs_p(b)) return true;
+  return sigma_widened_by(a, b) != 0;
+}
+
 // ?* over its own sigma; only a network that knows OTHER can be, so the
 // others are not copied to be tested.
 bool universal_language_p(NETWORK *net) { return net->arity == 1 && has_other(net) && universal_fsm_p(net); }
@@ -111,7 +120,8 @@ bool may_accept_empty_string(const NETWORK *net) {
 // True when no state has an EPSILON arc or two arcs with one label: such a
 // network needs no determinisation, whatever it claims.
 bool deterministic_arcs_p(NETWORK *net) {
-  StampedTable<unsigned char> seen("MINUS_FSM");
+  static StampedTable<unsigned char> seen("MINUS_FSM");  // kept between calls: a call clears only what it uses
+  seen.clear();
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     seen.clear();
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
@@ -161,10 +171,20 @@ NETWORK *subtract_walk(NETWORK *a, NETWORK *b, int copy_a) {
     STATE *destination;  // the B arc's destination
     int32_t count;       // B arcs with the label
   };
-  StampedTable<Entry> table("MINUS_FSM");
+  static StampedTable<Entry> table("MINUS_FSM");  // kept between walks: a walk clears only what it uses
   PodArray<STATE *> stack("MINUS_FSM");
+  // Arcs in a row often lead to one pair: its state is asked for once.
+  STATE *last_a = nullptr, *last_b = nullptr, *last_to = nullptr;
+  auto pair_of = [&](STATE *of_a, STATE *of_b) -> STATE * {
+    if (last_to == nullptr || of_a != last_a || of_b != last_b) {
+      last_a = of_a;
+      last_b = of_b;
+      last_to = pair_state(of_a, of_b, manager, 1);
+    }
+    return last_to;
+  };
   auto past_failure = [&](STATE *destination) -> STATE * {
-    if (copy_a) return pair_state(destination, nullptr, manager, 1);
+    if (copy_a) return pair_of(destination, nullptr);
     mark_reachable(destination, stack);
     return destination;
   };
@@ -192,7 +212,7 @@ NETWORK *subtract_walk(NETWORK *a, NETWORK *b, int copy_a) {
         to = past_failure(arc->destination);
       } else {
         if (entry->count > 1) report_error("minus_fsm: N2 not deterministic (%d)", entry->count);
-        to = pair_state(arc->destination, entry->destination, manager, 1);
+        to = pair_of(arc->destination, entry->destination);
       }
       push_arc(make_arc(arc_label(arc), to, result), state);
     }
@@ -346,9 +366,11 @@ NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize)
   NETWORK *shortcut = nullptr;
   if (minus_shortcut(a, b, copy_a, copy_b, minimize, shortcut)) return shortcut;
 
-  // A is worked on in place only when it is the operation's.
+  // A is worked on in place only when it is the operation's, or when
+  // nothing below changes it: a kept A is read as it is unless it must be
+  // un-optimized, rid of EPSILON arcs or flags, or have its OTHER widened.
   NETWORK *work_a = a;
-  if (copy_a && ((a->flags & NET_OPTIMIZED) || altchain_arcs_p(a) || has_other(a) || has_epsilon_arcs(a) ||
+  if (copy_a && ((a->flags & NET_OPTIMIZED) || altchain_arcs_p(a) || other_widened(a, b) || has_epsilon_arcs(a) ||
                  (a->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS))))
     work_a = copy_fsm(a);
   struct Owned {

@@ -485,14 +485,19 @@ bool read_content(Memo &m, NETWORK *net) {
   if (!readable(net)) return false;
   m.key.clear();
   m.key.push(net->arity);
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, sigma(net));
+  const ALPH *symbols = sigma(net);
   const size_t sigma_count_at = m.key.size();
   m.key.push(0);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
-    m.key.push(id);
-    m.key[sigma_count_at]++;
+  // The sigma's ids as its iterator gives them.
+  if (symbols != nullptr && symbols->items != nullptr) {
+    if (symbols->type == ALPH_LABEL_FORM) {
+      for (int32_t i = 0; i < symbols->len; i++) m.key.push(symbols->items[i]);
+    } else {
+      for (int32_t id = 0; id < symbols->len; id++)
+        if (symbols->items[id] != 0) m.key.push(static_cast<uint32_t>(id));
+    }
   }
+  m.key[sigma_count_at] = static_cast<uint32_t>(m.key.size() - sigma_count_at - 1);
   vantle::number_states(net, &m.queue);
   bool plain = true;
   m.key.push(vantle::state_number(net->start));
@@ -534,8 +539,12 @@ int32_t language_number(NETWORK *net) {
 
 int32_t content_number(Memo &m, NETWORK *net) {
   if (!read_content(m, net)) return kNone;
+  // Two words at a time.
   uint64_t hash = 0x9e3779b97f4a7c15ULL ^ m.key.size();
-  for (uint32_t word : m.key) hash = vantle::hash_mix64(hash ^ word);
+  size_t i = 0;
+  for (; i + 1 < m.key.size(); i += 2)
+    hash = vantle::hash_mix64(hash ^ ((static_cast<uint64_t>(m.key[i]) << 32) | m.key[i + 1]));
+  if (i < m.key.size()) hash = vantle::hash_mix64(hash ^ m.key[i]);
   const int32_t *first = m.by_hash.find(hash);
   int32_t last = kNone;
   for (int32_t n = first != nullptr ? *first : kNone; n != kNone; n = m.contents[static_cast<size_t>(n)].next) {

@@ -158,6 +158,33 @@ TEST_F(PredicatesTest, EquivalenceOfMinimalNetworksWithOther) {
   EXPECT_EQ(equiv_fsm_p(any.get(), any_or_x.get()), 1);
 }
 
+// Overlap and containment of cycles of a, whose products are walked pair
+// by pair: small ones, and ones of more than two million pairs of states
+// (of which a walk meets a few thousand).
+TEST_F(PredicatesTest, OverlapAndContainmentOfLongCycles) {
+  const uint32_t a = Sym("a");
+  // (a^period)* shifted by offset: the strings a^(offset + k period).
+  auto cycle = [&](int period, int offset) {
+    std::vector<ArcDef> arcs;
+    for (int i = 0; i < period; i++) arcs.push_back({i, a, (i + 1) % period});
+    return BuildNetwork(period, {offset % period}, arcs);
+  };
+  struct Case {
+    int period1, offset1, period2, offset2;
+    int overlap, within;  // intersect_p, sublanguage_p of the first in the second
+  } cases[] = {
+      {12, 0, 13, 1, 1, 0},         {12, 0, 14, 1, 0, 0},       {24, 0, 12, 0, 1, 1},
+      {2048, 0, 1024, 1, 0, 0},     {2048, 0, 1024, 0, 1, 1},   {1024, 0, 2048, 0, 1, 0},
+      {2048, 2047, 1024, 1023, 1, 1}, {1024, 1023, 2048, 2047, 1, 0},
+  };
+  for (const Case &c : cases) {
+    NetPtr first(cycle(c.period1, c.offset1)), second(cycle(c.period2, c.offset2));
+    EXPECT_EQ(intersect_p(first.get(), second.get()), c.overlap) << c.period1 << " " << c.period2;
+    EXPECT_EQ(intersect_p(second.get(), first.get()), c.overlap) << c.period1 << " " << c.period2;
+    EXPECT_EQ(sublanguage_p(first.get(), second.get()), c.within) << c.period1 << " " << c.period2;
+  }
+}
+
 // Against the oracle on random automata: a network with redundant states
 // is equivalent to and a sublanguage of the original; two networks whose
 // bounded languages differ are not equivalent, and a string of one that
