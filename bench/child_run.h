@@ -26,6 +26,16 @@ struct ChildRun {
   int status;  // the exit status, or -1 when the child did not exit
 };
 
+// Waits for the child started at start: its time, peak and status.
+inline ChildRun wait_child(pid_t pid, const std::string &name, double start) {
+  int status = 0;
+  rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code != 0) fprintf(stderr, "%s ended with status %d\n", name.c_str(), code);
+  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code};
+}
+
 inline ChildRun run_child(const std::vector<std::string> &args) {
   const double start = now_seconds();
   fflush(nullptr);
@@ -39,12 +49,7 @@ inline ChildRun run_child(const std::vector<std::string> &args) {
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  rusage usage = {};
-  wait4(pid, &status, 0, &usage);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (code != 0) fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), code);
-  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code};
+  return wait_child(pid, args[0], start);
 }
 
 // run_child's time without fork's cost: the child is spawned (it shares
@@ -70,12 +75,7 @@ inline ChildRun spawn_child(const std::vector<std::string> &args) {
     fprintf(stderr, "%s cannot be started\n", args[0].c_str());
     return {now_seconds() - start, 0, 127};
   }
-  int status = 0;
-  rusage usage = {};
-  wait4(pid, &status, 0, &usage);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (code != 0) fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), code);
-  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code};
+  return wait_child(pid, args[0], start);
 }
 
 // A new temporary directory, which also becomes HOME (kelvo keeps its

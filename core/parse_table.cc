@@ -252,25 +252,6 @@ ALPH *own_flag_part(NETWORK *net, int side, vantle::PodArray<NETWORK *> &pending
   return part;
 }
 
-// The same where '%' followed by a byte makes that byte literal.
-inline uint32_t longest_match_escaped(const PARSE_TABLE *table, const unsigned char *text,
-                                      const unsigned char **end) {
-  uint32_t best = NO_LABEL;
-  const unsigned char *p = text;
-  const CH_NODE *node = table->root->nodes[*p];
-  while (node != nullptr) {
-    p++;
-    if (node->id != NO_LABEL) {
-      best = node->id;
-      *end = p;
-    }
-    if (*p == '%' && p[1] != 0) p++;
-    if (*p == 0) break;
-    node = child_of(node, *p);
-  }
-  return best;
-}
-
 }  // namespace
 
 void init_parse_table_heaps(void) {
@@ -508,7 +489,7 @@ int parse_string(const char *text) {
     }
     const unsigned char *start = (*p == '%' && p[1] != 0) ? p + 1 : p;
     const unsigned char *end = start;
-    uint32_t id = longest_match_escaped(table, start, &end);
+    uint32_t id = longest_table_symbol<true>(table, start, &end);
     if (id == NO_LABEL) {
       // A character that starts no symbol: a new one-character symbol.
       FAT_CHAR code;

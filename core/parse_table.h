@@ -148,8 +148,10 @@ VANTLE_END_DECLS
 
 #ifdef __cplusplus
 // The longest symbol of the table that the text (ended by a zero byte)
-// starts with, every byte literal: its id and *end past it, or NO_LABEL
-// (a character the table does not know yet) with *end unchanged.
+// starts with: its id and *end past it, or NO_LABEL (a character the table
+// does not know yet) with *end unchanged. Every byte is literal, or, with
+// escapes, '%' followed by a byte makes that byte literal.
+template <bool kEscapes = false>
 inline uint32_t longest_table_symbol(const PARSE_TABLE *table, const unsigned char *text,
                                      const unsigned char **end) {
   uint32_t best = NO_LABEL;
@@ -161,6 +163,7 @@ inline uint32_t longest_table_symbol(const PARSE_TABLE *table, const unsigned ch
       best = node->id;
       *end = p;
     }
+    if (kEscapes && *p == '%' && p[1] != 0) p++;
     if (*p == 0 || node->child_count == 0) break;
     if (node->dense) {
       node = node->vector->nodes[*p];

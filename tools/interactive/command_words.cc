@@ -427,24 +427,6 @@ const EntryAlternatives *split_table(void) {
   return entry_alternatives.data();
 }
 
-}  // namespace
-
-namespace {
-
-// Whether length bytes at a and b are equal, read as the slot's hash reads
-// them (length at most kRememberedText).
-bool same_text(const char *a, const char *b, size_t length) {
-  if (length >= 8) {
-    for (size_t i = 0; i + 8 < length; i += 8)
-      if (load_8(a + i) != load_8(b + i)) return false;
-    return load_8(a + length - 8) == load_8(b + length - 8);
-  }
-  if (length >= 4) return load_4(a) == load_4(b) && load_4(a + length - 4) == load_4(b + length - 4);
-  for (size_t i = 0; i < length; i++)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 // The match of a text that no slot remembers, kept in its slot (when
 // there is one).
 [[gnu::noinline]] int match_afresh(const char *text, size_t length, int group, int encoding, int side, Remembered *slot,
@@ -492,7 +474,7 @@ int iy_match_entry(const char *text, size_t length, int group, int encoding, siz
   Remembered *slot = nullptr;
   if (length < kRememberedText) {
     slot = &remembered[remembered_slot(text, length, group, side)];
-    if (slot->length == length && slot->group == group && slot->side == side && same_text(slot->text, text, length)) {
+    if (slot->length == length && slot->group == group && slot->side == side && memcmp(slot->text, text, length) == 0) {
       if (matched != nullptr) *matched = slot->matched;
       return slot->entry;
     }

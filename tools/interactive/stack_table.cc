@@ -115,15 +115,7 @@ NETWORK *iy_pop(void) {
     return nullptr;
   }
   NV *nets = iy_state.current_stack->nets;
-  NETWORK *net;
-  if (nets->len == 1) {
-    /* The last net: nothing moves up. */
-    net = nets->nets[0];
-    nets->nets[0] = nullptr;
-    nets->len = 0;
-  } else {
-    net = nv_extract(0, nets);
-  }
+  NETWORK *net = nv_extract(0, nets);
   if (nets->len == 0) retire_current_vector();
   return net;
 }
