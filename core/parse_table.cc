@@ -61,10 +61,7 @@ CH_NODE *make_ch_node(uint8_t byte) {
 
 // The child of node along byte, or null.
 inline CH_NODE *child_of(const CH_NODE *node, unsigned byte) {
-  if (node->dense) return node->vector->nodes[byte];
-  for (CH_NODE *child = node->children; child != nullptr; child = child->sibling)
-    if (child->byte >= byte) return child->byte == byte ? child : nullptr;
-  return nullptr;
+  return const_cast<CH_NODE *>(parse_table_child(node, static_cast<unsigned char>(byte)));
 }
 
 // Moves a list parent's children into a dense vector.

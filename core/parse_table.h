@@ -147,6 +147,14 @@ VANTLE_API void half_byte2hex(char *buffer, uint32_t number);
 VANTLE_END_DECLS
 
 #ifdef __cplusplus
+// The child of node along byte, or null.
+inline const CH_NODE *parse_table_child(const CH_NODE *node, unsigned char byte) {
+  if (node->dense) return node->vector->nodes[byte];
+  const CH_NODE *child = node->children;
+  while (child != nullptr && child->byte < byte) child = child->sibling;
+  return child != nullptr && child->byte == byte ? child : nullptr;
+}
+
 // The longest symbol of the table that the text (ended by a zero byte)
 // starts with: its id and *end past it, or NO_LABEL (a character the table
 // does not know yet) with *end unchanged. Every byte is literal, or, with
@@ -165,13 +173,7 @@ inline uint32_t longest_table_symbol(const PARSE_TABLE *table, const unsigned ch
     }
     if (kEscapes && *p == '%' && p[1] != 0) p++;
     if (*p == 0 || node->child_count == 0) break;
-    if (node->dense) {
-      node = node->vector->nodes[*p];
-      continue;
-    }
-    const CH_NODE *child = node->children;
-    while (child != nullptr && child->byte < *p) child = child->sibling;
-    node = child != nullptr && child->byte == *p ? child : nullptr;
+    node = parse_table_child(node, *p);
   }
   return best;
 }

@@ -497,18 +497,6 @@ int convert_with_parser(const char *word, LOOKUP_ID *ids) {
   return convert_by_longest_match(word, ids, LOOKUP_PARSE_TABLE);
 }
 
-// The child of a parse table node along a byte, or null.
-const CH_NODE *parse_child(const CH_NODE *node, unsigned char byte) {
-  if (node->dense) return node->vector->nodes[byte];
-  for (const CH_NODE *child = node->children; child != nullptr; child = child->sibling)
-    if (child->byte >= byte) return child->byte == byte ? child : nullptr;
-  return nullptr;
-}
-
-}  // namespace
-
-namespace {
-
 // The table's longest matches, walked here for words in which every
 // symbol is known; any other word, or one too long for the buffer, goes
 // to slow, the table's reader, which also enters the new symbols. A '0' is
@@ -537,7 +525,7 @@ int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *ta
         end = q;
       }
       if (*q == 0 || node->child_count == 0) break;
-      node = parse_child(node, *q);
+      node = parse_table_child(node, *q);
     }
     if (best == NO_LABEL || best >= LOOKUP_ID_END) return slow(word, ids);
     ids[n++] = static_cast<LOOKUP_ID>(best);

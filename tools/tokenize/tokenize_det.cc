@@ -760,9 +760,7 @@ struct ByteWalk {
     symbol_end = p;
     symbol = longest_table_symbol(input->table, p, &symbol_end);
     if (two != nullptr && symbol != NO_LABEL && symbol_end == p + 2) {
-      const CH_NODE *node = input->table->root->nodes[p[0]];
-      const CH_NODE *child = node->dense ? node->vector->nodes[p[1]] : node->children;
-      while (!node->dense && child != nullptr && child->byte != p[1]) child = child->sibling;
+      const CH_NODE *child = parse_table_child(input->table->root->nodes[p[0]], p[1]);
       if (child != nullptr && child->id == symbol && child->child_count == 0) *two = symbol;
     }
   }

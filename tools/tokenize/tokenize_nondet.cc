@@ -376,6 +376,8 @@ struct LoneOutput {
     if (bytes != nullptr) output_take_ahead(put);
     bytes = nullptr;
   }
+  // What was put is taken on every way out.
+  ~LoneOutput() { take(); }
 };
 
 // The label's bytes behind those put, when they fit; else false.
