@@ -100,6 +100,7 @@ float arcs_per_state(const NETWORK *net) {
 }
 
 void clear_client_words(NETWORK *net) {
+  net->flags &= ~NET_PATH_INDEXED;  // the words held path counts
   for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
 }
 
@@ -316,7 +317,6 @@ int intersect_p(NETWORK *a, NETWORK *b) {
   vantle::LabelMapScope scope(a);
   NETWORK *left = a->num_states >= b->num_states ? a : b;
   NETWORK *right = left == a ? b : a;
-  clear_client_words(left);
   const bool same = right == left;
   // The operands are compared as they are where they can be: a copy is
   // made of one that has EPSILON arcs or that OTHER must widen.

@@ -393,7 +393,9 @@ class OpenMap {
 
 // Numbers the states of the network's list 0, 1, ... in their client words
 // and returns the count; with `states`, states[i] is the state numbered i.
+// The client words no longer hold path counts.
 inline uint32_t number_states(NETWORK *net, PodArray<STATE *> *states = nullptr) {
+  net->flags &= ~NET_PATH_INDEXED;
   uint32_t count = 0;
   if (states != nullptr) states->clear();
   for (STATE *state = net->states; state != nullptr; state = state->next) {

@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "calculus/intersect.h"
 #include "calculus/labelset.h"
+#include "calculus/predicates.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
@@ -102,6 +104,21 @@ TEST_F(PathIndexTest, ALoopInANetworkClaimedLoopFreeClearsEveryClaim) {
   EXPECT_EQ(warnings_seen, std::vector<std::string>{"index_net: Net incorrectly marked as loop-free."});
   EXPECT_FALSE(net->flags & (NET_PATH_INDEXED | NET_LOOP_FREE));
   EXPECT_TRUE(AllCountsAndMarksZero(net.get()));
+}
+
+// Comparisons that number a network's states in their client words, where
+// it keeps its path counts, withdraw the index.
+TEST_F(PathIndexTest, ComparisonsThatNumberTheStatesWithdrawTheIndex) {
+  const uint32_t a = Sym("a"), b = Sym("b");
+  NetPtr other(BuildNetwork(2, {1}, {{0, a, 1}}));
+  for (auto compare : {intersect_p, sublanguage_p}) {
+    NetPtr net(BuildNetwork(3, {1, 2}, {{0, a, 1}, {0, b, 1}, {1, a, 2}}));
+    ASSERT_EQ(index_net(net.get()), PATHS_COUNTED);
+    compare(other.get(), net.get());
+    compare(net.get(), other.get());
+    EXPECT_TRUE(!(net->flags & NET_PATH_INDEXED) || Count(net->start) == 4);
+    EXPECT_TRUE(oracle::ClaimsHold(net.get()));
+  }
 }
 
 TEST_F(PathIndexTest, ReducedLabelSetsCountEveryMemberOfAClass) {
