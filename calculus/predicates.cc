@@ -20,19 +20,6 @@ namespace {
 using vantle::PodArray;
 using vantle::StampedTable;
 
-// 1 when every symbol of a (EPSILON aside) is one of b.
-bool sigma_within(ALPH *a, ALPH *b) {
-  if (a != nullptr && b != nullptr && a->items != nullptr && b->items != nullptr && a->type == ALPH_BINARY_FORM &&
-      b->type == ALPH_BINARY_FORM) {
-    return vantle::binary_items_within(a->items, a->len, b->items, b->len);
-  }
-  ALPH_ITERATOR it;
-  start_alph_iterator(&it, a);
-  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
-    if (id != EPSILON && !sigma_member(b, id)) return false;
-  return true;
-}
-
 // Storage forms whose arc lists pruning and determinisation cannot
 // rearrange; copy_fsm gives plain arc lists for them.
 constexpr NET_FLAGS kNotInPlace = NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS;
@@ -171,10 +158,10 @@ int sublanguage_p(NETWORK *a, NETWORK *b) {
   // A pruned, deterministic a that b does not widen is read as it is.
   const bool a_as_is = !(a->flags & (kNotInPlace | NET_OPTIMIZED | NET_PATH_INDEXED | NET_COMPACTED | NET_VIRTUAL)) &&
                        (a->flags & NET_PRUNED) && (a->flags & NET_DETERMINISTIC) && (a->flags & NET_EPSILON_FREE) &&
-                       !altchain_arcs_p(a) && !(sigma_member(sigma(a), OTHER) && !sigma_within(sigma(b), sigma(a)));
+                       !altchain_arcs_p(a) && !sigma_widened_by(a, b);
   NetHolder left(a_as_is ? nullptr : working_copy(a));
   NETWORK *small = a_as_is ? a : left.get();
-  const bool widen_b = sigma_member(sigma(b), OTHER) && !sigma_within(sigma(a), sigma(b));
+  const bool widen_b = sigma_widened_by(b, a);
   const bool b_as_is = !(b->flags & (kNotInPlace | NET_PATH_INDEXED)) && !widen_b &&
                        (b->flags & NET_DETERMINISTIC) && (b->flags & NET_EPSILON_FREE);
   NetHolder right_copy(b_as_is ? nullptr : copy_fsm(b));

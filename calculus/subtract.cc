@@ -121,7 +121,6 @@ bool may_accept_empty_string(const NETWORK *net) {
 // network needs no determinisation, whatever it claims.
 bool deterministic_arcs_p(NETWORK *net) {
   static StampedTable<unsigned char> seen("MINUS_FSM");  // kept between calls: a call clears only what it uses
-  seen.clear();
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     seen.clear();
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)

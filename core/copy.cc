@@ -233,7 +233,7 @@ void copy_states_and_arcs(NETWORK *new_net, NETWORK *net) {
   vantle::ArcIndex index;
   const bool plain_lists = !(net->flags & (NET_HAS_ARC_VECTORS | NET_SHARED_ARC_LISTS | NET_VIRTUAL));
   for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (plain_lists && !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) && state_copy_of(new_net, state)->arcs == nullptr)
+    if (plain_lists && !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL)))
       copy_arc_list(new_net, state);
     else
       copy_arcs_indexed(new_net, state, iterator, index.get());

@@ -231,17 +231,15 @@ class ExampleWalk {
     // Pair numbers by a table when it is small, else by a map.
     const bool dense = nx * ny <= (size_t{1} << 20);
     map_.clear();
-    if (dense) {
-      table_.resize(nx * ny);
-      table_.fill(kNone);
-    }
+    if (dense) table_.clear();
     auto pair = [&](uint32_t p, uint32_t q) {
-      int32_t *number = dense ? &table_[static_cast<size_t>(p) * ny + q]
-                              : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
-      if (number != nullptr && *number != kNone) return static_cast<uint32_t>(*number);
+      const auto cell = static_cast<uint32_t>(static_cast<size_t>(p) * ny + q);
+      const int32_t *number =
+          dense ? table_.find(cell) : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
+      if (number != nullptr) return static_cast<uint32_t>(*number);
       const auto made = static_cast<uint32_t>(in_x_.size());
       if (dense)
-        *number = static_cast<int32_t>(made);
+        table_.set(cell, static_cast<int32_t>(made));
       else
         map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(made));
       in_x_.push(p);
@@ -409,7 +407,7 @@ class ExampleWalk {
   PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
   StampedTable<uint32_t> edge_of_{"CONTEXT_EXAMPLE"};
   PodArray<uint64_t> foreign_{"CONTEXT_EXAMPLE"}, scratch_{"CONTEXT_EXAMPLE"};
-  PodArray<int32_t> table_{"CONTEXT_EXAMPLE"};  // pair numbers by operand states
+  vantle::StampedTable<int32_t> table_{"CONTEXT_EXAMPLE"};  // pair numbers by operand states
   OpenMap<uint64_t, int32_t> map_{"CONTEXT_EXAMPLE"};
   PodArray<uint32_t> in_x_{"CONTEXT_EXAMPLE"}, in_y_{"CONTEXT_EXAMPLE"};  // per pair, its states
   PodArray<uint32_t> first_in_{"CONTEXT_EXAMPLE"}, from_{"CONTEXT_EXAMPLE"}, queue_{"CONTEXT_EXAMPLE"};

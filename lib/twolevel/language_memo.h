@@ -14,8 +14,11 @@
 // network whose state or arc count changed is read again. The comparisons (intersect_p,
 // sublanguage_p, the intersection whose words the reports show) leave
 // their operands as they were, so a kept answer is the one a new
-// comparison would give. The memo checks itself exactly: a number is
-// given only to a network whose whole content matches.
+// comparison would give. A number is given only to a network whose whole
+// content matches; once given, it is trusted for the same address while the
+// start state and the state and arc counts stay the same, so a caller that
+// changes a network in place otherwise, or frees it, calls forget_language
+// first.
 //
 // The words of an intersection are found without building it: each
 // operand's content is read once into the sets of labels that lead from
