@@ -24,6 +24,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/output_buffer.h"
+#include "core/support.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/re_to_net.h"
@@ -263,19 +264,25 @@ void list_refused_pairs(NETWORK *net) {
   net->labels = labels;
 }
 
-void push_component(NV *nets, NETWORK *net) {
-  if (net == nullptr) return;
-  net = min_fsm(net, 0);
-  list_refused_pairs(net);
-  nv_push_back(nets, net);
-}
+// The rule's component networks, each once (contexts may share a side).
+struct Components {
+  NV *nets = make_nv(0);
+  vantle::OpenSet<NETWORK *> pushed{"COMPACT_COMPONENTS"};
 
-void push_contexts(NV *nets, CONTEXT *contexts) {
-  for (CONTEXT *context = contexts; context != nullptr; context = context->next) {
-    push_component(nets, context->left->net);
-    push_component(nets, context->right->net);
+  void push(NETWORK *net) {
+    if (net == nullptr || !pushed.insert(net)) return;
+    net = min_fsm(net, 0);
+    list_refused_pairs(net);
+    nv_push_back(nets, net);
   }
-}
+
+  void push_contexts(CONTEXT *contexts) {
+    for (CONTEXT *context = contexts; context != nullptr; context = context->next) {
+      push(context->left->net);
+      push(context->right->net);
+    }
+  }
+};
 
 }  // namespace
 
@@ -343,13 +350,14 @@ NETWORK *keep_class_representatives(NETWORK *net, ALPH *members, ALPH *represent
 
 void compact_components(void) {
   RULE *rule = current_rule;
-  NV *nets = make_nv(0);
+  Components components;
   for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
-    push_component(nets, subrule->center->net);
-    push_component(nets, subrule->alternatives);
-    push_contexts(nets, subrule->contexts);
-    push_contexts(nets, subrule->added_contexts);
+    components.push(subrule->center->net);
+    components.push(subrule->alternatives);
+    components.push_contexts(subrule->contexts);
+    components.push_contexts(subrule->added_contexts);
   }
+  NV *nets = components.nets;
   ALPH_VECTOR *partition = partition_of_networks(nets);
   if (!holds_other(partition)) {
     // The pairs no component names travel as OTHER where OTHER is

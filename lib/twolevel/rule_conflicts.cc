@@ -98,8 +98,7 @@ void make_sample(NETWORK *pattern) {
   free_nv_only(cascade);
 }
 
-// A new context whose sides are new cells; a side given as a network gets
-// an operator cell with the text, otherwise a copy of the old cell.
+// A new context of the two side cells, which it names, not copies.
 CONTEXT *make_context(RE_CELL *left, RE_CELL *right) {
   auto *context = static_cast<CONTEXT *>(cell_alloc(grammar_heaps().context));
   if (context == nullptr) not_enough_memory("SUBTRACT_CONTEXTS");
@@ -117,13 +116,18 @@ RE_CELL *difference_cell(RE_CELL *side, RE_CELL *winner_side, NETWORK *net) {
   return cell;
 }
 
-void free_side_nets(CONTEXT *context) {
-  for (RE_CELL *side : {context->left, context->right})
-    if (side->net != nullptr) {
-      forget_language(side->net);
-      free_network(side->net);
-      side->net = nullptr;
-    }
+// A side of a context that left the chain goes with its network, unless
+// a context of the chain still names it (the pieces of a narrowed context
+// share the side that was not narrowed).
+void release_sides(CONTEXT *gone, CONTEXT *chain) {
+  for (RE_CELL *side : {gone->left, gone->right}) {
+    bool named = false;
+    for (CONTEXT *c = chain; c != nullptr && !named; c = c->next) named = c->left == side || c->right == side;
+    if (named || side->net == nullptr) continue;
+    forget_language(side->net);
+    free_network(side->net);
+    side->net = nullptr;
+  }
 }
 
 }  // namespace
@@ -293,22 +297,22 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
       CONTEXT **tail = &pieces;
       if (!memo_sublanguage_p(left_net(c), left_net(d))) {
         NETWORK *left = memo_minus(left_net(c), left_net(d));
-        *tail = make_context(difference_cell(c->left, d->left, left), copy_compiled_re(c->right));
+        *tail = make_context(difference_cell(c->left, d->left, left), c->right);
         tail = &(*tail)->next;
       }
       if (!memo_sublanguage_p(right_net(c), right_net(d))) {
         NETWORK *right = memo_minus(right_net(c), right_net(d));
-        *tail = make_context(copy_compiled_re(c->left), difference_cell(c->right, d->right, right));
+        *tail = make_context(c->left, difference_cell(c->right, d->right, right));
         tail = &(*tail)->next;
       }
-      free_side_nets(c);
       if (pieces == nullptr) {
         *link = c->next;
-        continue;
+      } else {
+        *tail = c->next;
+        *link = pieces;
+        link = tail;
       }
-      *tail = c->next;
-      *link = pieces;
-      link = tail;
+      release_sides(c, loser->left_contexts);
     }
   }
 }
