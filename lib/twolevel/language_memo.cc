@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
@@ -444,6 +446,10 @@ struct Memo {
   OpenMap<uint64_t, uint32_t> inclusions{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, Examples> examples{"LANGUAGE_MEMO"};
   PodArray<uint32_t> example_words{"LANGUAGE_MEMO"};
+  // The printed names of the labels met in examples: by id, where each
+  // starts in label_texts (kNone: not printed yet).
+  PodArray<int32_t> label_text_at{"LANGUAGE_MEMO"};
+  PodArray<char> label_texts{"LANGUAGE_MEMO"};
   PodArray<uint32_t> ranks{"LANGUAGE_MEMO"};  // see label_ranks
   PodArray<uint32_t> by_rank{"LANGUAGE_MEMO"};   // the labels in display order
   PodArray<uint64_t> widening{"LANGUAGE_MEMO"};  // see LabelOrder
@@ -693,13 +699,36 @@ Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodAr
   return found;
 }
 
+// The printed name of a label, made once per compilation.
+void put_label(Memo &m, uint32_t id) {
+  while (m.label_text_at.size() <= id) m.label_text_at.push(kNone);
+  int32_t &at = m.label_text_at[id];
+  if (at == kNone) {
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *stream = open_memstream(&text, &length);
+    if (stream == nullptr) {
+      print_label(id, stdout, 0);
+      return;
+    }
+    print_label(id, stream, 0);
+    fclose(stream);
+    at = static_cast<int32_t>(m.label_texts.size());
+    for (size_t i = 0; i < length; i++) m.label_texts.push(text[i]);
+    m.label_texts.push('\0');
+    free(text);
+  }
+  fputs(m.label_texts.data() + at, stdout);
+}
+
 void print_examples(const PodArray<uint32_t> &words, const Memo::Examples &found) {
+  Memo &m = the_memo();
   size_t at = found.offset;
   for (uint32_t w = 0; w < found.count; w++) {
     const uint32_t length = words[at++];
     for (uint32_t i = 0; i < length; i++) {
       if (i > 0) fputc(' ', stdout);
-      print_label(words[at++], stdout, 0);
+      put_label(m, words[at++]);
     }
     fputc('\n', stdout);
   }
