@@ -71,6 +71,55 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
   return true;
 }
 
+// The plain symbols of labels (label form) that are not pair sides and
+// that the network treats exactly like OTHER: at every state the same
+// destinations as OTHER. Read off the arcs in one pass where every state
+// is plain and has at most one OTHER arc; false, with nothing found,
+// otherwise.
+bool other_twins(NETWORK *net, const ALPH *labels, const StampedTable<uint8_t> &pair_side,
+                 StampedTable<uint8_t> &twins) {
+  // Per symbol: the states where it goes where OTHER goes, and whether it
+  // ever goes elsewhere or where OTHER does not go.
+  StampedTable<uint32_t> matched("COMPACT_SIGMA");
+  StampedTable<uint8_t> apart("COMPACT_SIGMA");
+  StampedTable<uint32_t> last_state("COMPACT_SIGMA");
+  uint32_t other_states = 0, state_number = 0;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (!standard_state(state)) return false;
+    state_number++;
+    STATE *other = nullptr;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      if (arc_label(arc) != OTHER) continue;
+      if (other != nullptr) return false;
+      other = arc->destination;
+    }
+    if (other != nullptr) other_states++;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t id = arc_label(arc);
+      if (id == OTHER) continue;
+      if (other == nullptr || arc->destination != other) {
+        apart.set(id, 1);
+        continue;
+      }
+      const uint32_t *seen_at = last_state.find(id);
+      if (seen_at != nullptr && *seen_at == state_number) continue;
+      last_state.set(id, state_number);
+      const uint32_t *count = matched.find(id);
+      matched.set(id, count != nullptr ? *count + 1 : 1);
+    }
+  }
+  for (int32_t i = 0; i < labels->len; i++) {
+    const uint32_t id = labels->items[i];
+    const LABEL *label = find_label(id);
+    if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain ||
+        pair_side.contains(id) || apart.contains(id))
+      continue;
+    const uint32_t *count = matched.find(id);
+    if (count != nullptr && *count == other_states) twins.set(id, 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 void compact_sigma(NETWORK *net) {
@@ -97,39 +146,41 @@ void compact_sigma(NETWORK *net) {
     pair_side.set(upper, 1);
     pair_side.set(lower, 1);
   }
-  NV single = {1, &net};
-  EQV_CLASS_TABLE *table = eqv_classes(&single);
-  const ALPH *other_class = nullptr;
-  for (int32_t k = 0; k < table->count && other_class == nullptr; k++)
-    if (table->entries[k] != nullptr && sigma_member(table->entries[k], OTHER)) other_class = table->entries[k];
-  if (other_class == nullptr) {
-    if (table->count > 0) report_warning("compact_sigma: No equivalence class for OTHER found.");
-    free_eqv_class_table(&table);
-    return;
-  }
   StampedTable<uint8_t> dropped("COMPACT_SIGMA");
-  bool any = false;
-  for (int32_t i = 0; i < other_class->len; i++) {
-    const uint32_t id = other_class->items[i];
-    const LABEL *label = find_label(id);
-    if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain ||
-        pair_side.contains(id))
-      continue;
-    dropped.set(id, 1);
-    any = true;
-  }
-  if (any) {
-    drop_arcs_with_twins(net, dropped);  // each has an OTHER arc beside it
-    label_to_binary(labels);
+  if (!sigma_member(labels, OTHER) || !other_twins(net, labels, pair_side, dropped)) {
+    NV single = {1, &net};
+    EQV_CLASS_TABLE *table = eqv_classes(&single);
+    const ALPH *other_class = nullptr;
+    for (int32_t k = 0; k < table->count && other_class == nullptr; k++)
+      if (table->entries[k] != nullptr && sigma_member(table->entries[k], OTHER)) other_class = table->entries[k];
+    if (other_class == nullptr) {
+      if (table->count > 0) report_warning("compact_sigma: No equivalence class for OTHER found.");
+      free_eqv_class_table(&table);
+      return;
+    }
     for (int32_t i = 0; i < other_class->len; i++) {
       const uint32_t id = other_class->items[i];
-      if (!dropped.contains(id)) continue;
-      sigma_remove_from(all, id);
-      label_remove_from(labels, id);
+      const LABEL *label = find_label(id);
+      if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain ||
+          pair_side.contains(id))
+        continue;
+      dropped.set(id, 1);
+    }
+    free_eqv_class_table(&table);
+  }
+  ALPH *drop = make_alph(ALPH_LABEL_FORM, 0);
+  for (int32_t i = 0; i < labels->len; i++)
+    if (dropped.contains(labels->items[i])) drop = sigma_add_to(labels->items[i], drop);
+  if (drop->len > 0) {
+    drop_arcs_with_twins(net, dropped);  // each has an OTHER arc beside it
+    label_to_binary(labels);
+    for (int32_t i = 0; i < drop->len; i++) {
+      sigma_remove_from(all, drop->items[i]);
+      label_remove_from(labels, drop->items[i]);
     }
     binary_to_label(labels);
   }
-  free_eqv_class_table(&table);
+  free_alph(drop);
 }
 
 NETWORK *cleanup_fst(NETWORK *net, int copy, int minimize) {

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "calculus/labelset.h"
 #include "calculus/minimize.h"
+#include "calculus/prune.h"
 #include "core/alph.h"
 #include "core/copy.h"
+#include "core/net_vector.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
@@ -51,6 +54,22 @@ oracle::Language ReadAsOther(const oracle::Language &language, const LabelSet &g
     out.insert(pair);
   }
   return out;
+}
+
+// The symbols in OTHER's class of the pruned network: those that go where
+// OTHER goes at every state.
+LabelSet OtherTwins(const NETWORK *net) {
+  NETWORK *pruned = prune_fsm(copy_fsm(const_cast<NETWORK *>(net)), 0);
+  NV single = {1, &pruned};
+  EQV_CLASS_TABLE *table = eqv_classes(&single);
+  LabelSet twins;
+  for (int32_t k = 0; k < table->count; k++)
+    if (table->entries[k] != nullptr && sigma_member(table->entries[k], OTHER))
+      for (uint32_t id : Members(table->entries[k]))
+        if (id != OTHER && id != EPSILON) twins.insert(id);
+  free_eqv_class_table(&table);
+  free_network(pruned);
+  return twins;
 }
 
 class CompactTest : public label_test::LetterTest {};
@@ -174,11 +193,16 @@ TEST_F(CompactTest, LawsOnRandomNetworks) {
     if (round % 4 == 1) min_fsm(net.get(), 0);
     const LabelSet sigma_before = Members(sigma(net.get()));
     const oracle::Language before = oracle::Enumerate(net.get(), 4);
+    const LabelSet twins = OtherTwins(net.get());
     compact_sigma(net.get());
     LabelSet gone;
     for (uint32_t id : sigma_before)
       if (!sigma_member(net->sigma, id)) gone.insert(id);
     if (sigma_member(net->sigma, OTHER) && !gone.empty()) compacted++;
+    // Exactly the twins of OTHER go.
+    if (sigma_member(net->sigma, OTHER)) {
+      ASSERT_EQ(gone, twins) << "round " << round;
+    }
     const LabelSet kept_other = sigma_member(net->sigma, OTHER) ? gone : LabelSet{};
     ASSERT_EQ(ReadAsOther(before, kept_other), ReadAsOther(oracle::Enumerate(net.get(), 4), kept_other))
         << "round " << round;
