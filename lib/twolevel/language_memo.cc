@@ -178,7 +178,8 @@ int32_t read_operand(NETWORK *net, const LabelOrder &order, uint32_t count, Oper
 // deterministic operands that their intersection (intersect_pair, without
 // minimizing) would have: the same states, finality, arcs and labels. The
 // arcs from a state to another are one edge with the set of their labels.
-// One walk is kept for the next graph (read_* start afresh).
+// One walk is kept for the next graph (read_* start afresh;
+// product_meets leaves none).
 class ExampleWalk {
  public:
   // The network's states in list order.
@@ -208,12 +209,77 @@ class ExampleWalk {
   }
 
   // The pairs of states of operands x and y reachable from their starts,
-  // numbered in the order found: a label on arcs of both, or one that the
-  // other's sigma lacks and its OTHER stands for (against its OTHER arc),
-  // leads to the pair of their destinations.
+  // as the graph.
   void read_product(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order) {
+    clear(order.words);
+    walk_pairs(
+        xs, xh, ys, yh, order,
+        [&](uint32_t, bool final) {
+          first_.push(static_cast<uint32_t>(edges_.size()));
+          final_.push(final ? 1 : 0);
+          return true;
+        },
+        [&](uint32_t from, uint32_t to, bool, const uint64_t *labels) {
+          const uint32_t at = add_edge(from, to);
+          for (uint32_t w = 0; w < words_; w++) bits_[at + w] = labels[w];
+          return true;
+        });
+    first_.push(static_cast<uint32_t>(edges_.size()));
+    start_ = 0;
+    prepare();
+  }
+
+  // Whether a pair of final states of operands x and y is reachable from
+  // their starts (their intersection has a word); keeps no graph.
+  bool product_meets(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
+                     const LabelOrder &order) {
+    clear(order.words);
+    return !walk_pairs(
+        xs, xh, ys, yh, order, [](uint32_t, bool final) { return !final; },
+        [](uint32_t, uint32_t, bool final, const uint64_t *) { return !final; });
+  }
+
+  // Appends to out up to limit words (per word its length, then its
+  // labels); true when the graph has more.
+  bool collect(int64_t limit, const LabelOrder &order, PodArray<uint32_t> &out, uint32_t &count) {
+    count = 0;
+    const uint32_t shortest = distance_[start_];
+    if (shortest == kFar) return false;
+    // Of n states, a word longer than n goes round a loop; then one word
+    // goes round it within 2n labels, and each turn adds at most n more: the
+    // words past the limit, if the graph has them, are within reach.
+    const uint64_t n = final_.size();
+    const uint64_t reach = static_cast<uint64_t>(shortest) + (static_cast<uint64_t>(limit) + 3) * n;
+    const auto longest = static_cast<uint32_t>(std::min<uint64_t>(reach, kFar - 1));
+    for (uint32_t length = shortest; length <= longest; length++)
+      if (walk(length, limit, order, out, count)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kFar = 0xffffffffu;
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+    uint32_t bits_at;  // in bits_: its labels
+  };
+  struct Frame {
+    uint32_t state;
+    uint32_t next;   // the rank to try next
+    uint32_t label;  // the label taken from it
+  };
+
+  // Walks the pairs of states of operands x and y reachable from their
+  // starts, numbered in the order found (in_x_, in_y_): a label on arcs of
+  // both, or one that the other's sigma lacks and its OTHER stands for
+  // (against its OTHER arc), leads to the pair of their destinations. Each
+  // pair in turn: leave(pair, final), then step(pair, to, final of to, its
+  // labels) for each pair of its groups whose labels meet. Either
+  // returning false ends the walk, which then returns false.
+  template <typename Leave, typename Step>
+  bool walk_pairs(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order,
+                  Leave leave, Step step) {
     const uint32_t words = order.words;
-    clear(words);
     const OperandStore::Head &x = xs.heads[static_cast<size_t>(xh)];
     const OperandStore::Head &y = ys.heads[static_cast<size_t>(yh)];
     const OperandStore::State *xst = xs.states.data() + x.first_state, *yst = ys.states.data() + y.first_state;
@@ -250,8 +316,7 @@ class ExampleWalk {
     pair(x.start, y.start);
     for (uint32_t from = 0; from < in_x_.size(); from++) {
       const uint32_t p = in_x_[from], q = in_y_[from];
-      first_.push(static_cast<uint32_t>(edges_.size()));
-      final_.push(xst[p].final && yst[q].final ? 1 : 0);
+      if (!leave(from, xst[p].final && yst[q].final)) return false;
       const int32_t p_other = xst[p].other, q_other = yst[q].other;
       for (uint32_t g = xst[p].first_group; g < xst[p + 1].first_group; g++) {
         const OperandStore::Group &gp = xs.groups[g];
@@ -270,45 +335,12 @@ class ExampleWalk {
             any |= both;
           }
           if (any == 0) continue;
-          const uint32_t at = add_edge(from, pair(gp.to, gq.to));
-          for (uint32_t w = 0; w < words; w++) bits_[at + w] = scratch_[w];
+          if (!step(from, pair(gp.to, gq.to), xst[gp.to].final && yst[gq.to].final, scratch_.data())) return false;
         }
       }
     }
-    first_.push(static_cast<uint32_t>(edges_.size()));
-    start_ = 0;
-    prepare();
+    return true;
   }
-
-  // Appends to out up to limit words (per word its length, then its
-  // labels); true when the graph has more.
-  bool collect(int64_t limit, const LabelOrder &order, PodArray<uint32_t> &out, uint32_t &count) {
-    count = 0;
-    const uint32_t shortest = distance_[start_];
-    if (shortest == kFar) return false;
-    // Of n states, a word longer than n goes round a loop; then one word
-    // goes round it within 2n labels, and each turn adds at most n more: the
-    // words past the limit, if the graph has them, are within reach.
-    const uint64_t n = final_.size();
-    const uint64_t reach = static_cast<uint64_t>(shortest) + (static_cast<uint64_t>(limit) + 3) * n;
-    const auto longest = static_cast<uint32_t>(std::min<uint64_t>(reach, kFar - 1));
-    for (uint32_t length = shortest; length <= longest; length++)
-      if (walk(length, limit, order, out, count)) return true;
-    return false;
-  }
-
- private:
-  static constexpr uint32_t kFar = 0xffffffffu;
-  struct Edge {
-    uint32_t from;
-    uint32_t to;
-    uint32_t bits_at;  // in bits_: its labels
-  };
-  struct Frame {
-    uint32_t state;
-    uint32_t next;   // the rank to try next
-    uint32_t label;  // the label taken from it
-  };
 
   void clear(uint32_t words) {
     words_ = words;
@@ -562,14 +594,15 @@ int32_t content_number(Memo &m, NETWORK *net) {
   return number;
 }
 
-// The answer kept for the pair, asking compare(a, b) first when there is
-// none.
+// The answer kept for the pair, asking compare(a, b, x, y) first when
+// there is none (x and y their content numbers, kNone when either has
+// none: then nothing is kept).
 template <typename Compare>
 int remembered(OpenMap<uint64_t, uint32_t> Memo::*table, NETWORK *a, NETWORK *b, Compare compare) {
   asked++;
   const int32_t x = enabled ? language_number(a) : kNone;
   const int32_t y = x == kNone ? kNone : language_number(b);
-  if (y == kNone) return compare(a, b);
+  if (y == kNone) return compare(a, b, kNone, kNone);
   Memo &m = the_memo();
   const uint64_t key = pair_key(x, y);
   const uint32_t *known = (m.*table).find(key);
@@ -577,7 +610,7 @@ int remembered(OpenMap<uint64_t, uint32_t> Memo::*table, NETWORK *a, NETWORK *b,
     answered++;
     return static_cast<int>(*known);
   }
-  const int result = compare(a, b);
+  const int result = compare(a, b, x, y);
   (m.*table).insert(key, static_cast<uint32_t>(result));
   return result;
 }
@@ -662,23 +695,36 @@ int32_t operand(NETWORK *net, int32_t number, const LabelOrder &order, uint32_t 
   return known;
 }
 
+// The operands of the pair walk for a and b of content numbers x and y
+// (kNone: none), read into the memo when numbered, else into local.
+struct WalkOperands {
+  LabelOrder order;
+  const OperandStore *xs = nullptr, *ys = nullptr;
+  int32_t xh = kUnfit, yh = kUnfit;
+};
+
+// False when the pair is not walked: the walk is off, a network met
+// itself, or an operand is unfit.
+bool walk_operands(NETWORK *a, NETWORK *b, int32_t x, int32_t y, OperandStore &local, WalkOperands &out) {
+  if (!by_pairs || a == b || LABEL_MAP == nullptr || LABEL_MAP->count <= 0) return false;
+  out.order = label_order();
+  const auto count = static_cast<uint32_t>(label_ranks().size());
+  out.xh = operand(a, x, out.order, count, local, out.xs);
+  out.yh = out.xh == kUnfit ? kUnfit : operand(b, y, out.order, count, local, out.ys);
+  return out.yh != kUnfit;
+}
+
 // Finds the examples of the pair, a and b of content numbers x and y
 // (kNone: none); kept from now on when both have numbers.
 Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodArray<uint32_t> &out) {
   Memo::Examples found{static_cast<uint32_t>(out.size()), 0, 0};
   ExampleWalk &walk = the_memo().walk;
-  if (by_pairs && a != b && LABEL_MAP != nullptr && LABEL_MAP->count > 0) {
-    const LabelOrder order = label_order();
-    const auto count = static_cast<uint32_t>(label_ranks().size());
-    OperandStore local;
-    const OperandStore *xs = nullptr, *ys = nullptr;
-    const int32_t xh = operand(a, x, order, count, local, xs);
-    const int32_t yh = xh == kUnfit ? kUnfit : operand(b, y, order, count, local, ys);
-    if (yh != kUnfit) {
-      walk.read_product(*xs, xh, *ys, yh, order);
-      found.more = walk.collect(kExampleWords, order, out, found.count) ? 1 : 0;
-      return found;
-    }
+  OperandStore local;
+  WalkOperands pair;
+  if (walk_operands(a, b, x, y, local, pair)) {
+    walk.read_product(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
+    found.more = walk.collect(kExampleWords, pair.order, out, found.count) ? 1 : 0;
+    return found;
   }
   // The walk needs a deterministic network only, so that no word comes
   // twice.
@@ -731,9 +777,21 @@ void set_example_walk_on_pairs(int on) {
   reset_language_memo();
 }
 
-int memo_intersect_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::overlaps, a, b, intersect_p); }
+int memo_intersect_p(NETWORK *a, NETWORK *b) {
+  // Numbered operands that the pair walk reads are answered by it.
+  return remembered(&Memo::overlaps, a, b, [](NETWORK *a, NETWORK *b, int32_t x, int32_t y) {
+    OperandStore local;
+    WalkOperands pair;
+    if (x != kNone && y != kNone && walk_operands(a, b, x, y, local, pair))
+      return the_memo().walk.product_meets(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order) ? 1 : 0;
+    return intersect_p(a, b);
+  });
+}
 
-int memo_sublanguage_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::inclusions, a, b, sublanguage_p); }
+int memo_sublanguage_p(NETWORK *a, NETWORK *b) {
+  return remembered(&Memo::inclusions, a, b,
+                    [](NETWORK *a, NETWORK *b, int32_t, int32_t) { return sublanguage_p(a, b); });
+}
 
 int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   asked++;

@@ -20,11 +20,12 @@
 // changes a network in place otherwise, or frees it, calls forget_language
 // first.
 //
-// The words of an intersection are found without building it: each
-// operand's content is read once into the sets of labels that lead from
-// each state to each next state, and the pairs of states are walked (an
-// operand with EPSILON arcs, several arcs of one label at a state, or a
-// pair label with OTHER as a member is intersected into a network first).
+// The words of an intersection, and whether two numbered networks have a
+// word in common, are found without building it: each operand's content is
+// read once into the sets of labels that lead from each state to each next
+// state, and the pairs of states are walked (an operand with EPSILON arcs,
+// several arcs of one label at a state, or a pair label with OTHER as a
+// member is intersected into a network first, or given to intersect_p).
 //
 // Memory: the contents of the distinct networks seen, their label sets
 // once their words were asked for, and a few words per pair compared;

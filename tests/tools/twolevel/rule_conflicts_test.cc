@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/twolevel_grammar.h"
+#include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
@@ -304,7 +305,7 @@ TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
 
 // The context examples found by walking the pairs of states of two
 // networks, and by building their intersection, are the words of the old
-// way: random networks over a few symbols, pairs (one with OTHER as a
+// way, and the walk's answer to whether they overlap is intersect_p's: random networks over a few symbols, pairs (one with OTHER as a
 // member), a flag and OTHER, each with its own sigma (OTHER stands for
 // other symbols on each side), some nondeterministic or with EPSILON arcs;
 // and the reports of a benchmark grammar compiled both ways. TWOL_EXAMPLE_CASES="<random pairs>
@@ -340,6 +341,11 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
     EXPECT_EQ(PrintedWords(nets[0], nets[1]), expected) << "case " << i;
     set_example_walk_on_pairs(1);
     EXPECT_EQ(PrintedWords(nets[0], nets[1]), expected) << "case " << i;
+    // Whether they overlap, by the same walk, either way round.
+    const int overlap = intersect_p(nets[0], nets[1]);
+    EXPECT_EQ(overlap, expected.empty() ? 0 : 1) << "case " << i;
+    EXPECT_EQ(memo_intersect_p(nets[0], nets[1]), overlap) << "case " << i;
+    EXPECT_EQ(memo_intersect_p(nets[1], nets[0]), overlap) << "case " << i;
     listed += !expected.empty();
     more += expected.find("...") != std::string::npos;
     for (NETWORK *net : nets) free_network(net);
