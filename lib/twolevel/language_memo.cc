@@ -212,11 +212,11 @@ class ExampleWalk {
   // as the graph.
   void read_product(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order) {
     clear(order.words);
-    walk_pairs(
+    walk_pairs<false>(
         xs, xh, ys, yh, order,
-        [&](uint32_t, bool final) {
+        [&](uint32_t, bool x_final, bool y_final) {
           first_.push(static_cast<uint32_t>(edges_.size()));
-          final_.push(final ? 1 : 0);
+          final_.push(x_final && y_final ? 1 : 0);
           return true;
         },
         [&](uint32_t from, uint32_t to, bool, const uint64_t *labels) {
@@ -234,9 +234,21 @@ class ExampleWalk {
   bool product_meets(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
                      const LabelOrder &order) {
     clear(order.words);
-    return !walk_pairs(
-        xs, xh, ys, yh, order, [](uint32_t, bool final) { return !final; },
+    return !walk_pairs<false>(
+        xs, xh, ys, yh, order, [](uint32_t, bool x_final, bool y_final) { return !(x_final && y_final); },
         [](uint32_t, uint32_t, bool final, const uint64_t *) { return !final; });
+  }
+
+  // Whether every word of operand x is one of operand y: no pair reachable
+  // from their starts pairs a final state of x with a state of y that is
+  // not final, or with no state of y (a word that y leaves). Keeps no
+  // graph.
+  bool product_within(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
+                      const LabelOrder &order) {
+    clear(order.words);
+    return walk_pairs<true>(
+        xs, xh, ys, yh, order, [](uint32_t, bool x_final, bool y_final) { return !(x_final && !y_final); },
+        [](uint32_t, uint32_t, bool, const uint64_t *) { return true; });
   }
 
   // Appends to out up to limit words (per word its length, then its
@@ -272,11 +284,16 @@ class ExampleWalk {
   // Walks the pairs of states of operands x and y reachable from their
   // starts, numbered in the order found (in_x_, in_y_): a label on arcs of
   // both, or one that the other's sigma lacks and its OTHER stands for
-  // (against its OTHER arc), leads to the pair of their destinations. Each
-  // pair in turn: leave(pair, final), then step(pair, to, final of to, its
-  // labels) for each pair of its groups whose labels meet. Either
-  // returning false ends the walk, which then returns false.
-  template <typename Leave, typename Step>
+  // (against its OTHER arc), leads to the pair of their destinations. With
+  // kLeft, the labels of an arc of x that y has no arc for (its OTHER
+  // included, and the labels of y's sigma that x's OTHER stands for) lead
+  // to x's destination and y's dead state: state number ny, without arcs,
+  // not final. Each pair in turn: leave(pair, x's state final, y's state
+  // final), then step(pair, to, both states of to final, the labels) for
+  // each pair of its groups whose labels meet, and for each group of x
+  // that leaves labels. Either returning false ends the walk, which then
+  // returns false.
+  template <bool kLeft, typename Leave, typename Step>
   bool walk_pairs(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order,
                   Leave leave, Step step) {
     const uint32_t words = order.words;
@@ -293,13 +310,13 @@ class ExampleWalk {
       x_foreign[w] = y_other ? order.widening[w] & ~y_sigma[w] : 0;
       y_foreign[w] = x_other ? order.widening[w] & ~x_sigma[w] : 0;
     }
-    const size_t nx = x.state_count, ny = y.state_count;
+    const size_t nx = x.state_count, ny = y.state_count, columns = ny + (kLeft ? 1 : 0);
     // Pair numbers by a table when it is small, else by a map.
-    const bool dense = nx * ny <= (size_t{1} << 20);
+    const bool dense = nx * columns <= (size_t{1} << 20);
     map_.clear();
     if (dense) table_.clear();
     auto pair = [&](uint32_t p, uint32_t q) {
-      const auto cell = static_cast<uint32_t>(static_cast<size_t>(p) * ny + q);
+      const auto cell = static_cast<uint32_t>(static_cast<size_t>(p) * columns + q);
       const int32_t *number =
           dense ? table_.find(cell) : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
       if (number != nullptr) return static_cast<uint32_t>(*number);
@@ -313,19 +330,25 @@ class ExampleWalk {
       return made;
     };
     scratch_.resize(words);
+    if (kLeft) left_.resize(words);
     pair(x.start, y.start);
     for (uint32_t from = 0; from < in_x_.size(); from++) {
       const uint32_t p = in_x_[from], q = in_y_[from];
-      if (!leave(from, xst[p].final && yst[q].final)) return false;
-      const int32_t p_other = xst[p].other, q_other = yst[q].other;
+      const bool live = !kLeft || q < ny;
+      if (!leave(from, xst[p].final != 0, live && yst[q].final != 0)) return false;
+      const int32_t p_other = xst[p].other, q_other = live ? yst[q].other : kNone;
+      const uint32_t first_h = live ? yst[q].first_group : 0, end_h = live ? yst[q + 1].first_group : 0;
       for (uint32_t g = xst[p].first_group; g < xst[p + 1].first_group; g++) {
         const OperandStore::Group &gp = xs.groups[g];
         const uint64_t *in_p = xs.bits.data() + gp.bits_at;
-        for (uint32_t h = yst[q].first_group; h < yst[q + 1].first_group; h++) {
+        const bool to_p_other = static_cast<int32_t>(gp.to) == p_other;
+        // The labels of the group that no group of q has met yet.
+        if (kLeft)
+          for (uint32_t w = 0; w < words; w++) left_[w] = in_p[w] | (to_p_other ? y_foreign[w] & y_sigma[w] : 0);
+        for (uint32_t h = first_h; h < end_h; h++) {
           const OperandStore::Group &gq = ys.groups[h];
           const uint64_t *in_q = ys.bits.data() + gq.bits_at;
           const bool to_q_other = static_cast<int32_t>(gq.to) == q_other;
-          const bool to_p_other = static_cast<int32_t>(gp.to) == p_other;
           uint64_t any = 0;
           for (uint32_t w = 0; w < words; w++) {
             uint64_t both = in_p[w] & in_q[w];
@@ -335,8 +358,14 @@ class ExampleWalk {
             any |= both;
           }
           if (any == 0) continue;
+          if (kLeft)
+            for (uint32_t w = 0; w < words; w++) left_[w] &= ~scratch_[w];
           if (!step(from, pair(gp.to, gq.to), xst[gp.to].final && yst[gq.to].final, scratch_.data())) return false;
         }
+        if (!kLeft) continue;
+        uint64_t any = 0;
+        for (uint32_t w = 0; w < words; w++) any |= left_[w];
+        if (any != 0 && !step(from, pair(gp.to, static_cast<uint32_t>(ny)), false, left_.data())) return false;
       }
     }
     return true;
@@ -438,7 +467,7 @@ class ExampleWalk {
   // Scratch.
   PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
   StampedTable<uint32_t> edge_of_{"CONTEXT_EXAMPLE"};
-  PodArray<uint64_t> foreign_{"CONTEXT_EXAMPLE"}, scratch_{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> foreign_{"CONTEXT_EXAMPLE"}, scratch_{"CONTEXT_EXAMPLE"}, left_{"CONTEXT_EXAMPLE"};
   vantle::StampedTable<int32_t> table_{"CONTEXT_EXAMPLE"};  // pair numbers by operand states
   OpenMap<uint64_t, int32_t> map_{"CONTEXT_EXAMPLE"};
   PodArray<uint32_t> in_x_{"CONTEXT_EXAMPLE"}, in_y_{"CONTEXT_EXAMPLE"};  // per pair, its states
@@ -739,6 +768,17 @@ Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodAr
   return found;
 }
 
+// The walk's answer (ask) for a and b of content numbers x and y when
+// both have one and the walk reads them, else compare's.
+int walked_or(NETWORK *a, NETWORK *b, int32_t x, int32_t y,
+              bool (ExampleWalk::*ask)(const OperandStore &, int32_t, const OperandStore &, int32_t, const LabelOrder &),
+              int (*compare)(NETWORK *, NETWORK *)) {
+  OperandStore local;
+  WalkOperands pair;
+  if (x == kNone || y == kNone || !walk_operands(a, b, x, y, local, pair)) return compare(a, b);
+  return (the_memo().walk.*ask)(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order) ? 1 : 0;
+}
+
 void print_examples(const PodArray<uint32_t> &words, const Memo::Examples &found) {
   size_t at = found.offset;
   for (uint32_t w = 0; w < found.count; w++) {
@@ -778,19 +818,15 @@ void set_example_walk_on_pairs(int on) {
 }
 
 int memo_intersect_p(NETWORK *a, NETWORK *b) {
-  // Numbered operands that the pair walk reads are answered by it.
   return remembered(&Memo::overlaps, a, b, [](NETWORK *a, NETWORK *b, int32_t x, int32_t y) {
-    OperandStore local;
-    WalkOperands pair;
-    if (x != kNone && y != kNone && walk_operands(a, b, x, y, local, pair))
-      return the_memo().walk.product_meets(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order) ? 1 : 0;
-    return intersect_p(a, b);
+    return walked_or(a, b, x, y, &ExampleWalk::product_meets, intersect_p);
   });
 }
 
 int memo_sublanguage_p(NETWORK *a, NETWORK *b) {
-  return remembered(&Memo::inclusions, a, b,
-                    [](NETWORK *a, NETWORK *b, int32_t, int32_t) { return sublanguage_p(a, b); });
+  return remembered(&Memo::inclusions, a, b, [](NETWORK *a, NETWORK *b, int32_t x, int32_t y) {
+    return walked_or(a, b, x, y, &ExampleWalk::product_within, sublanguage_p);
+  });
 }
 
 int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
