@@ -180,7 +180,8 @@ int32_t read_operand(NETWORK *net, const LabelOrder &order, uint32_t count, Oper
 // deterministic operands that their intersection (intersect_pair, without
 // minimizing) would have: the same states, finality, arcs and labels. The
 // arcs from a state to another are one edge with the set of their labels.
-// One walk is kept for the next graph (read_* start afresh).
+// One walk is kept for the next graph (read_* start afresh;
+// product_meets leaves none).
 class ExampleWalk {
  public:
   // The network's states in list order.
@@ -210,76 +211,46 @@ class ExampleWalk {
   }
 
   // The pairs of states of operands x and y reachable from their starts,
-  // numbered in the order found: a label on arcs of both, or one that the
-  // other's sigma lacks and its OTHER stands for (against its OTHER arc),
-  // leads to the pair of their destinations.
+  // as the graph.
   void read_product(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order) {
-    const uint32_t words = order.words;
-    clear(words);
-    const OperandStore::Head &x = xs.heads[static_cast<size_t>(xh)];
-    const OperandStore::Head &y = ys.heads[static_cast<size_t>(yh)];
-    const OperandStore::State *xst = xs.states.data() + x.first_state, *yst = ys.states.data() + y.first_state;
-    const uint64_t *x_sigma = xs.bits.data() + x.sigma_at, *y_sigma = ys.bits.data() + y.sigma_at;
-    const uint32_t other_rank = order.rank[OTHER];
-    // The labels of each side that the other's OTHER stands for.
-    foreign_.resize(2 * static_cast<size_t>(words));
-    uint64_t *x_foreign = foreign_.data(), *y_foreign = foreign_.data() + words;
-    const bool x_other = has_bit(x_sigma, other_rank), y_other = has_bit(y_sigma, other_rank);
-    for (uint32_t w = 0; w < words; w++) {
-      x_foreign[w] = y_other ? order.widening[w] & ~y_sigma[w] : 0;
-      y_foreign[w] = x_other ? order.widening[w] & ~x_sigma[w] : 0;
-    }
-    const size_t nx = x.state_count, ny = y.state_count;
-    // Pair numbers by a table when it is small, else by a map.
-    const bool dense = nx * ny <= (size_t{1} << 20);
-    map_.clear();
-    if (dense) table_.clear();
-    auto pair = [&](uint32_t p, uint32_t q) {
-      const auto cell = static_cast<uint32_t>(static_cast<size_t>(p) * ny + q);
-      const int32_t *number =
-          dense ? table_.find(cell) : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
-      if (number != nullptr) return static_cast<uint32_t>(*number);
-      const auto made = static_cast<uint32_t>(in_x_.size());
-      if (dense)
-        table_.set(cell, static_cast<int32_t>(made));
-      else
-        map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(made));
-      in_x_.push(p);
-      in_y_.push(q);
-      return made;
-    };
-    scratch_.resize(words);
-    pair(x.start, y.start);
-    for (uint32_t from = 0; from < in_x_.size(); from++) {
-      const uint32_t p = in_x_[from], q = in_y_[from];
-      first_.push(static_cast<uint32_t>(edges_.size()));
-      final_.push(xst[p].final && yst[q].final ? 1 : 0);
-      const int32_t p_other = xst[p].other, q_other = yst[q].other;
-      for (uint32_t g = xst[p].first_group; g < xst[p + 1].first_group; g++) {
-        const OperandStore::Group &gp = xs.groups[g];
-        const uint64_t *in_p = xs.bits.data() + gp.bits_at;
-        for (uint32_t h = yst[q].first_group; h < yst[q + 1].first_group; h++) {
-          const OperandStore::Group &gq = ys.groups[h];
-          const uint64_t *in_q = ys.bits.data() + gq.bits_at;
-          const bool to_q_other = static_cast<int32_t>(gq.to) == q_other;
-          const bool to_p_other = static_cast<int32_t>(gp.to) == p_other;
-          uint64_t any = 0;
-          for (uint32_t w = 0; w < words; w++) {
-            uint64_t both = in_p[w] & in_q[w];
-            if (to_q_other) both |= in_p[w] & x_foreign[w];
-            if (to_p_other) both |= in_q[w] & y_foreign[w];
-            scratch_[w] = both;
-            any |= both;
-          }
-          if (any == 0) continue;
-          const uint32_t at = add_edge(from, pair(gp.to, gq.to));
-          for (uint32_t w = 0; w < words; w++) bits_[at + w] = scratch_[w];
-        }
-      }
-    }
+    clear(order.words);
+    walk_pairs<false>(
+        xs, xh, ys, yh, order,
+        [&](uint32_t, bool x_final, bool y_final) {
+          first_.push(static_cast<uint32_t>(edges_.size()));
+          final_.push(x_final && y_final ? 1 : 0);
+          return true;
+        },
+        [&](uint32_t from, uint32_t to, bool, const uint64_t *labels) {
+          const uint32_t at = add_edge(from, to);
+          for (uint32_t w = 0; w < words_; w++) bits_[at + w] = labels[w];
+          return true;
+        });
     first_.push(static_cast<uint32_t>(edges_.size()));
     start_ = 0;
     prepare();
+  }
+
+  // Whether a pair of final states of operands x and y is reachable from
+  // their starts (their intersection has a word); keeps no graph.
+  bool product_meets(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
+                     const LabelOrder &order) {
+    clear(order.words);
+    return !walk_pairs<false>(
+        xs, xh, ys, yh, order, [](uint32_t, bool x_final, bool y_final) { return !(x_final && y_final); },
+        [](uint32_t, uint32_t, bool final, const uint64_t *) { return !final; });
+  }
+
+  // Whether every word of operand x is one of operand y: no pair reachable
+  // from their starts pairs a final state of x with a state of y that is
+  // not final, or with no state of y (a word that y leaves). Keeps no
+  // graph.
+  bool product_within(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
+                      const LabelOrder &order) {
+    clear(order.words);
+    return walk_pairs<true>(
+        xs, xh, ys, yh, order, [](uint32_t, bool x_final, bool y_final) { return !(x_final && !y_final); },
+        [](uint32_t, uint32_t, bool, const uint64_t *) { return true; });
   }
 
   // Appends to out up to limit words (per word its length, then its
@@ -311,6 +282,96 @@ class ExampleWalk {
     uint32_t next;   // the rank to try next
     uint32_t label;  // the label taken from it
   };
+
+  // Walks the pairs of states of operands x and y reachable from their
+  // starts, numbered in the order found (in_x_, in_y_): a label on arcs of
+  // both, or one that the other's sigma lacks and its OTHER stands for
+  // (against its OTHER arc), leads to the pair of their destinations. With
+  // kLeft, the labels of an arc of x that y has no arc for (its OTHER
+  // included, and the labels of y's sigma that x's OTHER stands for) lead
+  // to x's destination and y's dead state: state number ny, without arcs,
+  // not final. Each pair in turn: leave(pair, x's state final, y's state
+  // final), then step(pair, to, both states of to final, the labels) for
+  // each pair of its groups whose labels meet, and for each group of x
+  // that leaves labels. Either returning false ends the walk, which then
+  // returns false.
+  template <bool kLeft, typename Leave, typename Step>
+  bool walk_pairs(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order,
+                  Leave leave, Step step) {
+    const uint32_t words = order.words;
+    const OperandStore::Head &x = xs.heads[static_cast<size_t>(xh)];
+    const OperandStore::Head &y = ys.heads[static_cast<size_t>(yh)];
+    const OperandStore::State *xst = xs.states.data() + x.first_state, *yst = ys.states.data() + y.first_state;
+    const uint64_t *x_sigma = xs.bits.data() + x.sigma_at, *y_sigma = ys.bits.data() + y.sigma_at;
+    const uint32_t other_rank = order.rank[OTHER];
+    // The labels of each side that the other's OTHER stands for.
+    foreign_.resize(2 * static_cast<size_t>(words));
+    uint64_t *x_foreign = foreign_.data(), *y_foreign = foreign_.data() + words;
+    const bool x_other = has_bit(x_sigma, other_rank), y_other = has_bit(y_sigma, other_rank);
+    for (uint32_t w = 0; w < words; w++) {
+      x_foreign[w] = y_other ? order.widening[w] & ~y_sigma[w] : 0;
+      y_foreign[w] = x_other ? order.widening[w] & ~x_sigma[w] : 0;
+    }
+    const size_t nx = x.state_count, ny = y.state_count, columns = ny + (kLeft ? 1 : 0);
+    // Pair numbers by a table when it is small, else by a map.
+    const bool dense = nx * columns <= (size_t{1} << 20);
+    map_.clear();
+    if (dense) table_.clear();
+    auto pair = [&](uint32_t p, uint32_t q) {
+      const auto cell = static_cast<uint32_t>(static_cast<size_t>(p) * columns + q);
+      const int32_t *number =
+          dense ? table_.find(cell) : map_.find(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)));
+      if (number != nullptr) return static_cast<uint32_t>(*number);
+      const auto made = static_cast<uint32_t>(in_x_.size());
+      if (dense)
+        table_.set(cell, static_cast<int32_t>(made));
+      else
+        map_.insert(pair_key(static_cast<int32_t>(p), static_cast<int32_t>(q)), static_cast<int32_t>(made));
+      in_x_.push(p);
+      in_y_.push(q);
+      return made;
+    };
+    scratch_.resize(words);
+    if (kLeft) left_.resize(words);
+    pair(x.start, y.start);
+    for (uint32_t from = 0; from < in_x_.size(); from++) {
+      const uint32_t p = in_x_[from], q = in_y_[from];
+      const bool live = !kLeft || q < ny;
+      if (!leave(from, xst[p].final != 0, live && yst[q].final != 0)) return false;
+      const int32_t p_other = xst[p].other, q_other = live ? yst[q].other : kNone;
+      const uint32_t first_h = live ? yst[q].first_group : 0, end_h = live ? yst[q + 1].first_group : 0;
+      for (uint32_t g = xst[p].first_group; g < xst[p + 1].first_group; g++) {
+        const OperandStore::Group &gp = xs.groups[g];
+        const uint64_t *in_p = xs.bits.data() + gp.bits_at;
+        const bool to_p_other = static_cast<int32_t>(gp.to) == p_other;
+        // The labels of the group that no group of q has met yet.
+        if (kLeft)
+          for (uint32_t w = 0; w < words; w++) left_[w] = in_p[w] | (to_p_other ? y_foreign[w] & y_sigma[w] : 0);
+        for (uint32_t h = first_h; h < end_h; h++) {
+          const OperandStore::Group &gq = ys.groups[h];
+          const uint64_t *in_q = ys.bits.data() + gq.bits_at;
+          const bool to_q_other = static_cast<int32_t>(gq.to) == q_other;
+          uint64_t any = 0;
+          for (uint32_t w = 0; w < words; w++) {
+            uint64_t both = in_p[w] & in_q[w];
+            if (to_q_other) both |= in_p[w] & x_foreign[w];
+            if (to_p_other) both |= in_q[w] & y_foreign[w];
+            scratch_[w] = both;
+            any |= both;
+          }
+          if (any == 0) continue;
+          if (kLeft)
+            for (uint32_t w = 0; w < words; w++) left_[w] &= ~scratch_[w];
+          if (!step(from, pair(gp.to, gq.to), xst[gp.to].final && yst[gq.to].final, scratch_.data())) return false;
+        }
+        if (!kLeft) continue;
+        uint64_t any = 0;
+        for (uint32_t w = 0; w < words; w++) any |= left_[w];
+        if (any != 0 && !step(from, pair(gp.to, static_cast<uint32_t>(ny)), false, left_.data())) return false;
+      }
+    }
+    return true;
+  }
 
   void clear(uint32_t words) {
     words_ = words;
@@ -408,7 +469,7 @@ class ExampleWalk {
   // Scratch.
   PodArray<STATE *> states_{"CONTEXT_EXAMPLE"};
   StampedTable<uint32_t> edge_of_{"CONTEXT_EXAMPLE"};
-  PodArray<uint64_t> foreign_{"CONTEXT_EXAMPLE"}, scratch_{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> foreign_{"CONTEXT_EXAMPLE"}, scratch_{"CONTEXT_EXAMPLE"}, left_{"CONTEXT_EXAMPLE"};
   vantle::StampedTable<int32_t> table_{"CONTEXT_EXAMPLE"};  // pair numbers by operand states
   OpenMap<uint64_t, int32_t> map_{"CONTEXT_EXAMPLE"};
   PodArray<uint32_t> in_x_{"CONTEXT_EXAMPLE"}, in_y_{"CONTEXT_EXAMPLE"};  // per pair, its states
@@ -568,14 +629,15 @@ int32_t content_number(Memo &m, NETWORK *net) {
   return number;
 }
 
-// The answer kept for the pair, asking compare(a, b) first when there is
-// none.
+// The answer kept for the pair, asking compare(a, b, x, y) first when
+// there is none (x and y their content numbers, kNone when either has
+// none: then nothing is kept).
 template <typename Compare>
 int remembered(OpenMap<uint64_t, uint32_t> Memo::*table, NETWORK *a, NETWORK *b, Compare compare) {
   asked++;
   const int32_t x = enabled ? language_number(a) : kNone;
   const int32_t y = x == kNone ? kNone : language_number(b);
-  if (y == kNone) return compare(a, b);
+  if (y == kNone) return compare(a, b, kNone, kNone);
   Memo &m = the_memo();
   const uint64_t key = pair_key(x, y);
   const uint32_t *known = (m.*table).find(key);
@@ -583,7 +645,7 @@ int remembered(OpenMap<uint64_t, uint32_t> Memo::*table, NETWORK *a, NETWORK *b,
     answered++;
     return static_cast<int>(*known);
   }
-  const int result = compare(a, b);
+  const int result = compare(a, b, x, y);
   (m.*table).insert(key, static_cast<uint32_t>(result));
   return result;
 }
@@ -668,23 +730,36 @@ int32_t operand(NETWORK *net, int32_t number, const LabelOrder &order, uint32_t 
   return known;
 }
 
+// The operands of the pair walk for a and b of content numbers x and y
+// (kNone: none), read into the memo when numbered, else into local.
+struct WalkOperands {
+  LabelOrder order;
+  const OperandStore *xs = nullptr, *ys = nullptr;
+  int32_t xh = kUnfit, yh = kUnfit;
+};
+
+// False when the pair is not walked: the walk is off, a network met
+// itself, or an operand is unfit.
+bool walk_operands(NETWORK *a, NETWORK *b, int32_t x, int32_t y, OperandStore &local, WalkOperands &out) {
+  if (!by_pairs || a == b || LABEL_MAP == nullptr || LABEL_MAP->count <= 0) return false;
+  out.order = label_order();
+  const auto count = static_cast<uint32_t>(label_ranks().size());
+  out.xh = operand(a, x, out.order, count, local, out.xs);
+  out.yh = out.xh == kUnfit ? kUnfit : operand(b, y, out.order, count, local, out.ys);
+  return out.yh != kUnfit;
+}
+
 // Finds the examples of the pair, a and b of content numbers x and y
 // (kNone: none); kept from now on when both have numbers.
 Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodArray<uint32_t> &out) {
   Memo::Examples found{static_cast<uint32_t>(out.size()), 0, 0};
   ExampleWalk &walk = the_memo().walk;
-  if (by_pairs && a != b && LABEL_MAP != nullptr && LABEL_MAP->count > 0) {
-    const LabelOrder order = label_order();
-    const auto count = static_cast<uint32_t>(label_ranks().size());
-    OperandStore local;
-    const OperandStore *xs = nullptr, *ys = nullptr;
-    const int32_t xh = operand(a, x, order, count, local, xs);
-    const int32_t yh = xh == kUnfit ? kUnfit : operand(b, y, order, count, local, ys);
-    if (yh != kUnfit) {
-      walk.read_product(*xs, xh, *ys, yh, order);
-      found.more = walk.collect(kExampleWords, order, out, found.count) ? 1 : 0;
-      return found;
-    }
+  OperandStore local;
+  WalkOperands pair;
+  if (walk_operands(a, b, x, y, local, pair)) {
+    walk.read_product(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
+    found.more = walk.collect(kExampleWords, pair.order, out, found.count) ? 1 : 0;
+    return found;
   }
   // The walk needs a deterministic network only, so that no word comes
   // twice.
@@ -697,6 +772,17 @@ Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodAr
   }
   free_network(both);
   return found;
+}
+
+// The walk's answer (ask) for a and b of content numbers x and y when
+// both have one and the walk reads them, else compare's.
+int walked_or(NETWORK *a, NETWORK *b, int32_t x, int32_t y,
+              bool (ExampleWalk::*ask)(const OperandStore &, int32_t, const OperandStore &, int32_t, const LabelOrder &),
+              int (*compare)(NETWORK *, NETWORK *)) {
+  OperandStore local;
+  WalkOperands pair;
+  if (x == kNone || y == kNone || !walk_operands(a, b, x, y, local, pair)) return compare(a, b);
+  return (the_memo().walk.*ask)(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order) ? 1 : 0;
 }
 
 // The printed name of a label, made once per compilation.
@@ -760,9 +846,17 @@ void set_example_walk_on_pairs(int on) {
   reset_language_memo();
 }
 
-int memo_intersect_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::overlaps, a, b, intersect_p); }
+int memo_intersect_p(NETWORK *a, NETWORK *b) {
+  return remembered(&Memo::overlaps, a, b, [](NETWORK *a, NETWORK *b, int32_t x, int32_t y) {
+    return walked_or(a, b, x, y, &ExampleWalk::product_meets, intersect_p);
+  });
+}
 
-int memo_sublanguage_p(NETWORK *a, NETWORK *b) { return remembered(&Memo::inclusions, a, b, sublanguage_p); }
+int memo_sublanguage_p(NETWORK *a, NETWORK *b) {
+  return remembered(&Memo::inclusions, a, b, [](NETWORK *a, NETWORK *b, int32_t x, int32_t y) {
+    return walked_or(a, b, x, y, &ExampleWalk::product_within, sublanguage_p);
+  });
+}
 
 int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   asked++;

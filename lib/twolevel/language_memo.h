@@ -20,11 +20,14 @@
 // changes a network in place otherwise, or frees it, calls forget_language
 // first.
 //
-// The words of an intersection are found without building it: each
-// operand's content is read once into the sets of labels that lead from
-// each state to each next state, and the pairs of states are walked (an
-// operand with EPSILON arcs, several arcs of one label at a state, or a
-// pair label with OTHER as a member is intersected into a network first).
+// The words of an intersection, and for two numbered networks whether they
+// have a word in common and whether the words of one are all words of the
+// other, are found without building anything: each operand's content is
+// read once into the sets of labels that lead from each state to each next
+// state, and the pairs of states are walked (an operand with EPSILON arcs,
+// several arcs of one label at a state, or a pair label with OTHER as a
+// member is intersected into a network first, or given to intersect_p or
+// sublanguage_p).
 //
 // Memory: the contents of the distinct networks seen, their label sets
 // once their words were asked for, and a few words per pair compared;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/twolevel_grammar.h"
+#include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
@@ -304,10 +305,12 @@ TEST_F(RuleConflictTest, LexiconWalkMatchesOtherAndEpsilons) {
 
 // The context examples found by walking the pairs of states of two
 // networks, and by building their intersection, are the words of the old
-// way: random networks over a few symbols, pairs (one with OTHER as a
-// member), a flag and OTHER, each with its own sigma (OTHER stands for
-// other symbols on each side), some nondeterministic or with EPSILON arcs;
-// and the reports of a benchmark grammar compiled both ways. TWOL_EXAMPLE_CASES="<random pairs>
+// way, and the walk's answers to whether they overlap and whether one holds
+// the other are intersect_p's and sublanguage_p's: random networks over a
+// few symbols, pairs (one with OTHER as a member), a flag and OTHER, each
+// with its own sigma (OTHER stands for other symbols on each side), some
+// nondeterministic or with EPSILON arcs; and the reports of a benchmark
+// grammar compiled both ways. TWOL_EXAMPLE_CASES="<random pairs>
 // <rules>..." opts in to more.
 TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
   int cases = 600;
@@ -324,7 +327,7 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
   const std::vector<uint32_t> symbols = {OTHER,      OTHER,        Label("a"),   Label("b"),   Label("c"),  Label("d"),
                                          Label("a:b"), Label("a:c"), Label("b:a"), Label("b:c"), Label("@U.f.x@")};
   bench::GrammarRandom random{7};
-  int listed = 0, more = 0;
+  int listed = 0, more = 0, held = 0;
   for (int i = 0; i < cases; i++) {
     NETWORK *nets[2];
     for (NETWORK *&net : nets) {
@@ -340,6 +343,24 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
     EXPECT_EQ(PrintedWords(nets[0], nets[1]), expected) << "case " << i;
     set_example_walk_on_pairs(1);
     EXPECT_EQ(PrintedWords(nets[0], nets[1]), expected) << "case " << i;
+    // Whether they overlap, by the same walk, either way round.
+    const int overlap = intersect_p(nets[0], nets[1]);
+    EXPECT_EQ(overlap, expected.empty() ? 0 : 1) << "case " << i;
+    EXPECT_EQ(memo_intersect_p(nets[0], nets[1]), overlap) << "case " << i;
+    EXPECT_EQ(memo_intersect_p(nets[1], nets[0]), overlap) << "case " << i;
+    // Whether one holds the other, and their intersection each, by the
+    // walk with a dead state on the right.
+    NETWORK *both = intersection_as_is(nets[0], nets[1], 1);
+    NETWORK *const pairs[][2] = {{nets[0], nets[1]}, {nets[1], nets[0]}, {both, nets[0]},
+                                 {both, nets[1]},    {nets[0], both},    {nets[1], both}};
+    for (const auto &pair : pairs) {
+      NETWORK *x = pair[0], *y = pair[1];
+      const int within = sublanguage_p(x, y);
+      EXPECT_EQ(memo_sublanguage_p(x, y), within) << "case " << i << ", pair " << &pair - pairs;
+      held += within;
+    }
+    forget_language(both);
+    free_network(both);
     listed += !expected.empty();
     more += expected.find("...") != std::string::npos;
     for (NETWORK *net : nets) free_network(net);
@@ -359,9 +380,42 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
   EXPECT_EQ(PrintedWords(threes, any), spread + "...\n");
   free_network(threes);
   free_network(any);
+  // A state with an OTHER arc and none for a label of its sigma: OTHER of
+  // the other side stands for that label too, and its words are not held.
+  reset_language_memo();  // the networks freed above are not known by their addresses
+  auto word = [](const std::vector<uint32_t> &labels) {
+    NV *parts = make_nv(0);
+    for (uint32_t id : labels) nv_push_back(parts, label_fsm(id));
+    NETWORK *net = min_fsm(concat_fsm(parts, 0, 0), 0);
+    free_nv_only(parts);
+    return net;
+  };
+  auto minus = [](NETWORK *x, NETWORK *y) {
+    NETWORK *difference = memo_minus(x, y);
+    free_network(x);
+    free_network(y);
+    return difference;
+  };
+  const uint32_t a = Label("a"), b = Label("b");
+  NETWORK *any_not_b = minus(word({OTHER, OTHER}), word({OTHER, b}));  // ? [? - b]
+  NETWORK *not_b = minus(word({OTHER}), word({b}));
+  NETWORK *a_any = word({a, OTHER}), *any_a = word({OTHER, a}), *one = word({OTHER});
+  const struct {
+    NETWORK *x, *y;
+    int within;
+  } holds[] = {{a_any, any_not_b, 0}, {any_a, any_not_b, 1}, {not_b, one, 1}, {one, not_b, 0}};
+  for (const auto &c : holds) {
+    EXPECT_EQ(sublanguage_p(c.x, c.y), c.within) << &c - holds;
+    EXPECT_EQ(memo_sublanguage_p(c.x, c.y), c.within) << &c - holds;
+  }
+  for (NETWORK *net : {any_not_b, not_b, a_any, any_a, one}) {
+    forget_language(net);
+    free_network(net);
+  }
   // The networks make both short lists and cut ones.
   EXPECT_GT(listed - more, cases / 10);
   EXPECT_GT(more, cases / 30);
+  EXPECT_GT(held, cases);
   for (int rules : grammar_sizes) {
     const std::string text = bench::make_grammar(rules, 44);
     std::string by_pairs, by_intersection;
