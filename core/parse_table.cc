@@ -59,11 +59,6 @@ CH_NODE *make_ch_node(uint8_t byte) {
   return node;
 }
 
-// The child of node along byte, or null.
-inline CH_NODE *child_of(const CH_NODE *node, unsigned byte) {
-  return const_cast<CH_NODE *>(parse_table_child(node, static_cast<unsigned char>(byte)));
-}
-
 // Moves a list parent's children into a dense vector.
 void make_dense(CH_NODE *node) {
   CH_NODE_NEXT *vector = make_ch_node_next();
