@@ -30,9 +30,10 @@
 // sublanguage_p).
 //
 // Memory: the contents of the distinct networks seen, their label sets
-// once their words were asked for, and a few words per pair compared;
-// released by reset_language_memo. Label ids are read as
-// the current label map's: the memo empties itself when the map changes.
+// once they were walked, the printed names of the labels of the examples
+// shown, and a few words per pair compared; released by
+// reset_language_memo. Label ids are read as the current label map's: the
+// memo empties itself when the map changes.
 #ifndef VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
 #define VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
 
