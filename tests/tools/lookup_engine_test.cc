@@ -250,7 +250,7 @@ TEST_F(LookupTest, IdTableReadsBytesOneToFourAsOrdinarySymbols) {
     EXPECT_GT(latin->items[b], 4u) << b;
     EXPECT_EQ(LABEL_MAP->items[latin->items[b]]->name[0], static_cast<FAT_CHAR>(b));
   }
-  EXPECT_EQ(latin->items['a'], static_cast<uint32_t>('a'));
+  EXPECT_EQ(latin->items[static_cast<unsigned char>('a')], static_cast<uint32_t>('a'));
   EXPECT_NE(latin->items[0xE9], EPSILON);
   free_alph(latin);
   SetEncoding(CHAR_ENC_UTF_8);

@@ -230,8 +230,8 @@ TEST_F(ExpansionTest, EveryStopReleasesWhatThePhasesMade) {
       "Alphabet a ; Sets V = a ; V = a ; Rules \"r\" X <= _ ; where X in V ;",         // counted error
       "Alphabet a b ; Rules \"r\" X <= _ Y ; where X in (a b) Y in (a) matched ;",     // stops at expansion
       "Alphabet a ; Sets V = a ; Definitions D = a ; Rules \"r\" x: V <= D _ ;",       // stops at analysis
-      "Alphabet a b a:0 ; Sets V = a b ; W = V a ; Definitions D = V:0 | b ; E = D D* ;\n"
-      "Rules \"r\" X:0 <= D _ E ; where X in W ;\n\"s\" V:b <= _ E .#. ;",               // completes
+      ("Alphabet a b a:0 ; Sets V = a b ; W = V a ; Definitions D = V:0 | b ; E = D D* ;\n"
+       "Rules \"r\" X:0 <= D _ E ; where X in W ;\n\"s\" V:b <= _ E .#. ;"),  // completes
   };
   for (int round = 0; round < 2; round++) {
     for (const char *file : files) {
