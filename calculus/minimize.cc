@@ -354,6 +354,64 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
 }
 
 // ---------------------------------------------------------------------------
+// Networks of few states, however many arcs: rounds of signatures. A round
+// gives each state the class of the first state that was in its class and
+// has the same (label, destination class) pairs; the first round that
+// splits nothing ends. The partition is the one the refinement finds (the
+// coarsest that finality and the arcs leave), at a cost of at most n
+// rounds over the arcs and no tables per arc. cls[i] is the number of the
+// first state of state i's class.
+constexpr int32_t kFewStates = 8;
+
+void few_state_classes(const Numbering &numbering, PodArray<int32_t> &cls) {
+  const int32_t n = numbering.count;
+  // Each state's arcs as (label, destination), in label order (one arc
+  // per label: the network is deterministic).
+  PodArray<int32_t> first(static_cast<size_t>(n) + 1, kTag);
+  PodArray<uint64_t> arcs{kTag};
+  for (int32_t s = 0; s < n; s++) {
+    first[s] = static_cast<int32_t>(arcs.size());
+    for (ARC *arc = numbering.states[s]->arcs; arc != nullptr; arc = arc->next) {
+      set_arc_mark(arc, 0);
+      arcs.push((static_cast<uint64_t>(arc_label(arc)) << 32) | static_cast<uint32_t>(number_of(arc->destination)));
+    }
+    std::sort(arcs.begin() + first[s], arcs.end());
+  }
+  first[n] = static_cast<int32_t>(arcs.size());
+  cls.resize(static_cast<size_t>(n));
+  int32_t first_final = -1, first_other = -1, classes = 0;
+  for (int32_t s = 0; s < n; s++) {
+    int32_t &stands = final_state_p(numbering.states[s]) ? first_final : first_other;
+    if (stands < 0) {
+      stands = s;
+      classes++;
+    }
+    cls[s] = stands;
+  }
+  PodArray<int32_t> next(static_cast<size_t>(n), kTag), firsts(static_cast<size_t>(n), kTag);
+  for (;;) {
+    int32_t found = 0;
+    for (int32_t s = 0; s < n; s++) {
+      int32_t stands = s;
+      for (int32_t k = 0; k < found && stands == s; k++) {
+        const int32_t t = firsts[k];
+        if (cls[t] != cls[s] || first[t + 1] - first[t] != first[s + 1] - first[s]) continue;
+        bool same = true;
+        for (int32_t i = first[s], j = first[t]; same && i < first[s + 1]; i++, j++)
+          same = (arcs[i] >> 32) == (arcs[j] >> 32) &&
+                 cls[static_cast<uint32_t>(arcs[i])] == cls[static_cast<uint32_t>(arcs[j])];
+        if (same) stands = t;
+      }
+      if (stands == s) firsts[found++] = s;
+      next[s] = stands;
+    }
+    cls.swap(next);
+    if (found == classes) break;
+    classes = found;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The quotient: the first state of each class in list order survives (the
 // start state for its own class), arcs go to the survivors and the other
 // states are deleted with their arcs. cls holds class numbers below n.
@@ -427,7 +485,10 @@ int minimize_dfa(NETWORK *net, int32_t label_count) {
     if (acyclic_classes(numbering, cls) && (numbering.start < 0 || cls[numbering.start] == numbering.start)) {
       delete_non_survivors(net, cls);
     } else {
-      refine_classes(numbering, label_count, cls);
+      if (numbering.count <= kFewStates)
+        few_state_classes(numbering, cls);
+      else
+        refine_classes(numbering, label_count, cls);
       take_quotient(net, numbering, cls);
     }
     if (net->start != nullptr && net->start->arcs == nullptr && net->num_arcs == 0 && net->labels != nullptr)

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "calculus/prune.h"
 #include "core/alph.h"
+#include "core/copy.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/label_test_util.h"
@@ -142,6 +144,29 @@ TEST_F(MinimizeTest, KnownMinimalSizes) {
     EXPECT_EQ(net->num_arcs, test.min_arcs) << test.what;
     EXPECT_TRUE(oracle::SameLanguage(net.get(), original.get(), 7)) << test.what;
   }
+}
+
+// Random networks with cycles on both sides of the size where the classes
+// are found by rounds of signatures instead of the refinement: the result
+// is the minimal network of the same language.
+TEST_F(MinimizeTest, RandomCyclicNetworksAreMinimal) {
+  std::mt19937 random(2026);
+  const std::vector<uint32_t> labels = {a, b, c, OTHER};
+  int merged = 0;
+  for (int round = 0; round < 400; round++) {
+    oracle::RandomShape shape;
+    shape.states = 2 + static_cast<int>(random() % 14);
+    shape.arcs = shape.states * (1 + static_cast<int>(random() % 3));
+    shape.epsilon_share = round % 5 == 0 ? 0.1 : 0.0;
+    shape.final_share = 0.2 + 0.2 * static_cast<double>(random() % 3);
+    NetPtr original(oracle::RandomNetwork(random, labels, shape));
+    NetPtr net(copy_fsm(original.get()));
+    min_fsm(net.get(), 0);
+    ExpectMinimalClaims(net.get());
+    ASSERT_TRUE(oracle::SameLanguage(net.get(), original.get(), 6)) << "round " << round;
+    if (net->num_states < original->num_states) merged++;
+  }
+  EXPECT_GT(merged, 100);
 }
 
 // copy = 1 leaves the operand as it was.
