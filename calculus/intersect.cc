@@ -258,7 +258,6 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   uint32_t serial = 0;
   bool deterministic = true;
   STATE *in_a = nullptr, *in_b = nullptr;
-  STATE *last_scanned = nullptr, *last_indexed = nullptr, *last_to = nullptr;
   while (STATE *state = pop_pair_state(manager, &in_a, &in_b)) {
     if (!(final_state_p(in_a) && final_state_p(in_b))) state->flags &= ~STATE_FINAL;
     if (in_a->arcs == nullptr || in_b->arcs == nullptr) continue;
@@ -280,14 +279,9 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
       if (index.next(link) >= 0) state_deterministic = false;
       for (; link >= 0; link = index.next(link)) {
         STATE *there = index.destination(link);
-        // Arcs in a row often lead to one pair: its state is asked for once.
-        if (arc->destination != last_scanned || there != last_indexed) {
-          last_scanned = arc->destination;
-          last_indexed = there;
-          last_to = b_indexed ? pair_state(arc->destination, there, manager, 1)
+        STATE *to = b_indexed ? pair_state(arc->destination, there, manager, 1)
                               : pair_state(there, arc->destination, manager, 1);
-        }
-        push_arc(make_arc(label, last_to, result), state);
+        push_arc(make_arc(label, to, result), state);
       }
     });
     if (state_deterministic)

@@ -30,6 +30,10 @@ struct PairKey {
 
 struct STATE_PAIR_TABLE {
   vantle::OpenMap<PairKey, STATE *> map{"INIT_STATE_MANAGER"};  // pair -> result state or seen mark
+  // The pair pair_state gave last and its state: the arcs of a state in a
+  // row often lead to one pair.
+  PairKey last{nullptr, nullptr};
+  STATE *last_state = nullptr;
 };
 
 namespace {
@@ -78,13 +82,21 @@ STATE *pair_state(STATE *a, STATE *b, STATE_MANAGER *manager, int agenda) {
     report_error("Unexpected NULL pointer in %s.", "pair_state");
     return nullptr;
   }
+  STATE_PAIR_TABLE &pairs = *manager->pairs;
+  if (pairs.last_state != nullptr && pairs.last.a == a && pairs.last.b == b) return pairs.last_state;
   const PairKey key{a, b};
-  if (STATE **found = manager->pairs->map.find(key)) return *found;
-  STATE *state = make_state(nullptr, manager->result);
-  state->flags |= STATE_FINAL;
-  state->client = new_pair(manager, a, b);
-  push_to_vector(agenda == 0 ? manager->agenda1 : manager->agenda2, state);
-  manager->pairs->map.insert(key, state);
+  STATE *state = nullptr;
+  if (STATE **found = pairs.map.find(key)) {
+    state = *found;
+  } else {
+    state = make_state(nullptr, manager->result);
+    state->flags |= STATE_FINAL;
+    state->client = new_pair(manager, a, b);
+    push_to_vector(agenda == 0 ? manager->agenda1 : manager->agenda2, state);
+    pairs.map.insert(key, state);
+  }
+  pairs.last = key;
+  pairs.last_state = state;
   return state;
 }
 

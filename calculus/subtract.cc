@@ -172,18 +172,8 @@ NETWORK *subtract_walk(NETWORK *a, NETWORK *b, int copy_a) {
   };
   static StampedTable<Entry> table("MINUS_FSM");  // kept between walks: a walk clears only what it uses
   PodArray<STATE *> stack("MINUS_FSM");
-  // Arcs in a row often lead to one pair: its state is asked for once.
-  STATE *last_a = nullptr, *last_b = nullptr, *last_to = nullptr;
-  auto pair_of = [&](STATE *of_a, STATE *of_b) -> STATE * {
-    if (last_to == nullptr || of_a != last_a || of_b != last_b) {
-      last_a = of_a;
-      last_b = of_b;
-      last_to = pair_state(of_a, of_b, manager, 1);
-    }
-    return last_to;
-  };
   auto past_failure = [&](STATE *destination) -> STATE * {
-    if (copy_a) return pair_of(destination, nullptr);
+    if (copy_a) return pair_state(destination, nullptr, manager, 1);
     mark_reachable(destination, stack);
     return destination;
   };
@@ -211,7 +201,7 @@ NETWORK *subtract_walk(NETWORK *a, NETWORK *b, int copy_a) {
         to = past_failure(arc->destination);
       } else {
         if (entry->count > 1) report_error("minus_fsm: N2 not deterministic (%d)", entry->count);
-        to = pair_of(arc->destination, entry->destination);
+        to = pair_state(arc->destination, entry->destination, manager, 1);
       }
       push_arc(make_arc(arc_label(arc), to, result), state);
     }
