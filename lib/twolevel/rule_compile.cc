@@ -241,6 +241,35 @@ NETWORK *marked_occurrence(NETWORK *x, NETWORK *y, NETWORK *z, uint32_t marker) 
   return min_fsm(result, 0);
 }
 
+// The union of the networks (all consumed), minimized. They are united
+// two by two, round after round, each union minimized: no network is
+// united with the growing union of all before it.
+NETWORK *unite_in_pairs(NV *nets) {
+  if (nets->len == 0) {
+    free_nv_only(nets);
+    return null_fsm();
+  }
+  while (nets->len > 1) {
+    NV *next = make_nv(0);
+    for (int32_t i = 0; i < nets->len; i += 2) {
+      if (i + 1 == nets->len) {
+        nv_push_back(next, nets->nets[i]);
+        continue;
+      }
+      NV *two = make_nv(0);
+      nv_push_back(two, nets->nets[i]);
+      nv_push_back(two, nets->nets[i + 1]);
+      nv_push_back(next, union_fsm(two, 0, 1));
+      free_nv_only(two);
+    }
+    free_nv_only(nets);
+    nets = next;
+  }
+  NETWORK *result = nets->nets[0];
+  free_nv_only(nets);
+  return result;
+}
+
 }  // namespace
 
 // Every occurrence of the center stands in at least one context. An
@@ -265,8 +294,7 @@ NETWORK *restrict_to_alt_contexts(void) {
                                              copy_fsm(context->right->net), marker));
   }
   NETWORK *occurrences = marked_occurrence(lab_star_fsm(0), copy_fsm(center), lab_star_fsm(0), marker);
-  NETWORK *in_context = licensed->len > 0 ? union_fsm(licensed, 0, 1) : null_fsm();
-  free_nv_only(licensed);
+  NETWORK *in_context = unite_in_pairs(licensed);
   NETWORK *unlicensed = minus_fsm(occurrences, in_context, 0, 0, 1);
   return complement_in(remove_brackets(unlicensed, 1), 0);
 }
