@@ -261,33 +261,46 @@ bool start_has_epsilon_arc(const NETWORK *net) {
   return false;
 }
 
-// The difference when one operand settles it without a walk: A is ?* and
-// B a language (B's complement), B accepts nothing (A), B is the empty
-// string (A without it), or A a language and B ?* (nothing). False when
-// none applies.
+// The ways one operand settles the difference without a walk.
+enum class Shortcut { kNone, kComplement, kKeepA, kDropEmpty, kEmpty };
+
+// Which applies: A is ?* and B a language (B's complement), B accepts
+// nothing (A), B is the empty string (A without it), or A a language and
+// B ?* (nothing).
+Shortcut shortcut_of(NETWORK *a, NETWORK *b) {
+  if (b->arity == 1 && universal_language_p(a)) return Shortcut::kComplement;
+  if (!accepts_something(b)) return Shortcut::kKeepA;
+  if (may_accept_empty_string(b) && empty_string_fsm_p(b) && !(a->start != nullptr && start_has_epsilon_arc(a)))
+    return Shortcut::kDropEmpty;
+  if (a->arity == 1 && universal_language_p(b)) return Shortcut::kEmpty;
+  return Shortcut::kNone;
+}
+
+// The difference when a shortcut applies; false when none does.
 bool minus_shortcut(NETWORK *a, NETWORK *b, bool copy_a, bool copy_b, int minimize, NETWORK *&result) {
   auto release_b = [&]() {
     if (!copy_b) free_network(b);
   };
-  // A is ?* and B a language: the complement of B.
-  if (b->arity == 1 && universal_language_p(a)) {
-    if (!copy_a) free_network(a);
-    result = complement_fsm_aux(copy_b ? 1 : 0, b, minimize);
-    return true;
-  }
   NETWORK *shortcut = nullptr;
-  if (!accepts_something(b)) {
-    shortcut = vantle::operand_for(a, copy_a);
-  } else if (may_accept_empty_string(b) && empty_string_fsm_p(b) &&
-             !(a->start != nullptr && start_has_epsilon_arc(a))) {
-    shortcut = vantle::operand_for(a, copy_a);
-    drop_empty_string(shortcut);
-  } else if (a->arity == 1 && universal_language_p(b)) {
-    result = empty_result(a, copy_a);
-    release_b();
-    return true;
+  switch (shortcut_of(a, b)) {
+    case Shortcut::kNone:
+      return false;
+    case Shortcut::kComplement:
+      if (!copy_a) free_network(a);
+      result = complement_fsm_aux(copy_b ? 1 : 0, b, minimize);
+      return true;
+    case Shortcut::kEmpty:
+      result = empty_result(a, copy_a);
+      release_b();
+      return true;
+    case Shortcut::kKeepA:
+      shortcut = vantle::operand_for(a, copy_a);
+      break;
+    case Shortcut::kDropEmpty:
+      shortcut = vantle::operand_for(a, copy_a);
+      drop_empty_string(shortcut);
+      break;
   }
-  if (shortcut == nullptr) return false;
   release_b();
   result = vantle::minimized_if(shortcut, minimize);
   return true;
@@ -312,9 +325,17 @@ NETWORK *finish_difference(NETWORK *result, NETWORK *work_a, NETWORK *b, bool ta
     for (STATE *state = b->states; state != nullptr; state = state->next) state->client = nullptr;
   else
     free_network(b);
+  return tidy_difference(result, take_over ? 0 : 1, minimize);
+}
+
+}  // namespace
+
+int minus_shortcut_p(NETWORK *a, NETWORK *b) { return shortcut_of(a, b) != Shortcut::kNone ? 1 : 0; }
+
+NETWORK *tidy_difference(NETWORK *result, int compact, int minimize) {
   prune_fsm(result, 0);
   update_label_alphabet(result);
-  if (!take_over) compact_sigma(result);
+  if (compact) compact_sigma(result);
   update_net_arity(result);
   result = vantle::minimized_if(result, minimize);
   if (result->num_arcs == 0) {
@@ -327,8 +348,6 @@ NETWORK *finish_difference(NETWORK *result, NETWORK *work_a, NETWORK *b, bool ta
   update_has_flags(result);
   return result;
 }
-
-}  // namespace
 
 NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize) {
   if (a == nullptr || b == nullptr) {

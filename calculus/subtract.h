@@ -32,6 +32,15 @@ VANTLE_BEGIN_DECLS
 // with flag diacritics has its insert and list flags eliminated first (a
 // kept B on a copy, freed before the return).
 VANTLE_API NETWORK *minus_fsm(NETWORK *a, NETWORK *b, int copy_a, int copy_b, int minimize);
+// 1 when minus_fsm settles A - B without a walk (A is ?* and B a
+// language, B accepts nothing or only the empty string, or B is ?* and A a
+// language).
+VANTLE_API int minus_shortcut_p(NETWORK *a, NETWORK *b);
+// The tail of minus_fsm over the product of a walk of A - B (which has
+// A's sigma and label alphabet): pruned, its labels listed, its sigma
+// compacted under compact 1, its arity set, minimized under minimize 1;
+// a result without arcs has an empty sigma. Returns the result.
+VANTLE_API NETWORK *tidy_difference(NETWORK *result, int compact, int minimize);
 // The paths of A whose side string (side 0 upper, 1 lower) is not a side
 // string of B. A is consumed; B is freed unless keep_b. Another side: the
 // error "oneside_minus_fsm: Side should be UPPER or LOWER, got %d.", A

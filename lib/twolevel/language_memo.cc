@@ -231,6 +231,144 @@ class ExampleWalk {
     prepare();
   }
 
+  // The pairs of states of operands x and y reachable from their starts,
+  // y's dead state included (see walk_pairs), final where x's state is
+  // final and y's is not: the product that subtracting y from x walks, as
+  // the graph.
+  void read_difference(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
+                       const LabelOrder &order) {
+    clear(order.words);
+    walk_pairs<true>(
+        xs, xh, ys, yh, order,
+        [&](uint32_t, bool x_final, bool y_final) {
+          first_.push(static_cast<uint32_t>(edges_.size()));
+          final_.push(x_final && !y_final ? 1 : 0);
+          return true;
+        },
+        [&](uint32_t from, uint32_t to, bool, const uint64_t *labels) {
+          const uint32_t at = add_edge(from, to);
+          for (uint32_t w = 0; w < words_; w++) bits_[at + w] = labels[w];
+          return true;
+        });
+    first_.push(static_cast<uint32_t>(edges_.size()));
+    start_ = 0;
+    prepare();
+  }
+
+  // The graph's states that reach a final state become states of result
+  // (which has none yet), with an arc for each label of each edge between
+  // them: the graph pruned. False, and nothing made, when the start
+  // reaches no final state.
+  bool make_pruned(NETWORK *result, const LabelOrder &order) {
+    if (distance_[start_] == kFar) return false;
+    const size_t n = final_.size();
+    made_.resize(n);
+    made_.fill(nullptr);
+    // In reverse, so that the start heads the list.
+    for (size_t i = n; i-- > 0;) {
+      if (distance_[i] == kFar) continue;
+      made_[i] = make_state(nullptr, result);
+      if (final_[i]) made_[i]->flags |= STATE_FINAL;
+    }
+    result->start = made_[start_];
+    for (size_t i = 0; i < n; i++) {
+      if (made_[i] == nullptr) continue;
+      for (uint32_t e = first_[i]; e < first_[i + 1]; e++) {
+        STATE *to = made_[edges_[e].to];
+        if (to == nullptr) continue;
+        const uint64_t *labels = bits_.data() + edges_[e].bits_at;
+        for (uint32_t bit = next_bit(labels, words_, 0); bit != kNoBit; bit = next_bit(labels, words_, bit + 1))
+          push_arc(make_arc(order.label[bit], to, result), made_[i]);
+      }
+    }
+    return true;
+  }
+
+  // The graph's states that reach a final state, merged into the classes
+  // of states that no word tells apart, become states of result (which has
+  // none yet), with an arc for each label of each class's edges: the
+  // minimal network of the graph's language. The classes come by rounds of
+  // signatures (finality, then per class the labels that lead into it)
+  // until a round splits nothing. False, and nothing made, when the start
+  // reaches no final state, when more than kMergedStates states are left,
+  // or when merging makes a label lead where OTHER leads at every state
+  // where it did not before (compacting the sigma after merging would then
+  // drop what compacting before does not).
+  bool make_minimal(NETWORK *result, const LabelOrder &order) {
+    if (distance_[start_] == kFar) return false;
+    const size_t n = final_.size();
+    const uint32_t words = words_;
+    kept_.clear();
+    index_.resize(n);
+    for (size_t i = 0; i < n; i++) {
+      index_[i] = distance_[i] == kFar ? kNoBit : static_cast<uint32_t>(kept_.size());
+      if (distance_[i] != kFar) kept_.push(static_cast<uint32_t>(i));
+    }
+    const size_t k = kept_.size();
+    if (k > kMergedStates) return false;
+    // Per kept state and class, the labels that lead into the class.
+    class_.resize(k);
+    for (size_t i = 0; i < k; i++) class_[i] = final_[kept_[i]];
+    size_t classes = 0;
+    for (size_t round = 0;; round++) {
+      // Number the classes by first state, finality first.
+      if (round == 0) {
+        const uint32_t first = class_[0];
+        classes = 1;
+        for (size_t i = 0; i < k; i++) {
+          class_[i] = class_[i] == first ? 0 : 1;
+          if (class_[i] == 1) classes = 2;
+        }
+      }
+      signature_.resize(k * classes * words);
+      signature_.fill(0);
+      for (size_t i = 0; i < k; i++) {
+        const uint32_t s = kept_[i];
+        for (uint32_t e = first_[s]; e < first_[s + 1]; e++) {
+          const uint32_t to = index_[edges_[e].to];
+          if (to == kNoBit) continue;
+          uint64_t *into = signature_.data() + (i * classes + class_[to]) * words;
+          const uint64_t *labels = bits_.data() + edges_[e].bits_at;
+          for (uint32_t w = 0; w < words; w++) into[w] |= labels[w];
+        }
+      }
+      next_class_.resize(k);
+      size_t made = 0;
+      for (size_t i = 0; i < k; i++) {
+        next_class_[i] = static_cast<uint32_t>(made);
+        for (size_t j = 0; j < i; j++)
+          if (class_[j] == class_[i] &&
+              std::equal(signature_.begin() + i * classes * words, signature_.begin() + (i + 1) * classes * words,
+                         signature_.begin() + j * classes * words)) {
+            next_class_[i] = next_class_[j];
+            break;
+          }
+        if (next_class_[i] == made) made++;
+      }
+      // The same partition comes numbered the same way: the signatures
+      // made for it hold.
+      const bool stable = made == classes;
+      class_.swap(next_class_);
+      if (stable) break;
+      classes = made;
+    }
+    if (!same_twins(order.rank[OTHER], classes)) return false;
+    made_.resize(classes);
+    for (size_t c = classes; c-- > 0;) made_[c] = make_state(nullptr, result);
+    result->start = made_[class_[index_[start_]]];
+    for (size_t i = 0, c = 0; i < k && c < classes; i++) {
+      if (class_[i] != c) continue;  // the first state of each class speaks for it
+      STATE *from = made_[c++];
+      if (final_[kept_[i]]) from->flags |= STATE_FINAL;
+      for (size_t d = 0; d < classes; d++) {
+        const uint64_t *labels = signature_.data() + (i * classes + d) * words;
+        for (uint32_t bit = next_bit(labels, words, 0); bit != kNoBit; bit = next_bit(labels, words, bit + 1))
+          push_arc(make_arc(order.label[bit], made_[d], result), from);
+      }
+    }
+    return true;
+  }
+
   // Whether a pair of final states of operands x and y is reachable from
   // their starts (their intersection has a word); keeps no graph.
   bool product_meets(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
@@ -373,6 +511,38 @@ class ExampleWalk {
     return true;
   }
 
+  // Whether the labels that lead where OTHER leads (or, where OTHER has
+  // no arc, have none) at every state that make_minimal keeps are the
+  // same among the states as among their classes (signature_).
+  bool same_twins(uint32_t other_rank, size_t classes) {
+    const uint32_t words = words_;
+    twins_.resize(2 * static_cast<size_t>(words));
+    twins_.fill(~uint64_t{0});
+    uint64_t *before = twins_.data(), *after = twins_.data() + words;
+    scratch_.resize(words);
+    for (size_t i = 0; i < kept_.size(); i++) {
+      const uint32_t s = kept_[i];
+      scratch_.fill(0);  // the labels of every edge
+      const uint64_t *other_edge = nullptr;
+      for (uint32_t e = first_[s]; e < first_[s + 1]; e++) {
+        if (index_[edges_[e].to] == kNoBit) continue;
+        const uint64_t *labels = bits_.data() + edges_[e].bits_at;
+        for (uint32_t w = 0; w < words; w++) scratch_[w] |= labels[w];
+        if (has_bit(labels, other_rank)) other_edge = labels;
+      }
+      const uint64_t *other_class = nullptr;
+      for (size_t d = 0; d < classes; d++) {
+        const uint64_t *labels = signature_.data() + (i * classes + d) * words;
+        if (has_bit(labels, other_rank)) other_class = labels;
+      }
+      for (uint32_t w = 0; w < words; w++) {
+        before[w] &= other_edge != nullptr ? other_edge[w] : ~scratch_[w];
+        after[w] &= other_class != nullptr ? other_class[w] : ~scratch_[w];
+      }
+    }
+    return std::equal(before, before + words, after);
+  }
+
   void clear(uint32_t words) {
     words_ = words;
     first_.clear();
@@ -475,6 +645,14 @@ class ExampleWalk {
   PodArray<uint32_t> in_x_{"CONTEXT_EXAMPLE"}, in_y_{"CONTEXT_EXAMPLE"};  // per pair, its states
   PodArray<uint32_t> first_in_{"CONTEXT_EXAMPLE"}, from_{"CONTEXT_EXAMPLE"}, queue_{"CONTEXT_EXAMPLE"};
   PodArray<Frame> path_{"CONTEXT_EXAMPLE"};
+  PodArray<STATE *> made_{"CONTEXT_EXAMPLE"};  // per state (or class) of the graph, the state made of it
+  // make_minimal's: the states kept, each state's index among them (kNoBit:
+  // not kept), their classes, and per kept state and class the labels
+  // that lead into it; same_twins' sets.
+  static constexpr size_t kMergedStates = 32;
+  PodArray<uint32_t> kept_{"CONTEXT_EXAMPLE"}, index_{"CONTEXT_EXAMPLE"};
+  PodArray<uint32_t> class_{"CONTEXT_EXAMPLE"}, next_class_{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> signature_{"CONTEXT_EXAMPLE"}, twins_{"CONTEXT_EXAMPLE"};
 };
 
 struct Memo {
@@ -531,6 +709,7 @@ int enabled = 1;
 int by_pairs = 1;  // see set_example_walk_on_pairs
 int64_t asked = 0;
 int64_t answered = 0;
+int64_t walked_differences = 0;
 
 Memo &the_memo() {
   if (memo != nullptr && memo->label_map != LABEL_MAP) reset_language_memo();
@@ -883,7 +1062,45 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   return found.count;
 }
 
+namespace {
+
+// a - b as minus_fsm makes it (a and b kept), its product made from the
+// walk of pairs; null when the walk does not serve: neither operand may
+// widen the other's OTHER (then the product reads the arcs as they are,
+// and the result has a's sigma), a must be deterministic and without flag
+// diacritics, b too without them, no shortcut of minus_fsm may apply, and
+// the difference must not be empty.
+NETWORK *walked_difference(NETWORK *a, NETWORK *b) {
+  constexpr NET_FLAGS kFlags = NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
+  if (!by_pairs || a == b || !(a->flags & NET_DETERMINISTIC) || (a->flags & kFlags) || (b->flags & kFlags) ||
+      !readable(a) || !readable(b) || sigma_widened_by(a, b) || sigma_widened_by(b, a) || minus_shortcut_p(a, b))
+    return nullptr;
+  const int32_t x = enabled ? language_number(a) : kNone;
+  const int32_t y = x == kNone ? kNone : language_number(b);
+  OperandStore local;
+  WalkOperands pair;
+  if (!walk_operands(a, b, x, y, local, pair)) return nullptr;
+  ExampleWalk &walk = the_memo().walk;
+  walk.read_difference(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
+  NETWORK *result = make_network();
+  const bool minimal = walk.make_minimal(result, pair.order);
+  if (!minimal && !walk.make_pruned(result, pair.order)) {
+    free_network(result);
+    return nullptr;
+  }
+  result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC | NET_PRUNED |
+                  (a->flags & NET_LOOP_FREE) | (minimal ? NET_MINIMIZED : 0);
+  result->sigma = copy_alphabet(sigma(a));
+  result->labels = copy_alphabet(a->labels);
+  walked_differences++;
+  return tidy_difference(result, 1, 1);
+}
+
+}  // namespace
+
 NETWORK *memo_minus(NETWORK *a, NETWORK *b) {
+  NETWORK *walked = walked_difference(a, b);
+  if (walked != nullptr) return walked;
   NETWORK *own_b = copy_if_changed(b, a);
   NETWORK *difference = minus_fsm(a, own_b != nullptr ? own_b : b, 1, 1, 1);
   free_network(own_b);
@@ -892,3 +1109,4 @@ NETWORK *memo_minus(NETWORK *a, NETWORK *b) {
 
 int64_t language_memo_asked(void) { return asked; }
 int64_t language_memo_answered(void) { return answered; }
+int64_t language_memo_walked(void) { return walked_differences; }

@@ -63,11 +63,19 @@ int memo_sublanguage_p(NETWORK *a, NETWORK *b);
 // Returns the number of words written.
 int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b);
 // a & b (minimized under minimize 1) and a - b (minimized), new networks;
-// a and b are left as they were.
+// a and b are left as they were. a - b is the network minus_fsm makes.
+// When neither operand's OTHER stands for a symbol the other names, a is
+// deterministic and the difference is not empty, it is made from the walk
+// of pairs of states: the product with a dead state on b's side, its
+// states that reach no final state left out, merged into classes by
+// rounds of signatures when it has few states; the sigma is then
+// compacted and the labels listed as minus_fsm does.
 NETWORK *intersection_as_is(NETWORK *a, NETWORK *b, int minimize);
 NETWORK *memo_minus(NETWORK *a, NETWORK *b);
 // Figures of this process: comparisons asked and answered from the memo.
 int64_t language_memo_asked(void);
 int64_t language_memo_answered(void);
+// Differences made from the walk of pairs.
+int64_t language_memo_walked(void);
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/primitives.h"
+#include "calculus/sigma_other.h"
 #include "core/char_class.h"
 #include "core/copy.h"
 #include "calculus/union_concat.h"
@@ -129,6 +131,41 @@ NETWORK *RandomNet(bench::GrammarRandom &random, const std::vector<uint32_t> &po
     net = optional_fsm(RandomNet(random, pool, depth - 1, raw), 0);
   }
   return raw ? net : min_fsm(net, 0);
+}
+
+// A network written out whole: its flags, arity and counts, its sigma and
+// labels (as sets, with their forms), then its states breadth first from
+// the start with their finality and arcs by label id. Two networks read
+// the same when they are the same up to the names of their states.
+std::string Canonical(NETWORK *net) {
+  std::ostringstream out;
+  out << "flags " << net->flags << " arity " << net->arity << " " << net->num_states << "/" << net->num_arcs;
+  for (const ALPH *alph : {static_cast<const ALPH *>(sigma(net)), static_cast<const ALPH *>(net->labels)}) {
+    std::vector<uint32_t> ids;
+    if (alph != nullptr) {
+      ALPH_ITERATOR it;
+      start_alph_iterator(&it, const_cast<ALPH *>(alph));
+      for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    out << " | form " << (alph == nullptr ? -1 : alph->type) << ":";
+    for (uint32_t id : ids) out << " " << id;
+  }
+  out << "\n";
+  std::map<STATE *, size_t> number{{net->start, 0}};
+  std::vector<STATE *> queue{net->start};
+  for (size_t i = 0; i < queue.size(); i++) {
+    std::vector<std::pair<uint32_t, STATE *>> arcs;
+    for (ARC *arc = queue[i]->arcs; arc != nullptr; arc = arc->next) arcs.emplace_back(arc_label(arc), arc->destination);
+    std::sort(arcs.begin(), arcs.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    out << i << (final_state_p(queue[i]) ? "F" : "") << ":";
+    for (const auto &[label, to] : arcs) {
+      if (number.emplace(to, queue.size()).second) queue.push_back(to);
+      out << " " << label << ">" << number[to];
+    }
+    out << "\n";
+  }
+  return out.str();
 }
 
 class RuleConflictTest : public GrammarTest {
@@ -426,6 +463,47 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
     EXPECT_NE(by_pairs.find("context example"), std::string::npos);
     EXPECT_TRUE(by_pairs == by_intersection) << rules << " rules: the reports differ";
   }
+}
+
+// A difference made from the walk of pairs is the network minus_fsm makes,
+// state for state, with the same flags, sigma and labels: random
+// networks over a few symbols, pairs, a flag and OTHER, half of them with
+// their OTHERs first widened to each other's symbols (so that the walk
+// serves), subtracted both ways round.
+TEST_F(RuleConflictTest, WalkedDifferencesAreTheNetworksOfMinus) {
+  std::string out;
+  ASSERT_EQ(Compile("Alphabet a b c d a:b a:c ;\nRules\n\"r\" a:b => _ c ;\n", &out), 0) << out;
+  const std::vector<uint32_t> symbols = {OTHER,        OTHER,        Label("a"),   Label("b"),   Label("c"),
+                                         Label("a:b"), Label("a:c"), Label("b:c")};
+  bench::GrammarRandom random{11};
+  const int64_t walked_before = language_memo_walked();
+  for (int i = 0; i < 500; i++) {
+    NETWORK *nets[2];
+    for (NETWORK *&net : nets) {
+      std::vector<uint32_t> pool;
+      for (uint32_t id : symbols)
+        if (random.pick(3) != 0) pool.push_back(id);
+      if (pool.empty()) pool.push_back(OTHER);
+      net = RandomNet(random, pool, 5, false);
+    }
+    if (random.pick(2) == 0) {
+      harmonize_sigmas(nets[0], nets[1]);
+      for (NETWORK *&net : nets) net = min_fsm(net, 0);
+    }
+    for (int way = 0; way < 2; way++) {
+      NETWORK *x = nets[way], *y = nets[1 - way];
+      set_example_walk_on_pairs(0);
+      NETWORK *expected = memo_minus(x, y);
+      set_example_walk_on_pairs(1);
+      NETWORK *walked = memo_minus(x, y);
+      EXPECT_EQ(Canonical(walked), Canonical(expected)) << "case " << i << ", way " << way;
+      free_network(expected);
+      free_network(walked);
+    }
+    for (NETWORK *net : nets) free_network(net);
+    reset_language_memo();
+  }
+  EXPECT_GT(language_memo_walked() - walked_before, 250);
 }
 
 // Resolution's memo of comparisons leaves every rule the same relation:
