@@ -211,38 +211,18 @@ class ExampleWalk {
   }
 
   // The pairs of states of operands x and y reachable from their starts,
-  // as the graph.
+  // as the graph: their intersection's product, final where both states
+  // are; or, under kDifference, with y's dead state (see walk_pairs), final
+  // where x's state is and y's is not: the product that subtracting y from
+  // x walks.
+  template <bool kDifference>
   void read_product(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh, const LabelOrder &order) {
     clear(order.words);
-    walk_pairs<false>(
+    walk_pairs<kDifference>(
         xs, xh, ys, yh, order,
         [&](uint32_t, bool x_final, bool y_final) {
           first_.push(static_cast<uint32_t>(edges_.size()));
-          final_.push(x_final && y_final ? 1 : 0);
-          return true;
-        },
-        [&](uint32_t from, uint32_t to, bool, const uint64_t *labels) {
-          const uint32_t at = add_edge(from, to);
-          for (uint32_t w = 0; w < words_; w++) bits_[at + w] = labels[w];
-          return true;
-        });
-    first_.push(static_cast<uint32_t>(edges_.size()));
-    start_ = 0;
-    prepare();
-  }
-
-  // The pairs of states of operands x and y reachable from their starts,
-  // y's dead state included (see walk_pairs), final where x's state is
-  // final and y's is not: the product that subtracting y from x walks, as
-  // the graph.
-  void read_difference(const OperandStore &xs, int32_t xh, const OperandStore &ys, int32_t yh,
-                       const LabelOrder &order) {
-    clear(order.words);
-    walk_pairs<true>(
-        xs, xh, ys, yh, order,
-        [&](uint32_t, bool x_final, bool y_final) {
-          first_.push(static_cast<uint32_t>(edges_.size()));
-          final_.push(x_final && !y_final ? 1 : 0);
+          final_.push(x_final && (kDifference ? !y_final : y_final) ? 1 : 0);
           return true;
         },
         [&](uint32_t from, uint32_t to, bool, const uint64_t *labels) {
@@ -936,7 +916,7 @@ Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodAr
   OperandStore local;
   WalkOperands pair;
   if (walk_operands(a, b, x, y, local, pair)) {
-    walk.read_product(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
+    walk.read_product<false>(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
     found.more = walk.collect(kExampleWords, pair.order, out, found.count) ? 1 : 0;
     return found;
   }
@@ -1081,7 +1061,7 @@ NETWORK *walked_difference(NETWORK *a, NETWORK *b) {
   WalkOperands pair;
   if (!walk_operands(a, b, x, y, local, pair)) return nullptr;
   ExampleWalk &walk = the_memo().walk;
-  walk.read_difference(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
+  walk.read_product<true>(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order);
   NETWORK *result = make_network();
   const bool minimal = walk.make_minimal(result, pair.order);
   if (!minimal && !walk.make_pruned(result, pair.order)) {
