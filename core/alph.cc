@@ -665,7 +665,14 @@ ALPH *update_label_alphabet(NETWORK *net) {
   if (net == nullptr) return nullptr;
   net->arity = 1;
   ALPH *labels = make_alph(ALPH_LABEL_FORM, 0);
+  // A label already met is passed over: most arcs repeat one. The table is
+  // kept between calls (a call clears only what it uses); ids past its
+  // bound go straight to the alphabet, which lists each once anyway.
+  static vantle::StampedTable<uint8_t> met("UPDATE_LABEL_ALPHABET");
+  constexpr uint32_t kMetBound = 1u << 20;
+  met.clear();
   for_each_arc_label(net, [net, labels](uint32_t label) {
+    if (label < kMetBound && !met.insert(label, 1)) return;
     sigma_add_to(label, labels);
     if (label_arity(label) > 1) net->arity = 2;
   });
