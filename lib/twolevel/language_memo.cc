@@ -1022,7 +1022,10 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   const int32_t x = enabled ? language_number(a) : kNone;
   const int32_t y = x == kNone ? kNone : language_number(b);
   Memo::Examples found{};
+  // What is written so far goes out before the words are looked for:
+  // whatever that may write to stderr comes after it.
   if (y == kNone) {
+    fflush(stdout);
     PodArray<uint32_t> words("CONTEXT_EXAMPLE");
     found = find_examples(a, b, kNone, kNone, words);
     print_examples(words, found);
@@ -1035,6 +1038,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
     answered++;
     found = *known;
   } else {
+    fflush(stdout);
     found = find_examples(a, b, x, y, m.example_words);
     m.examples.insert(key, found);
   }

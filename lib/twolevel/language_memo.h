@@ -60,7 +60,9 @@ int memo_sublanguage_p(NETWORK *a, NETWORK *b);
 // most 10, each on a line, labels separated by a space): the shortest
 // first, words of one length in the display order of their labels
 // (compare_arc_labels), label by label; then "...\n" when there are more.
-// Returns the number of words written.
+// stdout is flushed before words not known yet are looked for (anything
+// written to stderr meanwhile comes after what was written before), not
+// otherwise. Returns the number of words written.
 int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b);
 // a & b (minimized under minimize 1) and a - b (minimized), new networks;
 // a and b are left as they were. a - b is the network minus_fsm makes.

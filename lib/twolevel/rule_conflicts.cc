@@ -319,9 +319,7 @@ void subtract_contexts(SUBRULE *loser, SUBRULE *winner) {
 
 void print_context_example(const char *side, NETWORK *net1, NETWORK *net2) {
   printf("%s context example:    ", side);
-  fflush(stdout);
   example_words += memo_print_intersection_words(net1, net2);
-  fflush(stdout);
 }
 
 int make_conflict_example(CONTEXT *other_context, SUBRULE *subrule, CONTEXT *context) {
