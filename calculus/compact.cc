@@ -79,10 +79,14 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
 bool other_twins(NETWORK *net, const ALPH *labels, const StampedTable<uint8_t> &pair_side,
                  StampedTable<uint8_t> &twins) {
   // Per symbol: the states where it goes where OTHER goes, and whether it
-  // ever goes elsewhere or where OTHER does not go.
-  StampedTable<uint32_t> matched("COMPACT_SIGMA");
-  StampedTable<uint8_t> apart("COMPACT_SIGMA");
-  StampedTable<uint32_t> last_state("COMPACT_SIGMA");
+  // ever goes elsewhere or where OTHER does not go. The tables are kept
+  // between calls (a call clears only what it uses).
+  static StampedTable<uint32_t> matched("COMPACT_SIGMA");
+  static StampedTable<uint8_t> apart("COMPACT_SIGMA");
+  static StampedTable<uint32_t> last_state("COMPACT_SIGMA");
+  matched.clear();
+  apart.clear();
+  last_state.clear();
   uint32_t other_states = 0, state_number = 0;
   for (STATE *state = net->states; state != nullptr; state = state->next) {
     if (!standard_state(state)) return false;
@@ -137,8 +141,10 @@ void compact_sigma(NETWORK *net) {
   }
   label_to_binary(all);
   ALPH *labels = binary_to_label(net->labels);
-  // Sides of pairs are never dropped; OTHER on a side blocks it all.
-  StampedTable<uint8_t> pair_side("COMPACT_SIGMA");
+  // Sides of pairs are never dropped; OTHER on a side blocks it all. The
+  // tables are kept between calls (a call clears only what it uses).
+  static StampedTable<uint8_t> pair_side("COMPACT_SIGMA");
+  pair_side.clear();
   for (int32_t i = 0; i < labels->len; i++) {
     uint32_t upper = EPSILON, lower = EPSILON;
     if (!pair_sides(labels->items[i], &upper, &lower)) continue;
@@ -146,7 +152,8 @@ void compact_sigma(NETWORK *net) {
     pair_side.set(upper, 1);
     pair_side.set(lower, 1);
   }
-  StampedTable<uint8_t> dropped("COMPACT_SIGMA");
+  static StampedTable<uint8_t> dropped("COMPACT_SIGMA");
+  dropped.clear();
   if (!sigma_member(labels, OTHER) || !other_twins(net, labels, pair_side, dropped)) {
     NV single = {1, &net};
     EQV_CLASS_TABLE *table = eqv_classes(&single);
