@@ -14,6 +14,7 @@
 #include "core/alph.h"
 #include "core/char_class.h"
 #include "core/copy.h"
+#include "core/errors.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/network.h"
@@ -642,10 +643,12 @@ struct Memo {
     uint32_t length;
     int32_t next;     // the next content of the same hash, or kNone
   };
+  // The examples of a pair as printed: their lines, then "...\n" when the
+  // intersection has more.
   struct Examples {
-    uint32_t offset;  // of the words in `example_words`: per word its length, then its labels
-    uint32_t count;   // words kept
-    uint32_t more;    // 1 when the intersection has more
+    uint32_t offset;  // of the text in `example_text`
+    uint32_t length;
+    uint32_t count;  // words shown
   };
 
   const void *label_map = nullptr;  // the map the contents were read under
@@ -664,7 +667,8 @@ struct Memo {
   OpenMap<uint64_t, uint32_t> overlaps{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, uint32_t> inclusions{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, Examples> examples{"LANGUAGE_MEMO"};
-  PodArray<uint32_t> example_words{"LANGUAGE_MEMO"};
+  PodArray<char> example_text{"LANGUAGE_MEMO"};
+  PodArray<uint32_t> example_words{"LANGUAGE_MEMO"};  // scratch of the words found
   // The printed names of the labels met in examples: by id, where each
   // starts in label_texts (kNone: not printed yet).
   PodArray<int32_t> label_text_at{"LANGUAGE_MEMO"};
@@ -908,10 +912,18 @@ bool walk_operands(NETWORK *a, NETWORK *b, int32_t x, int32_t y, OperandStore &l
   return out.yh != kUnfit;
 }
 
+// The words found for a pair: in a list of words, per word its length,
+// then its labels.
+struct FoundWords {
+  uint32_t offset;  // of the first word in the list
+  uint32_t count;   // words kept
+  uint32_t more;    // 1 when the intersection has more
+};
+
 // Finds the examples of the pair, a and b of content numbers x and y
-// (kNone: none); kept from now on when both have numbers.
-Memo::Examples find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodArray<uint32_t> &out) {
-  Memo::Examples found{static_cast<uint32_t>(out.size()), 0, 0};
+// (kNone: none), appending them to out.
+FoundWords find_examples(NETWORK *a, NETWORK *b, int32_t x, int32_t y, PodArray<uint32_t> &out) {
+  FoundWords found{static_cast<uint32_t>(out.size()), 0, 0};
   ExampleWalk &walk = the_memo().walk;
   OperandStore local;
   WalkOperands pair;
@@ -944,40 +956,47 @@ int walked_or(NETWORK *a, NETWORK *b, int32_t x, int32_t y,
   return (the_memo().walk.*ask)(*pair.xs, pair.xh, *pair.ys, pair.yh, pair.order) ? 1 : 0;
 }
 
-// The printed name of a label, made once per compilation.
-void put_label(Memo &m, uint32_t id) {
+// Appends the printed name of a label to text; each name is made once per
+// compilation.
+void append_label(Memo &m, uint32_t id, PodArray<char> &text) {
   while (m.label_text_at.size() <= id) m.label_text_at.push(kNone);
   int32_t &at = m.label_text_at[id];
   if (at == kNone) {
-    char *text = nullptr;
+    char *name = nullptr;
     size_t length = 0;
-    FILE *stream = open_memstream(&text, &length);
-    if (stream == nullptr) {
-      print_label(id, stdout, 0);
-      return;
-    }
+    FILE *stream = open_memstream(&name, &length);
+    if (stream == nullptr) not_enough_memory("CONTEXT_EXAMPLE");
     print_label(id, stream, 0);
     fclose(stream);
     at = static_cast<int32_t>(m.label_texts.size());
-    for (size_t i = 0; i < length; i++) m.label_texts.push(text[i]);
+    for (size_t i = 0; i < length; i++) m.label_texts.push(name[i]);
     m.label_texts.push('\0');
-    free(text);
+    free(name);
   }
-  fputs(m.label_texts.data() + at, stdout);
+  for (const char *c = m.label_texts.data() + at; *c != '\0'; c++) text.push(*c);
 }
 
-void print_examples(const PodArray<uint32_t> &words, const Memo::Examples &found) {
+// The words found, as printed, appended to text: a line per word, labels
+// separated by a space, then "...\n" when there are more.
+Memo::Examples example_text(const PodArray<uint32_t> &words, const FoundWords &found, PodArray<char> &text) {
   Memo &m = the_memo();
+  const auto offset = static_cast<uint32_t>(text.size());
   size_t at = found.offset;
   for (uint32_t w = 0; w < found.count; w++) {
     const uint32_t length = words[at++];
     for (uint32_t i = 0; i < length; i++) {
-      if (i > 0) fputc(' ', stdout);
-      put_label(m, words[at++]);
+      if (i > 0) text.push(' ');
+      append_label(m, words[at++], text);
     }
-    fputc('\n', stdout);
+    text.push('\n');
   }
-  if (found.more) fputs("...\n", stdout);
+  if (found.more)
+    for (const char *c = "...\n"; *c != '\0'; c++) text.push(*c);
+  return Memo::Examples{offset, static_cast<uint32_t>(text.size()) - offset, found.count};
+}
+
+void print_examples(const PodArray<char> &text, const Memo::Examples &found) {
+  if (found.length > 0) fwrite(text.data() + found.offset, 1, found.length, stdout);
 }
 
 }  // namespace
@@ -1021,28 +1040,30 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   asked++;
   const int32_t x = enabled ? language_number(a) : kNone;
   const int32_t y = x == kNone ? kNone : language_number(b);
-  Memo::Examples found{};
   // What is written so far goes out before the words are looked for:
   // whatever that may write to stderr comes after it.
   if (y == kNone) {
     fflush(stdout);
     PodArray<uint32_t> words("CONTEXT_EXAMPLE");
-    found = find_examples(a, b, kNone, kNone, words);
-    print_examples(words, found);
+    PodArray<char> text("CONTEXT_EXAMPLE");
+    const Memo::Examples found = example_text(words, find_examples(a, b, kNone, kNone, words), text);
+    print_examples(text, found);
     return found.count;
   }
   Memo &m = the_memo();
   const uint64_t key = pair_key(x, y);
   const Memo::Examples *known = m.examples.find(key);
+  Memo::Examples found{};
   if (known != nullptr) {
     answered++;
     found = *known;
   } else {
     fflush(stdout);
-    found = find_examples(a, b, x, y, m.example_words);
+    m.example_words.clear();
+    found = example_text(m.example_words, find_examples(a, b, x, y, m.example_words), m.example_text);
     m.examples.insert(key, found);
   }
-  print_examples(m.example_words, found);
+  print_examples(m.example_text, found);
   return found.count;
 }
 

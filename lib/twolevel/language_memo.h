@@ -30,8 +30,8 @@
 // sublanguage_p).
 //
 // Memory: the contents of the distinct networks seen, their label sets
-// once they were walked, the printed names of the labels of the examples
-// shown, and a few words per pair compared; released by
+// once they were walked, the examples shown as printed (and the printed
+// names of their labels), and a few words per pair compared; released by
 // reset_language_memo. Label ids are read as the current label map's: the
 // memo empties itself when the map changes.
 #ifndef VANTLE_LIB_TWOLEVEL_LANGUAGE_MEMO_H
