@@ -270,11 +270,12 @@ class ExampleWalk {
   // none yet), with an arc for each label of each class's edges: the
   // minimal network of the graph's language. The classes come by rounds of
   // signatures (finality, then per class the labels that lead into it)
-  // until a round splits nothing. False, and nothing made, when the start
+  // until a round splits nothing. The labels that compacting the sigma of
+  // the graph (compact_sigma) would drop get no arcs: plain symbols, not
+  // sides of a pair on an arc, that lead where OTHER leads at every state
+  // of the graph (see dropped). False, and nothing made, when the start
   // reaches no final state, when more than kMergedStates states are left,
-  // or when merging makes a label lead where OTHER leads at every state
-  // where it did not before (compacting the sigma after merging would then
-  // drop what compacting before does not).
+  // or when OTHER is on no arc (compacting then rewrites the sigma).
   bool make_minimal(NETWORK *result, const LabelOrder &order) {
     if (distance_[start_] == kFar) return false;
     const size_t n = final_.size();
@@ -333,7 +334,7 @@ class ExampleWalk {
       if (stable) break;
       classes = made;
     }
-    if (!same_twins(order.rank[OTHER], classes)) return false;
+    if (!find_dropped(order)) return false;
     made_.resize(classes);
     for (size_t c = classes; c-- > 0;) made_[c] = make_state(nullptr, result);
     result->start = made_[class_[index_[start_]]];
@@ -344,10 +345,18 @@ class ExampleWalk {
       for (size_t d = 0; d < classes; d++) {
         const uint64_t *labels = signature_.data() + (i * classes + d) * words;
         for (uint32_t bit = next_bit(labels, words, 0); bit != kNoBit; bit = next_bit(labels, words, bit + 1))
-          push_arc(make_arc(order.label[bit], made_[d], result), from);
+          if (!has_bit(dropped_.data(), bit)) push_arc(make_arc(order.label[bit], made_[d], result), from);
       }
     }
     return true;
+  }
+
+  // After make_minimal: calls visit(label) for each label it left out.
+  template <typename Visit>
+  void each_dropped(const LabelOrder &order, Visit visit) const {
+    for (uint32_t bit = next_bit(dropped_.data(), words_, 0); bit != kNoBit;
+         bit = next_bit(dropped_.data(), words_, bit + 1))
+      visit(order.label[bit]);
   }
 
   // Whether a pair of final states of operands x and y is reachable from
@@ -492,36 +501,48 @@ class ExampleWalk {
     return true;
   }
 
-  // Whether the labels that lead where OTHER leads (or, where OTHER has
-  // no arc, have none) at every state that make_minimal keeps are the
-  // same among the states as among their classes (signature_).
-  bool same_twins(uint32_t other_rank, size_t classes) {
-    const uint32_t words = words_;
-    twins_.resize(2 * static_cast<size_t>(words));
-    twins_.fill(~uint64_t{0});
-    uint64_t *before = twins_.data(), *after = twins_.data() + words;
-    scratch_.resize(words);
-    for (size_t i = 0; i < kept_.size(); i++) {
-      const uint32_t s = kept_[i];
-      scratch_.fill(0);  // the labels of every edge
+  // For make_minimal: the labels that compact_sigma drops from the graph
+  // of the states it keeps (kept_, with index_), in dropped_: with OTHER
+  // on an arc, the plain symbols, not sides of a pair on an arc, that lead
+  // where OTHER leads at every state (or, where OTHER has no arc, have
+  // none). False when OTHER is on no arc.
+  bool find_dropped(const LabelOrder &order) {
+    const uint32_t words = words_, other_rank = order.rank[OTHER];
+    dropped_.resize(words);
+    dropped_.fill(~uint64_t{0});
+    scratch_.resize(3 * static_cast<size_t>(words));
+    scratch_.fill(0);
+    uint64_t *on_arcs = scratch_.data(), *sides = on_arcs + words, *state_labels = sides + words;
+    for (const uint32_t s : kept_) {
+      for (uint32_t w = 0; w < words; w++) state_labels[w] = 0;
       const uint64_t *other_edge = nullptr;
       for (uint32_t e = first_[s]; e < first_[s + 1]; e++) {
         if (index_[edges_[e].to] == kNoBit) continue;
         const uint64_t *labels = bits_.data() + edges_[e].bits_at;
-        for (uint32_t w = 0; w < words; w++) scratch_[w] |= labels[w];
+        for (uint32_t w = 0; w < words; w++) state_labels[w] |= labels[w];
         if (has_bit(labels, other_rank)) other_edge = labels;
       }
-      const uint64_t *other_class = nullptr;
-      for (size_t d = 0; d < classes; d++) {
-        const uint64_t *labels = signature_.data() + (i * classes + d) * words;
-        if (has_bit(labels, other_rank)) other_class = labels;
-      }
       for (uint32_t w = 0; w < words; w++) {
-        before[w] &= other_edge != nullptr ? other_edge[w] : ~scratch_[w];
-        after[w] &= other_class != nullptr ? other_class[w] : ~scratch_[w];
+        dropped_[w] &= other_edge != nullptr ? other_edge[w] : ~state_labels[w];
+        on_arcs[w] |= state_labels[w];
       }
     }
-    return std::equal(before, before + words, after);
+    if (!has_bit(on_arcs, other_rank)) return false;
+    for (uint32_t bit = next_bit(on_arcs, words, 0); bit != kNoBit; bit = next_bit(on_arcs, words, bit + 1)) {
+      const LABEL *label = find_label(order.label[bit]);
+      if (label == nullptr || label->arity != 2) continue;
+      for (uint32_t side : {upper_id(order.label[bit]), lower_id(order.label[bit])})
+        sides[order.rank[side] / 64] |= uint64_t{1} << (order.rank[side] % 64);
+    }
+    for (uint32_t w = 0; w < words; w++) dropped_[w] &= on_arcs[w] & ~sides[w];
+    for (uint32_t bit = next_bit(dropped_.data(), words, 0); bit != kNoBit;
+         bit = next_bit(dropped_.data(), words, bit + 1)) {
+      const uint32_t id = order.label[bit];
+      const LABEL *label = find_label(id);
+      if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain)
+        dropped_[bit / 64] &= ~(uint64_t{1} << (bit % 64));
+    }
+    return true;
   }
 
   void clear(uint32_t words) {
@@ -628,12 +649,12 @@ class ExampleWalk {
   PodArray<Frame> path_{"CONTEXT_EXAMPLE"};
   PodArray<STATE *> made_{"CONTEXT_EXAMPLE"};  // per state (or class) of the graph, the state made of it
   // make_minimal's: the states kept, each state's index among them (kNoBit:
-  // not kept), their classes, and per kept state and class the labels
-  // that lead into it; same_twins' sets.
+  // not kept), their classes, per kept state and class the labels that
+  // lead into it, and the labels left out (find_dropped).
   static constexpr size_t kMergedStates = 32;
   PodArray<uint32_t> kept_{"CONTEXT_EXAMPLE"}, index_{"CONTEXT_EXAMPLE"};
   PodArray<uint32_t> class_{"CONTEXT_EXAMPLE"}, next_class_{"CONTEXT_EXAMPLE"};
-  PodArray<uint64_t> signature_{"CONTEXT_EXAMPLE"}, twins_{"CONTEXT_EXAMPLE"};
+  PodArray<uint64_t> signature_{"CONTEXT_EXAMPLE"}, dropped_{"CONTEXT_EXAMPLE"};
 };
 
 struct Memo {
@@ -1098,7 +1119,19 @@ NETWORK *walked_difference(NETWORK *a, NETWORK *b) {
   result->sigma = copy_alphabet(sigma(a));
   result->labels = copy_alphabet(a->labels);
   walked_differences++;
-  return tidy_difference(result, 1, 1);
+  if (!minimal) return tidy_difference(result, 1, 1);
+  // Compacted already: the labels it drops have no arcs; they leave the
+  // sigma, which compacting puts in binary form, and the label alphabet
+  // then lists its labels by id.
+  label_to_binary(result->sigma);
+  bool dropped = false;
+  walk.each_dropped(pair.order, [&](uint32_t id) {
+    sigma_remove_from(result->sigma, id);
+    dropped = true;
+  });
+  result = tidy_difference(result, 0, 1);
+  if (dropped) binary_to_label(label_to_binary(result->labels));
+  return result;
 }
 
 }  // namespace
