@@ -71,6 +71,15 @@ bool fold(NETWORK *net, STATE *state, ARC *arc, int side, STATE **sink) {
   return true;
 }
 
+}  // namespace
+
+int compact_may_drop_p(uint32_t id) {
+  const LABEL *label = find_label(id);
+  return id != OTHER && id != EPSILON && label != nullptr && label->arity == 1 && label->plain ? 1 : 0;
+}
+
+namespace {
+
 // The plain symbols of labels (label form) that are not pair sides and
 // that the network treats exactly like OTHER: at every state the same
 // destinations as OTHER. Read off the arcs in one pass where every state
@@ -114,10 +123,7 @@ bool other_twins(NETWORK *net, const ALPH *labels, const StampedTable<uint8_t> &
   }
   for (int32_t i = 0; i < labels->len; i++) {
     const uint32_t id = labels->items[i];
-    const LABEL *label = find_label(id);
-    if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain ||
-        pair_side.contains(id) || apart.contains(id))
-      continue;
+    if (!compact_may_drop_p(id) || pair_side.contains(id) || apart.contains(id)) continue;
     const uint32_t *count = matched.find(id);
     if (count != nullptr && *count == other_states) twins.set(id, 1);
   }
@@ -167,11 +173,7 @@ void compact_sigma(NETWORK *net) {
     }
     for (int32_t i = 0; i < other_class->len; i++) {
       const uint32_t id = other_class->items[i];
-      const LABEL *label = find_label(id);
-      if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain ||
-          pair_side.contains(id))
-        continue;
-      dropped.set(id, 1);
+      if (compact_may_drop_p(id) && !pair_side.contains(id)) dropped.set(id, 1);
     }
     free_eqv_class_table(&table);
   }

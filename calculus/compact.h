@@ -34,6 +34,10 @@ VANTLE_BEGIN_DECLS
 // warning "compact_sigma: No equivalence class for OTHER found." is given
 // and nothing more changes.
 VANTLE_API void compact_sigma(NETWORK *net);
+// 1 when compact_sigma may drop the label where the network treats it
+// like OTHER and no pair on its arcs has it as a side: a plain symbol of
+// one side, neither OTHER nor EPSILON.
+VANTLE_API int compact_may_drop_p(uint32_t id);
 
 // Cleans up a transducer in place (copy 1: a copy made first, net left as
 // it was) and minimizes the result when minimize is 1. A language (arity

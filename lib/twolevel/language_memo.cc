@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "calculus/compact.h"
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
@@ -288,20 +289,15 @@ class ExampleWalk {
     }
     const size_t k = kept_.size();
     if (k > kMergedStates) return false;
-    // Per kept state and class, the labels that lead into the class.
+    // First by finality, the classes numbered in the order of their first
+    // states; then per kept state and class, the labels that lead into it.
     class_.resize(k);
-    for (size_t i = 0; i < k; i++) class_[i] = final_[kept_[i]];
-    size_t classes = 0;
-    for (size_t round = 0;; round++) {
-      // Number the classes by first state, finality first.
-      if (round == 0) {
-        const uint32_t first = class_[0];
-        classes = 1;
-        for (size_t i = 0; i < k; i++) {
-          class_[i] = class_[i] == first ? 0 : 1;
-          if (class_[i] == 1) classes = 2;
-        }
-      }
+    size_t classes = 1;
+    for (size_t i = 0; i < k; i++) {
+      class_[i] = final_[kept_[i]] == final_[kept_[0]] ? 0 : 1;
+      if (class_[i] == 1) classes = 2;
+    }
+    for (;;) {
       signature_.resize(k * classes * words);
       signature_.fill(0);
       for (size_t i = 0; i < k; i++) {
@@ -536,12 +532,8 @@ class ExampleWalk {
     }
     for (uint32_t w = 0; w < words; w++) dropped_[w] &= on_arcs[w] & ~sides[w];
     for (uint32_t bit = next_bit(dropped_.data(), words, 0); bit != kNoBit;
-         bit = next_bit(dropped_.data(), words, bit + 1)) {
-      const uint32_t id = order.label[bit];
-      const LABEL *label = find_label(id);
-      if (id == OTHER || id == EPSILON || label == nullptr || label->arity != 1 || !label->plain)
-        dropped_[bit / 64] &= ~(uint64_t{1} << (bit % 64));
-    }
+         bit = next_bit(dropped_.data(), words, bit + 1))
+      if (!compact_may_drop_p(order.label[bit])) dropped_[bit / 64] &= ~(uint64_t{1} << (bit % 64));
     return true;
   }
 

@@ -241,31 +241,19 @@ NETWORK *marked_occurrence(NETWORK *x, NETWORK *y, NETWORK *z, uint32_t marker) 
   return min_fsm(result, 0);
 }
 
-// The union of the networks (all consumed), minimized. They are united
-// two by two, round after round, each union minimized: no network is
-// united with the growing union of all before it.
+// The union of the networks (all consumed; the vector freed), minimized.
+// They are united two by two, round after round, each union minimized: no
+// network is united with the growing union of all before it.
 NETWORK *unite_in_pairs(NV *nets) {
-  if (nets->len == 0) {
-    free_nv_only(nets);
-    return null_fsm();
-  }
   while (nets->len > 1) {
-    NV *next = make_nv(0);
+    int32_t kept = 0;
     for (int32_t i = 0; i < nets->len; i += 2) {
-      if (i + 1 == nets->len) {
-        nv_push_back(next, nets->nets[i]);
-        continue;
-      }
-      NV *two = make_nv(0);
-      nv_push_back(two, nets->nets[i]);
-      nv_push_back(two, nets->nets[i + 1]);
-      nv_push_back(next, union_fsm(two, 0, 1));
-      free_nv_only(two);
+      NV two = {i + 1 < nets->len ? 2 : 1, nets->nets + i};
+      nets->nets[kept++] = two.len == 2 ? union_fsm(&two, 0, 1) : nets->nets[i];
     }
-    free_nv_only(nets);
-    nets = next;
+    nets->len = kept;
   }
-  NETWORK *result = nets->nets[0];
+  NETWORK *result = nets->len == 1 ? nets->nets[0] : null_fsm();
   free_nv_only(nets);
   return result;
 }
