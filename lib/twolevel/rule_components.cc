@@ -65,7 +65,9 @@ NETWORK *concat2(NETWORK *x, NETWORK *y) {
 
 NETWORK *close_component(NETWORK *net) {
   if (net == nullptr) return net;
-  if (twol_settings().closed_sigma) return close_sigma(net, feasible_pairs);
+  // A grammar that writes ? keeps OTHER feasible under a closed sigma too:
+  // its components keep OTHER as an open sigma's do.
+  if (twol_settings().closed_sigma && !sigma_member(feasible_pairs, OTHER)) return close_sigma(net, feasible_pairs);
   return min_fsm(expand_other_pairs(net, feasible_pairs, 1), 0);
 }
 

@@ -5,7 +5,8 @@
 // .#.) and the right network R (?* after, or the string end). Diacritics
 // realized as nothing are ignored in contexts unless the rule's Attention
 // clause names them. Every component is closed against the feasible pairs:
-// OTHER expanded beside (closed sigma OFF) or replaced by them (ON).
+// OTHER expanded beside them while OTHER is feasible (closed sigma OFF, or
+// a grammar that writes ?), else replaced by them.
 #ifndef VANTLE_LIB_TWOLEVEL_RULE_COMPONENTS_H
 #define VANTLE_LIB_TWOLEVEL_RULE_COMPONENTS_H
 
@@ -55,8 +56,9 @@ NETWORK *expand_other_pairs(NETWORK *net, ALPH *alphabet, int keep_other);
 // d:0 itself loops), OTHER first expanded against them; minimized, in
 // place. The alphabet is kept.
 NETWORK *twol_ignore_labels_fsm(NETWORK *net, ALPH *labels);
-// Closed sigma ON: close_sigma against the feasible pairs; OFF:
-// expand_other against them.
+// Closed sigma ON and OTHER not feasible: close_sigma against the
+// feasible pairs; otherwise (OFF, or a grammar that writes ?):
+// expand_other against them, OTHER kept.
 NETWORK *close_component(NETWORK *net);
 
 #endif

@@ -409,3 +409,54 @@ REJECTED: "r" fails in state 1.
 Lexical string ('q' = quit): q
 
 pellar> Bye!
+### closed-sigma ON in a grammar that writes ?: OTHER stays feasible, and an
+### unknown symbol before the context of "r1" leaves the rule as it is
+### with an open sigma.
+$ printf 'Alphabet k c i c:i k:0 ;\nRules\n"r1" c:i <=> _ k ;\n"d" k:0 => ? _ ? ;\n' > g && @pellar@ -q
+--- stdin
+closed-sigma
+read-grammar g
+compile
+labels
+pair-test
+zck
+zik
+zck
+zck
+q
+--- stdout
+pellar>   Closed alphabet is ON.
+pellar> opening "g"
+reading from "g"...
+Alphabet... Rules...
+  "r1" "d"
+pellar> Compiling "g"
+Expanding... Analyzing...Compiling rule components:
+  "r1" "d"
+
+Compiling rules:
+ "r1"
+    c:i <=>
+ "d"
+    k:0 =>
+Done.
+pellar>   ? c i k c:i k:0
+Size: 6, Label Map: Default
+pellar> 
+Lexical string ('q' = quit): zck
+Surface string ('q' = quit): zik
+z
+c:i
+k
+ACCEPTED
+
+Lexical string ('q' = quit): zck
+Surface string ('q' = quit): zck
+z
+c
+k
+REJECTED: "r1" fails in state 2.
+
+Lexical string ('q' = quit): q
+
+pellar> Bye!

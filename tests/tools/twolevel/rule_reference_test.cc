@@ -3,6 +3,7 @@
 // directly on every pair string up to a length. The normal run tries 300
 // grammars on strings of up to 4 pairs; TWOL_REFERENCE_GRAMMARS=N opts in
 // to N grammars on strings of up to 5 pairs.
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -160,14 +161,13 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
   const int grammars = env != nullptr ? atoi(env) : 300;
   const size_t max_length = env != nullptr ? 5 : 4;
   std::mt19937 random(4417);
+  int open_sigma = 0, closed_with_other = 0, closed_without_other = 0;
   auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
   for (int g = 0; g < grammars; g++) {
     const int closed = static_cast<int>(pick(2));
     std::vector<std::string> declared = {"a", "b", "c", "b:0", "0:c"};
     for (const char *extra : {"a:b", "c:a", "0:a"})
       if (pick(2) == 0) declared.push_back(extra);
-    std::vector<std::string> feasible = declared;
-    if (!closed) feasible.push_back("?");
     std::vector<std::string> centers;
     for (const std::string &p : declared)
       if (p.find(':') != std::string::npos) centers.push_back(p);
@@ -215,6 +215,11 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       text += "\n";
       rules.push_back(rule);
     }
+    // A grammar that writes "?" keeps OTHER feasible whatever the switch
+    // says.
+    std::vector<std::string> feasible = declared;
+    if (!closed || other_used) feasible.push_back("?");
+    (closed ? (other_used ? closed_with_other : closed_without_other) : open_sigma)++;
     // The pairs tried: the feasible ones; with a closed sigma that leaves
     // OTHER out, also an unknown pair ("?"), which every rule refuses.
     std::vector<std::string> universe = feasible;
@@ -300,6 +305,10 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     fclose(sink);
     if (failures > 0) break;
   }
+  printf("grammars: %d open sigma, %d closed sigma with ?, %d closed sigma without ?\n", open_sigma,
+         closed_with_other, closed_without_other);
+  EXPECT_GT(closed_with_other, 0);
+  EXPECT_GT(closed_without_other, 0);
   set_closed_sigma_switch(0);
   set_resolve_switch(1);
 }
