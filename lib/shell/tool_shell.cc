@@ -1,6 +1,7 @@
 #include "lib/shell/tool_shell.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,8 +388,20 @@ CMD *read_cmd(void) { return read_command(false); }
 
 CMD *read_cmd_checked(int interactive) { return read_command(interactive == 0); }
 
+int shell_switch_value(int current) {
+  const char *word = shell_next_word();
+  if (word == nullptr) return current ? 0 : 1;
+  if (strcasecmp(word, "ON") == 0) return 1;
+  if (strcasecmp(word, "OFF") == 0) return 0;
+  fsm_printf("'%s' is not ON or OFF.\n", word);
+  command_word_failed();
+  return -1;
+}
+
 void toggle_completion(void) {
-  completion_switch = !completion_switch;
+  const int value = shell_switch_value(completion_switch);
+  if (value < 0) return;
+  completion_switch = value;
   fsm_printf("Automatic completion is now %s\n", completion_switch ? "enabled" : "disabled");
 }
 

@@ -114,6 +114,15 @@ const char *shell_read_line(void);
 // Drops the words of the current line not taken yet.
 void skip_line_words(void);
 
+// The value a switch command gives its switch, current being its value
+// now: 1 or 0 when the next word of the command's line is ON or OFF (any
+// case; the word is taken), the flip of current when no word is left.
+// Any other word is taken and refused: "'%s' is not ON or OFF.\n" on
+// standard output, the error flag raised when quit-on-fail is ON, and -1
+// (the switch stays as it is).
+int shell_switch_value(int current);
+// The completion switch command (shell_switch_value), then "Automatic
+// completion is now enabled" or "disabled".
 void toggle_completion(void);
 void print_history(void);
 void init_history(void);

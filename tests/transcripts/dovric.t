@@ -291,6 +291,49 @@ Timing is OFF.
 --- stderr
 0 sec
 0 sec
+### A switch followed by ON or OFF (any case) takes that value; alone it
+### flips. quit-on-fail ON leaves it ON, so the word that is neither
+### fails and stops the script.
+$ printf 'quit-on-fail ON\nquit-on-fail off\nquit-on-fail\nsingles On\nsingles\nverbose ON\ncompletion OFF\ncompletion on\nstatus\nambiguities yes\nstatus\n' > s.txt && @dovric@ s.txt
+--- stdout
+>>> SCRIPT: quit-on-fail ON
+Quit-on-fail is ON.
+
+>>> SCRIPT: quit-on-fail off
+Quit-on-fail is OFF.
+
+>>> SCRIPT: quit-on-fail
+Quit-on-fail is ON.
+
+>>> SCRIPT: singles On
+(check-all) Singles is ON.
+
+>>> SCRIPT: singles
+(check-all) Singles is OFF.
+
+>>> SCRIPT: verbose ON
+Verbose mode is ON.
+
+>>> SCRIPT: completion OFF
+Automatic completion is now disabled
+
+>>> SCRIPT: completion on
+Automatic completion is now enabled
+
+>>> SCRIPT: status
+     SOURCE:  (none)
+      RULES:  (none)
+     RESULT:  (none)
+   Switches:  singles=OFF, duplicates=ON, failures=ON, ambiguities=OFF,
+              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=ON,
+              show-flags=OFF, time=OFF, utf8-mode=ON, verbose=ON, completion=ON
+
+>>> SCRIPT: ambiguities yes
+'yes' is not ON or OFF.
+
+Stopping the script because of an error
+>>> SCRIPT:  EXITING DUE TO ERROR.
+--- status 1
 ### labels 3 with RESULT empty; labels 5 asks again; end of input cancels.
 $ printf 'labels 3\nlabels 5\nlabels\n' > s.txt && @dovric@ s.txt
 --- stdout

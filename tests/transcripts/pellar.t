@@ -151,6 +151,50 @@ pellar> Automatic completion is now disabled
 pellar>  completion
 Automatic completion is now enabled
 pellar> Bye!
+### A switch followed by ON or OFF (any case) takes that value; alone it
+### flips. A word that is neither fails the command, the switch as it was,
+### and ends piped input under quit-on-fail ON.
+$ @pellar@ -q
+--- stdin
+quit-on-fail ON
+quit-on-fail off
+quit-on-fail
+closed-sigma ON
+closed-sigma on
+resolve
+resolve ON
+trace ON
+trace OFF
+time off
+utf8-mode OFF
+completion OFF
+switches
+resolve yes
+switches
+--- stdout
+pellar>   Quit on failure is ON.
+pellar>   Quit on failure is OFF.
+pellar>   Quit on failure is ON.
+pellar>   Closed alphabet is ON.
+pellar>   Closed alphabet is ON.
+pellar>   Conflict resolution is OFF.
+pellar>   Conflict resolution is ON.
+pellar>   Verbose mode is ON.
+pellar>   Verbose mode is OFF.
+pellar>   Timing is OFF.
+pellar>   Utf8-mode is OFF.
+pellar> Automatic completion is now disabled
+pellar>  switches
+  'closed-sigma' is ON.
+  'quit-on-fail' is ON.
+  'resolve' is ON.
+  'time' is OFF.
+  'trace' is OFF.
+  'utf8-mode' is OFF.
+pellar>  resolve yes
+'yes' is not ON or OFF.
+Bye!
+--- status 1
 ### Quit at the end of good input: status 0 and the release.
 $ @pellar@ -q
 --- stdin

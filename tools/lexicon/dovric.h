@@ -117,8 +117,10 @@ int run_script(const char *name);
 void command_failed(void);
 void need_register(const char *what);
 NETWORK *choose_source_or_result(void);
-// Flips the switch and says "<label> is ON." or "... OFF.".
-void toggle_switch(const char *label, DOVRIC_SWITCH which);
+// A switch command: sets the switch to the ON or OFF that follows on the
+// line, else flips it (shell_switch_value), and says "<label> is ON." or
+// "... OFF."; another word fails the command and leaves the switch.
+void switch_command(const char *label, DOVRIC_SWITCH which);
 void free_register(DOVRIC_REGISTER *reg);
 void set_register_name(DOVRIC_REGISTER *reg, const char *name);
 

@@ -238,19 +238,19 @@ void print_status(void) {
 void do_switch_command(int id, const char *name) {
   switch (id) {
     case DV_AMBIGUITIES:
-      toggle_switch("(check-all) Ambiguities", SW_AMBIGUITIES);
+      switch_command("(check-all) Ambiguities", SW_AMBIGUITIES);
       if (dovric_state.switches().ambiguities) SetIgnoreLabels();
       break;
-    case DV_SINGLES: toggle_switch("(check-all) Singles", SW_SINGLES); break;
-    case DV_DUPLICATES: toggle_switch("(check-all) Duplicates", SW_DUPLICATES); break;
-    case DV_FAILURES: toggle_switch("(check-all) Failures", SW_FAILURES); break;
-    case DV_OBEY_FLAGS: toggle_switch("Obey-flags", SW_OBEY_FLAGS); break;
-    case DV_PRINT_SPACE: toggle_switch("Print-space", SW_PRINT_SPACE); break;
-    case DV_RECODE_CP1252: toggle_switch("Recode-CP1252", SW_RECODE_CP1252); break;
-    case DV_QUIT_ON_FAIL: toggle_switch("Quit-on-fail", SW_QUIT_ON_FAIL); break;
-    case DV_SHOW_FLAGS: toggle_switch("Show-flags", SW_SHOW_FLAGS); break;
-    case DV_TIME: toggle_switch("Timing", SW_TIME); break;
-    case DV_UTF8_MODE: toggle_switch("Utf8-mode", SW_UTF8_MODE); break;
+    case DV_SINGLES: switch_command("(check-all) Singles", SW_SINGLES); break;
+    case DV_DUPLICATES: switch_command("(check-all) Duplicates", SW_DUPLICATES); break;
+    case DV_FAILURES: switch_command("(check-all) Failures", SW_FAILURES); break;
+    case DV_OBEY_FLAGS: switch_command("Obey-flags", SW_OBEY_FLAGS); break;
+    case DV_PRINT_SPACE: switch_command("Print-space", SW_PRINT_SPACE); break;
+    case DV_RECODE_CP1252: switch_command("Recode-CP1252", SW_RECODE_CP1252); break;
+    case DV_QUIT_ON_FAIL: switch_command("Quit-on-fail", SW_QUIT_ON_FAIL); break;
+    case DV_SHOW_FLAGS: switch_command("Show-flags", SW_SHOW_FLAGS); break;
+    case DV_TIME: switch_command("Timing", SW_TIME); break;
+    case DV_UTF8_MODE: switch_command("Utf8-mode", SW_UTF8_MODE); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
   }
 }

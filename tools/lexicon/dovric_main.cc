@@ -80,7 +80,7 @@ void run_group_four(int id, const char *name) {
     case DV_CLEAR: edit_result_attribute(1); break;
     case DV_SET: edit_result_attribute(0); break;
     case DV_TEST: print_label_table(stdout); break;
-    case DV_VERBOSE: toggle_switch("Verbose mode", SW_VERBOSE); break;
+    case DV_VERBOSE: switch_command("Verbose mode", SW_VERBOSE); break;
     default: fsm_printf("Sorry.  '%s' isn't implemented.\n", name);
   }
 }

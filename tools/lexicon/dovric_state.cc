@@ -1,6 +1,7 @@
 // dovric's record of state and the one setter of its switches.
 #include "core/context.h"
 #include "core/output_buffer.h"
+#include "lib/shell/tool_shell.h"
 #include "tools/lexicon/dovric.h"
 
 DOVRIC_STATE dovric_state;
@@ -45,8 +46,10 @@ void take_library_switches(void) {
   s.utf8_mode = fsm_context.in_encoding == CHAR_ENC_UTF_8 || fsm_context.out_encoding == CHAR_ENC_UTF_8 ? 1 : 0;
 }
 
-void toggle_switch(const char *label, DOVRIC_SWITCH which) {
-  set_dovric_switch(which, !dovric_switch(which));
+void switch_command(const char *label, DOVRIC_SWITCH which) {
+  const int value = shell_switch_value(dovric_switch(which));
+  if (value < 0) return;
+  set_dovric_switch(which, value);
   fsm_printf("%s is ", label);
   fsm_printf(dovric_switch(which) ? "ON.\n" : "OFF.\n");
 }

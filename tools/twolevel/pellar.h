@@ -48,6 +48,10 @@ int run_command(int id, long *started);
 // Flips the switch whose value is given through its setter, then prints
 // "  %s is " and "ON." or "OFF.".
 void toggle_switch(const char *label, int32_t value, void (*set)(int32_t));
+// A switch command: the switch set to the ON or OFF that follows on the
+// line, else flipped (shell_switch_value), then printed as toggle_switch
+// prints it; 0. Another word: nothing set, 1 (the command failed).
+int switch_command(const char *label, int32_t value, void (*set)(int32_t));
 void print_switches(void);
 void pellar_print_banner(void);
 // Forgets the last rule file, the installed lexicon and the names kept.

@@ -230,11 +230,12 @@ void labels_command() {
   print_sorted_alph(stdout, feasible_pairs);
 }
 
-void utf8_mode_command() {
-  toggle_switch("Utf8-mode", pellar_settings().utf8, set_pellar_utf8_switch);
+int utf8_mode_command() {
+  if (switch_command("Utf8-mode", pellar_settings().utf8, set_pellar_utf8_switch) != 0) return 1;
   const int32_t encoding = pellar_settings().utf8 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
   fsm_context.in_encoding = encoding;
   fsm_context.out_encoding = encoding;
+  return 0;
 }
 
 int install_binary_command() {
@@ -348,11 +349,27 @@ int intersect_command(long *started) {
 
 }  // namespace
 
+namespace {
+
+void say_switch(const char *label, int32_t value) {
+  fsm_printf("  %s is ", label);
+  fsm_printf(value ? "ON.\n" : "OFF.\n");
+}
+
+}  // namespace
+
 void toggle_switch(const char *label, int32_t value, void (*set)(int32_t)) {
   value = value ? 0 : 1;
   set(value);
-  fsm_printf("  %s is ", label);
-  fsm_printf(value ? "ON.\n" : "OFF.\n");
+  say_switch(label, value);
+}
+
+int switch_command(const char *label, int32_t value, void (*set)(int32_t)) {
+  const int chosen = shell_switch_value(value);
+  if (chosen < 0) return 1;
+  set(chosen);
+  say_switch(label, chosen);
+  return 0;
 }
 
 void print_switches(void) {
@@ -419,16 +436,14 @@ int run_command(int id, long *started) {
     case PL_LEX_TEST_FILE: return test_file_command(lex_test_file);
     case PL_PAIR_TEST: return test_command(pair_test);
     case PL_PAIR_TEST_FILE: return test_file_command(pair_test_file);
-    case PL_CLOSED_SIGMA:
-      toggle_switch("Closed alphabet", twol_settings().closed_sigma, set_closed_sigma_switch);
-      break;
+    case PL_CLOSED_SIGMA: return switch_command("Closed alphabet", twol_settings().closed_sigma, set_closed_sigma_switch);
     case PL_QUIT_ON_FAIL:
-      toggle_switch("Quit on failure", fsm_settings.quit_on_fail, [](int32_t on) { fsm_settings.quit_on_fail = on; });
-      break;
-    case PL_RESOLVE: toggle_switch("Conflict resolution", twol_settings().resolve, set_resolve_switch); break;
-    case PL_TIME: toggle_switch("Timing", pellar_settings().time, set_pellar_time_switch); break;
-    case PL_TRACE: toggle_switch("Verbose mode", twol_settings().trace, set_trace_switch); break;
-    case PL_UTF8_MODE: utf8_mode_command(); break;
+      return switch_command("Quit on failure", fsm_settings.quit_on_fail,
+                            [](int32_t on) { fsm_settings.quit_on_fail = on; });
+    case PL_RESOLVE: return switch_command("Conflict resolution", twol_settings().resolve, set_resolve_switch);
+    case PL_TIME: return switch_command("Timing", pellar_settings().time, set_pellar_time_switch);
+    case PL_TRACE: return switch_command("Verbose mode", twol_settings().trace, set_trace_switch);
+    case PL_UTF8_MODE: return utf8_mode_command();
     case PL_LABELS: labels_command(); break;
     case PL_LIST_RULES: list_rules(); break;
     case PL_SHOW: show_one_rule(); break;
