@@ -400,10 +400,41 @@ Need SOURCE or RESULT for that command.
 Need SOURCE or RESULT for that command.
 
 >>> End of script 's.txt'.
-### Failed loads keep SOURCE: its network and its name (piped commands
-### go on after a failure).
+### Piped commands are a batch: with quit-on-fail ON a failed save, read
+### or write, or a word that is no command, stops it with status 1 and
+### nothing after it runs (no after.fst).
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && for c in 'save-source /dev/full' 'read-source nothere.fst' 'stauts' 'begin-script /dev/full\nend-script'; do printf "compile-source a.lexc\n$c\nsave-source after.fst\n" | @dovric@ -q > out.txt 2> err.txt; echo "status $?"; tail -n +7 out.txt; cat err.txt; done; ls
+--- stdout
+status 1
+dovric> opening "/dev/full"
+Opening '/dev/full'...
+
+Stopping the script because of an error
+
+*** ERROR: Write error. No space on device? Aborting. ***
+status 1
+dovric> 0 nets read.
+
+Stopping the script because of an error
+nothere.fst: No such file or directory
+status 1
+dovric> 'stauts' is not an operation.  Type '?' for list.
+
+status 1
+dovric> Recording commands in '/dev/full'. Type 'end-script' to stop.
+
+dovric> End of script.  Closing '/dev/full'
+
+Stopping the script because of an error
+Write error on '/dev/full': No space left on device.
+a.lexc
+err.txt
+out.txt
+### Failed loads keep SOURCE: its network and its name (with quit-on-fail
+### OFF piped commands go on after a failure).
 $ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'LEXICON Root\ncat # \n' > bad.lexc && @dovric@ -q
 --- stdin
+quit-on-fail OFF
 compile-source a.lexc
 read-source nothere.fst
 status
@@ -412,6 +443,8 @@ compile-source bad.lexc
 status
 read-source
 --- stdout (no newline)
+dovric> Quit-on-fail is OFF.
+
 dovric> opening "a.lexc"
 Opening 'a.lexc'...
 Root... 1
@@ -424,7 +457,7 @@ dovric>      SOURCE:  a.lexc = 660 bytes. 4 states, 3 arcs, 1 path.
       RULES:  (none)
      RESULT:  (none)
    Switches:  singles=OFF, duplicates=ON, failures=ON, ambiguities=OFF,
-              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=ON,
+              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=OFF,
               show-flags=OFF, time=OFF, utf8-mode=ON, verbose=OFF, completion=ON
 
 dovric> Error: File does not appear to be the right type.
@@ -438,7 +471,7 @@ dovric>      SOURCE:  a.lexc = 660 bytes. 4 states, 3 arcs, 1 path.
       RULES:  (none)
      RESULT:  (none)
    Switches:  singles=OFF, duplicates=ON, failures=ON, ambiguities=OFF,
-              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=ON,
+              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=OFF,
               show-flags=OFF, time=OFF, utf8-mode=ON, verbose=OFF, completion=ON
 
 dovric> Input file [cancel]: Cancelled.
@@ -514,11 +547,14 @@ $ printf 'LEXICON Root\ncat # ;\n' > a.lexc && { printf 'compile-source a.lexc\n
 ### read-rules: two-level rule transducers; a failed read keeps RULES.
 $ printf 'LEXICON Root\na:b # ;\n' > r.lexc && printf 'compile-source r.lexc\nsave-source r.fst\n' > s.txt && @dovric@ s.txt > /dev/null && @dovric@ -q
 --- stdin
+quit-on-fail OFF
 read-rules r.fst
 read-rules nothere.fst
 status
 labels 2
 --- stdout (no newline)
+dovric> Quit-on-fail is OFF.
+
 dovric> Opening 'r.fst'...
 1 net read.
 
@@ -528,7 +564,7 @@ dovric>      SOURCE:  (none)
       RULES:  r.fst = 1 transducer.
      RESULT:  (none)
    Switches:  singles=OFF, duplicates=ON, failures=ON, ambiguities=OFF,
-              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=ON,
+              obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=OFF,
               show-flags=OFF, time=OFF, utf8-mode=ON, verbose=OFF, completion=ON
 
 dovric> a:b

@@ -219,6 +219,22 @@ switches
 pellar> No grammar. Please read it in first
 Bye!
 --- status 1
+### The same for a failed save, read or write.
+$ printf 'Alphabet a b ;\nRules\n"r" a:b => _ b ;\n' > g.txt && for c in 'save-binary /dev/full' 'save-tabular /dev/full' 'read-grammar nothere.txt'; do printf "read-grammar g.txt\ncompile\n$c\nsave-binary after.bin\n" | @pellar@ -q > out.txt 2> err.txt; echo "status $?"; tail -n +14 out.txt; cat err.txt; done; ls
+--- stdout
+status 1
+Writing "/dev/full"
+Bye!
+
+*** ERROR: Write error. No space on device? Aborting. ***
+status 1
+Bye!
+Write error on '/dev/full': No space left on device.
+status 1
+nothere.txt: No such file or directory
+err.txt
+g.txt
+out.txt
 ### With completion OFF a word that is no command ends piped input too.
 $ @pellar@ -q
 --- stdin

@@ -106,8 +106,9 @@ void take_library_switches(void);
 // Start-up, options, banner, menu and the loop; the process's status.
 int dovric_main(int argc, char **argv);
 // Runs the commands of source (standard input or a script): 0 when the
-// input ended, 1 when the loop stopped early (a failure or a cancelled file
-// ask in a script).
+// input ended, 1 when the loop stopped early: a failure under quit-on-fail
+// or a word that is no command, in a script or on standard input that is
+// not a terminal; a cancelled file ask in a script.
 int dovric_command_loop(FILE *source, int in_script);
 // Runs a script (a name from the command line, or asked for when null): 0
 // when it ran to its end, 1 when it did not run or stopped early.

@@ -39,9 +39,17 @@ void print_options_help() {
   fsm_fprintf(stdout, "file [file]*\texecute the commands in 'file'[s] and exit.\n");
 }
 
-CMD *dovric_read_command(FILE *source) {
-  if (source == stdin) return read_cmd();
+// The next command of source. A word that is no command ends the reading
+// (null, script_word_refused set) in a script, and on standard input that
+// is not a terminal when quit-on-fail is ON; otherwise the console reads
+// on.
+CMD *dovric_read_command(FILE *source, bool batch) {
   dovric_state.script_word_refused = false;
+  if (source == stdin) {
+    CMD *cmd = read_cmd_checked(batch && dovric_state.switches().quit_on_fail ? 0 : 1);
+    dovric_state.script_word_refused = cmd == nullptr && unknown_word_stopped;
+    return cmd;
+  }
   for (;;) {
     char *word = shell_next_word();
     if (word == nullptr) {
@@ -124,9 +132,13 @@ void dovric_start_recording(FILE *file, const char *name) {
 
 int dovric_command_loop(FILE *source, int in_script) {
   const bool interactive = source == stdin && isatty(STDIN_FILENO) == 1;
+  // Commands from a script, or from a pipe or a file on standard input,
+  // are a batch: a failure under quit-on-fail stops it as it stops a
+  // script.
+  const bool batch = in_script || !interactive;
   fsm_settings.error_flag = 0;
-  CMD *cmd = dovric_read_command(source);
-  if (cmd == nullptr) return in_script && dovric_state.script_word_refused ? 1 : 0;
+  CMD *cmd = dovric_read_command(source, batch);
+  if (cmd == nullptr) return batch && dovric_state.script_word_refused ? 1 : 0;
   for (;;) {
     const bool timed = dovric_state.switches().time != 0;
     const time_t started = timed ? time(nullptr) : 0;
@@ -145,15 +157,15 @@ int dovric_command_loop(FILE *source, int in_script) {
     if (in_script && query_cancelled) return 1;
     skip_line_words();
     if (fsm_settings.error_flag) {
-      if (interactive) {
+      if (!batch) {
         fsm_settings.error_flag = 0;
-      } else if (in_script) {
+      } else {
         fsm_fprintf(stdout, "Stopping the script because of an error\n");
         return 1;
       }
     }
-    cmd = dovric_read_command(source);
-    if (cmd == nullptr) return in_script && dovric_state.script_word_refused ? 1 : 0;
+    cmd = dovric_read_command(source, batch);
+    if (cmd == nullptr) return batch && dovric_state.script_word_refused ? 1 : 0;
   }
 }
 
@@ -236,13 +248,14 @@ int dovric_main(int argc, char **argv) {
       exit(shell_exit_status(status));
     }
   }
+  int stopped = 0;
   if (run_interactively) {
     if (show_banner) {
       dovric_print_banner();
       dovric_menu();
       fsm_fprintf(stdout, dovric_state.switches().utf8_mode ? "Starting in utf8-mode.\n" : "Starting in latin1-mode.\n");
     }
-    dovric_command_loop(stdin, 0);
+    stopped = dovric_command_loop(stdin, 0);
   }
   end_recording();
   free_register(&dovric_state.source);
@@ -253,5 +266,5 @@ int dovric_main(int argc, char **argv) {
   tool_shell_release();
   free_library_memory();
   free_global_context(context);
-  return shell_exit_status(0);
+  return shell_exit_status(stopped);
 }
