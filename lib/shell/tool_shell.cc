@@ -52,6 +52,10 @@ struct ShellState {
   char *console_line = nullptr;
   int history_ready = 0;
   bool history_owned = false;  // init_history made the line editor's history array
+  // The history file is there but could not be read: it is never written
+  // over. unread_cause: the errno of the failure, -1 for a NUL byte.
+  bool history_unread = false;
+  int unread_cause = 0;
   char *history_name = nullptr;
   char *last_name = nullptr;
 
@@ -122,6 +126,11 @@ void prepare_history() {
     if (probe != nullptr) {
       fclose(probe);
       read_history_file();
+      if (shell.history_unread) {
+        fsm_printf("Can't read history from %s: %s", shell.history_name,
+                   shell.unread_cause < 0 ? "not a text file" : strerror(shell.unread_cause));
+        if (shell.config.strict_history) command_word_failed();
+      }
     } else if (errno == ENOENT) {
       // A dangling symbolic link is not followed to make its target.
       const int flags = (shell.config.strict_history ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT | O_EXCL) |
@@ -134,6 +143,7 @@ void prepare_history() {
         close(fd);
       }
     } else {
+      shell.history_unread = true;
       fsm_printf("Can't read history from %s: %s", shell.history_name, strerror(errno));
       if (shell.config.strict_history) command_word_failed();
     }
@@ -187,6 +197,7 @@ void tool_shell_release(void) {
   }
   shell.history_ready = 0;
   shell.history_owned = false;
+  shell.history_unread = false;
 }
 
 void install_cmd(const char *name, int id, int group, int subgroup) {
@@ -427,24 +438,56 @@ void init_history(void) {
   shell.history_owned = true;
 }
 
+namespace {
+
+// Adds the lines of an open history file to the history while it has room:
+// pieces of at most 1023 bytes, empty lines skipped. 0; -1 at a NUL byte
+// (no text file); the errno of a failed read.
+int load_history_lines(FILE *file) {
+  char buffer[1024];
+  size_t length = 0;
+  auto end_line = [&]() {
+    buffer[length] = '\0';
+    if (length > 0 && line_history.count < line_history.size) add_history_line(buffer);
+    length = 0;
+  };
+  errno = 0;
+  for (int c; (c = getc(file)) != EOF;) {
+    if (c == '\0') return -1;
+    if (c == '\n') {
+      end_line();
+      continue;
+    }
+    buffer[length++] = static_cast<char>(c);
+    if (length == sizeof buffer - 1) end_line();
+  }
+  if (ferror(file)) return errno != 0 ? errno : EIO;
+  end_line();
+  return 0;
+}
+
+}  // namespace
+
 int read_history_file(void) {
   clear_history();
   FILE *file = shell.history_name != nullptr ? fopen(shell.history_name, "rb") : nullptr;
   if (file == nullptr) return 0;
-  char buffer[1024];
-  while (fgets(buffer, sizeof buffer, file) != nullptr) {
-    char *end = strchr(buffer, '\n');
-    if (end != nullptr) *end = '\0';
-    if (buffer[0] == '\0') continue;
-    if (line_history.count < line_history.size) add_history_line(buffer);
-  }
+  const int failure = load_history_lines(file);
   fclose(file);
+  if (failure != 0) {
+    // What was read of it is not the file: the session starts empty.
+    clear_history();
+    shell.history_unread = true;
+    shell.unread_cause = failure;
+  }
   return line_history.count;
 }
 
 int write_history_file(void) {
   if (line_history.lines == nullptr) return 0;
   if (!stdin_is_terminal()) return 0;
+  // A file that could not be read is left as it is.
+  if (shell.history_unread) return 0;
   const char *name = shell.history_name != nullptr ? shell.history_name : "./history";
   // The lines go to a new file beside the history file, renamed over it:
   // a symbolic link there is replaced, never written through, and a
@@ -517,6 +560,7 @@ void set_history_file_name(const char *name) {
   char *copy = name != nullptr ? vantle_strdup(name, "SHELL_HISTORY_NAME") : nullptr;
   vantle_free(shell.history_name);
   shell.history_name = copy;
+  shell.history_unread = false;
 }
 
 void print_menu_header(const char *title) {

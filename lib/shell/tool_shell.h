@@ -19,7 +19,10 @@
 // in HOME (the working directory when HOME is unset), is created with mode
 // 0600 and is read and written only when standard input is a terminal; it
 // is saved to a new file beside it (mode 0600) renamed over it, so that a
-// symbolic link in its place is replaced, never written through.
+// symbolic link in its place is replaced, never written through. A history
+// file that is there but could not be read (it does not open, a read
+// fails, or it holds a NUL byte: no text) is reported at the first read
+// and never written: the session starts with an empty history.
 //
 // All state is process-wide (one shell per process, one thread). Lines
 // and names are as long as they are: nothing here cuts outside input.
@@ -126,7 +129,12 @@ int shell_switch_value(int current);
 void toggle_completion(void);
 void print_history(void);
 void init_history(void);
+// Loads the history file's lines (at most 1023 bytes a piece, empty lines
+// skipped) while the history has room; the number of lines held. A file
+// that opens but cannot be read loads nothing and is marked unread.
 int read_history_file(void);
+// Writes the history to the history file at a terminal: 1 when written, 0
+// when not (also for a file marked unread, which is left as it is).
 int write_history_file(void);
 // The history file's name, once the history is set up (else null).
 const char *history_file_name(void);

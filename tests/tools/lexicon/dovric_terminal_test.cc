@@ -94,6 +94,57 @@ TEST(DovricAtATerminal, AHistoryLinkIsReplacedNeverWrittenThrough) {
   EXPECT_EQ(entries, 2);
 }
 
+// A history file that is there but could not be read is reported once and
+// left as it is at quit: a directory, a file with a NUL byte, a file its
+// owner may not read (not for root, who reads it anyway).
+TEST(DovricAtATerminal, AHistoryFileThatCouldNotBeReadIsLeftAsItIs) {
+  struct Case {
+    const char *name;
+    const char *cause;
+  };
+  const Case cases[] = {{"directory", "Is a directory"}, {"nul", "not a text file"}, {"mode 000", "Permission denied"}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string kind = test.name;
+    if (kind == "mode 000" && geteuid() == 0) continue;
+    TempDir home("dovric_terminal");
+    const std::string history = home.path() + "/.dovric_history";
+    const std::string bytes = kind == "nul" ? std::string("status\n\0\x80\nlabels\n", 17) : "status\n";
+    if (kind == "directory") {
+      ASSERT_EQ(mkdir(history.c_str(), 0700), 0);
+    } else {
+      home.Write(".dovric_history", bytes);
+    }
+    if (kind == "mode 000") {
+      ASSERT_EQ(chmod(history.c_str(), 0), 0);
+    }
+    Terminal terminal;
+    terminal.Start({DOVRIC, "-q"}, home.path());
+    ASSERT_TRUE(terminal.Expect("Can't read history from " + history + ": " + test.cause));
+    ASSERT_TRUE(terminal.Expect("dovric> "));
+    // The session starts with nothing of the file.
+    terminal.Send("history\r");
+    ASSERT_TRUE(terminal.Expect("0: history\r\n"));
+    ASSERT_TRUE(terminal.Expect("dovric> "));
+    terminal.Send("quit\r");
+    EXPECT_EQ(terminal.Finish(), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(history.c_str(), &info), 0);
+    if (kind == "directory") {
+      EXPECT_TRUE(S_ISDIR(info.st_mode));
+      continue;
+    }
+    if (kind == "mode 000") chmod(history.c_str(), 0600);
+    EXPECT_EQ(file_text(history), bytes);
+    int entries = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(home.path())) {
+      (void)entry;
+      entries++;
+    }
+    EXPECT_EQ(entries, 1);
+  }
+}
+
 TEST(DovricAtATerminal, TabCompletesCommandNamesAtTheStartOfTheLineOnly) {
   TempDir home("dovric_terminal");
   Terminal terminal;

@@ -71,16 +71,38 @@ TEST(PellarAtATerminal, AHistoryLinkIsReplacedNeverWrittenThrough) {
 
 TEST(PellarAtATerminal, AHistoryThatCannotBeSavedIsReported) {
   TempDir home("pellar_terminal");
-  // A directory where the history file should be: it reads as empty and
-  // cannot be written.
-  ASSERT_EQ(mkdir((home.path() + "/.pellar_history").c_str(), 0700), 0);
   Terminal terminal;
   terminal.Start({PELLAR, "-q"}, home.path());
   ASSERT_TRUE(terminal.Expect("pellar> "));
+  // The history file made at start gives way to a directory, which
+  // cannot be written over.
+  const std::string history = home.path() + "/.pellar_history";
+  ASSERT_EQ(unlink(history.c_str()), 0);
+  ASSERT_EQ(mkdir(history.c_str(), 0700), 0);
   terminal.Send("quit\r");
   ASSERT_TRUE(terminal.Expect("Can't save history to " + home.path() + "/.pellar_history: Is a directory"));
   ASSERT_TRUE(terminal.Expect("Bye!"));
   EXPECT_EQ(terminal.Finish(), 0);
+}
+
+// A history file that could not be read (here a directory) is reported at
+// start and left as it is at quit: no attempt to save over it.
+TEST(PellarAtATerminal, AHistoryThatCouldNotBeReadIsLeftAsItIs) {
+  TempDir home("pellar_terminal");
+  const std::string history = home.path() + "/.pellar_history";
+  ASSERT_EQ(mkdir(history.c_str(), 0700), 0);
+  Terminal terminal;
+  terminal.Start({PELLAR, "-q"}, home.path());
+  ASSERT_TRUE(terminal.Expect("Can't read history from " + history + ": Is a directory"));
+  ASSERT_TRUE(terminal.Expect("pellar> "));
+  terminal.Send("quit\r");
+  std::string before;
+  ASSERT_TRUE(terminal.Expect("Bye!", &before));
+  EXPECT_EQ(before.find("Can't save history"), std::string::npos) << before;
+  EXPECT_EQ(terminal.Finish(), 0);
+  struct stat info;
+  ASSERT_EQ(lstat(history.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 }  // namespace
