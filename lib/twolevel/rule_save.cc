@@ -62,7 +62,11 @@ bool is_pair(uint32_t id) {
   return label != nullptr && label->arity == 2;
 }
 
-// One side of a compact atom.
+// One side of a compact atom. The name is copied character by character:
+// its length is its count of characters (fat_length), not its output
+// bytes (fat_strlen, its UTF-8 length in UTF-8 mode), which would copy the
+// terminator of a name with a character beyond ASCII and cut the atom
+// there ("ä:a" became "ä").
 void append_atom_side(uint32_t id, PodArray<FAT_CHAR> &out) {
   if (id == EPSILON || id == OTHER) {
     out.push(id == EPSILON ? '0' : '?');
@@ -70,7 +74,7 @@ void append_atom_side(uint32_t id, PodArray<FAT_CHAR> &out) {
   }
   const FAT_CHAR *name = symbol_fat_name(id);
   if (name == nullptr) return;
-  const size_t length = fat_strlen(name);
+  const size_t length = fat_length(name);
   const bool reserved = length == 1 && (name[0] == '0' || name[0] == '?');
   if (reserved || (length >= 2 && name[0] == '%')) out.push('%');
   for (size_t i = 0; i < length; i++) out.push(name[i]);
