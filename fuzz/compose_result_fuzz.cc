@@ -7,6 +7,12 @@
 // diacritics of the lexicon's lower side must reach RESULT's surface side
 // in their order. RESULT's claims must hold.
 //
+// The rules know a, b and # and carry OTHER on either side of a pair (the
+// identity ?, ?:b, a:?, ?:? and 0:?): a lexical symbol they do not know is
+// read by OTHER, the identity ? writes the symbol read, and OTHER written
+// as one side of a pair writes "?" or any symbol of the lexicon's sigma
+// (flags aside) that the rules do not know (under ?:? not the one read).
+//
 // Input: rule count byte (1-3), per rule a final-state byte and one byte
 // per (state, pair) giving the destination (3: no arc); a lexicon
 // final-state byte and one byte per state pair i < j giving the label of
@@ -80,7 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint32_t a = fuzz::Symbol("a"), b = fuzz::Symbol("b"), c = fuzz::Symbol("c"), x = fuzz::Symbol("x");
   const uint32_t flag = fuzz::Symbol("@U.f.v@");
   const uint32_t boundary = fuzz::Pair(fuzz::Symbol("#"), EPSILON);
-  const std::vector<uint32_t> pairs{a, b, fuzz::Pair(a, b), fuzz::Pair(b, EPSILON), fuzz::Pair(EPSILON, a), boundary};
+  const std::vector<uint32_t> pairs{a,
+                                    b,
+                                    fuzz::Pair(a, b),
+                                    fuzz::Pair(b, EPSILON),
+                                    fuzz::Pair(EPSILON, a),
+                                    boundary,
+                                    OTHER,
+                                    fuzz::Pair(OTHER, b),
+                                    fuzz::Pair(a, OTHER),
+                                    fuzz::Pair(OTHER, OTHER),
+                                    fuzz::Pair(EPSILON, OTHER)};
   const std::vector<uint32_t> lexicon_labels{a, b, c, fuzz::Pair(x, a), fuzz::Pair(a, b), fuzz::Pair(x, EPSILON), flag};
 
   // Rule 0 bounds epenthesis (never twice in a row); the others come from
@@ -152,6 +168,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Tuple start(n, 0), first;
   const bool boundaries = step(start, boundary, first);
   if (boundaries) start = first;
+  // What OTHER written as one side of a pair stands for besides "?".
+  std::vector<uint32_t> lexicon_only;
+  for (uint32_t symbol : {c, x})
+    if (sigma_member(sigma(source), symbol)) lexicon_only.push_back(symbol);
+  auto known = [&](uint32_t symbol) { return symbol == a || symbol == b; };
+  // The symbols the pair writes, reading symbol (EPSILON: nothing).
+  auto writes = [&](uint32_t p, uint32_t symbol) {
+    if (p == OTHER) return std::vector<uint32_t>{symbol};
+    if (lower_id(p) != OTHER) return std::vector<uint32_t>{lower_id(p)};
+    std::vector<uint32_t> out{OTHER};
+    for (uint32_t t : lexicon_only)
+      if (!(upper_id(p) == OTHER && t == symbol)) out.push_back(t);
+    return out;
+  };
   Relation expected;
   for (const auto &[upper, lower] : Paths(source)) {
     Word lexical;
@@ -168,11 +198,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         expected.insert({upper, surface});
       for (uint32_t p : pairs) {
         const uint32_t up = upper_id(p);
-        if (p == boundary || (up != EPSILON && (at == lexical.size() || lexical[at] != up))) continue;
+        if (p == boundary) continue;
+        if (up != EPSILON) {
+          if (at == lexical.size()) continue;
+          if (known(lexical[at]) ? lexical[at] != up : up != OTHER) continue;
+        }
         if (!step(tuple, p, next)) continue;
-        Word longer = surface;
-        if (lower_id(p) != EPSILON) longer.push_back(lower_id(p));
-        agenda.push_back({up == EPSILON ? at : at + 1, next, longer});
+        const uint32_t symbol = up == EPSILON ? EPSILON : lexical[at];
+        for (uint32_t written : writes(p, symbol)) {
+          Word longer = surface;
+          if (written != EPSILON) longer.push_back(written);
+          agenda.push_back({up == EPSILON ? at : at + 1, next, longer});
+        }
       }
     }
   }

@@ -20,6 +20,14 @@
 // previous word is restored when the frame goes, so nothing is cleared per
 // word. Flag registers are restored when a frame entered through a flag arc
 // goes, and at once when the flag's action fails.
+//
+// OTHER between networks: a network that writes OTHER as one side of a
+// pair (x:?, ?:?, 0:?) hands the next network OTHER, not the text "?",
+// with a note beside it in the buffer: the network that wrote it and the
+// symbol it cannot be (the one ?:? read). The next network reads it by its
+// OTHER arcs and by the arcs of symbols that none of the networks from the
+// writer on knows; its identity OTHER passes it on with the note. Only the
+// last network writes "?".
 #include <cstdlib>
 #include <cstring>
 
@@ -72,6 +80,7 @@ struct Frame {
   uint8_t phase;            // kEnter or kArcs
   uint8_t range_part;       // vectorized: 0 EPSILON range, 1 the symbol's range
   uint8_t stop;             // no more arcs (lower-sequentialized network read the symbol)
+  uint8_t scan_all;         // vectorized, reading OTHER: every label position, filtered as a list
   intptr_t old_client;      // the state's client word before this frame
   intptr_t run;             // stamp of the run of arcs that read nothing
 };
@@ -86,7 +95,14 @@ struct NetInfo {
   bool input_sequentialized;
 };
 
+// The note beside an OTHER handed on at a buffer position.
+struct OtherNote {
+  uint32_t not_symbol;  // the symbol it cannot be (EPSILON: none)
+  int32_t writer;       // the network that wrote it
+};
+
 constinit vantle::PodArray<Frame> stack("LOOKUP_STACK");
+constinit vantle::PodArray<OtherNote> other_notes("LOOKUP_STACK");
 constinit vantle::PodArray<NetInfo> infos("LOOKUP_NETS");
 constinit intptr_t run_counter = 0;
 constinit bool with_check = false;
@@ -258,6 +274,13 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
       f.left = range->count;
     }
   }
+  if (x == OTHER && net->vectorized_labels != nullptr) {
+    // OTHER handed on may be any symbol the writer does not know.
+    f.scan_all = 1;
+    f.labels = net->vectorized_labels->items;
+    f.left = net->vectorized_label_count;
+    return;
+  }
   if (x != LOOKUP_ID_END)
     f.x_range = net->sigma != nullptr && sigma_member(net->sigma, x) ? static_cast<uint32_t>(x) : OTHER;
 }
@@ -270,7 +293,7 @@ inline bool arc_reads(const Frame &f, const NETWORK *net, uint32_t in, bool read
                       LOOKUP_ID x, bool *reads) {
   *reads = false;
   if (x == LOOKUP_ID_END) return reads_nothing;
-  if (f.state->flags & STATE_VECTORIZED) {
+  if ((f.state->flags & STATE_VECTORIZED) && !f.scan_all) {
     *reads = from_symbol_range && !reads_nothing;
   } else if (in == OTHER) {
     if (net->sigma != nullptr && sigma_member(net->sigma, x) && x != OTHER) return false;
@@ -282,14 +305,56 @@ inline bool arc_reads(const Frame &f, const NETWORK *net, uint32_t in, bool read
   return true;
 }
 
+// Whether network d may read the OTHER that the note describes by an arc
+// reading the symbol in: not the symbol the note excludes, nor one that a
+// network from the writer to d - 1 knows (each let OTHER through as a
+// symbol outside its sigma).
+bool reads_other_handed_on(NV *strategy, int32_t d, uint32_t in, const OtherNote &note) {
+  if (in == OTHER) return true;
+  if (in == note.not_symbol) return false;
+  for (int32_t j = note.writer; j >= 0 && j < d; j++) {
+    const NETWORK *net = strategy->nets[j];
+    if (net->sigma != nullptr && sigma_member(net->sigma, in)) return false;
+  }
+  return true;
+}
+
+// Keeps the note of an OTHER that network net writes at position dst by
+// the label: the identity OTHER reading an OTHER handed on at src passes
+// its note on; any other label makes a new one (?:? reading x: not x).
+void note_other(int32_t dst, int32_t net, uint32_t label, uint32_t in, bool reads, LOOKUP_ID x, bool handed_on,
+                int32_t src) {
+  OtherNote note{in == OTHER && reads && x != OTHER ? static_cast<uint32_t>(x) : EPSILON, net};
+  if (handed_on && label == OTHER) note = other_notes[static_cast<size_t>(src)];
+  if (static_cast<size_t>(dst) >= other_notes.size()) other_notes.resize(static_cast<size_t>(dst) + 1);
+  other_notes[static_cast<size_t>(dst)] = note;
+}
+
 // The symbol an arc writes, EPSILON for none. The label OTHER copies the
 // symbol it read; OTHER as one side of a pair stands for no symbol in
-// particular and writes "?".
-inline uint32_t written_by(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x) {
+// particular. OTHER goes to the next network as OTHER; the last network
+// writes it as "?".
+inline uint32_t written_by(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, bool last) {
   const uint32_t out = output_of(label);
-  if (out == OTHER) return label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
+  if (out == OTHER) {
+    const uint32_t written = label == OTHER && reads ? static_cast<uint32_t>(x) : OTHER;
+    return written == OTHER && last ? static_cast<uint32_t>('?') : written;
+  }
   if (out != EPSILON && (with_check || !(kind & kOutFlag))) return out;
   return EPSILON;
+}
+
+// Runs the flag of the symbol in on the network's register: false, the
+// register as it was, when its action fails; else the attribute and the
+// slot's old value, for the frame to restore.
+bool take_flag(NETWORK *net, uint32_t in, int32_t *attribute, uint32_t *old) {
+  ALPH *reg = net->flag_register;
+  const FLAG_DIACR *flag = LABEL_MAP->items[in]->flag;
+  *attribute = flag->attribute;
+  *old = reg != nullptr && *attribute < reg->len ? reg->items[*attribute] : 0;
+  if (reg != nullptr && flag_action(reg, flag, nullptr)) return true;
+  if (reg != nullptr && *attribute < reg->len) reg->items[*attribute] = *old;
+  return false;
 }
 
 int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int32_t dst) {
@@ -355,13 +420,21 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     const bool reads_nothing = in == EPSILON || in_is_flag;
     bool reads = false;
     if (!arc_reads(f, net, in, reads_nothing, from_symbol_range, x, &reads)) continue;
+    // OTHER written by an earlier network of this search comes with its note.
+    const bool handed_on = reads && x == OTHER && f.net > first;
+    if (handed_on && !reads_other_handed_on(strategy, f.net, in, other_notes[static_cast<size_t>(f.src)])) continue;
     // A run of arcs that read nothing does not return to a state of the run.
     if (!reads && destination->client_number == f.run) continue;
     int32_t dst = f.dst;
-    const uint32_t written = written_by(label, kind, reads, x);
+    const uint32_t written = written_by(label, kind, reads, x, f.net == last);
     STATE *check = f.check;
     if (written != EPSILON) {
       if (!room_for(dst)) continue;
+      // A check net steps by symbols; OTHER handed on may be any of several.
+      if (written == OTHER) {
+        note_other(dst, f.net, label, in, reads, x, handed_on, f.src);
+        check = nullptr;
+      }
       buffer[dst++] = static_cast<LOOKUP_ID>(written);
       if (with_check && check != nullptr) {
         check = check_net_next_state(written, infos[static_cast<size_t>(f.net) + 1].check_net, check);
@@ -372,19 +445,10 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     const int32_t src = f.src + (reads ? 1 : 0);
     const intptr_t run = reads ? ++run_counter : f.run;
     const int32_t net_index = f.net;
-    if (in_is_flag) {
-      ALPH *reg = net->flag_register;
-      const FLAG_DIACR *flag = LABEL_MAP->items[in]->flag;
-      const int32_t attribute = flag->attribute;
-      const uint32_t old = reg != nullptr && attribute < reg->len ? reg->items[attribute] : 0;
-      if (reg == nullptr || !flag_action(reg, flag, nullptr)) {
-        if (reg != nullptr && attribute < reg->len) reg->items[attribute] = old;
-        continue;
-      }
-      push_frame(destination, check, src, dst, net_index, run, attribute, old);
-      continue;
-    }
-    push_frame(destination, check, src, dst, net_index, run, -1, 0);
+    int32_t attribute = -1;
+    uint32_t old = 0;
+    if (in_is_flag && !take_flag(net, in, &attribute, &old)) continue;
+    push_frame(destination, check, src, dst, net_index, run, attribute, old);
   }
   return results;
 }
@@ -416,10 +480,12 @@ int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t in
   const bool nested = searches_running > 0;
   vantle::PodArray<Frame> outer_stack("LOOKUP_STACK");
   vantle::PodArray<NetInfo> outer_infos("LOOKUP_NETS");
+  vantle::PodArray<OtherNote> outer_notes("LOOKUP_STACK");
   const bool outer_with_check = with_check;
   if (nested) {
     stack.swap(outer_stack);
     infos.swap(outer_infos);
+    other_notes.swap(outer_notes);
   }
   with_check = false;
   fill_infos(nets);
@@ -427,6 +493,7 @@ int64_t apply_id_seq_to_nv_simple(int32_t src, int32_t dst, NV *nets, int32_t in
   if (nested) {
     stack.swap(outer_stack);
     infos.swap(outer_infos);
+    other_notes.swap(outer_notes);
     with_check = outer_with_check;
   }
   return results;
@@ -590,6 +657,7 @@ void free_depth_first_state(void) {
   free_narrow_networks(true);
   stack.release();
   infos.release();
+  other_notes.release();
   in_ids.release();
   out_ids.release();
   kinds.release();

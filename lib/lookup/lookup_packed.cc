@@ -424,13 +424,14 @@ class Packer {
   }
 
   // Whether some output is a special id the next network would read (or
-  // the outputs are not known: left to the search in place).
+  // the outputs are not known: left to the search in place). OTHER written
+  // as one side of a pair is one: the search in place hands it on.
   bool writes_special() const {
     const ALPH *own = net_->labels;
     if (own == nullptr) return true;
     auto special = [this](uint32_t l) {
       const uint32_t out = l < labels_ ? lookup_label_tables.out_ids[l] : l;
-      return out == VECTOR_EPSILON || out == DET_EPSILON;
+      return out == VECTOR_EPSILON || out == DET_EPSILON || (out == OTHER && l != OTHER);
     };
     for (int32_t j = 0; j < own->len; j++) {
       if (own->type == ALPH_LABEL_FORM ? special(own->items[j])

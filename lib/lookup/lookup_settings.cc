@@ -1,5 +1,7 @@
 // LOOKUP_FLAGS: the flag letters of the lookup engine, and its messages.
+#include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +32,17 @@ constexpr size_t kWorkingText = 2000;
 constinit LOOKUP_EXIT_FN exit_hook = nullptr;
 
 // The number right after position at (C "%lli": sign, decimal, octal,
-// hexadecimal), kept in 32 bits; fallback when no number follows.
-int32_t number_after(const char *at, int32_t fallback) {
+// hexadecimal), for the signed 32-bit field of the flag letter; fallback
+// when no number follows. A number beyond the field is refused, naming
+// the flag, rather than cut to 32 bits.
+int32_t number_after(const char *at, char letter, int32_t fallback) {
   char *end = nullptr;
+  errno = 0;
   const long long value = strtoll(at, &end, 0);
   if (end == at) return fallback;
+  if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    error_message("in LOOKUP_FLAGS: the number of flag '%c' is out of range: %.*s", letter,
+                  static_cast<int>(end - at), at);
   return static_cast<int32_t>(value);
 }
 
@@ -115,18 +123,18 @@ void set_lookup_flags(int argc, char **argv) {
   } else if (const char *k = strchr(text, 'k'); k != nullptr) {
     f.flag_bits |= LOOKUP_FLAG_CHECK_NETS;
     f.flag_bits &= ~LOOKUP_FLAG_CHECK_NETS_IN_FILE;
-    f.check_net_states = number_after(k + 1, LOOKUP_DEFAULT_CHECK_STATES);
+    f.check_net_states = number_after(k + 1, 'k', LOOKUP_DEFAULT_CHECK_STATES);
   }
   if (const char *v = strchr(text, 'v'); v != nullptr) {
     f.flag_bits |= LOOKUP_FLAG_VECTORIZE;
-    f.vectorize_arcs = number_after(v + 1, LOOKUP_DEFAULT_VECTORIZE);
+    f.vectorize_arcs = number_after(v + 1, 'v', LOOKUP_DEFAULT_VECTORIZE);
     if (f.vectorize_arcs < 1) f.vectorize_arcs = 1;
   }
   if (const char *e = strchr(text, 'e'); e != nullptr) {
     f.flag_bits |= LOOKUP_FLAG_EVALUATE;
-    f.evaluation_words = number_after(e + 1, LOOKUP_DEFAULT_EVALUATION_WORDS);
+    f.evaluation_words = number_after(e + 1, 'e', LOOKUP_DEFAULT_EVALUATION_WORDS);
   }
   if (strchr(text, 'x') != nullptr) f.flag_bits |= LOOKUP_FLAG_NO_INPUT_COPY;
   const char *size = strchr(text, 'I');
-  f.input_buffer_size = size != nullptr ? number_after(size + 1, LOOKUP_DEFAULT_BUFFER_SIZE) : LOOKUP_DEFAULT_BUFFER_SIZE;
+  f.input_buffer_size = size != nullptr ? number_after(size + 1, 'I', LOOKUP_DEFAULT_BUFFER_SIZE) : LOOKUP_DEFAULT_BUFFER_SIZE;
 }

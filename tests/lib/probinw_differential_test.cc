@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ using lookup_cases::Results;
 
 using lookup_cases::RunEnded;
 
-enum class Entry { kDepthFirst, kBreadthFirst, kComposeApply };
+// kSimple: the lower depth-first entry, apply_id_seq_to_nv_simple, from the
+// start of the strategy's first network.
+enum class Entry { kDepthFirst, kBreadthFirst, kComposeApply, kSimple };
 
 struct Variant {
   const char *name;
@@ -40,17 +43,19 @@ struct Variant {
 class ProbinwDifferentialTest : public lookup_cases::LookupRunTest {
  protected:
 
-  // The words through the library with one network, as an application
-  // calls it; the output text, or the stop of the run in *ended.
-  static std::string Run(NETWORK *net, const Variant &variant, const std::vector<std::string> &words, bool *ended) {
+  // The words through the library with a strategy of the networks (a
+  // cascade, first network first), as an application calls it; the output
+  // text, or the stop of the run in *ended.
+  static std::string Run(const std::vector<NETWORK *> &nets, const Variant &variant,
+                         const std::vector<std::string> &words, bool *ended) {
     const char *argv[] = {"probinw", "-flags", variant.flags};
     set_lookup_flags(3, const_cast<char **>(argv));
-    LEXNETS = make_nv(1);
-    LEXNETS->nets[0] = net;
+    const int32_t count = static_cast<int32_t>(nets.size());
+    LEXNETS = make_nv(count);
     STRATEGIES = make_nvv();
     STRATEGIES->len = 1;
-    STRATEGIES->nvs[0] = make_nv(1);
-    STRATEGIES->nvs[0]->nets[0] = net;
+    STRATEGIES->nvs[0] = make_nv(count);
+    for (int32_t i = 0; i < count; i++) LEXNETS->nets[i] = STRATEGIES->nvs[0]->nets[i] = nets[static_cast<size_t>(i)];
     char *output = nullptr;
     size_t size = 0;
     LOOKUP_OUTPUT_FILE = open_memstream(&output, &size);
@@ -83,6 +88,14 @@ class ProbinwDifferentialTest : public lookup_cases::LookupRunTest {
           case Entry::kComposeApply:
             lookup_input_and_write_result_compose_apply();
             break;
+          case Entry::kSimple: {
+            size_t end = 0;
+            while (LOOKUP_ID_SEQUENCE[end] != 0xffff) end++;
+            if (apply_id_seq_to_nv_simple(LOOKUP_ID_SEQUENCE, LOOKUP_ID_SEQUENCE + end + 1, STRATEGIES->nvs[0], 0,
+                                          nullptr) == 0)
+              fprintf(LOOKUP_OUTPUT_FILE, "%s\t%s\t+?\n", word.c_str(), word.c_str());
+            break;
+          }
         }
         fputc('\n', LOOKUP_OUTPUT_FILE);
       }
@@ -122,7 +135,7 @@ TEST_F(ProbinwDifferentialTest, EveryEntryGivesTheResultsOfApplyUp) {
     }
     for (const Variant &variant : variants) {
       bool ended = false;
-      const std::string output = Run(copy_fsm(drawn.net), variant, drawn.words, &ended);
+      const std::string output = Run({copy_fsm(drawn.net)}, variant, drawn.words, &ended);
       SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
       const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "probinw");
       if (difference.empty()) continue;
@@ -131,6 +144,63 @@ TEST_F(ProbinwDifferentialTest, EveryEntryGivesTheResultsOfApplyUp) {
     }
     free_network(drawn.net);
   }
+}
+
+// Cascades of two networks with OTHER on either side of their pairs
+// through the entries: OTHER that the first network writes reaches the
+// second as OTHER. The reference is apply up of the composition, or where
+// the first network has flags or a cycle that reads nothing, the
+// compose-apply entry (see lookup_random_cases.h).
+TEST_F(ProbinwDifferentialTest, CascadesWithOtherGiveTheResultsOfTheComposition) {
+  const Variant variants[] = {{"depth-first", Entry::kDepthFirst, "mi"},
+                              {"depth-first (v1)", Entry::kDepthFirst, "miv1"},
+                              {"breadth-first", Entry::kBreadthFirst, "mi"},
+                              {"compose-apply", Entry::kComposeApply, "mi"},
+                              {"apply_id_seq_to_nv_simple", Entry::kSimple, "mi"}};
+  std::mt19937 random(6902);
+  const int cases = lookup_cases::CaseCount(200);
+  int failures = 0, losing = 0;
+  for (int c = 0; c < cases; c++) {
+    lookup_cases::DrawnCase drawn;
+    NETWORK *second = nullptr;
+    std::set<std::string> second_knows;
+    bool by_composition = false;
+    if (!lookup_cases::DrawCascade(random, c, compile_regex_string, &drawn, &second, &second_knows, &by_composition)) {
+      ADD_FAILURE() << "does not compile: " << drawn.expression;
+      free_network(drawn.net);
+      free_network(second);
+      continue;
+    }
+    if (!by_composition) {
+      bool ended = false;
+      const std::string output = Run({copy_fsm(drawn.net), copy_fsm(second)}, variants[3], drawn.words, &ended);
+      ASSERT_FALSE(ended) << drawn.expression;
+      std::map<std::string, Results> reference = lookup_cases::ParseOutput(output);
+      for (const std::string &word : drawn.words) drawn.expected[word] = reference[word];
+    }
+    bool lost = false;
+    for (const Variant &variant : variants) {
+      if (!by_composition && variant.entry == Entry::kComposeApply) continue;
+      bool ended = false;
+      const std::string output = Run({copy_fsm(drawn.net), copy_fsm(second)}, variant, drawn.words, &ended);
+      SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
+      std::string difference;
+      if (ended)
+        difference = "the run ended";
+      else if (by_composition)
+        difference = lookup_cases::FirstCascadeDifference(drawn, output, "probinw", second_knows);
+      else
+        difference = lookup_cases::FirstDifference(drawn, output, "probinw");
+      if (difference.empty()) continue;
+      if (failures++ < 20) ADD_FAILURE() << difference;
+      lost = true;
+    }
+    losing += lost;
+    free_network(drawn.net);
+    free_network(second);
+  }
+  printf("probinw cascades: %d drawn, %d with a disagreement\n", cases, losing);
+  EXPECT_EQ(losing, 0);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@
 #include "tests/tools/lookup_run_fixture.h"
 #include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
 
@@ -35,20 +38,24 @@ struct Variant {
   const char *name;
   int algorithm;
   const char *flags;
+  bool in_place = false;  // depth-first: the search in place, never the packed copies
 };
 
 class LookupDifferentialTest : public lookup_cases::LookupRunTest {
  protected:
 
-  // The program's run over the words with one network; the output text,
-  // or the stop of the run in *ended.
-  static std::string Run(NETWORK *net, const Variant &variant, const std::string &input, bool *ended) {
-    LEXNETS = make_nv(1);
-    LEXNETS->nets[0] = net;
+  // The program's run over the words with a strategy of the networks (a
+  // cascade, first network first); the output text, or the stop of the run
+  // in *ended.
+  static std::string Run(const std::vector<NETWORK *> &nets, const Variant &variant, const std::string &input,
+                         bool *ended) {
+    const int32_t count = static_cast<int32_t>(nets.size());
+    LEXNETS = make_nv(count);
     STRATEGIES = make_nvv();
     STRATEGIES->len = 1;
-    STRATEGIES->nvs[0] = make_nv(1);
-    STRATEGIES->nvs[0]->nets[0] = net;
+    STRATEGIES->nvs[0] = make_nv(count);
+    for (int32_t i = 0; i < count; i++) LEXNETS->nets[i] = STRATEGIES->nvs[0]->nets[i] = nets[static_cast<size_t>(i)];
+    lookup_force_search_in_place(variant.in_place);
     const char *argv[] = {"lookup", "-flags", variant.flags};
     set_lookup_flags(3, const_cast<char **>(argv));
     LOOKUP_ALGORITHM = variant.algorithm;
@@ -74,6 +81,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     lookup_release_all();
     NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
     CUR_LINE_NUM = 0;
+    lookup_force_search_in_place(false);
     return text;
   }
 };
@@ -98,7 +106,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     for (const std::string &word : drawn.words) input += word + "\n";
     for (const Variant &variant : variants) {
       bool ended = false;
-      const std::string output = Run(copy_fsm(drawn.net), variant, input, &ended);
+      const std::string output = Run({copy_fsm(drawn.net)}, variant, input, &ended);
       SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
       const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "lookup");
       if (difference.empty()) continue;
@@ -110,7 +118,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     // (no OTHER, no flags, no 0 read as EPSILON).
     if (drawn.expression.find_first_of("?*@") == std::string::npos) {
       bool ended = false;
-      const std::string output = Run(copy_fsm(drawn.net), {"-a 3", LOOKUP_WORD_TO_NUMBER, ""}, input, &ended);
+      const std::string output = Run({copy_fsm(drawn.net)}, {"-a 3", LOOKUP_WORD_TO_NUMBER, ""}, input, &ended);
       SCOPED_TRACE("regex " + drawn.expression + " ; -a 3");
       EXPECT_FALSE(ended);
       std::map<std::string, Results> got = lookup_cases::ParseOutput(output);
@@ -121,6 +129,77 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     }
     free_network(drawn.net);
   }
+}
+
+// Cascades of two networks with OTHER on either side of their pairs (and
+// flag diacritics in the first in every other case) against apply up of
+// their composition: OTHER that the first writes reaches the second as
+// OTHER, in every algorithm and both depth-first searches. Where the first
+// network has flags or a cycle that reads nothing (which lookup goes round
+// once, the composition as often as the second network allows), the
+// library's cascade apply engine (-a 4) is the reference instead.
+TEST_F(LookupDifferentialTest, CascadesWithOtherGiveTheResultsOfTheComposition) {
+  const Variant variants[] = {{"-a 1", LOOKUP_DEPTH_FIRST, ""},
+                              {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true},
+                              {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
+                              {"-a 2", LOOKUP_BREADTH_FIRST, ""},
+                              {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
+                              {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
+  std::mt19937 random(6901);
+  const int cases = lookup_cases::CaseCount(400);
+  // Every case runs; the first 20 disagreements are reported in full.
+  int failures = 0, with_other = 0, composed = 0, losing = 0;
+  std::map<std::string, int> disagreements;
+  for (int c = 0; c < cases; c++) {
+    lookup_cases::DrawnCase drawn;
+    NETWORK *second = nullptr;
+    std::set<std::string> second_knows;
+    bool by_composition = false;
+    if (!lookup_cases::DrawCascade(random, c, compile_regex_string, &drawn, &second, &second_knows, &by_composition)) {
+      ADD_FAILURE() << "does not compile: " << drawn.expression;
+      free_network(drawn.net);
+      free_network(second);
+      continue;
+    }
+    with_other += drawn.expression.find('?') != std::string::npos;
+    composed += by_composition;
+    std::string input;
+    for (const std::string &word : drawn.words) input += word + "\n";
+    if (!by_composition) {
+      bool ended = false;
+      const std::string output = Run({copy_fsm(drawn.net), copy_fsm(second)}, variants[5], input, &ended);
+      ASSERT_FALSE(ended) << drawn.expression;
+      std::map<std::string, Results> reference = lookup_cases::ParseOutput(output);
+      for (const std::string &word : drawn.words) drawn.expected[word] = reference[word];
+    }
+    bool lost = false;
+    for (const Variant &variant : variants) {
+      if (!by_composition && variant.algorithm == LOOKUP_COMPOSE_APPLY) continue;
+      bool ended = false;
+      const std::string output = Run({copy_fsm(drawn.net), copy_fsm(second)}, variant, input, &ended);
+      SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
+      std::string difference;
+      if (ended)
+        difference = "the run ended";
+      else if (by_composition)
+        difference = lookup_cases::FirstCascadeDifference(drawn, output, "lookup", second_knows);
+      else
+        difference = lookup_cases::FirstDifference(drawn, output, "lookup");
+      if (difference.empty()) continue;
+      if (failures++ < 20) ADD_FAILURE() << difference;
+      disagreements[variant.name]++;
+      lost = true;
+    }
+    losing += lost;
+    free_network(drawn.net);
+    free_network(second);
+  }
+  printf("lookup cascades: %d drawn (%d with OTHER, %d against the composition, the others against -a 4), %d with "
+         "a disagreement",
+         cases, with_other, composed, losing);
+  for (const auto &[name, count] : disagreements) printf(", %s: %d", name.c_str(), count);
+  printf("\n");
+  EXPECT_EQ(losing, 0);
 }
 
 }  // namespace

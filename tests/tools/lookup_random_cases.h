@@ -27,6 +27,10 @@
 #include <vector>
 
 #include "calculus/apply.h"
+#include "calculus/compose.h"
+#include "core/alph.h"
+#include "core/fat_string.h"
+#include "core/label_map.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/string_buffer.h"
@@ -200,6 +204,127 @@ inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const
     drawn->paths[word] = paths;
   }
   return true;
+}
+
+// Whether the network has flag diacritics or a cycle of arcs that read
+// nothing on the lower side (which a lookup search enters once, where the
+// composition with another network may go round it).
+inline bool FlagsOrSilentCycle(const NETWORK *net) {
+  if (net->flags & (NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS)) return true;
+  std::map<const STATE *, int> color;  // 1 on the path, 2 done
+  for (const STATE *root = net->states; root != nullptr; root = root->next) {
+    if (color[root] != 0) continue;
+    std::vector<std::pair<const STATE *, const ARC *>> path{{root, root->arcs}};
+    color[root] = 1;
+    while (!path.empty()) {
+      auto &[state, arc] = path.back();
+      while (arc != nullptr && lower_id(arc_label(arc)) != EPSILON) arc = arc->next;
+      if (arc == nullptr) {
+        color[state] = 2;
+        path.pop_back();
+        continue;
+      }
+      const STATE *next = arc->destination;
+      arc = arc->next;
+      if (color[next] == 1) return true;
+      if (color[next] == 0) {
+        color[next] = 1;
+        path.push_back({next, next->arcs});
+      }
+    }
+  }
+  return false;
+}
+
+// Draws a cascade of two networks (case number `number`): the first gets
+// flag diacritics in every other case, the second none. Where the first
+// has neither flags nor a cycle that reads nothing (*by_composition), the
+// expected results are apply up's on the composition [second .o. first]:
+// the cascade reads the word with the first network and hands what it
+// writes to the second, OTHER written as one side of a pair as OTHER;
+// otherwise the words are drawn without results, for the caller's own
+// reference. The expression shows both networks, first first; second_net
+// holds the second network (freed by the caller too); *second_knows, the
+// symbols of the words' vocabulary in the second network's sigma.
+inline bool DrawCascade(std::mt19937 &random, int number, NETWORK *(*compile)(const char *), DrawnCase *drawn,
+                        NETWORK **second_net, std::set<std::string> *second_knows, bool *by_composition) {
+  const std::string first = RandomExpression(random, 2 + static_cast<int>(random() % 4), number % 2);
+  const std::string second = RandomExpression(random, 2 + static_cast<int>(random() % 4), false);
+  drawn->expression = first + " ; then " + second;
+  drawn->net = compile((first + " ;").c_str());
+  *second_net = compile((second + " ;").c_str());
+  if (drawn->net == nullptr || *second_net == nullptr) return false;
+  second_knows->clear();
+  for (const char *symbol : {"a", "b", "x", "+N", "\xc3\xa9", "z", "0"}) {
+    uint32_t id = NO_LABEL;
+    if (find_symbol_id(utf8_to_fat_shared(symbol), &id) == 0 && id != NO_LABEL &&
+        sigma_member((*second_net)->sigma, id))
+      second_knows->insert(symbol);
+  }
+  *by_composition = !FlagsOrSilentCycle(drawn->net);
+  if (!*by_composition) {
+    for (const std::string &word : Words(random)) drawn->words.push_back(word);
+    return true;
+  }
+  NETWORK *composed = compose_fst(drawn->net, *second_net, 0, 0);
+  {
+    ApplyUp apply(composed);
+    for (const std::string &word : Words(random)) {
+      int32_t paths = 0;
+      Results results = apply(word, &paths);
+      if (paths > kMostPaths) continue;
+      drawn->words.push_back(word);
+      drawn->expected[word] = std::move(results);
+      drawn->paths[word] = paths;
+    }
+  }
+  free_network(composed);
+  return true;
+}
+
+// The symbols of a result text: +N and é as one each, any other byte alone.
+inline std::vector<std::string> ResultSymbols(const std::string &text) {
+  std::vector<std::string> symbols;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = text.compare(at, 2, "+N") == 0 || static_cast<unsigned char>(text[at]) == 0xc3 ? 2 : 1;
+    symbols.push_back(text.substr(at, length));
+    at += length;
+  }
+  return symbols;
+}
+
+// Whether the cascade's result stands for the composition's: the same
+// symbols, but where the cascade writes "?" (OTHER of its last network)
+// the composition may spell out a symbol that network does not know.
+inline bool StandsFor(const std::string &cascade, const std::string &composed, const std::set<std::string> &last_knows) {
+  const std::vector<std::string> c = ResultSymbols(cascade), e = ResultSymbols(composed);
+  if (c.size() != e.size()) return false;
+  for (size_t i = 0; i < c.size(); i++)
+    if (c[i] != e[i] && !(c[i] == "?" && !last_knows.count(e[i]))) return false;
+  return true;
+}
+
+// The first word where a cascade's results and the composition's differ:
+// every result of the cascade is one of the composition's, and every
+// result of the composition is one of the cascade's or spells out a "?"
+// of one. Empty when all agree.
+inline std::string FirstCascadeDifference(const DrawnCase &drawn, const std::string &output, const char *who,
+                                          const std::set<std::string> &last_knows) {
+  std::map<std::string, Results> got = ParseOutput(output);
+  for (const std::string &word : drawn.words) {
+    const Results &expected = drawn.expected.at(word);
+    const Results &results = got[word];
+    bool same = true;
+    for (const std::string &r : results) same &= expected.count(r) > 0;
+    for (const std::string &e : expected) {
+      bool covered = false;
+      for (const std::string &r : results) covered |= StandsFor(r, e, last_knows);
+      same &= covered;
+    }
+    if (same) continue;
+    return "word '" + word + "': apply up of the composition " + Show(expected) + ", " + who + " " + Show(results);
+  }
+  return std::string();
 }
 
 // The first word whose results in a run's output differ from apply up's,

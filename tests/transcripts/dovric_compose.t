@@ -183,3 +183,64 @@ Minimizing...Done.
 
 *** ERROR: full_compose_lexicon_fst: Rules do not share one label set. ***
 --- status 1
+### A rule that writes OTHER as one side of a pair (a:?, 0:?) writes every
+### symbol of the lexicon that the rule does not know, as the composition of
+### the lexicon with the rule does: RESULT gives what kelvo's compose net gives.
+$ @kelvo@ -q -e 'regex {ac}|{bc}|{ÿc};' -e 'save stack s.fst' -e 'clear stack' -e 'regex a -> ? || _ c;' -e 'save stack r1.fst' -e 'load stack s.fst' -e 'compose net' -e 'apply down ac' -e 'clear stack' -e 'regex [..] -> ? || a _ c;' -e 'save stack r2.fst' -e 'load stack s.fst' -e 'compose net' -e 'apply down ac' -stop && printf 'read-source s.fst\nread-rules r1.fst\ncompose-result\nlookdown ac\nread-rules r2.fst\ncompose-result\nlookdown ac\n' > t.txt && @dovric@ -q t.txt
+--- stdout
+cc
+ac
+ÿc
+bc
+?c
+acc
+aac
+aÿc
+abc
+a?c
+>>> SCRIPT: read-source s.fst
+Opening 's.fst'...
+1 net read.
+
+>>> SCRIPT: read-rules r1.fst
+Opening 'r1.fst'...
+1 net read.
+
+>>> SCRIPT: compose-result
+1.3 Kb. 4 states, 9 arcs, 7 paths.
+1.2 Kb. 3 states, 8 arcs, 7 paths.
+
+>>> SCRIPT: lookdown ac
+Use (s)ource or (r)esult? [r]: NOTE:  Using RESULT.
+ac
+bc
+cc
+?c
+ÿc
+
+>>> SCRIPT: read-rules r2.fst
+Opening 'r2.fst'...
+1 net read.
+
+>>> SCRIPT: compose-result
+1.3 Kb. 5 states, 10 arcs, 7 paths.
+1.3 Kb. 4 states, 9 arcs, 7 paths.
+
+>>> SCRIPT: lookdown ac
+Use (s)ource or (r)esult? [r]: NOTE:  Using RESULT.
+aac
+abc
+acc
+a?c
+aÿc
+
+>>> End of script 't.txt'.
+--- stderr
+No surrounding word boundaries added.
+No epenthesis.
+.Done.
+Minimizing...Done.
+No surrounding word boundaries added.
+Epenthetical forms are possible.
+.Done.
+Minimizing...Done.

@@ -101,3 +101,25 @@ ax	aa
 
 a0	a0
 
+### Between the networks of a strategy, OTHER written as one side of a pair
+### goes on as OTHER (a symbol the writer does not know), also through an
+### identity ? between them: ?:c then c:b gives c for c in every algorithm;
+### "?" is only the text of a result line.
+$ @lookup_fixture@ oc.fst '?:c ;' && @lookup_fixture@ id.fst '? ;' && @lookup_fixture@ cb.fst 'c:b ;' && printf 'oc oc.fst\ncb cb.fst\n\noc cb\n' > s.script && printf 'oc oc.fst\nid id.fst\ncb cb.fst\n\noc id cb\n' > t.script && for a in '-a 1' '-a 1 -flags v1' '-a 2' '-a 4'; do for s in s t; do echo c | @lookup@ -q $a -f $s.script; done; done
+--- stdout
+c	c
+
+c	c
+
+c	c
+
+c	c
+
+c	c
+
+c	c
+
+c	c
+
+c	c
+

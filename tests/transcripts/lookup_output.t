@@ -265,6 +265,28 @@ $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && @lookup@ -q -flags I20
 ERROR in 'LOOKUP' :
 in LOOKUP_FLAGS: the input buffer size 2000000000 with 1 networks needs 4000000002 ids of buffer, more than can be had
 --- status 1
+### A number beyond the 32 bits of its flag is refused, naming the flag,
+### not cut to 32 bits (I4294967396 would be I100), in every numeric flag.
+$ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && for f in I4294967396 I-2147483649 k99999999999 v0x100000000 e99999999999999999999; do echo cat | @lookup@ -q -flags $f cat.fst; echo "status $?"; done; echo cat | @lookup@ -q -flags v2147483647I2147 cat.fst
+--- stdout
+status 1
+status 1
+status 1
+status 1
+status 1
+cat	cat	+Noun+Sg
+
+--- stderr
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the number of flag 'I' is out of range: 4294967396
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the number of flag 'I' is out of range: -2147483649
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the number of flag 'k' is out of range: 99999999999
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the number of flag 'v' is out of range: 0x100000000
+ERROR in 'LOOKUP' :
+in LOOKUP_FLAGS: the number of flag 'e' is out of range: 99999999999999999999
 ### A last line without a line end is looked up.
 $ @lookup_fixture@ cat.fst '{cat} "+Noun":0 "+Sg":0 ;' && printf 'dog\r\ncat' | @lookup@ -q cat.fst
 --- stdout

@@ -93,6 +93,18 @@ $ @tokenize@ t.fst -d
 --- stderr
 Usage: -d <#nondet_limit>
 --- status 1
+### -d takes an unsigned number of 32 bits: a minus sign or a number past
+### 32 bits is refused, not wrapped; the largest is kept and shown whole.
+$ for d in -1 4294967396 99999999999999999999; do @tokenize@ -d $d t.fst; echo "status $?"; done; @tokenize@ -d 4294967295 -h 2>&1 | grep 'nondet_limit".'
+--- stdout
+status 1
+status 1
+status 1
+		 known as "nondet_limit". Default value is: 4294967295.
+--- stderr
+Usage: -d <#nondet_limit>
+Usage: -d <#nondet_limit>
+Usage: -d <#nondet_limit>
 ### A file that cannot be read, or that is no network file: the loader's
 ### message and status 1 (not the C error number).
 $ @tokenize@ missing.fst

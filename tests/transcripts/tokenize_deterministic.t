@@ -165,8 +165,9 @@ $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && printf '\200\210\227 \20
  80 88 97 0a 81 9d 9f
 ### A token longer than the limit (-m, in input characters) stops the run
 ### with status 1; what was written before it stays. A token of the limit
-### is written. The default form, then -f; -n writes each character as
-### soon as its path is single, so nothing is pending there.
+### is written. The default form, then -f, then -n, which writes each
+### character as soon as its path is single: there the long token's
+### characters up to the limit are out before the run stops.
 $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for m in '' -f -n; do printf 'ab abcd abcde' | @tokenize@ -q -m 4 $m t.fst; echo " status $?"; done
 --- stdout
 ab
@@ -177,8 +178,10 @@ abcd
  status 1
 ab
 abcd
-abcde status 0
+abcd status 1
 --- stderr
+
+*** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
 
 *** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
 
@@ -197,9 +200,11 @@ $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && for m in '' -f -n; do pr
 8 input characters processed.
 ąę
 ąęćż
-ąęćżź status 0
+ąęćż status 1
 8 input characters processed.
 --- stderr
+
+*** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
 
 *** Tokenize Error: a token of more than 4 input characters (see -m); the rest of the input is not read.
 

@@ -100,6 +100,9 @@ struct Composer {
   ALPH *rule_labels = nullptr;
   ALPH *rule_sigma = nullptr;
   bool rule_other = false;
+  // The lexicon's symbols (flags aside) that the rules' sigma lacks: what
+  // a rule label writing OTHER as one side of a pair also writes.
+  PodArray<uint32_t> lexicon_only{"build_composite_labels"};
   // Whether rule labels read nothing (epenthesis), and the boundary label
   // that begins and ends every word (NO_LABEL: none added).
   bool epenthesis = false;
@@ -373,12 +376,32 @@ void expand_lexicon_other(NETWORK *source, const ALPH *rule_labels) {
   free_alph(extra);
 }
 
+// The lexicon's symbols that the rules' sigma lacks, when some rule label
+// writes OTHER as one side of a pair (a:?, 0:?, ?:?).
+void find_lexicon_only(Composer &cx, NETWORK *source) {
+  bool writes_other = false;
+  for (int32_t i = 0; cx.rule_labels != nullptr && i < cx.rule_labels->len; i++) {
+    const uint32_t q = cx.rule_labels->items[i];
+    if (q != OTHER && lower_id(q) == OTHER) writes_other = true;
+  }
+  if (!writes_other) return;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(source));
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) {
+    if (id <= DET_EPSILON || flag_symbol_p(id)) continue;
+    if (cx.rule_sigma != nullptr && sigma_member(cx.rule_sigma, id)) continue;
+    cx.lexicon_only.push(id);
+  }
+}
+
 // The matches of the rule labels whose upper side reads symbol, making
 // RESULT labels with the given upper side. A lexicon lower symbol the
 // rules do not know meets the rule labels whose upper side is OTHER. The
 // identity OTHER writes the symbol read, so RESULT keeps the lexicon's
-// label; OTHER as one side of a pair stays OTHER.
-void add_rule_matches(Composer &cx, uint32_t symbol, uint32_t upper) {
+// label. OTHER written as one side of a pair stays OTHER and also stands
+// for each lexicon symbol the rules do not know (but the one read, under
+// ?:?), as the composition of the two networks spells it out.
+void add_rule_matches(Composer &cx, uint32_t symbol, uint32_t upper, bool identity) {
   const bool unknown = cx.rule_other && symbol != EPSILON && symbol != OTHER &&
                        (cx.rule_sigma == nullptr || !sigma_member(cx.rule_sigma, symbol));
   const uint32_t read = unknown ? OTHER : symbol;
@@ -386,7 +409,12 @@ void add_rule_matches(Composer &cx, uint32_t symbol, uint32_t upper) {
     const uint32_t q = cx.rule_labels->items[i];
     if (upper_id(q) != read) continue;
     const uint32_t lower = q == OTHER ? symbol : lower_id(q);
-    cx.matches.push({q, upper, lower, upper == lower ? upper : NO_LABEL});
+    // Only OTHER over OTHER keeps the identity OTHER; ?:? stays a pair.
+    const bool same = upper == lower && (upper != OTHER || (q == OTHER && identity));
+    cx.matches.push({q, upper, lower, same ? upper : NO_LABEL});
+    if (q == OTHER || lower != OTHER) continue;
+    for (uint32_t s : cx.lexicon_only)
+      if (!(read == OTHER && s == symbol)) cx.matches.push({q, upper, s, upper == s ? upper : NO_LABEL});
   }
 }
 
@@ -411,11 +439,11 @@ void match_lexicon_labels(Composer &cx, NETWORK *source) {
       cx.kind.push(kPassThrough);
       continue;
     }
-    add_rule_matches(cx, lower_id(label), upper_id(label));
+    add_rule_matches(cx, lower_id(label), upper_id(label), label == OTHER);
     cx.kind.push(cx.matches.size() > cx.match_begin[i] ? kRuleList : kNoMatch);
   }
   cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
-  add_rule_matches(cx, EPSILON, EPSILON);
+  add_rule_matches(cx, EPSILON, EPSILON, false);
   cx.epenthesis = cx.matches.size() > cx.match_begin[cx.m];
   cx.kind.push(cx.epenthesis ? kRuleList : kNoMatch);
   cx.match_begin.push(static_cast<uint32_t>(cx.matches.size()));
@@ -551,7 +579,9 @@ void compose_from(Composer &cx, NETWORK *source, STATE *start, uint32_t initial)
 }
 
 // Frees the composition's tables and clears the client words it used;
-// gives RESULT its labels, alphabet and arity.
+// gives RESULT its labels, alphabet and arity. RESULT's sigma takes in the
+// lexicon's and the rules' sigmas, so that its OTHER leaves out what the
+// networks composed knew (compacting drops the symbols OTHER stands for).
 NETWORK *finish_result(Composer &cx, NETWORK *source) {
   // The composition's tables go before the minimization needs the room.
   cx.result_slots.release();
@@ -568,6 +598,8 @@ NETWORK *finish_result(Composer &cx, NETWORK *source) {
   result->labels = binary_to_label(cx.result_labels);
   free_alph(result->sigma);
   result->sigma = side_sigma(result, BOTH_SIDES);
+  result->sigma = sigma_union_in_place(result->sigma, sigma(source));
+  result->sigma = sigma_union_in_place(result->sigma, cx.rule_sigma);
   update_net_arity(result);
   return result;
 }
@@ -595,6 +627,7 @@ NETWORK *full_compose_lexicon_fst(NETWORK *source, NV *rules, int verbose) {
   Composer cx;
   take_rules(cx, rules);
   expand_lexicon_other(source, cx.rule_labels);
+  find_lexicon_only(cx, source);
   match_lexicon_labels(cx, source);
   const uint32_t boundary = find_boundary(cx.rule_labels);
   STATE *start = start_result(cx, source);

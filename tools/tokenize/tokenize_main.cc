@@ -451,8 +451,8 @@ void print_tokenize_usage(void) {
   fputs("\t tokenize -v\n\t\t Print the program version number.\n", stderr);
   fprintf(stderr,
           "OPTIONS:\n\t -d number\t Redefine a default \"longest chain\" value also\n\t\t known as "
-          "\"nondet_limit\". Default value is: %d.\n",
-          static_cast<int>(tokenize_state.nondet_limit));
+          "\"nondet_limit\". Default value is: %u.\n",
+          static_cast<unsigned>(tokenize_state.nondet_limit));
   fputs("\t -e\t No output buffering -slower- for daemon applications.\n", stderr);
   fputs("\t -f\t No vectorized arcs - a slower (and deterministic\n\t\t only) algorithm is used.\n", stderr);
   fprintf(stderr,
@@ -472,11 +472,16 @@ void print_tokenize_usage(void) {
 }
 
 // An unsigned decimal number of 32 bits, as "%u" reads one (leading
-// blanks and a sign allowed, the rest of the word ignored).
+// blanks and a plus sign allowed, the rest of the word ignored); a minus
+// sign or a number past 32 bits is refused, not wrapped.
 bool read_unsigned(const char *text, uint32_t *value) {
-  unsigned parsed = 0;
-  if (sscanf(text, "%u", &parsed) != 1) return false;
-  *value = parsed;
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
+  if (*text == '+') text++;
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  const unsigned long long parsed = strtoull(text, nullptr, 10);
+  if (errno != 0 || parsed > UINT32_MAX) return false;
+  *value = static_cast<uint32_t>(parsed);
   return true;
 }
 

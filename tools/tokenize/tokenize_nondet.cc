@@ -126,7 +126,7 @@ struct NondetRun {
   OUT_STATE *start = nullptr;
   std::vector<OUT_STATE *> stack;  // states to delete, in turn
   Writer writer;                   // kept between writes
-  uint64_t token_symbols = 0;      // input symbols since the output was last written
+  uint64_t token_symbols = 0;      // input symbols since the boundary was last written
   std::vector<OUT_STATE *> reach_seen;   // the search of may_lead_to
   std::vector<OUT_STATE *> reach_stack;
   std::vector<int16_t> out_bytes;  // by label: the byte it writes, -1 for none or several, -2 not known
@@ -355,7 +355,6 @@ LoneMove lone_move_of(uint32_t n, uint32_t symbol) {
 // the list under its new state.
 void lone_advance(ConfigList *current, uint32_t n, STATE *destination) {
   TOK_NONDET_CONFIG *config = current->head;
-  run->token_symbols = 0;
   run->slot_stamp[n] = 0;
   run->slot_stamp[number_of(destination)] = current->stamp;
   run->slot_config[number_of(destination)] = config;
@@ -416,15 +415,31 @@ void lone_bytes(ConfigList *current, TOKEN_INPUT *input, LoneOutput *output, int
   char *const bytes = output->bytes;
   const size_t room = output->room;
   size_t put = output->put;
-  while (position < fast_end && put < room) {
-    const uint32_t symbol = single[data[position]];
-    if (symbol >= kLoneSymbols || n >= lone_states || silent[n]) break;
-    const LoneMove &move = moves[n * kLoneRow + symbol];
-    if (!move.worked_out || move.destination == nullptr || move.out >= known_count || known[move.out] < 0) break;
-    bytes[put++] = static_cast<char>(known[move.out]);
-    position++;
-    n = move.number;
+  // The token may grow to the limit: each stretch stops where it would
+  // pass it (the symbol there is left to lone_run, which stops the run);
+  // the last boundary written in a stretch starts the token anew.
+  const uint64_t limit = tokenize_state.token_limit;
+  const int boundary_byte = run->boundary < known_count ? known[run->boundary] : -1;
+  uint64_t token = run->token_symbols;
+  while (true) {
+    const size_t from = put;
+    const uint64_t left = limit > token ? limit - token : 0;
+    const size_t ahead = position < fast_end ? fast_end - position : 0;
+    const size_t stop = left < ahead ? position + static_cast<size_t>(left) : fast_end;
+    while (position < stop && put < room) {
+      const uint32_t symbol = single[data[position]];
+      if (symbol >= kLoneSymbols || n >= lone_states || silent[n]) break;
+      const LoneMove &move = moves[n * kLoneRow + symbol];
+      if (!move.worked_out || move.destination == nullptr || move.out >= known_count || known[move.out] < 0) break;
+      bytes[put++] = static_cast<char>(known[move.out]);
+      position++;
+      n = move.number;
+    }
+    const void *last = boundary_byte >= 0 && put > from ? memrchr(bytes + from, boundary_byte, put - from) : nullptr;
+    token = last != nullptr ? static_cast<uint64_t>(bytes + put - static_cast<const char *>(last) - 1) : token + (put - from);
+    if (position < stop || stop == fast_end || token >= limit) break;
   }
+  run->token_symbols = token;
   if (position == input->position) return;
   *symbols += static_cast<int64_t>(position - input->position);
   input->position = position;
@@ -483,6 +498,14 @@ int lone_run(ConfigList *current, TOKEN_INPUT *input, uint32_t *symbol, int64_t 
     if (move.destination == nullptr) {
       output.take();
       return 0;
+    }
+    // Writing the boundary ends the token; nothing of a longer token than
+    // the limit is written.
+    if (move.out == run->boundary) {
+      run->token_symbols = 0;
+    } else if (run->token_symbols > tokenize_state.token_limit) {
+      output.take();
+      token_limit_reached();
     }
     if (output.bytes == nullptr || !put_label(&output, move.out)) {
       output.take();
@@ -713,6 +736,17 @@ bool write_single_path(OUT_STATE *last) {
   return true;
 }
 
+// Whether some arc of the lattice writes the boundary: the token ends as
+// the lattice is written.
+bool lattice_writes_boundary(void) {
+  for (const OUT_STATE *state : run->lattice) {
+    if (state == nullptr) continue;
+    for (const OUT_ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc->label == run->boundary) return true;
+  }
+  return false;
+}
+
 // Writes the lattice up to the last state and frees it.
 void finish_output_net(OUT_STATE *last) {
   if (last != nullptr && run->start != nullptr && !write_single_path(last)) {
@@ -865,14 +899,14 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
   const time_t start = time(nullptr);
   int64_t symbols = 0;
   while (true) {
-    // The symbols since the output was last written are the token.
-    if (run->token_symbols > tokenize_state.token_limit) token_limit_reached();
     uint32_t symbol = NO_LABEL;
     const int status = lone_run(&current, &input, &symbol, &symbols);
     if (status != 0) {
       if (status != PARSE_END_OF_STRING) set_tokenize_status(1);
       break;
     }
+    // The symbols since the boundary was last written are the token.
+    if (run->token_symbols > tokenize_state.token_limit) token_limit_reached();
     ConfigList next;
     begin_list(&next);
     for (TOK_NONDET_CONFIG *config = current.head; config != nullptr; config = config->next) {
@@ -892,8 +926,8 @@ int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, con
       TOK_NONDET_CONFIG *single = current.head;
       merge_output_branches(single->out);
       single->out->owner = nullptr;
+      if (lattice_writes_boundary()) run->token_symbols = 0;
       finish_output_net(single->out);
-      run->token_symbols = 0;
       single->out = new_output_state();
       single->out->owner = single;
       run->start = single->out;

@@ -401,9 +401,10 @@ TEST_F(ComposeResultTest, UnboundedEpenthesisBesideFlagDiacriticsEnds) {
 
 // OTHER on the rules' upper side reads the lexicon symbols the rules do
 // not know: the identity OTHER writes the symbol read (RESULT keeps the
-// lexicon's label), OTHER as one side of a pair stays OTHER. OTHER in the
-// lexicon is widened in place to the rule symbols the lexicon does not
-// mention.
+// lexicon's label). OTHER written as one side of a pair stays OTHER and
+// also writes each lexicon symbol the rules do not know (a:? writes c and
+// x here). OTHER in the lexicon is widened in place to the rule symbols
+// the lexicon does not mention.
 TEST_F(ComposeResultTest, OtherOnEitherSide) {
   const uint32_t other_to_b = Pair(OTHER, b), a_to_other = Pair(a, OTHER), x_over_c = Pair(x, c);
   pairs = {a, b, OTHER, other_to_b, a_to_other};
@@ -416,7 +417,8 @@ TEST_F(ComposeResultTest, OtherOnEitherSide) {
     EXPECT_TRUE(oracle::ClaimsHold(result));
     EXPECT_EQ(oracle::Enumerate(result, 3),
               (Language{{{c}, {c}}, {{c}, {b}}, {{x}, {c}}, {{x}, {b}}, {{a, c}, {a, c}}, {{a, c}, {a, b}},
-                        {{a, c}, {OTHER, c}}, {{a, c}, {OTHER, b}}}));
+                        {{a, c}, {OTHER, c}}, {{a, c}, {OTHER, b}}, {{a, c}, {c, c}}, {{a, c}, {c, b}},
+                        {{a, c}, {x, c}}, {{a, c}, {x, b}}}));
     free_network(source);
     free_nv_and_nets(rules);
     free_network(result);
@@ -507,6 +509,45 @@ class ComposeWithReplaceRulesTest : public ComposeResultTest {
   }
 
   // compose-result of the lexicon under the rule (read as read-rules
+  // leaves it), against the calculus composition: their relations over the
+  // universe up to max_length symbols a side. Takes both networks.
+  ::testing::AssertionResult SameOver(NETWORK *lexicon, NETWORK *rule, const std::vector<uint32_t> &universe,
+                                      int max_length) {
+    if (lexicon == nullptr || rule == nullptr) {
+      free_network(lexicon);
+      free_network(rule);
+      return ::testing::AssertionFailure() << "does not compile";
+    }
+    NETWORK *lexicon_copy = copy_fsm(lexicon), *rule_copy = copy_fsm(rule);
+    NETWORK *expected = compose_fst(rule_copy, lexicon_copy, 1, 0);
+    free_network(lexicon_copy);
+    free_network(rule_copy);
+    source = lexicon;
+    rules = make_nv(1);
+    rules->nets[0] = rule;
+    const int32_t saved = vectorize_n_setting();
+    set_vectorize_n_setting(1);
+    vectorize_rule_nets(rules);
+    set_vectorize_n_setting(saved);
+    result = full_compose_lexicon_fst(source, rules, 0);
+    ::testing::AssertionResult same = ::testing::AssertionSuccess();
+    if (result == nullptr) {
+      same = ::testing::AssertionFailure() << "no RESULT";
+    } else if (!oracle::ClaimsHold(result)) {
+      same = ::testing::AssertionFailure() << "claims of RESULT";
+    } else {
+      same = oracle::RelationIs(result, oracle::EnumerateOver(expected, universe, max_length), universe, max_length);
+    }
+    free_network(expected);
+    free_network(result);
+    free_network(source);
+    free_nv_and_nets(rules);
+    result = source = nullptr;
+    rules = nullptr;
+    return same;
+  }
+
+  // compose-result of the lexicon under the rule (read as read-rules
   // leaves it), against the calculus composition.
   ::testing::AssertionResult SameAsCalculus(NETWORK *lexicon, const std::string &rule_text, int max_length) {
     NETWORK *rule = compile_regex_string(rule_text.c_str());
@@ -550,6 +591,76 @@ TEST_F(ComposeWithReplaceRulesTest, SmallLexiconUnderReplacementRules) {
     SCOPED_TRACE(rule);
     EXPECT_TRUE(SameAsCalculus(compile_regex_string(lexicon), rule, 20));
   }
+}
+
+// compose-result against the calculus composition of the same lexicon and
+// rule, both read over one universe (the symbols of either plus one that
+// neither knows), so that OTHER means what each network's sigma leaves
+// out. Lexicons of random words (with symbols the rules do not know, tags,
+// and now and then OTHER), rules that write or read OTHER on either side:
+// replacement rules from the expression language, and random transducers
+// whose pairs put OTHER and EPSILON on either side.
+TEST_F(ComposeWithReplaceRulesTest, RandomRulesWithOtherAgreeWithTheComposition) {
+  std::mt19937 random(69);
+  const char *letters[] = {"a", "b", "c", "d", "\xc3\xbf"};
+  const char *uppers[] = {"a", "c", "?", "[..]", "[a|c]"};
+  const char *lowers[] = {"?", "b", "0", "a", "[?|b]", "?:?"};
+  const char *contexts[] = {"", " || _ c", " || a _", " || .#. _", " || _ .#.", " || ? _ ?"};
+  const char *arrows[] = {" -> ", " (->) "};
+  const std::vector<uint32_t> universe{Sym("a"), Sym("b"), Sym("c"), Sym("d"), Sym(U'\u00ff'), Sym("+N"), Sym("x"), Sym("z")};
+  const std::vector<uint32_t> pool{Sym("a"), Sym("b"), Sym("c")};
+  int rounds = 0, with_other = 0, disagreements = 0;
+  for (int round = 0; round < 400; round++) {
+    // The lexicon: a few words, some with a tag or an upper-side x.
+    std::string lexicon;
+    const int words = 1 + static_cast<int>(random() % 4);
+    for (int w = 0; w < words; w++) {
+      if (w > 0) lexicon += " | ";
+      lexicon += "[";
+      const int length = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < length; i++) lexicon += std::string(" ") + letters[random() % 5];
+      if (random() % 4 == 0) lexicon += " %+N:0";
+      if (random() % 5 == 0) lexicon += " x:b";
+      if (random() % 8 == 0) lexicon += " ?";
+      lexicon += "]";
+    }
+    std::string rule_text;
+    NETWORK *rule = nullptr;
+    if (round % 2 == 0) {
+      const char *upper = uppers[random() % 5];
+      const char *lower = lowers[random() % 6];
+      if (std::string(upper) == "[..]" && std::string(lower) == "0") lower = "?";
+      if (std::string(upper) != "?" && std::string(lower).find('?') == std::string::npos) upper = "?";
+      rule_text = std::string(upper) + arrows[random() % 2] + lower + contexts[random() % 6];
+      rule = compile_regex_string(rule_text.c_str());
+    } else {
+      oracle::OtherShape how;
+      how.shape.states = 3;
+      how.shape.arcs = 8;
+      how.shape.epsilon_share = 0;
+      how.shape.final_share = 0.6;
+      how.sigma_size = 2;
+      how.other_share = 0.4;
+      how.transducer = true;
+      rule_text = "random transducer";
+      rule = oracle::RandomOtherNetwork(random, pool, how);
+      rule_text = oracle::Dump(rule);
+    }
+    SCOPED_TRACE(lexicon + "  under  " + rule_text);
+    ASSERT_NE(rule, nullptr);
+    bool writes_other = false;
+    for (STATE *state = rule->states; state != nullptr; state = state->next)
+      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+        writes_other |= arc_label(arc) != OTHER && lower_id(arc_label(arc)) == OTHER;
+    with_other += writes_other;
+    const ::testing::AssertionResult same = SameOver(compile_regex_string(lexicon.c_str()), rule, universe, 5);
+    EXPECT_TRUE(same);
+    disagreements += !same;
+    rounds++;
+  }
+  printf("compose-result against the composition: %d rounds (%d with rules writing OTHER in a pair), %d disagreements\n",
+         rounds, with_other, disagreements);
+  EXPECT_GT(with_other, 100);
 }
 
 // A word list of the system (when one is installed) split into three
