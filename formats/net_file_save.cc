@@ -114,7 +114,9 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
   append(temporary, base.data());
   append(temporary, ".XXXXXX");
   temporary.push(0);
-  const int fd = mkstemp(temporary.data());
+  // A terminating signal from here on removes the temporary before the
+  // process ends.
+  const int fd = platform_guarded_mkstemp(temporary.data());
   if (fd < 0) {
     report_error("Cannot open output file '%s'.", path);
     return 1;
@@ -125,6 +127,7 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
     close(fd);
     unlink(temporary.data());
     set_pending_output_file(nullptr);
+    platform_temporary_guard_end();
     report_error("Cannot open output file '%s'.", path);
     return 1;
   }
@@ -150,5 +153,6 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
   }
   if (result != 0) unlink(temporary.data());
   set_pending_output_file(nullptr);
+  platform_temporary_guard_end();
   return result;
 }
