@@ -10,11 +10,14 @@
 
 #include "core/support.h"
 #include "core/errors.h"
+#include "formats/internal/write_errors.h"
+#include "formats/net_file.h"
 #include "formats/net_file_writer.h"
 #include "platform/platform.h"
 
 namespace {
 
+using vantle::call_succeeds;
 using vantle::PodArray;
 
 // The directory and the last part of the target's real path (symbolic
@@ -63,8 +66,9 @@ int write_in_place(const char *path, const char *open_mode, FILE_CONTENT_WRITER 
     return 1;
   }
   bool ok = writer(file, data) == 0;
-  if (fclose(file) != 0 && ok) {
-    report_error("Write error. No space on device? Aborting.");
+  int cause = 0;
+  if (!call_succeeds([file] { return fclose(file); }, &cause) && ok) {
+    report_write_error(cause);
     ok = false;
   }
   return ok ? 0 : 1;
@@ -131,19 +135,18 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
     report_error("Cannot open output file '%s'.", path);
     return 1;
   }
+  // The writer reports its own failures; each step after it, with the
+  // cause that step reported.
   bool ok = writer(file, data) == 0;
-  if (ok && (fflush(file) != 0 || fsync(fileno(file)) != 0)) {
-    report_error("Write error. No space on device? Aborting.");
+  int cause = 0;
+  if (ok && !(call_succeeds([file] { return fflush(file); }, &cause) &&
+              call_succeeds([fd] { return fsync(fd); }, &cause) &&
+              call_succeeds([fd, file_mode] { return fchmod(fd, file_mode); }, &cause))) {
+    report_write_error(cause);
     ok = false;
   }
-  if (ok) {
-    if (fchmod(fileno(file), file_mode) != 0) {
-      report_error("Write error. No space on device? Aborting.");
-      ok = false;
-    }
-  }
-  if (fclose(file) != 0 && ok) {
-    report_error("Write error. No space on device? Aborting.");
+  if (!call_succeeds([file] { return fclose(file); }, &cause) && ok) {
+    report_write_error(cause);
     ok = false;
   }
   int result = ok ? 0 : 1;

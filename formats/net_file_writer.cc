@@ -21,6 +21,7 @@
 #include "core/startup.h"
 #include "formats/definitions.h"
 #include "formats/internal/progress_bar.h"
+#include "formats/internal/write_errors.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
 
@@ -652,18 +653,25 @@ bool patch_header(BINARY_OUTPUT *out, const HEADER *header) {
   if (out->failed) return false;
   const int64_t end = out->position;
   const long table_end = header->header_length + 4 * static_cast<long>(header->net_count);
-  bool ok = fflush(out->file) == 0 && fseek(out->file, 0, SEEK_SET) == 0;
+  // A failed flush or seek is reported with its own errno (none when it
+  // set none); a failed byte was reported when it failed.
+  FILE *file = out->file;
+  int cause = 0;
+  auto call = [&cause](auto operation) { return vantle::call_succeeds(operation, &cause); };
+  auto flush = [file] { return fflush(file); };
+  auto seek_to = [file](long offset) { return [file, offset] { return fseek(file, offset, SEEK_SET); }; };
+  bool ok = call(flush) && call(seek_to(0));
   if (ok) {
     put_long(static_cast<uint32_t>(end), out);
-    ok = !out->failed && fseek(out->file, header->header_length, SEEK_SET) == 0;
+    ok = !out->failed && call(seek_to(header->header_length));
   }
   for (uint32_t i = 0; ok && i < header->net_count; i++) {
     put_long(header->locations[i], out);
     ok = !out->failed;
   }
-  if (ok) ok = fflush(out->file) == 0 && fseek(out->file, table_end, SEEK_SET) == 0;
+  if (ok) ok = call(flush) && call(seek_to(table_end));
   if (!ok) {
-    if (!out->failed) report_error("Write error. No space on device? Aborting.");
+    if (!out->failed) report_write_error(cause);
     out->failed = 1;
     return false;
   }
