@@ -104,6 +104,16 @@ VANTLE_API NETWORK *restrict_to_context(NETWORK *left, NETWORK *center, NETWORK 
 // ".#." leaves its sigma and labels. In place; returned.
 VANTLE_API NETWORK *boundary_to_start(NETWORK *net);
 VANTLE_API NETWORK *boundary_to_final(NETWORK *net);
+// 1 when name (ASCII bytes, or UTF-8 or Latin-1 text) is one of the names
+// the rule compilers reserve for their auxiliary symbols: the rule
+// brackets "*<0-N*" and "*>0-N*", "*UPR-AUXN*" and "*CPR-AUXN*" (N one to
+// ten digits), the markers "**EPS-SINGLE**0*", "**EPS-MULTIPLE**0*",
+// "**STR-BEGIN**0*", "**STR-END**0*", "**APPLIC-LEFT**0*",
+// "**APPLIC-RIGHT**0*", "**APPLIED-MARK**0*", "**BRACKETS-ACROSS**0*" and
+// "**BRACKETS-FROM-N**", and "*^^*", "*<<*", "*>>*", "*RST-OK*" and
+// "++++ANCRE++++"; else 0. A user's symbol of such a name would be taken
+// for the compilers' own, so the readers of user text refuse it.
+int reserved_symbol_name_p(const char *name);
 // Fills the vector's n slots with the networks of the symbols prefix1*,
 // ..., prefixn* (i zero-padded to the digits of n; prefix cut to 20
 // characters) and ids[0 .. n-1] with their ids. A name with a network

@@ -1,5 +1,7 @@
 // Small builders of the replacement compilers.
 
+#include <cstring>
+
 #include "calculus/complement.h"
 #include "calculus/compose.h"
 #include "calculus/crossproduct.h"
@@ -8,6 +10,7 @@
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/primitives.h"
+#include "calculus/replace.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"
@@ -16,6 +19,35 @@
 #include "core/copy.h"
 #include "core/label_map.h"
 #include "calculus/compound_operators.h"
+
+namespace {
+
+// Whether name is prefix, one to ten digits (a number the compilers can
+// write) and suffix.
+bool numbered_name(const char *name, const char *prefix, const char *suffix) {
+  const size_t length = std::strlen(prefix);
+  if (std::strncmp(name, prefix, length) != 0) return false;
+  const char *digits = name + length;
+  const char *past = digits;
+  while (*past >= '0' && *past <= '9') past++;
+  return past != digits && past - digits <= 10 && std::strcmp(past, suffix) == 0;
+}
+
+}  // namespace
+
+int reserved_symbol_name_p(const char *name) {
+  if (name == nullptr || (name[0] != '*' && name[0] != '+')) return 0;
+  static const char *const kNames[] = {
+      "*^^*", "*<<*", "*>>*", "*RST-OK*", "++++ANCRE++++", "**EPS-SINGLE**0*", "**EPS-MULTIPLE**0*",
+      "**STR-BEGIN**0*", "**STR-END**0*", "**APPLIC-LEFT**0*", "**APPLIC-RIGHT**0*", "**APPLIED-MARK**0*",
+      "**BRACKETS-ACROSS**0*"};
+  for (const char *reserved : kNames)
+    if (std::strcmp(name, reserved) == 0) return 1;
+  static const char *const kNumbered[] = {"*<0-", "*>0-", "*UPR-AUX", "*CPR-AUX"};
+  for (const char *prefix : kNumbered)
+    if (numbered_name(name, prefix, "*")) return 1;
+  return numbered_name(name, "**BRACKETS-FROM-", "**") ? 1 : 0;
+}
 
 namespace vantle::replace {
 namespace {

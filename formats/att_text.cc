@@ -95,7 +95,15 @@ bool has_any_pair(NETWORK *net) {
   return false;
 }
 
-bool written_cleanly(FILE *stream) { return stream == nullptr || (fflush(stream) == 0 && !ferror(stream)); }
+// 0 when everything written to the stream reached it; else the errno of
+// its failed flush, or -1 when an earlier write lost text for a cause no
+// longer known.
+int write_failure(FILE *stream) {
+  if (stream == nullptr) return 0;
+  errno = 0;
+  if (fflush(stream) != 0) return errno != 0 ? errno : -1;
+  return ferror(stream) ? -1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Reading.
@@ -557,8 +565,15 @@ int network_to_ATT_file(NETWORK *net, FILE *text, FILE *symbols_upper, FILE *sym
   breadth_first_order(source, order, number);
   for (STATE *state : order) write_att_state(text, mode, state, number);
   if (copy != nullptr) free_network(copy);
-  if (!written_cleanly(text) || !written_cleanly(symbols_upper) || !written_cleanly(symbols_lower)) {
-    report_error("Error when writing AT&T-format file: %s", strerror(errno));
+  int failure = write_failure(text);
+  if (failure == 0) failure = write_failure(symbols_upper);
+  if (failure == 0) failure = write_failure(symbols_lower);
+  if (failure != 0) {
+    if (failure > 0) {
+      report_error("Error when writing AT&T-format file: %s", strerror(failure));
+    } else {
+      report_error("Error when writing AT&T-format file.");
+    }
     return -1;
   }
   return 0;

@@ -64,7 +64,9 @@ VANTLE_BEGIN_DECLS
 // not changed). Refused with an error, -1: a transducer with one symbol
 // file ("Network to be written in AT&T-format is a transducer, but only one
 // symbol map file was provided."), a compacted, vectorized or virtual
-// network, a write error. 0 on success.
+// network, a write error ("Error when writing AT&T-format file: CAUSE"
+// with the cause the failed flush reported; without a known cause, "Error
+// when writing AT&T-format file."). 0 on success.
 VANTLE_API int network_to_ATT_file(NETWORK *net, FILE *text, FILE *symbols_upper, FILE *symbols_lower);
 // Writes the symbol file of an alphabet (either form; ids in ascending
 // order, EPSILON and OTHER not repeated). 0.

@@ -1,6 +1,7 @@
 #include "formats/net_file.h"
 
 #include <climits>
+#include <cerrno>
 #include <cstring>
 
 #include "core/context.h"
@@ -280,10 +281,11 @@ void fill_sequences(BINARY_INPUT *in, PodArray<SequenceFrame> &frames) {
 // ---------------------------------------------------------------------------
 // Output.
 
-void fail_write(BINARY_OUTPUT *out) {
+// cause: the errno of the failed write, 0 when it is not known.
+void fail_write(BINARY_OUTPUT *out, int cause) {
   if (out->failed) return;
   out->failed = 1;
-  report_error("Write error. No space on device? Aborting.");
+  report_write_error(cause);
 }
 
 int bit_length(uint64_t value) {
@@ -595,6 +597,14 @@ BYTE_BLOCK *get_byte_block(BINARY_INPUT *in) {
 // ---------------------------------------------------------------------------
 // Output.
 
+void report_write_error(int cause) {
+  if (cause > 0) {
+    report_error("Write error: %s. Aborting.", strerror(cause));
+  } else {
+    report_error("Write error. Aborting.");
+  }
+}
+
 void init_binary_output(BINARY_OUTPUT *out, FILE *file) {
   out->file = file;
   out->count = 0;
@@ -605,12 +615,16 @@ void init_binary_output(BINARY_OUTPUT *out, FILE *file) {
 void put_byte(int byte, BINARY_OUTPUT *out) {
   if (out->failed) return;
   int written;
-  if (io_hooks.putc_hook == fputc)
-    written = putc_unlocked(byte & 0xff, out->file);  // the stream's buffer directly
-  else
+  if (io_hooks.putc_hook == fputc) {
+    // The stream's buffer directly; a failure is a failed write of the
+    // buffer, and errno is its cause.
+    written = putc_unlocked(byte & 0xff, out->file);
+  } else {
+    errno = 0;  // a hook that fails without a cause gives none
     written = io_hooks.putc_hook != nullptr ? io_hooks.putc_hook(byte & 0xff, out->file) : EOF;
+  }
   if (written == EOF) {
-    fail_write(out);
+    fail_write(out, errno);
     return;
   }
   out->count++;

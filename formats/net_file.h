@@ -43,8 +43,9 @@
 //
 // Writing. Writers take a BINARY_OUTPUT and add every byte written to its
 // running count. The first failed write is reported as the error "Write
-// error. No space on device? Aborting." and sticks; nothing ends the
-// process.
+// error: CAUSE. Aborting." with the cause the failed write reported
+// ("Write error. Aborting." when it reported none) and sticks; nothing
+// ends the process.
 #ifndef VANTLE_FORMATS_NET_FILE_H
 #define VANTLE_FORMATS_NET_FILE_H
 
@@ -165,7 +166,12 @@ VANTLE_API SEQUENCE *get_sequence(BINARY_INPUT *in);
 VANTLE_API BYTE_BLOCK *get_byte_block(BINARY_INPUT *in);
 
 // Output.
-// Readies out for file; count and position 0.
+// The error of a failed write: "Write error: CAUSE. Aborting." with the
+// system's text for the errno cause, or "Write error. Aborting." when the
+// cause is not known (0 or less).
+void report_write_error(int cause);
+// Readies out for file; count and position 0. A byte that cannot be
+// written is reported once with its cause and marks out failed.
 VANTLE_API void init_binary_output(BINARY_OUTPUT *out, FILE *file);
 // One byte through the byte slot of io_hooks (putc_hook; while that slot
 // holds the runtime's fputc, into the stream's buffer directly).

@@ -1,9 +1,5 @@
 #include "formats/net_file_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -25,6 +21,7 @@
 #include "core/startup.h"
 #include "formats/definitions.h"
 #include "formats/internal/progress_bar.h"
+#include "formats/internal/write_errors.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
 
@@ -656,18 +653,25 @@ bool patch_header(BINARY_OUTPUT *out, const HEADER *header) {
   if (out->failed) return false;
   const int64_t end = out->position;
   const long table_end = header->header_length + 4 * static_cast<long>(header->net_count);
-  bool ok = fflush(out->file) == 0 && fseek(out->file, 0, SEEK_SET) == 0;
+  // A failed flush or seek is reported with its own errno (none when it
+  // set none); a failed byte was reported when it failed.
+  FILE *file = out->file;
+  int cause = 0;
+  auto call = [&cause](auto operation) { return vantle::call_succeeds(operation, &cause); };
+  auto flush = [file] { return fflush(file); };
+  auto seek_to = [file](long offset) { return [file, offset] { return fseek(file, offset, SEEK_SET); }; };
+  bool ok = call(flush) && call(seek_to(0));
   if (ok) {
     put_long(static_cast<uint32_t>(end), out);
-    ok = !out->failed && fseek(out->file, header->header_length, SEEK_SET) == 0;
+    ok = !out->failed && call(seek_to(header->header_length));
   }
   for (uint32_t i = 0; ok && i < header->net_count; i++) {
     put_long(header->locations[i], out);
     ok = !out->failed;
   }
-  if (ok) ok = fflush(out->file) == 0 && fseek(out->file, table_end, SEEK_SET) == 0;
+  if (ok) ok = call(flush) && call(seek_to(table_end));
   if (!ok) {
-    if (!out->failed) report_error("Write error. No space on device? Aborting.");
+    if (!out->failed) report_write_error(cause);
     out->failed = 1;
     return false;
   }
@@ -677,59 +681,6 @@ bool patch_header(BINARY_OUTPUT *out, const HEADER *header) {
 
 // ---------------------------------------------------------------------------
 // Saving by path.
-
-// The directory and the last part of the target's real path (symbolic
-// links resolved; a target that does not exist yet by its directory's).
-bool split_target(const char *path, PodArray<char> &directory, PodArray<char> &base) {
-  char *real = realpath(path, nullptr);
-  PodArray<char> full("SAVE_NETWORKS");
-  if (real != nullptr) {
-    for (const char *c = real; *c != 0; c++) full.push(*c);
-    free(real);
-  } else {
-    const char *slash = strrchr(path, '/');
-    PodArray<char> dir("SAVE_NETWORKS");
-    if (slash == nullptr) {
-      dir.push('.');
-    } else if (slash == path) {
-      dir.push('/');
-    } else {
-      for (const char *c = path; c < slash; c++) dir.push(*c);
-    }
-    dir.push(0);
-    char *real_dir = realpath(dir.data(), nullptr);
-    if (real_dir == nullptr) return false;
-    for (const char *c = real_dir; *c != 0; c++) full.push(*c);
-    free(real_dir);
-    full.push('/');
-    for (const char *c = slash == nullptr ? path : slash + 1; *c != 0; c++) full.push(*c);
-  }
-  full.push(0);
-  char *last = strrchr(full.data(), '/');
-  directory.clear();
-  base.clear();
-  for (char *c = full.data(); c < last; c++) directory.push(*c);
-  if (directory.empty()) directory.push('/');
-  directory.push(0);
-  for (char *c = last + 1; *c != 0; c++) base.push(*c);
-  base.push(0);
-  return base.size() > 1;
-}
-
-// Writes the networks straight into a target that is not a regular file.
-int write_in_place(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data) {
-  FILE *file = fopen(path, open_mode);
-  if (file == nullptr) {
-    report_error("Cannot open output file '%s'.", path);
-    return 1;
-  }
-  bool ok = writer(file, data) == 0;
-  if (fclose(file) != 0 && ok) {
-    report_error("Write error. No space on device? Aborting.");
-    ok = false;
-  }
-  return ok ? 0 : 1;
-}
 
 // The networks of one save, written by save_file_by_rename.
 struct NetworksJob {
@@ -927,87 +878,6 @@ int networks_to_stream(int n, NV *nv, FILE *file, FSM_CONTEXT *context, int mode
   if (ok) ok = patch_header(&out, header);
   if (ok) header->file_length = static_cast<uint32_t>(out.position);
   return ok ? 0 : 1;
-}
-
-int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data) {
-  if (path == nullptr || writer == nullptr) {
-    report_error("Unexpected NULL pointer in save_file_by_rename.");
-    return 1;
-  }
-  PodArray<char> directory("SAVE_NETWORKS"), base("SAVE_NETWORKS");
-  if (!split_target(path, directory, base)) {
-    report_error("Cannot open output file '%s'.", path);
-    return 1;
-  }
-  PodArray<char> target("SAVE_NETWORKS"), temporary("SAVE_NETWORKS");
-  auto append = [](PodArray<char> &to, const char *text) {
-    for (const char *c = text; *c != 0; c++) to.push(*c);
-  };
-  append(target, directory.data());
-  if (strcmp(directory.data(), "/") != 0) target.push('/');
-  append(target, base.data());
-  target.push(0);
-  // The rename would replace a file that the user may not write: refuse
-  // it as opening it for writing would, and keep an existing file's mode.
-  mode_t file_mode = 0;
-  struct stat existing;
-  if (stat(target.data(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode) || faccessat(AT_FDCWD, target.data(), W_OK, AT_EACCESS) != 0) {
-      report_error("Cannot open output file '%s'.", path);
-      return 1;
-    }
-    // A device is written in place: renaming a file over it would replace
-    // the device itself.
-    if (!S_ISREG(existing.st_mode)) return write_in_place(path, open_mode, writer, data);
-    file_mode = existing.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    file_mode = 0666 & ~mask;
-  }
-  append(temporary, directory.data());
-  if (strcmp(directory.data(), "/") != 0) temporary.push('/');
-  temporary.push('.');
-  append(temporary, base.data());
-  append(temporary, ".XXXXXX");
-  temporary.push(0);
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    report_error("Cannot open output file '%s'.", path);
-    return 1;
-  }
-  set_pending_output_file(temporary.data());
-  FILE *file = fdopen(fd, open_mode);
-  if (file == nullptr) {
-    close(fd);
-    unlink(temporary.data());
-    set_pending_output_file(nullptr);
-    report_error("Cannot open output file '%s'.", path);
-    return 1;
-  }
-  bool ok = writer(file, data) == 0;
-  if (ok && (fflush(file) != 0 || fsync(fileno(file)) != 0)) {
-    report_error("Write error. No space on device? Aborting.");
-    ok = false;
-  }
-  if (ok) {
-    if (fchmod(fileno(file), file_mode) != 0) {
-      report_error("Write error. No space on device? Aborting.");
-      ok = false;
-    }
-  }
-  if (fclose(file) != 0 && ok) {
-    report_error("Write error. No space on device? Aborting.");
-    ok = false;
-  }
-  int result = ok ? 0 : 1;
-  if (ok && rename(temporary.data(), target.data()) != 0) {
-    report_error("Cannot rename '%s' to '%s'.", temporary.data(), target.data());
-    result = 2;
-  }
-  if (result != 0) unlink(temporary.data());
-  set_pending_output_file(nullptr);
-  return result;
 }
 
 int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode) {

@@ -13,7 +13,8 @@
 // device is written in place (a rename would replace the device node). On
 // any failure the temporary file is removed and the target is
 // left as it was; running out of memory on the way also removes it before
-// the process ends.
+// the process ends, and so does SIGTERM, SIGINT or SIGHUP before the
+// process ends by the signal.
 //
 // What is written:
 //   - the requested networks, each followed by the defined networks that
@@ -65,8 +66,9 @@
 // text is "Date unknown" and the date the earliest one a reader accepts.
 //
 // Failures are reported, never end the process (quit-on-fail applies as
-// to any error): a failed write is the error "Write error. No space on
-// device? Aborting." and the call returns 1. Running out of memory ends
+// to any error): a failed write, flush, sync or close is the error "Write
+// error: CAUSE. Aborting." with the cause that call reported ("Write
+// error. Aborting." when it reported none) and the call returns 1. Running out of memory ends
 // the process ("Out of memory: TAG").
 #ifndef VANTLE_FORMATS_NET_FILE_WRITER_H
 #define VANTLE_FORMATS_NET_FILE_WRITER_H

@@ -1,9 +1,88 @@
 #include "platform/platform.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// The signals that end a process and that a guarded temporary outlives
+// unless it is removed first.
+constexpr int kGuardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kGuardedCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
+
+const char *volatile guarded_path = nullptr;       // the temporary, while guarded
+struct sigaction guard_previous[kGuardedCount];    // the actions the guard replaced
+bool guard_installed[kGuardedCount];               // the guard's handler is in the slot
+
+// Removes the temporary and ends the process by the signal: with the
+// default action back in place, the signal raised here is delivered as
+// soon as the handler returns. Only async-signal-safe calls.
+void on_guarded_signal(int sig) {
+  const char *path = guarded_path;
+  if (path != nullptr) unlink(path);
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, nullptr);
+  raise(sig);
+}
+
+// Blocks the guarded signals for its lifetime.
+class GuardedSignalsBlocked {
+ public:
+  GuardedSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kGuardedSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~GuardedSignalsBlocked() {
+    const int saved = errno;
+    sigprocmask(SIG_SETMASK, &old_, nullptr);
+    errno = saved;
+  }
+  GuardedSignalsBlocked(const GuardedSignalsBlocked &) = delete;
+  GuardedSignalsBlocked &operator=(const GuardedSignalsBlocked &) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace
+
+int platform_guarded_mkstemp(char *path) {
+  GuardedSignalsBlocked blocked;
+  const int fd = mkstemp(path);
+  if (fd < 0) return fd;
+  const int saved = errno;
+  guarded_path = path;
+  for (int i = 0; i < kGuardedCount; i++) {
+    struct sigaction current;
+    guard_installed[i] = false;
+    if (sigaction(kGuardedSignals[i], nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN && !(current.sa_flags & SA_SIGINFO)) continue;
+    struct sigaction ours = {};
+    ours.sa_handler = on_guarded_signal;
+    sigemptyset(&ours.sa_mask);
+    for (int sig : kGuardedSignals) sigaddset(&ours.sa_mask, sig);
+    if (sigaction(kGuardedSignals[i], &ours, &guard_previous[i]) == 0) guard_installed[i] = true;
+  }
+  errno = saved;
+  return fd;
+}
+
+void platform_temporary_guard_end(void) {
+  GuardedSignalsBlocked blocked;
+  for (int i = 0; i < kGuardedCount; i++) {
+    if (guard_installed[i]) sigaction(kGuardedSignals[i], &guard_previous[i], nullptr);
+    guard_installed[i] = false;
+  }
+  guarded_path = nullptr;
+}
 
 const char *platform_temp_dir() {
   for (const char *var : {"TMPDIR", "TEMP"}) {

@@ -30,6 +30,20 @@ FILE *platform_temp_file(const char *prefix, const char *mode, char *path, size_
 FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, const char *mode, char *path,
                                      size_t path_size);
 
+// A temporary file that stands for a target while it is written and that
+// a terminating signal must not leave behind. platform_guarded_mkstemp
+// makes the file as mkstemp does (path is the template, filled in; the
+// caller keeps the buffer alive and unchanged) and, when it was made,
+// guards it: until platform_temporary_guard_end, SIGTERM, SIGINT and
+// SIGHUP remove the file and then end the process by the same signal with
+// its default action. A signal the process ignores stays ignored. No
+// signal falls between the file's creation and its guard. _end puts back
+// the actions the guard replaced; a signal that arrives while it does so
+// finds the file already renamed or removed (the caller ends the guard
+// after either). One guard at a time. The descriptor, or -1 with errno.
+int platform_guarded_mkstemp(char *path);
+void platform_temporary_guard_end(void);
+
 // 1 when the stream is attached to a terminal, else 0.
 int platform_is_terminal(FILE *stream);
 

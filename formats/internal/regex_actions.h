@@ -18,7 +18,8 @@ struct REGEX_TERMS;
 
 // One call of the parser.
 struct REGEX_PARSE_STATE {
-  int outcome;  // the value of the statement's outcome (1 read, 0 end of block)
+  int outcome;             // the value of the statement's outcome (1 read, 0 end of block)
+  long long refused_before;  // symbols refused as reserved before the statement
 };
 
 // The generated parser: 0 after an outcome, 1 when error recovery gave

@@ -18,7 +18,7 @@ int output_failure(FILE *stream) {
 bool output_written_cleanly(FILE *stream) {
   const int failure = output_failure(stream);
   if (failure == 0) return true;
-  errno = failure > 0 ? failure : EIO;
+  errno = failure > 0 ? failure : 0;
   return false;
 }
 
@@ -26,6 +26,7 @@ bool close_output_checked(FILE *stream, bool is_pipe) {
   if (stream == nullptr) return true;
   bool clean = output_written_cleanly(stream);
   int saved = errno;
+  errno = 0;  // a close that fails without a cause gives none
   if (is_pipe) {
     if (pclose(stream) == -1 && clean) return false;
   } else if (fclose(stream) != 0 && clean) {

@@ -12,8 +12,8 @@
 #include <stdio.h>
 
 // Flushes the stream and tests its error indicator: true when everything
-// written to it so far has reached it. A null stream is clean. errno tells
-// the cause of a failure.
+// written to it so far has reached it. A null stream is clean. After a
+// failure errno is its cause, or 0 when the cause is not known.
 bool output_written_cleanly(FILE *stream);
 
 // The same test, giving the cause: 0 when everything written to the stream
@@ -25,7 +25,8 @@ int output_failure(FILE *stream);
 // Flushes and closes a stream the program opened for writing (a file or a
 // pipe opened with popen when `is_pipe`): true when every write, the flush
 // and the close succeeded. The stream is closed in every case. A pipe whose
-// command ended with a nonzero status is not a write error.
+// command ended with a nonzero status is not a write error. After a
+// failure errno is its cause (the first one), or 0 when it is not known.
 bool close_output_checked(FILE *stream, bool is_pipe);
 
 // The message for a failed output named `name` ("standard output", a file

@@ -518,7 +518,14 @@ int write_history_file(void) {
     }
   }
   if (!written) {
-    if (shell.config.strict_history) fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+    if (shell.config.strict_history) {
+      // The cause the failing call reported; none when it reported none.
+      if (errno != 0) {
+        fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+      } else {
+        fsm_printf("Can't save history to %s", name);
+      }
+    }
     return 0;
   }
   return 1;

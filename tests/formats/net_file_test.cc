@@ -335,7 +335,7 @@ TEST_F(NetFileItemTest, FailedWritesAreReportedOnce) {
   put_number(1, &out);
   fclose(file);
   EXPECT_EQ(out.failed, 1);
-  EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"Write error. No space on device? Aborting."});
+  EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"Write error: Bad file descriptor. Aborting."});
 }
 
 TEST_F(NetFileItemTest, StoredFlagTableGoesBothWays) {

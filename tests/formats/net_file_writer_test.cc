@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -834,10 +835,15 @@ TEST_F(NetFileWriterTest, ReducedTransducerKeepsItsArity) {
   EXPECT_EQ(nv->nets[0]->arity, 2);
 }
 
-// A byte hook fails at the nth byte written to the file.
+// A byte hook fails at the nth byte written to the file: with the
+// cause failure_errno, or with none when it is 0.
 long bytes_until_failure = 0;
+int failure_errno = 0;
 int FailingPutc(int byte, FILE *stream) {
-  if (stream != stderr && --bytes_until_failure == 0) return EOF;
+  if (stream != stderr && --bytes_until_failure == 0) {
+    if (failure_errno != 0) errno = failure_errno;
+    return EOF;
+  }
   return putc(byte, stream);
 }
 
@@ -856,11 +862,17 @@ TEST_F(NetFileWriterTest, FailedWriteAtEveryByteLeavesTheTargetAndTheNetworks) {
   for (; n < 10000; n++) {
     text_test::errors_seen.clear();
     bytes_until_failure = n;
+    // Odd bytes fail with a cause, even ones without: an earlier errno
+    // (set here) is never named as theirs.
+    failure_errno = n % 2 == 1 ? EDQUOT : 0;
+    errno = ENOSPC;
     io_hooks.putc_hook = FailingPutc;
     const int result = save_networks_to_file(target.c_str(), 0, nv, nullptr, 0);
     io_hooks = saved_hooks_;
     if (result == 0) break;
-    EXPECT_TRUE(SawError("Write error. No space on device? Aborting.")) << n;
+    EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{n % 2 == 1 ? "Write error: Disk quota exceeded. Aborting."
+                                                                           : "Write error. Aborting."})
+        << n;
     EXPECT_EQ(ReadFile(target), "the old file") << n;
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"target.bin"}) << n;
     EXPECT_EQ(DepthFirstArcs(f.automaton.get()), automaton) << n;

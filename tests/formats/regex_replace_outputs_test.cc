@@ -2,13 +2,16 @@
 // against outputs worked out by hand: insert clauses whose upper side
 // spans several positions or holds strings of other matches, and directed
 // shortest-match rules joined by ",," whose unchosen candidates overlap
-// the next application.
+// the next application. The names of the compilers' own brackets and
+// markers are refused in an expression.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "calculus/replace.h"
+#include "core/label_names.h"
 #include "tests/calculus/replace_test_util.h"
 #include "tests/formats/regex_test_util.h"
 
@@ -174,6 +177,75 @@ TEST_F(RegexReplaceOutputsTest, OneEmptyMatchPerPositionAndMixedArrows) {
     symbol_nets::NetPtr net(compile_regex_string((r.rule + " ;").c_str()));
     EXPECT_TRUE(Reported(r.message)) << r.rule << ": " << ::testing::PrintToString(text_test::errors_seen);
   }
+}
+
+// A symbol named like one of the compilers' brackets or markers would be
+// taken for theirs (a context naming a rule bracket made the rule the
+// identity): written quoted, escaped or imploded, it is refused with an
+// error naming it and the expression gives no network. Names that only
+// look alike stay ordinary symbols.
+TEST_F(RegexReplaceOutputsTest, ReservedBracketNamesAreRefused) {
+  struct Refused {
+    std::string text, name;
+  };
+  const Refused refused[] = {
+      {"a -> b || \"*<0-1*\" _ ;", "*<0-1*"},
+      {"a -> b || _ \"*>0-12*\" ;", "*>0-12*"},
+      {"%*%<%<%* ;", "*<<*"},
+      {"\"*^^*\" | a ;", "*^^*"},
+      {"a:\"*UPR-AUX1*\" ;", "*UPR-AUX1*"},
+      {"\"**EPS-SINGLE**0*\" -> a ;", "**EPS-SINGLE**0*"},
+      {"\"**BRACKETS-FROM-3**\" ;", "**BRACKETS-FROM-3**"},
+      {"\"++++ANCRE++++\" ;", "++++ANCRE++++"},
+      {"a => \"*RST-OK*\" _ ;", "*RST-OK*"},
+      {"Implode({*CPR-AUX07*}) ;", "*CPR-AUX07*"},
+  };
+  for (const Refused &r : refused) {
+    text_test::errors_seen.clear();
+    symbol_nets::NetPtr net = Compile(r.text);
+    EXPECT_EQ(net.get(), nullptr) << r.text;
+    EXPECT_TRUE(Reported("The symbol '" + r.name + "' is reserved for the library's own brackets and markers."))
+        << r.text << ": " << ::testing::PrintToString(text_test::errors_seen);
+  }
+  for (const char *text : {"\"*<0-*\" ;", "\"*<0-1\" ;", "\"*<0-1x*\" ;", "\"*<<\" ;", "\"**STR-END**1*\" ;",
+                           "\"*<0-12345678901*\" ;", "\"...\" ;"}) {
+    text_test::errors_seen.clear();
+    EXPECT_NE(Compile(text).get(), nullptr) << text;
+    EXPECT_TRUE(text_test::errors_seen.empty()) << text << ": " << ::testing::PrintToString(text_test::errors_seen);
+  }
+  // Read as a file is, the refused statement gives nothing and the next
+  // one is read as usual.
+  OpenString("\"*<0-1*\" ; a b ;");
+  regex_parse();
+  EXPECT_EQ(regex_result, nullptr);
+  regex_parse();
+  symbol_nets::NetPtr next(regex_result);
+  regex_result = nullptr;
+  CloseString();
+  EXPECT_NE(next.get(), nullptr);
+}
+
+// Every symbol that the compilers intern for themselves while compiling
+// rules of each kind has a name the expressions refuse, and building them
+// programmatically is not refused.
+TEST_F(RegexReplaceOutputsTest, CompilersInternOnlyReservedNames) {
+  const uint32_t before = LABEL_MAP->count;
+  text_test::errors_seen.clear();
+  for (const char *rule : {"a -> b || c _ d , e _ ;", "a @-> b || c _ ;", "a <-> b || _ c ;", "a <-> b ;",
+                           "a -> b , c -> d ;", "a ->@ b // c _ ;", "[. .] -> x || a _ ;", "a -> ... x || _ b ;",
+                           "a => b _ c , d _ ;", "a <= b _ ;", "a @> b ;", "a (->) b || .#. _ ;"}) {
+    EXPECT_NE(Compile(rule).get(), nullptr) << rule;
+  }
+  EXPECT_TRUE(text_test::errors_seen.empty()) << ::testing::PrintToString(text_test::errors_seen);
+  int seen = 0;
+  for (uint32_t id = before; id < LABEL_MAP->count; id++) {
+    char name[64];
+    if (find_label(id)->arity != 1 || copy_symbol_name(name, id, sizeof name, 0, 0) <= 1) continue;
+    if (std::string(name) == "...") continue;  // the insert marker, the text of the clause itself
+    seen++;
+    EXPECT_TRUE(reserved_symbol_name_p(name)) << name;
+  }
+  EXPECT_GE(seen, 10);
 }
 
 }  // namespace

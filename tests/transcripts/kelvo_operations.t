@@ -202,3 +202,36 @@ test sublanguage, the top against each of the others
 test overlap
 1, (0=NO,1=YES)
 0, (0=NO,1=YES)
+### A symbol named like one of the rule compilers' own brackets or markers
+### is refused with an error naming it, and the expression pushes nothing
+### (a context naming a rule bracket used to make the rule the identity);
+### the same rule with an ordinary context still compiles. In a script the
+### error stops it.
+$ @kelvo@ -q
+--- stdin
+set quit-on-fail OFF
+regex a -> b || "*<0-1*" _ ;
+regex Implode({*<<*}) a ;
+print stack
+regex a -> b || c _ ;
+apply down ca
+--- stdout
+Stack is empty.
+cb
+--- stderr
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** ERROR: The symbol '*<<*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+$ cat > s && @kelvo@ -q -f s
+--- stdin
+regex a -> b || _ "*>0-1*" ;
+echo not reached
+--- stderr
+
+*** ERROR: The symbol '*>0-1*' is reserved for the library's own brackets and markers. ***
+--- status 1

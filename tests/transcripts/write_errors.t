@@ -138,3 +138,33 @@ help: status 1
 Write error on 'standard output': No space left on device.
 Write error on 'standard output'.
 Write error on 'standard output': No space left on device.
+### A binary network file that cannot be written: every program names the
+### cause the failed write reported, and the script stops with status 1.
+$ printf 'regex a|b;\nsave stack /dev/full\necho not reached\n' > k && @kelvo@ -q -f k; echo "kelvo: status $?"; printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source a.lexc\nsave-source /dev/full\nstatus\n' > d && @dovric@ -q d > out; echo "dovric: status $?"; printf 'Alphabet a b c a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && printf 'read-grammar p.txt\ncompile\nsave-binary /dev/full\nlist-rules\n' | @pellar@ -q > out; echo "pellar: status $?"
+--- stdout
+kelvo: status 1
+dovric: status 1
+pellar: status 1
+--- stderr
+
+*** ERROR: Write error: No space left on device. Aborting. ***
+
+*** ERROR: Write error: No space left on device. Aborting. ***
+
+*** ERROR: Write error: No space left on device. Aborting. ***
+### Under a file size limit of 0 the cause is another: the save fails
+### with it, and the old file stays with no temporary file beside it.
+$ echo old > n.fst && (trap '' XFSZ; ulimit -f 0; printf 'regex a|b;\nsave stack n.fst\n' | @kelvo@ -q; echo "status $?") 2>&1 | cat; cat n.fst; ls -A | grep fst
+--- stdout
+
+*** ERROR: Write error: File too large. Aborting. ***
+status 1
+old
+n.fst
+### An AT&T text file on a full device: the same.
+$ printf 'regex a|b;\nwrite att /dev/full /dev/null\n' | @kelvo@ -q; echo "status $?"
+--- stdout
+status 1
+--- stderr
+
+*** ERROR: Error when writing AT&T-format file: No space left on device ***

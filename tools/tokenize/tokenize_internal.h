@@ -163,8 +163,8 @@ void flush_output(void);
 // output again).
 void set_output_stream(FILE *stream);
 void free_output_writer(void);
-// The errno of the write that lost the output, or 0 while the stream took
-// everything (a new stream starts clean).
+// The errno of the write that lost the output (-1 when it reported none),
+// or 0 while the stream took everything (a new stream starts clean).
 int output_lost_errno(void);
 
 // A token beyond the token limit: the message, status 1.

@@ -54,12 +54,19 @@ constexpr size_t kOutputCapacity = 1 << 16;
 constexpr uint32_t kTextNotMade = TOKENIZE_TEXT_NOT_MADE;
 using LabelText = TOKENIZE_LABEL_TEXT;
 
-// Marks the output lost unless the stream took everything so far.
+// Marks the output lost unless the stream took everything so far, with
+// the cause the failed call reported: the write's (the caller clears errno
+// before it) or the flush's; -1 when it reported none.
 void check_output_stream(bool wrote_all) {
   if (tokenize_state.output_lost) return;
-  if (wrote_all && fflush(tokenize_state.output_stream) == 0 && !ferror(tokenize_state.output_stream)) return;
+  int cause = errno;
+  if (wrote_all) {
+    errno = 0;
+    if (fflush(tokenize_state.output_stream) == 0 && !ferror(tokenize_state.output_stream)) return;
+    cause = errno;
+  }
   tokenize_state.output_lost = true;
-  tokenize_state.output_lost_error = errno != 0 ? errno : EIO;
+  tokenize_state.output_lost_error = cause != 0 ? cause : -1;
 }
 
 

@@ -1,0 +1,172 @@
+// A save that a terminating signal stops: the temporary file it was
+// writing goes, the target keeps its old content, and the process still
+// ends by the signal. The save runs in a child process that stops in the
+// middle of writing a large network (its byte writer tells the parent and
+// waits) until the parent sends the signal.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "formats/net_file_writer.h"
+#include "tests/calculus/oracle.h"
+#include "tests/formats/net_file_test_util.h"
+#include "tests/formats/temp_dir.h"
+
+namespace {
+
+using oracle::ArcDef;
+using oracle::NetPtr;
+
+class NetFileSignalTest : public net_file_test::NetFileTest {
+ protected:
+  void SetUp() override {
+    NetFileTest::SetUp();
+    saved_hooks_ = io_hooks;
+  }
+  void TearDown() override {
+    io_hooks = saved_hooks_;
+    NetFileTest::TearDown();
+  }
+
+  // A ladder of states with two arcs each: a file of several kilobytes.
+  NetPtr LargeNetwork() {
+    constexpr int kStates = 1000;
+    std::vector<ArcDef> arcs;
+    const uint32_t a = Sym("a"), b = Sym("b");
+    for (int i = 0; i + 1 < kStates; i++) {
+      arcs.push_back({i, a, i + 1});
+      arcs.push_back({i, b, i + 1});
+    }
+    return NetPtr(oracle::BuildNetwork(kStates, {kStates - 1}, arcs));
+  }
+
+ private:
+  IO_HOOKS saved_hooks_{};
+};
+
+std::vector<std::string> Names(const TempDir &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The child's byte writer: after the first kilobyte it tells the parent
+// through the pipe and waits for the signal.
+int ready_pipe = -1;
+long bytes_written = 0;
+int PausingPutc(int byte, FILE *stream) {
+  if (++bytes_written == 1024) {
+    const char mark = 'w';
+    if (write(ready_pipe, &mark, 1) != 1) _exit(7);
+    for (;;) pause();
+  }
+  return putc(byte, stream);
+}
+
+struct Stop {
+  const char *what;
+  int ignored;  // set to SIG_IGN in the child before the save (0: none)
+  std::vector<int> sent;
+  int fatal;  // the signal the child ends by
+};
+
+TEST_F(NetFileSignalTest, TerminatingSignalRemovesTheTemporaryAndKeepsTheTarget) {
+  NetPtr net = LargeNetwork();
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  const Stop stops[] = {
+      {"SIGTERM", 0, {SIGTERM}, SIGTERM},
+      {"SIGINT", 0, {SIGINT}, SIGINT},
+      {"SIGHUP", 0, {SIGHUP}, SIGHUP},
+      // An ignored signal stays ignored: the save goes on until SIGTERM.
+      {"SIGHUP ignored, then SIGTERM", SIGHUP, {SIGHUP, SIGTERM}, SIGTERM},
+  };
+  for (const Stop &stop : stops) {
+    SCOPED_TRACE(stop.what);
+    TempDir dir("net_file_signal");
+    const std::string target = dir.Write("target.bin", "the old file");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ends[0]);
+      // The dispositions of an ordinary program, whatever the test runner's.
+      for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, sig == stop.ignored ? SIG_IGN : SIG_DFL);
+      ready_pipe = ends[1];
+      bytes_written = 0;
+      io_hooks.putc_hook = PausingPutc;
+      save_networks_to_file(target.c_str(), 0, nv, nullptr, 0);
+      _exit(3);  // not stopped
+    }
+    close(ends[1]);
+    char mark = 0;
+    const ssize_t got = read(ends[0], &mark, 1);
+    close(ends[0]);
+    if (got == 1) {
+      const std::vector<std::string> during = Names(dir);
+      ASSERT_EQ(during.size(), 2u);
+      EXPECT_EQ(during[0].rfind(".target.bin.", 0), 0u) << during[0];
+      for (int sig : stop.sent) kill(pid, sig);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(got, 1) << "the save never started writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), stop.fatal);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"target.bin"});
+    EXPECT_EQ(ReadFile(target), "the old file");
+  }
+  free_nv_only(nv);
+}
+
+// Once a save is over, the actions it found are back: a program's own
+// handler, an ignored signal and the default.
+void ProgramHandler(int) {}
+
+TEST_F(NetFileSignalTest, ASaveGivesBackTheSignalActionsItFound) {
+  NetPtr net = LargeNetwork();
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  struct sigaction before[3];
+  const int signals[] = {SIGINT, SIGHUP, SIGTERM};
+  for (int i = 0; i < 3; i++) sigaction(signals[i], nullptr, &before[i]);
+  signal(SIGINT, ProgramHandler);
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGTERM, SIG_DFL);
+  TempDir dir("net_file_signal");
+  EXPECT_EQ(save_networks_to_file((dir.path() + "/saved.bin").c_str(), 0, nv, nullptr, 0), 0);
+  struct sigaction after;
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, &ProgramHandler);
+  sigaction(SIGHUP, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  sigaction(SIGTERM, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_DFL);
+  for (int i = 0; i < 3; i++) sigaction(signals[i], &before[i], nullptr);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"saved.bin"});
+  free_nv_only(nv);
+}
+
+}  // namespace

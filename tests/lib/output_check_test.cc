@@ -1,0 +1,50 @@
+// The checks on the programs' text outputs name the cause that the failed
+// call reported, or none when it is no longer known: never one from an
+// earlier call, never one made up.
+#include "lib/common/output_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// /dev/full takes no byte: a buffered stream loses its text at the flush
+// (whose cause is known); an unbuffered one at the write itself, so that
+// by the flush only the stream's error mark is left.
+FILE *FullDevice(bool buffered) {
+  FILE *stream = fopen("/dev/full", "w");
+  if (stream != nullptr && !buffered) setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+TEST(OutputCheck, AFailureNamesTheCauseTheFailedCallReportedOrNone) {
+  struct Case {
+    bool buffered;
+    int error_number;  // errno after the check
+    std::string message;
+  };
+  const Case cases[] = {
+      {true, ENOSPC, "Write error on 'f': No space left on device."},
+      {false, 0, "Write error on 'f'."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.buffered ? "buffered" : "unbuffered");
+    for (bool closing : {false, true}) {
+      FILE *stream = FullDevice(c.buffered);
+      ASSERT_NE(stream, nullptr);
+      fputs("text", stream);
+      errno = EACCES;  // an earlier call's cause, never theirs
+      const bool clean = closing ? close_output_checked(stream, false) : output_written_cleanly(stream);
+      const int cause = errno;
+      if (!closing) fclose(stream);
+      EXPECT_FALSE(clean);
+      EXPECT_EQ(cause, c.error_number);
+      EXPECT_EQ(write_error_message("f", cause), c.message);
+    }
+  }
+}
+
+}  // namespace
