@@ -411,7 +411,7 @@ Opening '/dev/full'...
 
 Stopping the script because of an error
 
-*** ERROR: Write error. No space on device? Aborting. ***
+*** ERROR: Write error: No space left on device. Aborting. ***
 status 1
 dovric> 0 nets read.
 

@@ -226,7 +226,7 @@ status 1
 Writing "/dev/full"
 Bye!
 
-*** ERROR: Write error. No space on device? Aborting. ***
+*** ERROR: Write error: No space left on device. Aborting. ***
 status 1
 Bye!
 Write error on '/dev/full': No space left on device.
