@@ -11,6 +11,7 @@
 #include "core/copy.h"
 #include "core/definition_hooks.h"
 #include "core/errors.h"
+#include "core/fat_string.h"
 #include "core/hash.h"
 #include "core/heap.h"
 #include "core/label_map.h"
@@ -104,6 +105,19 @@ void incompatible_error(uint32_t symbol, const char *defined_as, const char *ref
            "    Please undefine the label first.\n",
            defined_as, refused_as);
   Message().text("'").symbol(symbol).text(rest).error();
+}
+
+// The rule compilers look their brackets and markers up among the
+// definitions: a definition under one of their names would silently change
+// what a rule means, so it is refused with an error naming the symbol.
+bool refused_reserved_name(uint32_t symbol) {
+  const LABEL *label = label_at(symbol);
+  if (label == nullptr || label->arity != 1) return false;
+  char *name = fat_to_utf8(label->name, nullptr);
+  const bool reserved = reserved_symbol_name_p(name) != 0;
+  vantle_free(name);
+  if (reserved) Message().text("The symbol '").symbol(symbol).text("' is reserved for the library's own brackets and markers.").error();
+  return reserved;
 }
 
 void compatible_warning(uint32_t symbol, const char *kind, const char *other) {
@@ -250,7 +264,7 @@ int define_net(uint32_t symbol, NETWORK *net, int recursive) {
     return 1;
   }
   // EPSILON never has a definition.
-  if (symbol == EPSILON || label_at(symbol) == nullptr) return 1;
+  if (symbol == EPSILON || label_at(symbol) == nullptr || refused_reserved_name(symbol)) return 1;
   NETWORK *old = get_net_definition(symbol);
   if (old == net) return 0;
   const LABEL *label = label_at(symbol);
@@ -363,7 +377,7 @@ int define_list(uint32_t symbol, ALPH *alph, int force) {
     return 1;
   }
   LABEL *label = label_at(symbol);
-  if (label == nullptr || label->arity != 1 || symbol == EPSILON) {
+  if (label == nullptr || label->arity != 1 || symbol == EPSILON || refused_reserved_name(symbol)) {
     free_alph(alph);
     return 1;
   }

@@ -235,3 +235,19 @@ echo not reached
 
 *** ERROR: The symbol '*>0-1*' is reserved for the library's own brackets and markers. ***
 --- status 1
+### A definition under a reserved name is refused as well: the rule
+### compilers would take the defined network for their own bracket.
+$ @kelvo@ -q
+--- stdin
+set quit-on-fail OFF
+define *<0-1* b ;
+list *>0-1* b c ;
+regex a -> c || x _ ;
+apply down xa
+--- stdout
+xc
+--- stderr
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** ERROR: The symbol '*>0-1*' is reserved for the library's own brackets and markers. ***
