@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,6 +65,20 @@ class Terminal {
         return false;
       }
     }
+  }
+
+  // Waits until the child has put its terminal in raw mode (its line
+  // editor reads keys): a signal key sent before would be taken by the
+  // terminal driver. The master reports the terminal's modes.
+  bool AwaitRawMode() {
+    for (int waited = 0; waited < kDeadlineMs; waited++) {
+      termios modes;
+      if (tcgetattr(master_, &modes) != 0) return false;
+      if ((modes.c_lflag & (ICANON | ISIG)) == 0) return true;
+      usleep(1000);
+    }
+    ADD_FAILURE() << "the terminal never left canonical mode";
+    return false;
   }
 
   void Send(const std::string &bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
