@@ -39,6 +39,11 @@ class Terminal {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      // The program gets the default actions of the signals a failed write
+      // raises, whatever the test runner set: a program that dies of them
+      // must not pass here.
+      signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, SIG_DFL);
       if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
       if (!directory.empty()) setenv("HOME", directory.c_str(), 1);
       std::vector<char *> argv;

@@ -205,6 +205,24 @@ TEST(KelvoAtATerminal, EndOfInputOnAContinuationLineAbandonsTheExpression) {
   }
 }
 
+// A pipe whose reader stops early ends that output; the session goes on
+// with its stack.
+TEST(KelvoAtATerminal, APipeClosedEarlyLeavesTheSessionAlive) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO, "-q"}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("regex [a|b]^18;\r");
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("print words | head -2\r");
+  ASSERT_TRUE(terminal.Expect("bbbbbbbbbbbbbbbbbb\r\nbbbbbbbbbbbbbbbbba\r\n"));
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("echo after\r");
+  ASSERT_TRUE(terminal.Expect("after\r\nkelvo[1]: "));
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
 // "read text" at the console prints its instructions, reads the typed
 // words up to the end of input, and the console goes on.
 TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
