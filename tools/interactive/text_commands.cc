@@ -283,22 +283,32 @@ void iy_write_att(const char *target, const char *symbols, const char *output_sy
   close_files(files, 3);
 }
 
-void iy_write_text(int spaced, FILE *out) {
+NETWORK *iy_text_net(int spaced) {
   NETWORK *net = top_of_standard_stack();
   if (net == nullptr) report_error("No net at position %d.", 0);
   if (net == nullptr || !loop_free(net)) {
     fputs(net == nullptr ? "No net.\n" : "This net is circular.  Cannot save it as text.\n", stderr);
     iy_mark_failed();
-    return;
+    return nullptr;
   }
+  if (spaced) return net;
   SYMBOL_MAP *previous = LABEL_MAP;
   if (net->label_map != nullptr) set_label_map(net->label_map);
-  const char *refusal = spaced ? nullptr : word_list_refusal(net);
-  if (refusal != nullptr) {
-    fputs(refusal, stderr);
-    fputs("Use 'write spaced-text' instead.\n", stderr);
-    iy_mark_failed();
-  } else if (out == nullptr) {
+  const char *refusal = word_list_refusal(net);
+  set_label_map(previous);
+  if (refusal == nullptr) return net;
+  fputs(refusal, stderr);
+  fputs("Use 'write spaced-text' instead.\n", stderr);
+  iy_mark_failed();
+  return nullptr;
+}
+
+void iy_write_text(int spaced, FILE *out) {
+  NETWORK *net = iy_text_net(spaced);
+  if (net == nullptr) return;
+  SYMBOL_MAP *previous = LABEL_MAP;
+  if (net->label_map != nullptr) set_label_map(net->label_map);
+  if (out == nullptr) {
     iy_mark_failed();
   } else if (out == stdout) {
     PAGE *page = scratch_page();
