@@ -311,14 +311,17 @@ void iy_write_text(int spaced, FILE *out) {
   if (out == nullptr) {
     iy_mark_failed();
   } else if (out == stdout) {
+    // Written a page at a time as the lines are completed.
     PAGE *page = scratch_page();
     reset_page(page);
+    spill_page(page, stdout);
     if (spaced) {
       output_spaced_text_to_page(page, net);
     } else {
       output_text_to_page(page, net);
     }
     print_page(stdout, page);
+    spill_page(nullptr, nullptr);
     reset_page(page);
   } else {
     network_to_text(net, out, spaced ? print_spaced_path : print_fsm_path, text_line_to_file);
