@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,17 +74,26 @@ class Terminal {
     }
   }
 
-  // Waits until the child has put its terminal in raw mode (its line
-  // editor reads keys): a signal key sent before would be taken by the
-  // terminal driver. The master reports the terminal's modes.
-  bool AwaitRawMode() {
+  // Waits until the child waits for a key in raw mode (its line editor
+  // reads): a signal key sent before would be taken by the terminal
+  // driver. The master reports the terminal's modes; /proc tells that the
+  // child is blocked reading its standard input, which it is not between
+  // two lines even when raw mode is still held.
+  bool AwaitKeyRead() {
+    const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    const std::string syscall_path = "/proc/" + std::to_string(pid_) + "/syscall";
     for (int waited = 0; waited < kDeadlineMs; waited++) {
       termios modes;
       if (tcgetattr(master_, &modes) != 0) return false;
-      if ((modes.c_lflag & (ICANON | ISIG)) == 0) return true;
+      if ((modes.c_lflag & (ICANON | ISIG)) == 0) {
+        std::ifstream call(syscall_path);
+        std::string line;
+        if (!call || !std::getline(call, line)) return true;  // no /proc: raw mode must do
+        if (line.rfind(reading, 0) == 0) return true;
+      }
       usleep(1000);
     }
-    ADD_FAILURE() << "the terminal never left canonical mode";
+    ADD_FAILURE() << "the child never waited for a key in raw mode";
     return false;
   }
 

@@ -190,10 +190,11 @@ TEST(KelvoAtATerminal, EndOfInputOnAContinuationLineAbandonsTheExpression) {
     terminal.Start({KELVO, "-q"}, dir.path());
     ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
     for (const std::string &line : c.lines) {
+      ASSERT_TRUE(terminal.AwaitKeyRead());
       terminal.Send(line + "\r");
       ASSERT_TRUE(terminal.Expect(line + "\r\n"));
     }
-    ASSERT_TRUE(terminal.AwaitRawMode());
+    ASSERT_TRUE(terminal.AwaitKeyRead());
     terminal.Send("\x03");
     ASSERT_TRUE(terminal.Expect("missing semicolon"));
     ASSERT_TRUE(terminal.Expect(c.last_warning));
