@@ -12,6 +12,23 @@ namespace {
 constexpr int32_t kScratchMargin = 72;
 constexpr int32_t kScratchIndent = 0;
 
+// The page that spill_page set, and where its complete lines go. A
+// listing holds about this many bytes of text before they are written.
+PAGE *spilled_page = nullptr;
+FILE *spill_stream = nullptr;
+constexpr size_t kSpillBytes = PAGE_SIZE_LIMIT;
+
+// Writes the complete lines of the spilled page, keeping the line just
+// begun: its separator and indentation stay, so that the text still ends
+// as it did (a check for a final separator, the empty-line test of the
+// wrap rule see the same bytes).
+void spill_lines(PAGE *page, size_t kept) {
+  const size_t written = page->length - kept;
+  fwrite(page->text, 1, written, spill_stream);
+  memmove(page->text, page->text + written, kept + 1);
+  page->length = kept;
+}
+
 // Makes room for n more bytes and the terminator. Growth at least doubles
 // the capacity, so that a long listing costs linear time.
 inline void assure_page_space(PAGE *page, size_t n) {
@@ -126,6 +143,7 @@ PAGE *make_page(int32_t right_margin, int32_t indent) {
 
 void free_page(PAGE *page) {
   if (page == nullptr) return;
+  if (page == spilled_page) spill_page(nullptr, nullptr);
   vantle_free(page->text);
   vantle_free(page);
 }
@@ -141,6 +159,11 @@ void print_page(FILE *stream, const PAGE *page) {
   fwrite(page->text, 1, page->length, stream != nullptr ? stream : stdout);
 }
 
+void spill_page(PAGE *page, FILE *stream) {
+  spilled_page = stream != nullptr ? page : nullptr;
+  spill_stream = spilled_page != nullptr ? stream : nullptr;
+}
+
 void reset_page(PAGE *page) {
   if (null_page_p(page, "reset_page()")) return;
   page->column = 0;
@@ -151,10 +174,13 @@ void reset_page(PAGE *page) {
 
 void new_page_line(PAGE *page) {
   if (null_page_p(page, "new_page_line()")) return;
-  append_bytes(page, page->line_sep, strlen(page->line_sep));
+  const size_t separator = strlen(page->line_sep);
+  append_bytes(page, page->line_sep, separator);
   page->line_count++;
   append_fill(page, page->fill_char, indent_of(page));
   page->column = indent_of(page);
+  if (page == spilled_page && page->length >= kSpillBytes)
+    spill_lines(page, separator + static_cast<size_t>(indent_of(page)));
 }
 
 void put_page_char(PAGE *page, int byte) {

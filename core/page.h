@@ -1,6 +1,7 @@
 // Pages: growing texts with a right margin and an indentation, into which
 // the listing printers append items before the whole text is written to a
-// stream in one piece.
+// stream in one piece, or, for a page that spills (spill_page), a page's
+// worth at a time as its lines are completed.
 //
 // Printers that take a mode apply the wrap rule in mode 1 and append as
 // they are in mode 0 (the column is then left alone). The wrap rule for an
@@ -58,6 +59,16 @@ VANTLE_API PAGE *scratch_page(void);
 
 // Writes the text to the stream (standard output when null).
 VANTLE_API void print_page(FILE *stream, const PAGE *page);
+// Makes page the one page that spills to stream (null page or stream:
+// none spills). While it does, each new_page_line that leaves
+// PAGE_SIZE_LIMIT bytes or more of text writes the completed lines to the
+// stream and keeps only the line separator and indentation just appended;
+// the column and the line count are not touched. What was written and the
+// text that remains (which print_page then writes) are byte for byte the
+// text the page would have held, and the text stays about one page long
+// however long the listing. Write errors stay on the stream's error
+// indicator for its owner to check.
+VANTLE_API void spill_page(PAGE *page, FILE *stream);
 // Column, length and line count 0, the text empty.
 VANTLE_API void reset_page(PAGE *page);
 // Appends the line separator and the indentation, counts the line and sets

@@ -191,7 +191,7 @@ VANTLE_API extern int regex_hand_back;           // leave separators for the com
 VANTLE_API extern int regex_warn_missing_semicolon;  // default 1
 VANTLE_API extern char *regex_copy_buffer;       // caller's buffer for an expression's first line, or null
 VANTLE_API extern size_t regex_copy_buffer_size; // its size, terminator included
-VANTLE_API extern int regex_input_ended;         // set when the input ended
+VANTLE_API extern int regex_input_ended;         // set when the input ended; cleared by a new source or stream
 VANTLE_API extern int regex_stop_char;           // the byte where scanning resumes after RE_SEMICOLON
 VANTLE_API extern char *regex_symbol_text;       // text of the last symbol, function or braces (grows)
 VANTLE_API extern size_t regex_symbol_length;    // its length (escapes resolved; NULs not possible)
@@ -206,8 +206,9 @@ VANTLE_API int regex_token_length(void);
 // the scanner, valid until the next quoted token).
 VANTLE_API FAT_STRING regex_quoted_string(void);
 
-// After a syntax error: at the console the rest of the line is dropped
-// and RE_END returned; elsewhere tokens are dropped up to RE_END or
+// After a syntax error: when the input has ended, nothing is read and
+// RE_END returned; at the console the rest of the line is dropped and
+// RE_END returned; elsewhere tokens are dropped up to RE_END or
 // RE_SEMICOLON, which is returned.
 VANTLE_API int regex_skip_expression(void);
 

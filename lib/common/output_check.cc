@@ -2,6 +2,7 @@
 #include "lib/common/output_check.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
 
 namespace {
@@ -28,6 +29,12 @@ bool close_output_checked(FILE *stream, bool is_pipe) {
   int saved = errno;
   errno = 0;  // a close that fails without a cause gives none
   if (is_pipe) {
+    // A reader that closed its end chose to stop: what it did not read
+    // is not lost. The write end then polls as an error.
+    if (!clean) {
+      pollfd end = {fileno(stream), POLLOUT, 0};
+      if (poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0) clean = true;
+    }
     if (pclose(stream) == -1 && clean) return false;
   } else if (fclose(stream) != 0 && clean) {
     return false;

@@ -25,8 +25,10 @@ int output_failure(FILE *stream);
 // Flushes and closes a stream the program opened for writing (a file or a
 // pipe opened with popen when `is_pipe`): true when every write, the flush
 // and the close succeeded. The stream is closed in every case. A pipe whose
-// command ended with a nonzero status is not a write error. After a
-// failure errno is its cause (the first one), or 0 when it is not known.
+// command ended with a nonzero status is not a write error, nor one whose
+// reader closed its end before reading everything (EPIPE: the reader chose
+// to stop, as in a shell pipeline). After a failure errno is its cause (the
+// first one), or 0 when it is not known.
 bool close_output_checked(FILE *stream, bool is_pipe);
 
 // The message for a failed output named `name` ("standard output", a file

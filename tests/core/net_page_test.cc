@@ -196,4 +196,46 @@ TEST_F(NetPageTest, ExtremeStrings) {
   EXPECT_EQ(text_test::errors_seen, std::vector<std::string>{"Unexpected NULL pointer in longest_string_to_page()."});
 }
 
+// A page that spills to a stream writes, with what it keeps, exactly the
+// text it would have held, and holds about a page of it however long the
+// listing: a long state listing, wrapped and indented, with either line
+// separator, printed both ways.
+TEST_F(NetPageTest, ASpilledPageWritesTheTextItWouldHaveHeld) {
+  std::vector<oracle::ArcDef> arcs;
+  const int states = 600;
+  const uint32_t letters[] = {a, b, c};
+  for (int s = 0; s < states; s++)
+    for (int k = 1; k <= 7; k++) arcs.push_back({s, letters[(s + k) % 3], (s + k * k) % states});
+  NetPtr net(BuildNetwork(states, {0, 7, states - 1}, arcs));
+  struct Case {
+    int32_t margin, indent;
+    const char *separator;
+  };
+  const Case cases[] = {{72, 0, "\n"}, {40, 3, "\n"}, {NO_RIGHT_MARGIN, 0, "\n"}, {50, 2, "\r\n"}};
+  for (const Case &test : cases) {
+    SCOPED_TRACE(std::to_string(test.margin) + "/" + std::to_string(test.indent));
+    PagePtr whole(make_page(test.margin, test.indent));
+    whole->line_sep = test.separator;
+    states_to_page(net.get(), whole.get());
+    ASSERT_GT(whole->length, 20u * PAGE_SIZE_LIMIT);
+
+    PagePtr spilled(make_page(test.margin, test.indent));
+    spilled->line_sep = test.separator;
+    FILE *stream = tmpfile();
+    ASSERT_NE(stream, nullptr);
+    spill_page(spilled.get(), stream);
+    states_to_page(net.get(), spilled.get());
+    spill_page(nullptr, nullptr);
+    EXPECT_LE(spilled->capacity, 2u * PAGE_SIZE_LIMIT);
+    EXPECT_EQ(spilled->line_count, whole->line_count);
+    EXPECT_EQ(spilled->column, whole->column);
+    print_page(stream, spilled.get());
+    std::string written(static_cast<size_t>(ftell(stream)), '\0');
+    rewind(stream);
+    ASSERT_EQ(fread(written.data(), 1, written.size(), stream), written.size());
+    fclose(stream);
+    EXPECT_TRUE(written == Text(whole.get())) << "the spilled listing differs";
+  }
+}
+
 }  // namespace

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +41,11 @@ class Terminal {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      // The program gets the default actions of the signals a failed write
+      // raises, whatever the test runner set: a program that dies of them
+      // must not pass here.
+      signal(SIGPIPE, SIG_DFL);
+      signal(SIGXFSZ, SIG_DFL);
       if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
       if (!directory.empty()) setenv("HOME", directory.c_str(), 1);
       std::vector<char *> argv;
@@ -64,6 +72,29 @@ class Terminal {
         return false;
       }
     }
+  }
+
+  // Waits until the child waits for a key in raw mode (its line editor
+  // reads): a signal key sent before would be taken by the terminal
+  // driver. The master reports the terminal's modes; /proc tells that the
+  // child is blocked reading its standard input, which it is not between
+  // two lines even when raw mode is still held.
+  bool AwaitKeyRead() {
+    const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    const std::string syscall_path = "/proc/" + std::to_string(pid_) + "/syscall";
+    for (int waited = 0; waited < kDeadlineMs; waited++) {
+      termios modes;
+      if (tcgetattr(master_, &modes) != 0) return false;
+      if ((modes.c_lflag & (ICANON | ISIG)) == 0) {
+        std::ifstream call(syscall_path);
+        std::string line;
+        if (!call || !std::getline(call, line)) return true;  // no /proc: raw mode must do
+        if (line.rfind(reading, 0) == 0) return true;
+      }
+      usleep(1000);
+    }
+    ADD_FAILURE() << "the child never waited for a key in raw mode";
+    return false;
   }
 
   void Send(const std::string &bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -161,6 +162,11 @@ bool run_case(const std::string &file, const Case &c, const std::map<std::string
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    // The command gets the default actions of the signals a failed write
+    // raises, whatever this runner inherited: a program that dies of them
+    // must not pass.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("HOME", dir.c_str(), 1);
     setenv("TMPDIR", dir.c_str(), 1);

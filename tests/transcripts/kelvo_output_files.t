@@ -113,3 +113,34 @@ status 0
 b
 a
 --- status 0
+### A command that has nothing to write leaves its output file as it was
+### (none is created): the file is opened only once the command has what it
+### writes.
+$ echo kept > f; @kelvo@ -q; echo "status $?"; cat f; test -e g || echo "no g"
+--- stdin
+set quit-on-fail OFF
+print words > f
+print random-words > f
+print upper-words > f
+print size > f
+print net > f
+print sigma > f
+print sigma-word-tally > g
+write properties > f
+write prolog > f
+write text > f
+write spaced-text > f
+regex a*;
+write text > f
+--- stdout
+status 0
+kept
+no g
+--- stderr
+
+*** ERROR: No net at position 0. ***
+No net.
+
+*** ERROR: No net at position 0. ***
+No net.
+This net is circular.  Cannot save it as text.

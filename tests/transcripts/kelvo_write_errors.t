@@ -67,3 +67,27 @@ $ @kelvo@ -v > /dev/full
 --- stderr
 Write error on 'standard output': No space left on device.
 --- status 1
+### A pipe whose reader stops early ends that output quietly: the command
+### succeeds and the script goes on with its stack.
+$ cat > s && @kelvo@ -q -f s
+--- stdin
+regex [a|b]^18;
+print words | head -2
+print words | true
+print size
+--- stdout
+bbbbbbbbbbbbbbbbbb
+bbbbbbbbbbbbbbbbba
+1.3 Kb. 19 states, 36 arcs, 262144 paths.
+### A file that grows past the size limit is a write error, not the end of
+### the program.
+$ cat > s && ulimit -f 1 && @kelvo@ -q -f s
+--- stdin
+regex [a|b]^12;
+print words > big
+echo not reached
+--- stderr
+Write error on 'big': File too large.
+*** Error on line 2 in file 's'.
+*** Aborting the script because quit-on-fail is ON.
+--- status 1

@@ -90,6 +90,17 @@ bool has_nets(int count) {
   return false;
 }
 
+// While it lives, the page spills to out (standard output for null) as its
+// lines are completed: a long listing is written a page at a time instead
+// of being held whole.
+class SpilledListing {
+ public:
+  SpilledListing(PAGE *page, FILE *out) { spill_page(page, out != nullptr ? out : stdout); }
+  ~SpilledListing() { spill_page(nullptr, nullptr); }
+  SpilledListing(const SpilledListing &) = delete;
+  SpilledListing &operator=(const SpilledListing &) = delete;
+};
+
 // Writes the page to out, ending its line unless it ends in one.
 void print_net_page(PAGE *page, FILE *out) {
   const char *separator = page->line_sep != nullptr ? page->line_sep : "\n";
@@ -319,6 +330,7 @@ namespace {
 // for the other codes.
 bool print_page_query(NETWORK *net, int code, FILE *out) {
   PAGE *page = scratch_page();
+  SpilledListing spilled(page, out);
   switch (code) {
     case IY_PRINT_NET:
       if ((net->flags & NET_PEMBLOR_COMPRESSED) != 0) {
@@ -456,6 +468,7 @@ void iy_print_words(FILE *out, long count, int side, NETWORK *net) {
   if (out == nullptr || out == stdout) {
     PAGE *page = scratch_page();
     reset_page(page);
+    SpilledListing spilled(page, stdout);
     print_fsm_words(net, 1, count > 0 ? count : -1, side, separator, &words, page, fsm_settings.quote_special,
                     fsm_settings.obey_flags, fsm_settings.show_flags, word_to_page);
     print_page(stdout, page);
@@ -473,6 +486,7 @@ void iy_print_random_words(NETWORK *net, FILE *out, int count, int side) {
   }
   PAGE *page = scratch_page();
   reset_page(page);
+  SpilledListing spilled(page, out);
   random_words_to_page(page, side, net, count);
   print_page(out != nullptr ? out : stdout, page);
 }
@@ -484,6 +498,7 @@ void iy_print_sigma_word_tally(const char *side_word, NETWORK *net, FILE *out) {
   if (no_net_found(net)) return;
   PAGE *page = scratch_page();
   reset_page(page);
+  SpilledListing spilled(page, out);
   word_label_tally_to_page(side, net, page);
   print_net_page(page, out);
 }

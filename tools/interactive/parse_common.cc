@@ -25,6 +25,9 @@ namespace {
 FILE *output_stream = nullptr;
 FILE *output_pipe = nullptr;
 char output_name[1024];
+// A "> file" not opened yet: it is opened when the command first asks for
+// its output, so that a command that has nothing to write leaves it alone.
+bool output_file_pending = false;
 
 bool consumed_line_end(int token) { return token == TK_EOL || token == TK_END_MARK || token == 0; }
 
@@ -121,11 +124,14 @@ void iy_close_output(void) {
   if (output_pipe != nullptr) {
     clean = close_output_checked(output_pipe, true);
     output_pipe = nullptr;
+  } else if (output_file_pending) {
+    // Never asked for: the file was not touched.
   } else if (output_stream != nullptr && output_stream != stdout && output_stream != stderr) {
     if (fsm_settings.verbose) printf("Closing '%s'\n", output_name);
     clean = close_output_checked(output_stream, false);
   }
   output_stream = nullptr;
+  output_file_pending = false;
   if (!clean) {
     const int cause = errno;
     fflush(stdout);
@@ -137,6 +143,7 @@ void iy_close_output(void) {
 int iy_parse_output(int token, int *code) {
   output_stream = stdout;
   output_pipe = nullptr;
+  output_file_pending = false;
   enum { TO_SCREEN, TO_FILE, TO_PIPE, NO_PIPE } destination = TO_SCREEN;
   if (token == TK_OUT_NAME) {
     snprintf(output_name, sizeof output_name, "%s", iy_file_name());
@@ -160,12 +167,8 @@ int iy_parse_output(int token, int *code) {
   }
   iy_finish_end(token);
   if (destination == TO_FILE) {
-    output_stream = fopen(output_name, "wb");
-    if (output_stream == nullptr) {
-      perror(output_name);
-    } else if (fsm_settings.verbose) {
-      printf("Opening '%s'\n", output_name);
-    }
+    output_stream = nullptr;
+    output_file_pending = true;
   } else if (destination == TO_PIPE) {
     fflush(stdout);
     output_pipe = popen(output_name, "w");
@@ -182,10 +185,20 @@ int iy_parse_output(int token, int *code) {
   return 0;
 }
 
-FILE *iy_output(void) { return output_stream; }
+FILE *iy_output(void) {
+  if (!output_file_pending) return output_stream;
+  output_file_pending = false;
+  output_stream = fopen(output_name, "wb");
+  if (output_stream == nullptr) {
+    perror(output_name);
+  } else if (fsm_settings.verbose) {
+    printf("Opening '%s'\n", output_name);
+  }
+  return output_stream;
+}
 
 bool iy_output_ready(void) {
-  if (output_stream != nullptr) return true;
+  if (iy_output() != nullptr) return true;
   iy_mark_failed();
   return false;
 }
@@ -195,7 +208,7 @@ int iy_parse_listing(void (*print)(FILE *out)) {
   int status = iy_parse_output(interface_lex(), &code);
   if (status < 0) return code;
   if (status != 0) return status;
-  if (iy_output_ready()) print(output_stream);
+  if (iy_output_ready()) print(iy_output());
   iy_close_output();
   return IY_PARSE_RAN;
 }

@@ -41,18 +41,22 @@ void iy_end_or_too_many(int token);
 // *code set).
 bool iy_parse_bare_end(int *code);
 
-// output then end. 0 when the command may run (iy_output() set, null for
-// none), IY_PARSE_FAILED when a pipe did not start, -1 after a syntax
-// error was reported (code in *code). The destination is opened (a file
-// created or emptied, a pipe started) only once the whole command line
-// has been read.
+// output then end. 0 when the command may run (iy_output() gives the
+// destination), IY_PARSE_FAILED when a pipe did not start, -1 after a
+// syntax error was reported (code in *code). A pipe is started once the
+// whole command line has been read; a file is created (or emptied) only
+// when the command first asks for its output, so a command that fails
+// before it has what it writes leaves the file as it was.
 int iy_parse_output(int token, int *code);
-// The destination of the command being run.
+// The destination of the command being run: standard output, the pipe, or
+// the file, opened on the first call (null, with the message, when it
+// could not be opened); null for a missing pipe.
 FILE *iy_output(void);
-// False (the command marked failed) when the output file did not open.
+// iy_output(), false (the command marked failed) when there is none.
 bool iy_output_ready(void);
-// Closes the destination; a failed write, flush or close is a write error:
-// the message, and the command failed.
+// Closes the destination (a file never asked for is not touched); a
+// failed write, flush or close is a write error: the message, and the
+// command failed.
 void iy_close_output(void);
 // parse_output, then print(out) on a destination that opened, then close.
 int iy_parse_listing(void (*print)(FILE *out));

@@ -205,10 +205,8 @@ int iy_run_write_properties(FSM_CONTEXT *context, const IY_ENTRY *) {
   int status = iy_parse_net_arguments(true, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
-  if (iy_output_ready()) {
-    NETWORK *net = iy_chosen_net(context, name, number);
-    if (net != nullptr) print_net_properties(net, iy_output());
-  }
+  NETWORK *net = iy_chosen_net(context, name, number);
+  if (net != nullptr && iy_output_ready()) print_net_properties(net, iy_output());
   vantle_free(name);
   iy_close_output();
   return IY_PARSE_RAN;

@@ -152,7 +152,9 @@ int iy_run_query(FSM_CONTEXT *context, const IY_ENTRY *entry) {
   int status = iy_parse_net_arguments(true, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
-  if (iy_output_ready()) iy_print_or_test_net(iy_chosen_net(context, name, number), entry->route, iy_output());
+  // The output is opened only for a network to print.
+  NETWORK *net = iy_chosen_net(context, name, number);
+  if (net != nullptr && iy_output_ready()) iy_print_or_test_net(net, entry->route, iy_output());
   vantle_free(name);
   iy_close_output();
   return IY_PARSE_RAN;

@@ -134,10 +134,13 @@ int iy_run_write_text(FSM_CONTEXT *, const IY_ENTRY *entry) {
   int code = 0;
   const int status = iy_parse_output(interface_lex(), &code);
   if (status != 0) return status < 0 ? code : status;
+  // The output is asked for (a file created) only when there is what to
+  // write; otherwise the writer reports why not.
   if (entry->route == IY_WRITE_PROLOG) {
-    iy_write_prolog(iy_output());
+    iy_write_prolog(iy_stack_size() > 0 ? iy_output() : nullptr);
   } else {
-    iy_write_text(entry->route == IY_WRITE_SPACED ? 1 : 0, iy_output());
+    const int spaced = entry->route == IY_WRITE_SPACED ? 1 : 0;
+    if (iy_text_net(spaced) != nullptr) iy_write_text(spaced, iy_output());
   }
   iy_close_output();
   return IY_PARSE_RAN;
@@ -154,12 +157,14 @@ int iy_run_print_words(FSM_CONTEXT *context, const IY_ENTRY *entry) {
   int status = iy_parse_net_arguments(true, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
-  if (iy_output_ready()) {
-    NETWORK *net = iy_chosen_net(context, name, -1);
+  // No network: the printers say so, and no output is opened.
+  NETWORK *net = iy_chosen_net(context, name, -1);
+  if (net == nullptr || iy_output_ready()) {
+    FILE *out = net != nullptr ? iy_output() : nullptr;
     if (random) {
-      iy_print_random_words(net, iy_output(), number < 0 ? 15 : static_cast<int>(number), side);
+      iy_print_random_words(net, out, number < 0 ? 15 : static_cast<int>(number), side);
     } else {
-      iy_print_words(iy_output(), number < 0 ? 0 : number, side, net);
+      iy_print_words(out, number < 0 ? 0 : number, side, net);
     }
   }
   vantle_free(name);
@@ -174,9 +179,9 @@ int iy_run_sigma_word_tally(FSM_CONTEXT *, const IY_ENTRY *) {
   int status = iy_parse_net_arguments(true, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
-  if (iy_output_ready()) {
-    NETWORK *net = iy_stack_size() > 0 ? iy_state.current_stack->nets->nets[0] : nullptr;
-    iy_print_sigma_word_tally(name != nullptr ? name : "both", net, iy_output());
+  NETWORK *net = iy_stack_size() > 0 ? iy_state.current_stack->nets->nets[0] : nullptr;
+  if (net == nullptr || iy_output_ready()) {
+    iy_print_sigma_word_tally(name != nullptr ? name : "both", net, net != nullptr ? iy_output() : nullptr);
   }
   vantle_free(name);
   iy_close_output();

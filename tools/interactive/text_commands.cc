@@ -283,32 +283,45 @@ void iy_write_att(const char *target, const char *symbols, const char *output_sy
   close_files(files, 3);
 }
 
-void iy_write_text(int spaced, FILE *out) {
+NETWORK *iy_text_net(int spaced) {
   NETWORK *net = top_of_standard_stack();
   if (net == nullptr) report_error("No net at position %d.", 0);
   if (net == nullptr || !loop_free(net)) {
     fputs(net == nullptr ? "No net.\n" : "This net is circular.  Cannot save it as text.\n", stderr);
     iy_mark_failed();
-    return;
+    return nullptr;
   }
+  if (spaced) return net;
   SYMBOL_MAP *previous = LABEL_MAP;
   if (net->label_map != nullptr) set_label_map(net->label_map);
-  const char *refusal = spaced ? nullptr : word_list_refusal(net);
-  if (refusal != nullptr) {
-    fputs(refusal, stderr);
-    fputs("Use 'write spaced-text' instead.\n", stderr);
-    iy_mark_failed();
-  } else if (out == nullptr) {
+  const char *refusal = word_list_refusal(net);
+  set_label_map(previous);
+  if (refusal == nullptr) return net;
+  fputs(refusal, stderr);
+  fputs("Use 'write spaced-text' instead.\n", stderr);
+  iy_mark_failed();
+  return nullptr;
+}
+
+void iy_write_text(int spaced, FILE *out) {
+  NETWORK *net = iy_text_net(spaced);
+  if (net == nullptr) return;
+  SYMBOL_MAP *previous = LABEL_MAP;
+  if (net->label_map != nullptr) set_label_map(net->label_map);
+  if (out == nullptr) {
     iy_mark_failed();
   } else if (out == stdout) {
+    // Written a page at a time as the lines are completed.
     PAGE *page = scratch_page();
     reset_page(page);
+    spill_page(page, stdout);
     if (spaced) {
       output_spaced_text_to_page(page, net);
     } else {
       output_text_to_page(page, net);
     }
     print_page(stdout, page);
+    spill_page(nullptr, nullptr);
     reset_page(page);
   } else {
     network_to_text(net, out, spaced ? print_spaced_path : print_fsm_path, text_line_to_file);

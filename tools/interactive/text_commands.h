@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "core/network.h"
+
 struct IY_REQUEST;
 
 // The text readers.
@@ -37,6 +39,11 @@ void iy_read_att(const char *source, int arity, const char *symbols, const char 
                  const char *state_names);
 // output_symbols may be null.
 void iy_write_att(const char *target, const char *symbols, const char *output_symbols);
+// The network "write text" (spaced 0) or "write spaced-text" (1) would
+// write: the top of the standard stack, when there is one, it has no loop
+// and (as a word list) every label can be written; else null, the reason
+// reported and the command failed.
+NETWORK *iy_text_net(int spaced);
 // spaced 0 word list, 1 spaced text; out null: nothing is written.
 void iy_write_text(int spaced, FILE *out);
 // The networks of the current stack, the top first, as prolog clauses.

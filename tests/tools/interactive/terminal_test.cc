@@ -171,6 +171,59 @@ TEST(KelvoAtATerminal, ASyntaxErrorLeavesTheNextLineAlone) {
   }
 }
 
+// End of input typed on a continuation line abandons the expression with
+// its warnings; nothing more is read for it, so the next line typed runs.
+TEST(KelvoAtATerminal, EndOfInputOnAContinuationLineAbandonsTheExpression) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char *last_warning;
+  };
+  const Case cases[] = {
+      {{"regex a |"}, "Input contains 1 or more errors"},
+      {{"define X a |"}, "Cannot define X."},
+      {{"regex", "a |"}, "Input contains 1 or more errors"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    TempDir dir("kelvo_terminal");
+    Terminal terminal;
+    terminal.Start({KELVO, "-q"}, dir.path());
+    ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    for (const std::string &line : c.lines) {
+      ASSERT_TRUE(terminal.AwaitKeyRead());
+      terminal.Send(line + "\r");
+      ASSERT_TRUE(terminal.Expect(line + "\r\n"));
+    }
+    ASSERT_TRUE(terminal.AwaitKeyRead());
+    terminal.Send("\x03");
+    ASSERT_TRUE(terminal.Expect("missing semicolon"));
+    ASSERT_TRUE(terminal.Expect(c.last_warning));
+    ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+    terminal.Send("echo one\r");
+    ASSERT_TRUE(terminal.Expect("echo one\r\none\r\nkelvo[0]: "));
+    terminal.Send("quit\r");
+    EXPECT_EQ(terminal.Finish(), 0);
+  }
+}
+
+// A pipe whose reader stops early ends that output; the session goes on
+// with its stack.
+TEST(KelvoAtATerminal, APipeClosedEarlyLeavesTheSessionAlive) {
+  TempDir dir("kelvo_terminal");
+  Terminal terminal;
+  terminal.Start({KELVO, "-q"}, dir.path());
+  ASSERT_TRUE(terminal.Expect("kelvo[0]: "));
+  terminal.Send("regex [a|b]^18;\r");
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("print words | head -2\r");
+  ASSERT_TRUE(terminal.Expect("bbbbbbbbbbbbbbbbbb\r\nbbbbbbbbbbbbbbbbba\r\n"));
+  ASSERT_TRUE(terminal.Expect("kelvo[1]: "));
+  terminal.Send("echo after\r");
+  ASSERT_TRUE(terminal.Expect("after\r\nkelvo[1]: "));
+  terminal.Send("quit\r");
+  EXPECT_EQ(terminal.Finish(), 0);
+}
+
 // "read text" at the console prints its instructions, reads the typed
 // words up to the end of input, and the console goes on.
 TEST(KelvoAtATerminal, ReadTextFromTheConsole) {
