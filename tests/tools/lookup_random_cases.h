@@ -187,14 +187,10 @@ struct DrawnCase {
   std::map<std::string, int32_t> paths;
 };
 
-// Draws the case number `number` (flags in every other case); `compile`
-// is the library's regular-expression compiler (a null network when the
-// text does not compile). False when the expression does not compile.
-inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const char *), DrawnCase *drawn) {
-  drawn->expression = RandomExpression(random, 2 + static_cast<int>(random() % 6), number % 2);
-  drawn->net = compile((drawn->expression + " ;").c_str());
-  if (drawn->net == nullptr) return false;
-  ApplyUp apply(drawn->net);
+// Draws the words of a case and records what apply up of `net` gives for
+// each, leaving out the words with more than kMostPaths paths.
+inline void ExpectWordsOf(NETWORK *net, std::mt19937 &random, DrawnCase *drawn) {
+  ApplyUp apply(net);
   for (const std::string &word : Words(random)) {
     int32_t paths = 0;
     Results results = apply(word, &paths);
@@ -203,6 +199,16 @@ inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const
     drawn->expected[word] = std::move(results);
     drawn->paths[word] = paths;
   }
+}
+
+// Draws the case number `number` (flags in every other case); `compile`
+// is the library's regular-expression compiler (a null network when the
+// text does not compile). False when the expression does not compile.
+inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const char *), DrawnCase *drawn) {
+  drawn->expression = RandomExpression(random, 2 + static_cast<int>(random() % 6), number % 2);
+  drawn->net = compile((drawn->expression + " ;").c_str());
+  if (drawn->net == nullptr) return false;
+  ExpectWordsOf(drawn->net, random, drawn);
   return true;
 }
 
@@ -267,17 +273,7 @@ inline bool DrawCascade(std::mt19937 &random, int number, NETWORK *(*compile)(co
     return true;
   }
   NETWORK *composed = compose_fst(drawn->net, *second_net, 0, 0);
-  {
-    ApplyUp apply(composed);
-    for (const std::string &word : Words(random)) {
-      int32_t paths = 0;
-      Results results = apply(word, &paths);
-      if (paths > kMostPaths) continue;
-      drawn->words.push_back(word);
-      drawn->expected[word] = std::move(results);
-      drawn->paths[word] = paths;
-    }
-  }
+  ExpectWordsOf(composed, random, drawn);
   free_network(composed);
   return true;
 }
