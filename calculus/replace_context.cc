@@ -821,6 +821,16 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   NETWORK *right = right_on_upper ? copy_fsm(rc) : context_constraint(false, kEverywhere);
   domain = bracket_domain(lc, rc);
   save("domain", copy_fsm(domain));
+  // The bracketings in which the brackets that open a bracketed upper in
+  // the direction of the rules (the left ones, right to left the right
+  // ones) stand where their contexts say: the directed constraints place
+  // their anchors within these. Within the domain alone each bracket may
+  // open anywhere, and the anchors would track which of the brackets
+  // opened so far still begin a bracketed upper, a subset of the rules.
+  // The brackets of the other side are left free: meeting both sides'
+  // contexts would pair their states, and the closing brackets pin no
+  // opening.
+  save("pinned", meet({copy_fsm(domain), copy_fsm(left_to_right ? left : right)}));
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
