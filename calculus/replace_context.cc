@@ -73,6 +73,17 @@ bool holds(const Ids &ids, uint32_t id) {
   return false;
 }
 
+// Whether the language may hold a string of more than one symbol: a path
+// of two arcs from the start (a minimized network is trimmed and has no
+// epsilon arcs; any other is taken to).
+bool longer_than_one(const NETWORK *net) {
+  if ((net->flags & NET_MINIMIZED) == 0) return true;
+  if (net->start == nullptr) return false;
+  for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+    if (arc->destination->arcs != nullptr) return true;
+  return false;
+}
+
 // The written strings in which a string of the pattern (bracketed uppers,
 // which hold no mark) stands outside an application, each application
 // enclosed in two applied marks: [~$mark mark ~$mark mark]* ~$mark
@@ -825,12 +836,16 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   // the direction of the rules (the left ones, right to left the right
   // ones) stand where their contexts say: the directed constraints place
   // their anchors within these. Within the domain alone each bracket may
-  // open anywhere, and the anchors would track which of the brackets
-  // opened so far still begin a bracketed upper, a subset of the rules.
-  // The brackets of the other side are left free: meeting both sides'
+  // open anywhere, and where a match may span several symbols the anchors
+  // would track which of the brackets opened within it still begin a
+  // bracketed upper, a subset of the rules. Matches of one symbol leave
+  // nothing of the kind to track, and the domain alone is smaller. The
+  // brackets of the other side are left free: meeting both sides'
   // contexts would pair their states, and the closing brackets pin no
   // opening.
-  save("pinned", meet({copy_fsm(domain), copy_fsm(left_to_right ? left : right)}));
+  bool spanning = false;
+  for (int32_t i = 0; i < n && !spanning; i++) spanning = longer_than_one(slot(kUpper, i));
+  save("pinned", spanning ? meet({copy_fsm(domain), copy_fsm(left_to_right ? left : right)}) : copy_fsm(domain));
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
