@@ -8,8 +8,24 @@
 //       rules=N states=S arcs=A compile_s=T peak_mib=P
 //     with the size of the transducer, the wall time of the compilation and
 //     the peak resident memory during it (above what was resident before).
+//
+//   replace_bench --contexts ARROW OP K...
+//     For each K, compiles the expression of one directed (or other) rule
+//     in K two-sided contexts, each context its own pair of symbols:
+//       [a a]+ ARROW x OP b1 _ e1 , b2 _ e2 , ... , bK _ eK
+//     (ARROW such as @> or @->, OP one of || // \\ \/; with OP ",,": the
+//     same as K rules [a a]+ ARROW x || bi _ ei joined by ",,").
+//
+//   replace_bench --right ARROW N...
+//     For each N, compiles N rules in right contexts, each writing its own
+//     symbol: a ARROW O1 || _ c1 ,, ... ,, a ARROW ON || _ cN.
+//
+//   The two expression forms print, one line each,
+//       kind=KIND n=K states=S arcs=A compile_s=T cpu_s=C peak_mib=P
+//     with the processor time of the compilation besides its wall time.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench/harness.h"
@@ -19,6 +35,7 @@
 #include "core/network.h"
 #include "core/startup.h"
 #include "calculus/repl_struct.h"
+#include "formats/regex_input.h"
 
 namespace {
 
@@ -32,13 +49,62 @@ std::string Spelled(int i, const char *letters) {
 
 NETWORK *Text(const std::string &text) { return utf8_string_to_fsm(text.c_str(), 1, 0); }
 
+// The expression of --contexts (form "contexts") or --right (form "right").
+std::string Expression(const std::string &form, const std::string &arrow, const std::string &op, int n) {
+  std::string out;
+  for (int i = 1; i <= n; i++) {
+    const std::string k = std::to_string(i);
+    if (form == "right") {
+      out += (i > 1 ? " ,, " : "") + ("a " + arrow + " O" + k + " || _ c" + k);
+    } else if (op == ",,") {
+      out += (i > 1 ? " ,, " : "") + ("[a a]+ " + arrow + " x || b" + k + " _ e" + k);
+    } else {
+      out += (i > 1 ? " , " : "[a a]+ " + arrow + " x " + op + " ") + ("b" + k + " _ e" + k);
+    }
+  }
+  return out;
+}
+
+// --contexts ARROW OP K... and --right ARROW N...
+int CompileExpressions(bench::Harness &harness, int argc, char **argv) {
+  const std::string form = strcmp(argv[1], "--right") == 0 ? "right" : "contexts";
+  const std::string arrow = argv[2];
+  const std::string op = form == "right" ? "||" : argv[3];
+  const std::string name = form == "right" ? "right:" + arrow : "contexts:" + arrow + op;
+  fsm_settings.minimal = 1;
+  for (int a = form == "right" ? 3 : 4; a < argc; a++) {
+    const int n = static_cast<int>(harness.scaled(atoi(argv[a])));
+    const std::string text = Expression(form, arrow, op, n);
+    bench::reset_peak();
+    const long before = bench::resident_kib();
+    const double start = bench::now_seconds(), cpu = bench::cpu_seconds();
+    NETWORK *net = compile_regex_string(text.c_str());
+    const double seconds = bench::now_seconds() - start, cpu_seconds = bench::cpu_seconds() - cpu;
+    bench::line(form == "right" ? "right" : "contexts",
+                "kind=%s n=%d states=%d arcs=%d compile_s=%.3f cpu_s=%.3f peak_mib=%.1f", name.c_str(), n,
+                net != nullptr ? net->num_states : -1, net != nullptr ? net->num_arcs : -1, seconds, cpu_seconds,
+                (bench::peak_kib() - before) / 1024.0);
+    fflush(stdout);
+    free_network(net);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("replace_bench", argc, argv, {"rules"});
-  if (harness.stop(2, "ARROW N...")) return harness.status();
+  bench::Harness harness("replace_bench", argc, argv, {"rules", "contexts", "right"});
+  if (harness.stop(2, "ARROW N... | --contexts ARROW OP K... | --right ARROW N...")) return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
+  if (strcmp(argv[1], "--contexts") == 0 || strcmp(argv[1], "--right") == 0) {
+    if (argc < (strcmp(argv[1], "--right") == 0 ? 4 : 5)) {
+      fprintf(stderr, "replace_bench: %s wants its arrow%s and sizes\n", argv[1],
+              strcmp(argv[1], "--right") == 0 ? "" : ", its context operator");
+      return 2;
+    }
+    return CompileExpressions(harness, argc, argv);
+  }
   const int arrow = atoi(argv[1]);
   for (int a = 2; a < argc; a++) {
     const int n = static_cast<int>(harness.scaled(atoi(argv[a])));

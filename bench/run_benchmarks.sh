@@ -86,6 +86,10 @@ step "lexicon_bench --long" "$dir/lexicon_bench" --long
 step compile_replace_bench on_list "$english" compile_replace_bench "$english" 1000 2000 4000
 step substitute_bench on_list "$english" substitute_bench "$english" 50000 100000 200000
 step "replace_bench ->" "$dir/replace_bench" --scale="$scale" 0 5 10 20 40
+step "replace_bench --contexts @>" "$dir/replace_bench" --scale="$scale" --contexts '@>' '||' 2 3 4 8
+step "replace_bench --contexts @> ,," "$dir/replace_bench" --scale="$scale" --contexts '@>' ',,' 2 3 4 8
+step "replace_bench --right ->" "$dir/replace_bench" --scale="$scale" --right '->' 32 64 128
+step "replace_bench --right @->" "$dir/replace_bench" --scale="$scale" --right '@->' 32 64 128
 step "check_all_bench english" on_list "$english" check_all_bench "$english"
 step "check_all_bench polish" on_list "$polish" check_all_bench "$polish"
 

@@ -73,6 +73,17 @@ bool holds(const Ids &ids, uint32_t id) {
   return false;
 }
 
+// Whether the language may hold a string of more than one symbol: a path
+// of two arcs from the start (a minimized network is trimmed and has no
+// epsilon arcs; any other is taken to).
+bool longer_than_one(const NETWORK *net) {
+  if ((net->flags & NET_MINIMIZED) == 0) return true;
+  if (net->start == nullptr) return false;
+  for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+    if (arc->destination->arcs != nullptr) return true;
+  return false;
+}
+
 // The written strings in which a string of the pattern (bracketed uppers,
 // which hold no mark) stands outside an application, each application
 // enclosed in two applied marks: [~$mark mark ~$mark mark]* ~$mark
@@ -682,16 +693,17 @@ void Compiler::read_arrow(int32_t arrow) {
 }
 
 // Rules with equal contexts share one bracket pair: the first earlier
-// rule's. Rules with equal right contexts alone share the right bracket:
-// each bracket is checked against its side's context alone, so a rule's
-// bracketed upper still stands where both its contexts hold, and rules in
-// left contexts only put one right bracket at every position, not one
-// each. Directed rules also share the left bracket of equal left contexts
-// alone: their bracketed uppers are read within the strict bracket order,
-// where the bracket that ends one is found without tracking the others of
-// its run. (Without that order a shared left bracket would make the
-// bracketed uppers, read from the left, track which of the right brackets
-// are still to come.)
+// rule's. Rules with equal right contexts alone share the right bracket,
+// and rules with equal left contexts alone the left one: each bracket is
+// checked against its side's context alone, so a rule's bracketed upper
+// still stands where both its contexts hold, and rules in left (right)
+// contexts only put one right (left) bracket at every position, not one
+// each, which every context of the other side would have to pass. The
+// bracketed uppers are read within the bracket order (strict for directed
+// rules), where the bracket that ends one is found without tracking the
+// others of its run. (Without that order a shared left bracket would make
+// the bracketed uppers, read from the left, track which of the right
+// brackets are still to come.)
 void Compiler::share_brackets() {
   auto same_side = [](NETWORK *a, NETWORK *b) {
     if (a == nullptr || b == nullptr) return a == b;
@@ -711,11 +723,10 @@ void Compiler::share_brackets() {
         share(kRbr, right_ids, i, j);
         right_shared = true;
       }
-      if (left && !left_shared && (directed || right)) {
+      if (left && !left_shared) {
         share(kLbr, left_ids, i, j);
         left_shared = true;
       }
-      if (!directed && left_shared) break;
     }
   }
 }
@@ -821,6 +832,20 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   NETWORK *right = right_on_upper ? copy_fsm(rc) : context_constraint(false, kEverywhere);
   domain = bracket_domain(lc, rc);
   save("domain", copy_fsm(domain));
+  // The bracketings in which the brackets that open a bracketed upper in
+  // the direction of the rules (the left ones, right to left the right
+  // ones) stand where their contexts say: the directed constraints place
+  // their anchors within these. Within the domain alone each bracket may
+  // open anywhere, and where a match may span several symbols the anchors
+  // would track which of the brackets opened within it still begin a
+  // bracketed upper, a subset of the rules. Matches of one symbol leave
+  // nothing of the kind to track, and the domain alone is smaller. The
+  // brackets of the other side are left free: meeting both sides'
+  // contexts would pair their states, and the closing brackets pin no
+  // opening.
+  bool spanning = false;
+  for (int32_t i = 0; i < n && !spanning; i++) spanning = longer_than_one(slot(kUpper, i));
+  save("pinned", spanning ? meet({copy_fsm(domain), copy_fsm(left_to_right ? left : right)}) : copy_fsm(domain));
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
@@ -839,10 +864,34 @@ void Compiler::define_bracketed_uppers() {
     checks.resize(pairs.size());
     checks.fill(nullptr);
   }
+  // Without direction the runs of brackets stand in the plain bracket
+  // order: after a rule's left bracket only the left brackets that follow
+  // it in the order, before its right bracket only those that precede it.
+  // The order refuses the rest anyway (and a string in order holds only
+  // factors in order), and the union of the parts, determinized, no longer
+  // tracks which of the other brackets of a run it has passed.
+  Ids lefts(kTag), rights(kTag);
+  distinct(left_ids, &lefts);
+  distinct(right_ids, &rights);
+  auto run = [&](const uint32_t *ids, size_t count) {
+    NETWORK *net = star(syms(ids, static_cast<int32_t>(count)));
+    for (uint32_t id : inner) sigma_add(net, id);
+    return net;
+  };
   for (int32_t i = 0; i < n; i++) {
     NETWORK *body = ignore_list(copy_fsm(slot(kUpper, i)), inner, 1, 2);
-    NETWORK *rule = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all"), copy_fsm(slot(kLbr, i)))), body,
-                         star(minus(var(">all"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
+    NETWORK *opening, *closing;
+    if (directed) {
+      opening = star(minus(var("<all"), copy_fsm(slot(kLbr, i))));
+      closing = star(minus(var(">all"), copy_fsm(slot(kRbr, i))));
+    } else {
+      size_t l = 0, r = 0;
+      while (lefts[l] != left_ids[i]) l++;
+      while (rights[r] != right_ids[i]) r++;
+      opening = run(lefts.data() + l + 1, lefts.size() - l - 1);
+      closing = run(rights.data(), r);
+    }
+    NETWORK *rule = cat({copy_fsm(slot(kLbr, i)), opening, body, closing, copy_fsm(slot(kRbr, i))});
     if (marked()) {
       size_t g = 0;
       while (pairs[g] != left_ids[i]) g++;

@@ -77,7 +77,7 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int lef
   // complements below are taken within it.
   // The compiler gives the bracketed uppers in the reading direction.
   RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
-  for (const char *name : {"domain", "valid"}) {
+  for (const char *name : {"domain", "pinned", "valid"}) {
     NETWORK *net = RE2N_get_var(compiler, name);
     RE2N_save_var(v, name, left_to_right ? net : reverse(net));
   }
@@ -89,12 +89,15 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int lef
 }
 
 // N2: anchors inserted anywhere, then kept only where an upper begins, in
-// the strings of the domain (passing anchors and application brackets).
+// the pinned bracketings (passing anchors and application brackets), where
+// the brackets that open an upper stand only where their contexts say.
 // Whether an anchor stands where an upper begins is told by the string
 // alone: the valid bracketings among these are met later (see reach), and
 // taking the complements within the valid bracketings themselves (a state
 // for each pair of the two sides' context states) would cost their size
-// twice over. x1 is kept.
+// twice over. The part before an anchor and the part after it are
+// complemented within the domain: a prefix or a suffix of a pinned
+// bracketing need not be one. x1 is kept.
 NETWORK *place_anchors(const Vars &var, uint32_t anchor, NETWORK *passing, NETWORK *domain, NETWORK *x1) {
   uint32_t insert_anchor = NO_LABEL;
   intern_label_pair(EPSILON, anchor, &insert_anchor);
@@ -184,8 +187,10 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
   // N1: the input holds no anchors and no application brackets.
   NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
-  NETWORK *passing_domain = ignore_list(copy_fsm(domain), ids, 0, 2);
+  NETWORK *pinned = var("pinned");
+  NETWORK *passing_domain = ignore_list(copy_fsm(pinned), ids, 0, 2);
   NETWORK *n2 = place_anchors(var, anchor, passing_domain, domain, x1);
+  free_network(pinned);
   free_network(passing_domain);
   NETWORK *n3 = mark_applications(var, x1, longest);
   NETWORK *d = replace_everywhere(var("@"), empty_string());

@@ -344,6 +344,39 @@ class RuleMaker {
         rule.direction = Direction(rule.arrow);
         break;
       }
+      case 11: {  // three or four two-sided contexts, or "->" rules in right contexts joined by ",,"
+        auto present = [&](bool left) {
+          std::optional<ref::StringSet> side;
+          while (!side) side = Side(left, true);
+          return side;
+        };
+        if (Pick(2)) {
+          static const int arrows[] = {0, 10, 3, 4, 5, 6, 13};
+          rule.arrow = arrows[Pick(7)];
+          rule.direction = Direction(rule.arrow);
+          const ref::StringSet matched = Pick(2) ? Free(1) : ref::Repeat(ref::StringSet{Word(2)}, 1, 5);
+          rule.pairs.push_back({matched, Written()});
+          const int contexts = 3 + Pick(2);
+          for (int i = 0; i < contexts; i++) rule.contexts.push_back({present(true), present(false)});
+        } else {
+          rule.arrow = Pick(3) ? 0 : 10;
+          rule.direction = Direction(rule.arrow);
+          const ref::StringSet shared = Free(1);
+          const int parts = 3 + Pick(3);
+          for (int k = 0; k < parts; k++) {
+            ref::Part part;
+            part.pairs.push_back({Pick(3) ? shared : Free(1), Written()});
+            part.contexts.push_back({std::nullopt, present(false)});
+            if (k == 0) {
+              rule.pairs = part.pairs;
+              rule.contexts = part.contexts;
+            } else {
+              rule.more.push_back(part);
+            }
+          }
+        }
+        break;
+      }
       case 0: {  // parallel, several pairs, no contexts
         static const int arrows[] = {0, 10, 1, 11};
         rule.arrow = arrows[Pick(4)];
@@ -428,7 +461,7 @@ int RulesPerFamily(int family) {
     const int n = std::atoi(text);
     if (n > 0) return n;
   }
-  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200};
+  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100};
 #ifdef VANTLE_SANITIZED
   return kDefault[family] / 4;  // the instrumented suite runs slower
 #else
@@ -444,7 +477,9 @@ int RulesPerFamily(int family) {
 // overlap, 6 insert clauses with every context direction, 7 rules joined
 // by ",," (parallel and directed), 8 dotted matched operands with the
 // empty string, 9 "+" and "?" in matched operands ([. ?* .] too), 10
-// leftward and two-way arrows with contexts.
+// leftward and two-way arrows with contexts, 11 three or four two-sided
+// contexts of one rule (parallel and directed), or three to five "->"
+// rules in right contexts joined by ",," (some matching the same string).
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings(kInputSymbols, 5);
   // A two-way rule relates strings of the list with each other.
@@ -501,6 +536,6 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   EXPECT_GT(compared, kRulesPerFamily * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 11));
+INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 12));
 
 }  // namespace
