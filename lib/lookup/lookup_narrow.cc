@@ -33,7 +33,8 @@
 // they lead to: on word lists a quarter of the arcs need no destination.
 //
 // The file reader takes reader slot 2 while the lookup program reads a
-// lexicon file: a record that qualifies is read twice from its arc
+// lexicon file, or the file of a script's network that every strategy
+// naming it names alone: a record that qualifies is read twice from its arc
 // section (once to count each state's arcs, once to place them), into the
 // copy only; its network keeps its labels, sigma and properties but no
 // states. Any other record, or one the first reading finds anything wrong
@@ -829,6 +830,24 @@ NV *lookup_networks_from_stream(FILE *file) {
     nets = networks_from_stream(file, nullptr);
   }
   return nets;
+}
+
+NETWORK *lookup_network_from_input(BINARY_INPUT *in) {
+  if (!LOOKUP_READ_NARROW) return network_from_stream(nullptr, in);
+  const size_t before = narrows.size();
+  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
+  file_format_hooks.readers[2] = narrow_arc_reader;
+  NETWORK *net = network_from_stream(nullptr, in);
+  file_format_hooks.readers[2] = standard;
+  // A copy whose record was refused after its arcs (its network freed).
+  for (size_t i = narrows.size(); i-- > before;) {
+    if (net != nullptr && narrows[i]->net == net && net->states == nullptr && net->start == nullptr) continue;
+    if (last_found == narrows[i]) last_found = nullptr;
+    free_narrow(narrows[i]);
+    narrows[i] = narrows.back();
+    narrows.pop();
+  }
+  return net;
 }
 
 bool make_narrow_network(NETWORK *net) {

@@ -77,15 +77,27 @@ class LookupProgramTest : public text_test::TextTest {
   // read straight into a narrow copy or the standard way; *stateless says
   // whether the network was left without states.
   std::string LookUpFile(const char *path, bool straight, std::string queries, bool *stateless) {
+    std::vector<bool> each;
+    const std::string output = LookUp(path, false, straight, std::move(queries), &each);
+    *stateless = !each.empty() && each[0];
+    return output;
+  }
+  // The same for a lexicon file or a lookup script (-f) at path; *stateless
+  // says it of every network read.
+  std::string LookUp(const char *path, bool script, bool straight, std::string queries, std::vector<bool> *stateless) {
     Flags("Kv29");
     LOOKUP_READ_NARROW = straight;
-    read_lexicon_file(path);
+    if (script)
+      read_lookup_script("-f", path);
+    else
+      read_lexicon_file(path);
     LOOKUP_READ_NARROW = false;
-    *stateless = LEXNETS != nullptr && network_stateless_p(LEXNETS->nets[0]);
     if (LEXNETS == nullptr) {
       ADD_FAILURE() << "no networks read from " << path;
       return "";
     }
+    stateless->clear();
+    for (int32_t i = 0; i < LEXNETS->len; i++) stateless->push_back(network_stateless_p(LEXNETS->nets[i]));
     LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
     lookup_prepare_networks();
     LOOKUP_INPUT_FILE = fmemopen(queries.data(), queries.size(), "rb");
@@ -466,6 +478,60 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
   EXPECT_LE(misses, 2000u);
   unlink(path);
+}
+
+// A network that a lookup script names is read straight into the packed
+// form as it is from the command line, where every strategy that names it
+// names it alone and its file holds no check net; a network of a cascade
+// keeps its states. Either way the results are those of the standard
+// reading.
+TEST_F(LookupProgramTest, ScriptNetworksSearchedAloneAreReadStraight) {
+  struct File {
+    const char *symbol;
+    std::vector<const char *> regexes;  // a second one: the check net of the first (flag K)
+    bool straight;
+  };
+  const File files[] = {
+      {"a", {"{cat}|{car}|{do}|{dog}|{ca}"}, true},
+      {"b", {"{dog}:{cat}|{pes}:{bar}|c:{do}"}, false},  // alone, and first of a cascade
+      {"c", {"[c|d] [a|o] [t|r|g]"}, false},           // a cascade's networks
+      {"d", {"{cat}:{caca}|{dor}:{dog}"}, false},
+      {"e", {"{caca}|{dog}", "?*"}, false},  // a check net in the file
+  };
+  std::vector<std::string> paths;
+  std::string script;
+  for (const File &f : files) {
+    char path[] = "/tmp/lookup_program_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    paths.push_back(path);
+    NV *nets = make_nv(0);
+    for (const char *regex : f.regexes) nv_push_back(nets, compile_regex_string(regex));
+    ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+    free_nv_and_nets(nets);
+    script += std::string(f.symbol) + " " + path + "\n";
+  }
+  script += "\na\nb\nc d\ne\nb c\n";
+  char path[] = "/tmp/lookup_program_test_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  std::string outputs[2];
+  for (int straight = 0; straight < 2; straight++) {
+    std::vector<bool> stateless;
+    outputs[straight] = LookUp(path, true, straight != 0, "cat\ncar\nca\ncaca\ndog\npes\nc\nx\n", &stateless);
+    ASSERT_EQ(stateless.size(), std::size(files));
+    for (size_t i = 0; i < stateless.size(); i++)
+      EXPECT_EQ(stateless[i], straight != 0 && files[i].straight) << files[i].symbol;
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  size_t misses = 0;
+  for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
+  EXPECT_LT(misses, 4u) << outputs[0];
+  unlink(path);
+  for (const std::string &p : paths) unlink(p.c_str());
 }
 
 }  // namespace
