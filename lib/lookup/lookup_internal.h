@@ -110,5 +110,9 @@ NV *lookup_networks_from_stream(FILE *file);
 // it; with LOOKUP_READ_NARROW, a record that qualifies is read into its
 // copy (a network searched alone: the caller knows).
 NETWORK *lookup_network_from_input(BINARY_INPUT *in);
+// Copies read from a file that would take more than this many bytes with
+// destinations of three bytes take four (2^24, the most that three cover,
+// unless a test asks for less).
+void lookup_set_narrow_wide_from(uint32_t bytes);
 
 #endif

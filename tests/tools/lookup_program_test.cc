@@ -378,8 +378,10 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // nothing) is read the standard way. The results are those of the
 // standard reading, also when the record's byte count is wrong (the
 // reader then puts the empty network in its place). Among them: a state
-// with more arcs than its header byte counts (65 first symbols), and
-// states with two arcs to the state that follows them.
+// with more arcs than its header byte counts (65 first symbols, too many
+// labels for hop bytes), 130 labels (too many for chain bytes), states
+// with two arcs to the state that follows them, and final states with one
+// arc; each with destinations of three bytes and of four.
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
   struct Case {
     const char *regex;
@@ -390,7 +392,16 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
   for (const char *range : {"az", "AZ", "19"})
     for (char c = range[0]; c <= range[1]; c++) wide += std::string(1, c) + "|";
   wide += "%.|%,|%;] {at} | {dog}";
+  std::string many = "[";
+  for (int i = 0; i < 130; i++) {
+    many += 's';
+    many += std::to_string(i);
+    many += '|';
+  }
+  many += "c] {at} | {dog} | {do}";
   const Case cases[] = {
+      {many.c_str(), true, false},
+      {"{ca} | {cat} | {cacat} | {do} | {dog}", true, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
       {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
       {"(c a)* t", true, false},
@@ -418,13 +429,16 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       fputc(last + 1, file);
       fclose(file);
     }
-    std::string outputs[2];
-    for (int straight = 0; straight < 2; straight++) {
+    std::string outputs[3];
+    for (int straight = 0; straight < 3; straight++) {
       bool stateless = false;
+      lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
       outputs[straight] = LookUpFile(path, straight != 0, "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n", &stateless);
+      lookup_set_narrow_wide_from(1u << 24);
       EXPECT_EQ(stateless, straight && c.straight);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[2], outputs[0]);
     // Nine words, some found (none in the empty network).
     size_t misses = 0;
     for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
@@ -436,8 +450,9 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
 
 // A network of some 10^5 states (random words share few suffixes) read
 // straight from its file: its layout passes several chunks of per-state
-// counts and its destinations need all three bytes. The results are those
-// of the standard reading.
+// counts and its destinations need all three bytes; a threshold below its
+// size gives it destinations of four, as a copy of more than 16 MiB takes.
+// The results are those of the standard reading.
 TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   std::string words, queries;
   uint32_t seed = 12345;
@@ -466,13 +481,16 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   NV *nets = net_to_nv(net);
   ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
   free_nv_and_nets(nets);
-  std::string outputs[2];
-  for (int straight = 0; straight < 2; straight++) {
+  std::string outputs[3];
+  for (int straight = 0; straight < 3; straight++) {
     bool stateless = false;
+    lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
     outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
+    lookup_set_narrow_wide_from(1u << 24);
     EXPECT_EQ(stateless, straight != 0);
   }
   EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
   size_t misses = 0;
   for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
