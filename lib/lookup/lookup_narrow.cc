@@ -2,10 +2,11 @@
 //
 // A network qualifies when no label reads nothing or OTHER on the input
 // side, none writes **VECTOR_EPSILON** or _DET_EPSILON_, it has at most 256
-// labels, no state has two arcs that read the same symbol, and its states
-// and arcs fit in 2^24 cells. Its depth-first search is then one walk: at
-// every symbol at most one arc, at the end of the word at most one result,
-// so the copy keeps no stamps, flags or frames.
+// labels, no state has two arcs that read the same symbol, and (a copy
+// made from its states) its states and arcs fit in 2^24 cells. Its
+// depth-first search is then one walk: at every symbol at most one arc, at
+// the end of the word at most one result, so the copy keeps no stamps,
+// flags or frames.
 //
 // Cells (32 bits each, one array per copy made from a network's states):
 // a state is a header cell, final in bit 0, bit 1 set when a direct index
@@ -20,8 +21,8 @@
 // walk from the start (the start in cell 0, the states it does not reach
 // last), so that a word's states lie near each other.
 //
-// Copies read straight from a file keep their states in bytes instead
-// (lookup_narrow_file.cc).
+// Copies read straight from a file keep their states in bytes instead, at
+// any size (lookup_narrow_file.cc).
 #include <algorithm>
 #include <cstring>
 

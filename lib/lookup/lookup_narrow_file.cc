@@ -29,7 +29,8 @@
 // with, is read again from the start of its arc section by the standard
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
-// as the layout passes them, and an offset per 64 states.
+// as the layout passes them, and an offset per 16 states (per 64 in the
+// largest networks).
 #include <algorithm>
 #include <cstring>
 
@@ -150,7 +151,9 @@ constexpr uint32_t kHopLabels = 64;
 constexpr uint32_t kWideCount = 15;
 constexpr uint32_t kNoSlot = 0xffffffffu;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
-constexpr uint32_t kSampleShift = 6;         // an offset kept for every 64th state while a copy is made
+// While a copy is made an offset is kept for every 16th state, or every
+// 32nd or 64th in a network so large that they would take more than this.
+constexpr uint32_t kMaxSamples = 1u << 17;
 // Copies larger than this (with destinations of three bytes) take four.
 constinit uint32_t wide_from = 1u << 24;
 
@@ -299,10 +302,11 @@ class Layout {
     n_->destination_bytes = form_.width;
     n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
     memset(n_->bytes + total, 0, 4);
-    samples_.resize((static_cast<size_t>(states) + (1u << kSampleShift) - 1) >> kSampleShift);
+    while (shift_ < 6 && (states >> shift_) > kMaxSamples) shift_++;
+    samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     uint64_t at = 0;
     for (uint32_t s = 0; s < states; s++) {
-      if ((s & ((1u << kSampleShift) - 1)) == 0) samples_[s >> kSampleShift] = static_cast<uint32_t>(at);
+      if ((s & ((1u << shift_) - 1)) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
       const uint32_t count = info.count(s);
       const bool next = (info[s] & kNextInfo) != 0, final = (info[s] & kFinalInfo) != 0;
       const StateSize size = state_size(form_, count, next, final);
@@ -325,9 +329,9 @@ class Layout {
   // when it is close (the states of the walk are asked in their order),
   // else from the nearest offset kept.
   uint32_t offset(uint32_t number) {
-    if (number < frontier_ || number - frontier_ >= (1u << kSampleShift)) {
-      uint32_t at = samples_[number >> kSampleShift];
-      for (uint32_t s = number & ~((1u << kSampleShift) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
+    if (number < frontier_ || number - frontier_ >= (1u << shift_)) {
+      uint32_t at = samples_[number >> shift_];
+      for (uint32_t s = number & ~((1u << shift_) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
       return at;
     }
     for (; frontier_ < number; frontier_++) frontier_at_ += bytes_at(form_.width, n_->bytes + frontier_at_);
@@ -376,6 +380,7 @@ class Layout {
   uint32_t states_ = 0;
   uint32_t frontier_ = 0;     // the last state whose offset was asked in increasing order
   uint32_t frontier_at_ = 0;  // and its offset
+  uint32_t shift_ = 4;        // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
 };
 
@@ -552,15 +557,7 @@ bool search_bytes_of(const Narrow *n) {
     const uint32_t header = state[0];
     uint32_t label = 0;
     const uint8_t *next_state = nullptr;
-    if (header & kChain) {
-      label = header & (kChain - 1);
-      if (key[label] != x) return true;
-      next_state = state + 1;
-    } else if (header & kHop) {
-      label = header & (kHop - 1);
-      if (key[label] != x) return true;
-      next_state = bytes + destination_at<kWidth>(state + 1);
-    } else {
+    if (header < kHop) {
       uint32_t count = header >> 2;
       const uint8_t *labels = state + 1;
       if (count == kWideCount) count += *labels++;
@@ -573,6 +570,14 @@ bool search_bytes_of(const Narrow *n) {
       const uint8_t *targets = labels + count;
       next_state = i < next ? targets + kWidth * (count - next)
                             : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
+    } else if (header & kChain) {
+      label = header & (kChain - 1);
+      if (key[label] != x) return true;
+      next_state = state + 1;
+    } else {
+      label = header & (kHop - 1);
+      if (key[label] != x) return true;
+      next_state = bytes + destination_at<kWidth>(state + 1);
     }
     const uint32_t out = n->written[label];
     if (out != EPSILON) {
