@@ -143,7 +143,7 @@ class SilentArcs {
   bool ok_ = true;
 };
 
-
+// The first byte of a state: a chain byte, a hop byte or a header.
 constexpr uint32_t kChain = 0x80;
 constexpr uint32_t kHop = 0x40;
 constexpr uint32_t kChainLabels = 128;
