@@ -548,19 +548,25 @@ template <uint32_t kWidth>
 bool search_bytes_of(const Narrow *n) {
   const uint8_t *bytes = n->bytes;
   const uint32_t *key = n->key;
+  // The sequence and its size in locals: the writes below cannot move
+  // them but through grow_id_sequence.
+  LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+  int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
   int32_t end = 0;
-  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
+  while (ids[end] != LOOKUP_ID_END) end++;
   int32_t dst = end + 1;
   const uint8_t *state = bytes + n->start;
   for (int32_t src = 0; src < end; src++) {
-    const uint32_t x = LOOKUP_ID_SEQUENCE[src];
+    const uint32_t x = ids[src];
     const uint32_t header = state[0];
     uint32_t label = 0;
     const uint8_t *next_state = nullptr;
     if (header < kHop) {
-      uint32_t count = header >> 2;
-      const uint8_t *labels = state + 1;
-      if (count == kWideCount) count += *labels++;
+      // Without a branch: the wide count is common at the states near the
+      // start, where words part.
+      const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+      const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+      const uint8_t *labels = state + 1 + wide;
       // The arc that reads x: a scan of the label bytes.
       uint32_t i = 0;
       while (i < count && key[labels[i]] != x) i++;
@@ -581,11 +587,15 @@ bool search_bytes_of(const Narrow *n) {
     }
     const uint32_t out = n->written[label];
     if (out != EPSILON) {
-      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-        lookup_warn_cut();
-        return true;
+      if (dst >= size) {
+        if (!grow_id_sequence(dst)) {
+          lookup_warn_cut();
+          return true;
+        }
+        ids = LOOKUP_ID_SEQUENCE;
+        size = LOOKUP_ID_SEQUENCE_SIZE;
       }
-      LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
+      ids[dst++] = static_cast<LOOKUP_ID>(out);
     }
     state = next_state;
   }
