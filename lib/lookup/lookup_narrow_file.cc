@@ -159,12 +159,10 @@ constinit uint32_t wide_from = 1u << 24;
 
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
-// numbered next, its finality and, while a file is read, whether it is on
-// the walk's path.
+// numbered next and its finality.
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
-constexpr uint8_t kOpenInfo = 0x80;
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
@@ -421,28 +419,34 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
-  info[0] = static_cast<uint8_t>(kOpenInfo | ((net->flags & NET_START_FINAL) ? kFinalInfo : 0));
+  info[0] = static_cast<uint8_t>((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
   bool cycle = false;
-  // First reading: each state's arcs counted (on the walk's path while it
-  // is open), finality, cycles.
-  vantle::PodArray<uint32_t> open_counts("LOOKUP_NARROW_PATH");
-  open_counts.push(0);
+  // First reading: each state's arcs counted while it is open (on the
+  // walk's path, whose numbers ascend: an arc back to one of them closes a
+  // cycle), finality, cycles.
+  struct Open {
+    uint32_t number;
+    uint32_t arcs;
+  };
+  vantle::PodArray<Open> path("LOOKUP_NARROW_PATH");
+  path.push({0, 0});
+  auto on_path = [&path](uint32_t s) {
+    const Open *at = std::lower_bound(path.begin(), path.end(), s, [](const Open &o, uint32_t v) { return o.number < v; });
+    return at != path.end() && at->number == s;
+  };
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
       labels, states,
       [&](uint32_t s, bool final, bool open) {
-        info[s] = static_cast<uint8_t>((open ? kOpenInfo : 0) | (final ? kFinalInfo : 0));
-        if (open) open_counts.push(0);
+        info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
+        if (open) path.push({s, 0});
       },
       [&](uint32_t from, uint32_t, uint32_t to) {
-        if (!open_counts.empty()) open_counts.back()++;
+        if (!path.empty()) path.back().arcs++;
         if (to == from + 1) info[from] |= kNextInfo;
-        if (info[to] & kOpenInfo) cycle = true;
+        if (to <= from && on_path(to)) cycle = true;
       },
-      [&](uint32_t s) {
-        info[s] &= static_cast<uint8_t>(~kOpenInfo);
-        info.set_count(s, open_counts.empty() ? 0 : open_counts.pop());
-      });
+      [&](uint32_t s) { info.set_count(s, path.empty() ? 0 : path.pop().arcs); });
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
