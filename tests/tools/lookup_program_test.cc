@@ -380,13 +380,16 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // reader then puts the empty network in its place). Among them: a state
 // with more arcs than its header byte counts (65 first symbols, too many
 // labels for hop bytes), 130 labels (too many for chain bytes), states
-// with two arcs to the state that follows them, and final states with one
-// arc; each with destinations of three bytes and of four.
+// with two arcs to the state that follows them, final states with one
+// arc, and a file that claims no cycles for a network with one (and for
+// one without, whose arcs back to states off the walk's path are none);
+// each with destinations of three bytes and of four.
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
   struct Case {
     const char *regex;
     bool straight;  // read straight into the packed form
     bool bad_count;
+    bool loop_free = false;  // saved claiming no cycles: a cycle is the standard reader's to withdraw
   };
   std::string wide = "[";
   for (const char *range : {"az", "AZ", "19"})
@@ -405,6 +408,8 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
       {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
       {"(c a)* t", true, false},
+      {"(c a)* t", false, false, true},
+      {"{cat}|{at}|{ct}|{dog}|{og}", true, false, true},  // arcs back to states off the walk's path
       {wide.c_str(), true, false},
       {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
       {"x:c a | y:c t", false, false},
@@ -418,6 +423,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
   for (const Case &c : cases) {
     SCOPED_TRACE(c.regex);
     NV *nets = net_to_nv(compile_regex_string(c.regex));
+    if (c.loop_free) nets->nets[0]->flags |= NET_LOOP_FREE;
     ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
     free_nv_and_nets(nets);
     if (c.bad_count) {  // the record's byte count is the file's last byte
