@@ -249,14 +249,16 @@ StateSize state_size(const Form &form, uint32_t count, bool next, bool final) {
   return {1 + (count >= kWideCount ? 1u : 0u) + count, count - (next ? 1 : 0)};
 }
 
-uint32_t bytes_at(uint32_t width, const uint8_t *state) {
+// The size of the state at `state` (whose next byte may be read: the copy
+// ends in padding). Without branches: the layout's scans meet the three
+// forms in no order a predictor learns.
+inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
   const uint32_t header = state[0];
-  if (header & kChain) return 1;
-  if (header & kHop) return 1 + width;
-  uint32_t count = header >> 2;
-  const bool wide = count == kWideCount;
-  if (wide) count += state[1];
-  return 1 + (wide ? 1 : 0) + count + width * (count - ((header >> 1) & 1u));
+  const uint32_t wide = ((header >> 2) & 0xfu) == kWideCount ? 1 : 0;
+  const uint32_t count = ((header >> 2) & 0xfu) + (state[1] & (0u - wide));
+  const uint32_t general = 1 + wide + count + width * (count - ((header >> 1) & 1u));
+  const uint32_t single = (header & kHop) ? 1 + width : general;
+  return (header & kChain) ? 1 : single;
 }
 
 template <uint32_t kWidth>
@@ -360,7 +362,10 @@ class Layout {
     put_label(*c, c->label++, label);
     const uint32_t at = offset(to);
     uint8_t *bytes = n_->bytes + c->target;
-    for (uint32_t b = 0; b < form_.width; b++) bytes[b] = static_cast<uint8_t>(at >> (8 * b));
+    bytes[0] = static_cast<uint8_t>(at);
+    bytes[1] = static_cast<uint8_t>(at >> 8);
+    bytes[2] = static_cast<uint8_t>(at >> 16);
+    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
     c->target += form_.width;
     return true;
   }
