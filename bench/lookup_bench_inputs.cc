@@ -7,9 +7,18 @@
 //                                                    ten reversed)
 //   lookup_bench_inputs empty-net OUT                a network that accepts
 //                                                    nothing
+//   lookup_bench_inputs random-words COUNT SEED OUT  COUNT distinct random
+//                                                    words of 16-24 letters
+//                                                    a-z, sorted (a lexicon
+//                                                    of a size no Debian list
+//                                                    has: the large lookup
+//                                                    benchmark)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <set>
+#include <string>
 
 #include "bench/apply_queries.h"
 #include "bench/word_list.h"
@@ -44,6 +53,26 @@ int main(int argc, char **argv) {
     free_nv_and_nets(nets);
     return status;
   }
-  fprintf(stderr, "usage: %s queries WORDLIST COUNT OUT | empty-net OUT\n", argv[0]);
+  if (argc == 5 && strcmp(argv[1], "random-words") == 0) {
+    const long count = strtol(argv[2], nullptr, 10);
+    std::mt19937 random(static_cast<uint32_t>(strtoul(argv[3], nullptr, 10)));
+    std::set<std::string> words;
+    while (count > 0 && words.size() < static_cast<size_t>(count)) {
+      std::string word(16 + random() % 9, 'a');
+      for (char &c : word) c = static_cast<char>('a' + random() % 26);
+      words.insert(std::move(word));
+    }
+    FILE *out = fopen(argv[4], "wb");
+    if (out == nullptr) {
+      perror(argv[4]);
+      return 1;
+    }
+    for (const std::string &word : words) {
+      fputs(word.c_str(), out);
+      putc('\n', out);
+    }
+    return fclose(out) == 0 ? 0 : 1;
+  }
+  fprintf(stderr, "usage: %s queries WORDLIST COUNT OUT | empty-net OUT | random-words COUNT SEED OUT\n", argv[0]);
   return 2;
 }

@@ -3,7 +3,9 @@
 // the standard way.
 //
 // Input: a settings byte, then the file's bytes.
-//   bit 0: flag v (states vectorized in the standard reading).
+//   bit 0: flag v (states vectorized in the standard reading);
+//   bit 1: copies read straight take destinations of four bytes, as those
+//          past 16 MiB do.
 //
 // Checks: no crash, hang or leak; both readings end the same way (through
 // error_message, or with networks) and give the same results, in the same
@@ -92,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   set_lookup_exit_hook(ThrowExit);
   const bool vectorize = (data[0] & 1) != 0;
   const std::string standard = Run(false, vectorize);
+  lookup_set_narrow_wide_from((data[0] & 2) != 0 ? 0 : 1u << 24);
   const std::string straight = Run(true, vectorize);
+  lookup_set_narrow_wide_from(1u << 24);
   FUZZ_CHECK(straight == standard);
   set_lookup_exit_hook(nullptr);
   return 0;

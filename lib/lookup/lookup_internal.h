@@ -11,6 +11,7 @@
 #include "lib/lookup/lookup_prepare.h"
 
 struct NETWORK;
+struct BINARY_INPUT;
 
 // One network's input-side sigma (the full sigma when that side has OTHER).
 struct NET_LOWER_SIGMA {
@@ -105,5 +106,13 @@ extern bool LOOKUP_READ_NARROW;
 // them; with LOOKUP_READ_NARROW, a file of one network that qualifies is
 // read into its copy.
 NV *lookup_networks_from_stream(FILE *file);
+// The next record of a network file's input, as network_from_stream reads
+// it; with LOOKUP_READ_NARROW, a record that qualifies is read into its
+// copy (a network searched alone: the caller knows).
+NETWORK *lookup_network_from_input(BINARY_INPUT *in);
+// Copies read from a file that would take more than this many bytes with
+// destinations of three bytes take four (2^24, the most that three cover,
+// unless a test asks for less).
+void lookup_set_narrow_wide_from(uint32_t bytes);
 
 #endif

@@ -2,10 +2,11 @@
 //
 // A network qualifies when no label reads nothing or OTHER on the input
 // side, none writes **VECTOR_EPSILON** or _DET_EPSILON_, it has at most 256
-// labels, no state has two arcs that read the same symbol, and its states
-// and arcs fit in 2^24 cells. Its depth-first search is then one walk: at
-// every symbol at most one arc, at the end of the word at most one result,
-// so the copy keeps no stamps, flags or frames.
+// labels, no state has two arcs that read the same symbol, and (a copy
+// made from its states) its states and arcs fit in 2^24 cells. Its
+// depth-first search is then one walk: at every symbol at most one arc, at
+// the end of the word at most one result, so the copy keeps no stamps,
+// flags or frames.
 //
 // Cells (32 bits each, one array per copy made from a network's states):
 // a state is a header cell, final in bit 0, bit 1 set when a direct index
@@ -20,25 +21,8 @@
 // walk from the start (the start in cell 0, the states it does not reach
 // last), so that a word's states lie near each other.
 //
-// Bytes (one array per copy read straight from a file, where memory
-// counts): the states lie in the order they are numbered, one after the
-// other. A state is
-//   a header byte: final in bit 0; in bit 1 whether arc slot 0 leads to the
-//     state that follows this one; its arc count from bit 2, or 63 and the
-//     count less 63 in a second byte;
-//   one byte per arc: its label index (as in cells: in input symbol order);
-//   three bytes per arc but the one in slot 0 when bit 1 says so: the
-//     offset of its destination, least significant byte first.
-// In a file's depth-first order most states are followed by a state that
-// they lead to: on word lists a quarter of the arcs need no destination.
-//
-// The file reader takes reader slot 2 while the lookup program reads a
-// lexicon file: a record that qualifies is read twice from its arc
-// section (once to count each state's arcs, once to place them), into the
-// copy only; its network keeps its labels, sigma and properties but no
-// states. Any other record, or one the first reading finds anything wrong
-// with, is read again from the start of its arc section by the standard
-// reader, which reports what is wrong as it always does.
+// Copies read straight from a file keep their states in bytes instead, at
+// any size (lookup_narrow_file.cc).
 #include <algorithm>
 #include <cstring>
 
@@ -55,6 +39,9 @@
 #include "formats/net_file_reader.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
+
+using namespace lookup_narrow;
 
 namespace {
 
@@ -65,34 +52,9 @@ constexpr uint32_t kNarrowCountShift = 2;
 constexpr uint32_t kIndexFrom = 12;
 constexpr uint32_t kMaxIndexedArcs = 254;
 constexpr uint32_t kMaxCells = 1u << 24;
-constexpr uint32_t kMaxLabels = 256;
-constexpr uint32_t kFirstPlainSymbol = DET_EPSILON + 1;
 constexpr uint32_t kNoArc = 0xffffffffu;  // no arc: a destination is below kMaxCells - 1
 // The symbol table of a copy covers the symbols below this.
 constexpr uint32_t kMaxSymbolTable = 1u << 16;
-
-struct Narrow {
-  NETWORK *net;
-  uint32_t *cells;
-  uint32_t cell_count;
-  uint8_t *bytes;                // a copy read from a file: its bytes, instead of cells
-  uint32_t byte_count;
-  uint32_t start;                // cell of the start state's header
-  uint8_t has_start;
-  uint8_t stateless;             // read straight from a file: the network has no states
-  uint32_t label_count;
-  // Label indices are numbered in the order of their input symbols, so
-  // that arcs sorted by index are sorted by symbol.
-  uint32_t key[kMaxLabels];      // per label index: its input symbol
-  uint32_t written[kMaxLabels];  // per label index: the symbol it writes, EPSILON for none
-  uint8_t index_of[kMaxLabels];  // per place in the network's labels: its label index
-  // Per symbol x below symbol_limit: the first label index whose input
-  // symbol is x or more (symbol_limit + 1 entries); null when the symbols
-  // reach kMaxSymbolTable.
-  uint16_t *first_index;
-  uint32_t symbol_limit;
-  uint32_t index_cells;           // cells of a direct index: a byte per label index
-};
 
 inline bool indexed_p(uint32_t arcs) { return arcs >= kIndexFrom && arcs <= kMaxIndexedArcs; }
 
@@ -106,8 +68,10 @@ const Narrow *narrow_of(const NETWORK *net) {
   return nullptr;
 }
 
-// The label tables of a copy, from the network's labels in label form;
-// false when a label does not qualify.
+}  // namespace
+
+namespace lookup_narrow {
+
 bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
   if (count > kMaxLabels) return false;
   extend_label_tables();
@@ -170,6 +134,35 @@ void free_narrow(Narrow *n) {
   vantle_free(n->first_index);
   vantle_free(n);
 }
+
+size_t narrow_count(void) { return narrows.size(); }
+
+Narrow *narrow_at(size_t i) { return narrows[i]; }
+
+void keep_narrow(Narrow *n) {
+  drop_narrow_network(n->net);  // a copy left by a network freed at this address
+  narrows.push(n);
+}
+
+void drop_narrow_at(size_t i) {
+  if (last_found == narrows[i]) last_found = nullptr;
+  free_narrow(narrows[i]);
+  narrows[i] = narrows.back();
+  narrows.pop();
+}
+
+void print_narrow_result(int32_t end, int32_t dst) {
+  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+    lookup_warn_cut();
+    return;
+  }
+  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+}
+
+}  // namespace lookup_narrow
+
+namespace {
 
 // Lays out the states, given each state's arc count in bits 0-29 of
 // slots[s] and its finality in bit 30: writes every header (and empty
@@ -358,478 +351,7 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
   return fits;
 }
 
-// ---------------------------------------------------------------------------
-// Copies read straight from a file.
-
-// The arc section read without a word said: any fault ends the reading
-// (the standard reader then reads it again and says what is wrong).
-class SilentArcs {
- public:
-  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
-
-  // Walks the section: on_arc(from, label index, to) for every arc, then
-  // on_state(number, final, open) for a state met for the first time (open:
-  // it has arcs, which follow), and
-  // on_close(number) when a state leaves the walk's path. The byte after
-  // the section is left in pending(). False on any fault.
-  template <class OnState, class OnArc, class OnClose>
-  bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
-    struct Step {
-      uint32_t number;
-      uint32_t done;
-    };
-    vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
-    uint32_t states = 1;
-    pending_ = byte();
-    path.push({0, 0});
-    while (ok_ && !path.empty()) {
-      const int first = pending_;
-      if ((first & 0x40) == 0) return false;
-      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
-      uint64_t index = static_cast<uint64_t>(first & 0x0F);
-      for (int b = first, extra = 0; b & 0x80;) {
-        if (++extra > 4) return false;
-        b = byte();
-        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
-      }
-      if (!ok_ || index >= labels) return false;
-      arcs_++;
-      if (last) path.back().done = 1;
-      const int b = byte();
-      if (!ok_) return false;
-      const uint32_t from = path.back().number;
-      if (b & 0x40) {
-        if (states >= state_count) return false;
-        const uint32_t to = states++;
-        on_arc(from, static_cast<uint32_t>(index), to);
-        on_state(to, final, true);
-        path.push({to, 0});
-        pending_ = b;
-        continue;
-      }
-      uint64_t number = static_cast<uint64_t>(b & 0x3F);
-      for (int c = b, extra = 0; c & 0x80;) {
-        if (++extra > 4) return false;
-        c = byte();
-        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
-      }
-      if (!ok_ || number > 0x7FFFFFFF) return false;
-      const bool fresh = number == states && states < state_count;
-      if (number >= states && !fresh) return false;
-      if (fresh) states++;
-      on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
-      if (fresh) on_state(static_cast<uint32_t>(number), final, false);
-      while (!path.empty() && path.back().done) on_close(path.pop().number);
-      pending_ = byte();
-    }
-    return ok_ && states == state_count;
-  }
-
-  int pending() const { return pending_; }
-  int64_t bytes() const { return bytes_; }
-  long arcs() const { return arcs_; }
-
- private:
-  int byte() {
-    if (!ok_) return 0;
-    if (bytes_ >= left_) {
-      ok_ = false;
-      return 0;
-    }
-    const int b = getc_unlocked(file_);
-    if (b == EOF) {
-      ok_ = false;
-      return 0;
-    }
-    bytes_++;
-    return b;
-  }
-
-  FILE *file_;
-  int64_t left_;
-  int64_t bytes_ = 0;
-  long arcs_ = 0;
-  int pending_ = -1;
-  bool ok_ = true;
-};
-
-constexpr uint32_t kMaxBytes = (1u << 24) - 4;  // offsets are 24 bits; the last destination is read as 4 bytes
-constexpr uint32_t kWideCount = 63;
-constexpr uint32_t kSampleShift = 4;  // an offset kept for every 16th state while a copy is made
-
-// Per state, while a copy is laid out: its arc count, whether an arc leads
-// to the state numbered next, its finality (and, while a file is read,
-// whether it is on the walk's path).
-constexpr uint16_t kCountMask = 0x3ff;
-constexpr uint16_t kNextInfo = 1u << 12;
-constexpr uint16_t kFinalInfo = 1u << 13;
-constexpr uint16_t kOpenInfo = 1u << 14;
-
-// The information of every state, in chunks that the layout releases as
-// it passes them (each large enough to go back to the system when freed):
-// the chunks read and the copy written are not both held whole.
-class StateInfo {
- public:
-  explicit StateInfo(uint32_t states) : states_(states) {
-    for (uint32_t at = 0; at < states; at += kChunk) {
-      const uint32_t size = states - at < kChunk ? states - at : kChunk;
-      chunks_.push(static_cast<uint16_t *>(vantle_calloc(size, sizeof(uint16_t), "LOOKUP_NARROW_INFO")));
-    }
-  }
-  ~StateInfo() { release(); }
-  StateInfo(const StateInfo &) = delete;
-  StateInfo &operator=(const StateInfo &) = delete;
-
-  uint32_t size() const { return states_; }
-  uint16_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
-  // Frees the chunks wholly before state s.
-  void release_before(uint32_t s) {
-    for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) * kChunk <= s; released_++) {
-      vantle_free(chunks_[released_]);
-      chunks_[released_] = nullptr;
-    }
-  }
-  void release() {
-    for (; released_ < chunks_.size(); released_++) {
-      vantle_free(chunks_[released_]);
-      chunks_[released_] = nullptr;
-    }
-  }
-
- private:
-  static constexpr uint32_t kShift = 16;
-  static constexpr uint32_t kChunk = 1u << kShift;
-  uint32_t states_;
-  size_t released_ = 0;
-  vantle::PodArray<uint16_t *> chunks_{"LOOKUP_NARROW_INFO"};
-};
-
-uint32_t state_bytes(uint32_t count, bool next) {
-  return 1 + (count >= kWideCount ? 1 : 0) + count + 3 * (count - (next ? 1 : 0));
-}
-
-uint32_t bytes_at(const uint8_t *state) {
-  uint32_t count = state[0] >> 2;
-  const bool wide = count == kWideCount;
-  if (wide) count += state[1];
-  return 1 + (wide ? 1 : 0) + count + 3 * (count - ((state[0] >> 1) & 1u));
-}
-
-uint32_t read24(const uint8_t *at) {
-  uint32_t v;
-  memcpy(&v, at, sizeof v);
-  return v & 0xffffffu;
-}
-
-// The making of a copy: the layout from each state's information, the
-// offset of any state by its number, and a cursor per state that places
-// its arcs.
-class Layout {
- public:
-  struct Cursor {
-    uint32_t number;
-    uint32_t slot0;    // the label byte of slot 0 while it waits for the arc to the next state; 0 when none
-    uint32_t label;    // the next label byte of the other slots
-    uint32_t end;      // the first target byte: the end of the label bytes
-    uint32_t target;   // the next target bytes
-  };
-
-  explicit Layout(Narrow *n) : n_(n) {}
-
-  // Writes every header; false when the copy would not fit.
-  bool lay_out(StateInfo &info) {
-    const uint32_t states = info.size();
-    uint64_t total = 0;
-    for (uint32_t s = 0; s < states; s++) {
-      const uint32_t count = info[s] & kCountMask;
-      if (count > kMaxLabels || (count == 0 && (info[s] & kNextInfo))) return false;
-      total += state_bytes(count, info[s] & kNextInfo);
-    }
-    if (total > kMaxBytes) return false;
-    n_->byte_count = static_cast<uint32_t>(total);
-    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
-    memset(n_->bytes + total, 0, 4);
-    samples_.resize((static_cast<size_t>(states) + (1u << kSampleShift) - 1) >> kSampleShift);
-    uint32_t at = 0;
-    for (uint32_t s = 0; s < states; s++) {
-      if ((s & ((1u << kSampleShift) - 1)) == 0) samples_[s >> kSampleShift] = at;
-      const uint32_t count = info[s] & kCountMask;
-      const bool next = (info[s] & kNextInfo) != 0;
-      uint8_t *state = n_->bytes + at;
-      const uint32_t small = count < kWideCount ? count : kWideCount;
-      state[0] = static_cast<uint8_t>((small << 2) | (next ? 2u : 0u) | ((info[s] & kFinalInfo) ? 1u : 0u));
-      if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
-      at += state_bytes(count, next);
-      info.release_before(s + 1);
-    }
-    states_ = states;
-    return true;
-  }
-
-  uint32_t offset(uint32_t number) const {
-    uint32_t at = samples_[number >> kSampleShift];
-    for (uint32_t s = number & ~((1u << kSampleShift) - 1); s < number; s++) at += bytes_at(n_->bytes + at);
-    return at;
-  }
-
-  Cursor cursor(uint32_t number) const {
-    const uint32_t at = offset(number);
-    const uint8_t *state = n_->bytes + at;
-    const bool wide = (state[0] >> 2) == kWideCount;
-    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint32_t labels = at + 1 + (wide ? 1 : 0);
-    const uint32_t next = (state[0] >> 1) & 1u;
-    return {number, next ? labels : 0, labels + next, labels + count, labels + count};
-  }
-
-  // Places an arc of the cursor's state; false when the state has no slot
-  // left for it.
-  bool place(Cursor *c, uint32_t label, uint32_t to) {
-    uint8_t *bytes = n_->bytes;
-    if (c->slot0 != 0 && to == c->number + 1) {
-      bytes[c->slot0] = static_cast<uint8_t>(label);
-      c->slot0 = 0;
-      return true;
-    }
-    if (c->label >= c->end || to >= states_) return false;
-    bytes[c->label++] = static_cast<uint8_t>(label);
-    const uint32_t at = offset(to);
-    bytes[c->target] = static_cast<uint8_t>(at);
-    bytes[c->target + 1] = static_cast<uint8_t>(at >> 8);
-    bytes[c->target + 2] = static_cast<uint8_t>(at >> 16);
-    c->target += 3;
-    return true;
-  }
-
-  static bool full(const Cursor &c) { return c.slot0 == 0 && c.label == c.end; }
-
- private:
-  Narrow *n_;
-  uint32_t states_ = 0;
-  vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
-};
-
-// False when a state of a byte copy has two arcs that read the same
-// symbol.
-bool symbols_once_per_state(const Narrow *n, uint32_t labels) {
-  uint8_t rank[kMaxLabels] = {};
-  for (uint32_t i = 0; i < labels; i++)
-    for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
-  for (uint32_t at = 0; at < n->byte_count; at += bytes_at(n->bytes + at)) {
-    const uint8_t *state = n->bytes + at;
-    const bool wide = (state[0] >> 2) == kWideCount;
-    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
-    uint64_t seen[kMaxLabels / 64] = {};
-    for (uint32_t i = 0; i < count; i++) {
-      const uint32_t r = rank[labels_of[i]];
-      if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
-      seen[r >> 6] |= uint64_t{1} << (r & 63);
-    }
-  }
-  return true;
-}
-
-// Reads the arc section of the record into a copy; false, with the file
-// where it was, when the record does not qualify or anything is wrong.
-bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
-                 Narrow *n) {
-  constexpr NET_FLAGS kRefused = NET_REDUCED_LABELSET | NET_PAIR_SIGMA | NET_COMPACTED;
-  if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
-  if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
-  if (state_count > binary_input_left(in) + 1 || state_count >= kMaxBytes || arc_count >= kMaxBytes) return false;
-  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
-  const long start = ftell(in->file);
-  if (start < 0) return false;
-  const auto labels = static_cast<uint32_t>(net->labels->len);
-  const auto states = static_cast<uint32_t>(state_count);
-  StateInfo info(states);
-  info[0] = kOpenInfo | ((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
-  bool cycle = false;
-  // First reading: each state's arcs counted, finality, cycles.
-  SilentArcs count(in->file, binary_input_left(in));
-  bool ok = count.walk(
-      labels, states,
-      [&](uint32_t s, bool final, bool open) {
-        info[s] = static_cast<uint16_t>((open ? kOpenInfo : 0) | (final ? kFinalInfo : 0));
-      },
-      [&](uint32_t from, uint32_t, uint32_t to) {
-        if ((info[from] & kCountMask) < kCountMask) info[from]++;
-        if (to == from + 1) info[from] |= kNextInfo;
-        if (info[to] & kOpenInfo) cycle = true;
-      },
-      [&](uint32_t s) { info[s] &= static_cast<uint16_t>(~kOpenInfo); });
-  ok = ok && count.arcs() == arc_count;
-  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
-                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
-  // Claims that a cycle breaks are the standard reader's to withdraw.
-  if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
-  Layout layout(n);
-  ok = ok && layout.lay_out(info);
-  info.release();
-  if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
-  // Second reading: the arcs placed, through a cursor per state on the
-  // walk's path.
-  SilentArcs place(in->file, binary_input_left(in));
-  if (ok) {
-    const long step =
-        vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-    long done = 0;
-    vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
-    path.push(layout.cursor(0));
-    bool placed = true;
-    ok = place.walk(
-        labels, states,
-        [&](uint32_t s, bool, bool open) {
-          if (open) path.push(layout.cursor(s));
-        },
-        [&](uint32_t from, uint32_t label, uint32_t to) {
-          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), n->index_of[label], to);
-          vantle::progress_tick(step, ++done);
-        },
-        [&](uint32_t s) {
-          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back());
-          if (!path.empty()) path.pop();
-        });
-    vantle::end_progress_bar(context);
-    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
-         symbols_once_per_state(n, labels);
-  }
-  if (!ok) {
-    fseek(in->file, start, SEEK_SET);
-    return false;
-  }
-  n->start = 0;
-  n->has_start = 1;
-  n->stateless = 1;
-  in->position += place.bytes();
-  in->count += static_cast<long>(place.bytes());
-  in->pending = place.pending();
-  net->start = nullptr;
-  net->states = nullptr;
-  net->num_states = static_cast<int32_t>(state_count);
-  net->num_arcs = static_cast<int32_t>(arc_count);
-  // What the standard reader settles, for a network without cycles or
-  // without claims about them (no state has a label twice).
-  constexpr NET_FLAGS kSides = NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED;
-  net->flags &= ~(kSides | NET_ARCS_SORTED);
-  net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
-  if (sides) {
-    net->flags |= kSides;
-    net->flags2 |= NET2_UPPER_SIDE_UNBOUNDED;
-  }
-  return true;
-}
-
-NETWORK *narrow_arc_reader(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *name, int pending,
-                           long state_count, long arc_count, long *count, int file_type, int char_size) {
-  BINARY_INPUT *in = record_input_being_read();
-  if (net != nullptr && in != nullptr && in->file == file && &in->count == count) {
-    Narrow *n = new_narrow(net);
-    if (read_narrow(net, in, context != nullptr ? context : &fsm_context, state_count, arc_count, n)) {
-      drop_narrow_network(net);  // a copy left by a network freed at this address
-      narrows.push(n);
-      return net;
-    }
-    free_narrow(n);
-  }
-  return get_arcs_and_states(net, file, context, name, pending, state_count, arc_count, count, file_type, char_size);
-}
-
-// Drops the copies read for networks that the reader then freed (a
-// record refused after its arcs; another network may have its address).
-void drop_copies_of_freed(NV *nets) {
-  for (size_t i = narrows.size(); i-- > 0;) {
-    const Narrow *n = narrows[i];
-    if (!n->stateless) continue;
-    bool kept = false;
-    for (int32_t j = 0; nets != nullptr && j < nets->len && !kept; j++) {
-      const NETWORK *net = nets->nets[j];
-      kept = net == n->net && net->states == nullptr && net->start == nullptr;
-    }
-    if (!kept) {
-      if (last_found == n) last_found = nullptr;
-      free_narrow(narrows[i]);
-      narrows[i] = narrows.back();
-      narrows.pop();
-    }
-  }
-}
-
-bool any_stateless(NV *nets) {
-  for (int32_t i = 0; nets != nullptr && i < nets->len; i++) {
-    const Narrow *n = narrow_of(nets->nets[i]);
-    if (n != nullptr && n->stateless) return true;
-  }
-  return false;
-}
-
-// Ends the output written from dst's start (end + 1) and hands it to the
-// printer; a sequence that cannot grow is cut with a warning.
-void print_narrow_result(int32_t end, int32_t dst) {
-  if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-    lookup_warn_cut();
-    return;
-  }
-  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
-  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
-}
-
-// The search of a byte copy: a scan of each state's label bytes.
-bool search_bytes(const Narrow *n) {
-  const uint8_t *bytes = n->bytes;
-  const uint32_t *key = n->key;
-  int32_t end = 0;
-  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
-  int32_t dst = end + 1;
-  const uint8_t *state = bytes + n->start;
-  for (int32_t src = 0; src < end; src++) {
-    const uint32_t x = LOOKUP_ID_SEQUENCE[src];
-    uint32_t count = state[0] >> 2;
-    const uint8_t *labels = state + 1;
-    if (count == kWideCount) count += *labels++;
-    // The arc that reads x: a scan of the label bytes.
-    uint32_t i = 0;
-    while (i < count && key[labels[i]] != x) i++;
-    if (i == count) return true;
-    const uint32_t out = n->written[labels[i]];
-    if (out != EPSILON) {
-      if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-        lookup_warn_cut();
-        return true;
-      }
-      LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(out);
-    }
-    const uint32_t next = (state[0] >> 1) & 1u;
-    const uint8_t *targets = labels + count;
-    state = i < next ? targets + 3 * (count - next) : bytes + read24(targets + 3 * (i - next));
-  }
-  if (!(state[0] & 1u)) return true;
-  print_narrow_result(end, dst);
-  return true;
-}
-
 }  // namespace
-
-bool LOOKUP_READ_NARROW = false;
-
-NV *lookup_networks_from_stream(FILE *file) {
-  if (!LOOKUP_READ_NARROW) return networks_from_stream(file, nullptr);
-  const long start = ftell(file);
-  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
-  file_format_hooks.readers[2] = narrow_arc_reader;
-  NV *nets = networks_from_stream(file, nullptr);
-  file_format_hooks.readers[2] = standard;
-  drop_copies_of_freed(nets);
-  // One network is searched alone; several make strategies of two, which
-  // the check nets step in place: read again the standard way.
-  if (nets != nullptr && nets->len > 1 && any_stateless(nets) && start >= 0 && fseek(file, start, SEEK_SET) == 0) {
-    for (int32_t i = 0; i < nets->len; i++) drop_narrow_network(nets->nets[i]);
-    free_nv_and_nets(nets);
-    nets = networks_from_stream(file, nullptr);
-  }
-  return nets;
-}
 
 bool make_narrow_network(NETWORK *net) {
   if (net == nullptr || narrow_of(net) != nullptr) return narrow_of(net) != nullptr;
@@ -853,10 +375,7 @@ bool network_stateless_p(const NETWORK *net) {
 void drop_narrow_network(const NETWORK *net) {
   for (size_t i = 0; i < narrows.size(); i++)
     if (narrows[i]->net == net) {
-      if (last_found == narrows[i]) last_found = nullptr;
-      free_narrow(narrows[i]);
-      narrows[i] = narrows.back();
-      narrows.pop();
+      drop_narrow_at(i);
       return;
     }
 }

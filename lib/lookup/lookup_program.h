@@ -132,7 +132,10 @@ uint32_t script_symbol_hash(const char *symbol);
 void hash_script_symbols(void);
 int32_t find_script_symbol(const char *symbol);
 void get_networks(void);
-NETWORK *read_network_and_check_net(FILE *file, int32_t index);
+// The first network of a script's file (and its check net with flag K);
+// alone: every strategy names it alone, so that it may be read straight
+// into the packed form.
+NETWORK *read_network_and_check_net(FILE *file, int32_t index, bool alone);
 void get_strategies(void);
 void read_lexicon_file(const char *path);
 // Closes the temporary files (already unlinked), the script and the

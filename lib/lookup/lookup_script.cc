@@ -297,7 +297,33 @@ void read_script_strategies(FILE *script) {
   TEMP_DATA.longest_strategy = longest;
 }
 
-NETWORK *read_network_and_check_net(FILE *file, int32_t index) {
+namespace {
+
+// Per network file of the script: whether every strategy that names it
+// names it alone (read from the strategies' temporary file, which is left
+// at its start).
+void searched_alone_files(int32_t files, vantle::PodArray<uint8_t> *alone) {
+  alone->resize(static_cast<size_t>(files > 0 ? files : 0));
+  alone->fill(TEMP_FILES.strategies != nullptr ? 1 : 0);
+  if (TEMP_FILES.strategies == nullptr) return;
+  rewind(TEMP_FILES.strategies);
+  vantle::PodArray<int32_t> strategy("SCRIPT_ALONE");
+  int32_t index = 0;
+  while (fread(&index, sizeof index, 1, TEMP_FILES.strategies) == 1) {
+    if (index != -1) {
+      strategy.push(index);
+      continue;
+    }
+    for (int32_t i : strategy)
+      if (strategy.size() > 1 && i >= 0 && i < files) (*alone)[static_cast<size_t>(i)] = 0;
+    strategy.clear();
+  }
+  rewind(TEMP_FILES.strategies);
+}
+
+}  // namespace
+
+NETWORK *read_network_and_check_net(FILE *file, int32_t index, bool alone) {
   BINARY_INPUT in;
   init_binary_input(&in, file);
   const HEADER *header = get_header(&in, nullptr, 0);
@@ -306,7 +332,9 @@ NETWORK *read_network_and_check_net(FILE *file, int32_t index) {
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE) count = header->net_count < 2 ? header->net_count : 2;
   NV *nets = make_nv(0);
   for (uint32_t i = 0; i < count; i++) {
-    NETWORK *net = network_from_stream(nullptr, &in);
+    // A network searched alone, without a check net, may be read straight
+    // into the packed form, as a lexicon file of one network is.
+    NETWORK *net = alone && count == 1 ? lookup_network_from_input(&in) : network_from_stream(nullptr, &in);
     if (net == nullptr) break;
     nv_push_back(nets, net);
   }
@@ -335,8 +363,10 @@ void get_networks(void) {
     if (NET_FILES.files[i] == nullptr) error_message("network file '%s' could not be found or opened", name.c_str());
   }
   LEXNETS = make_nv(NET_FILES.count);
+  vantle::PodArray<uint8_t> alone("SCRIPT_ALONE");
+  searched_alone_files(NET_FILES.count, &alone);
   for (int32_t i = 0; i < NET_FILES.count; i++) {
-    NETWORK *net = read_network_and_check_net(NET_FILES.files[i], i);
+    NETWORK *net = read_network_and_check_net(NET_FILES.files[i], i, alone[static_cast<size_t>(i)] != 0);
     if (net == nullptr) error_message("file %d does not contain any network", i);
     binary_sigma(net);
     LEXNETS->nets[i] = net;

@@ -2,11 +2,16 @@
 // transducers (lookup_random_cases.h) looked up through the program's own
 // preparation, input loop and result text, depth-first (arc lists,
 // vectorized states and result networks), breadth-first (with and without vectorized states)
-// and compose-apply; every word's results compared as sets; word-to-number
+// and compose-apply; every word's results compared as sets. Depth-first
+// also from the network's file, read straight into the packed form where
+// the network allows it, with destinations of three bytes and of four
+// (the form of a copy past 16 MiB). Word-to-number
 // gives as many numbers as apply finds paths. No word may
 // end the run. VANTLE_RANDOM_CASES=N draws N transducers instead of the
 // default.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -19,6 +24,7 @@
 #include "core/copy.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
 #include "tests/tools/lookup_random_cases.h"
 #include "tests/tools/lookup_run_fixture.h"
@@ -38,26 +44,32 @@ struct Variant {
   const char *name;
   int algorithm;
   const char *flags;
-  bool in_place = false;  // depth-first: the search in place, never the packed copies
+  bool in_place = false;          // depth-first: the search in place, never the packed copies
+  bool from_file = false;         // the network saved, then read as the lookup program reads a lexicon file
+  uint32_t wide_from = 1u << 24;  // copies read from the file above this many bytes take 4-byte destinations
 };
 
 class LookupDifferentialTest : public lookup_cases::LookupRunTest {
  protected:
 
   // The program's run over the words with a strategy of the networks (a
-  // cascade, first network first); the output text, or the stop of the run
-  // in *ended.
+  // cascade, first network first; one network when it is read from a
+  // file); the output text, or the stop of the run in *ended.
   static std::string Run(const std::vector<NETWORK *> &nets, const Variant &variant, const std::string &input,
                          bool *ended) {
-    const int32_t count = static_cast<int32_t>(nets.size());
-    LEXNETS = make_nv(count);
-    STRATEGIES = make_nvv();
-    STRATEGIES->len = 1;
-    STRATEGIES->nvs[0] = make_nv(count);
-    for (int32_t i = 0; i < count; i++) LEXNETS->nets[i] = STRATEGIES->nvs[0]->nets[i] = nets[static_cast<size_t>(i)];
     lookup_force_search_in_place(variant.in_place);
     const char *argv[] = {"lookup", "-flags", variant.flags};
     set_lookup_flags(3, const_cast<char **>(argv));
+    if (variant.from_file) {
+      ReadFromFile(nets[0], variant.wide_from);
+    } else {
+      const int32_t count = static_cast<int32_t>(nets.size());
+      LEXNETS = make_nv(count);
+      STRATEGIES = make_nvv();
+      STRATEGIES->len = 1;
+      STRATEGIES->nvs[0] = make_nv(count);
+      for (int32_t i = 0; i < count; i++) LEXNETS->nets[i] = STRATEGIES->nvs[0]->nets[i] = nets[static_cast<size_t>(i)];
+    }
     LOOKUP_ALGORITHM = variant.algorithm;
     LK_OUT_CHAIN_DEPTH = 8;
     char *output = nullptr;
@@ -84,12 +96,36 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     lookup_force_search_in_place(false);
     return text;
   }
+
+  // The network (taken) saved to a file and read back as the lookup
+  // program reads a lexicon file for a depth-first run.
+  static void ReadFromFile(NETWORK *net, uint32_t wide_from) {
+    char path[] = "/tmp/lookup_differential_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    NV *nets = net_to_nv(net);
+    ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+    free_nv_and_nets(nets);
+    lookup_set_narrow_wide_from(wide_from);
+    LOOKUP_READ_NARROW = true;
+    read_lexicon_file(path);
+    LOOKUP_READ_NARROW = false;
+    lookup_set_narrow_wide_from(1u << 24);
+    unlink(path);
+    if (LEXNETS != nullptr && LEXNETS->len > 0 && network_stateless_p(LEXNETS->nets[0])) read_straight++;
+  }
+  static int read_straight;  // networks read straight into the packed form
 };
+
+int LookupDifferentialTest::read_straight = 0;
 
 TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   const Variant variants[] = {{"-a 1", LOOKUP_DEPTH_FIRST, ""},
                               {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
                               {"-a 1 (n)", LOOKUP_DEPTH_FIRST, "n"},
+                              {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true},
+                              {"-a 1 (file, wide)", LOOKUP_DEPTH_FIRST, "", false, true, 0},
                               {"-a 2", LOOKUP_BREADTH_FIRST, ""},
                               {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
                               {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
@@ -129,6 +165,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     }
     free_network(drawn.net);
   }
+  EXPECT_GT(read_straight, cases / 10);
 }
 
 // Cascades of two networks with OTHER on either side of their pairs (and

@@ -77,15 +77,27 @@ class LookupProgramTest : public text_test::TextTest {
   // read straight into a narrow copy or the standard way; *stateless says
   // whether the network was left without states.
   std::string LookUpFile(const char *path, bool straight, std::string queries, bool *stateless) {
+    std::vector<bool> each;
+    const std::string output = LookUp(path, false, straight, std::move(queries), &each);
+    *stateless = !each.empty() && each[0];
+    return output;
+  }
+  // The same for a lexicon file or a lookup script (-f) at path; *stateless
+  // says it of every network read.
+  std::string LookUp(const char *path, bool script, bool straight, std::string queries, std::vector<bool> *stateless) {
     Flags("Kv29");
     LOOKUP_READ_NARROW = straight;
-    read_lexicon_file(path);
+    if (script)
+      read_lookup_script("-f", path);
+    else
+      read_lexicon_file(path);
     LOOKUP_READ_NARROW = false;
-    *stateless = LEXNETS != nullptr && network_stateless_p(LEXNETS->nets[0]);
     if (LEXNETS == nullptr) {
       ADD_FAILURE() << "no networks read from " << path;
       return "";
     }
+    stateless->clear();
+    for (int32_t i = 0; i < LEXNETS->len; i++) stateless->push_back(network_stateless_p(LEXNETS->nets[i]));
     LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
     lookup_prepare_networks();
     LOOKUP_INPUT_FILE = fmemopen(queries.data(), queries.size(), "rb");
@@ -366,22 +378,38 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // nothing) is read the standard way. The results are those of the
 // standard reading, also when the record's byte count is wrong (the
 // reader then puts the empty network in its place). Among them: a state
-// with more arcs than its header byte counts (65 first symbols), and
-// states with two arcs to the state that follows them.
+// with more arcs than its header byte counts (65 first symbols, too many
+// labels for hop bytes), 130 labels (too many for chain bytes), states
+// with two arcs to the state that follows them, final states with one
+// arc, and a file that claims no cycles for a network with one (and for
+// one without, whose arcs back to states off the walk's path are none);
+// each with destinations of three bytes and of four.
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
   struct Case {
     const char *regex;
     bool straight;  // read straight into the packed form
     bool bad_count;
+    bool loop_free = false;  // saved claiming no cycles: a cycle is the standard reader's to withdraw
   };
   std::string wide = "[";
   for (const char *range : {"az", "AZ", "19"})
     for (char c = range[0]; c <= range[1]; c++) wide += std::string(1, c) + "|";
   wide += "%.|%,|%;] {at} | {dog}";
+  std::string many = "[";
+  for (int i = 0; i < 130; i++) {
+    many += 's';
+    many += std::to_string(i);
+    many += '|';
+  }
+  many += "c] {at} | {dog} | {do}";
   const Case cases[] = {
+      {many.c_str(), true, false},
+      {"{ca} | {cat} | {cacat} | {do} | {dog}", true, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
       {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
       {"(c a)* t", true, false},
+      {"(c a)* t", false, false, true},
+      {"{cat}|{at}|{ct}|{dog}|{og}", true, false, true},  // arcs back to states off the walk's path
       {wide.c_str(), true, false},
       {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
       {"x:c a | y:c t", false, false},
@@ -395,6 +423,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
   for (const Case &c : cases) {
     SCOPED_TRACE(c.regex);
     NV *nets = net_to_nv(compile_regex_string(c.regex));
+    if (c.loop_free) nets->nets[0]->flags |= NET_LOOP_FREE;
     ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
     free_nv_and_nets(nets);
     if (c.bad_count) {  // the record's byte count is the file's last byte
@@ -406,13 +435,16 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       fputc(last + 1, file);
       fclose(file);
     }
-    std::string outputs[2];
-    for (int straight = 0; straight < 2; straight++) {
+    std::string outputs[3];
+    for (int straight = 0; straight < 3; straight++) {
       bool stateless = false;
+      lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
       outputs[straight] = LookUpFile(path, straight != 0, "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n", &stateless);
+      lookup_set_narrow_wide_from(1u << 24);
       EXPECT_EQ(stateless, straight && c.straight);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[2], outputs[0]);
     // Nine words, some found (none in the empty network).
     size_t misses = 0;
     for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
@@ -424,8 +456,9 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
 
 // A network of some 10^5 states (random words share few suffixes) read
 // straight from its file: its layout passes several chunks of per-state
-// counts and its destinations need all three bytes. The results are those
-// of the standard reading.
+// counts and its destinations need all three bytes; a threshold below its
+// size gives it destinations of four, as a copy of more than 16 MiB takes.
+// The results are those of the standard reading.
 TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   std::string words, queries;
   uint32_t seed = 12345;
@@ -454,18 +487,75 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   NV *nets = net_to_nv(net);
   ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
   free_nv_and_nets(nets);
-  std::string outputs[2];
-  for (int straight = 0; straight < 2; straight++) {
+  std::string outputs[3];
+  for (int straight = 0; straight < 3; straight++) {
     bool stateless = false;
+    lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
     outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
+    lookup_set_narrow_wide_from(1u << 24);
     EXPECT_EQ(stateless, straight != 0);
   }
   EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
   size_t misses = 0;
   for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
   EXPECT_LE(misses, 2000u);
   unlink(path);
+}
+
+// A network that a lookup script names is read straight into the packed
+// form as it is from the command line, where every strategy that names it
+// names it alone and its file holds no check net; a network of a cascade
+// keeps its states. Either way the results are those of the standard
+// reading.
+TEST_F(LookupProgramTest, ScriptNetworksSearchedAloneAreReadStraight) {
+  struct File {
+    const char *symbol;
+    std::vector<const char *> regexes;  // a second one: the check net of the first (flag K)
+    bool straight;
+  };
+  const File files[] = {
+      {"a", {"{cat}|{car}|{do}|{dog}|{ca}"}, true},
+      {"b", {"{dog}:{cat}|{pes}:{bar}|c:{do}"}, false},  // alone, and first of a cascade
+      {"c", {"[c|d] [a|o] [t|r|g]"}, false},           // a cascade's networks
+      {"d", {"{cat}:{caca}|{dor}:{dog}"}, false},
+      {"e", {"{caca}|{dog}", "?*"}, false},  // a check net in the file
+  };
+  std::vector<std::string> paths;
+  std::string script;
+  for (const File &f : files) {
+    char path[] = "/tmp/lookup_program_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    paths.push_back(path);
+    NV *nets = make_nv(0);
+    for (const char *regex : f.regexes) nv_push_back(nets, compile_regex_string(regex));
+    ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+    free_nv_and_nets(nets);
+    script += std::string(f.symbol) + " " + path + "\n";
+  }
+  script += "\na\nb\nc d\ne\nb c\n";
+  char path[] = "/tmp/lookup_program_test_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  std::string outputs[2];
+  for (int straight = 0; straight < 2; straight++) {
+    std::vector<bool> stateless;
+    outputs[straight] = LookUp(path, true, straight != 0, "cat\ncar\nca\ncaca\ndog\npes\nc\nx\n", &stateless);
+    ASSERT_EQ(stateless.size(), std::size(files));
+    for (size_t i = 0; i < stateless.size(); i++)
+      EXPECT_EQ(stateless[i], straight != 0 && files[i].straight) << files[i].symbol;
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  size_t misses = 0;
+  for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
+  EXPECT_LT(misses, 4u) << outputs[0];
+  unlink(path);
+  for (const std::string &p : paths) unlink(p.c_str());
 }
 
 }  // namespace

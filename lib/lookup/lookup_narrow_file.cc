@@ -1,0 +1,659 @@
+// Narrow copies read straight from a network file, kept as bytes where
+// memory counts (a whole language's lexicon).
+//
+// The states lie in the order they are numbered, one after the other. A
+// state is one of
+//   a chain byte (bit 7 set): not final, one arc, which leads to the state
+//     that follows; the arc's label index in bits 0-6 (copies of at most
+//     128 labels);
+//   a hop byte (bits 7-6 are 01): not final, one arc, whose destination
+//     follows the byte; its label index in bits 0-5 (copies of at most 64
+//     labels);
+//   a header byte (bits 7-6 are 00): final in bit 0; in bit 1 whether arc
+//     slot 0 leads to the state that follows; the arc count in bits 2-5,
+//     or 15 and the count less 15 in a second byte; then one byte per arc,
+//     its label index (in input symbol order, as in cells); then the
+//     destination of every arc but the one in slot 0 when bit 1 says so.
+// A destination is the offset of its state, least significant byte first:
+// three bytes, or four in a copy that three would not cover (more than
+// 16 MiB), so that a copy grows with its network at any size. In a file's
+// depth-first order most states are followed by a state that they lead
+// to: on word lists nearly every state is a chain byte.
+//
+// The file reader takes reader slot 2 while the lookup program reads a
+// lexicon file, or the file of a script's network that every strategy
+// naming it names alone: a record that qualifies is read twice from its
+// arc section (once to count each state's arcs, once to place them), into
+// the copy only; its network keeps its labels, sigma and properties but no
+// states. Any other record, or one the first reading finds anything wrong
+// with, is read again from the start of its arc section by the standard
+// reader, which reports what is wrong as it always does. While a copy is
+// made it takes a byte per state for the first reading's counts, released
+// as the layout passes them, and an offset per 16 states (per 64 in the
+// largest networks).
+#include <algorithm>
+#include <cstring>
+
+#include "core/alph.h"
+#include "core/context.h"
+#include "core/memory.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "core/support.h"
+#include "formats/internal/progress_bar.h"
+#include "formats/net_file.h"
+#include "formats/net_file_reader.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
+
+using namespace lookup_narrow;
+
+namespace {
+
+// The arc section read without a word said: any fault ends the reading
+// (the standard reader then reads it again and says what is wrong).
+class SilentArcs {
+ public:
+  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
+
+  // Walks the section: on_arc(from, label index, to) for every arc, then
+  // on_state(number, final, open) for a state met for the first time (open:
+  // it has arcs, which follow), and
+  // on_close(number) when a state leaves the walk's path. The byte after
+  // the section is left in pending(). False on any fault.
+  template <class OnState, class OnArc, class OnClose>
+  bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
+    struct Step {
+      uint32_t number;
+      uint32_t done;
+    };
+    vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
+    uint32_t states = 1;
+    pending_ = byte();
+    path.push({0, 0});
+    while (ok_ && !path.empty()) {
+      const int first = pending_;
+      if ((first & 0x40) == 0) return false;
+      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
+      uint64_t index = static_cast<uint64_t>(first & 0x0F);
+      for (int b = first, extra = 0; b & 0x80;) {
+        if (++extra > 4) return false;
+        b = byte();
+        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
+      }
+      if (!ok_ || index >= labels) return false;
+      arcs_++;
+      if (last) path.back().done = 1;
+      const int b = byte();
+      if (!ok_) return false;
+      const uint32_t from = path.back().number;
+      if (b & 0x40) {
+        if (states >= state_count) return false;
+        const uint32_t to = states++;
+        on_arc(from, static_cast<uint32_t>(index), to);
+        on_state(to, final, true);
+        path.push({to, 0});
+        pending_ = b;
+        continue;
+      }
+      uint64_t number = static_cast<uint64_t>(b & 0x3F);
+      for (int c = b, extra = 0; c & 0x80;) {
+        if (++extra > 4) return false;
+        c = byte();
+        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
+      }
+      if (!ok_ || number > 0x7FFFFFFF) return false;
+      const bool fresh = number == states && states < state_count;
+      if (number >= states && !fresh) return false;
+      if (fresh) states++;
+      on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
+      if (fresh) on_state(static_cast<uint32_t>(number), final, false);
+      while (!path.empty() && path.back().done) on_close(path.pop().number);
+      pending_ = byte();
+    }
+    return ok_ && states == state_count;
+  }
+
+  int pending() const { return pending_; }
+  int64_t bytes() const { return bytes_; }
+  long arcs() const { return arcs_; }
+
+ private:
+  int byte() {
+    if (!ok_) return 0;
+    if (bytes_ >= left_) {
+      ok_ = false;
+      return 0;
+    }
+    const int b = getc_unlocked(file_);
+    if (b == EOF) {
+      ok_ = false;
+      return 0;
+    }
+    bytes_++;
+    return b;
+  }
+
+  FILE *file_;
+  int64_t left_;
+  int64_t bytes_ = 0;
+  long arcs_ = 0;
+  int pending_ = -1;
+  bool ok_ = true;
+};
+
+// The first byte of a state: a chain byte, a hop byte or a header.
+constexpr uint32_t kChain = 0x80;
+constexpr uint32_t kHop = 0x40;
+constexpr uint32_t kChainLabels = 128;
+constexpr uint32_t kHopLabels = 64;
+constexpr uint32_t kWideCount = 15;
+constexpr uint32_t kNoSlot = 0xffffffffu;
+constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
+// While a copy is made an offset is kept for every 16th state, or every
+// 32nd or 64th in a network so large that they would take more than this.
+constexpr uint32_t kMaxSamples = 1u << 17;
+// Copies larger than this (with destinations of three bytes) take four.
+constinit uint32_t wide_from = 1u << 24;
+
+// Per state, while a copy is laid out: its arc count (kCountMask: kept
+// aside, the state has more arcs), whether an arc leads to the state
+// numbered next and its finality.
+constexpr uint8_t kCountMask = 0x1f;
+constexpr uint8_t kNextInfo = 0x20;
+constexpr uint8_t kFinalInfo = 0x40;
+
+// The information of every state, in chunks that the layout releases as
+// it passes them (each large enough to go back to the system when freed):
+// the chunks read and the copy written are not both held whole.
+class StateInfo {
+ public:
+  explicit StateInfo(uint32_t states) : states_(states) {
+    for (uint32_t at = 0; at < states; at += kChunk) {
+      const uint32_t size = states - at < kChunk ? states - at : kChunk;
+      chunks_.push(static_cast<uint8_t *>(vantle_calloc(size, 1, "LOOKUP_NARROW_INFO")));
+    }
+  }
+  ~StateInfo() { release(); }
+  StateInfo(const StateInfo &) = delete;
+  StateInfo &operator=(const StateInfo &) = delete;
+
+  uint32_t size() const { return states_; }
+  uint8_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
+  // The state's arc count, set once its arcs are all read.
+  void set_count(uint32_t s, uint32_t count) {
+    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~kCountMask) | (count < kCountMask ? count : kCountMask));
+    if (count >= kCountMask) large_.push({s, count});
+  }
+  // After the reading, before counts are asked.
+  void sort_large() {
+    std::sort(large_.begin(), large_.end(), [](const Large &a, const Large &b) { return a.state < b.state; });
+    large_at_ = 0;
+  }
+  // The count of state s; states are asked in increasing order.
+  uint32_t count(uint32_t s) {
+    const uint32_t code = (*this)[s] & kCountMask;
+    if (code < kCountMask) return code;
+    if (large_at_ > 0 && large_[large_at_ - 1].state > s) large_at_ = 0;
+    while (large_at_ < large_.size() && large_[large_at_].state < s) large_at_++;
+    return large_at_ < large_.size() && large_[large_at_].state == s ? large_[large_at_].count : UINT32_MAX;
+  }
+  // Frees the chunks wholly before state s.
+  void release_before(uint32_t s) {
+    for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) * kChunk <= s; released_++) {
+      vantle_free(chunks_[released_]);
+      chunks_[released_] = nullptr;
+    }
+  }
+  void release() {
+    for (; released_ < chunks_.size(); released_++) {
+      vantle_free(chunks_[released_]);
+      chunks_[released_] = nullptr;
+    }
+    large_.release();
+  }
+
+ private:
+  struct Large {
+    uint32_t state;
+    uint32_t count;
+  };
+  static constexpr uint32_t kShift = 17;  // 128 KiB: above the allocator's threshold for blocks of their own
+  static constexpr uint32_t kChunk = 1u << kShift;
+  uint32_t states_;
+  size_t released_ = 0;
+  size_t large_at_ = 0;
+  vantle::PodArray<uint8_t *> chunks_{"LOOKUP_NARROW_INFO"};
+  vantle::PodArray<Large> large_{"LOOKUP_NARROW_INFO"};
+};
+
+// The forms a copy's states may take.
+struct Form {
+  uint32_t width;  // bytes of a destination
+  bool chains;     // chain bytes (labels fit in 7 bits)
+  bool hops;       // hop bytes (labels fit in 6 bits)
+};
+
+// The fixed bytes of a state and its destinations.
+struct StateSize {
+  uint32_t fixed;
+  uint32_t destinations;
+};
+
+StateSize state_size(const Form &form, uint32_t count, bool next, bool final) {
+  if (!final && count == 1) {
+    if (next && form.chains) return {1, 0};
+    if (!next && form.hops) return {1, 1};
+  }
+  return {1 + (count >= kWideCount ? 1u : 0u) + count, count - (next ? 1 : 0)};
+}
+
+// The size of the state at `state` (whose next byte may be read: the copy
+// ends in padding). Without branches: the layout's scans meet the three
+// forms in no order a predictor learns.
+inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
+  const uint32_t header = state[0];
+  const uint32_t wide = ((header >> 2) & 0xfu) == kWideCount ? 1 : 0;
+  const uint32_t count = ((header >> 2) & 0xfu) + (state[1] & (0u - wide));
+  const uint32_t general = 1 + wide + count + width * (count - ((header >> 1) & 1u));
+  const uint32_t single = (header & kHop) ? 1 + width : general;
+  return (header & kChain) ? 1 : single;
+}
+
+template <uint32_t kWidth>
+inline uint32_t destination_at(const uint8_t *at) {
+  uint32_t v;
+  memcpy(&v, at, sizeof v);
+  return kWidth == 3 ? v & 0xffffffu : v;
+}
+
+// The making of a copy: the layout from each state's information, the
+// offset of any state by its number, and a cursor per state that places
+// its arcs.
+class Layout {
+ public:
+  struct Cursor {
+    uint32_t number;
+    uint32_t at;       // the state's first byte
+    uint32_t slot0;    // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
+    uint32_t label;    // the next label byte of the other slots
+    uint32_t end;      // the end of the label bytes
+    uint32_t target;   // the next destination bytes
+  };
+
+  Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
+
+  // Writes every header; false when the copy would not fit.
+  bool lay_out(StateInfo &info) {
+    const uint32_t states = info.size();
+    uint64_t fixed = 0, destinations = 0;
+    for (uint32_t s = 0; s < states; s++) {
+      const uint32_t count = info.count(s);
+      if (count > kMaxLabels || (count == 0 && (info[s] & kNextInfo))) return false;
+      const StateSize size = state_size(form_, count, info[s] & kNextInfo, info[s] & kFinalInfo);
+      fixed += size.fixed;
+      destinations += size.destinations;
+    }
+    form_.width = fixed + 3 * destinations <= wide_from ? 3 : 4;
+    const uint64_t total = fixed + form_.width * destinations;
+    if (total > kMaxBytes) return false;
+    n_->byte_count = static_cast<uint32_t>(total);
+    n_->destination_bytes = form_.width;
+    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
+    memset(n_->bytes + total, 0, 4);
+    while (shift_ < 6 && (states >> shift_) > kMaxSamples) shift_++;
+    samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
+    uint64_t at = 0;
+    for (uint32_t s = 0; s < states; s++) {
+      if ((s & ((1u << shift_) - 1)) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
+      const uint32_t count = info.count(s);
+      const bool next = (info[s] & kNextInfo) != 0, final = (info[s] & kFinalInfo) != 0;
+      const StateSize size = state_size(form_, count, next, final);
+      uint8_t *state = n_->bytes + at;
+      if (!final && count == 1 && size.fixed == 1) {
+        state[0] = static_cast<uint8_t>(next ? kChain : kHop);
+      } else {
+        const uint32_t small = count < kWideCount ? count : kWideCount;
+        state[0] = static_cast<uint8_t>((small << 2) | (next ? 2u : 0u) | (final ? 1u : 0u));
+        if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
+      }
+      at += size.fixed + form_.width * size.destinations;
+      info.release_before(s + 1);
+    }
+    states_ = states;
+    return at == total;
+  }
+
+  // The offset of a state: from the last state asked in increasing order
+  // when it is close (the states of the walk are asked in their order),
+  // else from the nearest offset kept.
+  uint32_t offset(uint32_t number) {
+    if (number < frontier_ || number - frontier_ >= (1u << shift_)) {
+      uint32_t at = samples_[number >> shift_];
+      for (uint32_t s = number & ~((1u << shift_) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
+      return at;
+    }
+    for (; frontier_ < number; frontier_++) frontier_at_ += bytes_at(form_.width, n_->bytes + frontier_at_);
+    return frontier_at_;
+  }
+
+  Cursor cursor(uint32_t number) {
+    const uint32_t at = offset(number);
+    const uint8_t *state = n_->bytes + at;
+    if (state[0] & kChain) return {number, at, at, at + 1, at + 1, at + 1};
+    if (state[0] & kHop) return {number, at, kNoSlot, at, at + 1, at + 1};
+    const bool wide = (state[0] >> 2) == kWideCount;
+    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+    const uint32_t labels = at + 1 + (wide ? 1 : 0);
+    const uint32_t next = (state[0] >> 1) & 1u;
+    return {number, at, next ? labels : kNoSlot, labels + next, labels + count, labels + count};
+  }
+
+  // Places an arc of the cursor's state; false when the state has no slot
+  // left for it.
+  bool place(Cursor *c, uint32_t label, uint32_t to) {
+    if (c->slot0 != kNoSlot && to == c->number + 1) {
+      put_label(*c, c->slot0, label);
+      c->slot0 = kNoSlot;
+      return true;
+    }
+    if (c->label >= c->end || to >= states_) return false;
+    put_label(*c, c->label++, label);
+    const uint32_t at = offset(to);
+    uint8_t *bytes = n_->bytes + c->target;
+    bytes[0] = static_cast<uint8_t>(at);
+    bytes[1] = static_cast<uint8_t>(at >> 8);
+    bytes[2] = static_cast<uint8_t>(at >> 16);
+    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
+    c->target += form_.width;
+    return true;
+  }
+
+  static bool full(const Cursor &c) { return c.slot0 == kNoSlot && c.label == c.end; }
+
+ private:
+  // A label byte, or the label bits of a chain or hop byte.
+  void put_label(const Cursor &c, uint32_t at, uint32_t label) {
+    n_->bytes[at] = static_cast<uint8_t>((at == c.at ? n_->bytes[at] : 0) | label);
+  }
+
+  Narrow *n_;
+  Form form_;
+  uint32_t states_ = 0;
+  uint32_t frontier_ = 0;     // the last state whose offset was asked in increasing order
+  uint32_t frontier_at_ = 0;  // and its offset
+  uint32_t shift_ = 4;        // an offset kept for every 2^shift_ states
+  vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
+};
+
+// False when a state of a byte copy has two arcs that read the same
+// symbol.
+bool symbols_once_per_state(const Narrow *n, uint32_t labels) {
+  uint8_t rank[kMaxLabels] = {};
+  for (uint32_t i = 0; i < labels; i++)
+    for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
+  const uint32_t width = n->destination_bytes;
+  for (uint32_t at = 0; at < n->byte_count; at += bytes_at(width, n->bytes + at)) {
+    const uint8_t *state = n->bytes + at;
+    if (state[0] & (kChain | kHop)) continue;
+    const bool wide = (state[0] >> 2) == kWideCount;
+    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+    const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
+    uint64_t seen[kMaxLabels / 64] = {};
+    for (uint32_t i = 0; i < count; i++) {
+      const uint32_t r = rank[labels_of[i]];
+      if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
+      seen[r >> 6] |= uint64_t{1} << (r & 63);
+    }
+  }
+  return true;
+}
+
+// Reads the arc section of the record into a copy; false, with the file
+// where it was, when the record does not qualify or anything is wrong.
+bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
+                 Narrow *n) {
+  constexpr NET_FLAGS kRefused = NET_REDUCED_LABELSET | NET_PAIR_SIGMA | NET_COMPACTED;
+  if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
+  if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
+  if (state_count > binary_input_left(in) + 1 || state_count >= INT32_MAX || arc_count >= INT32_MAX) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  const long start = ftell(in->file);
+  if (start < 0) return false;
+  const auto labels = static_cast<uint32_t>(net->labels->len);
+  const auto states = static_cast<uint32_t>(state_count);
+  StateInfo info(states);
+  info[0] = static_cast<uint8_t>((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
+  bool cycle = false;
+  // First reading: each state's arcs counted while it is open (on the
+  // walk's path, whose numbers ascend: an arc back to one of them closes a
+  // cycle), finality, cycles.
+  struct Open {
+    uint32_t number;
+    uint32_t arcs;
+  };
+  vantle::PodArray<Open> path("LOOKUP_NARROW_PATH");
+  path.push({0, 0});
+  auto on_path = [&path](uint32_t s) {
+    const Open *at = std::lower_bound(path.begin(), path.end(), s, [](const Open &o, uint32_t v) { return o.number < v; });
+    return at != path.end() && at->number == s;
+  };
+  SilentArcs count(in->file, binary_input_left(in));
+  bool ok = count.walk(
+      labels, states,
+      [&](uint32_t s, bool final, bool open) {
+        info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
+        if (open) path.push({s, 0});
+      },
+      [&](uint32_t from, uint32_t, uint32_t to) {
+        if (!path.empty()) path.back().arcs++;
+        if (to == from + 1) info[from] |= kNextInfo;
+        if (to <= from && on_path(to)) cycle = true;
+      },
+      [&](uint32_t s) { info.set_count(s, path.empty() ? 0 : path.pop().arcs); });
+  ok = ok && count.arcs() == arc_count;
+  info.sort_large();
+  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
+                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
+  // Claims that a cycle breaks are the standard reader's to withdraw.
+  if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
+  Layout layout(n, labels);
+  ok = ok && layout.lay_out(info);
+  info.release();
+  if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
+  // Second reading: the arcs placed, through a cursor per state on the
+  // walk's path.
+  SilentArcs place(in->file, binary_input_left(in));
+  if (ok) {
+    const long step =
+        vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+    long done = 0;
+    vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
+    path.push(layout.cursor(0));
+    bool placed = true;
+    ok = place.walk(
+        labels, states,
+        [&](uint32_t s, bool, bool open) {
+          if (open) path.push(layout.cursor(s));
+        },
+        [&](uint32_t from, uint32_t label, uint32_t to) {
+          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), n->index_of[label], to);
+          vantle::progress_tick(step, ++done);
+        },
+        [&](uint32_t s) {
+          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back());
+          if (!path.empty()) path.pop();
+        });
+    vantle::end_progress_bar(context);
+    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
+         symbols_once_per_state(n, labels);
+  }
+  if (!ok) {
+    fseek(in->file, start, SEEK_SET);
+    return false;
+  }
+  n->start = 0;
+  n->has_start = 1;
+  n->stateless = 1;
+  in->position += place.bytes();
+  in->count += static_cast<long>(place.bytes());
+  in->pending = place.pending();
+  net->start = nullptr;
+  net->states = nullptr;
+  net->num_states = static_cast<int32_t>(state_count);
+  net->num_arcs = static_cast<int32_t>(arc_count);
+  // What the standard reader settles, for a network without cycles or
+  // without claims about them (no state has a label twice).
+  constexpr NET_FLAGS kSides = NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED;
+  net->flags &= ~(kSides | NET_ARCS_SORTED);
+  net->flags2 &= ~NET2_UPPER_SIDE_UNBOUNDED;
+  if (sides) {
+    net->flags |= kSides;
+    net->flags2 |= NET2_UPPER_SIDE_UNBOUNDED;
+  }
+  return true;
+}
+
+NETWORK *narrow_arc_reader(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *name, int pending,
+                           long state_count, long arc_count, long *count, int file_type, int char_size) {
+  BINARY_INPUT *in = record_input_being_read();
+  if (net != nullptr && in != nullptr && in->file == file && &in->count == count) {
+    Narrow *n = new_narrow(net);
+    if (read_narrow(net, in, context != nullptr ? context : &fsm_context, state_count, arc_count, n)) {
+      keep_narrow(n);
+      return net;
+    }
+    free_narrow(n);
+  }
+  return get_arcs_and_states(net, file, context, name, pending, state_count, arc_count, count, file_type, char_size);
+}
+
+// Drops the copies read for networks that the reader then freed (a
+// record refused after its arcs; another network may have its address).
+void drop_copies_of_freed(NV *nets) {
+  for (size_t i = narrow_count(); i-- > 0;) {
+    const Narrow *n = narrow_at(i);
+    if (!n->stateless) continue;
+    bool kept = false;
+    for (int32_t j = 0; nets != nullptr && j < nets->len && !kept; j++) {
+      const NETWORK *net = nets->nets[j];
+      kept = net == n->net && net->states == nullptr && net->start == nullptr;
+    }
+    if (!kept) drop_narrow_at(i);
+  }
+}
+
+bool any_stateless(NV *nets) {
+  for (int32_t i = 0; nets != nullptr && i < nets->len; i++) {
+    if (network_stateless_p(nets->nets[i])) return true;
+  }
+  return false;
+}
+
+// The search of a copy whose destinations take kWidth bytes: a scan of
+// each state's label bytes.
+template <uint32_t kWidth>
+bool search_bytes_of(const Narrow *n) {
+  const uint8_t *bytes = n->bytes;
+  const uint32_t *key = n->key;
+  // The sequence and its size in locals: the writes below cannot move
+  // them but through grow_id_sequence.
+  LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+  int32_t size = LOOKUP_ID_SEQUENCE_SIZE;
+  int32_t end = 0;
+  while (ids[end] != LOOKUP_ID_END) end++;
+  int32_t dst = end + 1;
+  const uint8_t *state = bytes + n->start;
+  for (int32_t src = 0; src < end; src++) {
+    const uint32_t x = ids[src];
+    const uint32_t header = state[0];
+    uint32_t label = 0;
+    const uint8_t *next_state = nullptr;
+    if (header < kHop) {
+      // Without a branch: the wide count is common at the states near the
+      // start, where words part.
+      const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+      const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+      const uint8_t *labels = state + 1 + wide;
+      // The arc that reads x: a scan of the label bytes.
+      uint32_t i = 0;
+      while (i < count && key[labels[i]] != x) i++;
+      if (i == count) return true;
+      label = labels[i];
+      const uint32_t next = (header >> 1) & 1u;
+      const uint8_t *targets = labels + count;
+      next_state = i < next ? targets + kWidth * (count - next)
+                            : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
+    } else if (header & kChain) {
+      label = header & (kChain - 1);
+      if (key[label] != x) return true;
+      next_state = state + 1;
+    } else {
+      label = header & (kHop - 1);
+      if (key[label] != x) return true;
+      next_state = bytes + destination_at<kWidth>(state + 1);
+    }
+    const uint32_t out = n->written[label];
+    if (out != EPSILON) {
+      if (dst >= size) {
+        if (!grow_id_sequence(dst)) {
+          lookup_warn_cut();
+          return true;
+        }
+        ids = LOOKUP_ID_SEQUENCE;
+        size = LOOKUP_ID_SEQUENCE_SIZE;
+      }
+      ids[dst++] = static_cast<LOOKUP_ID>(out);
+    }
+    state = next_state;
+  }
+  if ((state[0] & (kChain | kHop)) || !(state[0] & 1u)) return true;
+  print_narrow_result(end, dst);
+  return true;
+}
+
+}  // namespace
+
+namespace lookup_narrow {
+
+bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n); }
+
+}  // namespace lookup_narrow
+
+void lookup_set_narrow_wide_from(uint32_t bytes) { wide_from = bytes < (1u << 24) ? bytes : 1u << 24; }
+
+bool LOOKUP_READ_NARROW = false;
+
+NV *lookup_networks_from_stream(FILE *file) {
+  if (!LOOKUP_READ_NARROW) return networks_from_stream(file, nullptr);
+  const long start = ftell(file);
+  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
+  file_format_hooks.readers[2] = narrow_arc_reader;
+  NV *nets = networks_from_stream(file, nullptr);
+  file_format_hooks.readers[2] = standard;
+  drop_copies_of_freed(nets);
+  // One network is searched alone; several make strategies of two, which
+  // the check nets step in place: read again the standard way.
+  if (nets != nullptr && nets->len > 1 && any_stateless(nets) && start >= 0 && fseek(file, start, SEEK_SET) == 0) {
+    for (int32_t i = 0; i < nets->len; i++) drop_narrow_network(nets->nets[i]);
+    free_nv_and_nets(nets);
+    nets = networks_from_stream(file, nullptr);
+  }
+  return nets;
+}
+
+NETWORK *lookup_network_from_input(BINARY_INPUT *in) {
+  if (!LOOKUP_READ_NARROW) return network_from_stream(nullptr, in);
+  const size_t before = narrow_count();
+  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
+  file_format_hooks.readers[2] = narrow_arc_reader;
+  NETWORK *net = network_from_stream(nullptr, in);
+  file_format_hooks.readers[2] = standard;
+  // A copy whose record was refused after its arcs (its network freed).
+  for (size_t i = narrow_count(); i-- > before;) {
+    if (net != nullptr && narrow_at(i)->net == net && net->states == nullptr && net->start == nullptr) continue;
+    drop_narrow_at(i);
+  }
+  return net;
+}
