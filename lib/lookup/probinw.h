@@ -77,7 +77,8 @@ typedef struct PARSE_TABLE PROBINW_PARSE_TABLE;
 /* Net vectors as the core lays them out: LEXNETS holds every network and
  * STRATEGIES one vector per strategy (strategy i is STRATEGIES->nvs[i], to
  * be passed to init_strat_control_strategy and reset_strat_control). */
-#ifndef VANTLE_CORE_NET_VECTOR_H
+#ifndef VANTLE_NV_RECORDS
+#define VANTLE_NV_RECORDS
 struct NV {
   int32_t len;
   PROBINW_NETWORK **nets;
