@@ -3,6 +3,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+# Parallel build and test jobs: all processors unless JOBS=N is given.
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
@@ -33,9 +34,11 @@ build: tools $(BUILD)/build.ninja
 build-asan: tools $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# kelvo starts in a temporary directory of its own, so that the files of a
-# session stay out of the checkout.
-run: build
+# Builds kelvo alone (not the tests), then starts it in a temporary
+# directory of its own, so that the files of a session stay out of the
+# checkout.
+run: tools $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo
 	@dir=$$(mktemp -d "$${TMPDIR:-/tmp}/kelvo.XXXXXX") && \
 	  echo "kelvo runs in $$dir (files saved in the session go there)." && \
 	  cd "$$dir" && $(abspath $(BUILD))/tools/interactive/kelvo
