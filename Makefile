@@ -15,7 +15,8 @@ tools:
 	@bash scripts/install-build-tools.sh
 
 # The build tools and, when they can be installed, what some tests need
-# (Unicode data, Graphviz, pkg-config, groff, a word list).
+# (Unicode data, Graphviz, pkg-config, groff, a word list, OpenFst's
+# command-line programs where the distribution has them).
 test-tools:
 	@bash scripts/install-build-tools.sh --test
 
