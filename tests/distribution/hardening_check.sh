@@ -3,9 +3,9 @@
 # each installed program and shared library is hardened: full RELRO (a
 # GNU_RELRO segment and every symbol bound at load, BIND_NOW), stack
 # canaries (it calls __stack_chk_fail), the checked forms of the C
-# library's functions (an import named __*_chk) when FORTIFY is ON, and,
-# for the programs, a position-independent executable. Prints one line of
-# flags a file.
+# library's functions (it calls a __*_chk function) when FORTIFY is ON,
+# and, for the programs, a position-independent executable. Prints one
+# line of flags a file.
 #
 #   hardening_check.sh CMAKE BUILD_DIR FORTIFY
 # Status 77 (skipped) without readelf.
@@ -21,6 +21,9 @@ check() { # FILE KIND
   file=$1 kind=$2 flags="" missing=""
   headers=$(readelf -hW "$file") dynamic=$(readelf -dW "$file")
   segments=$(readelf -lW "$file") symbols=$(readelf --dyn-syms -W "$file")
+  # A static executable (kelvo, where the linker makes static PIEs) has
+  # the C library inside: its own symbol table tells what it calls.
+  printf "%s\n" "$dynamic" | grep -q NEEDED || symbols=$(readelf -sW "$file")
   has() { if [ "$2" = yes ]; then flags="$flags $1"; else missing="$missing $1"; fi; }
   yes_if() { if eval "$1"; then echo yes; else echo no; fi; }
   has RELRO "$(yes_if 'printf "%s\n" "$segments" | grep -q GNU_RELRO')"
