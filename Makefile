@@ -3,6 +3,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+# Parallel build and test jobs: all processors unless JOBS=N is given.
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
@@ -14,7 +15,8 @@ tools:
 	@bash scripts/install-build-tools.sh
 
 # The build tools and, when they can be installed, what some tests need
-# (Unicode data, Graphviz, pkg-config, groff, a word list).
+# (Unicode data, Graphviz, pkg-config, groff, a word list, OpenFst's
+# command-line programs where the distribution has them).
 test-tools:
 	@bash scripts/install-build-tools.sh --test
 
@@ -33,9 +35,11 @@ build: tools $(BUILD)/build.ninja
 build-asan: tools $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# kelvo starts in a temporary directory of its own, so that the files of a
-# session stay out of the checkout.
-run: build
+# Builds kelvo alone (not the tests), then starts it in a temporary
+# directory of its own, so that the files of a session stay out of the
+# checkout.
+run: tools $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kelvo
 	@dir=$$(mktemp -d "$${TMPDIR:-/tmp}/kelvo.XXXXXX") && \
 	  echo "kelvo runs in $$dir (files saved in the session go there)." && \
 	  cd "$$dir" && $(abspath $(BUILD))/tools/interactive/kelvo

@@ -11,6 +11,8 @@
 #   lib/libvantlew.so.2, libvantlew_static.a, libprobinw.so.2
 #   lib/pkgconfig/{vantlew,probinw}.pc, lib/cmake/vantle/
 #   share/man/man1, share/man/man3
+#   share/doc/vantle/README.md, examples/ (the tutorial's files) and
+#       man-examples/ (the files the manual pages' examples use)
 
 # The public headers: every header of the four layers except those that
 # match one of these patterns (paths relative to the source root). A header
@@ -75,3 +77,9 @@ install(FILES ${PROJECT_BINARY_DIR}/vantleConfig.cmake ${PROJECT_BINARY_DIR}/van
 # Manual pages: the programs (section 1) and probinw (section 3).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 FILES_MATCHING PATTERN "*.1")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 FILES_MATCHING PATTERN "*.3")
+
+# Documents: the README, the tutorial's files and those of the manual
+# pages' examples.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/man-examples)

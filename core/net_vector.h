@@ -17,6 +17,10 @@
 
 struct NETWORK;
 
+// probinw.h lays the same two records out for C programs under the same
+// guard, so that either header may come first.
+#ifndef VANTLE_NV_RECORDS
+#define VANTLE_NV_RECORDS
 struct NV {
   int32_t len;      // slots
   NETWORK **nets;   // len networks or nulls; null when len is 0
@@ -26,6 +30,7 @@ struct NVV {
   int32_t len;  // slots
   NV **nvs;     // len vectors or nulls
 };
+#endif
 
 VANTLE_BEGIN_DECLS
 

@@ -4,12 +4,16 @@
 #
 # With --test it also installs, when it can, what some tests need and skip
 # without: Unicode's character data (the case tables), Graphviz (dot
-# output), pkg-config (the installed packages), groff (the manual pages)
-# and an English word list. A failure there is reported, not fatal.
+# output), pkg-config (the installed packages), groff (the manual pages),
+# an English word list, and OpenFst's command-line programs (Debian's
+# libfst-tools, for the AT&T interop test) where the distribution has
+# them. A failure there is reported, not fatal.
 set -euo pipefail
 
 extras=()
+fst_tools=()
 if [ "${1:-}" = "--test" ]; then
+  command -v fstcompile >/dev/null 2>&1 || fst_tools=(libfst-tools)
   [ -f /usr/share/unicode/UnicodeData.txt ] || extras+=(unicode-data)
   command -v dot >/dev/null 2>&1 || extras+=(graphviz)
   command -v pkg-config >/dev/null 2>&1 || extras+=(pkg-config)
@@ -26,7 +30,7 @@ need_command flex flex
 need_command bison bison
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 
-[ ${#missing[@]} -eq 0 ] && [ ${#extras[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ ${#extras[@]} -eq 0 ] && [ ${#fst_tools[@]} -eq 0 ] && exit 0
 
 # Without a way to install, missing build tools stop the build; missing
 # test extras only leave their tests skipped.
@@ -35,7 +39,7 @@ cannot() {
     echo "$1; please install: ${missing[*]}" >&2
     exit 1
   fi
-  echo "$1; the tests that need ${extras[*]} are skipped." >&2
+  echo "$1; the tests that need ${extras[*]} ${fst_tools[*]} are skipped." >&2
   exit 0
 }
 command -v apt-get >/dev/null 2>&1 || cannot "apt-get is not available"
@@ -45,14 +49,26 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+updated=0
+update_once() { [ $updated -eq 1 ] || { "${sudo[@]}" apt-get update -qq && updated=1; }; }
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing build tools: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
+  update_once
   "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 if [ ${#extras[@]} -gt 0 ]; then
   echo "Installing what the tests use: ${extras[*]}"
-  { [ ${#missing[@]} -gt 0 ] || "${sudo[@]}" apt-get update -qq; } &&
-    "${sudo[@]}" apt-get install -y -qq "${extras[@]}" ||
+  update_once && "${sudo[@]}" apt-get install -y -qq "${extras[@]}" ||
     echo "Could not install ${extras[*]}; the tests that need them are skipped." >&2
+fi
+# Apart from the others: a distribution without the package still gets
+# the rest.
+if [ ${#fst_tools[@]} -gt 0 ]; then
+  if update_once && [ -n "$(apt-cache policy libfst-tools 2>/dev/null | sed -n 's/^ *Candidate: *//p' | grep -v '(none)')" ]; then
+    echo "Installing OpenFst's command-line programs: ${fst_tools[*]}"
+    "${sudo[@]}" apt-get install -y -qq "${fst_tools[@]}" ||
+      echo "Could not install ${fst_tools[*]}; the AT&T interop test is skipped." >&2
+  else
+    echo "This distribution has no libfst-tools; the AT&T interop test is skipped." >&2
+  fi
 fi

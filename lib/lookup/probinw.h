@@ -42,16 +42,25 @@
  * (net, side) for the networks the depth-first search is to run on.
  * Compose-apply and word-to-number do not depend on the side.
  *
- * Call order: set_lookup_flags; networks and strategies (get_networks and
+ * Call order (as probinw(3) gives it): initialize_vantle;
+ * set_lookup_flags; networks and strategies (get_networks and
  * get_strategies from TEMP_FILES and TEMP_DATA, or LEXNETS and STRATEGIES
- * filled by the application); vectorize_all_networks (flag v),
- * CHK_make_all_check_nets (flag k), make_range_map_for_every_net,
- * select_result_function, select_match_tables,
- * make_id_vector_or_parse_table, alloc_success_count,
- * alloc_in_out_buffers, make_lower_sigmas_all_networks; per line
- * lookup_read_line, line_is_empty, line_contains_tags + write_tagged_line,
- * else the word into LOOKUP_INPUT_WORD, convert_string_to_id_seq and on 0
- * a lookup_input_and_write_result_* driver; then the free functions.
+ * filled by the application); CHK_make_all_check_nets (flag k),
+ * vectorize_all_networks (flag v; it vectorizes the check nets too),
+ * make_range_map_for_every_net, select_result_function,
+ * select_match_tables, make_id_vector_or_parse_table, alloc_success_count,
+ * alloc_in_out_buffers, make_lower_sigmas_all_networks; for the
+ * compose-apply driver also init_compose_apply_for_lookup, which fills
+ * STRATEGIES_APPLY_CONTEXT (without it that driver finds nothing for any
+ * word, silently); per line lookup_read_line, line_is_empty,
+ * line_contains_tags + write_tagged_line, else the word into
+ * LOOKUP_INPUT_WORD, convert_string_to_id_seq and on 0 a
+ * lookup_input_and_write_result_* driver, then the line that ends the
+ * word's answer; then the free functions. The library writes no "+?" line
+ * for a word that convert_string_to_id_seq refuses, nor from the
+ * compose-apply driver for a word without a result: the application
+ * writes its own where the lookup program writes one (the other drivers
+ * write it for a converted word without a result).
  * Breadth-first set-up: allocate_alt_alg_memory, then init_strats_contr, or
  * its two steps: init_strats_contr_memory (count) and
  * init_strat_control_strategy for each index (a record filled already is
@@ -77,7 +86,8 @@ typedef struct PARSE_TABLE PROBINW_PARSE_TABLE;
 /* Net vectors as the core lays them out: LEXNETS holds every network and
  * STRATEGIES one vector per strategy (strategy i is STRATEGIES->nvs[i], to
  * be passed to init_strat_control_strategy and reset_strat_control). */
-#ifndef VANTLE_CORE_NET_VECTOR_H
+#ifndef VANTLE_NV_RECORDS
+#define VANTLE_NV_RECORDS
 struct NV {
   int32_t len;
   PROBINW_NETWORK **nets;

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The manual pages render without a warning from man's formatter, and the
-# page of each program names every option of the program's own usage text.
+# page of each program names every option that the program's usage text
+# (-h) and option help (-help) show, and the options it takes that
+# neither shows (below).
 #
 #   manual_check.sh MAN_DIR PROGRAM...
 # Status 77 (skipped) without groff.
@@ -20,7 +22,12 @@ done
 for program in "$@"; do
   page=$man_dir/$(basename "$program").1
   [ -f "$page" ] || { echo "no page for $program"; status=1; continue; }
-  for option in $("$program" -h 2>&1 | grep -oE "(^|[][ |	])-[a-z0-9]+([][ |	]|\$)" | tr -d '[]| 	' | sort -u); do
+  name=$(basename "$program")
+  case $name in
+    kelvo) unshown="-I -M" ;;
+    *) unshown="" ;;
+  esac
+  for option in $unshown $({ "$program" -h 2>&1; "$program" -help 2>&1 </dev/null; } | grep -oE "(^|[][ |	])-[a-z0-9]+([][ |	]|\$)" | tr -d '[]| 	' | sort -u); do
     escaped=$(printf '%s' "$option" | sed 's/-/\\\\-/g')
     grep -q -- "$escaped" "$page" || { echo "$page does not name $option"; status=1; }
   done

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and uses it as an application
 # developer would, from the prefix alone: only public headers are there and
-# each compiles with the flag vantlew.pc gives; the C program of examples/
+# each compiles with the flag vantlew.pc gives, in one unit with probinw.h
+# before or after them; the C program of examples/
 # is built against probinw with pkg-config, then again, with a C++ program
 # against vantlew, through find_package(vantle). All three look up words
 # in a network that the installed kelvo saved and must write what the
@@ -33,6 +34,15 @@ libdir=$(pkg-config --variable=libdir vantlew)
 echo 'int main() { return 0; }' >> headers.cc
 # shellcheck disable=SC2046
 "$cxx" -std=c++20 $flags -fsyntax-only $(pkg-config --cflags vantlew) headers.cc || fail "the public headers do not compile"
+# probinw.h, whose C records the core headers also define, before every
+# public header and after them.
+{ echo '#include <probinw.h>'; cat headers.cc; } > probinw_first.cc
+{ cat headers.cc; echo '#include <probinw.h>'; } > probinw_last.cc
+for unit in probinw_first probinw_last; do
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 $flags -fsyntax-only $(pkg-config --cflags vantlew probinw) $unit.cc ||
+    fail "the public headers do not compile with probinw.h ($unit)"
+done
 
 cat > net.script <<'SCRIPT'
 regex {cat}:{chat} | {dog}:{chien} | {dogs}:{chiens} | {dog}:{chiens} ;

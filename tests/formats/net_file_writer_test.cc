@@ -902,7 +902,7 @@ TEST_F(NetFileWriterTest, OutOfMemoryAtEveryAllocationEndsTheSaveCleanly) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      freopen(log.c_str(), "w", stderr);
+      if (freopen(log.c_str(), "w", stderr) == nullptr) _exit(4);
       error_hooks = {};
       vantle_fail_allocation_after(n);
       const int result = save_networks_to_file(target.c_str(), 0, nv, nullptr, 0);

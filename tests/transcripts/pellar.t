@@ -9,7 +9,7 @@ pellar-3.4.13 (2.25.11)
 ### -h, -help and an option that is none (-V) give their texts.
 $ @pellar@ -h
 --- stdout
-usage: pellar [-h | -help | -q | -v]
+usage: pellar [-h | -help | -q | -latin1 | -v]
 $ @pellar@ -help
 --- stdout
 
@@ -18,6 +18,7 @@ PELLAR COMMAND-LINE OPTIONS:
 -h		print a cryptic 'usage' message and exit.
 -help		print this help message and exit.
 -q		operate quietly. Don't print unnecessary messages.
+-latin1		input and output are ISO-8859-1 (= Latin-1), not UTF-8.
 -v		print pellar version number and exit.
 $ @pellar@ -V
 --- stdout

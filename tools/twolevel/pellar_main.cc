@@ -44,6 +44,7 @@ void print_options_help() {
   fsm_fprintf(stdout, "-h\t\tprint a cryptic 'usage' message and exit.\n");
   fsm_fprintf(stdout, "-help\t\tprint this help message and exit.\n");
   fsm_fprintf(stdout, "-q\t\toperate quietly. Don't print unnecessary messages.\n");
+  fsm_fprintf(stdout, "-latin1\t\tinput and output are ISO-8859-1 (= Latin-1), not UTF-8.\n");
   fsm_fprintf(stdout, "-v\t\tprint pellar version number and exit.\n");
 }
 
@@ -104,7 +105,7 @@ int pellar_main(int argc, char **argv) {
   if (argc > 1) {
     const char *option = argv[1];
     if (strcmp(option, "-h") == 0) {
-      fsm_fprintf(stdout, "usage: pellar [-h | -help | -q | -v]\n");
+      fsm_fprintf(stdout, "usage: pellar [-h | -help | -q | -latin1 | -v]\n");
       return shell_exit_status(0);
     }
     if (strcmp(option, "-help") == 0) {
