@@ -285,8 +285,6 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
     f.x_range = net->sigma != nullptr && sigma_member(net->sigma, x) ? static_cast<uint32_t>(x) : OTHER;
 }
 
-// Runs the search from a state of network `first`, reading the id buffer
-// from src and writing from dst; returns the results handed on.
 // Whether the frame's candidate arc applies to the input symbol x (at
 // the end of the input, only arcs that read nothing do); *reads: it reads x.
 inline bool arc_reads(const Frame &f, const NETWORK *net, uint32_t in, bool reads_nothing, bool from_symbol_range,
@@ -357,6 +355,8 @@ bool take_flag(NETWORK *net, uint32_t in, int32_t *attribute, uint32_t *old) {
   return false;
 }
 
+// Runs the search from a state of network `first`, reading the id buffer
+// from src and writing from dst; returns the results handed on.
 int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int32_t dst) {
   // The buffer and its size, read anew when it may have grown.
   LOOKUP_ID *buffer = LOOKUP_ID_SEQUENCE;

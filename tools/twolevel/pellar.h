@@ -24,7 +24,8 @@ enum PELLAR_COMMAND {
 };
 
 // The shell's own settings (the compiler's are in grammar_storage.h),
-// read through pellar_settings(); each changes only through its setter.
+// kept in pellar_state.cc and read through pellar_settings(); each changes
+// only through its setter.
 struct PellarSettings {
   int32_t time = 0;  // timed commands report their seconds
   int32_t utf8 = 1;  // utf8-mode, else latin1-mode
@@ -53,12 +54,13 @@ void toggle_switch(const char *label, int32_t value, void (*set)(int32_t));
 // prints it; 0. Another word: nothing set, 1 (the command failed).
 int switch_command(const char *label, int32_t value, void (*set)(int32_t));
 void print_switches(void);
-void pellar_print_banner(void);
 // Forgets the last rule file, the installed lexicon and the names kept.
 void release_pellar_state(void);
 
-// The '?' menu and the help command; print_command_help prints the help
-// text of one command id.
+// The banner, the version line of -v, the '?' menu and the help command;
+// print_command_help prints the help text of one command id.
+void pellar_print_banner(void);
+void pellar_print_version(void);
 void print_menu(void);
 void help_command(void);
 void print_command_help(int id);

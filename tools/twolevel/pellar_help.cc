@@ -1,10 +1,31 @@
-// pellar's '?' menu and help command.
+// pellar's banner, version line, '?' menu and help command.
 #include <cstdio>
 #include <cstring>
 
+#include "core/config.h"
+#include "core/context.h"
 #include "core/output_buffer.h"
+#include "lib/common/banner.h"
 #include "lib/shell/tool_shell.h"
 #include "tools/twolevel/pellar.h"
+
+namespace {
+
+constexpr int kVersionMajor = 3;
+constexpr int kVersionMinor = 4;
+constexpr int kVersionPatch = 13;
+const char *const kCoreVersion = "2.25.11";
+
+}  // namespace
+
+void pellar_print_banner(void) {
+  fsm_printf("pellar %d.%d.%d (core %s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+  fsm_printf("Copyright %s %s by %s.\n", copyright_sign(), copyright_year(), fsm_read_rcfile()->copyright_owner);
+}
+
+void pellar_print_version(void) {
+  fsm_printf("pellar-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+}
 
 void print_menu(void) {
   output_buffer.length = 0;

@@ -19,25 +19,10 @@
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_save.h"
-#include "lib/common/banner.h"
 #include "lib/shell/tool_shell.h"
 #include "tools/twolevel/pellar.h"
 
 namespace {
-PellarSettings settings;
-}  // namespace
-
-const PellarSettings &pellar_settings(void) { return settings; }
-void set_pellar_time_switch(int32_t on) { settings.time = on != 0; }
-void set_pellar_utf8_switch(int32_t on) { settings.utf8 = on != 0; }
-void set_pellar_quiet(int on) { settings.quiet = on != 0; }
-
-namespace {
-
-constexpr int kVersionMajor = 3;
-constexpr int kVersionMinor = 4;
-constexpr int kVersionPatch = 13;
-const char *const kCoreVersion = "2.25.11";
 
 void print_options_help() {
   fsm_fprintf(stdout, "\nPELLAR COMMAND-LINE OPTIONS:\n--------------------------\n");
@@ -91,11 +76,6 @@ void release_all(FSM_CONTEXT *context) {
 
 }  // namespace
 
-void pellar_print_banner(void) {
-  fsm_printf("pellar %d.%d.%d (core %s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
-  fsm_printf("Copyright %s %s by %s.\n", copyright_sign(), copyright_year(), fsm_read_rcfile()->copyright_owner);
-}
-
 int pellar_main(int argc, char **argv) {
   const int interactive = isatty(STDIN_FILENO) == 1 ? 1 : 0;
   FSM_CONTEXT *context = initialize_vantle();
@@ -113,7 +93,7 @@ int pellar_main(int argc, char **argv) {
       return shell_exit_status(0);
     }
     if (strcmp(option, "-v") == 0) {
-      fsm_printf("pellar-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);
+      pellar_print_version();
       return shell_exit_status(0);
     }
     if (strcmp(option, "-q") == 0) {
