@@ -191,11 +191,13 @@ class StateInfo {
     std::sort(large_.begin(), large_.end(), [](const Large &a, const Large &b) { return a.state < b.state; });
     large_at_ = 0;
   }
-  // The count of state s; states are asked in increasing order.
+  // The count of state s; states are asked in increasing order, pass
+  // after pass (a state asked before the one the cursor stands past
+  // starts the cursor again).
   uint32_t count(uint32_t s) {
     const uint32_t code = (*this)[s] & kCountMask;
     if (code < kCountMask) return code;
-    if (large_at_ > 0 && large_[large_at_ - 1].state > s) large_at_ = 0;
+    if (large_at_ > 0 && large_[large_at_ - 1].state >= s) large_at_ = 0;
     while (large_at_ < large_.size() && large_[large_at_].state < s) large_at_++;
     return large_at_ < large_.size() && large_[large_at_].state == s ? large_[large_at_].count : UINT32_MAX;
   }

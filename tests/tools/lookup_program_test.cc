@@ -379,7 +379,7 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // standard reading, also when the record's byte count is wrong (the
 // reader then puts the empty network in its place). Among them: a state
 // with more arcs than its header byte counts (65 first symbols, too many
-// labels for hop bytes), 130 labels (too many for chain bytes), states
+// labels for hop bytes), two such states, 130 labels (too many for chain bytes), states
 // with two arcs to the state that follows them, final states with one
 // arc, and a file that claims no cycles for a network with one (and for
 // one without, whose arcs back to states off the walk's path are none);
@@ -402,8 +402,16 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     many += '|';
   }
   many += "c] {at} | {dog} | {do}";
+  // Two states with more arcs than their header byte counts: the layout
+  // asks their counts again in its second pass.
+  std::string letters = "[";
+  for (const char *range : {"az", "AZ"})
+    for (char c = range[0]; c <= range[1]; c++) letters += std::string(1, c) + "|";
+  letters.back() = ']';
+  const std::string two_wide = letters + " " + letters + " t";
   const Case cases[] = {
       {many.c_str(), true, false},
+      {two_wide.c_str(), true, false},
       {"{ca} | {cat} | {cacat} | {do} | {dog}", true, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", true, false},
       {"{dog}:{cat}|{pes}:{bar}|a:{do}", true, false},
