@@ -267,7 +267,8 @@ uint32_t count_arcs(const STATE *s, const LabelIndices &labels, bool *fits, Fn f
 // then the states the start does not reach, in list order. slots gets, in
 // the same order, each state's arc count with its finality in bit 30, and
 // each state's client number becomes its place in the order. Returns the
-// arc count; false in *fits when an arc cannot be copied.
+// arc count; false in *fits when an arc cannot be copied or leads outside
+// the network, or the start is not one of the network's states.
 uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<STATE *> *order,
                     vantle::PodArray<uint32_t> *slots, bool *fits) {
   vantle::PodArray<STATE *> list("LOOKUP_NARROW_LIST");
@@ -278,11 +279,11 @@ uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<S
   }
   vantle::PodArray<uint8_t> placed("LOOKUP_NARROW_PLACED");
   placed.resize_zeroed(list.size());
-  // Whether a state is one of the network's and not placed yet (an arc
-  // that leads elsewhere is refused later).
-  auto open = [&](const STATE *s) {
+  // Whether a state is one of the network's: an arc that leads elsewhere
+  // is refused here, so that the client numbers can be trusted after.
+  auto member = [&](const STATE *s) {
     const auto k = static_cast<size_t>(s->client_number);
-    return s->client_number >= 0 && k < list.size() && list[k] == s && !placed[k];
+    return s->client_number >= 0 && k < list.size() && list[k] == s;
   };
   order->clear();
   order->reserve(list.size());
@@ -299,18 +300,28 @@ uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<S
   };
   vantle::PodArray<STATE *> todo("LOOKUP_NARROW_TODO");
   vantle::PodArray<STATE *> next("LOOKUP_NARROW_NEXT");
-  if (net->start != nullptr && open(net->start)) todo.push(net->start);
+  if (net->start != nullptr) {
+    if (member(net->start))
+      todo.push(net->start);
+    else
+      *fits = false;
+  }
   while (!todo.empty()) {
     STATE *s = todo.pop();
-    if (!open(s)) continue;
+    if (placed[static_cast<size_t>(s->client_number)]) continue;
     next.clear();
     take(s, [&](STATE *d) {
-      if (open(d)) next.push(d);
+      if (!member(d))
+        *fits = false;
+      else if (!placed[static_cast<size_t>(d->client_number)])
+        next.push(d);
     });
     for (size_t j = next.size(); j-- > 0;) todo.push(next[j]);
   }
   for (size_t k = 0; k < list.size(); k++)
-    if (!placed[k]) take(list[k], [](STATE *) {});
+    if (!placed[k]) take(list[k], [&](STATE *d) {
+        if (!member(d)) *fits = false;
+      });
   for (size_t k = 0; k < order->size(); k++) (*order)[k]->client_number = static_cast<intptr_t>(k);
   return arcs;
 }
@@ -338,17 +349,12 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
   vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
   bool fits = true;
   const uint64_t arcs = walk_order(net, {&index_of, &position_index, positions, vectors}, &states, &slots, &fits);
-  auto number = [&](const STATE *s) -> uint32_t {
-    const auto k = static_cast<size_t>(s->client_number);
-    return s->client_number >= 0 && k < states.size() && states[k] == s ? static_cast<uint32_t>(k) : UINT32_MAX;
-  };
-  if (fits && net->start != nullptr && number(net->start) == UINT32_MAX) fits = false;
+  // Every destination was found among the states (else fits is false).
+  auto number = [](const STATE *s) { return static_cast<uint32_t>(s->client_number); };
   const auto count = static_cast<uint32_t>(states.size());
   fits = fits && lay_out(n, slots.data(), count, arcs);
   auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
-    const uint32_t to = number(destination);
-    if (to == UINT32_MAX) fits = false;
-    n->cells[slots[i]++] = index | (to << 8);
+    n->cells[slots[i]++] = index | (number(destination) << 8);
   };
   for (uint32_t i = 0; fits && i < count; i++) {
     if (states[i]->flags & STATE_VECTORIZED) {
