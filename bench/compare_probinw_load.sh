@@ -18,6 +18,8 @@
 #   openfst: net_file_load_openfst --const FILE
 #   lookup:  lookup -q NET < /dev/null
 #   marisa:  marisa-lookup TRIE < /dev/null
+# With PROBINW_BEFORE naming the lookup library of an earlier build, its
+# load is timed in the same rounds (before) and ours given as a share of it.
 # Each line gives the whole process's processor time per run (user and
 # system, cpu_ms) and its peak memory (peak_mib); probinw's also the time
 # and peak its own clock saw at the end of the preparation. Then, from the
@@ -87,10 +89,14 @@ timed() {
 
 echo "== loading the minimal network of $words words ($kind; $pairs rounds of $repeat runs each)"
 "$dir/probinw_bench" "$library" "$net" "$empty" 2>/dev/null | tail -n 1 | sed 's/^/   probinw own clock: /'
+before=${PROBINW_BEFORE:-}
+programs=(probinw openfst lookup marisa)
+[[ -z $before ]] || programs+=(before)
 declare -A runs=()
 for ((round = 1; round <= pairs; round++)); do
-  for program in probinw openfst lookup marisa; do
+  for program in "${programs[@]}"; do
     case $program in
+      before) line=$(timed before "$dir/probinw_bench" "$before" "$net" "$empty") ;;
       probinw) line=$(timed probinw "$dir/probinw_bench" "$library" "$net" "$empty") ;;
       openfst) line=$(timed openfst "$dir/openfst/net_file_load_openfst" --const "$const") ;;
       lookup) line=$(timed lookup "$lookup" -q "$net") ;;
@@ -113,3 +119,7 @@ m=$(med probinw peak_mib)
 echo "   peak probinw/lookup = $m / $(med lookup peak_mib) MiB = $(ratio "$m" "$(med lookup peak_mib)") (goal <= 2.5)"
 echo "   peak probinw/OpenFst = $m / $(med openfst peak_mib) MiB = $(ratio "$m" "$(med openfst peak_mib)")"
 echo "   peak probinw/marisa = $m / $(med marisa peak_mib) MiB = $(ratio "$m" "$(med marisa peak_mib)")"
+if [[ -n $before ]]; then
+  echo "   time probinw/before = $p / $(med before cpu_ms) ms = $(ratio "$p" "$(med before cpu_ms)")"
+  echo "   peak probinw/before = $m / $(med before peak_mib) MiB = $(ratio "$m" "$(med before peak_mib)")"
+fi

@@ -265,12 +265,11 @@ uint32_t count_arcs(const STATE *s, const LabelIndices &labels, bool *fits, Fn f
 // start, a state's arcs followed in their order, as a network file's arc
 // section has them (a word's states near each other, the start in cell 0);
 // then the states the start does not reach, in list order. slots gets, in
-// the same order, each state's arc count with its finality in bit 30, and
+// that order, each state's arc count with its finality in bit 30, and
 // each state's client number becomes its place in the order. Returns the
 // arc count; false in *fits when an arc cannot be copied or leads outside
 // the network, or the start is not one of the network's states.
-uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<STATE *> *order,
-                    vantle::PodArray<uint32_t> *slots, bool *fits) {
+uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<uint32_t> *slots, bool *fits) {
   vantle::PodArray<STATE *> list("LOOKUP_NARROW_LIST");
   list.reserve(net->num_states > 0 ? static_cast<size_t>(net->num_states) : 0);
   for (STATE *s = net->states; s != nullptr; s = s->next) {
@@ -285,14 +284,14 @@ uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<S
     const auto k = static_cast<size_t>(s->client_number);
     return s->client_number >= 0 && k < list.size() && list[k] == s;
   };
-  order->clear();
-  order->reserve(list.size());
+  vantle::PodArray<uint32_t> order("LOOKUP_NARROW_ORDER");  // places in list
+  order.reserve(list.size());
   slots->clear();
   slots->reserve(list.size());
   uint64_t arcs = 0;
   auto take = [&](STATE *s, auto fn) {
     placed[static_cast<size_t>(s->client_number)] = 1;
-    order->push(s);
+    order.push(static_cast<uint32_t>(s->client_number));
     const uint32_t count = count_arcs(s, labels, fits, fn);
     if (count >= kMaxCells) *fits = false;
     arcs += count;
@@ -322,7 +321,7 @@ uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<S
     if (!placed[k]) take(list[k], [&](STATE *d) {
         if (!member(d)) *fits = false;
       });
-  for (size_t k = 0; k < order->size(); k++) (*order)[k]->client_number = static_cast<intptr_t>(k);
+  for (size_t k = 0; k < order.size(); k++) list[order[k]]->client_number = static_cast<intptr_t>(k);
   return arcs;
 }
 
@@ -345,25 +344,26 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
       const uint32_t p = net->compacted_labels->items[l];
       if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
     }
-  vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
   vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
   bool fits = true;
-  const uint64_t arcs = walk_order(net, {&index_of, &position_index, positions, vectors}, &states, &slots, &fits);
+  const uint64_t arcs = walk_order(net, {&index_of, &position_index, positions, vectors}, &slots, &fits);
   // Every destination was found among the states (else fits is false).
   auto number = [](const STATE *s) { return static_cast<uint32_t>(s->client_number); };
-  const auto count = static_cast<uint32_t>(states.size());
+  const auto count = static_cast<uint32_t>(slots.size());
   fits = fits && lay_out(n, slots.data(), count, arcs);
   auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
     n->cells[slots[i]++] = index | (number(destination) << 8);
   };
-  for (uint32_t i = 0; fits && i < count; i++) {
-    if (states[i]->flags & STATE_VECTORIZED) {
-      STATE **destinations = states[i]->vector->destinations;
+  // Each state's arcs go to its place in the order, whatever the list's.
+  for (const STATE *s = net->states; s != nullptr && fits; s = s->next) {
+    const uint32_t i = number(s);
+    if (s->flags & STATE_VECTORIZED) {
+      STATE **destinations = s->vector->destinations;
       for (uint32_t p = 0; p < positions && fits; p++)
         if (destinations[p] != nullptr) place(i, position_index[p], destinations[p]);
       continue;
     }
-    for (const ARC *arc = states[i]->arcs; arc != nullptr && fits; arc = arc->next)
+    for (const ARC *arc = s->arcs; arc != nullptr && fits; arc = arc->next)
       place(i, index_of[arc_label(arc)], arc->destination);
   }
   fits = fits && settle_arcs(n, slots.data(), count);
@@ -372,7 +372,7 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
     n->start = s == 0 ? 0 : slots[s - 1];
     n->has_start = 1;
   }
-  for (STATE *s : states) s->client = nullptr;
+  for (STATE *s = net->states; s != nullptr; s = s->next) s->client = nullptr;
   return fits;
 }
 
