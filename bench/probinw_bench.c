@@ -9,7 +9,11 @@
  * prepares it; the queries are read into memory first; only their
  * conversion and the depth-first driver, with a result callback that
  * counts, are timed. Prints
- *   queries=Q words_per_s=W found=F results=R rss_1e4_mib=A rss_end_mib=B */
+ *   queries=Q words_per_s=W found=F results=R rss_1e4_mib=A rss_end_mib=B
+ *   load_cpu_s=L load_peak_mib=P
+ * L: the processor time from the start of the process to the end of the
+ * preparation (library loaded, network read and prepared), P: the peak
+ * resident memory then. An empty QUERIES file leaves the load alone. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -42,15 +46,17 @@ static void count_result(uint16_t *ids) {
   *result_marker = (PROBINW_NETWORK *)&results;
 }
 
-static double rss_mib(void) {
+static double status_mib(const char *key) {
   FILE *status = fopen("/proc/self/status", "r");
   char line[256];
   double kib = 0;
   while (status != NULL && fgets(line, sizeof line, status) != NULL)
-    if (strncmp(line, "VmRSS:", 6) == 0) kib = atof(line + 6);
+    if (strncmp(line, key, strlen(key)) == 0) kib = atof(line + strlen(key));
   if (status != NULL) fclose(status);
   return kib / 1024;
 }
+
+static double rss_mib(void) { return status_mib("VmRSS:"); }
 
 int main(int argc, char **argv) {
   if (argc != 4) {
@@ -106,6 +112,9 @@ int main(int argc, char **argv) {
   alloc_success_count();
   alloc_in_out_buffers();
   make_lower_sigmas_all_networks();
+  struct timespec load_cpu;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &load_cpu);
+  const double load_peak = status_mib("VmHWM:");
   *LOOKUP_print_result_fn = count_result;
   result_marker = LOOKUP_RESULT;
   /* The "+?" lines of unknown words. */
@@ -151,7 +160,9 @@ int main(int argc, char **argv) {
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
   double seconds = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  printf("queries=%ld words_per_s=%.0f found=%ld results=%ld rss_1e4_mib=%.2f rss_end_mib=%.2f\n", count,
-         seconds > 0 ? (double)count / seconds : 0.0, found, results, rss_1e4, rss_mib());
+  printf("queries=%ld words_per_s=%.0f found=%ld results=%ld rss_1e4_mib=%.2f rss_end_mib=%.2f load_cpu_s=%.4f "
+         "load_peak_mib=%.2f\n",
+         count, seconds > 0 ? (double)count / seconds : 0.0, found, results, rss_1e4, rss_mib(),
+         (double)load_cpu.tv_sec + (double)load_cpu.tv_nsec / 1e9, load_peak);
   return 0;
 }

@@ -223,54 +223,106 @@ bool settle_arcs(Narrow *n, const uint32_t *slots, uint32_t states) {
 // ---------------------------------------------------------------------------
 // Copies of networks in memory.
 
-// The destinations of a state's arcs, in arc or vector order.
+// What the walk needs to know of a network's labels: per label id its
+// index in the labels, and per vector position its label's index (0xffff:
+// none).
+struct LabelIndices {
+  const vantle::PodArray<uint16_t> *index_of;
+  const vantle::PodArray<uint16_t> *position_index;
+  uint32_t positions;
+  bool vectors;  // whether the network has arc vectors
+};
+
+// Calls fn on the destination of each of the state's arcs, in arc or
+// vector order, and returns the arc count; false in *fits when an arc has
+// no destination or a label the copy cannot hold.
 template <class Fn>
-void for_each_destination(const STATE *s, uint32_t positions, Fn fn) {
+uint32_t count_arcs(const STATE *s, const LabelIndices &labels, bool *fits, Fn fn) {
+  uint32_t count = 0;
   if (s->flags & STATE_VECTORIZED) {
-    for (uint32_t p = 0; p < positions; p++)
-      if (s->vector->destinations[p] != nullptr) fn(s->vector->destinations[p]);
-    return;
+    if (!labels.vectors) *fits = false;
+    const uint16_t *position_index = labels.position_index->data();
+    for (uint32_t p = 0; p < labels.positions; p++)
+      if (STATE *d = s->vector->destinations[p]; d != nullptr) {
+        if (position_index[p] == 0xffff) *fits = false;
+        count++;
+        fn(d);
+      }
+    return count;
   }
-  for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next)
+  const uint16_t *index_of = labels.index_of->data();
+  const size_t limit = labels.index_of->size();
+  for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
+    const uint32_t l = arc_label(arc);
+    if (arc->destination == nullptr || l >= limit || index_of[l] == 0xffff) *fits = false;
+    count++;
     if (arc->destination != nullptr) fn(arc->destination);
+  }
+  return count;
 }
 
 // The states in the order the copy lays them out: depth first from the
 // start, a state's arcs followed in their order, as a network file's arc
 // section has them (a word's states near each other, the start in cell 0);
-// then the states the start does not reach, in list order. Uses the client
-// words.
-void walk_order(NETWORK *net, uint32_t positions, vantle::PodArray<STATE *> *order) {
+// then the states the start does not reach, in list order. slots gets, in
+// that order, each state's arc count with its finality in bit 30, and
+// each state's client number becomes its place in the order. Returns the
+// arc count; false in *fits when an arc cannot be copied or leads outside
+// the network, or the start is not one of the network's states.
+uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<uint32_t> *slots, bool *fits) {
   vantle::PodArray<STATE *> list("LOOKUP_NARROW_LIST");
+  list.reserve(net->num_states > 0 ? static_cast<size_t>(net->num_states) : 0);
   for (STATE *s = net->states; s != nullptr; s = s->next) {
     s->client_number = static_cast<intptr_t>(list.size());
     list.push(s);
   }
   vantle::PodArray<uint8_t> placed("LOOKUP_NARROW_PLACED");
   placed.resize_zeroed(list.size());
-  // Whether a state is one of the network's and not placed yet (an arc
-  // that leads elsewhere is refused later).
-  auto open = [&](const STATE *s) {
+  // Whether a state is one of the network's: an arc that leads elsewhere
+  // is refused here, so that the client numbers can be trusted after.
+  auto member = [&](const STATE *s) {
     const auto k = static_cast<size_t>(s->client_number);
-    return s->client_number >= 0 && k < list.size() && list[k] == s && !placed[k];
+    return s->client_number >= 0 && k < list.size() && list[k] == s;
   };
-  order->clear();
+  vantle::PodArray<uint32_t> order("LOOKUP_NARROW_ORDER");  // places in list
+  order.reserve(list.size());
+  slots->clear();
+  slots->reserve(list.size());
+  uint64_t arcs = 0;
+  auto take = [&](STATE *s, auto fn) {
+    placed[static_cast<size_t>(s->client_number)] = 1;
+    order.push(static_cast<uint32_t>(s->client_number));
+    const uint32_t count = count_arcs(s, labels, fits, fn);
+    if (count >= kMaxCells) *fits = false;
+    arcs += count;
+    slots->push(count | (final_state_p(s) ? 1u << 30 : 0));
+  };
   vantle::PodArray<STATE *> todo("LOOKUP_NARROW_TODO");
   vantle::PodArray<STATE *> next("LOOKUP_NARROW_NEXT");
-  if (net->start != nullptr && open(net->start)) todo.push(net->start);
+  if (net->start != nullptr) {
+    if (member(net->start))
+      todo.push(net->start);
+    else
+      *fits = false;
+  }
   while (!todo.empty()) {
     STATE *s = todo.pop();
-    if (!open(s)) continue;
-    placed[static_cast<size_t>(s->client_number)] = 1;
-    order->push(s);
+    if (placed[static_cast<size_t>(s->client_number)]) continue;
     next.clear();
-    for_each_destination(s, positions, [&](STATE *d) {
-      if (open(d)) next.push(d);
+    take(s, [&](STATE *d) {
+      if (!member(d))
+        *fits = false;
+      else if (!placed[static_cast<size_t>(d->client_number)])
+        next.push(d);
     });
     for (size_t j = next.size(); j-- > 0;) todo.push(next[j]);
   }
   for (size_t k = 0; k < list.size(); k++)
-    if (!placed[k]) order->push(list[k]);
+    if (!placed[k]) take(list[k], [&](STATE *d) {
+        if (!member(d)) *fits = false;
+      });
+  for (size_t k = 0; k < order.size(); k++) list[order[k]]->client_number = static_cast<intptr_t>(k);
+  return arcs;
 }
 
 bool narrow_from_states(Narrow *n, NETWORK *net) {
@@ -292,53 +344,26 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
       const uint32_t p = net->compacted_labels->items[l];
       if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
     }
-  vantle::PodArray<STATE *> states("LOOKUP_NARROW_STATES");
-  walk_order(net, positions, &states);
   vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
-  uint64_t arcs = 0;
   bool fits = true;
-  for (size_t k = 0; k < states.size() && fits; k++) {
-    STATE *s = states[k];
-    s->client_number = static_cast<intptr_t>(k);
-    uint32_t count = 0;
-    if (s->flags & STATE_VECTORIZED) {
-      if (!vectors) fits = false;
-      for (uint32_t p = 0; fits && p < positions; p++)
-        if (s->vector->destinations[p] != nullptr) {
-          if (position_index[p] == 0xffff) fits = false;
-          count++;
-        }
-    } else {
-      for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
-        const uint32_t l = arc_label(arc);
-        if (arc->destination == nullptr || l >= index_of.size() || index_of[l] == 0xffff) fits = false;
-        count++;
-      }
-    }
-    arcs += count;
-    if (count >= kMaxCells) fits = false;
-    slots.push(count | (final_state_p(s) ? 1u << 30 : 0));
-  }
-  auto number = [&](const STATE *s) -> uint32_t {
-    const auto k = static_cast<size_t>(s->client_number);
-    return s->client_number >= 0 && k < states.size() && states[k] == s ? static_cast<uint32_t>(k) : UINT32_MAX;
-  };
-  if (fits && net->start != nullptr && number(net->start) == UINT32_MAX) fits = false;
-  const auto count = static_cast<uint32_t>(states.size());
+  const uint64_t arcs = walk_order(net, {&index_of, &position_index, positions, vectors}, &slots, &fits);
+  // Every destination was found among the states (else fits is false).
+  auto number = [](const STATE *s) { return static_cast<uint32_t>(s->client_number); };
+  const auto count = static_cast<uint32_t>(slots.size());
   fits = fits && lay_out(n, slots.data(), count, arcs);
   auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
-    const uint32_t to = number(destination);
-    if (to == UINT32_MAX) fits = false;
-    n->cells[slots[i]++] = index | (to << 8);
+    n->cells[slots[i]++] = index | (number(destination) << 8);
   };
-  for (uint32_t i = 0; fits && i < count; i++) {
-    if (states[i]->flags & STATE_VECTORIZED) {
-      STATE **destinations = states[i]->vector->destinations;
+  // Each state's arcs go to its place in the order, whatever the list's.
+  for (const STATE *s = net->states; s != nullptr && fits; s = s->next) {
+    const uint32_t i = number(s);
+    if (s->flags & STATE_VECTORIZED) {
+      STATE **destinations = s->vector->destinations;
       for (uint32_t p = 0; p < positions && fits; p++)
         if (destinations[p] != nullptr) place(i, position_index[p], destinations[p]);
       continue;
     }
-    for (const ARC *arc = states[i]->arcs; arc != nullptr && fits; arc = arc->next)
+    for (const ARC *arc = s->arcs; arc != nullptr && fits; arc = arc->next)
       place(i, index_of[arc_label(arc)], arc->destination);
   }
   fits = fits && settle_arcs(n, slots.data(), count);
@@ -347,7 +372,7 @@ bool narrow_from_states(Narrow *n, NETWORK *net) {
     n->start = s == 0 ? 0 : slots[s - 1];
     n->has_start = 1;
   }
-  for (STATE *s : states) s->client = nullptr;
+  for (STATE *s = net->states; s != nullptr; s = s->next) s->client = nullptr;
   return fits;
 }
 

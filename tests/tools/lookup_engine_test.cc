@@ -596,6 +596,27 @@ TEST_F(LookupTest, RandomNarrowCopiesGiveTheSearchInPlacesResults) {
   EXPECT_GT(narrow_rounds, rounds / 2);
 }
 
+// An arc that leads to a state of another network: the network gets no
+// narrow copy (whose numbers come from the network's own states), and the
+// words through that arc are still found.
+TEST_F(LookupTest, ArcIntoAnotherNetworkLeavesNoNarrowCopy) {
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "foreign" : "own");
+    NETWORK *net = Regex("a b | c d");
+    NETWORK *other = Regex("d");
+    if (foreign)
+      for (ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+        if ((arc->label_word >> 8) == 'c') arc->destination = other->start;
+    Prepare({net}, "");
+    EXPECT_EQ(network_narrow_p(net), !foreign);
+    EXPECT_EQ(Lookup("ab").size(), 1u);
+    EXPECT_EQ(Lookup("cd").size(), 1u);
+    EXPECT_TRUE(Lookup("cb").empty());
+    Release();
+    free_network(other);
+  }
+}
+
 // A compacted network (its block from the test encoder) is read like the
 // network it was made from, arc lists and vectors alike.
 TEST_F(LookupTest, CompactedNetworksAreUncompactedByPreparation) {
