@@ -55,6 +55,10 @@ struct Compiler {
   uint32_t applied = NO_LABEL;   // marks the written side of each application
   PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
+  // Directed rules whose opening brackets are checked on the lower side:
+  // any rule's matched side to its written one anywhere, the rest kept
+  // (see keep_rewrites).
+  NETWORK *rewrites = nullptr;
   // Per rule: the left (right) context holds everywhere.
   PodArray<uint8_t> everywhere[2]{PodArray<uint8_t>(kTag), PodArray<uint8_t>(kTag)};
 
@@ -62,6 +66,7 @@ struct Compiler {
     free_network(order);
     for (NETWORK *net : side_order) free_network(net);
     free_network(domain);
+    free_network(rewrites);
     for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
     free_nvv_and_nets(vectors);
@@ -94,10 +99,12 @@ struct Compiler {
   NETWORK *markers() const;
   // The steps of the compilation, in their order.
   void read_arrow(int32_t arrow);
+  void keep_rewrites(int32_t contexts, uint32_t marker_function);
   void share_brackets();
   void define_brackets();
   bool prepare_sides();
   bool prepare_contexts();
+  NETWORK *lower_opening_bound();
   void define_valid(NETWORK *lc, NETWORK *rc);
   void define_bracketed_uppers();
   NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);

@@ -378,6 +378,65 @@ bool Compiler::prepare_contexts() {
   return true;
 }
 
+// A directed rule whose opening brackets are checked on the lower side
+// (its left contexts left to right, its right ones right to left) keeps
+// the relation [? | U1:L1 | ... | Un:Ln]*: each rule's matched side to its
+// written one anywhere, any other symbol to itself. It holds every
+// replacement the rules make, in any context, so a string that the
+// replacement writes has an upper string that this relation maps to it
+// (see lower_opening_bound). Taken from the sides before their empty
+// strings become markers. None is kept where a written side holds an
+// insert clause: the clause copies the upper side with the brackets inside
+// it, so that a bracket inside an application is read on the lower side
+// at a place that no whole application ends.
+void Compiler::keep_rewrites(int32_t contexts, uint32_t marker_function) {
+  const bool lower_opening = directed && (contexts == 3 || contexts == (left_to_right ? 1 : 2));
+  if (!lower_opening) return;
+  const uint32_t marker = insert_marker_id();
+  for (int32_t i = 0; i < n; i++)
+    if (in_sigma(slot(kLower, i), marker)) return;
+  NETWORK *any = null_fsm();
+  for (int32_t i = 0; i < n; i++)
+    any = union_fsm_aux(any, pair_relation(slot(kUpper, i), slot(kLower, i), marker_function), 0);
+  rewrites = star(alt({any, any_but(null_fsm())}));
+}
+
+// Where the opening brackets are checked on the lower side, their contexts
+// still bound where they may stand on the upper one: outside an
+// application a bracket stands at the same place on both sides, and the
+// written string before it (after it, right to left) is what the
+// replacement writes for the upper string before it, which the kept
+// relation maps to it. A rule's opening bracket then stands only where
+// some string that the relation maps the upper string before it to ends
+// in the rule's context. Inside an application the upper side's brackets
+// are deleted (the written side has its own), so that leaving any of them
+// out there changes nothing either. Rules whose context holds everywhere keep their
+// bracket everywhere. Null when the contexts are read on the upper side.
+NETWORK *Compiler::lower_opening_bound() {
+  if (rewrites == nullptr) return nullptr;
+  const bool left = left_to_right;
+  const uint32_t *ids = left ? left_ids : right_ids;
+  Ids done(kTag), e_ids(kTag);
+  var_ids(v, "eps+brs", &e_ids);
+  NETWORK *bound = any_string();
+  for (int32_t i = 0; i < n; i++) {
+    const uint32_t g = ids[i];
+    if (holds(done, g)) continue;  // rules that share a bracket share their contexts
+    done.push(g);
+    if (everywhere[left ? 0 : 1][i]) continue;
+    // The context and the upper strings are read without auxiliary symbols,
+    // which are then ignored: the two sides' brackets and markers stand
+    // apart.
+    NETWORK *context = meet({copy_fsm(slot(left ? kLeft : kRight, i)), without(var("eps+brs"))});
+    NETWORK *written = left ? cat({any_string(), context}) : cat({context, any_string()});
+    NETWORK *upper = meet({upper_fsm(compose({copy_fsm(rewrites), written}, 1, 1, 1), 0, 1), without(var("eps+brs"))});
+    upper = ignore_list(upper, e_ids, 0, 2);
+    NETWORK *refused = left ? cat({negate(upper), sym(g), any_string()}) : cat({any_string(), sym(g), negate(upper)});
+    bound = meet({bound, negate(refused)});
+  }
+  return bound;
+}
+
 // The domain and the valid bracketings that the directed constraints
 // choose among: whole strings also meet the constraints on markers and
 // edges and the contexts read on the upper side.
@@ -408,7 +467,14 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   // opening.
   bool spanning = false;
   for (int32_t i = 0; i < n && !spanning; i++) spanning = longer_than_one(slot(kUpper, i));
-  save("pinned", spanning ? meet({copy_fsm(domain), copy_fsm(left_to_right ? left : right)}) : copy_fsm(domain));
+  NETWORK *pinned = copy_fsm(domain);
+  if (spanning) {
+    // Read on the lower side, the opening contexts pin only the brackets
+    // of the contexts that hold everywhere; the bound pins the others.
+    NETWORK *bound = lower_opening_bound();
+    pinned = meet({pinned, copy_fsm(left_to_right ? left : right), bound != nullptr ? bound : any_string()});
+  }
+  save("pinned", pinned);
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
@@ -668,6 +734,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   c.read_arrow(record->arrow);
   c.share_brackets();
   c.define_brackets();
+  c.keep_rewrites(record->direction, record->marker_function);
   if (!c.prepare_sides() || !c.prepare_contexts()) return null_fsm();
   c.direction = record->direction;
   c.lower_contexts = c.direction != 0;
