@@ -104,7 +104,7 @@ struct Compiler {
   void define_brackets();
   bool prepare_sides();
   bool prepare_contexts();
-  NETWORK *lower_opening_bound();
+  NETWORK *lower_context_bound(bool left);
   void define_valid(NETWORK *lc, NETWORK *rc);
   void define_bracketed_uppers();
   NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);

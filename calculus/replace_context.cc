@@ -378,20 +378,17 @@ bool Compiler::prepare_contexts() {
   return true;
 }
 
-// A directed rule whose opening brackets are checked on the lower side
-// (its left contexts left to right, its right ones right to left) keeps
-// the relation [? | U1:L1 | ... | Un:Ln]*: each rule's matched side to its
+// A directed rule whose contexts are read on the lower side keeps the
+// relation [? | U1:L1 | ... | Un:Ln]*: each rule's matched side to its
 // written one anywhere, any other symbol to itself. It holds every
-// replacement the rules make, in any context, so a string that the
-// replacement writes has an upper string that this relation maps to it
-// (see lower_opening_bound). Taken from the sides before their empty
-// strings become markers. None is kept where a written side holds an
-// insert clause: the clause copies the upper side with the brackets inside
-// it, so that a bracket inside an application is read on the lower side
-// at a place that no whole application ends.
+// replacement the rules make, in any context (see lower_context_bound).
+// Taken from the sides before their empty strings become markers. None is
+// kept where a written side holds an insert clause: the clause copies the
+// upper side with the brackets inside it, so that a bracket inside an
+// application is read on the lower side at a place where no whole
+// application ends.
 void Compiler::keep_rewrites(int32_t contexts, uint32_t marker_function) {
-  const bool lower_opening = directed && (contexts == 3 || contexts == (left_to_right ? 1 : 2));
-  if (!lower_opening) return;
+  if (!directed || contexts == 0) return;
   const uint32_t marker = insert_marker_id();
   for (int32_t i = 0; i < n; i++)
     if (in_sigma(slot(kLower, i), marker)) return;
@@ -401,20 +398,20 @@ void Compiler::keep_rewrites(int32_t contexts, uint32_t marker_function) {
   rewrites = star(alt({any, any_but(null_fsm())}));
 }
 
-// Where the opening brackets are checked on the lower side, their contexts
-// still bound where they may stand on the upper one: outside an
+// The bracketings of one side's brackets, where that side's contexts are
+// read on the lower side, that can still meet them there. Outside an
 // application a bracket stands at the same place on both sides, and the
-// written string before it (after it, right to left) is what the
-// replacement writes for the upper string before it, which the kept
-// relation maps to it. A rule's opening bracket then stands only where
-// some string that the relation maps the upper string before it to ends
-// in the rule's context. Inside an application the upper side's brackets
-// are deleted (the written side has its own), so that leaving any of them
-// out there changes nothing either. Rules whose context holds everywhere keep their
-// bracket everywhere. Null when the contexts are read on the upper side.
-NETWORK *Compiler::lower_opening_bound() {
-  if (rewrites == nullptr) return nullptr;
-  const bool left = left_to_right;
+// written string before it (after it, on the right side) is what the
+// replacement writes for the upper string before it: a string that the
+// kept relation maps that upper string to. A rule's bracket then stands
+// only where some string that the relation maps the upper string before
+// (after) it to ends (begins) with the rule's context. Inside an
+// application the upper side's brackets are deleted (the written side has
+// its own), and leaving any of them out there keeps its application: a
+// bracketed upper that begins or ends inside a chosen one is never chosen,
+// nor does it make the chosen one longer. Rules whose context holds
+// everywhere keep their bracket everywhere.
+NETWORK *Compiler::lower_context_bound(bool left) {
   const uint32_t *ids = left ? left_ids : right_ids;
   Ids done(kTag), e_ids(kTag);
   var_ids(v, "eps+brs", &e_ids);
@@ -462,17 +459,23 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   // would track which of the brackets opened within it still begin a
   // bracketed upper, a subset of the rules. Matches of one symbol leave
   // nothing of the kind to track, and the domain alone is smaller. The
-  // brackets of the other side are left free: meeting both sides'
-  // contexts would pair their states, and the closing brackets pin no
-  // opening.
+  // brackets of the other side are left free where their contexts are
+  // read on the upper side: meeting both sides' contexts would pair their
+  // states, and the closing brackets pin no opening. Where a side's
+  // contexts are read on the lower side, its brackets are bounded by what
+  // the upper string can be rewritten to (see lower_context_bound): the
+  // opening ones for the anchors, the closing ones because right to left
+  // the chosen applications are read back from the left, where free
+  // closing brackets would make the choice track which of them end one.
   bool spanning = false;
   for (int32_t i = 0; i < n && !spanning; i++) spanning = longer_than_one(slot(kUpper, i));
   NETWORK *pinned = copy_fsm(domain);
   if (spanning) {
     // Read on the lower side, the opening contexts pin only the brackets
-    // of the contexts that hold everywhere; the bound pins the others.
-    NETWORK *bound = lower_opening_bound();
-    pinned = meet({pinned, copy_fsm(left_to_right ? left : right), bound != nullptr ? bound : any_string()});
+    // of the contexts that hold everywhere; the bounds pin the others.
+    pinned = meet({pinned, copy_fsm(left_to_right ? left : right)});
+    for (int side = 0; side < 2 && rewrites != nullptr; side++)
+      if (!(side == 0 ? left_on_upper : right_on_upper)) pinned = meet({pinned, lower_context_bound(side == 0)});
   }
   save("pinned", pinned);
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
