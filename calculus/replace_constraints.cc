@@ -17,7 +17,7 @@
 #include "calculus/predicates.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
-#include "calculus/replace_compiler.h"
+#include "calculus/replace_compiler_internal.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"

@@ -1,8 +1,8 @@
 // The compiler of contextual replacement rules: its state and its steps,
 // shared by the files that build its parts (the bracket and context
 // constraints in replace_constraints.cc, the rest in replace_context.cc).
-#ifndef VANTLE_CALCULUS_REPLACE_COMPILER_H
-#define VANTLE_CALCULUS_REPLACE_COMPILER_H
+#ifndef VANTLE_CALCULUS_REPLACE_COMPILER_INTERNAL_H
+#define VANTLE_CALCULUS_REPLACE_COMPILER_INTERNAL_H
 
 #include <cstdint>
 
@@ -117,4 +117,4 @@ struct Compiler {
 
 }  // namespace vantle::replace::contextual
 
-#endif  // VANTLE_CALCULUS_REPLACE_COMPILER_H
+#endif  // VANTLE_CALCULUS_REPLACE_COMPILER_INTERNAL_H
