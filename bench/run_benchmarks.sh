@@ -88,6 +88,10 @@ step substitute_bench on_list "$english" substitute_bench "$english" 50000 10000
 step "replace_bench ->" "$dir/replace_bench" --scale="$scale" 0 5 10 20 40
 step "replace_bench --contexts @>" "$dir/replace_bench" --scale="$scale" --contexts '@>' '||' 2 3 4 8
 step "replace_bench --contexts @> ,," "$dir/replace_bench" --scale="$scale" --contexts '@>' ',,' 2 3 4 8
+step "replace_bench --contexts @> //" "$dir/replace_bench" --scale="$scale" --contexts '@>' '//' 2 3 4 8
+step "replace_bench --contexts @> \\/" "$dir/replace_bench" --scale="$scale" --contexts '@>' '\/' 2 3 4 8
+step "replace_bench --contexts >@ \\\\" "$dir/replace_bench" --scale="$scale" --contexts '>@' '\\' 2 3 4 8
+step "replace_bench --contexts >@ \\/" "$dir/replace_bench" --scale="$scale" --contexts '>@' '\/' 2 3 4 8
 step "replace_bench --right ->" "$dir/replace_bench" --scale="$scale" --right '->' 32 64 128
 step "replace_bench --right @->" "$dir/replace_bench" --scale="$scale" --right '@->' 32 64 128
 step "check_all_bench english" on_list "$english" check_all_bench "$english"

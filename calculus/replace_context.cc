@@ -15,6 +15,7 @@
 #include "calculus/predicates.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
+#include "calculus/replace_compiler_internal.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"
@@ -31,47 +32,12 @@ using namespace vantle::replace;
 using vantle::OpenMap;
 using vantle::OpenSet;
 using vantle::PodArray;
+using namespace vantle::replace::contextual;
 
 namespace {
 
 constexpr const char *kTransducerOperand =
     "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
-
-enum Vectors { kUpper = 0, kLower = 1, kLeft = 2, kRight = 3, kLbr = 4, kRbr = 5 };
-
-// The kinds of brackets whose runs bracket_order keeps in order.
-enum BracketKinds { kRightKind = 1, kLeftKind = 2, kBothKinds = 3 };
-
-// The rules whose context a context constraint covers: every rule, only
-// those whose context holds everywhere (accepts the empty string), or only
-// the others.
-enum ContextSelection { kAllContexts = 0, kEverywhere = 1, kSomewhere = 2 };
-
-constexpr const char *kTag = "contextual_replace";
-
-using Ids = PodArray<uint32_t>;
-
-// The name of an auxiliary symbol: "%s%d*" with the number 0.
-uint32_t aux_symbol(const char *stem) {
-  vantle::TextBuffer name(kTag, stem);
-  name += "0*";
-  return intern_input(name.c_str());
-}
-
-// The labels of the sigma of a variable of the stack.
-void var_ids(RE2N_VAR_STACK *v, const char *name, Ids *ids) {
-  NETWORK *net = RE2N_get_var(v, name);
-  sigma_label_ids(net, ids);
-  free_network(net);
-}
-
-int32_t count_of(const Ids &ids) { return static_cast<int32_t>(ids.size()); }
-
-bool holds(const Ids &ids, uint32_t id) {
-  for (uint32_t k : ids)
-    if (k == id) return true;
-  return false;
-}
 
 // Whether the language may hold a string of more than one symbol: a path
 // of two arcs from the start (a minimized network is trimmed and has no
@@ -96,219 +62,30 @@ NETWORK *unreplaced_outside(NETWORK *pattern, uint32_t mark) {
   return cat({star(application), without(sym(mark)), pattern, any_string()});
 }
 
-struct Compiler {
-  RE2N_VAR_STACK *v = nullptr;
-  NVV *vectors = nullptr;
-  uint32_t *left_ids = nullptr;
-  uint32_t *right_ids = nullptr;
-  int32_t n = 0;
-  bool directed = false, left_to_right = true, longest = true;
-  int optional = 0;
-  int32_t direction = 0;        // where the contexts are read: 0 "||", 1 "//", 2 "\\", 3 "\/"
-  bool lower_contexts = false;  // some context is read on the lower side
-  bool inserts = false;         // some lower side is an insert clause ("...")
-  bool single_used = false, multi_used = false;
-  bool matched_multi = false;   // some matched side uses the multiple marker
-  uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
-  uint32_t ap_left = NO_LABEL, ap_right = NO_LABEL;
-  NETWORK *order = nullptr;  // the brackets of one position in one order
-  NETWORK *side_order[2] = {nullptr, nullptr};  // the order of the left (right, reversed) brackets' runs
-  uint32_t applied = NO_LABEL;   // marks the written side of each application
-  PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
-  NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
-  // Per rule: the left (right) context holds everywhere.
-  PodArray<uint8_t> everywhere[2]{PodArray<uint8_t>(kTag), PodArray<uint8_t>(kTag)};
+}  // namespace
 
-  ~Compiler() {
-    free_network(order);
-    for (NETWORK *net : side_order) free_network(net);
-    free_network(domain);
-    for (NETWORK *check : checks) free_network(check);
-    RE2N_free_var_stack(v);
-    free_nvv_and_nets(vectors);
-    vantle_free(left_ids);
-    vantle_free(right_ids);
-  }
-  NETWORK *&slot(int vector, int32_t i) { return vectors->nvs[vector]->nets[i]; }
-  NETWORK *var(const char *name) { return RE2N_get_var(v, name); }
-  void save(const char *name, NETWORK *net) {
-    if (!RE2N_save_var(v, name, net)) free_network(net);
-  }
-  // The distinct bracket ids of one side, in the order of the rules.
-  void distinct(const uint32_t *ids, Ids *out) const {
-    out->clear();
-    for (int32_t i = 0; i < n; i++)
-      if (!holds(*out, ids[i])) out->push(ids[i]);
-  }
-  NETWORK *mark_epsilon_side(NETWORK *side, bool matched);
-  NETWORK *bracket_order(int kinds, uint32_t around = NO_LABEL);
-  NETWORK *order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const;
-  NETWORK *context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind);
-  NETWORK *stand_in_product(const PodArray<int32_t> &rules, bool left, const Ids &kind, const Ids &other_kind);
-  NETWORK *bracket_domain(NETWORK *lc, NETWORK *rc);
-  NETWORK *prepare_context(NETWORK *context, bool left);
-  NETWORK *aux_constraints();
-  NETWORK *context_constraint(bool left, int select = kAllContexts);
-  NETWORK *bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marker_function);
-  NETWORK *bracketed_replace(uint32_t marker_function);
-  NETWORK *insert_chunk(NETWORK *clause, bool left);
-  NETWORK *markers() const;
-  // The steps of the compilation, in their order.
-  void read_arrow(int32_t arrow);
-  void share_brackets();
-  void define_brackets();
-  bool prepare_sides();
-  bool prepare_contexts();
-  void define_valid(NETWORK *lc, NETWORK *rc);
-  void define_bracketed_uppers();
-  NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);
-  NETWORK *upper_stage();
-  void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);
-  NV *replace_stage(NV *cascade, NETWORK *rp, bool *checked);
-  NETWORK *finish(NETWORK *result, int upward);
-  bool marked() const { return !optional && !directed; }
-};
+namespace vantle::replace::contextual {
 
-// Brackets that stand side by side stand in one order: every right
-// bracket before every left one (no left bracket may be followed directly
-// by a right one anyway), each kind in the order of the rules:
-// ~$[B_j [B_1 | ... | B_j-1]] over that sequence. The constraints on
-// brackets do not depend on their order within such a run, so this keeps
-// one of the equivalent bracketings, and the context constraints no longer
-// hold every order of every rule's brackets. Directed rules need the
-// bracket of an application first in its run of left brackets (last in
-// its run of right ones, right to left): there the first left bracket of
-// a run (the last right one) may be any, the others keep a strict order,
-// no bracket twice in a row. A bracketed upper then ends (begins) at the
-// first bracket of its rule after the others of its run, wherever that
-// stands, without tracking which of them it has passed.
-// kinds selects the runs kept in order; a left bracket directly before a
-// right one is always refused, so that a run of one kind is never broken
-// by one of the other (where it could start over in any order).
-// With a bracket around, only the pairs out of order across it are
-// refused (the earlier bracket at or after it in the order, the later one
-// at or before it): a coarser order with a few states, and the orders
-// around every bracket of a kind together refuse what the full one does.
-NETWORK *Compiler::bracket_order(int kinds, uint32_t around) {
-  Ids rights(kTag), lefts(kTag);
-  distinct(right_ids, &rights);
-  distinct(left_ids, &lefts);
-  return order_of(rights, lefts, kinds, around);
+// The name of an auxiliary symbol: "%s%d*" with the number 0.
+uint32_t aux_symbol(const char *stem) {
+  vantle::TextBuffer name(kTag, stem);
+  name += "0*";
+  return intern_input(name.c_str());
 }
 
-// The bracket order over the given brackets of each kind, in their order.
-NETWORK *Compiler::order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const {
-  NETWORK *disorder = null_fsm();
-  // A left bracket directly before a right one.
-  disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), count_of(lefts)), syms(rights.data(), count_of(rights))}),
-                           0);
-  for (int kind = 0; kind < 2; kind++) {
-    if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
-    const Ids &ids = kind == 0 ? rights : lefts;
-    const int32_t count = count_of(ids);
-    int32_t at = count;  // the place of around in ids (count: none)
-    for (int32_t i = 0; i < count; i++)
-      if (ids[i] == around) at = i;
-    const bool strict = directed;
-    // Refused: a bracket of ids[from, to) directly followed by one of
-    // ids[0, before).
-    struct Refused {
-      int32_t from, to, before;
-    };
-    PodArray<Refused> refused(kTag);
-    if (at == count) {
-      for (int32_t j = strict ? 0 : 1; j < count; j++) refused.push({j, j + 1, strict ? j + 1 : j});
-    } else if (strict) {
-      refused.push({at, count, at + 1});
-    } else {
-      if (at > 0) refused.push({at, at + 1, at});
-      if (at + 1 < count) refused.push({at + 1, count, at + 1});
-    }
-    for (const Refused &r : refused) {
-      NETWORK *pair = cat({syms(ids.data() + r.from, r.to - r.from), syms(ids.data(), r.before)});
-      if (directed && kind == 1 && left_to_right) pair = cat({syms(ids.data(), count), pair});
-      if (directed && kind == 0 && !left_to_right) pair = cat({pair, syms(ids.data(), count)});
-      disorder = union_fsm_aux(disorder, pair, 0);
-    }
-  }
-  return without(min_fsm(disorder, 0));
+// The labels of the sigma of a variable of the stack.
+void var_ids(RE2N_VAR_STACK *v, const char *name, Ids *ids) {
+  NETWORK *net = RE2N_get_var(v, name);
+  sigma_label_ids(net, ids);
+  free_network(net);
 }
 
-// The brackets of one kind that may stand in one run at one position, as
-// the context constraints lc and rc (null: not read on the upper side)
-// allow: two brackets that no string of lc (rc) puts in one run never
-// stand side by side in a string of the cascade. The domain is the
-// bracket order with those pairs kept apart; the patterns over runs of
-// brackets are determinized within it, where alone they would track every
-// subset of the brackets of a run.
-NETWORK *Compiler::bracket_domain(NETWORK *lc, NETWORK *rc) {
-  NETWORK *apart = null_fsm();
-  for (int side = 0; side < 2; side++) {
-    NETWORK *constraint = side == 0 ? lc : rc;
-    if (constraint == nullptr) continue;
-    Ids kind(kTag);
-    distinct(side == 0 ? left_ids : right_ids, &kind);
-    const size_t k = kind.size();
-    // rank[id] is the bracket's place in kind.
-    vantle::StampedTable<uint32_t> rank(kTag);
-    for (size_t i = 0; i < k; i++) rank.set(kind[i], static_cast<uint32_t>(i));
-    // together[i * k + j]: bracket j may follow bracket i in a run.
-    PodArray<uint8_t> together(kTag);
-    together.resize_zeroed(k * k);
-    // The brackets that may follow in a run from a state: found once for
-    // each state that a bracket leads to (a row of k flags in followers),
-    // where a search from every bracket arc would walk the same runs again
-    // for each bracket of each state.
-    PodArray<uint8_t> followers(kTag);
-    OpenMap<STATE *, uint32_t> row_of(kTag);
-    PodArray<STATE *> agenda(kTag);
-    OpenSet<STATE *> seen(kTag);
-    auto row_from = [&](STATE *from) {
-      if (const uint32_t *row = row_of.find(from)) return *row;
-      const uint32_t row = static_cast<uint32_t>(followers.size() / (k > 0 ? k : 1));
-      followers.resize(followers.size() + k);
-      memset(followers.data() + static_cast<size_t>(row) * k, 0, k);
-      agenda.clear();
-      seen.clear();
-      agenda.push(from);
-      seen.insert(from);
-      while (!agenda.empty()) {
-        STATE *at = agenda.pop();
-        for (ARC *next = at->arcs; next != nullptr; next = next->next) {
-          const uint32_t *then = rank.find(arc_label(next));
-          if (then == nullptr) continue;
-          followers[static_cast<size_t>(row) * k + *then] = 1;
-          if (seen.insert(next->destination)) agenda.push(next->destination);
-        }
-      }
-      row_of.insert(from, row);
-      return row;
-    };
-    for (STATE *state = constraint->states; state != nullptr; state = state->next) {
-      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
-        const uint32_t *first = rank.find(arc_label(arc));
-        if (first == nullptr) continue;
-        const size_t row = static_cast<size_t>(row_from(arc->destination)) * k;
-        for (size_t j = 0; j < k; j++) together[*first * k + j] |= followers[row + j];
-      }
-    }
-    Ids never(kTag);
-    for (size_t i = 0; i < k; i++) {
-      never.clear();
-      for (size_t j = 0; j < k; j++)
-        if (i != j && !together[i * k + j]) never.push(kind[j]);
-      if (!never.empty()) apart = union_fsm_aux(apart, cat({sym(kind[i]), syms(never.data(), count_of(never))}), 0);
-    }
-  }
-  return meet({copy_fsm(order), without(min_fsm(apart, 0))});
-}
+int32_t count_of(const Ids &ids) { return static_cast<int32_t>(ids.size()); }
 
-// The epsilon markers in use as a network (the empty language for none).
-NETWORK *Compiler::markers() const {
-  if (single_used && multi_used) return alt({sym(eps_single), sym(eps_multi)});
-  if (single_used) return sym(eps_single);
-  if (multi_used) return sym(eps_multi);
-  return null_fsm();
+bool holds(const Ids &ids, uint32_t id) {
+  for (uint32_t k : ids)
+    if (k == id) return true;
+  return false;
 }
 
 NETWORK *Compiler::mark_epsilon_side(NETWORK *side, bool matched) {
@@ -365,220 +142,6 @@ NETWORK *Compiler::prepare_context(NETWORK *context, bool left) {
     if (applied != NO_LABEL) sigma_add(result, applied);
   }
   return result;
-}
-
-NETWORK *Compiler::aux_constraints() {
-  NETWORK *first;
-  // The bracketed input holds only the markers of the matched sides: a
-  // written side's multiple marker leaves every position its one single
-  // marker, which the shortest match needs to see where an empty match
-  // stands.
-  if (single_used && matched_multi) {
-    NETWORK *inner = ignore_fsm(alt({sym(eps_single), star(sym(eps_multi))}), var("brackets"), 0, 0, 1);
-    first = meet({contains(sym(eps_single)), without(meet({star(var("eps+brs")), negate(inner)}))});
-  } else if (single_used) {
-    NETWORK *x = negate(cat({any_string(), var("real_symbol"),
-                             negate(cat({star(var("brackets")), sym(eps_single), any_string()}))}));
-    NETWORK *x_reversed = reverse(copy_fsm(x));
-    first = meet({contains(sym(eps_single)), without(cat({sym(eps_single), star(var("brackets")), sym(eps_single)})),
-                  x, x_reversed});
-    if (multi_used) first = meet({first, without(sym(eps_multi))});
-  } else {
-    first = any_string();
-  }
-  NETWORK *second = without(cat({var("<all|<AP"), var(">all|>AP")}));
-  NETWORK *third =
-      cat({sym(str_begin), without(alt({sym(str_begin), sym(str_end)})), sym(str_end)});
-  return meet({first, second, third, copy_fsm(order)});
-}
-
-// One rule's part of a context constraint (see context_constraint), over
-// the brackets given: this side's in their order, the rule's own among
-// them, and the other side's. The context's sigma holds them where it
-// holds OTHER.
-NETWORK *Compiler::context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind) {
-  const uint32_t g = (left ? left_ids : right_ids)[i];
-  Ids brackets(kTag), e_ids(kTag), other_ids(kTag);
-  if (directed) {
-    brackets.push(ap_left);
-    brackets.push(ap_right);
-  }
-  for (const Ids *list : {&kind, &other_kind})
-    for (uint32_t id : *list) brackets.push(id);
-  var_ids(v, "epsilons", &e_ids);
-  for (uint32_t id : brackets) {
-    e_ids.push(id);
-    if (id != g) other_ids.push(id);
-  }
-  NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
-  if (in_sigma(f, OTHER)) {
-    // OTHER stands for no bracket: the context knows the brackets given
-    // and no others.
-    Ids real(kTag);
-    var_ids(v, "brackets", &real);
-    for (uint32_t id : real) sigma_drop(f, id);
-    for (uint32_t id : brackets) sigma_add(f, id);
-  }
-  NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
-  NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
-  NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
-  // The brackets other than g are ignored.
-  NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
-  run = ignore_list(run, other_ids, 0, 2);
-  // A context ends right after a symbol that is not auxiliary, between
-  // the two edge symbols: a context that accepts the empty string would
-  // otherwise also end between brackets and outside the edges.
-  NETWORK *aux = syms(e_ids.data(), count_of(e_ids));
-  NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(copy_fsm(aux))}),
-                        cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
-  NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(aux), any_string()}))}));
-  NETWORK *around = left ? order_of(other_kind, kind, kLeftKind, g) : reverse(order_of(kind, other_kind, kRightKind, g));
-  return meet({t1, t2, around});
-}
-
-// The context constraint of one side: where a rule's bracket stands, its
-// context stands before it (after it on the right side).
-NETWORK *Compiler::context_constraint(bool left, int select) {
-  const uint32_t *ids = left ? left_ids : right_ids;
-  Ids done(kTag), kind(kTag), other_kind(kTag), real(kTag);
-  distinct(ids, &kind);
-  distinct(left ? right_ids : left_ids, &other_kind);
-  var_ids(v, "brackets", &real);
-  // Built on reversed strings for the right side, reversed at the end.
-  // Only the runs of this side's brackets are kept in order: the cascade
-  // orders every run anyway, and ordering the other kind too would pair
-  // each place in such a run with each rule's context state. Each rule's
-  // part is ordered itself: a product of parts without the order would
-  // track which subset of their brackets a run has shown so far, and the
-  // cost would grow exponentially with the rules where the result does
-  // not. select keeps the rules whose contexts hold everywhere, or the
-  // others (the order alone when none is kept).
-  // A part holds the order around its own bracket only: the full order
-  // would pair each of its states with every bracket that a run may end
-  // in, and every product of parts would carry that, where the coarse
-  // orders of a run of neighbouring rules tell only the brackets before,
-  // within and after theirs apart. The full order is met once at the end.
-  PodArray<int32_t> rules(kTag);  // the rules whose parts are made, one a bracket
-  bool reads_brackets = false;    // some context reads a bracket itself
-  for (int32_t i = 0; i < n; i++) {
-    const uint32_t g = ids[i];
-    if (holds(done, g)) continue;  // rules that share a bracket share their contexts
-    done.push(g);
-    if (select != kAllContexts && everywhere[left ? 0 : 1][i] != (select == kEverywhere)) continue;
-    rules.push(i);
-    NETWORK *context = slot(left ? kLeft : kRight, i);
-    for (uint32_t id : real) reads_brackets = reads_brackets || sigma_member(context->labels, id);
-  }
-  NETWORK *&side = side_order[left ? 0 : 1];
-  if (side == nullptr) side = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
-  NETWORK *order_part = copy_fsm(side);
-  PodArray<NETWORK *> parts(kTag);
-  if (reads_brackets) {
-    // Built over every bracket, and intersected pairwise, neighbours
-    // first: each network takes part in about log n products instead of
-    // one product per rule.
-    for (int32_t i : rules) parts.push(context_part(i, left, kind, other_kind));
-    while (parts.size() > 1) {
-      size_t kept = 0;
-      for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
-      if (parts.size() % 2 == 1) parts[kept++] = parts.back();
-      parts.resize(kept);
-    }
-  } else if (!rules.empty()) {
-    parts.push(stand_in_product(rules, left, kind, other_kind));
-  }
-  NETWORK *result = parts.empty() ? order_part : meet({parts[0], order_part});
-  return left ? result : reverse(result);
-}
-
-// The product of the parts of the rules (whose brackets stand in the order
-// of this side's brackets, kind), made pairwise, neighbours first. A
-// network of the product tells apart only the brackets of its own rules
-// and the other side's: the brackets of this side between two of its own
-// (before the first, after the last) are one stand-in symbol, those of the
-// other side another. Before two neighbours meet, each one's stand-in for
-// the brackets of the other is replaced by the symbols of the other; at
-// the end the stand-ins are replaced by the brackets they stand for. The
-// parts and the products of a few rules are then small; built over every
-// bracket, each step would read an arc for each bracket at each state.
-NETWORK *Compiler::stand_in_product(const PodArray<int32_t> &rules, bool left, const Ids &kind,
-                                    const Ids &other_kind) {
-  const uint32_t *ids = left ? left_ids : right_ids;
-  const int32_t count = count_of(kind);
-  // The stand-in for the brackets of kind from position from up to the
-  // next one of the network's own, and the one for the other side's.
-  auto gap_symbol = [](int32_t from) {
-    char name[48];
-    snprintf(name, sizeof name, "**BRACKETS-FROM-%d**", static_cast<int>(from));
-    return intern_input(name);
-  };
-  const uint32_t across = aux_symbol("**BRACKETS-ACROSS**");
-  struct Piece {
-    NETWORK *net;
-    size_t first, past;  // the rules[first, past) of the piece
-  };
-  PodArray<int32_t> place(kTag);  // the place in kind of each rule's bracket
-  for (int32_t i : rules) {
-    int32_t at = 0;
-    while (kind[static_cast<size_t>(at)] != ids[i]) at++;
-    place.push(at);
-  }
-  // The symbols that stand for the brackets of kind in [from, to) in a
-  // piece of rules[first, past): its own brackets and the stand-ins of
-  // the gaps between them.
-  auto symbols = [&](size_t first, size_t past, int32_t from, int32_t to, Ids *out) {
-    out->clear();
-    int32_t at = 0;  // the start of the next gap
-    for (size_t r = first; r <= past; r++) {
-      const int32_t own = r < past ? place[r] : count;
-      if (own > at && at >= from && at < to) out->push(gap_symbol(at));
-      if (r < past && own >= from && own < to) out->push(kind[static_cast<size_t>(own)]);
-      at = own + 1;
-    }
-  };
-  auto replace_symbol = [](NETWORK *net, uint32_t symbol, const Ids &by) {
-    ALPH *list = make_alph(ALPH_LABEL_FORM, count_of(by));
-    for (size_t j = 0; j < by.size(); j++) list->items[j] = by[j];
-    net = substitute_symbol(net, list, symbol, 0, 0, 0);
-    free_alph(list);
-    return net;
-  };
-  Ids local_kind(kTag), local_other(kTag), by(kTag);
-  if (!other_kind.empty()) local_other.push(across);
-  PodArray<Piece> pieces(kTag);
-  for (size_t r = 0; r < rules.size(); r++) {
-    symbols(r, r + 1, 0, count, &local_kind);
-    pieces.push({context_part(rules[r], left, local_kind, local_other), r, r + 1});
-  }
-  while (pieces.size() > 1) {
-    size_t kept = 0;
-    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
-      Piece a = pieces[i], b = pieces[i + 1];
-      // a's last gap reaches over b, b's first gap over a.
-      const int32_t a_last = place[a.past - 1], b_first = place[b.first];
-      symbols(a.first, b.past, a_last + 1, count, &by);
-      a.net = replace_symbol(a.net, gap_symbol(a_last + 1), by);
-      symbols(a.first, b.past, 0, b_first, &by);
-      b.net = replace_symbol(b.net, gap_symbol(0), by);
-      pieces[kept++] = {meet({a.net, b.net}), a.first, b.past};
-    }
-    if (pieces.size() % 2 == 1) pieces[kept++] = pieces.back();
-    pieces.resize(kept);
-  }
-  NETWORK *net = pieces[0].net;
-  // The stand-ins left give way to the brackets.
-  int32_t at = 0;
-  for (size_t r = 0; r <= rules.size(); r++) {
-    const int32_t own = r < rules.size() ? place[r] : count;
-    if (own > at) {
-      by.clear();
-      for (int32_t k = at; k < own; k++) by.push(kind[static_cast<size_t>(k)]);
-      net = replace_symbol(net, gap_symbol(at), by);
-    }
-    at = own + 1;
-  }
-  if (!other_kind.empty()) net = replace_symbol(net, across, other_kind);
-  return net;
 }
 
 NETWORK *Compiler::insert_chunk(NETWORK *clause, bool left) {
@@ -815,6 +378,62 @@ bool Compiler::prepare_contexts() {
   return true;
 }
 
+// A directed rule whose contexts are read on the lower side keeps the
+// relation [? | U1:L1 | ... | Un:Ln]*: each rule's matched side to its
+// written one anywhere, any other symbol to itself. It holds every
+// replacement the rules make, in any context (see lower_context_bound).
+// Taken from the sides before their empty strings become markers. None is
+// kept where a written side holds an insert clause: the clause copies the
+// upper side with the brackets inside it, so that a bracket inside an
+// application is read on the lower side at a place where no whole
+// application ends.
+void Compiler::keep_rewrites(int32_t contexts, uint32_t marker_function) {
+  if (!directed || contexts == 0) return;
+  const uint32_t marker = insert_marker_id();
+  for (int32_t i = 0; i < n; i++)
+    if (in_sigma(slot(kLower, i), marker)) return;
+  NETWORK *any = null_fsm();
+  for (int32_t i = 0; i < n; i++)
+    any = union_fsm_aux(any, pair_relation(slot(kUpper, i), slot(kLower, i), marker_function), 0);
+  rewrites = star(alt({any, any_but(null_fsm())}));
+}
+
+// The bracketings of one side's brackets, where that side's contexts are
+// read on the lower side, that can still meet them there. Outside an
+// application a bracket stands at the same place on both sides, and the
+// written string before it (after it, on the right side) is what the
+// replacement writes for the upper string before it: a string that the
+// kept relation maps that upper string to. A rule's bracket then stands
+// only where some string that the relation maps the upper string before
+// (after) it to ends (begins) with the rule's context. Inside an
+// application the upper side's brackets are deleted (the written side has
+// its own), and leaving any of them out there keeps its application: a
+// bracketed upper that begins or ends inside a chosen one is never chosen,
+// nor does it make the chosen one longer. Rules whose context holds
+// everywhere keep their bracket everywhere.
+NETWORK *Compiler::lower_context_bound(bool left) {
+  const uint32_t *ids = left ? left_ids : right_ids;
+  Ids done(kTag), e_ids(kTag);
+  var_ids(v, "eps+brs", &e_ids);
+  NETWORK *bound = any_string();
+  for (int32_t i = 0; i < n; i++) {
+    const uint32_t g = ids[i];
+    if (holds(done, g)) continue;  // rules that share a bracket share their contexts
+    done.push(g);
+    if (everywhere[left ? 0 : 1][i]) continue;
+    // The context and the upper strings are read without auxiliary symbols,
+    // which are then ignored: the two sides' brackets and markers stand
+    // apart.
+    NETWORK *context = meet({copy_fsm(slot(left ? kLeft : kRight, i)), without(var("eps+brs"))});
+    NETWORK *written = left ? cat({any_string(), context}) : cat({context, any_string()});
+    NETWORK *upper = meet({upper_fsm(compose({copy_fsm(rewrites), written}, 1, 1, 1), 0, 1), without(var("eps+brs"))});
+    upper = ignore_list(upper, e_ids, 0, 2);
+    NETWORK *refused = left ? cat({negate(upper), sym(g), any_string()}) : cat({any_string(), sym(g), negate(upper)});
+    bound = meet({bound, negate(refused)});
+  }
+  return bound;
+}
+
 // The domain and the valid bracketings that the directed constraints
 // choose among: whole strings also meet the constraints on markers and
 // edges and the contexts read on the upper side.
@@ -840,12 +459,25 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   // would track which of the brackets opened within it still begin a
   // bracketed upper, a subset of the rules. Matches of one symbol leave
   // nothing of the kind to track, and the domain alone is smaller. The
-  // brackets of the other side are left free: meeting both sides'
-  // contexts would pair their states, and the closing brackets pin no
-  // opening.
+  // brackets of the other side are left free where their contexts are
+  // read on the upper side: meeting both sides' contexts would pair their
+  // states, and the closing brackets pin no opening. Where a side's
+  // contexts are read on the lower side, its brackets are bounded by what
+  // the upper string can be rewritten to (see lower_context_bound): the
+  // opening ones for the anchors, the closing ones because right to left
+  // the chosen applications are read back from the left, where free
+  // closing brackets would make the choice track which of them end one.
   bool spanning = false;
   for (int32_t i = 0; i < n && !spanning; i++) spanning = longer_than_one(slot(kUpper, i));
-  save("pinned", spanning ? meet({copy_fsm(domain), copy_fsm(left_to_right ? left : right)}) : copy_fsm(domain));
+  NETWORK *pinned = copy_fsm(domain);
+  if (spanning) {
+    // Read on the lower side, the opening contexts pin only the brackets
+    // of the contexts that hold everywhere; the bounds pin the others.
+    pinned = meet({pinned, copy_fsm(left_to_right ? left : right)});
+    for (int side = 0; side < 2 && rewrites != nullptr; side++)
+      if (!(side == 0 ? left_on_upper : right_on_upper)) pinned = meet({pinned, lower_context_bound(side == 0)});
+  }
+  save("pinned", pinned);
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
@@ -1071,7 +703,7 @@ NETWORK *Compiler::finish(NETWORK *result, int upward) {
   return result;
 }
 
-}  // namespace
+}  // namespace vantle::replace::contextual
 
 NVV *repl_struct_to_nvv(REPL_STRUCT *record, int upward, uint32_t **left_ids, uint32_t **right_ids) {
   if (upward != 0 && upward != 1) {
@@ -1105,6 +737,7 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   c.read_arrow(record->arrow);
   c.share_brackets();
   c.define_brackets();
+  c.keep_rewrites(record->direction, record->marker_function);
   if (!c.prepare_sides() || !c.prepare_contexts()) return null_fsm();
   c.direction = record->direction;
   c.lower_contexts = c.direction != 0;

@@ -155,6 +155,26 @@ TEST_F(RegexReplaceOutputsTest, DirectedWithLowerSideContexts) {
   });
 }
 
+// Directed rules whose contexts are read on the lower side, where a
+// context holds in what the rule writes: after an earlier application,
+// after any symbol, at the edge, or inside the copy of an insert clause
+// (where the clause copies the upper side with its brackets, so that a
+// context that holds only on the written side still places one there).
+TEST_F(RegexReplaceOutputsTest, DirectedLowerSideContextsReadTheWrittenString) {
+  ExpectOutputs({
+      {"[a a]+ @> x \\/ x _ , b _", "baaaa", {"bxx"}},
+      {"[a a]+ @> x \\/ x _ , b _", "aaaa", {"aaaa"}},
+      {"[a a]+ >@ x \\\\ _ x , _ b", "aaaab", {"xxb"}},
+      {"[a a]+ @> x // ? _ , .#. _", "aaaa", {"xx"}},
+      {"[a a]+ @> x // ? _ , b _", "caaaa", {"cxx"}},
+      {"[a a] @> x ... y // x a _ , .#. _", "aa", {"xaay"}},
+      {"[a a] @> x ... y // x a _ , .#. _", "aaaa", {"xaayaa"}},
+      {"[a a] >@ x ... y \\\\ _ a y , _ .#.", "aaaa", {"aaxaay"}},
+      {"[a a]+ @-> x y \\/ y _ , b _ , c _", "baaaa", {"bxy"}},
+      {"[a a]+ ->@ y x \\/ _ y , _ b , _ c", "aaaab", {"yxb"}},
+  });
+}
+
 // A dotted empty upper side stands once at each position, whatever other
 // pairs of the set match there; a set that mixes the arrow <@ (or its
 // optional form) with another arrow is refused.
