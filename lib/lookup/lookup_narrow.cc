@@ -50,11 +50,12 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vector_state.h"
-#include "formats/internal/progress_bar.h"
 #include "formats/net_file.h"
 #include "formats/net_file_reader.h"
+#include "formats/progress_bar.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
 
 namespace {
 
