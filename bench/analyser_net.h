@@ -96,8 +96,7 @@ struct QuerySetUp {
     status = 1;
     library = initialize_vantle();
     fsm_settings.verbose = 0;
-    fsm_context.in_encoding = CHAR_ENC_UTF_8;
-    fsm_context.out_encoding = CHAR_ENC_UTF_8;
+    set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, &fsm_context);
     if (!list.read(args.word_list)) return false;
     std::vector<uint32_t> pool;
     if (args.acceptor) {

@@ -296,7 +296,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) lists.push_back(argv[i]);
   if (lists.empty()) lists = {"/usr/share/dict/american-english-insane", "/usr/share/dict/polish"};
   init_fsm_context();
-  fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, &fsm_context);
   fsm_settings.verbose = 0;
   char lexicon_path[] = "/tmp/check_all_bench_XXXXXX";
   char report_path[] = "/tmp/check_all_report_XXXXXX";

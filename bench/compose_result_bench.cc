@@ -388,7 +388,7 @@ int main(int argc, char **argv) {
   bench::Harness harness("compose_result_bench", argc, argv, {"write", "compose"});
   if (harness.listed()) return 0;
   initialize_vantle();
-  fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, &fsm_context);
   fsm_settings.verbose = 0;
   if (argc >= 4 && strcmp(argv[1], "write") == 0)
     return write_data(argv[2], argv[3], argc > 4 ? strtoul(argv[4], nullptr, 10) : 1);

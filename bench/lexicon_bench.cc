@@ -205,7 +205,7 @@ int main(int argc, char **argv) {
   }
   const char *list_path = argc > (mode[0] ? 2 : 1) ? argv[mode[0] ? 2 : 1] : "/usr/share/dict/polish";
   init_fsm_context();
-  fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, &fsm_context);
   fsm_settings.verbose = 0;
   bench::WordList list;
   if (!list.read(list_path)) {

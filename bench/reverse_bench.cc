@@ -160,8 +160,7 @@ int main(int argc, char **argv) {
   if (harness.stop(2, "min NET_FILE | words NET_FILE WORD_LIST | trie WORD_LIST N...")) return harness.status();
   FSM_CONTEXT *context = initialize_vantle();
   fsm_settings.verbose = 0;
-  context->in_encoding = CHAR_ENC_UTF_8;
-  context->out_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, context);
   if (strcmp(argv[1], "min") == 0) return run_min(context, argv[2]);
   if (strcmp(argv[1], "words") == 0 && argc > 3) return run_words(context, argv[2], argv[3]);
   if (strcmp(argv[1], "trie") == 0) return run_trie(argv[2], argc - 3, argv + 3);

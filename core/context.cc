@@ -80,8 +80,7 @@ constinit FILE_FORMAT_HOOKS file_format_hooks = {
 
 FSM_CONTEXT *fill_fsm_context(void) {
   fsm_context.status = 0;
-  fsm_context.in_encoding = CHAR_ENC_UTF_8;
-  fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, &fsm_context);
   fsm_context.settings = &fsm_settings;
   fsm_context.default_indent = 0;
   fsm_context.default_right_margin = 72;
@@ -159,12 +158,15 @@ int set_char_encoding(int code, FSM_CONTEXT *context) {
         CHAR_ENC_UTF_8, CHAR_ENC_ISO_8859_1);
     return 1;
   }
-  fsm_settings.char_encoding = code;
-  if (context != nullptr) {
-    context->in_encoding = code;
-    context->out_encoding = code;
-  }
+  set_encodings({code, code, code}, context);
   return 0;
+}
+
+void set_encodings(ENCODINGS encodings, FSM_CONTEXT *context) {
+  if (encodings.setting != 0) fsm_settings.char_encoding = encodings.setting;
+  if (context == nullptr) return;
+  if (encodings.in != 0) context->in_encoding = encodings.in;
+  if (encodings.out != 0) context->out_encoding = encodings.out;
 }
 
 int fsm_vfprintf(FILE *stream, const char *format, va_list args) {

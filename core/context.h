@@ -142,10 +142,20 @@ struct FSM_CONTEXT {
   char *remembered_file_name;     // that path (vantle_malloc), or null
 };
 
+// The encodings of thin strings, as set_encodings takes them: a zero field
+// leaves its encoding as it is.
+struct ENCODINGS {
+  int32_t setting = 0;  // char-encoding of FSM_SETTINGS
+  int32_t in = 0;       // the context's in_encoding
+  int32_t out = 0;      // the context's out_encoding
+};
+
 VANTLE_BEGIN_DECLS
 
 // The process's settings, context and hooks. Callers may read and set
-// fields directly; the context's scratch areas belong to it.
+// fields directly, except the three encodings (char_encoding, in_encoding,
+// out_encoding), which change through set_char_encoding, set_encodings and
+// vantle::SettingsScope alone; the context's scratch areas belong to it.
 VANTLE_API extern FSM_SETTINGS fsm_settings;
 VANTLE_API extern FSM_CONTEXT fsm_context;
 VANTLE_API extern IO_HOOKS io_hooks;
@@ -170,6 +180,10 @@ VANTLE_API int32_t *fsm_setting_by_number(int number);
 // Sets char-encoding and both encodings of the context to code (1 or 2) and
 // returns 0; any other code is reported as an error and returns 1.
 VANTLE_API int set_char_encoding(int code, FSM_CONTEXT *context);
+// Sets the encodings that are not zero in `encodings`: char-encoding, and
+// the context's input and output encodings (ignored for a null context).
+// The codes are not checked: a code from a user goes to set_char_encoding.
+VANTLE_API void set_encodings(ENCODINGS encodings, FSM_CONTEXT *context);
 
 // Formatted print through IO hook slot 1 (standard output) and slot 0 (a
 // stream). Return what the hook returns, 0 when the slot is null.
@@ -192,5 +206,58 @@ VANTLE_API NETWORK *refuse_network_reader(NETWORK *net, FILE *file, FSM_CONTEXT 
                                           int char_size);
 
 VANTLE_END_DECLS
+
+namespace vantle {
+
+// Settings overridden for the length of a call: the scope saves the three
+// encodings when asked (save_encodings; the call then changes them through
+// set_char_encoding or set_encodings) and each settings field it sets, and
+// puts all back when it ends, on every way out, in the reverse order.
+// Fields changed inside the call that the scope did not save (an error
+// flag raised, a count) stay as they are.
+class SettingsScope {
+ public:
+  SettingsScope() = default;
+  SettingsScope(const SettingsScope &) = delete;
+  SettingsScope &operator=(const SettingsScope &) = delete;
+  ~SettingsScope() {
+    while (count_ > 0) {
+      count_--;
+      fsm_settings.*saved_[count_].field = saved_[count_].value;
+    }
+    if (encodings_saved_) {
+      fsm_settings.char_encoding = encodings_.setting;
+      fsm_context.in_encoding = encodings_.in;
+      fsm_context.out_encoding = encodings_.out;
+    }
+  }
+
+  // Saves char-encoding and fsm_context's two encodings.
+  void save_encodings() {
+    if (encodings_saved_) return;
+    encodings_ = {fsm_settings.char_encoding, fsm_context.in_encoding, fsm_context.out_encoding};
+    encodings_saved_ = true;
+  }
+  // Saves the settings field, then sets it to value. At most kFields
+  // fields a scope.
+  void set(int32_t FSM_SETTINGS::*field, int32_t value) {
+    if (count_ == kFields) __builtin_trap();  // a scope that saves more needs a larger kFields
+    saved_[count_++] = {field, fsm_settings.*field};
+    fsm_settings.*field = value;
+  }
+
+ private:
+  static constexpr int kFields = 4;
+  struct Saved {
+    int32_t FSM_SETTINGS::*field;  // the field set
+    int32_t value;                 // its value before
+  };
+  Saved saved_[kFields] = {};
+  int count_ = 0;                // fields saved
+  bool encodings_saved_ = false;
+  ENCODINGS encodings_ = {};     // the encodings before, when saved
+};
+
+}  // namespace vantle
 
 #endif

@@ -1275,6 +1275,8 @@ void free_network(NETWORK *net) {
   free_network_parts(net);
 }
 
+constinit NETWORK_HOOKS network_hooks = {};
+
 void free_network_parts(NETWORK *net) {
   if (net == nullptr) return;
   net->flags &= ~NET_IN_USE;
@@ -1297,6 +1299,7 @@ void free_network_parts(NETWORK *net) {
   free_match_table(net->lower_match_table);
   free_match_table(net->upper_match_table);
   net->lower_match_table = net->upper_match_table = nullptr;
+  if (network_hooks.network_freed != nullptr) network_hooks.network_freed(net);
   free_cell(network_heap, net);
 }
 

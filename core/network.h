@@ -301,7 +301,18 @@ struct ARC_ITERATOR {
   int32_t dense_vectors;    // 1 when vectorized states hold dense vectors, which have no labels to show
 };
 
+// Told of every network whose record is about to be released, so that a
+// module that knows networks by address (a cache of their languages)
+// forgets one before a new network may take its place. One listener at a
+// time; a null slot (the default) costs a test per release.
+struct NETWORK_HOOKS {
+  void (*network_freed)(NETWORK *net);  // the record is still there; its contents may be gone
+};
+
 VANTLE_BEGIN_DECLS
+
+// The installed hooks; all null until a listener installs them.
+VANTLE_API extern NETWORK_HOOKS network_hooks;
 
 // Creates the heaps "Networks", "States", "Arcs", "Big Arcs" and
 // "Alphabets" on the first call; later calls do nothing.

@@ -14,8 +14,8 @@
 #include "formats/definitions.h"
 #include "formats/include_path.h"
 #include "formats/internal/binary_input.h"
-#include "formats/internal/progress_bar.h"
 #include "formats/net_file_header.h"
+#include "formats/progress_bar.h"
 #include "formats/twol.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "formats/definitions.h"
-#include "formats/internal/progress_bar.h"
 #include "formats/internal/write_errors.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
+#include "formats/progress_bar.h"
 
 namespace {
 

@@ -95,12 +95,11 @@ NETWORK *compile_regex_string(const char *text) {
   if (text == nullptr) return nullptr;
   const int saved_single = regex_single_expression;
   const int saved_line_mode = regex_line_mode;
-  const int saved_verbose = fsm_settings.verbose;
-  const int saved_errors = fsm_settings.regex_error_count;
   const int saved_mode = regex_mode();
   regex_single_expression = 0;
   regex_line_mode = 0;
-  fsm_settings.verbose = 0;
+  vantle::SettingsScope quiet;
+  quiet.set(&FSM_SETTINGS::verbose, 0);
   char *copy = nullptr;
   if (!ends_in_semicolon_p(text, strlen(text))) text = copy = copy_regex_string(text);
 
@@ -113,7 +112,7 @@ NETWORK *compile_regex_string(const char *text) {
   const int saved_warn = regex_warn_missing_semicolon;
   regex_hand_back = 0;
   regex_warn_missing_semicolon = 0;
-  fsm_settings.regex_error_count = 0;
+  quiet.set(&FSM_SETTINGS::regex_error_count, 0);
 
   regex_set_mode(RE_BETWEEN);
   NETWORK *result = nullptr;
@@ -125,8 +124,6 @@ NETWORK *compile_regex_string(const char *text) {
   regex_single_expression = saved_single;
   regex_line_mode = saved_line_mode;
   regex_hand_back = saved_hand_back;
-  fsm_settings.verbose = saved_verbose;
-  fsm_settings.regex_error_count = saved_errors;
   regex_warn_missing_semicolon = saved_warn;
   // An expression being read further out goes on where it was.
   regex_set_mode(saved_mode);
@@ -255,7 +252,7 @@ NETWORK *read_regex_file(const char *path) {
       report_error("Error in match_input_encoding.");
     } else if (declared != 0 && declared != fsm_context.in_encoding) {
       detected_encoding = declared == CHAR_ENC_ISO_8859_1 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
-      fsm_context.in_encoding = detected_encoding;
+      set_encodings({.in = detected_encoding}, &fsm_context);
     }
   }
 

@@ -218,10 +218,12 @@ int detect_text_encoding(int *encoding, FILE *stream) {
   long start = ftell(stream);
   char line[kDetectLineSize];
   int length = 0, kept = 0;
-  int saved_verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 0;
-  int status = read_text_line(line, kDetectLineSize, stream, &length, &kept);
-  fsm_settings.verbose = saved_verbose;
+  int status = TEXT_OK;
+  {
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    status = read_text_line(line, kDetectLineSize, stream, &length, &kept);
+  }
   if (status == TEXT_LINE_TOO_LONG) status = TEXT_OK;
   if (status != TEXT_OK) {
     if (start >= 0) fseek(stream, start, SEEK_SET);
@@ -327,7 +329,7 @@ int match_input_encoding(int *detected, int *saved, FILE *stream, const char *pa
   int status = detect_text_encoding(&found, stream);
   if (status == TEXT_OK && found != 0) {
     if (found != fsm_context.in_encoding) {
-      fsm_context.in_encoding = found;
+      set_encodings({.in = found}, &fsm_context);
       if (verbose) fsm_printf("Input encoding set to %s\n", found == CHAR_ENC_UTF_8 ? "UTF-8" : "ISO-8859-1");
     }
     *detected = found;
@@ -341,7 +343,7 @@ int match_input_encoding(int *detected, int *saved, FILE *stream, const char *pa
 
 void restore_input_encoding(int saved, int detected, int verbose) {
   if (detected == 0 || detected == saved) return;
-  fsm_context.in_encoding = saved == CHAR_ENC_ISO_8859_1 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_encodings({.in = saved == CHAR_ENC_ISO_8859_1 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8}, &fsm_context);
   if (verbose)
     fsm_printf("Input encoding restored to %s.\n",
                fsm_context.in_encoding == CHAR_ENC_UTF_8 ? "UTF-8" : "ISO-8859-1");

@@ -170,8 +170,8 @@ long network_to_text(NETWORK *net, void *destination, TEXT_PATH_PRINTER printer,
     return -1;
   }
   vantle::LabelMapScope scope(net);
-  const int32_t old_setting = fsm_settings.char_encoding;
-  const int32_t old_in = fsm_context.in_encoding, old_out = fsm_context.out_encoding;
+  vantle::SettingsScope encodings;
+  encodings.save_encodings();
   const char *coding = fsm_context.out_encoding == CHAR_ENC_UTF_8 ? "utf-8" : "iso-8859-1";
   if (fsm_settings.char_encoding != CHAR_ENC_UTF_8 && sigma_above_latin1(net)) {
     set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
@@ -207,9 +207,6 @@ long network_to_text(NETWORK *net, void *destination, TEXT_PATH_PRINTER printer,
     arc = destination_state->arcs;
   }
   current = outer;
-  fsm_settings.char_encoding = old_setting;
-  fsm_context.in_encoding = old_in;
-  fsm_context.out_encoding = old_out;
   return paths;
 }
 

@@ -212,11 +212,8 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
     free_nv_and_nets(arguments);
     return null_fsm();
   }
-  const int saved_verbose = fsm_settings.verbose;
-  const int32_t saved_char_encoding = fsm_settings.char_encoding;
-  const int32_t saved_in = fsm_context.in_encoding;
-  const int32_t saved_out = fsm_context.out_encoding;
-  fsm_settings.verbose = 0;
+  vantle::SettingsScope quiet;
+  quiet.set(&FSM_SETTINGS::verbose, 0);
 
   // The record and its parameters stay valid: a body cannot define
   // functions.
@@ -240,21 +237,22 @@ NETWORK *expand_function_call(NV *arguments, FUNCTION_RECORD *record) {
     }
   }
 
-  set_char_encoding(record->encoding, &fsm_context);
-  // The body may be redefined by nothing inside the call, but copy it so
-  // that the text compiled is the one read here.
-  vantle::TextBuffer body(kTag, record->body != nullptr ? record->body : "");
-  NETWORK *result = compile_regex_string(body.c_str());
-  fsm_settings.char_encoding = saved_char_encoding;
-  fsm_context.in_encoding = saved_in;
-  fsm_context.out_encoding = saved_out;
+  NETWORK *result = nullptr;
+  {
+    vantle::SettingsScope encodings;
+    encodings.save_encodings();
+    set_char_encoding(record->encoding, &fsm_context);
+    // The body may be redefined by nothing inside the call, but copy it so
+    // that the text compiled is the one read here.
+    vantle::TextBuffer body(kTag, record->body != nullptr ? record->body : "");
+    result = compile_regex_string(body.c_str());
+  }
 
   for (int32_t i = 0; i < count; i++) {
     if (kept[i] != nullptr) define_net(parameters[i], kept[i], 0);
     else if (bound[i]) undefine_symbol(parameters[i]);
   }
   free_nv_and_nets(arguments);
-  fsm_settings.verbose = saved_verbose;
   regex_leave_nesting();
   return result;
 }

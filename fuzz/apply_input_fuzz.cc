@@ -160,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t settings = in.Byte();
   const int32_t encoding = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-  fsm_context.in_encoding = encoding;
-  fsm_context.out_encoding = encoding;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   const int direction = (settings >> 1) & 1;
   fsm_settings.obey_flags = (settings >> 2) & 1;
   fsm_settings.print_space = (settings >> 3) & 1;

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t options = input.Byte();
   const int arity = (options & 1) ? 2 : 1;
-  fsm_context.in_encoding = (options & 4) ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_encodings({.in = (options & 4) ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8}, &fsm_context);
   std::string rest = input.Rest();
   const std::string text = Cut(rest);
   std::string labels = Cut(rest);

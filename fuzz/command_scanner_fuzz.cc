@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t flags = input.Byte();
   uint8_t seed = input.Byte();
   std::string text = input.Rest();
-  fsm_context.in_encoding = (flags & 1) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_encodings({.in = (flags & 1) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8}, &fsm_context);
   fsm_settings.interactive = 0;
   fsm_settings.line_editor = 0;
   const size_t limit = 8 * text.size() + 64;

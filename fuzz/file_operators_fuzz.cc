@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (fuzz::SkippedExpression(body_text) || body_names_files) return 0;
   const int pick = flags & 7;
   const bool lexicon = (flags & 8) != 0;
-  fsm_context.in_encoding = (flags & 16) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_encodings({.in = (flags & 16) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8}, &fsm_context);
   fsm_settings.minimal = (flags & 32) == 0;
   WriteBody(body);
 

@@ -213,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Start();
   fuzz::Input input(data, size);
   const uint8_t mode = input.Byte();
-  fsm_context.in_encoding = fsm_context.out_encoding = (mode & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  const int32_t encoding = (mode & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   fsm_settings.recode_cp1252 = (mode & 2) != 0;
   const std::string bytes = input.Rest().c_str();  // up to the first zero byte
   // The name as the byte reader of the mode decodes it: UTF-8 always, or

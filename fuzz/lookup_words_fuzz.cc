@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Start();
   set_lookup_exit_hook(NoExit);
   const uint8_t settings = data[0];
-  fsm_context.in_encoding = fsm_context.out_encoding = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  const int32_t encoding = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   std::string word;
   for (size_t i = 1; i < size && word.size() < 5 && data[i] != 0; i++) word.push_back(static_cast<char>(data[i]));
   const int side = (settings & 0x40) ? 0 : 1;

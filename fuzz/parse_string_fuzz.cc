@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   error_hooks = {quiet_message, quiet_message};
   if (size < 2) return 0;
   const uint8_t settings = data[0];
-  fsm_context.in_encoding = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-  fsm_context.out_encoding = (settings & 2) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  set_encodings({.in = (settings & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1,
+                 .out = (settings & 2) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1},
+                &fsm_context);
   fsm_settings.recode_cp1252 = (settings & 4) != 0;
   const int side = (settings >> 3) % 3;
   size_t at = 2;

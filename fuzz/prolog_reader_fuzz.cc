@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t mode = input.Byte();
   const int encoding = mode % 2 == 0 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-  fsm_context.in_encoding = encoding;
-  fsm_context.out_encoding = encoding;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   fsm_settings.minimal = (mode >> 1) % 2;
   NV *first = ReadText(input.Rest());
   const std::string text = fuzz::Capture([first](FILE *stream) { networks_to_prolog(first, stream, 1); });

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   io_hooks.vprintf_hook = Silent;
   fuzz::Input input(data, size);
   const int encoding = input.Byte() % 2 == 0 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-  fsm_context.in_encoding = encoding;
-  fsm_context.out_encoding = encoding;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   // fmemopen needs at least one byte.
   const std::string first = ReadAndWrite(input.Rest() + "\n");
   const std::string second = ReadAndWrite(first + "\n");

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint8_t mode = input.Byte();
   const bool utf8 = (mode & 1) != 0;
   const int32_t encoding = utf8 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-  fsm_context.in_encoding = fsm_context.out_encoding = encoding;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   fsm_settings.recode_cp1252 = (mode & 2) != 0;
   const std::string text = input.Rest().c_str();  // up to the first zero byte
 

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text = input.Rest();
   if (fuzz::SkippedExpression(text)) return 0;
   fsm_settings.minimal = (flags & 2) == 0;
-  fsm_context.in_encoding = (flags & 4) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_encodings({.in = (flags & 4) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8}, &fsm_context);
   Definitions();
 
   REGEX_SOURCE *source = regex_current_source;

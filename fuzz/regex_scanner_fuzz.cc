@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint32_t push_after = input.Byte();
   int room = 1 + static_cast<int>(input.Below(64));
   std::string text = input.Rest();
-  fsm_context.in_encoding = (flags & 128) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8;
+  set_encodings({.in = (flags & 128) != 0 ? CHAR_ENC_ISO_8859_1 : CHAR_ENC_UTF_8}, &fsm_context);
   const int32_t in_encoding = fsm_context.in_encoding;
 
   RunTextReaders(text, room);

@@ -271,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Input input(data, size);
   const uint8_t mode = input.Byte();
   const size_t room_size = input.Byte();
-  fsm_context.in_encoding = fsm_context.out_encoding = (mode & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  const int32_t encoding = (mode & 1) ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   fsm_settings.recode_cp1252 = (mode & 2) != 0;
   const std::string payload = input.Rest();
 

@@ -17,12 +17,21 @@
 # (tools/<program>/) includes nothing from another program's folder. What
 # two programs share is a library of lib/.
 #
+# Private headers stay private on both levels: a `*_internal.h` header (one
+# module's inner parts) is included only from its own folder, an
+# `internal/` header (helpers shared inside the library, or inside a folder
+# of lib/ or tools/) only from the library or that folder. Tests, benchmarks
+# and fuzz targets, which reach into what they test, are not checked.
+#
 # Run with -DSOURCE_DIR=<project source> and -DLEVEL=library or programs;
 # for the library also -DNM=<nm> and, for each layer,
 # -DOBJECTS_<layer>=<its object files, joined by |>.
 cmake_minimum_required(VERSION 3.25)
 set(layers platform core calculus formats)
 set(failures)
+
+# Any include of a private header: see above.
+set(private_header "[^\">]*/internal/|[^\">]*_internal[.]h")
 
 # The sources of a folder: headers, sources, scanners and grammars.
 function(sources_of folder out)
@@ -68,21 +77,26 @@ if(LEVEL STREQUAL "programs")
     else()
       forbid_includes("${sources}" "tools/" "${name}/" "includes another program's header")
     endif()
+    forbid_includes("${sources}" "${private_header}" "${name}/" "includes another folder's private header")
   endforeach()
   if(failures)
     list(JOIN failures "\n  " text)
     message(FATAL_ERROR "levels broken:\n  ${text}")
   endif()
-  message(STATUS "library < lib/ < tools/: no library includes a program, no program another")
+  message(STATUS "library < lib/ < tools/: no library includes a program, no program another, "
+                 "no folder another's private header")
   return()
 elseif(NOT LEVEL STREQUAL "library")
   message(FATAL_ERROR "LEVEL must be library or programs")
 endif()
 
-# The library includes nothing of the levels above it.
+# The library includes nothing of the levels above it, and a layer no
+# other layer's `*_internal.h`.
 foreach(layer ${layers})
   sources_of(${SOURCE_DIR}/${layer} sources)
   forbid_includes("${sources}" "lib/|tools/" "" "(the library) includes a level above it")
+  forbid_includes("${sources}" "[^\">]*_internal[.]h" "${layer}/[^/\">]*_internal[.]h"
+                  "includes another layer's private header")
 endforeach()
 
 # Includes.

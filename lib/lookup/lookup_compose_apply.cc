@@ -27,10 +27,9 @@ vantle::PodArray<LOOKUP_ID> result_ids("COMPOSE_APPLY_RESULT");
 // Runs with the library's obey-flags setting on.
 template <typename F>
 void obeying_flags(F run) {
-  const int saved = fsm_settings.obey_flags;
-  fsm_settings.obey_flags = 1;
+  vantle::SettingsScope obeying;
+  obeying.set(&FSM_SETTINGS::obey_flags, 1);
   run();
-  fsm_settings.obey_flags = saved;
 }
 
 // Results are text (a result network is not made by this algorithm),

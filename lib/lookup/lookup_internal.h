@@ -21,7 +21,6 @@ struct NET_LOWER_SIGMA {
 
 extern NET_LOWER_SIGMA *LOWER_SIGMAS_LEXNETS;
 
-void make_lower_sigmas_all_networks(void);
 void free_lower_sigma_table(void);
 // Releases the depth-first search's stack and tables.
 void free_depth_first_state(void);
@@ -98,10 +97,6 @@ void free_narrow_networks(bool stateless_too);
 // The search of a strategy of one network with a copy: false, with
 // nothing done, when it has none.
 bool search_narrow(NV *strategy);
-// When set, lookup_networks_from_stream reads the records that qualify
-// straight into narrow copies (the lookup program sets it for a
-// depth-first run without check nets or result networks).
-extern bool LOOKUP_READ_NARROW;
 // The networks of a network file's stream, as networks_from_stream reads
 // them; with LOOKUP_READ_NARROW, a file of one network that qualifies is
 // read into its copy.

@@ -34,12 +34,13 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vector_state.h"
-#include "formats/internal/progress_bar.h"
 #include "formats/net_file.h"
 #include "formats/net_file_reader.h"
+#include "formats/progress_bar.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_program.h"
 
 using namespace lookup_narrow;
 

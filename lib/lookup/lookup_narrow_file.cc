@@ -40,7 +40,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/support.h"
-#include "formats/internal/progress_bar.h"
+#include "formats/progress_bar.h"
 #include "formats/net_file.h"
 #include "formats/net_file_reader.h"
 #include "lib/lookup/lookup_engine.h"

@@ -1,5 +1,6 @@
-// The steps of the lookup engine's network preparation that other
-// programs take on their own networks too.
+// The steps of the lookup engine's network preparation that programs take
+// themselves: other programs on their own networks, the lookup program on
+// the engine's.
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_PREPARE_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_PREPARE_H
 
@@ -15,5 +16,9 @@ void uncompact_network(NETWORK *net);
 // threshold, unless one of them holds **VECTOR_EPSILON** in its sigma (the
 // dense form, which the searches cannot read): the states vectorized.
 int vectorize_unless_dense(NETWORK *net, int32_t threshold);
+// Makes the table of LEXNETS' input-side sigmas (each network's own sigma
+// when that side has OTHER), the one made before freed first; a probinw
+// entry.
+void make_lower_sigmas_all_networks(void);
 
 #endif

@@ -29,6 +29,10 @@ extern FILE *LOOKUP_INPUT_FILE;
 // moved) by the result writers when a result's text needs more.
 extern char *LOOKUP_OUTPUT_BUFFER;
 extern int64_t LOOKUP_SECONDS;
+// When set, the network files read (lookup_networks_from_stream) give the
+// records that qualify straight as narrow copies (the lookup program sets
+// it for a depth-first run without check nets or result networks).
+extern bool LOOKUP_READ_NARROW;
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
 // long (flag I) stopped the reading (reported on standard error with its

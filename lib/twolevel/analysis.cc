@@ -304,6 +304,5 @@ uint32_t name_to_label(const char *name) {
 
 void set_fileinfo_encoding(int mode, FSM_CONTEXT *context) {
   const int32_t encoding = mode == 1 ? 1 : 2;
-  context->in_encoding = encoding;
-  context->out_encoding = encoding;
+  set_encodings({.in = encoding, .out = encoding}, context);
 }

@@ -668,8 +668,9 @@ struct Memo {
   PodArray<uint32_t> words{"LANGUAGE_MEMO"};
   PodArray<Content> contents{"LANGUAGE_MEMO"};
   OpenMap<uint64_t, int32_t> by_hash{"LANGUAGE_MEMO"};  // first content of a hash
-  // The numbers of networks read, valid until forget_language (kNone);
-  // read again when the start state or a count is no longer the one seen.
+  // The numbers of networks read, valid until the network is freed or
+  // forget_language (kNone); read again when the start state or a count
+  // is no longer the one seen.
   struct Known {
     int32_t number;
     int32_t states;
@@ -713,6 +714,7 @@ Memo &the_memo() {
   if (memo == nullptr) {
     memo = new (vantle_malloc(sizeof(Memo), "LANGUAGE_MEMO")) Memo();
     memo->label_map = LABEL_MAP;
+    network_hooks.network_freed = forget_language;
   }
   return *memo;
 }
@@ -1016,6 +1018,7 @@ void print_examples(const PodArray<char> &text, const Memo::Examples &found) {
 
 void reset_language_memo(void) {
   if (memo == nullptr) return;
+  if (network_hooks.network_freed == forget_language) network_hooks.network_freed = nullptr;
   memo->~Memo();
   vantle_free(memo);
   memo = nullptr;

@@ -9,16 +9,16 @@
 // operands) get the same number; a network stored in another form
 // (optimized, shared arc lists, vectors, compacted, virtual) gets none and
 // is compared afresh each time. A network's number is kept by its address
-// until forget_language: the resolver forgets every network it frees or
-// gives up (a rule's components once its conflicts are resolved), and a
-// network whose state or arc count changed is read again. The comparisons (intersect_p,
+// until the network is freed (while the memo holds anything, it listens to
+// network_hooks.network_freed) or forget_language, and a network whose
+// state or arc count changed is read again. The comparisons (intersect_p,
 // sublanguage_p, the intersection whose words the reports show) leave
 // their operands as they were, so a kept answer is the one a new
 // comparison would give. A number is given only to a network whose whole
 // content matches; once given, it is trusted for the same address while the
 // start state and the state and arc counts stay the same, so a caller that
-// changes a network in place otherwise, or frees it, calls forget_language
-// first.
+// changes a network in place otherwise (relabels its arcs) calls
+// forget_language first.
 //
 // The words of an intersection, and for two numbered networks whether they
 // have a word in common and whether the words of one are all words of the
@@ -44,7 +44,8 @@ struct NETWORK;
 
 // Forgets everything (and gives the memory back).
 void reset_language_memo(void);
-// The network is about to be freed or changed: its number is not kept.
+// The network is about to be changed in place: its number is not kept.
+// (A freed network is forgotten without it.)
 void forget_language(NETWORK *net);
 // 1 by default; 0 makes every comparison afresh (for tests that compare).
 void set_language_memo(int on);

@@ -124,7 +124,6 @@ void release_sides(CONTEXT *gone, CONTEXT *chain) {
     bool named = false;
     for (CONTEXT *c = chain; c != nullptr && !named; c = c->next) named = c->left == side || c->right == side;
     if (named || side->net == nullptr) continue;
-    forget_language(side->net);
     free_network(side->net);
     side->net = nullptr;
   }
@@ -434,7 +433,6 @@ void left_arrow_conflict(RULE *rule, SUBRULE *subrule, RULE *other_rule, SUBRULE
   if (rule != other_rule) printf("\n    by giving precedence to \"%s\"", winner_rule->name);
   if (winner->op == ARROW_BOTH) {
     NETWORK *narrowed = memo_minus(loser->alternatives, winner->center->net);
-    forget_language(loser->alternatives);
     free_network(loser->alternatives);
     loser->alternatives = narrowed;
   }
@@ -466,8 +464,8 @@ void resolve_conflicts(void) {
   }
   fflush(stdout);
   current_subrule = nullptr;
-  // The rule's components are compacted and compiled from here on, and
-  // never compared again.
+  // The rule's components are compacted in place from here on (their arcs
+  // relabelled, their counts not always changed), and never compared again.
   for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
     forget_language(subrule->center->net);
     forget_language(subrule->alternatives);

@@ -72,6 +72,48 @@ TEST_F(ContextTest, SetCharEncoding) {
   EXPECT_EQ(fsm_settings.char_encoding, 1);
 }
 
+// set_encodings changes only the fields it is given; a scope puts back
+// what it saved, however it is left, and nothing else.
+TEST_F(ContextTest, EncodingsChangeThroughTheSetterAndComeBackWithTheScope) {
+  set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
+  set_encodings({.in = CHAR_ENC_ISO_8859_1}, &fsm_context);
+  EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_ISO_8859_1);
+  EXPECT_EQ(fsm_context.out_encoding, CHAR_ENC_UTF_8);
+  EXPECT_EQ(fsm_settings.char_encoding, CHAR_ENC_UTF_8);
+  set_encodings({.setting = CHAR_ENC_ISO_8859_1, .in = CHAR_ENC_UTF_8, .out = CHAR_ENC_ISO_8859_1}, nullptr);
+  EXPECT_EQ(fsm_settings.char_encoding, CHAR_ENC_ISO_8859_1);
+  EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_ISO_8859_1) << "no context: the setting alone";
+
+  fsm_settings.verbose = 1;
+  fsm_settings.error_flag = 0;
+  auto call = [](bool early) {
+    vantle::SettingsScope scope;
+    scope.save_encodings();
+    scope.set(&FSM_SETTINGS::verbose, 0);
+    scope.set(&FSM_SETTINGS::verbose, 2);  // set twice: the first value comes back
+    set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
+    fsm_settings.error_flag = 1;  // raised inside the call: stays
+    if (early) return;
+    EXPECT_EQ(fsm_settings.verbose, 2);
+  };
+  for (bool early : {false, true}) {
+    call(early);
+    EXPECT_EQ(fsm_settings.verbose, 1) << early;
+    EXPECT_EQ(fsm_settings.char_encoding, CHAR_ENC_ISO_8859_1) << early;
+    EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_ISO_8859_1) << early;
+    EXPECT_EQ(fsm_context.out_encoding, CHAR_ENC_UTF_8) << early;
+    EXPECT_EQ(fsm_settings.error_flag, 1) << early;
+    fsm_settings.error_flag = 0;
+  }
+  {
+    vantle::SettingsScope quiet;  // settings only: the encodings changed inside stay
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    set_encodings({.in = CHAR_ENC_UTF_8}, &fsm_context);
+  }
+  EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_UTF_8);
+  EXPECT_EQ(fsm_settings.verbose, 1);
+}
+
 TEST_F(ContextTest, NullHookSlotsPrintNothing) {
   IO_HOOKS saved = io_hooks;
   io_hooks.vprintf_hook = nullptr;

@@ -333,7 +333,7 @@ TEST_F(FatStringTest, LengthsFollowTheEncodings) {
   const auto fat = Fat(U"a\u00E9\u20AC");
   EXPECT_EQ(fat_length(fat.data()), 3u);
   EXPECT_EQ(fat_strlen(fat.data()), 6u);  // UTF-8 output
-  fsm_context.out_encoding = CHAR_ENC_ISO_8859_1;
+  set_encodings({.out = CHAR_ENC_ISO_8859_1}, &fsm_context);
   EXPECT_EQ(fat_strlen(fat.data()), 6u);  // UTF-8 input still counts
   SetEncoding(CHAR_ENC_ISO_8859_1);
   EXPECT_EQ(fat_strlen(fat.data()), 3u);

@@ -67,8 +67,7 @@ class TextTest : public CoreTest {
     error_hooks = {RecordError, RecordWarning};
   }
   static void SetEncoding(int32_t encoding) {
-    fsm_context.in_encoding = encoding;
-    fsm_context.out_encoding = encoding;
+    set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   }
 };
 

@@ -52,7 +52,7 @@ class TextReaderTest : public label_test::LabelTest {
   void SetUp() override {
     LabelTest::SetUp();
     SetEncoding(CHAR_ENC_UTF_8);
-    fsm_settings.char_encoding = CHAR_ENC_UTF_8;
+    set_encodings({.setting = CHAR_ENC_UTF_8}, nullptr);
     fsm_settings.verbose = 0;
   }
   static NETWORK *Read(const std::string &text, bool spaced, int64_t *lines = nullptr) {
@@ -103,7 +103,7 @@ TEST_F(TextReaderTest, EdgeCases) {
   };
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
-    fsm_context.in_encoding = test.encoding;
+    set_encodings({.in = test.encoding}, &fsm_context);
     NetPtr net(Read(test.text, test.spaced));
     EXPECT_EQ(Words(net.get()), test.words);
     EXPECT_TRUE(net->flags & NET_MINIMIZED);

@@ -97,7 +97,7 @@ TEST_F(TextWriterTest, CodingLineAndEncodingSwitch) {
   fsm_settings.interactive = 0;
   // Latin-1 settings: switched to UTF-8 for the write, restored after.
   set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
-  fsm_context.in_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.in = CHAR_ENC_UTF_8}, &fsm_context);
   EXPECT_EQ(Write(net.get(), print_fsm_path), (Lines{"# -*- coding: utf-8 -*-", "é", "ā"}));
   EXPECT_EQ(fsm_settings.char_encoding, CHAR_ENC_ISO_8859_1);
   EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_UTF_8);

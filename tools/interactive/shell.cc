@@ -67,7 +67,7 @@ bool open_script(const char *path, FSM_CONTEXT *context) {
     return false;
   }
   if (status != TEXT_OK && status != TEXT_END_OF_FILE) return false;
-  if (encoding != 0 && encoding != context->in_encoding) context->in_encoding = encoding;
+  if (encoding != 0 && encoding != context->in_encoding) set_encodings({.in = encoding}, context);
   if (freopen(path, "r", stdin) == nullptr) return false;
   iy_set_setting(&fsm_settings.interactive, 0, context);
   if (iy_restart_base_source(stdin, path) == TK_BINARY_FILE) {

@@ -229,7 +229,7 @@ bool compile_one_file(FILE *file, const char *name) {
   }
   compile_lexicon_file(file);
   if (file != stdin && detected != 0 && detected != saved) {
-    fsm_context.in_encoding = saved;
+    set_encodings({.in = saved}, &fsm_context);
     fsm_printf("Input encoding restored to %s.\n", saved == CHAR_ENC_UTF_8 ? "UTF-8" : "ISO-8859-1");
   }
   return true;

@@ -26,10 +26,11 @@ void set_dovric_switch(DOVRIC_SWITCH which, int value) {
     case SW_RECODE_CP1252: fsm_settings.recode_cp1252 = value; break;
     case SW_QUIT_ON_FAIL: fsm_settings.quit_on_fail = value; break;
     case SW_SHOW_FLAGS: fsm_settings.show_flags = value; break;
-    case SW_UTF8_MODE:
-      fsm_context.in_encoding = value ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-      fsm_context.out_encoding = fsm_context.in_encoding;
+    case SW_UTF8_MODE: {
+      const int32_t encoding = value ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
+      set_encodings({.in = encoding, .out = encoding}, &fsm_context);
       break;
+    }
     default: break;
   }
 }

@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 #include "lib/common/output_check.h"
 #include "lib/lookup/lookup_breadth_first.h"
-#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
 

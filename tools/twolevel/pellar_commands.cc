@@ -66,7 +66,7 @@ void apply_file_encoding(FILE *file) {
   int declared = 0;
   if (detect_text_encoding(&declared, file) != TEXT_OK || declared == 0) return;
   if (declared == fsm_context.in_encoding) return;
-  fsm_context.in_encoding = declared;
+  set_encodings({.in = declared}, &fsm_context);
   if (!pellar_settings().quiet) fsm_printf("Input encoding set to %s\n", encoding_name(declared));
   toggle_switch("Utf8-mode", pellar_settings().utf8, set_pellar_utf8_switch);
   set_fileinfo_encoding(declared, &fsm_context);
@@ -233,8 +233,7 @@ void labels_command() {
 int utf8_mode_command() {
   if (switch_command("Utf8-mode", pellar_settings().utf8, set_pellar_utf8_switch) != 0) return 1;
   const int32_t encoding = pellar_settings().utf8 ? CHAR_ENC_UTF_8 : CHAR_ENC_ISO_8859_1;
-  fsm_context.in_encoding = encoding;
-  fsm_context.out_encoding = encoding;
+  set_encodings({.in = encoding, .out = encoding}, &fsm_context);
   return 0;
 }
 

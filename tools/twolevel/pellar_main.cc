@@ -100,8 +100,7 @@ int pellar_main(int argc, char **argv) {
       set_pellar_quiet(1);
     } else if (strcasecmp(option, "-latin1") == 0 || strcasecmp(option, "-latin-1") == 0 ||
                strcasecmp(option, "-iso-8859-1") == 0) {
-      context->in_encoding = CHAR_ENC_ISO_8859_1;
-      context->out_encoding = CHAR_ENC_ISO_8859_1;
+      set_encodings({.in = CHAR_ENC_ISO_8859_1, .out = CHAR_ENC_ISO_8859_1}, context);
     } else {
       fsm_fprintf(stdout, "usage: pellar [-h | -q | -v]\n\tpellar -latin1\n");
       return shell_exit_status(0);

@@ -67,7 +67,7 @@ class CommandScannerTest : public testing::Test {
     fsm_settings.interactive = 0;
     fsm_settings.line_editor = 0;
     fsm_settings.verbose = 0;
-    fsm_context.in_encoding = CHAR_ENC_UTF_8;
+    set_encodings({.in = CHAR_ENC_UTF_8}, &fsm_context);
     error_hooks = {nullptr, CollectWarning};
     warnings_seen.clear();
     iy_release_scanner();

@@ -37,15 +37,13 @@ TEST(KelvoShell, DependencyFileNamesKeepTheWholeBaseName) {
 
 TEST(KelvoShell, CopyrightSignFollowsTheEncodingsAndTheYearIsLocal) {
   const int32_t in = fsm_context.in_encoding, out = fsm_context.out_encoding;
-  fsm_context.in_encoding = fsm_context.out_encoding = CHAR_ENC_ISO_8859_1;
+  set_encodings({.in = CHAR_ENC_ISO_8859_1, .out = CHAR_ENC_ISO_8859_1}, &fsm_context);
   EXPECT_STREQ(copyright_sign(), "\xA9");
-  fsm_context.out_encoding = CHAR_ENC_UTF_8;
+  set_encodings({.out = CHAR_ENC_UTF_8}, &fsm_context);
   EXPECT_STREQ(copyright_sign(), "\xC2\xA9");
-  fsm_context.in_encoding = CHAR_ENC_UTF_8;
-  fsm_context.out_encoding = CHAR_ENC_ISO_8859_1;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_ISO_8859_1}, &fsm_context);
   EXPECT_STREQ(copyright_sign(), "\xC2\xA9");
-  fsm_context.in_encoding = in;
-  fsm_context.out_encoding = out;
+  set_encodings({.in = in, .out = out}, &fsm_context);
   time_t now = time(nullptr);
   struct tm parts;
   localtime_r(&now, &parts);

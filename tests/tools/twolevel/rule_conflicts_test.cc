@@ -396,7 +396,6 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
       EXPECT_EQ(memo_sublanguage_p(x, y), within) << "case " << i << ", pair " << &pair - pairs;
       held += within;
     }
-    forget_language(both);
     free_network(both);
     listed += !expected.empty();
     more += expected.find("...") != std::string::npos;
@@ -419,7 +418,6 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
   free_network(any);
   // A state with an OTHER arc and none for a label of its sigma: OTHER of
   // the other side stands for that label too, and its words are not held.
-  reset_language_memo();  // the networks freed above are not known by their addresses
   auto word = [](const std::vector<uint32_t> &labels) {
     NV *parts = make_nv(0);
     for (uint32_t id : labels) nv_push_back(parts, label_fsm(id));
@@ -445,10 +443,7 @@ TEST_F(RuleConflictTest, ExampleWalksListTheWordsOfTheIntersection) {
     EXPECT_EQ(sublanguage_p(c.x, c.y), c.within) << &c - holds;
     EXPECT_EQ(memo_sublanguage_p(c.x, c.y), c.within) << &c - holds;
   }
-  for (NETWORK *net : {any_not_b, not_b, a_any, any_a, one}) {
-    forget_language(net);
-    free_network(net);
-  }
+  for (NETWORK *net : {any_not_b, not_b, a_any, any_a, one}) free_network(net);
   // The networks make both short lists and cut ones.
   EXPECT_GT(listed - more, cases / 10);
   EXPECT_GT(more, cases / 30);

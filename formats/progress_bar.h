@@ -2,8 +2,8 @@
 // standard error through the output hooks: a scale ("  ", 33 blanks,
 // "100%", carriage return, "0%"), one '>' every step arcs, and the line
 // end after the last arc. Shown only for records of many arcs.
-#ifndef VANTLE_FORMATS_INTERNAL_PROGRESS_BAR_H
-#define VANTLE_FORMATS_INTERNAL_PROGRESS_BAR_H
+#ifndef VANTLE_FORMATS_PROGRESS_BAR_H
+#define VANTLE_FORMATS_PROGRESS_BAR_H
 
 #include <cstdio>
 #include <cstring>
@@ -49,4 +49,4 @@ inline void end_progress_bar(const FSM_CONTEXT *context) {
 
 }  // namespace vantle
 
-#endif  // VANTLE_FORMATS_INTERNAL_PROGRESS_BAR_H
+#endif  // VANTLE_FORMATS_PROGRESS_BAR_H
