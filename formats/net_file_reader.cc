@@ -335,24 +335,31 @@ void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
 // that its parent, whose arcs continue then, sees its own.
 class ArcSectionReader {
  public:
-  ArcSectionReader(NETWORK *net, BINARY_INPUT *in, long state_count)
+  ArcSectionReader(NETWORK *net, BINARY_INPUT *in, long state_count, long arc_count)
       : net_(net),
         in_(in),
         state_count_(state_count),
+        arc_count_(arc_count),
         states_("NETWORK_FROM_FILE"),
         canonical_("NETWORK_FROM_FILE"),
         last_user_("NETWORK_FROM_FILE"),
         log_("NETWORK_FROM_FILE"),
         path_("States to read") {}
 
-  // Makes the start state and reads the byte that follows the counts.
+  // Makes the start state and reads the byte that follows the counts. The
+  // states and arcs are taken from runs of cells made for the counts, as
+  // far as the bytes left can hold them (every state but the start and
+  // every arc takes at least one byte of the section).
   void start() {
-    STATE *start = alloc_state();
-    start->flags |= STATE_DETERMINISTIC;
-    if (net_->flags & NET_START_FINAL) start->flags |= STATE_FINAL;
-    // Every state but the start takes at least one byte of the section.
     const int64_t room = binary_input_left(in_) + 1;
-    states_.reserve(static_cast<size_t>(state_count_ < room ? (state_count_ > 0 ? state_count_ : 1) : room));
+    const auto states = static_cast<uint32_t>(state_count_ < room ? (state_count_ > 0 ? state_count_ : 1) : room);
+    const auto arcs = static_cast<uint32_t>(arc_count_ < room ? arc_count_ : room);
+    state_run_ = alloc_state_run(states);
+    state_room_ = states;
+    arc_run_ = alloc_arc_run(arcs);
+    arc_room_ = arc_run_ != nullptr ? arcs : 0;
+    STATE *start = make_state_cell(STATE_DETERMINISTIC | ((net_->flags & NET_START_FINAL) ? STATE_FINAL : 0));
+    states_.reserve(states);
     states_.push(entry_of(start) | kOpen);
     start_ = start;
     last_ = start;
@@ -379,8 +386,12 @@ class ArcSectionReader {
   }
 
   // Links the states made so far into net, also after a failure, so that
-  // freeing net frees them.
+  // freeing net frees them, and gives back the cells not used.
   void link_states() {
+    free_state_run(state_run_ + state_used_, state_room_ - state_used_);
+    free_arc_run(arc_run_ + arc_used_, arc_room_ - arc_used_);
+    state_room_ = state_used_;
+    arc_room_ = arc_used_;
     last_->next = nullptr;
     net_->start = start_;
     net_->states = start_;
@@ -482,19 +493,31 @@ class ArcSectionReader {
   // The next state by number, linked after the last one; open while it is
   // on the path.
   STATE *new_state(bool final, bool open) {
-    STATE *state = alloc_state();
-    state->flags |= STATE_DETERMINISTIC;
-    if (final) state->flags |= STATE_FINAL;
+    STATE *state = make_state_cell(STATE_DETERMINISTIC | (final ? STATE_FINAL : 0));
     states_.push(entry_of(state) | (open ? kOpen : 0));
     last_->next = state;
     last_ = state;
     return state;
   }
 
+  // A state from the run while it lasts.
+  STATE *make_state_cell(uint32_t flags) {
+    if (state_used_ < state_room_) return run_state(state_run_ + state_used_++, flags);
+    STATE *state = alloc_state();
+    state->flags |= flags;
+    return state;
+  }
+
   // Makes the arc, appends it to the state's list and notes whether the
   // state still has each label once and no EPSILON.
   void add_arc(PathFrame &top, uint32_t label, uint32_t c, STATE *destination) {
-    ARC *arc = make_arc(label, destination, net_);
+    ARC *arc;
+    if (arc_used_ < arc_room_) {
+      arc = run_arc(arc_run_ + arc_used_++, label, destination);
+      net_->num_arcs += 1;
+    } else {
+      arc = make_arc(label, destination, net_);
+    }
     if (top.tail != nullptr)
       top.tail->next = arc;
     else
@@ -536,6 +559,13 @@ class ArcSectionReader {
   NETWORK *net_;
   BINARY_INPUT *in_;
   const long state_count_;
+  const long arc_count_;
+  STATE *state_run_ = nullptr;  // cells for the states, state_room_ of them
+  uint32_t state_room_ = 0;
+  uint32_t state_used_ = 0;
+  ARC *arc_run_ = nullptr;      // cells for the arcs, arc_room_ of them
+  uint32_t arc_room_ = 0;
+  uint32_t arc_used_ = 0;
   STATE *start_ = nullptr;
   STATE *last_ = nullptr;  // states are linked in number order as they are made
   PodArray<uintptr_t> states_;
@@ -554,7 +584,7 @@ class ArcSectionReader {
 // Reads the arc section into net. On failure the states made so far are
 // linked into net, so that freeing net frees them.
 bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count) {
-  ArcSectionReader reader(net, in, state_count);
+  ArcSectionReader reader(net, in, state_count, arc_count);
   reader.start();
   bool ok = true;
   if (arc_count > 0 && in->failed == NET_FILE_OK) ok = reader.read_arcs(context, arc_count);
