@@ -285,12 +285,6 @@ struct PathFrame {
   uint64_t seen;       // with at most 64 labels: the labels of its arcs so far
 };
 
-// The table of states by number. An entry is the state's address with bit
-// 0 set while the state is open: on the path of the walk, so that an arc
-// back to it closes a cycle.
-constexpr uintptr_t kOpen = 1;
-inline STATE *state_of(uintptr_t entry) { return reinterpret_cast<STATE *>(entry & ~kOpen); }
-inline uintptr_t entry_of(STATE *state) { return reinterpret_cast<uintptr_t>(state); }
 
 // Withdraws the claims the reader cannot stand behind, given what the walk
 // found: whether some state has EPSILON or a label twice, and whether an
@@ -340,7 +334,8 @@ class ArcSectionReader {
         in_(in),
         state_count_(state_count),
         arc_count_(arc_count),
-        states_("NETWORK_FROM_FILE"),
+        extra_("NETWORK_FROM_FILE"),
+        open_("NETWORK_FROM_FILE"),
         canonical_("NETWORK_FROM_FILE"),
         last_user_("NETWORK_FROM_FILE"),
         log_("NETWORK_FROM_FILE"),
@@ -359,8 +354,9 @@ class ArcSectionReader {
     arc_run_ = alloc_arc_run(arcs);
     arc_room_ = arc_run_ != nullptr ? arcs : 0;
     STATE *start = make_state_cell(STATE_DETERMINISTIC | ((net_->flags & NET_START_FINAL) ? STATE_FINAL : 0));
-    states_.reserve(states);
-    states_.push(entry_of(start) | kOpen);
+    open_.resize_zeroed(states / 64 + 1);
+    made_ = 1;
+    set_open(0);
     start_ = start;
     last_ = start;
     in_->pending = vantle::binary_input_byte(in_);
@@ -395,7 +391,7 @@ class ArcSectionReader {
     last_->next = nullptr;
     net_->start = start_;
     net_->states = start_;
-    net_->num_states = static_cast<int32_t>(states_.size());
+    net_->num_states = static_cast<int32_t>(made_);
   }
 
   long arcs_read() const { return arcs_read_; }
@@ -453,11 +449,11 @@ class ArcSectionReader {
     const int byte = vantle::binary_input_byte(in_);
     if (in_->failed != NET_FILE_OK) return false;
     if (byte & 0x40) {
-      if (static_cast<long>(states_.size()) >= state_count_) {
+      if (static_cast<long>(made_) >= state_count_) {
         binary_input_malformed(in_, "more states than the state count");
         return false;
       }
-      const auto number = static_cast<uint32_t>(states_.size());
+      const auto number = static_cast<uint32_t>(made_);
       STATE *state = new_state(header.final, true);
       add_arc(path_.back(), label, c, state);
       path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), 0});
@@ -467,18 +463,17 @@ class ArcSectionReader {
     const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : vantle::binary_input_magnitude(byte, in_, false);
     if (in_->failed != NET_FILE_OK) return false;
     const auto n = static_cast<size_t>(number);
-    if (n < states_.size()) {
+    if (n < made_) {
       PathFrame &top = path_.back();
       // An EPSILON arc to its own state says nothing: no builder keeps one.
       if (label != EPSILON || n != top.number) {
-        const uintptr_t entry = states_[n];
-        add_arc(top, label, c, state_of(entry));
-        if (entry & kOpen) has_cycle_ = true;
+        add_arc(top, label, c, state_at(n));
+        if (is_open(n)) has_cycle_ = true;
       }
-    } else if (n == states_.size() && static_cast<long>(n) < state_count_) {
+    } else if (n == made_ && static_cast<long>(n) < state_count_) {
       add_arc(path_.back(), label, c, new_state(header.final, false));
     } else {
-      if (n == states_.size())
+      if (n == made_)
         binary_input_malformed(in_, "more states than the state count");
       else
         report_error("get_arc: no state at loc %lld", static_cast<long long>(number));
@@ -494,7 +489,9 @@ class ArcSectionReader {
   // on the path.
   STATE *new_state(bool final, bool open) {
     STATE *state = make_state_cell(STATE_DETERMINISTIC | (final ? STATE_FINAL : 0));
-    states_.push(entry_of(state) | (open ? kOpen : 0));
+    if ((made_ >> 6) >= open_.size()) open_.resize_zeroed((made_ >> 6) + 1);
+    if (open) set_open(made_);
+    made_++;
     last_->next = state;
     last_ = state;
     return state;
@@ -505,8 +502,18 @@ class ArcSectionReader {
     if (state_used_ < state_room_) return run_state(state_run_ + state_used_++, flags);
     STATE *state = alloc_state();
     state->flags |= flags;
+    extra_.push(state);
     return state;
   }
+
+  // The state numbered n (below made_).
+  STATE *state_at(size_t n) const { return n < state_room_ ? state_run_ + n : extra_[n - state_room_]; }
+
+  void set_open(size_t n) {
+    if ((n >> 6) >= open_.size()) open_.resize_zeroed((n >> 6) + 1);
+    open_[n >> 6] |= uint64_t{1} << (n & 63);
+  }
+  bool is_open(size_t n) const { return (open_[n >> 6] >> (n & 63)) & 1; }
 
   // Makes the arc, appends it to the state's list and notes whether the
   // state still has each label once and no EPSILON.
@@ -547,7 +554,7 @@ class ArcSectionReader {
   void leave_finished_states() {
     while (!path_.empty() && path_.back().done) {
       const PathFrame &done = path_.back();
-      states_[done.number] &= ~kOpen;
+      open_[done.number >> 6] &= ~(uint64_t{1} << (done.number & 63));
       while (log_.size() > done.undo_mark) {
         const Undo undo = log_.pop();
         last_user_[undo.label] = undo.user;
@@ -568,7 +575,9 @@ class ArcSectionReader {
   uint32_t arc_used_ = 0;
   STATE *start_ = nullptr;
   STATE *last_ = nullptr;  // states are linked in number order as they are made
-  PodArray<uintptr_t> states_;
+  size_t made_ = 0;             // states made: numbers 0 ... made_ - 1
+  PodArray<STATE *> extra_;     // states made after the run, from number state_room_ on
+  PodArray<uint64_t> open_;     // by number: on the path of the walk, so that an arc back to it closes a cycle
   uint32_t label_count_ = 0;
   const uint32_t *label_ids_ = nullptr;
   bool small_labels_ = true;
