@@ -344,9 +344,11 @@ class ArcSectionReader {
   // Makes the start state and reads the byte that follows the counts. The
   // states and arcs are taken from runs of cells made for the counts, as
   // far as the bytes left can hold them (every state but the start and
-  // every arc takes at least one byte of the section).
+  // every arc takes at least one byte of the section; a stream of unknown
+  // length is trusted with kUnknownRoom of each, the rest made one by one).
   void start() {
-    const int64_t room = binary_input_left(in_) + 1;
+    constexpr int64_t kUnknownRoom = int64_t{1} << 16;
+    const int64_t room = in_->end == INT64_MAX ? kUnknownRoom : binary_input_left(in_) + 1;
     const auto states = static_cast<uint32_t>(state_count_ < room ? (state_count_ > 0 ? state_count_ : 1) : room);
     const auto arcs = static_cast<uint32_t>(arc_count_ < room ? arc_count_ : room);
     state_run_ = alloc_state_run(states);
