@@ -21,7 +21,13 @@
 #      and prints the save time, peak memory and file size over OpenFst's;
 #   4. loads our files of the first 1/8, 1/4, 1/2 and all of the word list
 #      (best of three each) and prints the load time per byte, which stays
-#      level when the load is linear in the file.
+#      level when the load is linear in the file;
+#   5. kelvo's 'load stack' of the minimal network of 200,000 words of the
+#      list (every 21st line), as a whole process (`kelvo -q -f`), against
+#      OpenFst's read of the same network as a ConstFst (fstconvert), each
+#      run LOAD_RUNS times (default 20) in a row under one timer, in turn,
+#      NET_FILE_PAIRS times: the processor time (user and system) per run and the peak
+#      memory, ours over theirs from each side's median (goal: at most 1).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -82,3 +88,33 @@ for part in 8 4 2 1; do
   printf '   %-10s %12s %10s %10s %12s\n' "$count" "$bytes" "$(field arcs "$line")" "$best" \
     "$(awk -v s="$best" -v b="$bytes" 'BEGIN { printf "%.2f", s * 1e9 / b }')"
 done
+
+echo "== kelvo: load stack of 200,000 words (every 21st line of $polish) against OpenFst's ConstFst read"
+kelvo=$dir/../tools/interactive/kelvo
+sample=$data/$(basename "$polish")-200000.txt
+[[ -s $sample ]] || awk 'NR % 21 == 0 && n < 200000 { print; n++ }' "$polish" >"$sample"
+if [[ ! -s $data/sample.vnt || $dir/wordlist_min_bench -nt $data/sample.vnt ]]; then
+  "$dir/wordlist_min_bench" "$sample" --write "$data/sample.vnt" >/dev/null 2>&1
+fi
+if [[ ! -s $data/sample.const || $dir/openfst/wordlist_min_openfst -nt $data/sample.const ]]; then
+  "$dir/openfst/wordlist_min_openfst" "$sample" "$data/sample.ofst" >/dev/null 2>&1
+  fstconvert --fst_type=const "$data/sample.ofst" "$data/sample.const"
+  rm -f "$data/sample.ofst"
+fi
+printf 'load stack %s\n' "$data/sample.vnt" >"$data/load.script"
+load_runs=${LOAD_RUNS:-20}
+# processor_ms COMMAND...: the command run load_runs times in a row under
+# one timer; processor milliseconds per run and the peak resident KiB of
+# the largest run.
+processor_ms() {
+  local line
+  line=$(/usr/bin/time -f "%U %S %M" bash -c 'for ((i = 0; i < $0; i++)); do "$@" >/dev/null; done' \
+           "$load_runs" "$@" 2>&1 | tail -n 1)
+  read -r user system peak <<<"$line"
+  echo "cpu_ms=$(awk -v u="$user" -v s="$system" -v n="$load_runs" 'BEGIN { printf "%.2f", (u + s) * 1000 / n }')" \
+       "peak_kib=$peak"
+}
+interleave "$pairs" processor_ms "$kelvo" -q -f "$data/load.script" -- \
+  "$dir/openfst/net_file_load_openfst" --const "$data/sample.const"
+versus "processor time per run (median)" "$(ours_median cpu_ms)" "$(theirs_median cpu_ms)" ms "goal <= 1.0"
+versus "peak memory (median)" "$(ours_median peak_kib)" "$(theirs_median peak_kib)" KiB

@@ -24,6 +24,16 @@
 # most 0.8 of its time, at most its memory. OPENFST_ONLY=marisa runs this
 # part alone (COMPARE_RUNS=3 for medians of three).
 #
+# Calculus at scale (calculus_scale_bench): intersection and subtraction of
+# random deterministic acceptors of CALCULUS_STATES states each (default
+# "150 400 800": results of about 20,000, 140,000 and 570,000 states), each
+# run as a whole process that makes the operands, runs the operation and
+# saves the result; ours and theirs interleaved (COMPARE_RUNS, at least 3,
+# pairs). Per size: the result's states and arcs, and from each side's
+# median the processor time, wall time (operation and save by the
+# programs' own timers) and peak memory, ours over theirs; goal: at most
+# 0.9 of their time. OPENFST_ONLY=calculus runs this part alone.
+#
 # compose-result (compose_result_bench): the tagged lexicon of lines 1, 5,
 # 9, ... of the English list, of its odd lines, of all of it and of the
 # Polish list, composed with four rules; the machines are written once by
@@ -34,6 +44,35 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_openfst "$@"
 runs=${COMPARE_RUNS:-2}
+
+# compare_calculus_scale: see the header.
+compare_calculus_scale() {
+  local op states pairs
+  pairs=$(pairs_of "$runs")
+  build_openfst calculus_scale_openfst
+  for states in ${CALCULUS_STATES:-150 400 800}; do
+    for op in intersect subtract; do
+      echo "== calculus at scale: $op of two random deterministic acceptors of $states states ($pairs pairs)"
+      interleave "$pairs" measure "$dir/calculus_scale_bench" "$op" "$states" "$work/ours.vnt" -- \
+        "$dir/openfst/calculus_scale_openfst" "$op" "$states" "$work/theirs.ofst"
+      echo "   same result (states arcs): $(same "states arcs" "$our_line" "$their_line");" \
+           "RESULT $(field states "$our_line") states, $(field arcs "$our_line") arcs"
+      versus "processor time (median)" "$(ours_median cpu_s)" "$(theirs_median cpu_s)" s "goal at most 0.9"
+      versus "wall time (median)" "$(ours_median wall_s)" "$(theirs_median wall_s)" s
+      versus "$op (median)" "$(ours_median op_s)" "$(theirs_median op_s)" s
+      versus "save (median)" "$(ours_median save_s)" "$(theirs_median save_s)" s
+      versus "peak memory (median)" "$(ours_median rss_mib)" "$(theirs_median rss_mib)" MiB
+      rm -f "$work/ours.vnt" "$work/theirs.ofst"
+    done
+  done
+}
+if [[ ${OPENFST_ONLY:-} == calculus ]]; then
+  need --openfst --time
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  compare_calculus_scale
+  exit 0
+fi
 
 need --openfst --time "$english" "$british" "$polish"
 
@@ -196,4 +235,5 @@ mkdir -p "$work/intersect"
 compare_op "intersection: $english & $british" intersect intersect_s "pruned_states pruned_arcs min_states min_arcs" \
   "$work/intersect"
 compare_op "subtraction: $english - $british" subtract subtract_s "min_states min_arcs" "$work/intersect"
+compare_calculus_scale
 compare_compose_result

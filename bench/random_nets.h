@@ -66,6 +66,23 @@ inline Net make(const Shape &shape, uint64_t seed) {
   return net;
 }
 
+// A random deterministic acceptor: from each state every label has an arc
+// with the chance arc_permille per thousand, to a state drawn at random;
+// arcs come in label order. Products of two such networks reach many of
+// the pairs of their states (the calculus benchmarks at scale).
+inline Net make_deterministic(const Shape &shape, int arc_permille, uint64_t seed) {
+  uint64_t state = seed;
+  const int states = shape.states > 0 ? shape.states : 1;
+  Net net{states, std::vector<char>(static_cast<size_t>(states), 0), {}};
+  for (int s = 0; s < states; s++) {
+    net.final[s] = next(state) % 1000 < static_cast<uint64_t>(shape.final_permille);
+    for (int label = 1; label <= shape.labels; label++)
+      if (next(state) % 1000 < static_cast<uint64_t>(arc_permille))
+        net.arcs.push_back({s, label, static_cast<int>(next(state) % static_cast<uint64_t>(states))});
+  }
+  return net;
+}
+
 // The networks of the benchmark: count of them, seeds 1 ... count.
 constexpr Shape kShape = {4000, 40, 5, 100};
 constexpr int kCount = 20;

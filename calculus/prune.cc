@@ -1,5 +1,6 @@
 #include "calculus/prune.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -543,6 +544,201 @@ void delete_unreachable_states(NETWORK *net) {
   net->flags &= ~NET_VISIT_MARKS_DIRTY;
 }
 
+// Finds, in one depth-first walk from the start state, the states that are
+// reached and from which a final state can be reached (strongly connected
+// parts, found as Tarjan does: a part reaches a final state when one of
+// its states is final or has an arc to a finished part that does). Marks
+// those states and the start state with visit mark 0 and every other
+// state with 1, and drops the arcs of kept states that lead to a state
+// marked 1. Each state's client word is borrowed for its place in the
+// state list and given back.
+//
+// The arcs of each state reached are put in the order the pruning has
+// always left them in: by their destination's place in the state list,
+// the last first (arcs to one state keeping their order), then the
+// state's arcs to itself in their order.
+class Trimmer {
+ public:
+  explicit Trimmer(NETWORK *net)
+      : net_(net), states_(kTag), disc_(kTag), low_(kTag), bits_(kTag), saved_(kTag), part_(kTag), path_(kTag),
+        others_(kTag), loops_(kTag) {}
+
+  // True when the start state reaches no final state.
+  bool run() {
+    number_states();
+    const auto start = static_cast<uint32_t>(net_->start->client_number);
+    enter(start);
+    while (!path_.empty()) {
+      Frame &top = path_.back();
+      const uint32_t v = top.place;
+      ARC *arc = top.arc;
+      if (arc != nullptr) {
+        top.arc = arc->next;
+        if (arc_mark(arc) != 0) set_arc_mark(arc, 0);
+        STATE *to = arc->destination;
+        const auto w = static_cast<uint32_t>(to->client_number);
+        if (w != v) moved_ = true;
+        if (state_visit_mark(to) != 0) {
+          enter(w);
+          continue;
+        }
+        if (bits_[w] & kOnPart) {
+          if (disc_[w] < low_[v]) low_[v] = disc_[w];
+        } else {
+          bits_[v] |= (bits_[w] & kLive) ? kLive : kDeadArc;
+        }
+        continue;
+      }
+      path_.pop();
+      const bool root = low_[v] == disc_[v];
+      if (root) close_part(v);
+      if (path_.empty()) break;
+      const uint32_t parent = path_.back().place;
+      if (low_[v] < low_[parent]) low_[parent] = low_[v];
+      if (bits_[v] & kLive)
+        bits_[parent] |= kLive;
+      else if (root)
+        bits_[parent] |= kDeadArc;  // v's part is finished and reaches no final state
+    }
+    const bool start_dead = !(bits_[start] & kLive);
+    const size_t count = states_.size();
+    for (size_t i = 0; i < count; i++) {
+      if (i == start || (bits_[i] & kLive)) continue;
+      set_state_visit_mark(states_[i], 1);
+      unreached_++;
+    }
+    if (unreached_ > 0 && !start_dead)
+      for (size_t i = 0; i < count; i++)
+        if ((bits_[i] & (kLive | kDeadArc)) == (kLive | kDeadArc)) drop_dead_arcs(states_[i]);
+    for (size_t i = 0; i < count; i++)
+      if (i == start || (bits_[i] & kLive)) states_[i]->client = saving_ ? saved_[i] : nullptr;
+    return start_dead;
+  }
+
+  // States marked 1 that delete_states_failing is to delete.
+  size_t unreached() const { return unreached_; }
+  // Whether a state reached has an arc to another state (its arcs may
+  // have been put in another order).
+  bool moved() const { return moved_; }
+
+ private:
+  static constexpr const char *kTag = "PRUNE_FSM";
+  static constexpr uint8_t kOnPart = 1;   // on the stack of the parts being found
+  static constexpr uint8_t kLive = 2;     // a final state can be reached
+  static constexpr uint8_t kDeadArc = 4;  // an arc leads to a part that reaches no final state
+
+  struct Frame {
+    uint32_t place;  // the state's place in the list
+    ARC *arc;        // its next arc to follow
+  };
+
+  // Gives every state its place in the list and visit mark 1 (not reached).
+  void number_states() {
+    const size_t count = net_->num_states > 0 ? static_cast<size_t>(net_->num_states) : 0;
+    states_.reserve(count);
+    for (STATE *state = net_->states; state != nullptr; state = state->next) {
+      const size_t i = states_.size();
+      if (state->client != nullptr && !saving_) {
+        saved_.resize_zeroed(i);
+        saving_ = true;
+      }
+      if (saving_) saved_.push(state->client);
+      states_.push(state);
+      state->client_number = static_cast<intptr_t>(i);
+      set_state_visit_mark(state, 1);
+    }
+    disc_.resize(states_.size());
+    low_.resize(states_.size());
+    bits_.resize_zeroed(states_.size());
+  }
+
+  void enter(uint32_t place) {
+    STATE *state = states_[place];
+    disc_[place] = low_[place] = serial_++;
+    bits_[place] = static_cast<uint8_t>(kOnPart | (final_state_p(state) ? kLive : 0));
+    set_state_visit_mark(state, 0);
+    order_arcs(state);
+    part_.push(place);
+    path_.push({place, state->arcs});
+  }
+
+  void order_arcs(STATE *state) {
+    ARC *arc = state->arcs;
+    if (arc == nullptr || arc->next == nullptr) return;
+    others_.clear();
+    loops_.clear();
+    for (; arc != nullptr; arc = arc->next) (arc->destination == state ? loops_ : others_).push(arc);
+    auto later = [](const ARC *x, const ARC *y) {
+      return x->destination->client_number > y->destination->client_number;
+    };
+    if (others_.size() <= 16) {
+      for (size_t i = 1; i < others_.size(); i++) {
+        ARC *item = others_[i];
+        size_t j = i;
+        for (; j > 0 && later(item, others_[j - 1]); j--) others_[j] = others_[j - 1];
+        others_[j] = item;
+      }
+    } else {
+      std::stable_sort(others_.begin(), others_.end(), later);
+    }
+    ARC **link = &state->arcs;
+    for (ARC *item : others_) {
+      *link = item;
+      link = &item->next;
+    }
+    for (ARC *item : loops_) {
+      *link = item;
+      link = &item->next;
+    }
+    *link = nullptr;
+  }
+
+  // Takes the part whose first state is root off the part stack: every
+  // state of it reaches a final state when one of them does.
+  void close_part(uint32_t root) {
+    size_t k = part_.size();
+    uint8_t live = 0;
+    do {
+      --k;
+      live |= bits_[part_[k]] & kLive;
+    } while (part_[k] != root);
+    for (size_t j = k; j < part_.size(); j++) {
+      uint8_t &b = bits_[part_[j]];
+      b = static_cast<uint8_t>((b & ~(kOnPart | kLive)) | live);
+    }
+    part_.resize(k);
+  }
+
+  void drop_dead_arcs(STATE *state) {
+    ARC **link = &state->arcs;
+    while (*link != nullptr) {
+      ARC *arc = *link;
+      if (state_visit_mark(arc->destination) == 0) {
+        link = &arc->next;
+        continue;
+      }
+      *link = arc->next;
+      free_arc(arc);
+      net_->num_arcs -= 1;
+    }
+  }
+
+  NETWORK *net_;
+  PodArray<STATE *> states_;  // by place in the list
+  PodArray<uint32_t> disc_;   // by place: the order in which the walk reached the state
+  PodArray<uint32_t> low_;    // by place: the lowest order known to be in the state's part
+  PodArray<uint8_t> bits_;    // by place
+  PodArray<void *> saved_;    // by place: client words, once one is not null
+  PodArray<uint32_t> part_;   // places of states of parts not yet finished
+  PodArray<Frame> path_;
+  PodArray<ARC *> others_;    // a state's arcs to other states, being ordered
+  PodArray<ARC *> loops_;     // its arcs to itself
+  uint32_t serial_ = 0;
+  bool saving_ = false;
+  bool moved_ = false;
+  size_t unreached_ = 0;
+};
+
 }  // namespace
 
 NETWORK *prune_fsm(NETWORK *net, int copy) {
@@ -554,23 +750,24 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
   if (net->flags & NET_PRUNED) return net;
   if (net->start == nullptr || refuse_form(net)) return net;
   const int32_t arc_count = net->num_arcs;
-  // The arcs are reversed and back again: each state ends with the arcs it
-  // had (not in their order, but an *ALTCHAIN* arc last), less those of the
-  // states deleted. What was
+  // Each state ends with the arcs it had (not in their order, but an
+  // *ALTCHAIN* arc last), less those to the states deleted. What was
   // claimed of determinism and of the state order stays true, and dropping
   // useless states leaves a minimal network minimal.
   const NET_FLAGS kept = net->flags & (NET_DETERMINISTIC | NET_MINIMIZED | NET_SORTED_STATES |
                                        NET_UPPER_SEQUENTIALIZED | NET_LOWER_SEQUENTIALIZED | NET_OPTIMIZED);
-  // States from which no final state can be reached: walk the reversed arcs
-  // back from the final states.
-  mark_arcs(net, 0);
-  reverse_unmarked_arcs(net, 1);
-  keep_connected_states(net, 1);
-  reverse_unmarked_arcs(net, 0);
+  net->flags |= NET_VISIT_MARKS_DIRTY;
+  Trimmer trimmer(net);
+  if (trimmer.run()) {
+    free_state_arcs(net->start, net);
+    if (net->labels != nullptr) net->labels->len = 0;
+    net->flags |= NET_LOOP_FREE;
+  }
+  if (trimmer.unreached() > 0) delete_states_failing(net, unmarked_state_p);
   // A list continued through *ALTCHAIN* must end with that arc again.
   if (net->labels != nullptr && sigma_member(net->labels, ALTCHAIN_SYMBOL)) chain_arcs_last(net);
-  // States that cannot be reached from the start state.
-  delete_unreachable_states(net);
+  net->flags &= ~(NET_VISIT_MARKS_DIRTY | NET_COMPLETED | NET_PATH_INDEXED);
+  if (trimmer.moved()) net->flags &= ~NET_ARCS_SORTED;
   if (net->start->arcs == nullptr) {
     if (net->labels != nullptr) net->labels->len = 0;
   } else if (net->num_arcs < arc_count) {

@@ -19,24 +19,42 @@ namespace {
 
 HEAP *heap_list = nullptr;
 
-size_t block_bytes(const HEAP *heap) {
-  return static_cast<size_t>(heap->cells_per_block) * heap->cell_size;
+size_t block_bytes(const HEAP *heap, const HEAP_BLOCK *block) {
+  return static_cast<size_t>(block->capacity) * heap->cell_size;
 }
 
-char *make_block_cells(HEAP *heap, const char *tag) {
-  char *cells = static_cast<char *>(vantle_calloc(heap->cells_per_block, heap->cell_size, tag));
+// Gives the block its cells: cells_per_block zeroed ones.
+void make_block_cells(HEAP *heap, HEAP_BLOCK *block, const char *tag) {
+  block->cells = static_cast<char *>(vantle_calloc(heap->cells_per_block, heap->cell_size, tag));
+  block->capacity = block->count = heap->cells_per_block;
   // Cells not yet handed out are poisoned so that a read past the last
   // live cell is caught.
-  POISON(cells, block_bytes(heap));
-  return cells;
+  POISON(block->cells, block_bytes(heap, block));
 }
 
-HEAP_BLOCK *add_block(HEAP *heap) {
+// A block after the current one: of cells_per_block zeroed cells, or
+// (run > 0) of run cells left as they come.
+HEAP_BLOCK *add_block(HEAP *heap, uint32_t run) {
   auto *block = static_cast<HEAP_BLOCK *>(vantle_malloc(sizeof(HEAP_BLOCK), "ADD_BLOCK"));
-  block->cells = make_block_cells(heap, "ADD_BLOCK");
+  if (run == 0) {
+    make_block_cells(heap, block, "ADD_BLOCK");
+  } else {
+    block->cells = static_cast<char *>(vantle_malloc(static_cast<size_t>(run) * heap->cell_size, "ADD_BLOCK"));
+    block->capacity = block->count = run;
+    POISON(block->cells, block_bytes(heap, block));
+  }
   block->next = heap->current_block->next;
   heap->current_block->next = block;
   return block;
+}
+
+// Makes the first block's cells on first use.
+void start_heap(HEAP *heap) {
+  if (heap->next_free != nullptr) return;
+  make_block_cells(heap, heap->first_block, "Fst_cell_alloc");
+  heap->current_block = heap->first_block;
+  heap->next_free = heap->first_block->cells;
+  heap->taken = 0;
 }
 
 void poison_freed_cell(const HEAP *heap, char *cell) {
@@ -56,7 +74,7 @@ void poison_freed_cell(const HEAP *heap, char *cell) {
 void poison_all_as_freed(const HEAP *heap) {
   for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next) {
     if (block->cells == nullptr) continue;
-    for (uint32_t i = 0; i < heap->cells_per_block; i++)
+    for (uint32_t i = 0; i < block->capacity; i++)
       poison_freed_cell(heap, block->cells + static_cast<size_t>(i) * heap->cell_size);
   }
 }
@@ -64,7 +82,7 @@ void poison_all_as_freed(const HEAP *heap) {
 
 void unpoison_all(const HEAP *heap) {
   for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next)
-    if (block->cells != nullptr) UNPOISON(block->cells, block_bytes(heap));
+    if (block->cells != nullptr) UNPOISON(block->cells, block_bytes(heap, block));
 }
 
 }  // namespace
@@ -102,12 +120,7 @@ void *cell_alloc(HEAP *heap) {
     report_error("cell_alloc: can't allocate from null heap (did you forget to call initialize_vantle()?)");
     return nullptr;
   }
-  if (heap->next_free == nullptr) {
-    heap->first_block->cells = make_block_cells(heap, "Fst_cell_alloc");
-    heap->current_block = heap->first_block;
-    heap->next_free = heap->first_block->cells;
-    heap->taken = 0;
-  }
+  start_heap(heap);
   if (heap->free_list != nullptr) {
     char *cell = static_cast<char *>(heap->free_list);
     UNPOISON(cell, heap->cell_size);
@@ -118,9 +131,10 @@ void *cell_alloc(HEAP *heap) {
     heap->live += 1;
     return cell;
   }
-  if (heap->taken == heap->cells_per_block) {
+  // A block cut short by a run may have no cell to give.
+  while (heap->taken >= heap->current_block->count) {
     HEAP_BLOCK *next = heap->current_block->next;
-    if (next == nullptr) next = add_block(heap);
+    if (next == nullptr) next = add_block(heap, 0);
     heap->current_block = next;
     heap->next_free = next->cells;
     heap->taken = 0;
@@ -131,6 +145,31 @@ void *cell_alloc(HEAP *heap) {
   heap->taken += 1;
   heap->live += 1;
   return cell;
+}
+
+void *cell_alloc_run(HEAP *heap, uint32_t count) {
+  if (heap == nullptr) {
+    report_error("cell_alloc_run: can't allocate from null heap (did you forget to call initialize_vantle()?)");
+    return nullptr;
+  }
+  if (count == 0) return nullptr;
+  start_heap(heap);
+  HEAP_BLOCK *current = heap->current_block;
+  if (current->count < heap->taken || current->count - heap->taken < count) {
+    // The rest of the current block is not handed out from now on.
+    if (current->count > heap->taken) current->count = heap->taken;
+    current = add_block(heap, count);
+    heap->current_block = current;
+    heap->next_free = current->cells;
+    heap->taken = 0;
+  }
+  char *cells = heap->next_free;
+  const size_t bytes = static_cast<size_t>(count) * heap->cell_size;
+  UNPOISON(cells, bytes);
+  heap->next_free += bytes;
+  heap->taken += count;
+  heap->live += count;
+  return cells;
 }
 
 void free_cell(HEAP *heap, void *cell) {
@@ -171,7 +210,7 @@ void free_heap(HEAP *heap) {
   while (block != nullptr) {
     HEAP_BLOCK *next = block->next;
     if (block->cells != nullptr) {
-      UNPOISON(block->cells, block_bytes(heap));
+      UNPOISON(block->cells, block_bytes(heap, block));
       vantle_free(block->cells);
     }
     vantle_free(block);
@@ -185,7 +224,7 @@ size_t heap_size(const HEAP *heap) {
   size_t size = sizeof(HEAP);
   if (heap->first_block->cells == nullptr) return size;
   for (const HEAP_BLOCK *block = heap->first_block; block != nullptr; block = block->next)
-    size += sizeof(HEAP_BLOCK) + block_bytes(heap);
+    size += sizeof(HEAP_BLOCK) + block_bytes(heap, block);
   return size;
 }
 
@@ -200,7 +239,7 @@ void walk_taken_cells(HEAP *heap, const char *caller, Visit visit) {
   }
   if (heap->next_free == nullptr) return;
   for (HEAP_BLOCK *block = heap->first_block;; block = block->next) {
-    uint32_t count = block == heap->current_block ? heap->taken : heap->cells_per_block;
+    uint32_t count = block == heap->current_block ? heap->taken : block->count;
     for (uint32_t i = 0; i < count; i++) visit(block->cells + static_cast<size_t>(i) * heap->cell_size);
     if (block == heap->current_block) break;
   }

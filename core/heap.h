@@ -1,7 +1,8 @@
 // Cell heaps: named pools of fixed-size cells, grown in blocks and recycled
 // through a last-in-first-out free list.
 //
-// A cell handed out for the first time is all zero bits. A cell that comes
+// A cell handed out for the first time is all zero bits (the cells of a
+// run, cell_alloc_run, excepted: their owner fills them). A cell that comes
 // back from the free list keeps what it held when freed, except its first
 // word, which is zero; records that guard against a double free rely on
 // this. Allocation and release are O(1); blocks are released only by
@@ -19,8 +20,10 @@
 constexpr int HEAP_NAME_SIZE = 24;
 
 struct HEAP_BLOCK {
-  char *cells;       // cells_per_block cells, zero-filled when made
-  HEAP_BLOCK *next;  // next block, kept across reset_heap
+  char *cells;        // capacity cells, zero-filled when made (a run's block: not)
+  HEAP_BLOCK *next;   // next block, kept across reset_heap
+  uint32_t capacity;  // cells made: cells_per_block, or a run's count
+  uint32_t count;     // cells handed out from it at most (fewer when a run cut it short)
 };
 
 // The record a heap's owner keeps for map_heap2: the next number to give.
@@ -57,6 +60,14 @@ VANTLE_API HEAP *init_heap(uint32_t cell_size, uint32_t cells_per_block, const c
 // fresh one (a new block when the current is used up). A null heap is
 // reported and gives null.
 VANTLE_API void *cell_alloc(HEAP *heap);
+// count fresh cells in a row (count * cell size bytes), owned by the heap
+// and counted live like count cells of cell_alloc: from the current block
+// when it has room, else from a block made for them alone, after which
+// cells are taken from the blocks that follow (the rest of the block cut
+// short is not handed out). The cells are not zeroed: the caller fills
+// each before use and gives back with free_cell those it does not use.
+// Null heap (reported) or count 0: null.
+VANTLE_API void *cell_alloc_run(HEAP *heap, uint32_t count);
 // Puts a cell of this heap on its free list; nothing checks that the cell
 // belongs to the heap or is live. Null heap or cell: nothing. A cell size
 // below a pointer's is reported and the cell is not recycled.

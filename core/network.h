@@ -353,6 +353,32 @@ VANTLE_API STATE *alloc_state(void);
 VANTLE_API STATE *add_state_to_net(NETWORK *net);
 // A new arc (not yet in any list); the network's arc count grows by one.
 VANTLE_API ARC *make_arc(uint32_t label, STATE *destination, NETWORK *net);
+// Cells for count states (or arcs) in a row, for a maker that knows how
+// many it makes: each cell is made a state with run_state (an arc with
+// run_arc) before any other use, and those never made are given back with
+// free_state_run (free_arc_run). count 0: null.
+VANTLE_API STATE *alloc_state_run(uint32_t count);
+VANTLE_API ARC *alloc_arc_run(uint32_t count);
+VANTLE_API void free_state_run(STATE *first, uint32_t count);
+VANTLE_API void free_arc_run(ARC *first, uint32_t count);
+// The cell made a state outside any network, as alloc_state makes one,
+// with the given flags besides STATE_MADE and STATE_IN_USE.
+inline STATE *run_state(STATE *cell, uint32_t flags) {
+  cell->arcs = nullptr;
+  cell->flags = STATE_MADE | STATE_IN_USE | flags;
+  cell->net_tag = 0;
+  cell->next = nullptr;
+  cell->client = nullptr;
+  return cell;
+}
+// The cell made an arc as make_arc makes one (the network's arc count is
+// the caller's).
+inline ARC *run_arc(ARC *cell, uint32_t label, STATE *destination) {
+  cell->destination = destination;
+  cell->label_word = (label << 8) | ARC_IN_USE;
+  cell->next = nullptr;
+  return cell;
+}
 // Puts the arc at the front of the state's list; no count or flag changes
 // (the caller withdraws what the arc makes false, the state's
 // deterministic mark included).

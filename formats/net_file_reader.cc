@@ -285,12 +285,6 @@ struct PathFrame {
   uint64_t seen;       // with at most 64 labels: the labels of its arcs so far
 };
 
-// The table of states by number. An entry is the state's address with bit
-// 0 set while the state is open: on the path of the walk, so that an arc
-// back to it closes a cycle.
-constexpr uintptr_t kOpen = 1;
-inline STATE *state_of(uintptr_t entry) { return reinterpret_cast<STATE *>(entry & ~kOpen); }
-inline uintptr_t entry_of(STATE *state) { return reinterpret_cast<uintptr_t>(state); }
 
 // Withdraws the claims the reader cannot stand behind, given what the walk
 // found: whether some state has EPSILON or a label twice, and whether an
@@ -335,25 +329,36 @@ void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
 // that its parent, whose arcs continue then, sees its own.
 class ArcSectionReader {
  public:
-  ArcSectionReader(NETWORK *net, BINARY_INPUT *in, long state_count)
+  ArcSectionReader(NETWORK *net, BINARY_INPUT *in, long state_count, long arc_count)
       : net_(net),
         in_(in),
         state_count_(state_count),
-        states_("NETWORK_FROM_FILE"),
+        arc_count_(arc_count),
+        extra_("NETWORK_FROM_FILE"),
+        open_("NETWORK_FROM_FILE"),
         canonical_("NETWORK_FROM_FILE"),
         last_user_("NETWORK_FROM_FILE"),
         log_("NETWORK_FROM_FILE"),
         path_("States to read") {}
 
-  // Makes the start state and reads the byte that follows the counts.
+  // Makes the start state and reads the byte that follows the counts. The
+  // states and arcs are taken from runs of cells made for the counts, as
+  // far as the bytes left can hold them (every state but the start and
+  // every arc takes at least one byte of the section; a stream of unknown
+  // length is trusted with kUnknownRoom of each, the rest made one by one).
   void start() {
-    STATE *start = alloc_state();
-    start->flags |= STATE_DETERMINISTIC;
-    if (net_->flags & NET_START_FINAL) start->flags |= STATE_FINAL;
-    // Every state but the start takes at least one byte of the section.
-    const int64_t room = binary_input_left(in_) + 1;
-    states_.reserve(static_cast<size_t>(state_count_ < room ? (state_count_ > 0 ? state_count_ : 1) : room));
-    states_.push(entry_of(start) | kOpen);
+    constexpr int64_t kUnknownRoom = int64_t{1} << 16;
+    const int64_t room = in_->end == INT64_MAX ? kUnknownRoom : binary_input_left(in_) + 1;
+    const auto states = static_cast<uint32_t>(state_count_ < room ? (state_count_ > 0 ? state_count_ : 1) : room);
+    const auto arcs = static_cast<uint32_t>(arc_count_ < room ? arc_count_ : room);
+    state_run_ = alloc_state_run(states);
+    state_room_ = states;
+    arc_run_ = alloc_arc_run(arcs);
+    arc_room_ = arc_run_ != nullptr ? arcs : 0;
+    STATE *start = make_state_cell(STATE_DETERMINISTIC | ((net_->flags & NET_START_FINAL) ? STATE_FINAL : 0));
+    open_.resize_zeroed(states / 64 + 1);
+    made_ = 1;
+    set_open(0);
     start_ = start;
     last_ = start;
     in_->pending = vantle::binary_input_byte(in_);
@@ -379,12 +384,16 @@ class ArcSectionReader {
   }
 
   // Links the states made so far into net, also after a failure, so that
-  // freeing net frees them.
+  // freeing net frees them, and gives back the cells not used.
   void link_states() {
+    free_state_run(state_run_ + state_used_, state_room_ - state_used_);
+    free_arc_run(arc_run_ + arc_used_, arc_room_ - arc_used_);
+    state_room_ = state_used_;
+    arc_room_ = arc_used_;
     last_->next = nullptr;
     net_->start = start_;
     net_->states = start_;
-    net_->num_states = static_cast<int32_t>(states_.size());
+    net_->num_states = static_cast<int32_t>(made_);
   }
 
   long arcs_read() const { return arcs_read_; }
@@ -442,11 +451,11 @@ class ArcSectionReader {
     const int byte = vantle::binary_input_byte(in_);
     if (in_->failed != NET_FILE_OK) return false;
     if (byte & 0x40) {
-      if (static_cast<long>(states_.size()) >= state_count_) {
+      if (static_cast<long>(made_) >= state_count_) {
         binary_input_malformed(in_, "more states than the state count");
         return false;
       }
-      const auto number = static_cast<uint32_t>(states_.size());
+      const auto number = static_cast<uint32_t>(made_);
       STATE *state = new_state(header.final, true);
       add_arc(path_.back(), label, c, state);
       path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), 0});
@@ -456,18 +465,17 @@ class ArcSectionReader {
     const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : vantle::binary_input_magnitude(byte, in_, false);
     if (in_->failed != NET_FILE_OK) return false;
     const auto n = static_cast<size_t>(number);
-    if (n < states_.size()) {
+    if (n < made_) {
       PathFrame &top = path_.back();
       // An EPSILON arc to its own state says nothing: no builder keeps one.
       if (label != EPSILON || n != top.number) {
-        const uintptr_t entry = states_[n];
-        add_arc(top, label, c, state_of(entry));
-        if (entry & kOpen) has_cycle_ = true;
+        add_arc(top, label, c, state_at(n));
+        if (is_open(n)) has_cycle_ = true;
       }
-    } else if (n == states_.size() && static_cast<long>(n) < state_count_) {
+    } else if (n == made_ && static_cast<long>(n) < state_count_) {
       add_arc(path_.back(), label, c, new_state(header.final, false));
     } else {
-      if (n == states_.size())
+      if (n == made_)
         binary_input_malformed(in_, "more states than the state count");
       else
         report_error("get_arc: no state at loc %lld", static_cast<long long>(number));
@@ -482,19 +490,43 @@ class ArcSectionReader {
   // The next state by number, linked after the last one; open while it is
   // on the path.
   STATE *new_state(bool final, bool open) {
-    STATE *state = alloc_state();
-    state->flags |= STATE_DETERMINISTIC;
-    if (final) state->flags |= STATE_FINAL;
-    states_.push(entry_of(state) | (open ? kOpen : 0));
+    STATE *state = make_state_cell(STATE_DETERMINISTIC | (final ? STATE_FINAL : 0));
+    if ((made_ >> 6) >= open_.size()) open_.resize_zeroed((made_ >> 6) + 1);
+    if (open) set_open(made_);
+    made_++;
     last_->next = state;
     last_ = state;
     return state;
   }
 
+  // A state from the run while it lasts.
+  STATE *make_state_cell(uint32_t flags) {
+    if (state_used_ < state_room_) return run_state(state_run_ + state_used_++, flags);
+    STATE *state = alloc_state();
+    state->flags |= flags;
+    extra_.push(state);
+    return state;
+  }
+
+  // The state numbered n (below made_).
+  STATE *state_at(size_t n) const { return n < state_room_ ? state_run_ + n : extra_[n - state_room_]; }
+
+  void set_open(size_t n) {
+    if ((n >> 6) >= open_.size()) open_.resize_zeroed((n >> 6) + 1);
+    open_[n >> 6] |= uint64_t{1} << (n & 63);
+  }
+  bool is_open(size_t n) const { return (open_[n >> 6] >> (n & 63)) & 1; }
+
   // Makes the arc, appends it to the state's list and notes whether the
   // state still has each label once and no EPSILON.
   void add_arc(PathFrame &top, uint32_t label, uint32_t c, STATE *destination) {
-    ARC *arc = make_arc(label, destination, net_);
+    ARC *arc;
+    if (arc_used_ < arc_room_) {
+      arc = run_arc(arc_run_ + arc_used_++, label, destination);
+      net_->num_arcs += 1;
+    } else {
+      arc = make_arc(label, destination, net_);
+    }
     if (top.tail != nullptr)
       top.tail->next = arc;
     else
@@ -524,7 +556,7 @@ class ArcSectionReader {
   void leave_finished_states() {
     while (!path_.empty() && path_.back().done) {
       const PathFrame &done = path_.back();
-      states_[done.number] &= ~kOpen;
+      open_[done.number >> 6] &= ~(uint64_t{1} << (done.number & 63));
       while (log_.size() > done.undo_mark) {
         const Undo undo = log_.pop();
         last_user_[undo.label] = undo.user;
@@ -536,9 +568,18 @@ class ArcSectionReader {
   NETWORK *net_;
   BINARY_INPUT *in_;
   const long state_count_;
+  const long arc_count_;
+  STATE *state_run_ = nullptr;  // cells for the states, state_room_ of them
+  uint32_t state_room_ = 0;
+  uint32_t state_used_ = 0;
+  ARC *arc_run_ = nullptr;      // cells for the arcs, arc_room_ of them
+  uint32_t arc_room_ = 0;
+  uint32_t arc_used_ = 0;
   STATE *start_ = nullptr;
   STATE *last_ = nullptr;  // states are linked in number order as they are made
-  PodArray<uintptr_t> states_;
+  size_t made_ = 0;             // states made: numbers 0 ... made_ - 1
+  PodArray<STATE *> extra_;     // states made after the run, from number state_room_ on
+  PodArray<uint64_t> open_;     // by number: on the path of the walk, so that an arc back to it closes a cycle
   uint32_t label_count_ = 0;
   const uint32_t *label_ids_ = nullptr;
   bool small_labels_ = true;
@@ -554,7 +595,7 @@ class ArcSectionReader {
 // Reads the arc section into net. On failure the states made so far are
 // linked into net, so that freeing net frees them.
 bool read_arc_section(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count) {
-  ArcSectionReader reader(net, in, state_count);
+  ArcSectionReader reader(net, in, state_count, arc_count);
   reader.start();
   bool ok = true;
   if (arc_count > 0 && in->failed == NET_FILE_OK) ok = reader.read_arcs(context, arc_count);

@@ -3,6 +3,7 @@
 // keep their stored claims true, and handle chains of a million states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -144,6 +145,50 @@ TEST_F(PruneTest, PruningEdgeCases) {
   const ARC *first = branch->start->arcs;
   EXPECT_EQ(prune_fsm(branch.get(), 0), branch.get());
   EXPECT_EQ(branch->start->arcs, first);
+}
+
+TEST_F(PruneTest, ArcsEndOrderedByPlaceAndClientWordsStay) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  // 0 -> 1, 2, 3 and a loop; 3 and 4 form a cycle that reaches no final
+  // state; 5 is final but not reached.
+  NetPtr net(BuildNetwork(6, {1, 2, 5}, {{0, a, 1}, {0, c, 0}, {0, b, 3}, {0, b, 2}, {0, a, 2}, {0, b, 0},
+                                          {1, a, 2}, {3, a, 4}, {4, a, 3}, {5, a, 1}}));
+  STATE *s0 = net->start, *s1 = nullptr;
+  for (const ARC *arc = s0->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == a && final_state_p(arc->destination) && arc->destination->arcs != nullptr)
+      s1 = arc->destination;
+  ASSERT_NE(s1, nullptr);
+  STATE *s2 = s1->arcs->destination;
+  std::vector<std::pair<STATE *, uint32_t>> listed;  // s0's arcs as built
+  for (const ARC *arc = s0->arcs; arc != nullptr; arc = arc->next) listed.push_back({arc->destination, arc_label(arc)});
+  int word0 = 0, word2 = 0;
+  s0->client = &word0;
+  s2->client = &word2;
+  prune_fsm(net.get(), 0);
+  EXPECT_EQ(net->num_states, 3);
+  EXPECT_EQ(net->num_arcs, 6);
+  EXPECT_EQ(s0->client, &word0);
+  EXPECT_EQ(s2->client, &word2);
+  EXPECT_EQ(s1->client, nullptr);
+  // The arcs to other states by their destination's place in the list, the
+  // last first (arcs to one state in their order), then the loops.
+  oracle::StateIndex after(net.get());
+  std::vector<std::pair<int, uint32_t>> arcs;
+  for (const ARC *arc = s0->arcs; arc != nullptr; arc = arc->next)
+    arcs.push_back({arc->destination == s0 ? -1 : after.number.at(arc->destination), arc_label(arc)});
+  std::vector<std::pair<int, uint32_t>> expected, loops;
+  for (const auto &[to, label] : listed) {
+    if (to == s0)
+      loops.push_back({-1, label});
+    else if (to == s1 || to == s2)
+      expected.push_back({after.number.at(to), label});
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+  expected.insert(expected.end(), loops.begin(), loops.end());
+  ASSERT_EQ(expected.size(), 5u);
+  EXPECT_EQ(arcs, expected);
+  EXPECT_TRUE(AllUseful(net.get()));
+  EXPECT_TRUE(oracle::ClaimsHold(net.get()));
 }
 
 TEST_F(PruneTest, EpsilonRemovalEdgeCases) {

@@ -95,6 +95,45 @@ TEST_F(HeapTest, BlocksGrowAndMapInAllocationOrder) {
   free_heap(heap);
 }
 
+TEST_F(HeapTest, RunsComeInARowAndCellsAfterThemFromTheNextBlock) {
+  HEAP *heap = init_heap(sizeof(Cell), 4, "runs");
+  static std::vector<void *> *walked;
+  std::vector<void *> seen;
+  walked = &seen;
+  auto *first = static_cast<Cell *>(cell_alloc(heap));
+  // Room in the current block: the run follows the first cell.
+  auto *pair = static_cast<Cell *>(cell_alloc_run(heap, 2));
+  EXPECT_EQ(pair, first + 1);
+  EXPECT_EQ(heap->live, 3);
+  // No room: a block of its own, the last cell of the first block unused.
+  auto *run = static_cast<Cell *>(cell_alloc_run(heap, 10));
+  ASSERT_NE(run, nullptr);
+  for (int i = 0; i < 10; i++) run[i] = Cell{nullptr, i, i, i};
+  EXPECT_EQ(heap->live, 13);
+  EXPECT_EQ(heap_size(heap), sizeof(HEAP) + 2 * sizeof(HEAP_BLOCK) + 14 * sizeof(Cell));
+  auto *after = static_cast<Cell *>(cell_alloc(heap));
+  EXPECT_TRUE(after < run || after >= run + 10);
+  EXPECT_NE(after, first + 3);
+  map_heap(heap, [](void *cell) { walked->push_back(cell); });
+  ASSERT_EQ(seen.size(), 14u);
+  EXPECT_EQ(seen[0], first);
+  EXPECT_EQ(seen[2], pair + 1);
+  EXPECT_EQ(seen[3], run);
+  EXPECT_EQ(seen[12], run + 9);
+  EXPECT_EQ(seen[13], after);
+  // Cells of a run given back are handed out again.
+  free_cell(heap, run + 9);
+  EXPECT_EQ(cell_alloc(heap), run + 9);
+  // After a reset the blocks are used again in order, the cut one as far
+  // as it was used.
+  reset_heap(heap);
+  std::vector<void *> again;
+  for (int i = 0; i < 14; i++) again.push_back(cell_alloc(heap));
+  EXPECT_EQ(again, seen);
+  EXPECT_EQ(cell_alloc_run(heap, 0), nullptr);
+  free_heap(heap);
+}
+
 TEST_F(HeapTest, MisuseIsReported) {
   fsm_settings.quit_on_fail = 0;
   testing::internal::CaptureStderr();

@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -646,6 +647,35 @@ TEST_F(NetFileReaderTest, EpsilonLeavesTheLabelsOnce) {
   EXPECT_EQ(Listed(labels), (std::vector<uint32_t>{Sym("a"), Sym("b")}));
   EXPECT_EQ(text_test::errors_seen.back(), "remove_epsilon: Two epsilons?");
   free_alph(labels);
+}
+
+TEST_F(NetFileReaderTest, AStreamOfUnknownLengthReadsAllItsStates) {
+  // More states than the reader makes in a row for a stream that cannot
+  // tell its length: the rest are made one by one.
+  const std::string bytes = OneRecordFile(Chain(70000));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(ends[1]);
+  });
+  FILE *stream = fdopen(ends[0], "rb");
+  NvPtr piped(networks_from_stream(stream, nullptr));
+  fclose(stream);
+  writer.join();
+  NvPtr loaded = Load(bytes);
+  ASSERT_NE(piped, nullptr);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(piped->len, 1);
+  EXPECT_EQ(piped->nets[0]->num_states, 70001);
+  EXPECT_EQ(piped->nets[0]->num_arcs, 70000);
+  EXPECT_EQ(Arcs(piped->nets[0]), Arcs(loaded->nets[0]));
+  EXPECT_TRUE(text_test::errors_seen.empty());
 }
 
 TEST_F(NetFileReaderTest, ArcReaderCalledOnItsOwnLeavesTheByteAfterTheSection) {

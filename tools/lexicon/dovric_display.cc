@@ -25,9 +25,9 @@ namespace {
 // the 32-bit layout (a state 16 bytes, an arc 12, a network 108, an
 // alphabet 16), so that the figures do not depend on the host; other
 // cells (label vectors: words) with their own size.
-long long report_size(const HEAP *heap, long long blocks, long long record_bytes) {
+long long report_size(const HEAP *heap, long long blocks, long long cells, long long record_bytes) {
   const long long cell = record_bytes > 0 ? record_bytes : heap->cell_size;
-  return (64 + blocks * (static_cast<long long>(heap->cells_per_block) * cell + 8)) / 1024;
+  return (64 + cells * cell + blocks * 8) / 1024;
 }
 
 HEAP *heap_named(const char *name) {
@@ -46,19 +46,20 @@ long long heap_line(const char *label, const HEAP *heap, long long record_bytes,
   // cells taken from it. Those not live are on the free list (which is
   // counted, not walked: freed cells are poisoned in checked builds).
   long long blocks = 0;
+  long long total = 0;
   long long handed_out = 0;
   const bool made = heap->first_block != nullptr && heap->first_block->cells != nullptr;
   bool before_current = true;
   for (HEAP_BLOCK *block = heap->first_block; made && block != nullptr; block = block->next) {
     blocks++;
+    total += block->capacity;
     if (block == heap->current_block) {
       handed_out += heap->taken;
       before_current = false;
     } else if (before_current) {
-      handed_out += heap->cells_per_block;
+      handed_out += block->count;
     }
   }
-  long long total = blocks * heap->cells_per_block;
   long long in_use = heap->live;
   long long free_cells = handed_out - in_use;
   if (in_use < 0 || free_cells < 0) {
@@ -66,7 +67,7 @@ long long heap_line(const char *label, const HEAP *heap, long long record_bytes,
     in_use = 0;
     free_cells = handed_out;
   }
-  long long size = report_size(heap, blocks, record_bytes);
+  long long size = report_size(heap, blocks, total, record_bytes);
   if (counts != nullptr) {
     counts[0] = in_use;
     counts[1] = free_cells;
