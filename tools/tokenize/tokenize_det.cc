@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "calculus/match_rule.h"
 #include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/vectorize.h"
@@ -109,9 +110,9 @@ bool follow_flag(TOK_CONFIG *config, uint32_t flag_id, uint32_t output, STATE *d
 // moves that read nothing are made).
 bool tok_follow_arc(TOK_CONFIG *config, uint32_t in, uint32_t out, TokMove move, STATE *destination,
                     uint32_t symbol, bool known, TOK_CONFIG **next) {
-  if (symbol != NO_LABEL && (in == symbol || (in == OTHER && !known))) {
+  if (symbol != NO_LABEL && vantle::match_reads_p(in, symbol, known)) {
     TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
-    tok_attach_out_cell(copy, config->chain, in == OTHER && out == OTHER ? symbol : out);
+    tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, in, out, symbol, vantle::OtherPairWrites::kSymbolRead));
     return true;
   }
   if (move == TOK_MOVE_SILENT) {
@@ -145,7 +146,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
         if (destination == nullptr) continue;
         TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
         const uint32_t out = sides_of(label).out;
-        tok_attach_out_cell(copy, config->chain, !known && out == OTHER ? symbol : out);
+        tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, known ? symbol : OTHER, out, symbol, vantle::OtherPairWrites::kSymbolRead));
         moved = true;
       }
     }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "calculus/match_rule.h"
 #include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/vectorize.h"
@@ -51,16 +52,16 @@ bool single_move(const STATE *state, uint32_t symbol, STATE **destination, uint3
       if (*destination != nullptr) return false;
       *destination = to;
       *out = sides_of(range->labels[k]).out;
-      if (!known && *out == OTHER) *out = symbol;
+      *out = vantle::match_written(NO_LABEL, known ? symbol : OTHER, *out, symbol, vantle::OtherPairWrites::kSymbolRead);
     }
   } else {
     const TOK_STATE &packed = packed_state(state);
     const TOK_ARC *arc = run->packed.arcs.data() + packed.first;
     for (const TOK_ARC *end = arc + packed.count; arc < end; arc++) {
-      if (arc->in != symbol && (arc->in != OTHER || known)) continue;
+      if (!vantle::match_reads_p(arc->in, symbol, known)) continue;
       if (*destination != nullptr) return false;
       *destination = arc->destination;
-      *out = arc->in == OTHER && arc->out == OTHER ? symbol : arc->out;
+      *out = vantle::match_written(NO_LABEL, arc->in, arc->out, symbol, vantle::OtherPairWrites::kSymbolRead);
     }
   }
   return *destination != nullptr;

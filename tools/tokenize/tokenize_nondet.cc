@@ -19,6 +19,7 @@
 #include <queue>
 #include <vector>
 
+#include "calculus/match_rule.h"
 #include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/vectorize.h"
@@ -271,7 +272,7 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
       STATE *destination = vector_destination(run->vectors, state->vector, label);
       if (destination == nullptr) continue;
       uint32_t out = run->sides.of(label).out;
-      if (!known && out == OTHER) out = symbol;
+      out = vantle::match_written(NO_LABEL, known ? symbol : OTHER, out, symbol, vantle::OtherPairWrites::kSymbolRead);
       add_output_arc(out, older, find_or_add_nondet_config(destination, next));
       moved = true;
     }
@@ -279,8 +280,8 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
     const uint32_t n = number_of(state);
     for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
       const TOK_ARC &arc = run->packed.arcs[k];
-      if (arc.in == symbol || (arc.in == OTHER && !known)) {
-        const uint32_t out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+      if (vantle::match_reads_p(arc.in, symbol, known)) {
+        const uint32_t out = vantle::match_written(NO_LABEL, arc.in, arc.out, symbol, vantle::OtherPairWrites::kSymbolRead);
         add_output_arc(out, older, find_or_add_nondet_config(arc.destination, next));
         moved = true;
       }
@@ -309,15 +310,15 @@ LoneMove lone_move(STATE *state, uint32_t symbol) {
       if (destination != nullptr) return none;
       destination = to;
       out = run->sides.of(range->labels[k]).out;
-      if (!known && out == OTHER) out = symbol;
+      out = vantle::match_written(NO_LABEL, known ? symbol : OTHER, out, symbol, vantle::OtherPairWrites::kSymbolRead);
     }
   } else {
     for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
       const TOK_ARC &arc = run->packed.arcs[k];
-      if (arc.in != symbol && (arc.in != OTHER || known)) continue;
+      if (!vantle::match_reads_p(arc.in, symbol, known)) continue;
       if (destination != nullptr) return none;
       destination = arc.destination;
-      out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+      out = vantle::match_written(NO_LABEL, arc.in, arc.out, symbol, vantle::OtherPairWrites::kSymbolRead);
     }
   }
   if (destination == nullptr || !run->marked[number_of(destination)]) return none;
