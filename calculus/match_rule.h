@@ -29,15 +29,33 @@ enum class OtherPairWrites : uint8_t {
   kSymbolRead,  // the symbol it read, like the identity OTHER (tokenize)
 };
 
-// Whether an arc whose input side is in reads the symbol x; x_known: x is
+// Whether an arc whose input side is in reads the symbol x: in is
+// match_read_side(x, x_known) or x itself; x_known: x is
 // in the network's sigma (an x of OTHER is never known).
 inline bool match_reads_p(uint32_t in, uint32_t x, bool x_known) { return in == x || (in == OTHER && !x_known); }
+
+// The input side of the arcs that read x: x itself when known, else OTHER
+// (the key under which tables of arcs by input side keep them).
+inline uint32_t match_read_side(uint32_t x, bool x_known) { return x_known ? x : OTHER; }
+
+// The same as match_reads_p, with x_known a callable returning the membership, called only
+// when the answer depends on it (in is OTHER and x is not in itself).
+template <typename Known>
+  requires requires(Known k) { static_cast<bool>(k()); }
+inline bool match_reads_p(uint32_t in, uint32_t x, Known &&x_known) {
+  return in == x || (in == OTHER && !x_known());
+}
+
+// Whether the symbol read is the OTHER that an earlier network of a
+// cascade wrote and handed on.
+inline bool match_other_handed_on_p(uint32_t x) { return x == OTHER; }
 
 // Whether an arc reads the OTHER that an earlier network of a cascade
 // handed on (x == OTHER): any arc that reads may, the caller's note on that
 // OTHER deciding; otherwise match_reads_p.
-inline bool match_reads_in_cascade_p(uint32_t in, uint32_t x, bool x_known) {
-  return x == OTHER || match_reads_p(in, x, x_known);
+template <typename Known>
+inline bool match_reads_in_cascade_p(uint32_t in, uint32_t x, Known &&x_known) {
+  return match_other_handed_on_p(x) || match_reads_p(in, x, static_cast<Known &&>(x_known));
 }
 
 // Whether the input side in is OTHER (the arc reads only unknown symbols).

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "calculus/match_rule.h"
 #include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/vectorize.h"
@@ -112,7 +111,7 @@ bool tok_follow_arc(TOK_CONFIG *config, uint32_t in, uint32_t out, TokMove move,
                     uint32_t symbol, bool known, TOK_CONFIG **next) {
   if (symbol != NO_LABEL && vantle::match_reads_p(in, symbol, known)) {
     TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
-    tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, in, out, symbol, vantle::OtherPairWrites::kSymbolRead));
+    tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, in, out, symbol, TOK_OTHER_PAIR));
     return true;
   }
   if (move == TOK_MOVE_SILENT) {
@@ -139,14 +138,15 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
   if (state->flags & STATE_VECTORIZED) {
     const ARC_VECTOR *vector = state->vector;
     if (symbol != NO_LABEL) {
-      const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+      const uint32_t side = vantle::match_read_side(symbol, known);  // the input side of the arcs that read it
+      const RANGE *range = range_of_symbol(run->vectors.range_map, side);
       for (int32_t k = 0; range != nullptr && k < range->count; k++) {
         const uint32_t label = range->labels[k];
         STATE *destination = vector_destination(run->vectors, vector, label);
         if (destination == nullptr) continue;
         TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
         const uint32_t out = sides_of(label).out;
-        tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, known ? symbol : OTHER, out, symbol, vantle::OtherPairWrites::kSymbolRead));
+        tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, side, out, symbol, TOK_OTHER_PAIR));
         moved = true;
       }
     }

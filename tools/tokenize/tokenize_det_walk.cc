@@ -16,7 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include "calculus/match_rule.h"
 #include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/vectorize.h"
@@ -45,14 +44,15 @@ bool single_move(const STATE *state, uint32_t symbol, STATE **destination, uint3
   const bool known = in_input_alphabet(symbol);
   *destination = nullptr;
   if (state->flags & STATE_VECTORIZED) {
-    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    const uint32_t side = vantle::match_read_side(symbol, known);  // the input side of the arcs that read it
+    const RANGE *range = range_of_symbol(run->vectors.range_map, side);
     for (int32_t k = 0; range != nullptr && k < range->count; k++) {
       STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
       if (to == nullptr) continue;
       if (*destination != nullptr) return false;
       *destination = to;
       *out = sides_of(range->labels[k]).out;
-      *out = vantle::match_written(NO_LABEL, known ? symbol : OTHER, *out, symbol, vantle::OtherPairWrites::kSymbolRead);
+      *out = vantle::match_written(NO_LABEL, side, *out, symbol, TOK_OTHER_PAIR);
     }
   } else {
     const TOK_STATE &packed = packed_state(state);
@@ -61,7 +61,7 @@ bool single_move(const STATE *state, uint32_t symbol, STATE **destination, uint3
       if (!vantle::match_reads_p(arc->in, symbol, known)) continue;
       if (*destination != nullptr) return false;
       *destination = arc->destination;
-      *out = vantle::match_written(NO_LABEL, arc->in, arc->out, symbol, vantle::OtherPairWrites::kSymbolRead);
+      *out = vantle::match_written(NO_LABEL, arc->in, arc->out, symbol, TOK_OTHER_PAIR);
     }
   }
   return *destination != nullptr;
