@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/flags.h"
@@ -364,7 +365,7 @@ void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t 
   const LK_STATE_ROW &row = control.rows[state];
   const LK_ARC *begin = control.arcs + row.reading;
   const LK_ARC *end = control.arcs + row.end;
-  if (x == OTHER) {
+  if (vantle::match_other_handed_on_p(x)) {
     for (const LK_ARC *arc = begin; arc != end; arc++)
       if (!visit(*arc)) return;
     return;
@@ -527,7 +528,7 @@ void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t labe
   if (g == ALTCHAIN_SYMBOL || (g != EPSILON && flag_symbol_p(g))) {
     config->out = out;
     hold(out);
-  } else if (g == OTHER && d != last) {
+  } else if (vantle::match_writes_other_p(g) && d != last) {
     config->out = other_marker_cells(out, EPSILON, static_cast<uint32_t>(d));
     hold(config->out);
   } else {
@@ -688,7 +689,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     if (d == 0 && first_pass) LK_POSITION++;  // the first symbol is read at position 1
     const uint32_t x = inputs[at++];
     uint32_t v = EPSILON, r = EPSILON;
-    if (x == OTHER && d >= 1) {
+    if (vantle::match_other_handed_on_p(x) && d >= 1) {
       v = at < end ? inputs[at++] : EPSILON;
       r = at < end ? inputs[at++] : EPSILON;
     }
@@ -705,16 +706,17 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
         const uint32_t label = arc.label, h = arc.input;
         const uint8_t kind = kind_of(label);
         uint32_t g = output_of(label);
-        if (!(h == x || (h == OTHER && !x_known) || (x == OTHER && ordinary_p(h)))) return true;
+        const bool handed_on = vantle::match_other_handed_on_p(x);
+        if (!vantle::match_reads_p(h, x, x_known) && !(handed_on && ordinary_p(h))) return true;
         uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
-        if ((h == OTHER || g == OTHER || x == OTHER) &&
+        if ((vantle::match_reads_unknown_p(h) || vantle::match_writes_other_p(g) || handed_on) &&
             !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
           return true;
         LK_CONFIG *moved = new_config(arc.destination, nullptr, config->reg);
         if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
           moved->out = config->out;
           hold(moved->out);
-        } else if (g == OTHER && d != last) {
+        } else if (vantle::match_writes_other_p(g) && d != last) {
           moved->out = other_marker_cells(config->out, marker_value, marker_origin);
           hold(moved->out);
         } else {
@@ -1034,27 +1036,24 @@ bool match_other_between_nets(uint32_t x, int32_t d, uint32_t l, uint32_t h, uin
     snprintf(text, sizeof text, "*** Mustn't happen. No sigma_this=%lld.\n", 0LL);
     lookup_fatal(text);
   }
-  if (x == OTHER) {
-    if (h == OTHER && *g != OTHER) return true;
-    if (l == OTHER) {  // the output stays the unresolved OTHER
+  if (vantle::match_other_handed_on_p(x)) {
+    if (vantle::match_reads_unknown_p(h) && !vantle::match_writes_other_p(*g)) return true;
+    if (vantle::match_identity_other_p(l)) {  // the output stays the unresolved OTHER
       *marker_value = v;
       *marker_origin = r;
       return true;
     }
-    if (h == OTHER) return true;  // a pair of OTHER: any other symbol
+    if (vantle::match_reads_unknown_p(h)) return true;  // a pair of OTHER: any other symbol
     if (v != EPSILON && ordinary_p(h) && h == v) return false;
     if (ordinary_p(h) && r < static_cast<uint32_t>(d) && control.following_sigmas != nullptr &&
         control.following_sigmas[r] != nullptr && sigma_member(control.following_sigmas[r], h))
       return false;
     return true;
   }
-  if (h == OTHER) {
+  if (vantle::match_reads_unknown_p(h)) {
     if (in_lower_sigma(control, x)) return false;
-    if (l == OTHER) {
-      *g = x;
-      return true;
-    }
-    if (*g == OTHER) *marker_value = x;
+    *g = vantle::match_written(l, h, *g, x, vantle::OtherPairWrites::kOther);
+    if (vantle::match_writes_other_p(*g)) *marker_value = x;  // a pair writing OTHER: not x
     return true;
   }
   return true;  // only g is OTHER
