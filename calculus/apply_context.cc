@@ -5,6 +5,7 @@
 
 #include "calculus/apply.h"
 #include "calculus/apply_internal.h"
+#include "calculus/match_rule.h"
 #include "calculus/range_map.h"
 #include "core/context.h"
 #include "core/errors.h"
@@ -143,10 +144,9 @@ void text_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t lab
   if (kind == vantle_apply::SYM_EPSILON) return;
   if (kind == vantle_apply::SYM_FLAG && context->obey_flags && !context->show_flags) return;
   blank(context);
-  if (label == OTHER)
-    append_symbol(context, in);
-  else
-    append_symbol(context, out);  // an OTHER output symbol is "?"
+  if (vantle::match_writes_other_p(out))  // an OTHER written is "?"
+    out = vantle::match_written(label, context->input_side(label), out, in, vantle::OtherPairWrites::kOther);
+  append_symbol(context, out);
 }
 
 void ensure_slot(VECTOR *vector, int32_t p) {
@@ -168,9 +168,11 @@ void io_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t label
   if (context->output_side != 2 || (out == in && (label < LABEL_MAP->count && LABEL_MAP->items[label]->arity == 1))) {
     if (out == EPSILON || out == ALTCHAIN_SYMBOL || out == VECTOR_EPSILON) return;
     if (flag_symbol_p(out) && context->obey_flags) return;
-    if (out == OTHER) {
-      if (label == OTHER && in != OTHER) {
-        append_sequence_symbol(target, in);
+    if (vantle::match_writes_other_p(out)) {
+      const uint32_t written =
+          vantle::match_written(label, context->input_side(label), out, in, vantle::OtherPairWrites::kOther);
+      if (!vantle::match_writes_other_p(written)) {  // the identity OTHER copies what it read
+        append_sequence_symbol(target, written);
         return;
       }
       append_io_symbol(context, target, target->symbols->length, in, label);
