@@ -123,7 +123,7 @@ void text_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t lab
   if (in == NO_LABEL) return;
   if (context->output_side == 2) {
     blank(context);
-    if (label == OTHER || (out == in && out != OTHER)) {
+    if (vantle::match_identity_other_p(label) || (out == in && !vantle::match_writes_other_p(out))) {
       append_symbol(context, in);
       return;
     }
@@ -182,7 +182,7 @@ void io_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t label
     append_sequence_symbol(target, out);
     return;
   }
-  append_sequence_symbol(target, label == OTHER ? in : label);
+  append_sequence_symbol(target, vantle::match_identity_other_p(label) ? in : label);
 }
 
 void default_output(APPLY_CONTEXT *context) { append_output_to_result(context); }
@@ -463,8 +463,9 @@ void output_path_text(APPLY_CONTEXT *context) {
     for (int32_t i = 1; i < s->entry_count; i++) {
       const uint32_t label = s->entries[i].label;
       const uint32_t out = label < map->matched ? sides[label] : context->output_side_of(label);
-      if (label != OTHER && out != OTHER && out < static_cast<uint32_t>(s->kind_capacity) &&
-          s->kinds[out] == vantle_apply::SYM_PLAIN && out < s->name_capacity &&
+      if (!vantle::match_identity_other_p(label) && !vantle::match_writes_other_p(out) &&
+          out < static_cast<uint32_t>(s->kind_capacity) && s->kinds[out] == vantle_apply::SYM_PLAIN &&
+          out < s->name_capacity &&
           s->names[out].length != UINT32_MAX) {
         append_bytes(context->output_text, s->name_pool + s->names[out].offset, s->names[out].length);
         continue;
@@ -498,15 +499,15 @@ void append_io_symbol(APPLY_CONTEXT *context, IO_SEQUENCE *sequence, int32_t p, 
                       uint32_t label) {
   uint32_t source = input_symbol;
   const VECTOR *inherited = nullptr;
-  if (input_symbol == OTHER) {
-    if (label == OTHER) {
+  if (vantle::match_other_handed_on_p(input_symbol)) {
+    if (vantle::match_identity_other_p(label)) {
       const int32_t at = context->search != nullptr ? context->search->walk_position : -1;
       source = vantle_apply::sequence_source(context->input_seq, at);
       if (source == NO_LABEL) source = DUMMY_SYMBOL;
       inherited = vantle_apply::sequence_sigmas(context->input_seq, at);
     } else {
       source = context->input_side(label);
-      if (source == OTHER) source = EPSILON;
+      if (vantle::match_reads_unknown_p(source)) source = EPSILON;
     }
   }
   while (sequence->sources->length <= p) append_to_lab_vector(sequence->sources, NO_LABEL);

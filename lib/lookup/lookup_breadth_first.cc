@@ -458,7 +458,7 @@ void collect_out_chain_ids(const LK_CONFIG *feeder) {
     cells.push(cell);
   for (size_t i = cells.size(); i-- > base;) {
     const uint32_t label = cells[i]->label;
-    if (label == OTHER) {
+    if (vantle::match_writes_other_p(label)) {  // OTHER written, with its marker
       inputs.push(OTHER);
       for (int k = 0; k < 2; k++) inputs.push(i > base ? cells[--i]->label : EPSILON);
       continue;

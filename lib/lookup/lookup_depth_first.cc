@@ -338,7 +338,7 @@ inline uint32_t written_by(uint32_t label, uint32_t in, uint8_t kind, bool reads
   if (vantle::match_writes_other_p(out)) {
     constexpr auto pair = vantle::OtherPairWrites::kOther;
     const uint32_t written = reads ? vantle::match_written(label, in, out, static_cast<uint32_t>(x), pair) : OTHER;
-    return written == OTHER && last ? static_cast<uint32_t>('?') : written;
+    return vantle::match_writes_other_p(written) && last ? static_cast<uint32_t>('?') : written;
   }
   if (out != EPSILON && (with_check || !(kind & kOutFlag))) return out;
   return EPSILON;
@@ -433,7 +433,7 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     if (written != EPSILON) {
       if (!room_for(dst)) continue;
       // A check net steps by symbols; OTHER handed on may be any of several.
-      if (written == OTHER) {
+      if (vantle::match_writes_other_p(written)) {
         note_other(dst, f.net, label, in, reads, x, handed_on, f.src);
         check = nullptr;
       }
@@ -530,7 +530,7 @@ void extend_label_tables(void) {
     uint8_t kind = 0;
     if (in == EPSILON) kind |= LOOKUP_IN_SILENT;
     if (in != EPSILON && flag_symbol_p(in)) kind |= LOOKUP_IN_FLAG;
-    if (in == OTHER) kind |= LOOKUP_IN_OTHER;
+    if (vantle::match_reads_unknown_p(in)) kind |= LOOKUP_IN_OTHER;
     if (out != EPSILON && flag_symbol_p(out)) kind |= LOOKUP_OUT_FLAG;
     in_ids.push(in);
     out_ids.push(out);

@@ -584,7 +584,7 @@ inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, in
     const uint32_t in = lookup_label_tables.in_ids.data()[label];
     written = reads ? vantle::match_written(label, in, out, static_cast<uint32_t>(x), vantle::OtherPairWrites::kOther)
                     : OTHER;
-    if (written == OTHER) written = static_cast<uint32_t>('?');  // a result writes OTHER as "?"
+    if (vantle::match_writes_other_p(written)) written = static_cast<uint32_t>('?');  // a result writes OTHER as "?"
   } else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
     written = out;
   if (written == EPSILON) return true;

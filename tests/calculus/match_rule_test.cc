@@ -46,6 +46,8 @@ TEST(MatchRuleTest, Table) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(vantle::match_reads_p(row.in, row.x, row.known), row.reads);
     if (!row.reads) continue;
+    // Tables of arcs by input side find the arc under this key.
+    EXPECT_TRUE(row.in == row.x || row.in == vantle::match_read_side(row.x, row.known));
     EXPECT_EQ(vantle::match_written(row.label, row.in, row.out, row.x, OtherPairWrites::kOther), row.writes_lookup);
     EXPECT_EQ(vantle::match_written(row.label, row.in, row.out, row.x, OtherPairWrites::kSymbolRead),
               row.writes_tokenize);
