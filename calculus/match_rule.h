@@ -29,8 +29,7 @@ enum class OtherPairWrites : uint8_t {
   kSymbolRead,  // the symbol it read, like the identity OTHER (tokenize)
 };
 
-// Whether an arc whose input side is in reads the symbol x: in is
-// match_read_side(x, x_known) or x itself; x_known: x is
+// Whether an arc whose input side is in reads the symbol x; x_known: x is
 // in the network's sigma (an x of OTHER is never known).
 inline bool match_reads_p(uint32_t in, uint32_t x, bool x_known) { return in == x || (in == OTHER && !x_known); }
 
@@ -38,8 +37,8 @@ inline bool match_reads_p(uint32_t in, uint32_t x, bool x_known) { return in == 
 // (the key under which tables of arcs by input side keep them).
 inline uint32_t match_read_side(uint32_t x, bool x_known) { return x_known ? x : OTHER; }
 
-// The same as match_reads_p, with x_known a callable returning the membership, called only
-// when the answer depends on it (in is OTHER and x is not in itself).
+// The same, with x_known a callable that answers the membership, called
+// only when the answer depends on it (in is OTHER and x is not).
 template <typename Known>
   requires requires(Known k) { static_cast<bool>(k()); }
 inline bool match_reads_p(uint32_t in, uint32_t x, Known &&x_known) {
@@ -70,7 +69,7 @@ inline bool match_identity_other_p(uint32_t label) { return label == OTHER; }
 
 // The symbol written by the arc of label (sides in:out) that read x: out
 // itself, x for the identity OTHER (and, under kSymbolRead, for the pair
-// ?:?), else OTHER.
+// ?:?), else OTHER. in is looked at only under kSymbolRead.
 inline uint32_t match_written(uint32_t label, uint32_t in, uint32_t out, uint32_t x, OtherPairWrites pair) {
   if (out != OTHER) return out;
   if (label == OTHER || (pair == OtherPairWrites::kSymbolRead && in == OTHER)) return x;
