@@ -175,7 +175,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
       const uint32_t *members = nullptr;
       if (symbol != NO_LABEL) {
         const bool own = known && symbol < static_cast<uint32_t>(run->match->symbol_count);
-        members = match_table_cell(run->match, cls, own ? symbol : OTHER, &count);
+        members = match_table_cell(run->match, cls, vantle::match_read_side(symbol, own), &count);
         for (int32_t k = 0; k < count; k++)
           moved |= tok_follow_label(config, members[k], arc->destination, symbol, known, next);
       }
