@@ -19,17 +19,19 @@ namespace lookup_breadth {
 
 constexpr uint32_t kNoEntry = 0xffffffffu;  // the end of a chain of table entries
 
-inline vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
-inline vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
-inline vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
-
+// The sides and kind of a label: the lookup label tables, else the label map.
 inline uint32_t input_of(uint32_t label) {
+  const vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
   return label < in_ids.size() ? in_ids[label] : lookup_engine_settings().input_side ? lower_id(label) : upper_id(label);
 }
 inline uint32_t output_of(uint32_t label) {
+  const vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
   return label < out_ids.size() ? out_ids[label] : lookup_engine_settings().input_side ? upper_id(label) : lower_id(label);
 }
-inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
+inline uint8_t kind_of(uint32_t label) {
+  const vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
+  return label < kinds.size() ? kinds[label] : 0;
+}
 // The output side as the label map has it (*ALTCHAIN* kept).
 inline uint32_t raw_output(uint32_t label) {
   if (label >= LABEL_MAP->matched) return lookup_engine_settings().input_side ? upper_id(label) : lower_id(label);
