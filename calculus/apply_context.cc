@@ -5,6 +5,7 @@
 
 #include "calculus/apply.h"
 #include "calculus/apply_internal.h"
+#include "calculus/match_rule.h"
 #include "calculus/range_map.h"
 #include "core/context.h"
 #include "core/errors.h"
@@ -122,7 +123,7 @@ void text_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t lab
   if (in == NO_LABEL) return;
   if (context->output_side == 2) {
     blank(context);
-    if (label == OTHER || (out == in && out != OTHER)) {
+    if (vantle::match_identity_other_p(label) || (out == in && !vantle::match_writes_other_p(out))) {
       append_symbol(context, in);
       return;
     }
@@ -143,10 +144,9 @@ void text_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t lab
   if (kind == vantle_apply::SYM_EPSILON) return;
   if (kind == vantle_apply::SYM_FLAG && context->obey_flags && !context->show_flags) return;
   blank(context);
-  if (label == OTHER)
-    append_symbol(context, in);
-  else
-    append_symbol(context, out);  // an OTHER output symbol is "?"
+  if (vantle::match_writes_other_p(out))  // an OTHER written is "?"
+    out = vantle::match_written(label, context->input_side(label), out, in, vantle::OtherPairWrites::kOther);
+  append_symbol(context, out);
 }
 
 void ensure_slot(VECTOR *vector, int32_t p) {
@@ -168,9 +168,11 @@ void io_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t label
   if (context->output_side != 2 || (out == in && (label < LABEL_MAP->count && LABEL_MAP->items[label]->arity == 1))) {
     if (out == EPSILON || out == ALTCHAIN_SYMBOL || out == VECTOR_EPSILON) return;
     if (flag_symbol_p(out) && context->obey_flags) return;
-    if (out == OTHER) {
-      if (label == OTHER && in != OTHER) {
-        append_sequence_symbol(target, in);
+    if (vantle::match_writes_other_p(out)) {
+      const uint32_t written =
+          vantle::match_written(label, context->input_side(label), out, in, vantle::OtherPairWrites::kOther);
+      if (!vantle::match_writes_other_p(written)) {  // the identity OTHER copies what it read
+        append_sequence_symbol(target, written);
         return;
       }
       append_io_symbol(context, target, target->symbols->length, in, label);
@@ -180,7 +182,7 @@ void io_writer(APPLY_CONTEXT *context, uint32_t out, uint32_t in, uint32_t label
     append_sequence_symbol(target, out);
     return;
   }
-  append_sequence_symbol(target, label == OTHER ? in : label);
+  append_sequence_symbol(target, vantle::match_identity_other_p(label) ? in : label);
 }
 
 void default_output(APPLY_CONTEXT *context) { append_output_to_result(context); }
@@ -461,8 +463,9 @@ void output_path_text(APPLY_CONTEXT *context) {
     for (int32_t i = 1; i < s->entry_count; i++) {
       const uint32_t label = s->entries[i].label;
       const uint32_t out = label < map->matched ? sides[label] : context->output_side_of(label);
-      if (label != OTHER && out != OTHER && out < static_cast<uint32_t>(s->kind_capacity) &&
-          s->kinds[out] == vantle_apply::SYM_PLAIN && out < s->name_capacity &&
+      if (!vantle::match_identity_other_p(label) && !vantle::match_writes_other_p(out) &&
+          out < static_cast<uint32_t>(s->kind_capacity) && s->kinds[out] == vantle_apply::SYM_PLAIN &&
+          out < s->name_capacity &&
           s->names[out].length != UINT32_MAX) {
         append_bytes(context->output_text, s->name_pool + s->names[out].offset, s->names[out].length);
         continue;
@@ -496,15 +499,15 @@ void append_io_symbol(APPLY_CONTEXT *context, IO_SEQUENCE *sequence, int32_t p, 
                       uint32_t label) {
   uint32_t source = input_symbol;
   const VECTOR *inherited = nullptr;
-  if (input_symbol == OTHER) {
-    if (label == OTHER) {
+  if (vantle::match_other_handed_on_p(input_symbol)) {
+    if (vantle::match_identity_other_p(label)) {
       const int32_t at = context->search != nullptr ? context->search->walk_position : -1;
       source = vantle_apply::sequence_source(context->input_seq, at);
       if (source == NO_LABEL) source = DUMMY_SYMBOL;
       inherited = vantle_apply::sequence_sigmas(context->input_seq, at);
     } else {
       source = context->input_side(label);
-      if (source == OTHER) source = EPSILON;
+      if (vantle::match_reads_unknown_p(source)) source = EPSILON;
     }
   }
   while (sequence->sources->length <= p) append_to_lab_vector(sequence->sources, NO_LABEL);

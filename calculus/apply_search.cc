@@ -15,6 +15,7 @@
 
 #include "calculus/apply.h"
 #include "calculus/apply_internal.h"
+#include "calculus/match_rule.h"
 #include "calculus/range_map.h"
 #include "core/compact_net.h"
 #include "core/errors.h"
@@ -141,6 +142,9 @@ inline uint32_t flat_number(const NetView &view, const uint32_t *record) {
 
 using vantle::PodArray;
 using StateNumbers = vantle::OpenMap<const STATE *, uint32_t>;
+using vantle::match_other_handed_on_p;
+using vantle::match_reads_p;
+using vantle::match_reads_unknown_p;
 constexpr const char *kFlatTag = "APPLY_ARC_COPY";
 
 // A network's states as a graph by number: the successors of state k are
@@ -309,7 +313,7 @@ struct Run {
     bool identity = true, short_keys = true;
     for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
       const uint32_t label = arc_label(arc), symbol = input_side(label);
-      if (kind_of(symbol) != SYM_PLAIN || symbol == OTHER) {
+      if (kind_of(symbol) != SYM_PLAIN || match_reads_unknown_p(symbol)) {
         special++;
       } else {
         plain++;
@@ -361,7 +365,7 @@ struct Run {
       if (found == nullptr) continue;  // a destination outside the list is never reached
       const uint32_t label = arc_label(arc), symbol = input_side(label), dest = record[*found];
       view.flat_all[a++] = {label, dest};
-      if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER)
+      if (kind_of(symbol) == SYM_PLAIN && !match_reads_unknown_p(symbol))
         plain.push({symbol, label, dest, position});
       else
         special++;
@@ -403,7 +407,7 @@ struct Run {
       for (const FlatPlain &arc : plain) *next++ = arc.position;
       for (uint32_t k = view.flat_first[i], p = 0; k < a; k++, p++) {
         const uint32_t symbol = input_side(view.flat_all[k].label);
-        if (kind_of(symbol) == SYM_PLAIN && symbol != OTHER) continue;
+        if (kind_of(symbol) == SYM_PLAIN && !match_reads_unknown_p(symbol)) continue;
         *next++ = view.flat_all[k].label;
         *next++ = view.flat_all[k].dest;
         *next++ = p;
@@ -542,7 +546,7 @@ struct Run {
         break;
       case 4: {
         const auto *state = reinterpret_cast<const uint32_t *>(e.state);
-        if (b == OTHER) {
+        if (match_other_handed_on_p(b)) {
           // An OTHER from a cascade may match any ordinary arc: every arc
           // in list order.
           const uint32_t number = flat_number(*view, state);
@@ -764,7 +768,7 @@ struct Run {
         list = match_table_cell(view->match, cls, OTHER, &count);
       else if (b < static_cast<uint32_t>(view->match->symbol_count))
         list = match_table_cell(view->match, cls, b, &count);
-      if (count > 0 || b != OTHER) {
+      if (count > 0 || !match_other_handed_on_p(b)) {
         e.cands = list;
         e.cand_count = count;
         e.phase = PH_RED_LIST;
@@ -789,7 +793,8 @@ struct Run {
         c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_ARC, 0};
         return true;
       }
-      if (b == OTHER && ctx->previous_sigma != nullptr && sigma_member(ctx->previous_sigma, s_in)) continue;
+      if (match_other_handed_on_p(b) && ctx->previous_sigma != nullptr && sigma_member(ctx->previous_sigma, s_in))
+        continue;
       c = {label, reinterpret_cast<uintptr_t>(e.arc->destination), -1, M_CONSUME, 0};
       return true;
     }
@@ -875,12 +880,13 @@ struct Run {
       return push_arc_step(net, c, pos, 0, -1, 0);
     }
     if (kind_in == SYM_PLAIN) {
-      // A plain symbol (OTHER included): it must match b.
-      if (s_in != OTHER && b != OTHER) return false;
+      // A plain symbol (OTHER included) other than b: OTHER reading an
+      // unknown b, or any symbol reading an OTHER handed on that may be it.
       if (b == NO_LABEL || kind_of(b) == SYM_FLAG) return false;
-      if (s_in == OTHER && b != OTHER && !sigma_member(ctx->sigma, b)) return push_arc_step(net, c, pos, 1, -1, 0);
-      if (b == OTHER && s_in != OTHER && other_admits(s_in, pos)) return push_arc_step(net, c, pos, 1, -1, 0);
-      return false;
+      const bool reads = match_other_handed_on_p(b)
+                             ? !match_reads_unknown_p(s_in) && other_admits(s_in, pos)
+                             : match_reads_p(s_in, b, [this, b] { return sigma_member(ctx->sigma, b); });
+      return reads && push_arc_step(net, c, pos, 1, -1, 0);
     }
     return try_flag_step(net, b, c, s_in, pos);
   }
@@ -1064,7 +1070,7 @@ struct Run {
       at = s->entry_count - 1;
       if (ctx->insert_depth != 0) break;
       const uint32_t following = symbol_at(pos + 1);
-      if (status != APPLY_OK || following == NO_LABEL || following == OTHER) break;
+      if (status != APPLY_OK || following == NO_LABEL || match_other_handed_on_p(following)) break;
       start_cursor(s->entries[at], following);
     }
   }

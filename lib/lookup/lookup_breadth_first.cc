@@ -9,8 +9,10 @@
 // decides only the order of results.
 //
 // Each network's transitions are copied once into a table of its own
-// (STRAT_NET_CONTROL), where the transitions of a state that read a symbol
-// are found by binary search.
+// (STRAT_NET_CONTROL, made in lookup_breadth_tables.cc), where the
+// transitions of a state that read a symbol are found by binary search.
+// Repeated configurations are removed at the end of the input
+// (lookup_breadth_duplicates.cc).
 //
 // The closure below a configuration is visited in list order, which is a
 // preorder of the tree of configurations it makes; the states on the path
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/flags.h"
@@ -34,6 +37,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vector_state.h"
+#include "lib/lookup/lookup_breadth_internal.h"
 #include "lib/lookup/lookup_internal.h"
 
 STRAT_CONTROL *STRATS_CONTROL = nullptr;
@@ -72,22 +76,16 @@ struct PathMark {
 constinit vantle::PodArray<PathMark> path("LOOKUP_CLOSURE_PATH");
 constinit intptr_t stamp_counter = 0;
 
-vantle::PodArray<uint32_t> &in_ids = lookup_label_tables.in_ids;
-vantle::PodArray<uint32_t> &out_ids = lookup_label_tables.out_ids;
-vantle::PodArray<uint8_t> &kinds = lookup_label_tables.kinds;
-
-inline uint32_t input_of(uint32_t label) {
-  return label < in_ids.size() ? in_ids[label] : lookup_engine_settings().input_side ? lower_id(label) : upper_id(label);
-}
-inline uint32_t output_of(uint32_t label) {
-  return label < out_ids.size() ? out_ids[label] : lookup_engine_settings().input_side ? upper_id(label) : lower_id(label);
-}
-inline uint8_t kind_of(uint32_t label) { return label < kinds.size() ? kinds[label] : 0; }
-// The output side as the label map has it (*ALTCHAIN* kept).
-inline uint32_t raw_output(uint32_t label) {
-  if (label >= LABEL_MAP->matched) return lookup_engine_settings().input_side ? upper_id(label) : lower_id(label);
-  return lookup_engine_settings().input_side ? LABEL_MAP->upper_match[label] : LABEL_MAP->lower_match[label];
-}
+using lookup_breadth::free_config;
+using lookup_breadth::init_strat_control_nets;
+using lookup_breadth::input_of;
+using lookup_breadth::kind_of;
+using lookup_breadth::kNoEntry;
+using lookup_breadth::make_transition_table;
+using lookup_breadth::output_of;
+using lookup_breadth::raw_output;
+using lookup_breadth::release_out_chain;
+using lookup_breadth::remove_duplicate_configs;
 
 bool flag_symbol_p(uint32_t id) {
   return id < LABEL_MAP->count && LABEL_MAP->items[id]->flag != nullptr;
@@ -129,12 +127,6 @@ ALPH *take_register(const ALPH *from) {
   return reg;
 }
 
-bool flag_registers_equal(const ALPH *a, const ALPH *b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->len != b->len) return false;
-  return a->len == 0 || memcmp(a->items, b->items, static_cast<size_t>(a->len) * sizeof(uint32_t)) == 0;
-}
-
 inline void hold(LK_OUT_CELL *cell) {
   if (cell != nullptr) cell->refs++;
 }
@@ -149,14 +141,6 @@ LK_OUT_CELL *new_cell(uint32_t label, LK_OUT_CELL *older) {
   cell->next = older;
   hold(older);
   return cell;
-}
-
-void release_out_chain(LK_OUT_CELL *cell) {
-  while (cell != nullptr && --cell->refs == 0) {
-    LK_OUT_CELL *older = cell->next;
-    free_cell(LK_OUT_CELL_HEAP, cell);
-    cell = older;
-  }
 }
 
 // A configuration at the state, made now, sharing the chain; its register
@@ -175,11 +159,6 @@ LK_CONFIG *new_config(uint32_t state, LK_OUT_CELL *out, const ALPH *reg) {
   config->next = nullptr;
   config->parent = nullptr;
   return config;
-}
-
-void free_config(LK_CONFIG *config) {
-  release_out_chain(config->out);
-  free_cell(LK_CONFIG_HEAP, config);
 }
 
 void free_config_list(LK_CONFIG *list) {
@@ -214,114 +193,6 @@ LK_OUT_CELL *other_marker_cells(LK_OUT_CELL *out, uint32_t value, uint32_t origi
 void attach_output(LK_CONFIG *config, LK_OUT_CELL *out, uint32_t g) {
   config->out = new_cell(g, out);
   hold(config->out);
-}
-
-// The hash of a chain under out_chains_equal without positions: its labels
-// from the newest, the oldest run of EPSILON and *ALTCHAIN* cells left out
-// (chains that compare equal hash alike). Only a marker's origin cell can
-// hold the id of *ALTCHAIN*, and a marker's OTHER cell is older than it, so
-// that run holds EPSILON cells only and the comparison is an equivalence
-// on the chains that are not empty.
-uint64_t out_chain_hash(const LK_OUT_CELL *cell) {
-  uint64_t h = 0x9e3779b97f4a7c15ULL, kept = h;
-  uint64_t length = 0;
-  for (; cell != nullptr; cell = cell->next) {
-    h = vantle::hash_mix64(h ^ cell->label);
-    length++;
-    if (cell->label != EPSILON && cell->label != ALTCHAIN_SYMBOL) kept = vantle::hash_mix64(h ^ length);
-  }
-  return kept;
-}
-
-uint64_t config_hash(const LK_CONFIG *config, bool results) {
-  uint64_t h = out_chain_hash(config->out);
-  if (results) return h;
-  h = vantle::hash_mix64(h ^ config->state);
-  if (config->reg != nullptr)
-    for (int32_t i = 0; i < config->reg->len; i++) h = vantle::hash_mix64(h ^ config->reg->items[i]);
-  return h;
-}
-
-bool duplicate_configs_p(const LK_CONFIG *a, const LK_CONFIG *b, bool results) {
-  return out_chains_equal(a->out, b->out, false) &&
-         (results || (a->state == b->state && flag_registers_equal(a->reg, b->reg)));
-}
-
-// Removes each configuration that a later one repeats: an equal out chain
-// (positions not compared) and, unless results is set, the same state and
-// equal flag registers. Among duplicates the last survives; the order of
-// the others is kept. The list is walked from its end with the survivors
-// so far in a hash table, so the time is linear in the configurations (a
-// configuration without output repeats none). A short list is compared
-// pair by pair.
-constexpr size_t kShortList = 8;
-struct DuplicateEntry {
-  const LK_CONFIG *config;
-  uint32_t next;  // the next entry of the same hash, or kNoEntry
-};
-constexpr uint32_t kNoEntry = 0xffffffffu;
-constinit vantle::PodArray<LK_CONFIG *> dedup_configs("LOOKUP_DUPLICATES");
-constinit vantle::PodArray<DuplicateEntry> dedup_entries("LOOKUP_DUPLICATES");
-constinit vantle::PodArray<uint8_t> dedup_removed("LOOKUP_DUPLICATES");
-
-LK_CONFIG *remove_duplicate_configs(LK_CONFIG *list, bool results) {
-  if (list == nullptr || list->next == nullptr) return list;
-  dedup_configs.clear();
-  for (LK_CONFIG *config = list; config != nullptr; config = config->next) dedup_configs.push(config);
-  if (dedup_configs.size() <= kShortList) {
-    LK_CONFIG **link = &list;
-    while (*link != nullptr) {
-      LK_CONFIG *config = *link;
-      bool duplicate = false;
-      for (const LK_CONFIG *later = config->next; later != nullptr && !duplicate; later = later->next)
-        duplicate = duplicate_configs_p(config, later, results);
-      if (duplicate) {
-        *link = config->next;
-        free_config(config);
-      } else {
-        link = &config->next;
-      }
-    }
-    return list;
-  }
-  // The first survivor of each hash, made for this list only.
-  vantle::OpenMap<uint64_t, uint32_t> dedup_heads("LOOKUP_DUPLICATES");
-  dedup_entries.clear();
-  dedup_removed.resize_zeroed(0);
-  dedup_removed.resize_zeroed(dedup_configs.size());
-  bool any = false;
-  for (size_t i = dedup_configs.size(); i-- > 0;) {
-    const LK_CONFIG *config = dedup_configs[i];
-    if (config->out == nullptr) continue;
-    const uint64_t h = config_hash(config, results);
-    uint32_t *head = dedup_heads.find(h);
-    bool duplicate = false;
-    for (uint32_t e = head != nullptr ? *head : kNoEntry; e != kNoEntry && !duplicate; e = dedup_entries[e].next)
-      duplicate = duplicate_configs_p(config, dedup_entries[e].config, results);
-    if (duplicate) {
-      dedup_removed[i] = 1;
-      any = true;
-      continue;
-    }
-    const uint32_t entry = static_cast<uint32_t>(dedup_entries.size());
-    dedup_entries.push({config, head != nullptr ? *head : kNoEntry});
-    if (head != nullptr)
-      *head = entry;
-    else
-      dedup_heads.insert(h, entry);
-  }
-  if (!any) return list;
-  LK_CONFIG **link = &list;
-  for (size_t i = 0; i < dedup_configs.size(); i++) {
-    LK_CONFIG *config = dedup_configs[i];
-    if (dedup_removed[i]) {
-      *link = config->next;
-      free_config(config);
-    } else {
-      link = &config->next;
-    }
-  }
-  return list;
 }
 
 // ---------------------------------------------------------------------------
@@ -364,7 +235,7 @@ void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t 
   const LK_STATE_ROW &row = control.rows[state];
   const LK_ARC *begin = control.arcs + row.reading;
   const LK_ARC *end = control.arcs + row.end;
-  if (x == OTHER) {
+  if (vantle::match_other_handed_on_p(x)) {
     for (const LK_ARC *arc = begin; arc != end; arc++)
       if (!visit(*arc)) return;
     return;
@@ -527,7 +398,7 @@ void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t labe
   if (g == ALTCHAIN_SYMBOL || (g != EPSILON && flag_symbol_p(g))) {
     config->out = out;
     hold(out);
-  } else if (g == OTHER && d != last) {
+  } else if (vantle::match_writes_other_p(g) && d != last) {
     config->out = other_marker_cells(out, EPSILON, static_cast<uint32_t>(d));
     hold(config->out);
   } else {
@@ -587,7 +458,7 @@ void collect_out_chain_ids(const LK_CONFIG *feeder) {
     cells.push(cell);
   for (size_t i = cells.size(); i-- > base;) {
     const uint32_t label = cells[i]->label;
-    if (label == OTHER) {
+    if (vantle::match_writes_other_p(label)) {  // OTHER written, with its marker
       inputs.push(OTHER);
       for (int k = 0; k < 2; k++) inputs.push(i > base ? cells[--i]->label : EPSILON);
       continue;
@@ -688,7 +559,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     if (d == 0 && first_pass) LK_POSITION++;  // the first symbol is read at position 1
     const uint32_t x = inputs[at++];
     uint32_t v = EPSILON, r = EPSILON;
-    if (x == OTHER && d >= 1) {
+    if (vantle::match_other_handed_on_p(x) && d >= 1) {
       v = at < end ? inputs[at++] : EPSILON;
       r = at < end ? inputs[at++] : EPSILON;
     }
@@ -705,16 +576,17 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
         const uint32_t label = arc.label, h = arc.input;
         const uint8_t kind = kind_of(label);
         uint32_t g = output_of(label);
-        if (!(h == x || (h == OTHER && !x_known) || (x == OTHER && ordinary_p(h)))) return true;
+        const bool handed_on = vantle::match_other_handed_on_p(x);
+        if (!vantle::match_reads_p(h, x, x_known) && !(handed_on && ordinary_p(h))) return true;
         uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
-        if ((h == OTHER || g == OTHER || x == OTHER) &&
+        if ((vantle::match_reads_unknown_p(h) || vantle::match_writes_other_p(g) || handed_on) &&
             !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
           return true;
         LK_CONFIG *moved = new_config(arc.destination, nullptr, config->reg);
         if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
           moved->out = config->out;
           hold(moved->out);
-        } else if (g == OTHER && d != last) {
+        } else if (vantle::match_writes_other_p(g) && d != last) {
           moved->out = other_marker_cells(config->out, marker_value, marker_origin);
           hold(moved->out);
         } else {
@@ -843,140 +715,6 @@ void write_alt_alg_results(LK_CONFIG *list) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Set-up.
-
-bool alph_holds(const ALPH *alph, uint32_t id) {
-  if (alph == nullptr) return false;
-  if (alph->type == ALPH_BINARY_FORM) return sigma_member(alph, id) != 0;
-  for (int32_t i = 0; i < alph->len; i++)
-    if (alph->items[i] == id) return true;
-  return false;
-}
-
-ALPH *lower_sigma_of(const NETWORK *net) {
-  for (int32_t i = 0; LEXNETS != nullptr && LOWER_SIGMAS_LEXNETS != nullptr && i < LEXNETS->len; i++)
-    if (LEXNETS->nets[i] == net) return LOWER_SIGMAS_LEXNETS[i].sigma;
-  return nullptr;
-}
-
-template <typename T>
-T *copy_out(const vantle::PodArray<T> &from, const char *tag) {
-  auto *to = static_cast<T *>(vantle_malloc((from.size() > 0 ? from.size() : 1) * sizeof(T), tag));
-  if (from.size() > 0) memcpy(to, from.data(), from.size() * sizeof(T));
-  return to;
-}
-
-// The network's transition table: its states numbered in the order they
-// are met from the start, the transitions of a vectorized state in the
-// order of its labels' positions.
-void make_transition_table(STRAT_NET_CONTROL &control) {
-  NETWORK *net = control.net;
-  vantle::PodArray<STATE *> states("LOOKUP_TABLE");
-  vantle::OpenMap<STATE *, uint32_t> numbers("LOOKUP_TABLE");
-  vantle::PodArray<LK_STATE_ROW> rows("LOOKUP_TABLE");
-  vantle::PodArray<LK_ARC> arcs("LOOKUP_TABLE"), readers("LOOKUP_TABLE");
-  // The label at each position of the arc vectors.
-  vantle::PodArray<uint32_t> label_at("LOOKUP_TABLE");
-  const ALPH *positions = net->compacted_labels;
-  const uint32_t position_count = net->vectorized_label_count > 0 ? static_cast<uint32_t>(net->vectorized_label_count) : 0;
-  if ((net->flags & NET_HAS_ARC_VECTORS) && positions != nullptr) {
-    label_at.resize(position_count);
-    for (uint32_t p = 0; p < position_count; p++) label_at[p] = NO_LABEL;
-    for (int32_t l = 0; l < positions->len; l++)
-      if (positions->items[l] < position_count) label_at[positions->items[l]] = static_cast<uint32_t>(l);
-  }
-  auto number = [&](STATE *state) {
-    const uint32_t *known = numbers.find(state);
-    if (known != nullptr) return *known;
-    const uint32_t n = static_cast<uint32_t>(states.size());
-    numbers.insert(state, n);
-    states.push(state);
-    return n;
-  };
-  auto add = [&](uint32_t label, STATE *destination) {
-    const LK_ARC arc{label, input_of(label), number(destination)};
-    if (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG))
-      arcs.push(arc);
-    else
-      readers.push(arc);
-  };
-  if (net->start != nullptr) number(net->start);
-  for (size_t i = 0; i < states.size(); i++) {
-    STATE *state = states[i];
-    LK_STATE_ROW row{};
-    row.first = static_cast<uint32_t>(arcs.size());
-    row.final = final_state_p(state) ? 1 : 0;
-    readers.clear();
-    if (state->flags & STATE_VECTORIZED) {
-      for (uint32_t p = 0; p < label_at.size(); p++)
-        if (state->vector->destinations[p] != nullptr && label_at[p] != NO_LABEL)
-          add(label_at[p], state->vector->destinations[p]);
-    } else {
-      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) add(arc_label(arc), arc->destination);
-    }
-    std::stable_sort(readers.begin(), readers.end(), [](const LK_ARC &a, const LK_ARC &b) { return a.input < b.input; });
-    row.reading = static_cast<uint32_t>(arcs.size());
-    for (const LK_ARC &arc : readers) arcs.push(arc);
-    row.end = static_cast<uint32_t>(arcs.size());
-    rows.push(row);
-  }
-  control.state_count = static_cast<uint32_t>(states.size());
-  control.rows = copy_out(rows, "LOOKUP_TABLE");
-  control.arcs = copy_out(arcs, "LOOKUP_TABLE");
-}
-
-void free_transition_table(STRAT_NET_CONTROL &control) {
-  vantle_free(control.rows);
-  vantle_free(control.arcs);
-  control.rows = nullptr;
-  control.arcs = nullptr;
-  control.state_count = 0;
-}
-
-// For network d of the strategy: for j from d-1 down, while network j's
-// sigma holds OTHER, the symbols of networks j to d-1 (without OTHER);
-// after a network that cannot copy OTHER through, stop.
-ALPH **make_following_sigmas(NV *strategy, int32_t d) {
-  if (d < 1) return nullptr;
-  auto **entries = static_cast<ALPH **>(vantle_calloc(static_cast<size_t>(d), sizeof(ALPH *), "FOLLOWING_SIGMAS"));
-  ALPH *union_so_far = nullptr;
-  for (int32_t j = d - 1; j >= 0; j--) {
-    const NETWORK *net = strategy->nets[j];
-    if (net == nullptr || net->sigma == nullptr || !sigma_member(net->sigma, OTHER)) break;
-    union_so_far = union_so_far == nullptr ? copy_alphabet(net->sigma) : sigma_union_in_place(union_so_far, net->sigma);
-    entries[j] = sigma_remove_from(copy_alphabet(union_so_far), OTHER);
-    if (!alph_holds(net->labels, OTHER)) break;
-  }
-  free_alph(union_so_far);
-  return entries;
-}
-
-void free_following_sigmas(ALPH **entries, int32_t count) {
-  if (entries == nullptr) return;
-  for (int32_t j = 0; j < count; j++) free_alph(entries[j]);
-  vantle_free(entries);
-}
-
-// The records of one strategy; the transition tables are made when the
-// strategy is first looked up.
-void init_strat_control_nets(STRAT_CONTROL *control, NV *strategy) {
-  control->nv = strategy;
-  control->count = strategy != nullptr ? strategy->len : 0;
-  if (control->count == 0) return;
-  control->nets = static_cast<STRAT_NET_CONTROL *>(
-      vantle_calloc(static_cast<size_t>(control->count), sizeof(STRAT_NET_CONTROL), "STRAT_CONTROL"));
-  for (int32_t d = 0; d < control->count; d++) {
-    STRAT_NET_CONTROL &net_control = control->nets[d];
-    NETWORK *net = strategy->nets[d];
-    net_control.net = net;
-    net_control.lower_sigma = lower_sigma_of(net);
-    net_control.lower_flags = (net->flags & (NET_LOWER_HAS_FLAGS | NET_UPPER_HAS_FLAGS)) != 0;
-    net_control.input_sequentialized = input_sequentialized_p(net);
-    if (d >= 1) net_control.following_sigmas = make_following_sigmas(strategy, d);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1034,27 +772,24 @@ bool match_other_between_nets(uint32_t x, int32_t d, uint32_t l, uint32_t h, uin
     snprintf(text, sizeof text, "*** Mustn't happen. No sigma_this=%lld.\n", 0LL);
     lookup_fatal(text);
   }
-  if (x == OTHER) {
-    if (h == OTHER && *g != OTHER) return true;
-    if (l == OTHER) {  // the output stays the unresolved OTHER
+  if (vantle::match_other_handed_on_p(x)) {
+    if (vantle::match_reads_unknown_p(h) && !vantle::match_writes_other_p(*g)) return true;
+    if (vantle::match_identity_other_p(l)) {  // the output stays the unresolved OTHER
       *marker_value = v;
       *marker_origin = r;
       return true;
     }
-    if (h == OTHER) return true;  // a pair of OTHER: any other symbol
+    if (vantle::match_reads_unknown_p(h)) return true;  // a pair of OTHER: any other symbol
     if (v != EPSILON && ordinary_p(h) && h == v) return false;
     if (ordinary_p(h) && r < static_cast<uint32_t>(d) && control.following_sigmas != nullptr &&
         control.following_sigmas[r] != nullptr && sigma_member(control.following_sigmas[r], h))
       return false;
     return true;
   }
-  if (h == OTHER) {
+  if (vantle::match_reads_unknown_p(h)) {
     if (in_lower_sigma(control, x)) return false;
-    if (l == OTHER) {
-      *g = x;
-      return true;
-    }
-    if (*g == OTHER) *marker_value = x;
+    *g = vantle::match_written(l, h, *g, x, vantle::OtherPairWrites::kOther);
+    if (vantle::match_writes_other_p(*g)) *marker_value = x;  // a pair writing OTHER: not x
     return true;
   }
   return true;  // only g is OTHER
@@ -1085,9 +820,7 @@ void free_alt_alg_memory(void) {
   cells.release();
   result_ids.release();
   path.release();
-  dedup_configs.release();
-  dedup_entries.release();
-  dedup_removed.release();
+  lookup_breadth::free_duplicate_tables();
   free_net_links();
 }
 
@@ -1118,8 +851,8 @@ void free_strats_control(void) {
     STRAT_CONTROL &control = STRATS_CONTROL[i];
     for (int32_t d = 0; d < control.count; d++) {
       STRAT_NET_CONTROL &net = control.nets[d];
-      free_transition_table(net);
-      free_following_sigmas(net.following_sigmas, d);
+      lookup_breadth::free_transition_table(net);
+      lookup_breadth::free_following_sigmas(net.following_sigmas, d);
     }
     vantle_free(control.nets);
   }

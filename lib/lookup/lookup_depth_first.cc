@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "calculus/determinize.h"
+#include "calculus/match_rule.h"
 #include "calculus/minimize.h"
 #include "core/alph.h"
 #include "core/apply_tables.h"
@@ -214,7 +215,8 @@ bool next_candidate(Frame &f, uint32_t x, uint32_t *label, STATE **destination, 
       const ARC *arc = f.arc;
       f.arc = arc->next;
       const uint32_t l = arc_label(arc);
-      if (l < size && in_ids[l] != x && kinds[l] == 0 && x != OTHER) continue;
+      // (an arc reading OTHER has a kind of its own, so it is kept)
+      if (l < size && kinds[l] == 0 && !vantle::match_reads_in_cascade_p(in_ids[l], x, true)) continue;
       *label = l;
       *destination = arc->destination;
       *from_symbol_range = false;
@@ -274,7 +276,7 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
       f.left = range->count;
     }
   }
-  if (x == OTHER && net->vectorized_labels != nullptr) {
+  if (vantle::match_other_handed_on_p(x) && net->vectorized_labels != nullptr) {
     // OTHER handed on may be any symbol the writer does not know.
     f.scan_all = 1;
     f.labels = net->vectorized_labels->items;
@@ -282,7 +284,7 @@ void start_arcs(Frame &f, LOOKUP_ID x) {
     return;
   }
   if (x != LOOKUP_ID_END)
-    f.x_range = net->sigma != nullptr && sigma_member(net->sigma, x) ? static_cast<uint32_t>(x) : OTHER;
+    f.x_range = vantle::match_read_side(x, net->sigma != nullptr && sigma_member(net->sigma, x));
 }
 
 // Whether the frame's candidate arc applies to the input symbol x (at
@@ -293,11 +295,9 @@ inline bool arc_reads(const Frame &f, const NETWORK *net, uint32_t in, bool read
   if (x == LOOKUP_ID_END) return reads_nothing;
   if ((f.state->flags & STATE_VECTORIZED) && !f.scan_all) {
     *reads = from_symbol_range && !reads_nothing;
-  } else if (in == OTHER) {
-    if (net->sigma != nullptr && sigma_member(net->sigma, x) && x != OTHER) return false;
-    *reads = true;
   } else if (!reads_nothing) {
-    if (in != x && x != OTHER) return false;
+    const auto known = [net, x] { return net->sigma != nullptr && sigma_member(net->sigma, x); };
+    if (!vantle::match_reads_in_cascade_p(in, x, known)) return false;
     *reads = true;
   }
   return true;
@@ -308,7 +308,7 @@ inline bool arc_reads(const Frame &f, const NETWORK *net, uint32_t in, bool read
 // network from the writer to d - 1 knows (each let OTHER through as a
 // symbol outside its sigma).
 bool reads_other_handed_on(NV *strategy, int32_t d, uint32_t in, const OtherNote &note) {
-  if (in == OTHER) return true;
+  if (vantle::match_reads_unknown_p(in)) return true;
   if (in == note.not_symbol) return false;
   for (int32_t j = note.writer; j >= 0 && j < d; j++) {
     const NETWORK *net = strategy->nets[j];
@@ -322,8 +322,9 @@ bool reads_other_handed_on(NV *strategy, int32_t d, uint32_t in, const OtherNote
 // its note on; any other label makes a new one (?:? reading x: not x).
 void note_other(int32_t dst, int32_t net, uint32_t label, uint32_t in, bool reads, LOOKUP_ID x, bool handed_on,
                 int32_t src) {
-  OtherNote note{in == OTHER && reads && x != OTHER ? static_cast<uint32_t>(x) : EPSILON, net};
-  if (handed_on && label == OTHER) note = other_notes[static_cast<size_t>(src)];
+  const bool excludes = vantle::match_reads_unknown_p(in) && reads && !vantle::match_other_handed_on_p(x);
+  OtherNote note{excludes ? static_cast<uint32_t>(x) : EPSILON, net};
+  if (handed_on && vantle::match_identity_other_p(label)) note = other_notes[static_cast<size_t>(src)];
   if (static_cast<size_t>(dst) >= other_notes.size()) other_notes.resize(static_cast<size_t>(dst) + 1);
   other_notes[static_cast<size_t>(dst)] = note;
 }
@@ -332,11 +333,12 @@ void note_other(int32_t dst, int32_t net, uint32_t label, uint32_t in, bool read
 // symbol it read; OTHER as one side of a pair stands for no symbol in
 // particular. OTHER goes to the next network as OTHER; the last network
 // writes it as "?".
-inline uint32_t written_by(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, bool last) {
+inline uint32_t written_by(uint32_t label, uint32_t in, uint8_t kind, bool reads, LOOKUP_ID x, bool last) {
   const uint32_t out = output_of(label);
-  if (out == OTHER) {
-    const uint32_t written = label == OTHER && reads ? static_cast<uint32_t>(x) : OTHER;
-    return written == OTHER && last ? static_cast<uint32_t>('?') : written;
+  if (vantle::match_writes_other_p(out)) {
+    constexpr auto pair = vantle::OtherPairWrites::kOther;
+    const uint32_t written = reads ? vantle::match_written(label, in, out, static_cast<uint32_t>(x), pair) : OTHER;
+    return vantle::match_writes_other_p(written) && last ? static_cast<uint32_t>('?') : written;
   }
   if (out != EPSILON && (with_check || !(kind & kOutFlag))) return out;
   return EPSILON;
@@ -421,17 +423,17 @@ int64_t search_from(NV *strategy, int32_t first, STATE *start, int32_t src, int3
     bool reads = false;
     if (!arc_reads(f, net, in, reads_nothing, from_symbol_range, x, &reads)) continue;
     // OTHER written by an earlier network of this search comes with its note.
-    const bool handed_on = reads && x == OTHER && f.net > first;
+    const bool handed_on = reads && vantle::match_other_handed_on_p(x) && f.net > first;
     if (handed_on && !reads_other_handed_on(strategy, f.net, in, other_notes[static_cast<size_t>(f.src)])) continue;
     // A run of arcs that read nothing does not return to a state of the run.
     if (!reads && destination->client_number == f.run) continue;
     int32_t dst = f.dst;
-    const uint32_t written = written_by(label, kind, reads, x, f.net == last);
+    const uint32_t written = written_by(label, in, kind, reads, x, f.net == last);
     STATE *check = f.check;
     if (written != EPSILON) {
       if (!room_for(dst)) continue;
       // A check net steps by symbols; OTHER handed on may be any of several.
-      if (written == OTHER) {
+      if (vantle::match_writes_other_p(written)) {
         note_other(dst, f.net, label, in, reads, x, handed_on, f.src);
         check = nullptr;
       }
@@ -528,7 +530,7 @@ void extend_label_tables(void) {
     uint8_t kind = 0;
     if (in == EPSILON) kind |= LOOKUP_IN_SILENT;
     if (in != EPSILON && flag_symbol_p(in)) kind |= LOOKUP_IN_FLAG;
-    if (in == OTHER) kind |= LOOKUP_IN_OTHER;
+    if (vantle::match_reads_unknown_p(in)) kind |= LOOKUP_IN_OTHER;
     if (out != EPSILON && flag_symbol_p(out)) kind |= LOOKUP_OUT_FLAG;
     in_ids.push(in);
     out_ids.push(out);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/support.h"
@@ -87,7 +88,7 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
     if ((kind & kReadsNothingOrOther) || in < kFirstPlainSymbol) return false;
     if (out == VECTOR_EPSILON || out == DET_EPSILON) return false;
     n->key[i] = in;
-    if (out == OTHER)
+    if (vantle::match_writes_other_p(out))  // a pair writing OTHER: "?"
       n->written[i] = '?';
     else if (out == EPSILON || (kind & LOOKUP_OUT_FLAG))
       n->written[i] = EPSILON;

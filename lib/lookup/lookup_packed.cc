@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/apply_tables.h"
 #include "core/errors.h"
@@ -218,7 +219,7 @@ void collect_arcs(NETWORK *net, STATE *state, const VectorInfo *v, uint32_t *sil
       } else {
         other_seen = true;
         const uint32_t in = lookup_label_tables.in_ids[l];
-        if (in != OTHER && !member_of_sigma(net, in)) *list = true;
+        if (!vantle::match_reads_unknown_p(in) && !member_of_sigma(net, in)) *list = true;
       }
       scratch.push({reads_nothing ? 0 : lookup_label_tables.in_ids[l], order++, l, arc->destination});
     }
@@ -431,7 +432,8 @@ class Packer {
     if (own == nullptr) return true;
     auto special = [this](uint32_t l) {
       const uint32_t out = l < labels_ ? lookup_label_tables.out_ids[l] : l;
-      return out == VECTOR_EPSILON || out == DET_EPSILON || (out == OTHER && l != OTHER);
+      return out == VECTOR_EPSILON || out == DET_EPSILON ||
+             (vantle::match_writes_other_p(out) && !vantle::match_identity_other_p(l));
     };
     for (int32_t j = 0; j < own->len; j++) {
       if (own->type == ALPH_LABEL_FORM ? special(own->items[j])
@@ -517,7 +519,7 @@ inline uint32_t key_of(const Packed &p, uint32_t x, uint8_t *place) {
   if (x < p.symbol_count) {
     const uint16_t entry = symbols[p.symbol_base + x];
     *place = static_cast<uint8_t>(entry);
-    return (entry & kInSigma) ? x : OTHER;
+    return vantle::match_read_side(x, (entry & kInSigma) != 0);
   }
   if (member_of_sigma(p.net, x)) {
     *place = kNoIndex;  // no arc reads a symbol the network did not have when packed
@@ -578,9 +580,12 @@ inline void find_group(const uint32_t *lo, const uint32_t *hi, uint32_t key, con
 inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, int32_t *dst) {
   const uint32_t out = lookup_label_tables.out_ids.data()[label];
   uint32_t written = EPSILON;
-  if (out == OTHER)
-    written = label == OTHER && reads ? static_cast<uint32_t>(x) : static_cast<uint32_t>('?');
-  else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
+  if (vantle::match_writes_other_p(out)) {
+    const uint32_t in = lookup_label_tables.in_ids.data()[label];
+    written = reads ? vantle::match_written(label, in, out, static_cast<uint32_t>(x), vantle::OtherPairWrites::kOther)
+                    : OTHER;
+    if (vantle::match_writes_other_p(written)) written = static_cast<uint32_t>('?');  // a result writes OTHER as "?"
+  } else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
     written = out;
   if (written == EPSILON) return true;
   if (*dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(*dst)) {
@@ -750,12 +755,9 @@ void run_search(int32_t input_end) {
         reads = false;
       } else if (x == LOOKUP_ID_END) {
         continue;
-      } else if (kind & LOOKUP_IN_OTHER) {
-        if (key_of(route[static_cast<size_t>(f.net)], x) != OTHER) continue;
-        reads = true;
-      } else if (in_ids[label] != x) {
-        continue;
       } else {
+        const auto known = [&] { return key_of(route[static_cast<size_t>(f.net)], x) != OTHER; };
+        if (!vantle::match_reads_p(in_ids[label], x, known)) continue;
         reads = true;
       }
     }

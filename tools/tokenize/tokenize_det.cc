@@ -109,9 +109,9 @@ bool follow_flag(TOK_CONFIG *config, uint32_t flag_id, uint32_t output, STATE *d
 // moves that read nothing are made).
 bool tok_follow_arc(TOK_CONFIG *config, uint32_t in, uint32_t out, TokMove move, STATE *destination,
                     uint32_t symbol, bool known, TOK_CONFIG **next) {
-  if (symbol != NO_LABEL && (in == symbol || (in == OTHER && !known))) {
+  if (symbol != NO_LABEL && vantle::match_reads_p(in, symbol, known)) {
     TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
-    tok_attach_out_cell(copy, config->chain, in == OTHER && out == OTHER ? symbol : out);
+    tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, in, out, symbol, TOK_OTHER_PAIR));
     return true;
   }
   if (move == TOK_MOVE_SILENT) {
@@ -138,14 +138,15 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
   if (state->flags & STATE_VECTORIZED) {
     const ARC_VECTOR *vector = state->vector;
     if (symbol != NO_LABEL) {
-      const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+      const uint32_t side = vantle::match_read_side(symbol, known);  // the input side of the arcs that read it
+      const RANGE *range = range_of_symbol(run->vectors.range_map, side);
       for (int32_t k = 0; range != nullptr && k < range->count; k++) {
         const uint32_t label = range->labels[k];
         STATE *destination = vector_destination(run->vectors, vector, label);
         if (destination == nullptr) continue;
         TOK_CONFIG *copy = tok_push_config_copy(next, destination, config);
         const uint32_t out = sides_of(label).out;
-        tok_attach_out_cell(copy, config->chain, !known && out == OTHER ? symbol : out);
+        tok_attach_out_cell(copy, config->chain, vantle::match_written(NO_LABEL, side, out, symbol, TOK_OTHER_PAIR));
         moved = true;
       }
     }
@@ -174,7 +175,7 @@ bool step_config(TOK_CONFIG *config, uint32_t symbol, TOK_CONFIG **next) {
       const uint32_t *members = nullptr;
       if (symbol != NO_LABEL) {
         const bool own = known && symbol < static_cast<uint32_t>(run->match->symbol_count);
-        members = match_table_cell(run->match, cls, own ? symbol : OTHER, &count);
+        members = match_table_cell(run->match, cls, vantle::match_read_side(symbol, own), &count);
         for (int32_t k = 0; k < count; k++)
           moved |= tok_follow_label(config, members[k], arc->destination, symbol, known, next);
       }

@@ -44,23 +44,24 @@ bool single_move(const STATE *state, uint32_t symbol, STATE **destination, uint3
   const bool known = in_input_alphabet(symbol);
   *destination = nullptr;
   if (state->flags & STATE_VECTORIZED) {
-    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    const uint32_t side = vantle::match_read_side(symbol, known);  // the input side of the arcs that read it
+    const RANGE *range = range_of_symbol(run->vectors.range_map, side);
     for (int32_t k = 0; range != nullptr && k < range->count; k++) {
       STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
       if (to == nullptr) continue;
       if (*destination != nullptr) return false;
       *destination = to;
       *out = sides_of(range->labels[k]).out;
-      if (!known && *out == OTHER) *out = symbol;
+      *out = vantle::match_written(NO_LABEL, side, *out, symbol, TOK_OTHER_PAIR);
     }
   } else {
     const TOK_STATE &packed = packed_state(state);
     const TOK_ARC *arc = run->packed.arcs.data() + packed.first;
     for (const TOK_ARC *end = arc + packed.count; arc < end; arc++) {
-      if (arc->in != symbol && (arc->in != OTHER || known)) continue;
+      if (!vantle::match_reads_p(arc->in, symbol, known)) continue;
       if (*destination != nullptr) return false;
       *destination = arc->destination;
-      *out = arc->in == OTHER && arc->out == OTHER ? symbol : arc->out;
+      *out = vantle::match_written(NO_LABEL, arc->in, arc->out, symbol, TOK_OTHER_PAIR);
     }
   }
   return *destination != nullptr;

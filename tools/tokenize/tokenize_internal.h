@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "core/parse_table.h"
@@ -36,6 +37,9 @@ struct TOKENIZE_LABEL_TEXT {
   uint32_t offset;
   uint32_t length;  // TOKENIZE_TEXT_NOT_MADE until made
 };
+// The tokenizer copies the symbol that the pair ?:? reads, as the identity
+// OTHER does: its output is text, where "?" would stand for nothing.
+constexpr vantle::OtherPairWrites TOK_OTHER_PAIR = vantle::OtherPairWrites::kSymbolRead;
 constexpr uint32_t TOKENIZE_TEXT_NOT_MADE = 0xffffffffu;
 
 // The program's state, in one record: the settings of the command line

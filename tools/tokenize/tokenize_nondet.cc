@@ -265,13 +265,14 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
   const bool known = in_input_alphabet(symbol);
   bool moved = false;
   if (state->flags & STATE_VECTORIZED) {
-    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    const uint32_t side = vantle::match_read_side(symbol, known);  // the input side of the arcs that read it
+    const RANGE *range = range_of_symbol(run->vectors.range_map, side);
     for (int32_t k = 0; range != nullptr && k < range->count; k++) {
       const uint32_t label = range->labels[k];
       STATE *destination = vector_destination(run->vectors, state->vector, label);
       if (destination == nullptr) continue;
       uint32_t out = run->sides.of(label).out;
-      if (!known && out == OTHER) out = symbol;
+      out = vantle::match_written(NO_LABEL, side, out, symbol, TOK_OTHER_PAIR);
       add_output_arc(out, older, find_or_add_nondet_config(destination, next));
       moved = true;
     }
@@ -279,8 +280,8 @@ bool step_config(TOK_NONDET_CONFIG *config, uint32_t symbol, ConfigList *current
     const uint32_t n = number_of(state);
     for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
       const TOK_ARC &arc = run->packed.arcs[k];
-      if (arc.in == symbol || (arc.in == OTHER && !known)) {
-        const uint32_t out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+      if (vantle::match_reads_p(arc.in, symbol, known)) {
+        const uint32_t out = vantle::match_written(NO_LABEL, arc.in, arc.out, symbol, TOK_OTHER_PAIR);
         add_output_arc(out, older, find_or_add_nondet_config(arc.destination, next));
         moved = true;
       }
@@ -302,22 +303,23 @@ LoneMove lone_move(STATE *state, uint32_t symbol) {
   STATE *destination = nullptr;
   uint32_t out = EPSILON;
   if (state->flags & STATE_VECTORIZED) {
-    const RANGE *range = range_of_symbol(run->vectors.range_map, known ? symbol : OTHER);
+    const uint32_t side = vantle::match_read_side(symbol, known);  // the input side of the arcs that read it
+    const RANGE *range = range_of_symbol(run->vectors.range_map, side);
     for (int32_t k = 0; range != nullptr && k < range->count; k++) {
       STATE *to = vector_destination(run->vectors, state->vector, range->labels[k]);
       if (to == nullptr) continue;
       if (destination != nullptr) return none;
       destination = to;
       out = run->sides.of(range->labels[k]).out;
-      if (!known && out == OTHER) out = symbol;
+      out = vantle::match_written(NO_LABEL, side, out, symbol, TOK_OTHER_PAIR);
     }
   } else {
     for (uint32_t k = run->packed.first[n]; k < run->packed.first[n + 1]; k++) {
       const TOK_ARC &arc = run->packed.arcs[k];
-      if (arc.in != symbol && (arc.in != OTHER || known)) continue;
+      if (!vantle::match_reads_p(arc.in, symbol, known)) continue;
       if (destination != nullptr) return none;
       destination = arc.destination;
-      out = arc.in == OTHER && arc.out == OTHER ? symbol : arc.out;
+      out = vantle::match_written(NO_LABEL, arc.in, arc.out, symbol, TOK_OTHER_PAIR);
     }
   }
   if (destination == nullptr || !run->marked[number_of(destination)]) return none;
