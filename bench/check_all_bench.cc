@@ -236,8 +236,7 @@ Tier run_tier(const char *lexicon_path, const char *report_path) {
   }
   close(channel[0]);
   // The compilers' progress goes to both streams; keep it off the lines.
-  (void)freopen("/dev/null", "w", stderr);
-  (void)freopen("/dev/null", "w", stdout);
+  if (freopen("/dev/null", "w", stderr) == nullptr || freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
   FILE *in = fopen(lexicon_path, "r");
   NETWORK *source = network_from_lexicon_file(in, nullptr);
   fclose(in);

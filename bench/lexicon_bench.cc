@@ -92,7 +92,7 @@ Figures compile_lexicon(const char *path) {
     // The compiler's progress counts go to standard error; keep them off the figures.
     fflush(stderr);
     FILE *saved = fdopen(dup(fileno(stderr)), "w");
-    (void)freopen("/dev/null", "w", stderr);
+    if (freopen("/dev/null", "w", stderr) == nullptr) _exit(126);  // in the measuring child
     NETWORK *net = network_from_lexicon_file(in, nullptr);
     fflush(stderr);
     dup2(fileno(saved), fileno(stderr));
