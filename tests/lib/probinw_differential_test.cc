@@ -20,8 +20,8 @@
 #include "core/network.h"
 #include "formats/regex_input.h"
 #include "lib/lookup/probinw.h"
-#include "tests/tools/lookup_random_cases.h"
-#include "tests/tools/lookup_run_fixture.h"
+#include "tests/lib/lookup/lookup_random_cases.h"
+#include "tests/lib/lookup/lookup_run_fixture.h"
 
 
 namespace {

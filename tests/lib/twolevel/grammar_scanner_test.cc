@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lib/twolevel/label_values.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "lib/twolevel/rule_install.h"
 #include "lib/twolevel/rule_save.h"
 #include "lib/twolevel/rule_tests.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

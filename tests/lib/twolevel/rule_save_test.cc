@@ -26,7 +26,7 @@
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_display.h"
 #include "lib/twolevel/rule_save.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

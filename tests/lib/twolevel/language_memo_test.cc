@@ -9,7 +9,7 @@
 #include "core/copy.h"
 #include "core/network.h"
 #include "lib/twolevel/language_memo.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "lib/twolevel/rule_install.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

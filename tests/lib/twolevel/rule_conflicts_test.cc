@@ -23,7 +23,7 @@
 #include "core/network.h"
 #include "lib/twolevel/language_memo.h"
 #include "lib/twolevel/rule_conflicts.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

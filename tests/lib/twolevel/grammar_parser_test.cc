@@ -5,7 +5,7 @@
 
 #include "core/label_map.h"
 #include "core/props.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/label_values.h"
 #include "tests/calculus/live_cells.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

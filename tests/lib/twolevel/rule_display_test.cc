@@ -8,7 +8,7 @@
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_display.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "lib/twolevel/label_values.h"
 #include "lib/twolevel/re_to_net.h"
 #include "tests/calculus/oracle.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/heap.h"
 #include "core/label_map.h"
 #include "lib/twolevel/label_values.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 

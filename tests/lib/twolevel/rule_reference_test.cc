@@ -16,7 +16,7 @@
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
 #include "lib/twolevel/rule_tests.h"
-#include "tests/tools/twolevel/twolevel_test_util.h"
+#include "tests/lib/twolevel/twolevel_test_util.h"
 
 namespace {
 
