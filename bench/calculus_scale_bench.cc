@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/random_net_build.h"
 #include "bench/random_nets.h"
 #include "calculus/intersect.h"
 #include "calculus/subtract.h"
@@ -31,26 +32,6 @@
 #include "core/network.h"
 #include "core/startup.h"
 #include "formats/net_file_writer.h"
-
-namespace {
-
-NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
-  NETWORK *net = null_fsm();
-  std::vector<STATE *> states(static_cast<size_t>(made.states));
-  states[0] = net->start;
-  for (int s = 1; s < made.states; s++) states[s] = make_state(nullptr, net);
-  for (int s = 0; s < made.states; s++)
-    if (made.final[s]) states[s]->flags |= STATE_FINAL;
-  for (const random_nets::Arc &arc : made.arcs)
-    append_arc_to_state(make_arc(ids[arc.label], states[arc.to], net), states[arc.from], net);
-  for (size_t l = 1; l < ids.size(); l++) {
-    sigma_add_to(ids[l], net->labels);
-    sigma_add_label(ids[l], net->sigma);
-  }
-  return net;
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
   bench::Harness harness("calculus_scale_bench", argc, argv, {"intersect", "subtract"});
@@ -70,8 +51,8 @@ int main(int argc, char **argv) {
     snprintf(name, sizeof name, "L%d", l);
     intern_utf8_symbol(&ids[l], name);
   }
-  NETWORK *a = build(random_nets::make_deterministic(shape, 700, 1), ids);
-  NETWORK *b = build(random_nets::make_deterministic(shape, 700, 2), ids);
+  NETWORK *a = random_nets::to_network(random_nets::make_deterministic(shape, 700, 1), ids);
+  NETWORK *b = random_nets::to_network(random_nets::make_deterministic(shape, 700, 2), ids);
   const double t0 = bench::now_seconds();
   NETWORK *result = intersect ? intersect_pair(a, b, 0) : minus_fsm(a, b, 0, 0, 0);
   const double t1 = bench::now_seconds();

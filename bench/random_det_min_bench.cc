@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "bench/random_net_build.h"
 #include "bench/random_nets.h"
 #include "calculus/determinize.h"
 #include "calculus/minimize.h"
@@ -29,22 +30,6 @@ namespace {
 
 using bench::now_seconds;
 using bench::peak_kib;
-
-NETWORK *build(const random_nets::Net &made, const std::vector<uint32_t> &ids) {
-  NETWORK *net = null_fsm();
-  std::vector<STATE *> states(static_cast<size_t>(made.states));
-  states[0] = net->start;
-  for (int s = 1; s < made.states; s++) states[s] = make_state(nullptr, net);
-  for (int s = 0; s < made.states; s++)
-    if (made.final[s]) states[s]->flags |= STATE_FINAL;
-  for (const random_nets::Arc &arc : made.arcs)
-    append_arc_to_state(make_arc(ids[arc.label], states[arc.to], net), states[arc.from], net);
-  for (size_t l = 1; l < ids.size(); l++) {
-    sigma_add_to(ids[l], net->labels);
-    sigma_add_label(ids[l], net->sigma);
-  }
-  return net;
-}
 
 }  // namespace
 
@@ -67,7 +52,7 @@ int main(int argc, char **argv) {
   double det_s = 0, min_s = 0;
   for (int k = 1; k <= count; k++) {
     const random_nets::Net made = random_nets::make(shape, static_cast<uint64_t>(k));
-    NETWORK *net = build(made, ids);
+    NETWORK *net = random_nets::to_network(made, ids);
     states += net->num_states;
     arcs += net->num_arcs;
     const double t0 = now_seconds();
