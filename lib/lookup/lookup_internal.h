@@ -109,5 +109,9 @@ NETWORK *lookup_network_from_input(BINARY_INPUT *in);
 // destinations of three bytes take four (2^24, the most that three cover,
 // unless a test asks for less).
 void lookup_set_narrow_wide_from(uint32_t bytes);
+// While a copy is read from a file, destinations behind the walk are found
+// from an offset kept for every state, or every 2nd, 4th ... 64th: as many
+// as this (2^15 unless a test asks for fewer).
+void lookup_set_narrow_offsets(uint32_t offsets);
 
 #endif

@@ -29,8 +29,8 @@
 // with, is read again from the start of its arc section by the standard
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
-// as the layout passes them, and an offset per 16 states (per 64 in the
-// largest networks).
+// as the layout passes them, and an offset per state, or per 2, 4, ...
+// states: as many as 128 KiB holds, and at least one per 64 states.
 #include <algorithm>
 #include <cstring>
 
@@ -151,9 +151,10 @@ constexpr uint32_t kHopLabels = 64;
 constexpr uint32_t kWideCount = 15;
 constexpr uint32_t kNoSlot = 0xffffffffu;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
-// While a copy is made an offset is kept for every 16th state, or every
-// 32nd or 64th in a network so large that they would take more than this.
-constexpr uint32_t kMaxSamples = 1u << 17;
+// While a copy is made an offset is kept for every state, or for every
+// 2nd, 4th ... 64th where every state's would make more than this: a
+// destination behind the walk is found from the nearest offset kept.
+constinit uint32_t max_samples = 1u << 15;
 // Copies larger than this (with destinations of three bytes) take four.
 constinit uint32_t wide_from = 1u << 24;
 
@@ -304,7 +305,7 @@ class Layout {
     n_->destination_bytes = form_.width;
     n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
     memset(n_->bytes + total, 0, 4);
-    while (shift_ < 6 && (states >> shift_) > kMaxSamples) shift_++;
+    while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     uint64_t at = 0;
     for (uint32_t s = 0; s < states; s++) {
@@ -624,6 +625,8 @@ bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_b
 }  // namespace lookup_narrow
 
 void lookup_set_narrow_wide_from(uint32_t bytes) { wide_from = bytes < (1u << 24) ? bytes : 1u << 24; }
+
+void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u << 15) ? offsets : 1u << 15; }
 
 bool LOOKUP_READ_NARROW = false;
 

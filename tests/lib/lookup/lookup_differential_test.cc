@@ -47,6 +47,7 @@ struct Variant {
   bool in_place = false;          // depth-first: the search in place, never the packed copies
   bool from_file = false;         // the network saved, then read as the lookup program reads a lexicon file
   uint32_t wide_from = 1u << 24;  // copies read from the file above this many bytes take 4-byte destinations
+  uint32_t offsets = 1u << 15;    // the most state offsets kept while a copy is read from the file
 };
 
 class LookupDifferentialTest : public lookup_cases::LookupRunTest {
@@ -61,7 +62,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     const char *argv[] = {"lookup", "-flags", variant.flags};
     set_lookup_flags(3, const_cast<char **>(argv));
     if (variant.from_file) {
-      ReadFromFile(nets[0], variant.wide_from);
+      ReadFromFile(nets[0], variant.wide_from, variant.offsets);
     } else {
       const int32_t count = static_cast<int32_t>(nets.size());
       LEXNETS = make_nv(count);
@@ -99,7 +100,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
 
   // The network (taken) saved to a file and read back as the lookup
   // program reads a lexicon file for a depth-first run.
-  static void ReadFromFile(NETWORK *net, uint32_t wide_from) {
+  static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets) {
     char path[] = "/tmp/lookup_differential_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -108,10 +109,12 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
     free_nv_and_nets(nets);
     lookup_set_narrow_wide_from(wide_from);
+    lookup_set_narrow_offsets(offsets);
     LOOKUP_READ_NARROW = true;
     read_lexicon_file(path);
     LOOKUP_READ_NARROW = false;
     lookup_set_narrow_wide_from(1u << 24);
+    lookup_set_narrow_offsets(1u << 15);
     unlink(path);
     if (LEXNETS != nullptr && LEXNETS->len > 0 && network_stateless_p(LEXNETS->nets[0])) read_straight++;
   }
@@ -126,6 +129,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
                               {"-a 1 (n)", LOOKUP_DEPTH_FIRST, "n"},
                               {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true},
                               {"-a 1 (file, wide)", LOOKUP_DEPTH_FIRST, "", false, true, 0},
+                              {"-a 1 (file, an offset per 64 states)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1},
                               {"-a 2", LOOKUP_BREADTH_FIRST, ""},
                               {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
                               {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
