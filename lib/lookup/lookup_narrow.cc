@@ -175,9 +175,8 @@ constexpr uint32_t kUnseen = 0xffffffffu;  // a state not reached yet
 constexpr uint32_t kOnPath = 0xfffffffeu;  // a state on the walk's path, not written yet
 constexpr uint32_t kKnown = 0xffffffffu;   // a waiting arc whose destination cell is in its word
 
-// What the walk needs to know of a network's labels: per label id its
-// index in the labels, and per vector position its label's index
-// (kNoIndex: none).
+// What the walk needs to know of a network's labels: per label id and per
+// vector position, the index of its label in the copy (kNoIndex: none).
 struct LabelIndices {
   const vantle::PodArray<uint16_t> *index_of;
   const vantle::PodArray<uint16_t> *position_index;
@@ -195,17 +194,17 @@ struct Frame {
   uint32_t base;
 };
 
-// An arc waiting for its state to be written: the place of its label in
-// the network's labels and (bits 8-31) its destination's header cell; or,
-// while that cell is not known, the destination's number in `to`.
+// An arc waiting for its state to be written: the index of its label in
+// the copy and (bits 8-31) its destination's header cell; or, while that
+// cell is not known, the destination's number in `to`.
 struct Waiting {
   uint32_t word;
   uint32_t to;
 };
 
-// The frame's next arc, in arc or vector order: its place in the network's
-// labels (kNoIndex when the copy cannot hold it) and its destination (null
-// for none); false after the last.
+// The frame's next arc, in arc or vector order: the index of its label in
+// the copy (kNoIndex when the copy cannot hold it) and its destination
+// (null for none); false after the last.
 inline bool next_arc(Frame *f, const LabelIndices &labels, uint32_t *index, STATE **destination) {
   if (f->state->flags & STATE_VECTORIZED) {
     STATE *const *destinations = f->state->vector->destinations;
@@ -318,31 +317,62 @@ class Builder {
     return true;
   }
 
+  // What the walk does with an arc: goes on, descends into its destination
+  // (not reached yet), or gives up on the copy.
+  enum class Step { kNext, kDescend, kFail };
+
+  // Puts an arc among the waiting arcs: with its destination's cell when
+  // that state is written, else with its number (to be filled when the
+  // state that is descended into is written, or at the end).
+  Step take(uint32_t index, const STATE *d, bool descend, uint32_t *to) {
+    if (index == kNoIndex || d == nullptr || !number_of(d, to)) return Step::kFail;
+    const uint32_t place = place_[*to];
+    if (place < kOnPath) {
+      waiting_.push({index | (place << 8), kKnown});
+      return Step::kNext;
+    }
+    if (place == kUnseen && descend) {
+      waiting_.push({index, kKnown});
+      return Step::kDescend;
+    }
+    waiting_.push({index, *to});
+    return Step::kNext;
+  }
+
   // Walks from the state (descend: into the states not reached yet) and
   // writes the states it enters.
   bool walk(const STATE *from, uint32_t k, bool descend) {
     if (!enter(from, k)) return false;
+    const uint16_t *index_of = labels_.index_of->data();
+    const size_t labels = labels_.index_of->size();
     while (!path_.empty()) {
-      Frame &f = path_.back();
-      uint32_t index = 0, to = 0;
-      STATE *d = nullptr;
-      if (!next_arc(&f, labels_, &index, &d)) {
-        const Frame done = path_.pop();
-        uint32_t cell = 0;
-        if (!write_state(done, &cell)) return false;
-        if (!path_.empty()) waiting_.back().word |= cell << 8;  // the arc that led to it
+      Frame *f = &path_.back();
+      Step step = Step::kNext;
+      uint32_t to = 0;
+      const STATE *d = nullptr;
+      if (f->state->flags & STATE_VECTORIZED) {
+        uint32_t index = 0;
+        STATE *next = nullptr;
+        while (step == Step::kNext && next_arc(f, labels_, &index, &next)) step = take(index, d = next, descend, &to);
+      } else {
+        const ARC *arc = f->arc;
+        while (step == Step::kNext && arc != nullptr) {
+          const uint32_t l = arc_label(arc);
+          d = arc->destination;
+          arc = arc->next;
+          step = take(l < labels ? index_of[l] : kNoIndex, d, descend, &to);
+        }
+        f->arc = arc;
+      }
+      if (step == Step::kFail) return false;
+      if (step == Step::kDescend) {
+        if (!enter(d, to)) return false;
         continue;
       }
-      if (index == kNoIndex || d == nullptr || !number_of(d, &to)) return false;
-      const uint32_t place = place_[to];
-      if (place == kUnseen && descend) {
-        waiting_.push({index, kKnown});
-        if (!enter(d, to)) return false;
-      } else if (place == kUnseen || place == kOnPath) {
-        waiting_.push({index, to});
-      } else {
-        waiting_.push({index | (place << 8), kKnown});
-      }
+      const Frame done = path_.pop();
+      uint32_t cell = 0;
+      if (!write_state(done, &cell)) return false;
+      if (!path_.empty()) waiting_.back().word |= cell << 8;  // the arc that led to it
     }
     return true;
   }
@@ -353,12 +383,15 @@ class Builder {
   bool write_state(const Frame &f, uint32_t *cell) {
     Waiting *first = waiting_.data() + f.base, *last = waiting_.data() + waiting_.size();
     const auto count = static_cast<uint32_t>(last - first);
-    for (Waiting *w = first; w < last; w++) w->word = (w->word & ~0xffu) | n_->index_of[w->word & 0xffu];
-    if (count > 1) {
-      std::sort(first, last, [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); });
-      for (const Waiting *w = first + 1; w < last; w++)
-        if (n_->key[w->word & 0xffu] == n_->key[w[-1].word & 0xffu]) return false;
+    auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
+    if (count <= 16) {
+      for (Waiting *w = first + 1; w < last; w++)
+        for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
+    } else {
+      std::sort(first, last, by_index);
     }
+    for (const Waiting *w = first + 1; w < last; w++)
+      if (n_->key[w->word & 0xffu] == n_->key[w[-1].word & 0xffu]) return false;
     const bool indexed = indexed_p(count);
     const uint32_t index = indexed ? n_->index_cells : 0;
     const uint64_t size = 1 + uint64_t{index} + count;
@@ -410,12 +443,12 @@ class Builder {
 bool narrow_from_states(Narrow *n, NETWORK *net) {
   if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
   if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
-  // Per label id: its index in the labels.
+  // Per label id: the index of its label in the copy.
   vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
   index_of.resize(lookup_label_tables.in_ids.size());
   index_of.fill(kNoIndex);
-  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = static_cast<uint16_t>(i);
-  // Arc vectors: per position, its label's index.
+  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = n->index_of[i];
+  // Arc vectors: per position, the index of its label.
   const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
   const uint32_t positions = vectors && net->vectorized_label_count > 0 ? net->vectorized_label_count : 0;
   vantle::PodArray<uint16_t> position_index("LOOKUP_NARROW_POSITIONS");
