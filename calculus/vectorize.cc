@@ -53,12 +53,12 @@ int32_t threshold_of(NETWORK *net, int32_t threshold) {
   return threshold < 1 ? 1 : threshold;
 }
 
-// Moves the arc lists of the states whose client word holds a record to a
-// list of arcs to free, stopping at arcs that stay in some list; installs
-// the records; frees the arcs.
-void install_arc_vectors(NETWORK *net) {
+// Moves the arc lists of the states whose client word holds a record (of
+// the given states, in list order) to a list of arcs to free, stopping at
+// arcs that stay in some list; installs the records; frees the arcs.
+void install_arc_vectors(NETWORK *net, const vantle::PodArray<STATE *> &states) {
   ARC *to_free = nullptr;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
+  for (STATE *state : states) {
     if (state->client == nullptr || (state->flags & STATE_VECTORIZED)) continue;
     ARC *arc = state->arcs;
     while (arc != nullptr && arc_mark(arc) != kKept && arc_mark(arc) != kCollected) {
@@ -261,7 +261,7 @@ int vectorize_net(NETWORK *net, int32_t threshold) {
     if (shared) mark_kept_arcs(net, n);
     net->flags |= NET_HAS_ARC_VECTORS;
     net->flags &= ~NET_ARCS_SORTED;
-    install_arc_vectors(net);
+    install_arc_vectors(net, survey.busy);  // only they have records
     if (net->flags & NET_OPTIMIZED) converted -= remove_unreachable_states(net);
     if (shared)
       for (STATE *state = net->states; state != nullptr; state = state->next)
