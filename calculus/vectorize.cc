@@ -174,6 +174,21 @@ void survey_states(NETWORK *net, int32_t threshold, Survey *survey) {
   survey->virtual_states = (state_bits & STATE_VIRTUAL) != 0;
 }
 
+// Whether no state can reach the threshold: a state of a deterministic
+// network has at most one arc per label, so a network with fewer labels
+// than the threshold has no busy state, unless *ALTCHAIN* arcs go on with
+// the arcs of other states.
+bool fewer_labels_than(const NETWORK *net, int32_t threshold) {
+  const ALPH *labels = net->labels;
+  if (labels == nullptr || labels->len >= threshold) return false;
+  if (labels->type == ALPH_LABEL_FORM) {
+    for (int32_t i = 0; i < labels->len; i++)
+      if (labels->items[i] == ALTCHAIN_SYMBOL) return false;
+    return true;
+  }
+  return !(ALTCHAIN_SYMBOL < static_cast<uint32_t>(labels->len) && labels->items[ALTCHAIN_SYMBOL] != 0);
+}
+
 // clear_all_marks, skipping the walks that would find nothing to clear.
 void clear_marks_found(NETWORK *net, const Survey &survey) {
   if (survey.arcs_marked || survey.virtual_states) {
@@ -222,6 +237,7 @@ int vectorize_net(NETWORK *net, int32_t threshold) {
   if (net->flags & NET_HAS_ARC_VECTORS) return 0;
   if (net->flags & (NET_COMPACTED | NET_VIRTUAL)) return 0;
   if (net->flags & NET_REDUCED_LABELSET) restore_label_set(net, nullptr);
+  if (fewer_labels_than(net, n)) return 0;
   Survey survey;
   survey_states(net, n, &survey);
   if (survey.busy.empty()) return 0;

@@ -186,6 +186,28 @@ TEST_F(VectorizeTest, OptimizedChainGetsOneTableAndChainStatesGo) {
   EXPECT_EQ(got, (std::map<uint32_t, const STATE *>{{'a', x}, {'b', y}, {'c', z}}));
 }
 
+TEST_F(VectorizeTest, ChainsCountPastTheNumberOfLabels) {
+  // start: a -> x, *ALTCHAIN* -> t1; t1: b -> y, *ALTCHAIN* -> t2; t2 has
+  // no arcs. The start counts 4 arcs over 3 labels.
+  NetPtr net(null_fsm());
+  STATE *x = add_state_to_net(net.get()), *y = add_state_to_net(net.get());
+  STATE *t1 = add_state_to_net(net.get()), *t2 = add_state_to_net(net.get());
+  for (STATE *s : {x, y, t2}) s->flags |= STATE_FINAL;
+  add_arc_to_state(net.get(), net->start, 'a', x);
+  append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, t1, net.get()), net->start, net.get());
+  add_arc_to_state(net.get(), t1, 'b', y);
+  append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, t2, net.get()), t1, net.get());
+  update_label_alphabet(net.get());
+  ASSERT_EQ(net->labels->len, 3);
+  net->flags |= NET_DETERMINISTIC | NET_OPTIMIZED;
+  EXPECT_EQ(vectorize_net(net.get(), 4), 1);
+  EXPECT_TRUE(net->start->flags & STATE_VECTORIZED);
+  std::map<uint32_t, const STATE *> got;
+  for (const auto &[from, label, to] : IteratedArcs(net.get()))
+    if (from == net->start) got[label] = to;
+  EXPECT_EQ(got, (std::map<uint32_t, const STATE *>{{'a', x}, {'b', y}}));
+}
+
 TEST_F(VectorizeTest, SharedTailStaysWithTheStateThatKeepsItsList) {
   // busy: d, e, then the tail f, g shared with quiet (f, g only).
   NetPtr net(null_fsm());
