@@ -17,6 +17,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/support.h"
 #include "core/traversal.h"
 #include "core/vector_state.h"
 
@@ -52,12 +53,12 @@ int32_t threshold_of(NETWORK *net, int32_t threshold) {
   return threshold < 1 ? 1 : threshold;
 }
 
-// Moves the arc lists of the states whose client word holds a record to a
-// list of arcs to free, stopping at arcs that stay in some list; installs
-// the records; frees the arcs.
-void install_arc_vectors(NETWORK *net) {
+// Moves the arc lists of the states whose client word holds a record (of
+// the given states, in list order) to a list of arcs to free, stopping at
+// arcs that stay in some list; installs the records; frees the arcs.
+void install_arc_vectors(NETWORK *net, const vantle::PodArray<STATE *> &states) {
   ARC *to_free = nullptr;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
+  for (STATE *state : states) {
     if (state->client == nullptr || (state->flags & STATE_VECTORIZED)) continue;
     ARC *arc = state->arcs;
     while (arc != nullptr && arc_mark(arc) != kKept && arc_mark(arc) != kCollected) {
@@ -130,6 +131,84 @@ int remove_unreachable_states(NETWORK *net) {
   return removed_vectorized;
 }
 
+// What one walk over the states finds before vectorize_net changes
+// anything: the states to vectorize, in list order, the states vectorized
+// already, and whether any mark or client word is set.
+struct Survey {
+  vantle::PodArray<STATE *> busy{"VECTORIZE_NET"};
+  int vectorized = 0;
+  bool states_marked = false;  // a visit mark or a client word
+  bool arcs_marked = false;
+  bool virtual_states = false;
+};
+
+void survey_states(NETWORK *net, int32_t threshold, Survey *survey) {
+  uint32_t arc_bits = 0, state_bits = 0;
+  bool clients = false;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    state_bits |= state->flags;
+    clients = clients || state->client != nullptr;
+    if (state->flags & STATE_VECTORIZED) {
+      survey->vectorized++;
+      continue;
+    }
+    // The arc count as state_arc_count finds it, reading the marks on the
+    // way: a chain's arcs are those of another state, read anyway.
+    int64_t count = 0;
+    int32_t hops = 0;
+    const ARC *arc = state->arcs;
+    while (arc != nullptr) {
+      count++;
+      arc_bits |= arc->label_word;
+      if (arc->next == nullptr && arc_label(arc) == ALTCHAIN_SYMBOL && arc->destination != nullptr &&
+          !(arc->destination->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) && ++hops <= net->num_states) {
+        arc = arc->destination->arcs;
+        continue;
+      }
+      arc = arc->next;
+    }
+    if (count >= threshold) survey->busy.push(state);
+  }
+  survey->states_marked = clients || (state_bits & STATE_VISIT_MASK) != 0;
+  survey->arcs_marked = (arc_bits & ARC_MARK_MASK) != 0;
+  survey->virtual_states = (state_bits & STATE_VIRTUAL) != 0;
+}
+
+// Whether no state can reach the threshold: a state of a deterministic
+// network has at most one arc per label, so a network with fewer labels
+// than the threshold has no busy state, unless *ALTCHAIN* arcs go on with
+// the arcs of other states.
+bool fewer_labels_than(const NETWORK *net, int32_t threshold) {
+  const ALPH *labels = net->labels;
+  if (labels == nullptr || labels->len >= threshold) return false;
+  if (labels->type == ALPH_LABEL_FORM) {
+    for (int32_t i = 0; i < labels->len; i++)
+      if (labels->items[i] == ALTCHAIN_SYMBOL) return false;
+    return true;
+  }
+  return !(ALTCHAIN_SYMBOL < static_cast<uint32_t>(labels->len) && labels->items[ALTCHAIN_SYMBOL] != 0);
+}
+
+// clear_all_marks, skipping the walks that would find nothing to clear.
+void clear_marks_found(NETWORK *net, const Survey &survey) {
+  if (survey.arcs_marked || survey.virtual_states) {
+    clear_all_marks(net);
+  } else if (survey.states_marked) {
+    clear_visit_marks(net);
+  } else {
+    net->flags &= ~(NET_VISIT_MARKS_DIRTY | NET_PATH_INDEXED);
+  }
+}
+
+// Marks the arcs of the states that keep their lists (those below the
+// threshold) as kept.
+void mark_kept_arcs(NETWORK *net, int32_t threshold) {
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if ((state->flags & STATE_VECTORIZED) || state_arc_count(state, net->num_states) >= threshold) continue;
+    for (ARC *arc = state->arcs; arc != nullptr && arc_mark(arc) != kKept; arc = arc->next) set_arc_mark(arc, kKept);
+  }
+}
+
 // The input id of a label in the dense form: the symbol itself, or the
 // lower side of a pair.
 uint32_t dense_input_id(uint32_t label) { return lower_id(label); }
@@ -158,10 +237,10 @@ int vectorize_net(NETWORK *net, int32_t threshold) {
   if (net->flags & NET_HAS_ARC_VECTORS) return 0;
   if (net->flags & (NET_COMPACTED | NET_VIRTUAL)) return 0;
   if (net->flags & NET_REDUCED_LABELSET) restore_label_set(net, nullptr);
-  int32_t busy = 0;
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (!(state->flags & STATE_VECTORIZED) && state_arc_count(state, net->num_states) >= n) busy++;
-  if (busy == 0) return 0;
+  if (fewer_labels_than(net, n)) return 0;
+  Survey survey;
+  survey_states(net, n, &survey);
+  if (survey.busy.empty()) return 0;
 
   if (net->labels == nullptr) net->labels = make_alph(ALPH_LABEL_FORM, 0);
   if (net->labels->type != ALPH_LABEL_FORM) binary_to_label(net->labels);
@@ -171,41 +250,40 @@ int vectorize_net(NETWORK *net, int32_t threshold) {
   net->vectorized_labels = copy_alphabet(net->labels);
   net->vectorized_label_count = net->labels->len;
   const int32_t count = net->vectorized_label_count;
-  clear_all_marks(net);
+  clear_marks_found(net, survey);
   if (count <= 0) return 0;
 
   const uint32_t table_bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(STATE *));
   if (net->private_heap == nullptr) {
     uint32_t cells = table_bytes >= kBlockBudget ? 1 : kBlockBudget / table_bytes;
-    cells = std::min<uint32_t>(cells, static_cast<uint32_t>(busy));
+    cells = std::min<uint32_t>(cells, static_cast<uint32_t>(survey.busy.size()));
     net->private_heap = init_heap(table_bytes, std::max<uint32_t>(cells, 1), "Net arc vectors");
     if (net->private_heap == nullptr) not_enough_memory("VECTORIZE_NET");
   }
 
-  int converted = 0;
+  // Every client word is clear: a busy state's chain reads the records of
+  // the busy states before it and the arcs of the others.
+  int converted = survey.vectorized;
   bool made = false;
-  for (STATE *state = net->states; state != nullptr; state = state->next) {
-    if (state->flags & STATE_VECTORIZED) {
-      converted++;
-      state->client = nullptr;
-    } else if (state_arc_count(state, net->num_states) < n) {
-      state->client = nullptr;
-      for (ARC *arc = state->arcs; arc != nullptr && arc_mark(arc) != kKept; arc = arc->next) set_arc_mark(arc, kKept);
-    } else {
-      converted++;
-      make_vector_state(state, net, net->compacted_labels, count);
-      made = made || state->client != nullptr;
-    }
+  for (STATE *state : survey.busy) {
+    converted++;
+    make_vector_state(state, net, net->compacted_labels, count);
+    made = made || state->client != nullptr;
   }
+  // Arc lists share no cells unless the network says so: then the arcs of
+  // the lists that stay are marked, so that the collection stops at them.
+  const bool shared = (net->flags & NET_SHARED_ARC_LISTS) != 0;
   if (made) {
+    if (shared) mark_kept_arcs(net, n);
     net->flags |= NET_HAS_ARC_VECTORS;
     net->flags &= ~NET_ARCS_SORTED;
-    install_arc_vectors(net);
+    install_arc_vectors(net, survey.busy);  // only they have records
     if (net->flags & NET_OPTIMIZED) converted -= remove_unreachable_states(net);
+    if (shared)
+      for (STATE *state = net->states; state != nullptr; state = state->next)
+        if (!(state->flags & STATE_VECTORIZED))
+          for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) set_arc_mark(arc, 0);
   }
-  for (STATE *state = net->states; state != nullptr; state = state->next)
-    if (!(state->flags & STATE_VECTORIZED))
-      for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) set_arc_mark(arc, 0);
   return converted;
 }
 

@@ -17,9 +17,10 @@
 // header (bits 8-31). Label indices are numbered in the order of their
 // input symbols and each state's arcs are sorted by index, hence by input
 // symbol: a table per symbol gives the indices that read it, and the arc
-// is found by index alone. The states lie in the order of a depth-first
-// walk from the start (the start in cell 0, the states it does not reach
-// last), so that a word's states lie near each other.
+// is found by index alone. The states lie in the order in which a
+// depth-first walk from the start leaves them (the start after the states
+// it reaches, the states it does not reach last), so that a word's states
+// lie near each other.
 //
 // Copies read straight from a file keep their states in bytes instead, at
 // any size (lookup_narrow_file.cc).
@@ -166,68 +167,16 @@ void print_narrow_result(int32_t end, int32_t dst) {
 
 namespace {
 
-// Lays out the states, given each state's arc count in bits 0-29 of
-// slots[s] and its finality in bit 30: writes every header (and empty
-// direct index) and leaves in slots[s] the cell of the state's first arc.
-// False when the copy would pass kMaxCells.
-bool lay_out(Narrow *n, uint32_t *slots, uint32_t states, uint64_t arcs) {
-  uint64_t total = states + arcs;
-  for (uint32_t s = 0; s < states; s++)
-    if (indexed_p(slots[s] & 0x3fffffffu)) total += n->index_cells;
-  if (total >= kMaxCells) return false;
-  n->cell_count = static_cast<uint32_t>(total);
-  n->cells = static_cast<uint32_t *>(vantle_malloc(static_cast<size_t>(n->cell_count) * sizeof(uint32_t) + 1,
-                                                   "LOOKUP_NARROW_CELLS"));
-  uint32_t at = 0;
-  for (uint32_t s = 0; s < states; s++) {
-    const uint32_t count = slots[s] & 0x3fffffffu;
-    const bool indexed = indexed_p(count);
-    n->cells[at] = (count << kNarrowCountShift) | (indexed ? kNarrowIndexed : 0) | ((slots[s] >> 30) & 1u);
-    const uint32_t index = indexed ? n->index_cells : 0;
-    memset(n->cells + at + 1, 0, index * sizeof(uint32_t));
-    slots[s] = at + 1 + index;
-    at += 1 + index + count;
-  }
-  return at == n->cell_count;
-}
-
-// After every arc was placed as (place in the network's labels |
-// destination number << 8), slots[s] is the cell after state s's last arc:
-// turns the places into label indices and the numbers into header cells,
-// sorts each state's arcs by input symbol and fills the direct indexes.
-// False when a state has two arcs that read the same symbol.
-bool settle_arcs(Narrow *n, const uint32_t *slots, uint32_t states) {
-  uint32_t *cells = n->cells;
-  const uint32_t *key = n->key;
-  const uint8_t *index_of = n->index_of;
-  for (uint32_t s = 0, at = 0; s < states; s++) {
-    const uint32_t count = cells[at] >> kNarrowCountShift;
-    const uint32_t index = (cells[at] & kNarrowIndexed) ? n->index_cells : 0;
-    uint32_t *first = cells + at + 1 + index, *last = first + count;
-    for (uint32_t *arc = first; arc < last; arc++) {
-      const uint32_t to = *arc >> 8;
-      *arc = index_of[*arc & 0xffu] | ((to == 0 ? 0 : slots[to - 1]) << 8);
-    }
-    if (count > 1) {
-      std::sort(first, last, [](uint32_t a, uint32_t b) { return (a & 0xffu) < (b & 0xffu); });
-      for (uint32_t *arc = first + 1; arc < last; arc++)
-        if (key[*arc & 0xffu] == key[arc[-1] & 0xffu]) return false;
-    }
-    if (index > 0) {  // per label index, the place of its arc + 1
-      auto *bytes = reinterpret_cast<uint8_t *>(cells + at + 1);
-      for (uint32_t j = 0; j < count; j++) bytes[first[j] & 0xffu] = static_cast<uint8_t>(j + 1);
-    }
-    at += 1 + index + count;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Copies of networks in memory.
 
-// What the walk needs to know of a network's labels: per label id its
-// index in the labels, and per vector position its label's index (0xffff:
-// none).
+constexpr uint16_t kNoIndex = 0xffff;
+constexpr uint32_t kUnseen = 0xffffffffu;  // a state not reached yet
+constexpr uint32_t kOnPath = 0xfffffffeu;  // a state on the walk's path, not written yet
+constexpr uint32_t kKnown = 0xffffffffu;   // a waiting arc whose destination cell is in its word
+
+// What the walk needs to know of a network's labels: per label id and per
+// vector position, the index of its label in the copy (kNoIndex: none).
 struct LabelIndices {
   const vantle::PodArray<uint16_t> *index_of;
   const vantle::PodArray<uint16_t> *position_index;
@@ -235,146 +184,285 @@ struct LabelIndices {
   bool vectors;  // whether the network has arc vectors
 };
 
-// Calls fn on the destination of each of the state's arcs, in arc or
-// vector order, and returns the arc count; false in *fits when an arc has
-// no destination or a label the copy cannot hold.
-template <class Fn>
-uint32_t count_arcs(const STATE *s, const LabelIndices &labels, bool *fits, Fn fn) {
-  uint32_t count = 0;
-  if (s->flags & STATE_VECTORIZED) {
-    if (!labels.vectors) *fits = false;
-    const uint16_t *position_index = labels.position_index->data();
-    for (uint32_t p = 0; p < labels.positions; p++)
-      if (STATE *d = s->vector->destinations[p]; d != nullptr) {
-        if (position_index[p] == 0xffff) *fits = false;
-        count++;
-        fn(d);
+// A state of the walk's path: the state, its next arc or vector position,
+// its number and where its arcs start among the waiting arcs.
+struct Frame {
+  const STATE *state;
+  const ARC *arc;
+  uint32_t position;
+  uint32_t number;
+  uint32_t base;
+};
+
+// An arc waiting for its state to be written: the index of its label in
+// the copy and (bits 8-31) its destination's header cell; or, while that
+// cell is not known, the destination's number in `to`.
+struct Waiting {
+  uint32_t word;
+  uint32_t to;
+};
+
+// The frame's next arc, in arc or vector order: the index of its label in
+// the copy (kNoIndex when the copy cannot hold it) and its destination
+// (null for none); false after the last.
+inline bool next_arc(Frame *f, const LabelIndices &labels, uint32_t *index, STATE **destination) {
+  if (f->state->flags & STATE_VECTORIZED) {
+    STATE *const *destinations = f->state->vector->destinations;
+    while (f->position < labels.positions) {
+      const uint32_t p = f->position++;
+      if (destinations[p] != nullptr) {
+        *index = (*labels.position_index)[p];
+        *destination = destinations[p];
+        return true;
       }
-    return count;
+    }
+    return false;
   }
-  const uint16_t *index_of = labels.index_of->data();
-  const size_t limit = labels.index_of->size();
-  for (const ARC *arc = s->arcs; arc != nullptr; arc = arc->next) {
-    const uint32_t l = arc_label(arc);
-    if (arc->destination == nullptr || l >= limit || index_of[l] == 0xffff) *fits = false;
-    count++;
-    if (arc->destination != nullptr) fn(arc->destination);
-  }
-  return count;
+  const ARC *arc = f->arc;
+  if (arc == nullptr) return false;
+  f->arc = arc->next;
+  const uint32_t l = arc_label(arc);
+  *index = l < labels.index_of->size() ? (*labels.index_of)[l] : kNoIndex;
+  *destination = arc->destination;
+  return true;
 }
 
-// The states in the order the copy lays them out: depth first from the
-// start, a state's arcs followed in their order, as a network file's arc
-// section has them (a word's states near each other, the start in cell 0);
-// then the states the start does not reach, in list order. slots gets, in
-// that order, each state's arc count with its finality in bit 30, and
-// each state's client number becomes its place in the order. Returns the
-// arc count; false in *fits when an arc cannot be copied or leads outside
-// the network, or the start is not one of the network's states.
-uint64_t walk_order(NETWORK *net, const LabelIndices &labels, vantle::PodArray<uint32_t> *slots, bool *fits) {
-  vantle::PodArray<STATE *> list("LOOKUP_NARROW_LIST");
-  list.reserve(net->num_states > 0 ? static_cast<size_t>(net->num_states) : 0);
-  for (STATE *s = net->states; s != nullptr; s = s->next) {
-    s->client_number = static_cast<intptr_t>(list.size());
-    list.push(s);
+// Builds a copy from a network's states in one walk, depth first from the
+// start, arc by arc, so that the arcs are read in the order a network read
+// from a file keeps them in memory; the states the start does not reach
+// follow in list order. A state is written when the walk leaves it, after
+// the states it leads to first (a word's states near each other, the start
+// last); an arc back to a state on the path gets its cell at the end.
+// States are numbered by their place in the list: by their address when
+// they lie in one run of cells in list order (as a network read from a
+// file has them), else through their client words.
+class Builder {
+ public:
+  Builder(Narrow *n, NETWORK *net, const LabelIndices &labels) : n_(n), net_(net), labels_(labels) {}
+  ~Builder() { vantle_free(cells_); }
+
+  bool build() {
+    if (!number_states()) return false;
+    place_.resize(count_);
+    place_.fill(kUnseen);
+    // Room for the states and the arcs the network counts; more as needed.
+    reserve(std::min<size_t>(static_cast<size_t>(count_) + static_cast<size_t>(std::max(net_->num_arcs, 0)) + 1,
+                             kMaxCells - 1));
+    uint32_t start = 0;
+    if (net_->start != nullptr && (!number_of(net_->start, &start) || !walk(net_->start, start, true))) return false;
+    for (uint32_t k = 0; k < count_; k++)
+      if (place_[k] == kUnseen && !walk(state_at(k), k, false)) return false;
+    for (const Waiting &w : back_)  // every state is written now
+      cells_[w.word] |= place_[w.to] << 8;
+    n_->cells = static_cast<uint32_t *>(
+        vantle_realloc(cells_, static_cast<size_t>(used_) * sizeof(uint32_t) + 1, "LOOKUP_NARROW_CELLS"));
+    cells_ = nullptr;
+    n_->cell_count = used_;
+    if (net_->start != nullptr) {
+      n_->start = place_[start];
+      n_->has_start = 1;
+    }
+    return true;
   }
-  vantle::PodArray<uint8_t> placed("LOOKUP_NARROW_PLACED");
-  placed.resize_zeroed(list.size());
-  // Whether a state is one of the network's: an arc that leads elsewhere
-  // is refused here, so that the client numbers can be trusted after.
-  auto member = [&](const STATE *s) {
-    const auto k = static_cast<size_t>(s->client_number);
-    return s->client_number >= 0 && k < list.size() && list[k] == s;
-  };
-  vantle::PodArray<uint32_t> order("LOOKUP_NARROW_ORDER");  // places in list
-  order.reserve(list.size());
-  slots->clear();
-  slots->reserve(list.size());
-  uint64_t arcs = 0;
-  auto take = [&](STATE *s, auto fn) {
-    placed[static_cast<size_t>(s->client_number)] = 1;
-    order.push(static_cast<uint32_t>(s->client_number));
-    const uint32_t count = count_arcs(s, labels, fits, fn);
-    if (count >= kMaxCells) *fits = false;
-    arcs += count;
-    slots->push(count | (final_state_p(s) ? 1u << 30 : 0));
-  };
-  vantle::PodArray<STATE *> todo("LOOKUP_NARROW_TODO");
-  vantle::PodArray<STATE *> next("LOOKUP_NARROW_NEXT");
-  if (net->start != nullptr) {
-    if (member(net->start))
-      todo.push(net->start);
-    else
-      *fits = false;
+
+  // The client words hold the state numbers when the states are not in
+  // one run: cleared here.
+  void clear_numbers() {
+    if (!list_.empty())
+      for (STATE *s = net_->states; s != nullptr; s = s->next) s->client = nullptr;
   }
-  while (!todo.empty()) {
-    STATE *s = todo.pop();
-    if (placed[static_cast<size_t>(s->client_number)]) continue;
-    next.clear();
-    take(s, [&](STATE *d) {
-      if (!member(d))
-        *fits = false;
-      else if (!placed[static_cast<size_t>(d->client_number)])
-        next.push(d);
-    });
-    for (size_t j = next.size(); j-- > 0;) todo.push(next[j]);
+
+ private:
+  bool number_states() {
+    const auto first = reinterpret_cast<uintptr_t>(net_->states);
+    bool run = true;
+    count_ = 0;
+    for (STATE *s = net_->states; s != nullptr; s = s->next) {
+      if (count_ >= kMaxCells) return false;  // a state takes a cell at least
+      run = run && reinterpret_cast<uintptr_t>(s) == first + count_ * sizeof(STATE);
+      if (s->client != nullptr) s->client = nullptr;
+      count_++;
+    }
+    first_ = net_->states;
+    if (run) return true;
+    list_.reserve(count_);
+    for (STATE *s = net_->states; s != nullptr; s = s->next) {
+      s->client_number = static_cast<intptr_t>(list_.size());
+      list_.push(s);
+    }
+    return true;
   }
-  for (size_t k = 0; k < list.size(); k++)
-    if (!placed[k]) take(list[k], [&](STATE *d) {
-        if (!member(d)) *fits = false;
-      });
-  for (size_t k = 0; k < order.size(); k++) list[order[k]]->client_number = static_cast<intptr_t>(k);
-  return arcs;
-}
+
+  STATE *state_at(uint32_t k) const { return list_.empty() ? first_ + k : list_[k]; }
+
+  // The number of one of the network's states; false for a state that is
+  // not one of them.
+  bool number_of(const STATE *s, uint32_t *k) const {
+    if (list_.empty()) {
+      const uintptr_t offset = reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(first_);
+      if (offset % sizeof(STATE) != 0 || offset / sizeof(STATE) >= count_) return false;
+      *k = static_cast<uint32_t>(offset / sizeof(STATE));
+      return true;
+    }
+    const auto k_ = static_cast<size_t>(s->client_number);
+    if (s->client_number < 0 || k_ >= list_.size() || list_[k_] != s) return false;
+    *k = static_cast<uint32_t>(k_);
+    return true;
+  }
+
+  bool enter(const STATE *s, uint32_t k) {
+    if ((s->flags & STATE_VECTORIZED) && !labels_.vectors) return false;
+    place_[k] = kOnPath;
+    path_.push({s, (s->flags & STATE_VECTORIZED) ? nullptr : s->arcs, 0, k, static_cast<uint32_t>(waiting_.size())});
+    return true;
+  }
+
+  // What the walk does with an arc: goes on, descends into its destination
+  // (not reached yet), or gives up on the copy.
+  enum class Step { kNext, kDescend, kFail };
+
+  // Puts an arc among the waiting arcs: with its destination's cell when
+  // that state is written, else with its number (to be filled when the
+  // state that is descended into is written, or at the end).
+  Step take(uint32_t index, const STATE *d, bool descend, uint32_t *to) {
+    if (index == kNoIndex || d == nullptr || !number_of(d, to)) return Step::kFail;
+    const uint32_t place = place_[*to];
+    if (place < kOnPath) {
+      waiting_.push({index | (place << 8), kKnown});
+      return Step::kNext;
+    }
+    if (place == kUnseen && descend) {
+      waiting_.push({index, kKnown});
+      return Step::kDescend;
+    }
+    waiting_.push({index, *to});
+    return Step::kNext;
+  }
+
+  // Walks from the state (descend: into the states not reached yet) and
+  // writes the states it enters.
+  bool walk(const STATE *from, uint32_t k, bool descend) {
+    if (!enter(from, k)) return false;
+    const uint16_t *index_of = labels_.index_of->data();
+    const size_t labels = labels_.index_of->size();
+    while (!path_.empty()) {
+      Frame *f = &path_.back();
+      Step step = Step::kNext;
+      uint32_t to = 0;
+      const STATE *d = nullptr;
+      if (f->state->flags & STATE_VECTORIZED) {
+        uint32_t index = 0;
+        STATE *next = nullptr;
+        while (step == Step::kNext && next_arc(f, labels_, &index, &next)) step = take(index, d = next, descend, &to);
+      } else {
+        const ARC *arc = f->arc;
+        while (step == Step::kNext && arc != nullptr) {
+          const uint32_t l = arc_label(arc);
+          d = arc->destination;
+          arc = arc->next;
+          step = take(l < labels ? index_of[l] : kNoIndex, d, descend, &to);
+        }
+        f->arc = arc;
+      }
+      if (step == Step::kFail) return false;
+      if (step == Step::kDescend) {
+        if (!enter(d, to)) return false;
+        continue;
+      }
+      const Frame done = path_.pop();
+      uint32_t cell = 0;
+      if (!write_state(done, &cell)) return false;
+      if (!path_.empty()) waiting_.back().word |= cell << 8;  // the arc that led to it
+    }
+    return true;
+  }
+
+  // Writes a state whose arcs wait from f.base on: its header, its direct
+  // index and its arcs sorted by label index; its header cell in *cell.
+  // False when two of its arcs read one symbol or the copy grows too big.
+  bool write_state(const Frame &f, uint32_t *cell) {
+    Waiting *first = waiting_.data() + f.base, *last = waiting_.data() + waiting_.size();
+    const auto count = static_cast<uint32_t>(last - first);
+    auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
+    if (count <= 16) {
+      for (Waiting *w = first + 1; w < last; w++)
+        for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
+    } else {
+      std::sort(first, last, by_index);
+    }
+    for (const Waiting *w = first + 1; w < last; w++)
+      if (n_->key[w->word & 0xffu] == n_->key[w[-1].word & 0xffu]) return false;
+    const bool indexed = indexed_p(count);
+    const uint32_t index = indexed ? n_->index_cells : 0;
+    const uint64_t size = 1 + uint64_t{index} + count;
+    if (used_ + size >= kMaxCells || !reserve(used_ + size)) return false;
+    const uint32_t at = used_;
+    cells_[at] = (count << kNarrowCountShift) | (indexed ? kNarrowIndexed : 0) | (final_state_p(f.state) ? kNarrowFinal : 0);
+    uint32_t *arcs = cells_ + at + 1 + index;
+    if (indexed) {  // per label index, the place of its arc + 1
+      memset(cells_ + at + 1, 0, index * sizeof(uint32_t));
+      auto *bytes = reinterpret_cast<uint8_t *>(cells_ + at + 1);
+      for (uint32_t j = 0; j < count; j++) bytes[first[j].word & 0xffu] = static_cast<uint8_t>(j + 1);
+    }
+    for (uint32_t j = 0; j < count; j++) {
+      arcs[j] = first[j].word;
+      if (first[j].to != kKnown) back_.push({at + 1 + index + j, first[j].to});
+    }
+    used_ = static_cast<uint32_t>(at + size);
+    place_[f.number] = at;
+    waiting_.resize(f.base);
+    *cell = at;
+    return true;
+  }
+
+  bool reserve(size_t cells) {
+    if (cells <= capacity_) return true;
+    size_t capacity = std::max<size_t>(cells, capacity_ + capacity_ / 2);
+    capacity = std::min<size_t>(capacity, kMaxCells);
+    if (capacity < cells) return false;
+    cells_ = static_cast<uint32_t *>(vantle_realloc(cells_, capacity * sizeof(uint32_t) + 1, "LOOKUP_NARROW_CELLS"));
+    capacity_ = capacity;
+    return true;
+  }
+
+  Narrow *n_;
+  NETWORK *net_;
+  const LabelIndices &labels_;
+  STATE *first_ = nullptr;  // the first state: the run's start when list_ is empty
+  uint32_t count_ = 0;      // the states
+  vantle::PodArray<STATE *> list_{"LOOKUP_NARROW_LIST"};     // the states by number, when not in one run
+  vantle::PodArray<uint32_t> place_{"LOOKUP_NARROW_PLACE"};  // per state number: its header cell, or kUnseen, kOnPath
+  vantle::PodArray<Frame> path_{"LOOKUP_NARROW_PATH"};
+  vantle::PodArray<Waiting> waiting_{"LOOKUP_NARROW_WAITING"};
+  vantle::PodArray<Waiting> back_{"LOOKUP_NARROW_BACK"};  // arcs whose cell waits for a state: (cell, number)
+  uint32_t *cells_ = nullptr;
+  size_t capacity_ = 0;
+  uint32_t used_ = 0;
+};
 
 bool narrow_from_states(Narrow *n, NETWORK *net) {
   if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
   if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
-  // Per label id: its index in the labels.
+  // Per label id: the index of its label in the copy.
   vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
   index_of.resize(lookup_label_tables.in_ids.size());
-  index_of.fill(0xffff);
-  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = static_cast<uint16_t>(i);
-  // Arc vectors: per position, its label's index.
+  index_of.fill(kNoIndex);
+  for (int32_t i = 0; i < net->labels->len; i++) index_of[net->labels->items[i]] = n->index_of[i];
+  // Arc vectors: per position, the index of its label.
   const bool vectors = (net->flags & NET_HAS_ARC_VECTORS) != 0;
   const uint32_t positions = vectors && net->vectorized_label_count > 0 ? net->vectorized_label_count : 0;
   vantle::PodArray<uint16_t> position_index("LOOKUP_NARROW_POSITIONS");
   position_index.resize(positions);
-  position_index.fill(0xffff);
+  position_index.fill(kNoIndex);
   if (positions > 0 && net->compacted_labels != nullptr)
     for (int32_t l = 0; l < net->compacted_labels->len; l++) {
       const uint32_t p = net->compacted_labels->items[l];
       if (p < positions && static_cast<size_t>(l) < index_of.size()) position_index[p] = index_of[l];
     }
-  vantle::PodArray<uint32_t> slots("LOOKUP_NARROW_SLOTS");
-  bool fits = true;
-  const uint64_t arcs = walk_order(net, {&index_of, &position_index, positions, vectors}, &slots, &fits);
-  // Every destination was found among the states (else fits is false).
-  auto number = [](const STATE *s) { return static_cast<uint32_t>(s->client_number); };
-  const auto count = static_cast<uint32_t>(slots.size());
-  fits = fits && lay_out(n, slots.data(), count, arcs);
-  auto place = [&](uint32_t i, uint32_t index, const STATE *destination) {
-    n->cells[slots[i]++] = index | (number(destination) << 8);
-  };
-  // Each state's arcs go to its place in the order, whatever the list's.
-  for (const STATE *s = net->states; s != nullptr && fits; s = s->next) {
-    const uint32_t i = number(s);
-    if (s->flags & STATE_VECTORIZED) {
-      STATE **destinations = s->vector->destinations;
-      for (uint32_t p = 0; p < positions && fits; p++)
-        if (destinations[p] != nullptr) place(i, position_index[p], destinations[p]);
-      continue;
-    }
-    for (const ARC *arc = s->arcs; arc != nullptr && fits; arc = arc->next)
-      place(i, index_of[arc_label(arc)], arc->destination);
-  }
-  fits = fits && settle_arcs(n, slots.data(), count);
-  if (fits && net->start != nullptr) {
-    const uint32_t s = number(net->start);
-    n->start = s == 0 ? 0 : slots[s - 1];
-    n->has_start = 1;
-  }
-  for (STATE *s = net->states; s != nullptr; s = s->next) s->client = nullptr;
+  const LabelIndices labels{&index_of, &position_index, positions, vectors};
+  Builder builder(n, net, labels);
+  const bool fits = builder.build();
+  builder.clear_numbers();
   return fits;
 }
 

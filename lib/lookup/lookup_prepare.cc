@@ -276,7 +276,8 @@ void make_range_map_for_every_net(void) {
     make_range_map(net, lookup_engine_settings().input_side);
     // The search keeps its marks in the client words.
     if (!(net->flags & NET_COMPACTED)) {
-      for (STATE *state = net->states; state != nullptr; state = state->next) state->client = nullptr;
+      for (STATE *state = net->states; state != nullptr; state = state->next)
+        if (state->client != nullptr) state->client = nullptr;  // a clear word is not written
       net->flags &= ~NET_PATH_INDEXED;
     }
   }

@@ -15,6 +15,7 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/props.h"
+#include "core/traversal.h"
 #include "core/vector_state.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/text_test_util.h"
@@ -84,6 +85,51 @@ TEST_F(VectorizeTest, KeepsEveryArcAtAnyThreshold) {
   }
 }
 
+// Marks and client words left set by earlier walks: cleared when states
+// are vectorized (a stale mark must not stop the collection of a busy
+// state's arcs), left alone when no state reaches the threshold.
+TEST_F(VectorizeTest, LeftoverMarksAreClearedOnlyWhenStatesAreVectorized) {
+  std::mt19937 random(41);
+  const std::vector<uint32_t> labels = {'a', 'b', 'c', 'd', 'e', 'f'};
+  static int word;
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    NetPtr net(determinize_fsm(oracle::RandomNetwork(random, labels, {8, 30, 0.0, 0.3}), 0));
+    const int leftover = round % 4;  // 0: none, 1: arc marks, 2: visit marks, 3: client words
+    clear_all_marks(net.get());
+    int n = 0;
+    for (STATE *state = net->states; state != nullptr; state = state->next, n++) {
+      if (leftover == 1)
+        for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) set_arc_mark(arc, 1 + (n % 3));
+      if (leftover == 2 && n % 2 == 0) set_state_visit_mark(state, 1 + n % 7);
+      if (leftover == 3 && n % 3 == 0) state->client = &word;
+    }
+    if (leftover >= 2) net->flags |= NET_VISIT_MARKS_DIRTY | NET_PATH_INDEXED;
+    const int threshold = round % 8 < 4 ? 2 : MaxDegree(net.get()) + 1;
+    const Arcs before = IteratedArcs(net.get());
+    const int converted = vectorize_net(net.get(), threshold);
+    EXPECT_EQ(IteratedArcs(net.get()), before);
+    int kept = 0, marked = 0, visited = 0, clients = 0;
+    for (const STATE *state = net->states; state != nullptr; state = state->next) {
+      visited += state_visit_mark(state) != 0 ? 1 : 0;
+      clients += state->client != nullptr ? 1 : 0;
+      if (state->flags & STATE_VECTORIZED) continue;
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next, kept++) marked += arc_mark(arc) != 0 ? 1 : 0;
+    }
+    if (converted == 0) {
+      EXPECT_EQ(net->num_arcs, static_cast<int32_t>(before.size()));
+      EXPECT_EQ(marked > 0, leftover == 1);
+      EXPECT_EQ(visited > 0, leftover == 2);
+      EXPECT_EQ(clients > 0, leftover == 3);
+      EXPECT_EQ((net->flags & NET_PATH_INDEXED) != 0, leftover >= 2);
+      continue;
+    }
+    EXPECT_EQ(net->num_arcs, kept);  // every arc of a vectorized state given up
+    EXPECT_EQ(marked + visited + clients, 0);
+    EXPECT_FALSE(net->flags & (NET_VISIT_MARKS_DIRTY | NET_PATH_INDEXED));
+  }
+}
+
 TEST_F(VectorizeTest, ThresholdPropertySecondCallAndNothingToDo) {
   // A start state with arcs a, b, c to one final state.
   NetPtr chain(null_fsm());
@@ -138,6 +184,28 @@ TEST_F(VectorizeTest, OptimizedChainGetsOneTableAndChainStatesGo) {
   for (const auto &[from, label, to] : IteratedArcs(net.get()))
     if (from == net->start) got[label] = to;
   EXPECT_EQ(got, (std::map<uint32_t, const STATE *>{{'a', x}, {'b', y}, {'c', z}}));
+}
+
+TEST_F(VectorizeTest, ChainsCountPastTheNumberOfLabels) {
+  // start: a -> x, *ALTCHAIN* -> t1; t1: b -> y, *ALTCHAIN* -> t2; t2 has
+  // no arcs. The start counts 4 arcs over 3 labels.
+  NetPtr net(null_fsm());
+  STATE *x = add_state_to_net(net.get()), *y = add_state_to_net(net.get());
+  STATE *t1 = add_state_to_net(net.get()), *t2 = add_state_to_net(net.get());
+  for (STATE *s : {x, y, t2}) s->flags |= STATE_FINAL;
+  add_arc_to_state(net.get(), net->start, 'a', x);
+  append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, t1, net.get()), net->start, net.get());
+  add_arc_to_state(net.get(), t1, 'b', y);
+  append_arc_to_state(make_arc(ALTCHAIN_SYMBOL, t2, net.get()), t1, net.get());
+  update_label_alphabet(net.get());
+  ASSERT_EQ(net->labels->len, 3);
+  net->flags |= NET_DETERMINISTIC | NET_OPTIMIZED;
+  EXPECT_EQ(vectorize_net(net.get(), 4), 1);
+  EXPECT_TRUE(net->start->flags & STATE_VECTORIZED);
+  std::map<uint32_t, const STATE *> got;
+  for (const auto &[from, label, to] : IteratedArcs(net.get()))
+    if (from == net->start) got[label] = to;
+  EXPECT_EQ(got, (std::map<uint32_t, const STATE *>{{'a', x}, {'b', y}}));
 }
 
 TEST_F(VectorizeTest, SharedTailStaysWithTheStateThatKeepsItsList) {

@@ -1,0 +1,178 @@
+// Narrow copies made from a network's states: the same search results
+// whether the states lie in one run of cells in list order (a network read
+// from a file, numbered by address) or not (numbered through their client
+// words), with cycles (arcs back to states on the walk's path), states the
+// start does not reach (arcs among them) and vectorized states.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calculus/determinize.h"
+#include "core/copy.h"
+#include "core/net_vector.h"
+#include "core/network.h"
+#include "formats/net_file_writer.h"
+#include "formats/net_file_reader.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_program.h"
+#include "tests/calculus/oracle.h"
+#include "tests/lib/lookup/lookup_run_fixture.h"
+
+namespace {
+
+using Ids = std::vector<uint32_t>;
+
+std::vector<Ids> collected;
+void Collect(LOOKUP_ID *ids) {
+  Ids result;
+  for (; *ids != LOOKUP_ID_END; ids++) result.push_back(*ids);
+  collected.push_back(result);
+  lookup_note_result();
+}
+
+class NarrowCopyTest : public lookup_cases::LookupRunTest {
+ protected:
+  void TearDown() override {
+    Release();
+    lookup_force_search_in_place(false);
+    LookupRunTest::TearDown();
+  }
+  static void Release() {
+    free_lookup_engine();
+    free_nvv_and_nvs_only(STRATEGIES);
+    STRATEGIES = nullptr;
+    free_nv_and_nets(LEXNETS);
+    LEXNETS = nullptr;
+    LOOKUP_RESULT = nullptr;
+  }
+  // Takes the network; prepares it alone in one strategy for the
+  // depth-first search, as the lookup program does.
+  static void Prepare(NETWORK *net, const char *flags) {
+    LEXNETS = make_nv(1);
+    LEXNETS->nets[0] = net;
+    STRATEGIES = make_nvv();
+    STRATEGIES->len = 1;
+    STRATEGIES->nvs[0] = make_nv(1);
+    STRATEGIES->nvs[0]->nets[0] = net;
+    const char *argv[] = {"lookup", "-flags", flags};
+    set_lookup_flags(3, const_cast<char **>(argv));
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
+    make_range_map_for_every_net();
+    LOOKUP_print_result_fn = Collect;
+    make_id_vector_or_parse_table();
+    alloc_success_count();
+    alloc_lookup_buffers();
+  }
+  static std::vector<Ids> Lookup(const std::string &word) {
+    collected.clear();
+    snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
+    EXPECT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0);
+    lookup_input_and_write_result_quarrin();
+    return collected;
+  }
+  // The network (taken) saved and read back: its states in one run.
+  static NETWORK *ReadBack(NETWORK *net) {
+    char path[] = "/tmp/lookup_narrow_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    NV *nets = net_to_nv(net);
+    EXPECT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
+    free_nv_and_nets(nets);
+    NV *read = networks_from_file(nullptr, path);
+    unlink(path);
+    EXPECT_TRUE(read != nullptr && read->len == 1);
+    NETWORK *back = read->nets[0];
+    read->nets[0] = nullptr;
+    free_nv_and_nets(read);
+    return back;
+  }
+};
+
+// The state list in reverse: no longer in address order.
+void ReverseStates(NETWORK *net) {
+  STATE *reversed = nullptr;
+  for (STATE *s = net->states; s != nullptr;) {
+    STATE *next = s->next;
+    s->next = reversed;
+    reversed = s;
+    s = next;
+  }
+  net->states = reversed;
+}
+
+TEST_F(NarrowCopyTest, CopiesOfStatesInARunAndOutOfOrderSearchAsTheNetwork) {
+  std::mt19937 random(1907);
+  std::vector<uint32_t> labels;
+  for (uint32_t c = 'a'; c <= 'p'; c++) labels.push_back(c);
+  labels.push_back(label_pair_id('y', 'q'));
+  std::vector<std::string> words{""};
+  for (size_t i = 0; i < words.size() && words[i].size() < 4; i++)
+    for (char c : {'a', 'b', 'c', 'd', 'q'}) words.push_back(words[i] + c);
+  const char *forms[] = {"read back", "read back, list reversed", "as made"};
+  int copies = 0, tries = 0;
+  for (int round = 0; round < 24; round++) {
+    const char *flags = round % 2 == 0 ? "" : "v3";
+    oracle::RandomShape shape;
+    shape.states = 3 + static_cast<int>(random() % 10);
+    shape.arcs = 8 + static_cast<int>(random() % 50);
+    shape.epsilon_share = 0;
+    NETWORK *made = determinize_fsm(oracle::RandomNetwork(random, labels, shape), 0);
+    // States the start does not reach, with arcs among them and into the
+    // states it reaches.
+    STATE *lone = add_state_to_net(made), *other = add_state_to_net(made);
+    add_arc_to_state(made, lone, 'a', other);
+    add_arc_to_state(made, other, 'b', lone);
+    add_arc_to_state(made, other, 'c', made->start);
+    for (int form = 0; form < 3; form++) {
+      SCOPED_TRACE(std::string(forms[form]) + " flags '" + flags + "' round " + std::to_string(round));
+      NETWORK *net = form == 2 ? made : ReadBack(copy_fsm(made));
+      if (form == 1) ReverseStates(net);
+      Prepare(net, flags);
+      tries++;
+      copies += network_narrow_p(net) ? 1 : 0;
+      for (const std::string &word : words) {
+        const std::vector<Ids> narrow = Lookup(word);
+        lookup_force_search_in_place(true);
+        const std::vector<Ids> in_place = Lookup(word);
+        lookup_force_search_in_place(false);
+        ASSERT_EQ(narrow, in_place) << "word '" << word << "'";
+      }
+      Release();
+    }
+  }
+  EXPECT_GT(copies, tries * 3 / 4);
+}
+
+// An arc into another network's states: no copy, whether the states are
+// numbered by address or through their client words.
+TEST_F(NarrowCopyTest, ArcIntoAnotherNetworkLeavesNoCopy) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "list reversed" : "in a run");
+    NETWORK *made = null_fsm();
+    STATE *middle = add_state_to_net(made), *end = add_state_to_net(made);
+    end->flags |= STATE_FINAL;
+    add_arc_to_state(made, made->start, 'a', middle);
+    add_arc_to_state(made, middle, 'b', end);
+    NETWORK *net = ReadBack(made);
+    NETWORK *other = ReadBack(copy_fsm(net));
+    if (reversed) ReverseStates(net);
+    Prepare(copy_fsm(net), "");
+    EXPECT_TRUE(network_narrow_p(LEXNETS->nets[0]));
+    Release();
+    net->start->arcs->destination->arcs->destination = other->states->next;
+    Prepare(net, "");
+    EXPECT_FALSE(network_narrow_p(net));
+    Release();
+    free_network(other);
+  }
+}
+
+}  // namespace
