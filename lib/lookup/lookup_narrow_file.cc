@@ -52,10 +52,20 @@ using namespace lookup_narrow;
 namespace {
 
 // The arc section read without a word said: any fault ends the reading
-// (the standard reader then reads it again and says what is wrong).
+// (the standard reader then reads it again and says what is wrong). The
+// bytes come from the file in blocks of kBlock, at most `left` of them,
+// and are decoded from memory: an arc takes at most kArcBytes, and zeros
+// after the bytes read (which end any number) keep a decoding that runs
+// past them within the buffer, whereupon the walk fails.
 class SilentArcs {
  public:
+  static constexpr size_t kBlock = size_t{1} << 16;
+  static constexpr size_t kArcBytes = 16;
+
   SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
+  ~SilentArcs() { vantle_free(buffer_); }
+  SilentArcs(const SilentArcs &) = delete;
+  SilentArcs &operator=(const SilentArcs &) = delete;
 
   // Walks the section: on_arc(from, label index, to) for every arc, then
   // on_state(number, final, open) for a state met for the first time (open:
@@ -64,83 +74,105 @@ class SilentArcs {
   // the section is left in pending(). False on any fault.
   template <class OnState, class OnArc, class OnClose>
   bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
+    buffer_ = static_cast<uint8_t *>(vantle_malloc(kBlock + kArcBytes, "LOOKUP_NARROW_BUFFER"));
+    at_ = end_ = buffer_;
+    const bool ok = walk_buffered(labels, state_count, on_state, on_arc, on_close);
+    taken_ = read_ - (end_ - at_);
+    vantle_free(buffer_);
+    buffer_ = nullptr;
+    return ok;
+  }
+
+  int pending() const { return pending_; }
+  // The bytes the walk took, the byte after the section included.
+  int64_t bytes() const { return taken_; }
+  long arcs() const { return arcs_; }
+
+ private:
+  template <class OnState, class OnArc, class OnClose>
+  bool walk_buffered(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
     struct Step {
       uint32_t number;
       uint32_t done;
     };
     vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
     uint32_t states = 1;
-    pending_ = byte();
+    if (!fill()) return false;
+    int first = *at_++;
     path.push({0, 0});
-    while (ok_ && !path.empty()) {
-      const int first = pending_;
+    while (!path.empty()) {
+      if (end_ - at_ < static_cast<ptrdiff_t>(kArcBytes) && !fill()) return false;
+      uint8_t *p = at_;
       if ((first & 0x40) == 0) return false;
       const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
       uint64_t index = static_cast<uint64_t>(first & 0x0F);
       for (int b = first, extra = 0; b & 0x80;) {
         if (++extra > 4) return false;
-        b = byte();
+        b = *p++;
         index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
       }
-      if (!ok_ || index >= labels) return false;
+      if (index >= labels) return false;
       arcs_++;
       if (last) path.back().done = 1;
-      const int b = byte();
-      if (!ok_) return false;
+      const int b = *p++;
       const uint32_t from = path.back().number;
       if (b & 0x40) {
-        if (states >= state_count) return false;
+        if (p > end_ || states >= state_count) return false;
         const uint32_t to = states++;
         on_arc(from, static_cast<uint32_t>(index), to);
         on_state(to, final, true);
         path.push({to, 0});
-        pending_ = b;
+        first = b;
+        at_ = p;
         continue;
       }
       uint64_t number = static_cast<uint64_t>(b & 0x3F);
       for (int c = b, extra = 0; c & 0x80;) {
         if (++extra > 4) return false;
-        c = byte();
+        c = *p++;
         number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
       }
-      if (!ok_ || number > 0x7FFFFFFF) return false;
+      first = *p++;
+      if (p > end_ || number > 0x7FFFFFFF) return false;
+      at_ = p;
       const bool fresh = number == states && states < state_count;
       if (number >= states && !fresh) return false;
       if (fresh) states++;
       on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
       if (fresh) on_state(static_cast<uint32_t>(number), final, false);
       while (!path.empty() && path.back().done) on_close(path.pop().number);
-      pending_ = byte();
     }
-    return ok_ && states == state_count;
+    pending_ = first;
+    return states == state_count;
   }
 
-  int pending() const { return pending_; }
-  int64_t bytes() const { return bytes_; }
-  long arcs() const { return arcs_; }
-
- private:
-  int byte() {
-    if (!ok_) return 0;
-    if (bytes_ >= left_) {
-      ok_ = false;
-      return 0;
+  // Moves the bytes not yet decoded to the front of the buffer and reads
+  // more after them; false when nothing is left to decode.
+  bool fill() {
+    const size_t kept = static_cast<size_t>(end_ - at_);
+    memmove(buffer_, at_, kept);
+    at_ = buffer_;
+    end_ = buffer_ + kept;
+    const int64_t room = static_cast<int64_t>(kBlock - kept);
+    const int64_t want = left_ - read_ < room ? left_ - read_ : room;
+    if (want > 0) {
+      const size_t got = fread(end_, 1, static_cast<size_t>(want), file_);
+      read_ += static_cast<int64_t>(got);
+      end_ += got;
     }
-    const int b = getc_unlocked(file_);
-    if (b == EOF) {
-      ok_ = false;
-      return 0;
-    }
-    bytes_++;
-    return b;
+    memset(end_, 0, kArcBytes);
+    return end_ > at_;
   }
 
   FILE *file_;
   int64_t left_;
-  int64_t bytes_ = 0;
+  int64_t read_ = 0;   // bytes read from the file
+  int64_t taken_ = 0;  // bytes the walk took
+  uint8_t *buffer_ = nullptr;
+  uint8_t *at_ = nullptr;   // the next byte to decode
+  uint8_t *end_ = nullptr;  // the end of the bytes read
   long arcs_ = 0;
   int pending_ = -1;
-  bool ok_ = true;
 };
 
 // The first byte of a state: a chain byte, a hop byte or a header.
@@ -160,10 +192,12 @@ constinit uint32_t wide_from = 1u << 24;
 
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
-// numbered next and its finality.
+// numbered next and its finality; during the first reading whether it
+// is on the walk's path (an arc back to it closes a cycle).
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
+constexpr uint8_t kOpenInfo = 0x80;
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
@@ -182,9 +216,10 @@ class StateInfo {
 
   uint32_t size() const { return states_; }
   uint8_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
-  // The state's arc count, set once its arcs are all read.
+  // The state's arc count, set once its arcs are all read (it leaves the
+  // path).
   void set_count(uint32_t s, uint32_t count) {
-    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~kCountMask) | (count < kCountMask ? count : kCountMask));
+    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~(kCountMask | kOpenInfo)) | (count < kCountMask ? count : kCountMask));
     if (count >= kCountMask) large_.push({s, count});
   }
   // After the reading, before counts are asked.
@@ -307,6 +342,8 @@ class Layout {
     memset(n_->bytes + total, 0, 4);
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
+    known_.resize(kKnown);
+    known_.fill({UINT32_MAX, 0});
     uint64_t at = 0;
     for (uint32_t s = 0; s < states; s++) {
       if ((s & ((1u << shift_) - 1)) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
@@ -330,15 +367,20 @@ class Layout {
 
   // The offset of a state: from the last state asked in increasing order
   // when it is close (the states of the walk are asked in their order),
-  // else from the nearest offset kept.
+  // else from the cache of states asked before (the arcs back in a word
+  // list's network lead to few states, its common endings), else from the
+  // nearest offset kept.
   uint32_t offset(uint32_t number) {
-    if (number < frontier_ || number - frontier_ >= (1u << shift_)) {
-      uint32_t at = samples_[number >> shift_];
-      for (uint32_t s = number & ~((1u << shift_) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
-      return at;
+    if (number >= frontier_ && number - frontier_ < kAhead) {
+      for (; frontier_ < number; frontier_++) frontier_at_ += bytes_at(form_.width, n_->bytes + frontier_at_);
+      return frontier_at_;
     }
-    for (; frontier_ < number; frontier_++) frontier_at_ += bytes_at(form_.width, n_->bytes + frontier_at_);
-    return frontier_at_;
+    Known &known = known_[number & (kKnown - 1)];
+    if (known.number == number) return known.at;
+    uint32_t at = samples_[number >> shift_];
+    for (uint32_t s = number & ~((1u << shift_) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
+    known = {number, at};
+    return at;
   }
 
   Cursor cursor(uint32_t number) {
@@ -388,27 +430,37 @@ class Layout {
   uint32_t frontier_at_ = 0;  // and its offset
   uint32_t shift_ = 4;        // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
+  // States found from an offset kept, by their number's low bits.
+  struct Known {
+    uint32_t number;
+    uint32_t at;
+  };
+  static constexpr uint32_t kKnown = 1u << 12;
+  static constexpr uint32_t kAhead = 64;  // the frontier walks at most this far
+  vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
 };
 
-// False when a state of a byte copy has two arcs that read the same
-// symbol.
-bool symbols_once_per_state(const Narrow *n, uint32_t labels) {
-  uint8_t rank[kMaxLabels] = {};
-  for (uint32_t i = 0; i < labels; i++)
+// Ranks of the label indices by the symbols they read.
+void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
+  for (uint32_t i = 0; i < labels; i++) {
+    rank[i] = 0;
     for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
-  const uint32_t width = n->destination_bytes;
-  for (uint32_t at = 0; at < n->byte_count; at += bytes_at(width, n->bytes + at)) {
-    const uint8_t *state = n->bytes + at;
-    if (state[0] & (kChain | kHop)) continue;
-    const bool wide = (state[0] >> 2) == kWideCount;
-    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
-    uint64_t seen[kMaxLabels / 64] = {};
-    for (uint32_t i = 0; i < count; i++) {
-      const uint32_t r = rank[labels_of[i]];
-      if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
-      seen[r >> 6] |= uint64_t{1} << (r & 63);
-    }
+  }
+}
+
+// False when the state of a byte copy at `state` has two arcs that read
+// the same symbol (chain and hop bytes have one arc).
+bool symbols_once(const uint8_t *state, const uint8_t rank[kMaxLabels]) {
+  if (state[0] & (kChain | kHop)) return true;
+  const bool wide = (state[0] >> 2) == kWideCount;
+  const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+  if (count < 2) return true;
+  const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
+  uint64_t seen[kMaxLabels / 64] = {};
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t r = rank[labels_of[i]];
+    if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
+    seen[r >> 6] |= uint64_t{1} << (r & 63);
   }
   return true;
 }
@@ -427,32 +479,28 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
-  info[0] = static_cast<uint8_t>((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
+  info[0] = static_cast<uint8_t>(((net->flags & NET_START_FINAL) ? kFinalInfo : 0) | kOpenInfo);
   bool cycle = false;
   // First reading: each state's arcs counted while it is open (on the
-  // walk's path, whose numbers ascend: an arc back to one of them closes a
-  // cycle), finality, cycles.
+  // walk's path: an arc back to one of them closes a cycle), finality,
+  // cycles.
   struct Open {
     uint32_t number;
     uint32_t arcs;
   };
   vantle::PodArray<Open> path("LOOKUP_NARROW_PATH");
   path.push({0, 0});
-  auto on_path = [&path](uint32_t s) {
-    const Open *at = std::lower_bound(path.begin(), path.end(), s, [](const Open &o, uint32_t v) { return o.number < v; });
-    return at != path.end() && at->number == s;
-  };
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
       labels, states,
       [&](uint32_t s, bool final, bool open) {
-        info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
+        info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | (open ? kOpenInfo : 0));
         if (open) path.push({s, 0});
       },
       [&](uint32_t from, uint32_t, uint32_t to) {
         if (!path.empty()) path.back().arcs++;
         if (to == from + 1) info[from] |= kNextInfo;
-        if (to <= from && on_path(to)) cycle = true;
+        if (to <= from && (info[to] & kOpenInfo)) cycle = true;
       },
       [&](uint32_t s) { info.set_count(s, path.empty() ? 0 : path.pop().arcs); });
   ok = ok && count.arcs() == arc_count;
@@ -467,13 +515,16 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // Second reading: the arcs placed, through a cursor per state on the
   // walk's path.
-  SilentArcs place(in->file, binary_input_left(in));
+  // As many bytes as the first reading took: the file is left after them.
+  SilentArcs place(in->file, count.bytes());
   if (ok) {
     const long step =
         vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
     long done = 0;
     vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
     path.push(layout.cursor(0));
+    uint8_t rank[kMaxLabels];
+    rank_labels(n, labels, rank);
     bool placed = true;
     ok = place.walk(
         labels, states,
@@ -485,12 +536,12 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
           vantle::progress_tick(step, ++done);
         },
         [&](uint32_t s) {
-          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back());
+          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back()) &&
+                   symbols_once(n->bytes + path.back().at, rank);
           if (!path.empty()) path.pop();
         });
     vantle::end_progress_bar(context);
-    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
-         symbols_once_per_state(n, labels);
+    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes();
   }
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
