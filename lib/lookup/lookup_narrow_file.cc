@@ -299,6 +299,30 @@ inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
   return (header & kChain) ? 1 : single;
 }
 
+// The offset of the state `count` states after the one at `at`. Chain
+// bytes are passed eight at a time (a word list's network is mostly
+// chains); the copy's padding lets eight bytes be read at its last state.
+inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, uint32_t count) {
+  while (count > 0) {
+    if (count >= 8) {
+      uint64_t v;
+      memcpy(&v, bytes + at, sizeof v);
+      const uint64_t heads = ~v & 0x8080808080808080ull;  // little-endian: the first byte lowest
+      if (heads == 0) {
+        at += 8;
+        count -= 8;
+        continue;
+      }
+      const uint32_t chains = static_cast<uint32_t>(__builtin_ctzll(heads)) >> 3;
+      at += chains;
+      count -= chains;
+    }
+    at += bytes_at(width, bytes + at);
+    count--;
+  }
+  return at;
+}
+
 template <uint32_t kWidth>
 inline uint32_t destination_at(const uint8_t *at) {
   uint32_t v;
@@ -338,8 +362,8 @@ class Layout {
     if (total > kMaxBytes) return false;
     n_->byte_count = static_cast<uint32_t>(total);
     n_->destination_bytes = form_.width;
-    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
-    memset(n_->bytes + total, 0, 4);
+    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + kPadding, "LOOKUP_NARROW_BYTES"));
+    memset(n_->bytes + total, 0, kPadding);
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     known_.resize(kKnown);
@@ -372,13 +396,13 @@ class Layout {
   // nearest offset kept.
   uint32_t offset(uint32_t number) {
     if (number >= frontier_ && number - frontier_ < kAhead) {
-      for (; frontier_ < number; frontier_++) frontier_at_ += bytes_at(form_.width, n_->bytes + frontier_at_);
+      frontier_at_ = skip_states(form_.width, n_->bytes, frontier_at_, number - frontier_);
+      frontier_ = number;
       return frontier_at_;
     }
     Known &known = known_[number & (kKnown - 1)];
     if (known.number == number) return known.at;
-    uint32_t at = samples_[number >> shift_];
-    for (uint32_t s = number & ~((1u << shift_) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
+    const uint32_t at = skip_states(form_.width, n_->bytes, samples_[number >> shift_], number & ((1u << shift_) - 1));
     known = {number, at};
     return at;
   }
@@ -436,6 +460,7 @@ class Layout {
     uint32_t at;
   };
   static constexpr uint32_t kKnown = 1u << 12;
+  static constexpr uint32_t kPadding = 8;  // after the copy's bytes: an eight-byte read at its last state
   static constexpr uint32_t kAhead = 64;  // the frontier walks at most this far
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
 };
