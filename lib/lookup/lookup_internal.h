@@ -113,5 +113,8 @@ void lookup_set_narrow_wide_from(uint32_t bytes);
 // from an offset kept for every state, or every 2nd, 4th ... 64th: as many
 // as this (2^15 unless a test asks for fewer).
 void lookup_set_narrow_offsets(uint32_t offsets);
+// A file's arc section is read into a copy this many bytes at a time
+// (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
+void lookup_set_narrow_block(uint32_t bytes);
 
 #endif

@@ -51,16 +51,18 @@ using namespace lookup_narrow;
 
 namespace {
 
+// The bytes of an arc section read at a time (fewer in tests).
+constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
+constinit uint32_t block_bytes = 1u << 16;
+
 // The arc section read without a word said: any fault ends the reading
 // (the standard reader then reads it again and says what is wrong). The
-// bytes come from the file in blocks of kBlock, at most `left` of them,
-// and are decoded from memory: an arc takes at most kArcBytes, and zeros
-// after the bytes read (which end any number) keep a decoding that runs
-// past them within the buffer, whereupon the walk fails.
+// bytes come from the file in blocks of block_bytes, at most `left` of
+// them, and are decoded from memory: an arc takes at most kArcBytes, and
+// zeros after the bytes read (which end any number) keep a decoding that
+// runs past them within the buffer, whereupon the walk fails.
 class SilentArcs {
  public:
-  static constexpr size_t kBlock = size_t{1} << 16;
-  static constexpr size_t kArcBytes = 16;
 
   SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
   ~SilentArcs() { vantle_free(buffer_); }
@@ -74,7 +76,8 @@ class SilentArcs {
   // the section is left in pending(). False on any fault.
   template <class OnState, class OnArc, class OnClose>
   bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
-    buffer_ = static_cast<uint8_t *>(vantle_malloc(kBlock + kArcBytes, "LOOKUP_NARROW_BUFFER"));
+    block_ = block_bytes;
+    buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
     at_ = end_ = buffer_;
     const bool ok = walk_buffered(labels, state_count, on_state, on_arc, on_close);
     taken_ = read_ - (end_ - at_);
@@ -153,7 +156,7 @@ class SilentArcs {
     memmove(buffer_, at_, kept);
     at_ = buffer_;
     end_ = buffer_ + kept;
-    const int64_t room = static_cast<int64_t>(kBlock - kept);
+    const int64_t room = static_cast<int64_t>(block_ - kept);
     const int64_t want = left_ - read_ < room ? left_ - read_ : room;
     if (want > 0) {
       const size_t got = fread(end_, 1, static_cast<size_t>(want), file_);
@@ -166,6 +169,7 @@ class SilentArcs {
 
   FILE *file_;
   int64_t left_;
+  size_t block_ = 0;
   int64_t read_ = 0;   // bytes read from the file
   int64_t taken_ = 0;  // bytes the walk took
   uint8_t *buffer_ = nullptr;
@@ -701,6 +705,10 @@ bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_b
 }  // namespace lookup_narrow
 
 void lookup_set_narrow_wide_from(uint32_t bytes) { wide_from = bytes < (1u << 24) ? bytes : 1u << 24; }
+
+void lookup_set_narrow_block(uint32_t bytes) {
+  block_bytes = bytes < 2 * kArcBytes ? 2 * kArcBytes : bytes > (1u << 16) ? 1u << 16 : bytes;
+}
 
 void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u << 15) ? offsets : 1u << 15; }
 
