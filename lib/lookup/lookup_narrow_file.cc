@@ -196,12 +196,10 @@ constinit uint32_t wide_from = 1u << 24;
 
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
-// numbered next and its finality; during the first reading whether it
-// is on the walk's path (an arc back to it closes a cycle).
+// numbered next and its finality.
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
-constexpr uint8_t kOpenInfo = 0x80;
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
@@ -220,10 +218,9 @@ class StateInfo {
 
   uint32_t size() const { return states_; }
   uint8_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
-  // The state's arc count, set once its arcs are all read (it leaves the
-  // path).
+  // The state's arc count, set once its arcs are all read.
   void set_count(uint32_t s, uint32_t count) {
-    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~(kCountMask | kOpenInfo)) | (count < kCountMask ? count : kCountMask));
+    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~kCountMask) | (count < kCountMask ? count : kCountMask));
     if (count >= kCountMask) large_.push({s, count});
   }
   // After the reading, before counts are asked.
@@ -508,8 +505,13 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
-  info[0] = static_cast<uint8_t>(((net->flags & NET_START_FINAL) ? kFinalInfo : 0) | kOpenInfo);
+  info[0] = static_cast<uint8_t>((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
   bool cycle = false;
+  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
+                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
+  // Claims that a cycle breaks are the standard reader's to withdraw: a
+  // cycle is looked for under them only.
+  const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   // First reading: each state's arcs counted while it is open (on the
   // walk's path: an arc back to one of them closes a cycle), finality,
   // cycles.
@@ -519,25 +521,29 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   };
   vantle::PodArray<Open> path("LOOKUP_NARROW_PATH");
   path.push({0, 0});
+  // The path's numbers ascend.
+  auto on_path = [&path](uint32_t s) {
+    if (path.empty()) return false;
+    const Open *base = path.begin();
+    for (size_t n = path.size(); n > 1; n -= n / 2) base = base[n / 2].number <= s ? base + n / 2 : base;
+    return base->number == s;
+  };
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
       labels, states,
       [&](uint32_t s, bool final, bool open) {
-        info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | (open ? kOpenInfo : 0));
+        info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
         if (open) path.push({s, 0});
       },
       [&](uint32_t from, uint32_t, uint32_t to) {
         if (!path.empty()) path.back().arcs++;
         if (to == from + 1) info[from] |= kNextInfo;
-        if (to <= from && (info[to] & kOpenInfo)) cycle = true;
+        if (claims && to <= from && on_path(to)) cycle = true;
       },
       [&](uint32_t s) { info.set_count(s, path.empty() ? 0 : path.pop().arcs); });
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
-  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
-                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
-  // Claims that a cycle breaks are the standard reader's to withdraw.
-  if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
+  if (cycle) ok = false;
   Layout layout(n, labels);
   ok = ok && layout.lay_out(info);
   info.release();
