@@ -430,19 +430,58 @@ class Layout {
     }
     if (c->label >= c->end || to >= states_) return false;
     put_label(*c, c->label++, label);
-    const uint32_t at = offset(to);
-    uint8_t *bytes = n_->bytes + c->target;
-    bytes[0] = static_cast<uint8_t>(at);
-    bytes[1] = static_cast<uint8_t>(at >> 8);
-    bytes[2] = static_cast<uint8_t>(at >> 16);
-    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
+    const uint32_t target = c->target;
     c->target += form_.width;
+    if (to >= frontier_ && to - frontier_ < kAhead) {
+      put_destination(target, offset(to));
+      return true;
+    }
+    const Known &known = known_[to & (kKnown - 1)];
+    if (known.number == to) {
+      put_destination(target, known.at);
+      return true;
+    }
+    // A state behind the walk, found once the bytes at its nearest offset
+    // kept have come into the cache: the destination waits while the walk
+    // goes on (the layout's scans read no destination).
+    const uint32_t base = samples_[to >> shift_];
+    __builtin_prefetch(n_->bytes + base);
+    Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
+    if (waited_ >= kWaiting) resolve(slot);
+    slot = {target, to, base};
+    waited_++;
     return true;
+  }
+
+  // Writes the destinations that still wait.
+  void flush() {
+    for (uint64_t i = waited_ > kWaiting ? waited_ - kWaiting : 0; i < waited_; i++) resolve(waiting_[i & (kWaiting - 1)]);
+    waited_ = 0;
   }
 
   static bool full(const Cursor &c) { return c.slot0 == kNoSlot && c.label == c.end; }
 
  private:
+  struct Waiting {
+    uint32_t target;  // the destination's bytes
+    uint32_t number;  // the state it leads to
+    uint32_t base;    // the offset kept nearest before it
+  };
+
+  void resolve(const Waiting &w) {
+    const uint32_t at = skip_states(form_.width, n_->bytes, w.base, w.number & ((1u << shift_) - 1));
+    known_[w.number & (kKnown - 1)] = {w.number, at};
+    put_destination(w.target, at);
+  }
+
+  void put_destination(uint32_t target, uint32_t at) {
+    uint8_t *bytes = n_->bytes + target;
+    bytes[0] = static_cast<uint8_t>(at);
+    bytes[1] = static_cast<uint8_t>(at >> 8);
+    bytes[2] = static_cast<uint8_t>(at >> 16);
+    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
+  }
+
   // A label byte, or the label bits of a chain or hop byte.
   void put_label(const Cursor &c, uint32_t at, uint32_t label) {
     n_->bytes[at] = static_cast<uint8_t>((at == c.at ? n_->bytes[at] : 0) | label);
@@ -464,6 +503,9 @@ class Layout {
   static constexpr uint32_t kPadding = 8;  // after the copy's bytes: an eight-byte read at its last state
   static constexpr uint32_t kAhead = 64;  // the frontier walks at most this far
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
+  static constexpr uint32_t kWaiting = 16;
+  Waiting waiting_[kWaiting] = {};
+  uint64_t waited_ = 0;  // destinations that have waited, the last kWaiting of them still waiting
 };
 
 // Ranks of the label indices by the symbols they read.
@@ -576,6 +618,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
           if (!path.empty()) path.pop();
         });
     vantle::end_progress_bar(context);
+    layout.flush();
     ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes();
   }
   if (!ok) {
