@@ -206,6 +206,9 @@ constexpr uint8_t kFinalInfo = 0x40;
 // the chunks read and the copy written are not both held whole.
 class StateInfo {
  public:
+  static constexpr uint32_t kShift = 17;  // 128 KiB: above the allocator's threshold for blocks of their own
+  static constexpr uint32_t kChunk = 1u << kShift;
+
   explicit StateInfo(uint32_t states) : states_(states) {
     for (uint32_t at = 0; at < states; at += kChunk) {
       const uint32_t size = states - at < kChunk ? states - at : kChunk;
@@ -258,8 +261,6 @@ class StateInfo {
     uint32_t state;
     uint32_t count;
   };
-  static constexpr uint32_t kShift = 17;  // 128 KiB: above the allocator's threshold for blocks of their own
-  static constexpr uint32_t kChunk = 1u << kShift;
   uint32_t states_;
   size_t released_ = 0;
   size_t large_at_ = 0;
@@ -384,7 +385,7 @@ class Layout {
         if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
       }
       at += size.fixed + form_.width * size.destinations;
-      info.release_before(s + 1);
+      if (((s + 1) & (StateInfo::kChunk - 1)) == 0) info.release_before(s + 1);
     }
     states_ = states;
     return at == total;
@@ -511,8 +512,10 @@ class Layout {
 // Ranks of the label indices by the symbols they read.
 void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
   for (uint32_t i = 0; i < labels; i++) {
-    rank[i] = 0;
-    for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
+    const uint32_t key = n->key[i];
+    uint32_t below = 0;
+    for (uint32_t j = 0; j < labels; j++) below += n->key[j] < key ? 1 : 0;
+    rank[i] = static_cast<uint8_t>(below);
   }
 }
 
