@@ -25,12 +25,16 @@
 // naming it names alone: a record that qualifies is read twice from its
 // arc section (once to count each state's arcs, once to place them), into
 // the copy only; its network keeps its labels, sigma and properties but no
-// states. Any other record, or one the first reading finds anything wrong
+// states. Both readings take the section from the file in blocks of 64 KiB
+// and decode it from memory; the second takes exactly the bytes the first
+// decoded, which leaves the file where the standard reader expects it.
+// Any other record, or one the first reading finds anything wrong
 // with, is read again from the start of its arc section by the standard
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
-// as the layout passes them, and an offset per state, or per 2, 4, ...
-// states: as many as 128 KiB holds, and at least one per 64 states.
+// as the layout passes them, an offset per 16 states (or per 32 or 64,
+// so that they take at most 128 KiB where they can) and a cache of the
+// offsets of 4096 states that arcs lead back to.
 #include <algorithm>
 #include <cstring>
 
@@ -187,8 +191,8 @@ constexpr uint32_t kHopLabels = 64;
 constexpr uint32_t kWideCount = 15;
 constexpr uint32_t kNoSlot = 0xffffffffu;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
-// While a copy is made an offset is kept for every state, or for every
-// 2nd, 4th ... 64th where every state's would make more than this: a
+// While a copy is made an offset is kept for every 16th state, or every
+// 32nd or 64th where every 16th's would make more than this: a
 // destination behind the walk is found from the nearest offset kept.
 constinit uint32_t max_samples = 1u << 15;
 // Copies larger than this (with destinations of three bytes) take four.
