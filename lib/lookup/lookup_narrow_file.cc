@@ -540,6 +540,37 @@ bool symbols_once(const uint8_t *state, const uint8_t rank[kMaxLabels]) {
   return true;
 }
 
+// The second reading: the arcs placed, through a cursor per state on the
+// walk's path; false on any fault, or when a state has two arcs that read
+// one symbol.
+bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
+                uint32_t states, long arc_count) {
+  const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+  long done = 0;
+  vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
+  path.push(layout->cursor(0));
+  uint8_t rank[kMaxLabels];
+  rank_labels(n, labels, rank);
+  bool placed = true;
+  const bool ok = place->walk(
+      labels, states,
+      [&](uint32_t s, bool, bool open) {
+        if (open) path.push(layout->cursor(s));
+      },
+      [&](uint32_t from, uint32_t label, uint32_t to) {
+        placed = placed && !path.empty() && path.back().number == from && layout->place(&path.back(), n->index_of[label], to);
+        vantle::progress_tick(step, ++done);
+      },
+      [&](uint32_t s) {
+        placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back()) &&
+                 symbols_once(n->bytes + path.back().at, rank);
+        if (!path.empty()) path.pop();
+      });
+  vantle::end_progress_bar(context);
+  layout->flush();
+  return ok && placed && path.empty() && place->arcs() == arc_count;
+}
+
 // Reads the arc section of the record into a copy; false, with the file
 // where it was, when the record does not qualify or anything is wrong.
 bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
@@ -597,37 +628,9 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   ok = ok && layout.lay_out(info);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
-  // Second reading: the arcs placed, through a cursor per state on the
-  // walk's path.
   // As many bytes as the first reading took: the file is left after them.
   SilentArcs place(in->file, count.bytes());
-  if (ok) {
-    const long step =
-        vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-    long done = 0;
-    vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
-    path.push(layout.cursor(0));
-    uint8_t rank[kMaxLabels];
-    rank_labels(n, labels, rank);
-    bool placed = true;
-    ok = place.walk(
-        labels, states,
-        [&](uint32_t s, bool, bool open) {
-          if (open) path.push(layout.cursor(s));
-        },
-        [&](uint32_t from, uint32_t label, uint32_t to) {
-          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), n->index_of[label], to);
-          vantle::progress_tick(step, ++done);
-        },
-        [&](uint32_t s) {
-          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back()) &&
-                   symbols_once(n->bytes + path.back().at, rank);
-          if (!path.empty()) path.pop();
-        });
-    vantle::end_progress_bar(context);
-    layout.flush();
-    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes();
-  }
+  ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
     return false;
