@@ -5,7 +5,8 @@
 // Input: a settings byte, then the file's bytes.
 //   bit 0: flag v (states vectorized in the standard reading);
 //   bit 1: copies read straight take destinations of four bytes, as those
-//          past 16 MiB do.
+//          past 16 MiB do;
+//   bit 2: copies read straight take the file 32 bytes at a time.
 //
 // Checks: no crash, hang or leak; both readings end the same way (through
 // error_message, or with networks) and give the same results, in the same
@@ -95,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool vectorize = (data[0] & 1) != 0;
   const std::string standard = Run(false, vectorize);
   lookup_set_narrow_wide_from((data[0] & 2) != 0 ? 0 : 1u << 24);
+  lookup_set_narrow_block((data[0] & 4) != 0 ? 32 : 1u << 16);
   const std::string straight = Run(true, vectorize);
   lookup_set_narrow_wide_from(1u << 24);
+  lookup_set_narrow_block(1u << 16);
   FUZZ_CHECK(straight == standard);
   set_lookup_exit_hook(nullptr);
   return 0;

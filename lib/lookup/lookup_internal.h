@@ -110,8 +110,11 @@ NETWORK *lookup_network_from_input(BINARY_INPUT *in);
 // unless a test asks for less).
 void lookup_set_narrow_wide_from(uint32_t bytes);
 // While a copy is read from a file, destinations behind the walk are found
-// from an offset kept for every state, or every 2nd, 4th ... 64th: as many
-// as this (2^15 unless a test asks for fewer).
+// from an offset kept for every 16th state, or every 32nd or 64th: as
+// many as this where they can (2^15 unless a test asks for fewer).
 void lookup_set_narrow_offsets(uint32_t offsets);
+// A file's arc section is read into a copy this many bytes at a time
+// (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
+void lookup_set_narrow_block(uint32_t bytes);
 
 #endif

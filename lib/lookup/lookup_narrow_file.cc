@@ -25,12 +25,16 @@
 // naming it names alone: a record that qualifies is read twice from its
 // arc section (once to count each state's arcs, once to place them), into
 // the copy only; its network keeps its labels, sigma and properties but no
-// states. Any other record, or one the first reading finds anything wrong
+// states. Both readings take the section from the file in blocks of 64 KiB
+// and decode it from memory; the second takes exactly the bytes the first
+// decoded, which leaves the file where the standard reader expects it.
+// Any other record, or one the first reading finds anything wrong
 // with, is read again from the start of its arc section by the standard
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
-// as the layout passes them, and an offset per state, or per 2, 4, ...
-// states: as many as 128 KiB holds, and at least one per 64 states.
+// as the layout passes them, an offset per 16 states (or per 32 or 64,
+// so that they take at most 128 KiB where they can) and a cache of the
+// offsets of 4096 states that arcs lead back to.
 #include <algorithm>
 #include <cstring>
 
@@ -51,11 +55,23 @@ using namespace lookup_narrow;
 
 namespace {
 
+// The bytes of an arc section read at a time (fewer in tests).
+constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
+constinit uint32_t block_bytes = 1u << 16;
+
 // The arc section read without a word said: any fault ends the reading
-// (the standard reader then reads it again and says what is wrong).
+// (the standard reader then reads it again and says what is wrong). The
+// bytes come from the file in blocks of block_bytes, at most `left` of
+// them, and are decoded from memory: an arc takes at most kArcBytes, and
+// zeros after the bytes read (which end any number) keep a decoding that
+// runs past them within the buffer, whereupon the walk fails.
 class SilentArcs {
  public:
+
   SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
+  ~SilentArcs() { vantle_free(buffer_); }
+  SilentArcs(const SilentArcs &) = delete;
+  SilentArcs &operator=(const SilentArcs &) = delete;
 
   // Walks the section: on_arc(from, label index, to) for every arc, then
   // on_state(number, final, open) for a state met for the first time (open:
@@ -64,83 +80,107 @@ class SilentArcs {
   // the section is left in pending(). False on any fault.
   template <class OnState, class OnArc, class OnClose>
   bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
+    block_ = block_bytes;
+    buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
+    at_ = end_ = buffer_;
+    const bool ok = walk_buffered(labels, state_count, on_state, on_arc, on_close);
+    taken_ = read_ - (end_ - at_);
+    vantle_free(buffer_);
+    buffer_ = nullptr;
+    return ok;
+  }
+
+  int pending() const { return pending_; }
+  // The bytes the walk took, the byte after the section included.
+  int64_t bytes() const { return taken_; }
+  long arcs() const { return arcs_; }
+
+ private:
+  template <class OnState, class OnArc, class OnClose>
+  bool walk_buffered(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
     struct Step {
       uint32_t number;
       uint32_t done;
     };
     vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
     uint32_t states = 1;
-    pending_ = byte();
+    if (!fill()) return false;
+    int first = *at_++;
     path.push({0, 0});
-    while (ok_ && !path.empty()) {
-      const int first = pending_;
+    while (!path.empty()) {
+      if (end_ - at_ < static_cast<ptrdiff_t>(kArcBytes) && !fill()) return false;
+      uint8_t *p = at_;
       if ((first & 0x40) == 0) return false;
       const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
       uint64_t index = static_cast<uint64_t>(first & 0x0F);
       for (int b = first, extra = 0; b & 0x80;) {
         if (++extra > 4) return false;
-        b = byte();
+        b = *p++;
         index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
       }
-      if (!ok_ || index >= labels) return false;
+      if (index >= labels) return false;
       arcs_++;
       if (last) path.back().done = 1;
-      const int b = byte();
-      if (!ok_) return false;
+      const int b = *p++;
       const uint32_t from = path.back().number;
       if (b & 0x40) {
-        if (states >= state_count) return false;
+        if (p > end_ || states >= state_count) return false;
         const uint32_t to = states++;
         on_arc(from, static_cast<uint32_t>(index), to);
         on_state(to, final, true);
         path.push({to, 0});
-        pending_ = b;
+        first = b;
+        at_ = p;
         continue;
       }
       uint64_t number = static_cast<uint64_t>(b & 0x3F);
       for (int c = b, extra = 0; c & 0x80;) {
         if (++extra > 4) return false;
-        c = byte();
+        c = *p++;
         number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
       }
-      if (!ok_ || number > 0x7FFFFFFF) return false;
+      first = *p++;
+      if (p > end_ || number > 0x7FFFFFFF) return false;
+      at_ = p;
       const bool fresh = number == states && states < state_count;
       if (number >= states && !fresh) return false;
       if (fresh) states++;
       on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
       if (fresh) on_state(static_cast<uint32_t>(number), final, false);
       while (!path.empty() && path.back().done) on_close(path.pop().number);
-      pending_ = byte();
     }
-    return ok_ && states == state_count;
+    pending_ = first;
+    return states == state_count;
   }
 
-  int pending() const { return pending_; }
-  int64_t bytes() const { return bytes_; }
-  long arcs() const { return arcs_; }
-
- private:
-  int byte() {
-    if (!ok_) return 0;
-    if (bytes_ >= left_) {
-      ok_ = false;
-      return 0;
+  // Moves the bytes not yet decoded to the front of the buffer and reads
+  // more after them; false when nothing is left to decode.
+  bool fill() {
+    const size_t kept = static_cast<size_t>(end_ - at_);
+    memmove(buffer_, at_, kept);
+    at_ = buffer_;
+    end_ = buffer_ + kept;
+    const int64_t room = static_cast<int64_t>(block_ - kept);
+    const int64_t want = left_ - read_ < room ? left_ - read_ : room;
+    if (want > 0) {
+      const size_t got = fread(end_, 1, static_cast<size_t>(want), file_);
+      read_ += static_cast<int64_t>(got);
+      end_ += got;
     }
-    const int b = getc_unlocked(file_);
-    if (b == EOF) {
-      ok_ = false;
-      return 0;
-    }
-    bytes_++;
-    return b;
+    memset(end_, 0, kArcBytes);
+    return end_ > at_;
   }
 
   FILE *file_;
   int64_t left_;
-  int64_t bytes_ = 0;
+  size_t block_ = 0;
+  int64_t read_ = 0;   // bytes read from the file
+  int64_t taken_ = 0;  // bytes the walk took
+  uint8_t *buffer_ = nullptr;
+  uint8_t *at_ = nullptr;   // the next byte to decode
+  uint8_t *end_ = nullptr;  // the end of the bytes read
   long arcs_ = 0;
   int pending_ = -1;
-  bool ok_ = true;
 };
 
 // The first byte of a state: a chain byte, a hop byte or a header.
@@ -151,8 +191,8 @@ constexpr uint32_t kHopLabels = 64;
 constexpr uint32_t kWideCount = 15;
 constexpr uint32_t kNoSlot = 0xffffffffu;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
-// While a copy is made an offset is kept for every state, or for every
-// 2nd, 4th ... 64th where every state's would make more than this: a
+// While a copy is made an offset is kept for every 16th state, or every
+// 32nd or 64th where every 16th's would make more than this: a
 // destination behind the walk is found from the nearest offset kept.
 constinit uint32_t max_samples = 1u << 15;
 // Copies larger than this (with destinations of three bytes) take four.
@@ -170,6 +210,9 @@ constexpr uint8_t kFinalInfo = 0x40;
 // the chunks read and the copy written are not both held whole.
 class StateInfo {
  public:
+  static constexpr uint32_t kShift = 17;  // 128 KiB: above the allocator's threshold for blocks of their own
+  static constexpr uint32_t kChunk = 1u << kShift;
+
   explicit StateInfo(uint32_t states) : states_(states) {
     for (uint32_t at = 0; at < states; at += kChunk) {
       const uint32_t size = states - at < kChunk ? states - at : kChunk;
@@ -222,8 +265,6 @@ class StateInfo {
     uint32_t state;
     uint32_t count;
   };
-  static constexpr uint32_t kShift = 17;  // 128 KiB: above the allocator's threshold for blocks of their own
-  static constexpr uint32_t kChunk = 1u << kShift;
   uint32_t states_;
   size_t released_ = 0;
   size_t large_at_ = 0;
@@ -262,6 +303,30 @@ inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
   const uint32_t general = 1 + wide + count + width * (count - ((header >> 1) & 1u));
   const uint32_t single = (header & kHop) ? 1 + width : general;
   return (header & kChain) ? 1 : single;
+}
+
+// The offset of the state `count` states after the one at `at`. Chain
+// bytes are passed eight at a time (a word list's network is mostly
+// chains); the copy's padding lets eight bytes be read at its last state.
+inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, uint32_t count) {
+  while (count > 0) {
+    if (count >= 8) {
+      uint64_t v;
+      memcpy(&v, bytes + at, sizeof v);
+      const uint64_t heads = ~v & 0x8080808080808080ull;  // little-endian: the first byte lowest
+      if (heads == 0) {
+        at += 8;
+        count -= 8;
+        continue;
+      }
+      const uint32_t chains = static_cast<uint32_t>(__builtin_ctzll(heads)) >> 3;
+      at += chains;
+      count -= chains;
+    }
+    at += bytes_at(width, bytes + at);
+    count--;
+  }
+  return at;
 }
 
 template <uint32_t kWidth>
@@ -303,10 +368,12 @@ class Layout {
     if (total > kMaxBytes) return false;
     n_->byte_count = static_cast<uint32_t>(total);
     n_->destination_bytes = form_.width;
-    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + 4, "LOOKUP_NARROW_BYTES"));
-    memset(n_->bytes + total, 0, 4);
+    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + kPadding, "LOOKUP_NARROW_BYTES"));
+    memset(n_->bytes + total, 0, kPadding);
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
+    known_.resize(kKnown);
+    known_.fill({UINT32_MAX, 0});
     uint64_t at = 0;
     for (uint32_t s = 0; s < states; s++) {
       if ((s & ((1u << shift_) - 1)) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
@@ -322,7 +389,7 @@ class Layout {
         if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
       }
       at += size.fixed + form_.width * size.destinations;
-      info.release_before(s + 1);
+      if (((s + 1) & (StateInfo::kChunk - 1)) == 0) info.release_before(s + 1);
     }
     states_ = states;
     return at == total;
@@ -330,15 +397,20 @@ class Layout {
 
   // The offset of a state: from the last state asked in increasing order
   // when it is close (the states of the walk are asked in their order),
-  // else from the nearest offset kept.
+  // else from the cache of states asked before (the arcs back in a word
+  // list's network lead to few states, its common endings), else from the
+  // nearest offset kept.
   uint32_t offset(uint32_t number) {
-    if (number < frontier_ || number - frontier_ >= (1u << shift_)) {
-      uint32_t at = samples_[number >> shift_];
-      for (uint32_t s = number & ~((1u << shift_) - 1); s < number; s++) at += bytes_at(form_.width, n_->bytes + at);
-      return at;
+    if (number >= frontier_ && number - frontier_ < kAhead) {
+      frontier_at_ = skip_states(form_.width, n_->bytes, frontier_at_, number - frontier_);
+      frontier_ = number;
+      return frontier_at_;
     }
-    for (; frontier_ < number; frontier_++) frontier_at_ += bytes_at(form_.width, n_->bytes + frontier_at_);
-    return frontier_at_;
+    Known &known = known_[number & (kKnown - 1)];
+    if (known.number == number) return known.at;
+    const uint32_t at = skip_states(form_.width, n_->bytes, samples_[number >> shift_], number & ((1u << shift_) - 1));
+    known = {number, at};
+    return at;
   }
 
   Cursor cursor(uint32_t number) {
@@ -363,19 +435,58 @@ class Layout {
     }
     if (c->label >= c->end || to >= states_) return false;
     put_label(*c, c->label++, label);
-    const uint32_t at = offset(to);
-    uint8_t *bytes = n_->bytes + c->target;
-    bytes[0] = static_cast<uint8_t>(at);
-    bytes[1] = static_cast<uint8_t>(at >> 8);
-    bytes[2] = static_cast<uint8_t>(at >> 16);
-    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
+    const uint32_t target = c->target;
     c->target += form_.width;
+    if (to >= frontier_ && to - frontier_ < kAhead) {
+      put_destination(target, offset(to));
+      return true;
+    }
+    const Known &known = known_[to & (kKnown - 1)];
+    if (known.number == to) {
+      put_destination(target, known.at);
+      return true;
+    }
+    // A state behind the walk, found once the bytes at its nearest offset
+    // kept have come into the cache: the destination waits while the walk
+    // goes on (the layout's scans read no destination).
+    const uint32_t base = samples_[to >> shift_];
+    __builtin_prefetch(n_->bytes + base);
+    Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
+    if (waited_ >= kWaiting) resolve(slot);
+    slot = {target, to, base};
+    waited_++;
     return true;
+  }
+
+  // Writes the destinations that still wait.
+  void flush() {
+    for (uint64_t i = waited_ > kWaiting ? waited_ - kWaiting : 0; i < waited_; i++) resolve(waiting_[i & (kWaiting - 1)]);
+    waited_ = 0;
   }
 
   static bool full(const Cursor &c) { return c.slot0 == kNoSlot && c.label == c.end; }
 
  private:
+  struct Waiting {
+    uint32_t target;  // the destination's bytes
+    uint32_t number;  // the state it leads to
+    uint32_t base;    // the offset kept nearest before it
+  };
+
+  void resolve(const Waiting &w) {
+    const uint32_t at = skip_states(form_.width, n_->bytes, w.base, w.number & ((1u << shift_) - 1));
+    known_[w.number & (kKnown - 1)] = {w.number, at};
+    put_destination(w.target, at);
+  }
+
+  void put_destination(uint32_t target, uint32_t at) {
+    uint8_t *bytes = n_->bytes + target;
+    bytes[0] = static_cast<uint8_t>(at);
+    bytes[1] = static_cast<uint8_t>(at >> 8);
+    bytes[2] = static_cast<uint8_t>(at >> 16);
+    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
+  }
+
   // A label byte, or the label bits of a chain or hop byte.
   void put_label(const Cursor &c, uint32_t at, uint32_t label) {
     n_->bytes[at] = static_cast<uint8_t>((at == c.at ? n_->bytes[at] : 0) | label);
@@ -388,29 +499,76 @@ class Layout {
   uint32_t frontier_at_ = 0;  // and its offset
   uint32_t shift_ = 4;        // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
+  // States found from an offset kept, by their number's low bits.
+  struct Known {
+    uint32_t number;
+    uint32_t at;
+  };
+  static constexpr uint32_t kKnown = 1u << 12;
+  static constexpr uint32_t kPadding = 8;  // after the copy's bytes: an eight-byte read at its last state
+  static constexpr uint32_t kAhead = 64;  // the frontier walks at most this far
+  vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
+  static constexpr uint32_t kWaiting = 16;
+  Waiting waiting_[kWaiting] = {};
+  uint64_t waited_ = 0;  // destinations that have waited, the last kWaiting of them still waiting
 };
 
-// False when a state of a byte copy has two arcs that read the same
-// symbol.
-bool symbols_once_per_state(const Narrow *n, uint32_t labels) {
-  uint8_t rank[kMaxLabels] = {};
-  for (uint32_t i = 0; i < labels; i++)
-    for (uint32_t j = 0; j < labels; j++) rank[i] = static_cast<uint8_t>(rank[i] + (n->key[j] < n->key[i] ? 1 : 0));
-  const uint32_t width = n->destination_bytes;
-  for (uint32_t at = 0; at < n->byte_count; at += bytes_at(width, n->bytes + at)) {
-    const uint8_t *state = n->bytes + at;
-    if (state[0] & (kChain | kHop)) continue;
-    const bool wide = (state[0] >> 2) == kWideCount;
-    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
-    uint64_t seen[kMaxLabels / 64] = {};
-    for (uint32_t i = 0; i < count; i++) {
-      const uint32_t r = rank[labels_of[i]];
-      if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
-      seen[r >> 6] |= uint64_t{1} << (r & 63);
-    }
+// Ranks of the label indices by the symbols they read.
+void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
+  for (uint32_t i = 0; i < labels; i++) {
+    const uint32_t key = n->key[i];
+    uint32_t below = 0;
+    for (uint32_t j = 0; j < labels; j++) below += n->key[j] < key ? 1 : 0;
+    rank[i] = static_cast<uint8_t>(below);
+  }
+}
+
+// False when the state of a byte copy at `state` has two arcs that read
+// the same symbol (chain and hop bytes have one arc).
+bool symbols_once(const uint8_t *state, const uint8_t rank[kMaxLabels]) {
+  if (state[0] & (kChain | kHop)) return true;
+  const bool wide = (state[0] >> 2) == kWideCount;
+  const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
+  if (count < 2) return true;
+  const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
+  uint64_t seen[kMaxLabels / 64] = {};
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t r = rank[labels_of[i]];
+    if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
+    seen[r >> 6] |= uint64_t{1} << (r & 63);
   }
   return true;
+}
+
+// The second reading: the arcs placed, through a cursor per state on the
+// walk's path; false on any fault, or when a state has two arcs that read
+// one symbol.
+bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
+                uint32_t states, long arc_count) {
+  const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+  long done = 0;
+  vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
+  path.push(layout->cursor(0));
+  uint8_t rank[kMaxLabels];
+  rank_labels(n, labels, rank);
+  bool placed = true;
+  const bool ok = place->walk(
+      labels, states,
+      [&](uint32_t s, bool, bool open) {
+        if (open) path.push(layout->cursor(s));
+      },
+      [&](uint32_t from, uint32_t label, uint32_t to) {
+        placed = placed && !path.empty() && path.back().number == from && layout->place(&path.back(), n->index_of[label], to);
+        vantle::progress_tick(step, ++done);
+      },
+      [&](uint32_t s) {
+        placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back()) &&
+                 symbols_once(n->bytes + path.back().at, rank);
+        if (!path.empty()) path.pop();
+      });
+  vantle::end_progress_bar(context);
+  layout->flush();
+  return ok && placed && path.empty() && place->arcs() == arc_count;
 }
 
 // Reads the arc section of the record into a copy; false, with the file
@@ -429,18 +587,26 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   StateInfo info(states);
   info[0] = static_cast<uint8_t>((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
   bool cycle = false;
+  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
+                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
+  // Claims that a cycle breaks are the standard reader's to withdraw: a
+  // cycle is looked for under them only.
+  const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   // First reading: each state's arcs counted while it is open (on the
-  // walk's path, whose numbers ascend: an arc back to one of them closes a
-  // cycle), finality, cycles.
+  // walk's path: an arc back to one of them closes a cycle), finality,
+  // cycles.
   struct Open {
     uint32_t number;
     uint32_t arcs;
   };
   vantle::PodArray<Open> path("LOOKUP_NARROW_PATH");
   path.push({0, 0});
+  // The path's numbers ascend.
   auto on_path = [&path](uint32_t s) {
-    const Open *at = std::lower_bound(path.begin(), path.end(), s, [](const Open &o, uint32_t v) { return o.number < v; });
-    return at != path.end() && at->number == s;
+    if (path.empty()) return false;
+    const Open *base = path.begin();
+    for (size_t n = path.size(); n > 1; n -= n / 2) base = base[n / 2].number <= s ? base + n / 2 : base;
+    return base->number == s;
   };
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
@@ -452,46 +618,19 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
       [&](uint32_t from, uint32_t, uint32_t to) {
         if (!path.empty()) path.back().arcs++;
         if (to == from + 1) info[from] |= kNextInfo;
-        if (to <= from && on_path(to)) cycle = true;
+        if (claims && to <= from && on_path(to)) cycle = true;
       },
       [&](uint32_t s) { info.set_count(s, path.empty() ? 0 : path.pop().arcs); });
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
-  const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
-                     (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
-  // Claims that a cycle breaks are the standard reader's to withdraw.
-  if (cycle && ((net->flags & NET_LOOP_FREE) || sides)) ok = false;
+  if (cycle) ok = false;
   Layout layout(n, labels);
   ok = ok && layout.lay_out(info);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
-  // Second reading: the arcs placed, through a cursor per state on the
-  // walk's path.
-  SilentArcs place(in->file, binary_input_left(in));
-  if (ok) {
-    const long step =
-        vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-    long done = 0;
-    vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
-    path.push(layout.cursor(0));
-    bool placed = true;
-    ok = place.walk(
-        labels, states,
-        [&](uint32_t s, bool, bool open) {
-          if (open) path.push(layout.cursor(s));
-        },
-        [&](uint32_t from, uint32_t label, uint32_t to) {
-          placed = placed && !path.empty() && path.back().number == from && layout.place(&path.back(), n->index_of[label], to);
-          vantle::progress_tick(step, ++done);
-        },
-        [&](uint32_t s) {
-          placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back());
-          if (!path.empty()) path.pop();
-        });
-    vantle::end_progress_bar(context);
-    ok = ok && placed && path.empty() && place.arcs() == arc_count && place.bytes() == count.bytes() &&
-         symbols_once_per_state(n, labels);
-  }
+  // As many bytes as the first reading took: the file is left after them.
+  SilentArcs place(in->file, count.bytes());
+  ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
     return false;
@@ -625,6 +764,10 @@ bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_b
 }  // namespace lookup_narrow
 
 void lookup_set_narrow_wide_from(uint32_t bytes) { wide_from = bytes < (1u << 24) ? bytes : 1u << 24; }
+
+void lookup_set_narrow_block(uint32_t bytes) {
+  block_bytes = bytes < 2 * kArcBytes ? 2 * kArcBytes : bytes > (1u << 16) ? 1u << 16 : bytes;
+}
 
 void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u << 15) ? offsets : 1u << 15; }
 

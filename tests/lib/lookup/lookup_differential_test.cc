@@ -48,6 +48,7 @@ struct Variant {
   bool from_file = false;         // the network saved, then read as the lookup program reads a lexicon file
   uint32_t wide_from = 1u << 24;  // copies read from the file above this many bytes take 4-byte destinations
   uint32_t offsets = 1u << 15;    // the most state offsets kept while a copy is read from the file
+  uint32_t block = 1u << 16;      // the bytes of the file's arc section read at a time
 };
 
 class LookupDifferentialTest : public lookup_cases::LookupRunTest {
@@ -62,7 +63,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     const char *argv[] = {"lookup", "-flags", variant.flags};
     set_lookup_flags(3, const_cast<char **>(argv));
     if (variant.from_file) {
-      ReadFromFile(nets[0], variant.wide_from, variant.offsets);
+      ReadFromFile(nets[0], variant.wide_from, variant.offsets, variant.block);
     } else {
       const int32_t count = static_cast<int32_t>(nets.size());
       LEXNETS = make_nv(count);
@@ -100,7 +101,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
 
   // The network (taken) saved to a file and read back as the lookup
   // program reads a lexicon file for a depth-first run.
-  static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets) {
+  static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets, uint32_t block) {
     char path[] = "/tmp/lookup_differential_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -110,9 +111,11 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     free_nv_and_nets(nets);
     lookup_set_narrow_wide_from(wide_from);
     lookup_set_narrow_offsets(offsets);
+    lookup_set_narrow_block(block);
     LOOKUP_READ_NARROW = true;
     read_lexicon_file(path);
     LOOKUP_READ_NARROW = false;
+    lookup_set_narrow_block(1u << 16);
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_offsets(1u << 15);
     unlink(path);
@@ -130,6 +133,7 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
                               {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true},
                               {"-a 1 (file, wide)", LOOKUP_DEPTH_FIRST, "", false, true, 0},
                               {"-a 1 (file, an offset per 64 states)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1},
+                              {"-a 1 (file, read 32 bytes at a time)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1u << 15, 32},
                               {"-a 2", LOOKUP_BREADTH_FIRST, ""},
                               {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
                               {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};

@@ -383,7 +383,8 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // with two arcs to the state that follows them, final states with one
 // arc, and a file that claims no cycles for a network with one (and for
 // one without, whose arcs back to states off the walk's path are none);
-// each with destinations of three bytes and of four.
+// each with destinations of three bytes and of four (the latter read from
+// the file 32 bytes at a time, its arcs straddling the blocks).
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
   struct Case {
     const char *regex;
@@ -447,8 +448,10 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     for (int straight = 0; straight < 3; straight++) {
       bool stateless = false;
       lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
+      lookup_set_narrow_block(straight == 2 ? 32 : 1u << 16);
       outputs[straight] = LookUpFile(path, straight != 0, "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n", &stateless);
       lookup_set_narrow_wide_from(1u << 24);
+      lookup_set_narrow_block(1u << 16);
       EXPECT_EQ(stateless, straight && c.straight);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
@@ -465,7 +468,8 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
 // A network of some 10^5 states (random words share few suffixes) read
 // straight from its file: its layout passes several chunks of per-state
 // counts and its destinations need all three bytes; a threshold below its
-// size gives it destinations of four, as a copy of more than 16 MiB takes.
+// size gives it destinations of four, as a copy of more than 16 MiB takes
+// (read from the file 40 bytes at a time).
 // The results are those of the standard reading.
 TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   std::string words, queries;
@@ -499,8 +503,10 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   for (int straight = 0; straight < 3; straight++) {
     bool stateless = false;
     lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
+    lookup_set_narrow_block(straight == 2 ? 40 : 1u << 16);
     outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
     lookup_set_narrow_wide_from(1u << 24);
+    lookup_set_narrow_block(1u << 16);
     EXPECT_EQ(stateless, straight != 0);
   }
   EXPECT_EQ(outputs[1], outputs[0]);
