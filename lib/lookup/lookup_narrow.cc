@@ -384,14 +384,16 @@ class Builder {
     Waiting *first = waiting_.data() + f.base, *last = waiting_.data() + waiting_.size();
     const auto count = static_cast<uint32_t>(last - first);
     auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
-    if (count <= 16) {
-      for (Waiting *w = first + 1; w < last; w++)
-        for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
-    } else {
-      std::sort(first, last, by_index);
+    if (count > 1) {  // (a state without arcs may have no waiting arcs at all to point into)
+      if (count <= 16) {
+        for (Waiting *w = first + 1; w < last; w++)
+          for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
+      } else {
+        std::sort(first, last, by_index);
+      }
+      for (const Waiting *w = first + 1; w < last; w++)
+        if (n_->key[w->word & 0xffu] == n_->key[w[-1].word & 0xffu]) return false;
     }
-    for (const Waiting *w = first + 1; w < last; w++)
-      if (n_->key[w->word & 0xffu] == n_->key[w[-1].word & 0xffu]) return false;
     const bool indexed = indexed_p(count);
     const uint32_t index = indexed ? n_->index_cells : 0;
     const uint64_t size = 1 + uint64_t{index} + count;
