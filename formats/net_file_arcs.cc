@@ -24,7 +24,7 @@ struct PathFrame {
   uint32_t number;     // its number
   uint32_t done;       // 1 once its last arc was read
   uint32_t undo_mark;  // entries of the label log below this state's own
-  uint64_t seen;       // with at most 64 labels: the labels of its arcs so far
+  uint64_t seen[2];    // with at most 128 labels: the labels of its arcs so far
 };
 
 // An arc header as the file has it.
@@ -71,7 +71,7 @@ void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
 // One reading of the arc section: the states made so far (by number), the
 // path of the walk, and what the walk found about determinism and cycles.
 // Each state's deterministic mark is found as its arcs arrive: with at most
-// 64 labels each state on the path keeps a bit set of its labels; with
+// 128 labels each state on the path keeps a bit set of its labels; with
 // more, a log keyed by label records, for every label, the state that last
 // used it, and a state's entries are undone when it leaves the path, so
 // that its parent, whose arcs continue then, sees its own. The bytes are
@@ -119,7 +119,7 @@ class ArcSectionReader {
   // walk; false when the section is bad (the reason is reported).
   bool read_arcs(FSM_CONTEXT *context, long arc_count) {
     index_labels();
-    path_.push({start_, nullptr, 0, 0, 0, 0});
+    path_.push({start_, nullptr, 0, 0, 0, {0, 0}});
     const long step = start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
     int first = in_->pending;
     bool ok = true;
@@ -195,7 +195,7 @@ class ArcSectionReader {
   void index_labels() {
     label_count_ = net_->labels != nullptr ? static_cast<uint32_t>(net_->labels->len) : 0;
     label_ids_ = net_->labels != nullptr ? net_->labels->items : nullptr;
-    small_labels_ = label_count_ <= 64;
+    small_labels_ = label_count_ <= 128;
     canonical_.resize(label_count_);
     last_user_.resize(label_count_);
     StampedTable<uint32_t> first("NETWORK_FROM_FILE");
@@ -273,7 +273,7 @@ class ArcSectionReader {
       const auto number = static_cast<uint32_t>(made_);
       STATE *state = new_state(header.final, true);
       add_arc(top, label, c, state);
-      path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), 0});
+      path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), {0, 0}});
       return true;
     }
     const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : long_number(byte);
@@ -342,9 +342,10 @@ class ArcSectionReader {
     top->tail = arc;
     bool repeated;
     if (small_labels_) {
-      const uint64_t bit = uint64_t{1} << c;
-      repeated = (top->seen & bit) != 0;
-      top->seen |= bit;
+      const uint64_t bit = uint64_t{1} << (c & 63);
+      uint64_t &seen = top->seen[c >> 6];
+      repeated = (seen & bit) != 0;
+      seen |= bit;
     } else {
       repeated = last_user_[c] == top->number;
       if (!repeated) {

@@ -517,9 +517,10 @@ TEST_F(NetFileReaderTest, StoredClaimsAreKeptOnlyWhenTheyHold) {
 
 TEST_F(NetFileReaderTest, RepeatedLabelsAreFoundAcrossTheWalk) {
   // State 0 uses label L, its child 1 uses L too, then 0 uses another
-  // label and L again: only state 0 is nondeterministic. With few labels
-  // and with more than 64 (which the reader tracks differently).
-  for (int labels : {3, 70}) {
+  // label and L again: only state 0 is nondeterministic. With few labels,
+  // with more than 64 (the second word of the reader's bit set) and with
+  // more than 128 (which the reader tracks differently).
+  for (int labels : {3, 70, 200}) {
     RecordSpec spec;
     for (int k = 0; k < labels; k++) {
       std::u32string name(2, U's');
@@ -780,7 +781,7 @@ std::string LoadOutcome(const NvPtr &nv) {
   return text.str();
 }
 
-// Three networks in one file, with more than 64 labels (headers of two
+// Three networks in one file, with more than 128 labels (headers of two
 // bytes, the label log) and more than 64 states (state numbers of two
 // bytes), read whole, cut and with damaged bytes: the reader that takes
 // the bytes in place in the stream's buffer gives what the byte-by-byte
@@ -788,7 +789,7 @@ std::string LoadOutcome(const NvPtr &nv) {
 // whatever the buffer's size; a pipe gives the whole file's networks too.
 TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
   std::mt19937 random(71);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(80, 6, true);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(160, 6, true);
   std::vector<NETWORK *> nets;
   nets.push_back(oracle::RandomNetwork(random, labels, {400, 1200, 0.05, 0.3}));
   nets.push_back(oracle::RandomNetwork(random, oracle::MakeLabels(3), {9, 20, 0.1, 0.4}));
@@ -811,6 +812,7 @@ TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
   ASSERT_EQ(whole.find("error"), std::string::npos) << whole;
   ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3);
   ASSERT_GT(std::stoi(whole.substr(4)), 128) << whole.substr(0, 20);
+  ASSERT_GT(std::count(whole.begin(), whole.begin() + static_cast<long>(whole.find('\n')), '>'), 600);
   EXPECT_EQ(LoadOutcome(LoadThrough(bytes, Way::kPipe)), whole);
   for (const size_t size : {size_t{1}, size_t{2}, size_t{64}})
     EXPECT_EQ(LoadOutcome(LoadThrough(bytes, Way::kPipe, size)), whole) << "buffer of " << size;
