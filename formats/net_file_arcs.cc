@@ -165,9 +165,9 @@ class ArcSectionReader {
   // freeing net frees them, and gives back the cells not used.
   void link_states() {
     window_.sync();
-    free_state_run(state_run_ + state_used_, state_room_ - state_used_);
-    free_arc_run(arc_run_ + arc_used_, arc_room_ - arc_used_);
-    net_->num_arcs += arc_used_;
+    free_state_run(state_run_ + state_used_, static_cast<uint32_t>(state_room_ - state_used_));
+    free_arc_run(arc_run_ + arc_used_, static_cast<uint32_t>(arc_room_ - arc_used_));
+    net_->num_arcs += static_cast<int32_t>(arc_used_);
     state_room_ = state_used_;
     arc_room_ = arc_used_;
     last_->next = nullptr;
@@ -378,12 +378,14 @@ class ArcSectionReader {
   BINARY_INPUT *in_;
   ByteWindow window_;
   const long state_count_;
+  // The counters are of a type that no store into a cell can change, so
+  // that they stay in registers across the stores.
   STATE *state_run_ = nullptr;  // cells for the states, state_room_ of them
-  uint32_t state_room_ = 0;
-  uint32_t state_used_ = 0;
+  size_t state_room_ = 0;
+  size_t state_used_ = 0;
   ARC *arc_run_ = nullptr;      // cells for the arcs, arc_room_ of them
-  uint32_t arc_room_ = 0;
-  uint32_t arc_used_ = 0;
+  size_t arc_room_ = 0;
+  size_t arc_used_ = 0;
   STATE *start_ = nullptr;
   STATE *last_ = nullptr;       // states are linked in number order as they are made
   size_t made_ = 0;             // states made: numbers 0 ... made_ - 1
