@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "platform/platform.h"
 
 #ifdef VANTLE_ASAN
 #include <sanitizer/asan_interface.h>
@@ -19,6 +20,15 @@ namespace {
 
 HEAP *heap_list = nullptr;
 
+// Runs of at least this many bytes get a block mapped on huge pages. Not
+// in sanitizer builds: the leak checker looks for pointers only in the
+// blocks that malloc gives.
+#ifdef VANTLE_ASAN
+constexpr size_t kMappedRunBytes = SIZE_MAX;
+#else
+constexpr size_t kMappedRunBytes = size_t{2} << 20;
+#endif
+
 size_t block_bytes(const HEAP *heap, const HEAP_BLOCK *block) {
   return static_cast<size_t>(block->capacity) * heap->cell_size;
 }
@@ -27,6 +37,7 @@ size_t block_bytes(const HEAP *heap, const HEAP_BLOCK *block) {
 void make_block_cells(HEAP *heap, HEAP_BLOCK *block, const char *tag) {
   block->cells = static_cast<char *>(vantle_calloc(heap->cells_per_block, heap->cell_size, tag));
   block->capacity = block->count = heap->cells_per_block;
+  block->mapped = 0;
   // Cells not yet handed out are poisoned so that a read past the last
   // live cell is caught.
   POISON(block->cells, block_bytes(heap, block));
@@ -39,7 +50,10 @@ HEAP_BLOCK *add_block(HEAP *heap, uint32_t run) {
   if (run == 0) {
     make_block_cells(heap, block, "ADD_BLOCK");
   } else {
-    block->cells = static_cast<char *>(vantle_malloc(static_cast<size_t>(run) * heap->cell_size, "ADD_BLOCK"));
+    const size_t bytes = static_cast<size_t>(run) * heap->cell_size;
+    block->cells = bytes >= kMappedRunBytes ? static_cast<char *>(platform_map_block(bytes)) : nullptr;
+    block->mapped = block->cells != nullptr ? 1 : 0;
+    if (block->cells == nullptr) block->cells = static_cast<char *>(vantle_malloc(bytes, "ADD_BLOCK"));
     block->capacity = block->count = run;
     POISON(block->cells, block_bytes(heap, block));
   }
@@ -211,7 +225,10 @@ void free_heap(HEAP *heap) {
     HEAP_BLOCK *next = block->next;
     if (block->cells != nullptr) {
       UNPOISON(block->cells, block_bytes(heap, block));
-      vantle_free(block->cells);
+      if (block->mapped)
+        platform_unmap_block(block->cells, block_bytes(heap, block));
+      else
+        vantle_free(block->cells);
     }
     vantle_free(block);
     block = next;

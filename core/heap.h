@@ -24,6 +24,7 @@ struct HEAP_BLOCK {
   HEAP_BLOCK *next;   // next block, kept across reset_heap
   uint32_t capacity;  // cells made: cells_per_block, or a run's count
   uint32_t count;     // cells handed out from it at most (fewer when a run cut it short)
+  uint32_t mapped;    // 1: the cells are mapped from the system (a large run's block)
 };
 
 // The record a heap's owner keeps for map_heap2: the next number to give.
@@ -66,6 +67,8 @@ VANTLE_API void *cell_alloc(HEAP *heap);
 // cells are taken from the blocks that follow (the rest of the block cut
 // short is not handed out). The cells are not zeroed: the caller fills
 // each before use and gives back with free_cell those it does not use.
+// A block for a run of 2 MiB or more is mapped from the system on huge
+// pages where it can be (platform_map_block), outside sanitizer builds.
 // Null heap (reported) or count 0: null.
 VANTLE_API void *cell_alloc_run(HEAP *heap, uint32_t count);
 // Puts a cell of this heap on its free list; nothing checks that the cell

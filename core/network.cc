@@ -1195,6 +1195,19 @@ void free_network_parts(NETWORK *net) {
   free_cell(network_heap, net);
 }
 
+void free_network_before_heaps(NETWORK *net) {
+  if (net == nullptr || !(net->flags & NET_IN_USE)) return;
+  constexpr NET_FLAGS kCellsOwnMore =
+      NET_HAS_ARC_VECTORS | NET_VIRTUAL | NET_SHARED_ARC_LISTS | NET_COMPACTED | NET_PEMBLOR_COMPRESSED;
+  if ((net->flags & kCellsOwnMore) || net->defined_symbol != NO_LABEL) {
+    free_network(net);
+    return;
+  }
+  net->states = nullptr;
+  net->start = nullptr;
+  free_network_parts(net);
+}
+
 void vantle::forget_network_heaps() {
   network_heap = nullptr;
   state_heap = nullptr;

@@ -495,6 +495,13 @@ VANTLE_API void free_shared_arc_lists(NETWORK *net);
 VANTLE_API void free_virtual_net_data(NETWORK *net);
 // Frees the alphabets, heaps and tables of a network and the record.
 VANTLE_API void free_network_parts(NETWORK *net);
+// For the end of a program that frees the cell heaps as a whole next
+// (free_library_memory): frees what the network owns outside the state and
+// arc heaps and leaves its state and arc cells to go with their heaps,
+// without a walk over them. A network whose states or arcs own more
+// (vectors, virtual data, shared or compacted arcs) or that is the
+// definition of a symbol is freed as free_network frees it.
+VANTLE_API void free_network_before_heaps(NETWORK *net);
 
 VANTLE_END_DECLS
 

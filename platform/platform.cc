@@ -1,10 +1,12 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +113,34 @@ FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, con
     unlink(path);
   }
   return stream;
+}
+
+void *platform_map_block(size_t bytes) {
+  constexpr size_t kStretch = size_t{2} << 20;
+  if (bytes == 0) return nullptr;
+  const size_t length = (bytes + VANTLE_PAGE_SIZE - 1) / VANTLE_PAGE_SIZE * VANTLE_PAGE_SIZE;
+  if (length > SIZE_MAX - kStretch) return nullptr;
+  // One stretch more than the block, then the parts before the first
+  // boundary and after the block's end given back.
+  const size_t reserved = length + kStretch;
+  void *mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  char *raw = static_cast<char *>(mapped);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(raw);
+  char *start = raw + ((kStretch - address % kStretch) % kStretch);
+  if (start > raw) munmap(raw, static_cast<size_t>(start - raw));
+  char *end = start + length;
+  if (raw + reserved > end) munmap(end, static_cast<size_t>(raw + reserved - end));
+#ifdef MADV_HUGEPAGE
+  const size_t whole = length / kStretch * kStretch;
+  if (whole > 0) madvise(start, whole, MADV_HUGEPAGE);
+#endif
+  return start;
+}
+
+void platform_unmap_block(void *block, size_t bytes) {
+  if (block == nullptr || bytes == 0) return;
+  munmap(block, (bytes + VANTLE_PAGE_SIZE - 1) / VANTLE_PAGE_SIZE * VANTLE_PAGE_SIZE);
 }
 
 int platform_is_terminal(FILE *stream) {

@@ -44,6 +44,16 @@ FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, con
 int platform_guarded_mkstemp(char *path);
 void platform_temporary_guard_end(void);
 
+// Zero-filled memory for a large block of bytes, mapped from the system
+// directly and starting on a 2 MiB boundary; the whole 2 MiB stretches of
+// the block are offered to the system's huge pages where it has them
+// (fewer page faults and translation misses; the tail, shorter than a
+// stretch, keeps ordinary pages, so no more memory is resident than the
+// block's bytes that are touched, rounded to whole stretches within it).
+// Null when the system gives none. Freed with platform_unmap_block and the
+// same byte count.
+void *platform_map_block(size_t bytes);
+void platform_unmap_block(void *block, size_t bytes);
 // 1 when the stream is attached to a terminal, else 0.
 int platform_is_terminal(FILE *stream);
 

@@ -10,6 +10,7 @@
 
 #include "core/containers.h"
 #include "core/heap.h"
+#include "platform/platform.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -132,6 +133,53 @@ TEST_F(HeapTest, RunsComeInARowAndCellsAfterThemFromTheNextBlock) {
   EXPECT_EQ(again, seen);
   EXPECT_EQ(cell_alloc_run(heap, 0), nullptr);
   free_heap(heap);
+}
+
+// A run of 2 MiB or more has a block mapped from the system (on huge
+// pages where the system has them; malloc's in sanitizer builds): its
+// cells are written and read like any, and the cells after it come from
+// the next block; free_heap gives the mapping back.
+TEST_F(HeapTest, LargeRunsHaveAMappedBlockOfTheirOwn) {
+  HEAP *heap = init_heap(sizeof(Cell), 4, "large runs");
+  for (const uint32_t count : {uint32_t{(2u << 20) / sizeof(Cell)}, uint32_t{3000001}}) {
+    SCOPED_TRACE(count);
+    auto *run = static_cast<Cell *>(cell_alloc_run(heap, count));
+    ASSERT_NE(run, nullptr);
+    HEAP_BLOCK *block = heap->current_block;
+    EXPECT_EQ(block->cells, reinterpret_cast<char *>(run));
+    EXPECT_EQ(block->capacity, count);
+#ifdef VANTLE_ASAN
+    EXPECT_EQ(block->mapped, 0u);
+#else
+    EXPECT_EQ(block->mapped, 1u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(run) % (2u << 20), 0u);
+#endif
+    for (uint32_t i = 0; i < count; i += 997) run[i] = Cell{nullptr, static_cast<int>(i), 1, 2};
+    run[count - 1] = Cell{nullptr, -1, 1, 2};
+    EXPECT_EQ(run[997].a, 997);
+    EXPECT_EQ(run[count - 1].a, -1);
+    auto *after = static_cast<Cell *>(cell_alloc(heap));
+    EXPECT_TRUE(after < run || after >= run + count);
+  }
+  EXPECT_EQ(heap->live, static_cast<int64_t>((2u << 20) / sizeof(Cell)) + 1 + 3000001 + 1);
+  free_heap(heap);
+}
+
+// The mapped block starts on a 2 MiB boundary, holds the bytes asked for
+// (not a whole number of pages too) zero-filled and writable.
+TEST(PlatformMapBlock, AlignedZeroedAndWritable) {
+  for (const size_t bytes : {size_t{1}, size_t{4097}, size_t{2} << 20, (size_t{5} << 20) + 12345}) {
+    SCOPED_TRACE(bytes);
+    auto *block = static_cast<unsigned char *>(platform_map_block(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (size_t{2} << 20), 0u);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[bytes - 1], 0);
+    memset(block, 0xAB, bytes);
+    EXPECT_EQ(block[bytes / 2], 0xAB);
+    platform_unmap_block(block, bytes);
+  }
+  EXPECT_EQ(platform_map_block(0), nullptr);
 }
 
 TEST_F(HeapTest, MisuseIsReported) {

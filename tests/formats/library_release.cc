@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "calculus/vectorize.h"
 #include "calculus/words.h"
 #include "core/alph.h"
 #include "core/heap.h"
 #include "core/label_map.h"
 #include "core/network.h"
+#include "core/props.h"
 #include "core/startup.h"
+#include "formats/definitions.h"
 #include "formats/lexicon.h"
 #include "formats/library_release.h"
 #include "formats/regex_input.h"
@@ -70,6 +73,54 @@ TEST(LibraryRelease, StartsAgainAndCompiles) {
     free_global_context(&fsm_context);
     EXPECT_EQ(first_heap(), nullptr);
   }
+}
+
+int64_t live_cells(const char *name) {
+  for (const HEAP *heap = first_heap(); heap != nullptr; heap = heap->next)
+    if (std::string(heap->name) == name) return heap->live;
+  return -1;
+}
+
+// A program's end: networks freed before the heaps leave their state and
+// arc cells to the heaps when those own nothing else, and are freed
+// whole otherwise (a vector of a dense state is its own block; a defined
+// network is undefined first, with the same warning as free_network).
+// The heaps go next; the leak check of sanitizer builds finds anything
+// left behind.
+TEST(LibraryRelease, NetworksFreedBeforeTheHeapsLeaveNothingBehind) {
+  initialize_vantle();
+  fsm_settings.verbose = 0;
+  NETWORK *plain = compile_regex_string("[a b c]+ d ;");
+  ASSERT_NE(plain, nullptr);
+  add_networkname_prop("plain", plain);
+  NETWORK *dense = null_fsm();
+  STATE *middle = add_state_to_net(dense);
+  STATE *end = add_state_to_net(dense);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(dense, dense->start, VECTOR_EPSILON, middle);
+  add_arc_to_state(dense, middle, 7, end);
+  ASSERT_EQ(vectorize_dense_states_of_net(dense, 1), 1);
+  NETWORK *defined = compile_regex_string("x y ;");
+  ASSERT_NE(defined, nullptr);
+  uint32_t name = NO_LABEL;
+  intern_thin_symbol(&name, "Defined");
+  ASSERT_EQ(define_net(name, defined, 0), 0);
+
+  const int64_t states = live_cells("States");
+  const int64_t networks = live_cells("Networks");
+  free_network_before_heaps(plain);
+  EXPECT_EQ(live_cells("States"), states);  // left to the heap
+  EXPECT_EQ(live_cells("Networks"), networks - 1);
+  free_network_before_heaps(dense);
+  EXPECT_EQ(live_cells("States"), states - 3);
+  testing::internal::CaptureStderr();
+  const std::string out = printed([&] { free_network_before_heaps(defined); });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE((out + err).find("Undefined 'Defined' because the network got deleted."), std::string::npos) << out << err;
+  EXPECT_EQ(get_net_definition(name), nullptr);
+  free_library_memory();
+  free_global_context(&fsm_context);
+  EXPECT_EQ(first_heap(), nullptr);
 }
 
 class Listings : public testing::Test {

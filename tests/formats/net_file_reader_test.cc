@@ -6,10 +6,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "core/alph.h"
@@ -514,9 +517,10 @@ TEST_F(NetFileReaderTest, StoredClaimsAreKeptOnlyWhenTheyHold) {
 
 TEST_F(NetFileReaderTest, RepeatedLabelsAreFoundAcrossTheWalk) {
   // State 0 uses label L, its child 1 uses L too, then 0 uses another
-  // label and L again: only state 0 is nondeterministic. With few labels
-  // and with more than 64 (which the reader tracks differently).
-  for (int labels : {3, 70}) {
+  // label and L again: only state 0 is nondeterministic. With few labels,
+  // with more than 64 (the second word of the reader's bit set) and with
+  // more than 128 (which the reader tracks differently).
+  for (int labels : {3, 70, 200}) {
     RecordSpec spec;
     for (int k = 0; k < labels; k++) {
       std::u32string name(2, U's');
@@ -697,6 +701,133 @@ TEST_F(NetFileReaderTest, ArcReaderCalledOnItsOwnLeavesTheByteAfterTheSection) {
   EXPECT_EQ(count, 10 + 3 + 1);  // three headers and the last destination
   EXPECT_EQ(fgetc(file.get()), 50);
   free_network(net);
+}
+
+}  // namespace
+
+namespace {
+
+// How the bytes of a file reach the reader: an in-memory stream, a file
+// whose stream buffer holds only a few bytes (so that arc headers and
+// state numbers are split across refills everywhere), the same file read
+// through a byte slot of io_hooks other than fgetc (byte by byte), or a
+// pipe (a stream of unknown length).
+enum class Way { kMemory, kSmallBuffer, kByteSlot, kPipe };
+
+int ByteSlot(FILE *file) { return fgetc(file); }
+
+NvPtr LoadInMemory(const std::string &bytes) {
+  MemoryFile file(bytes);
+  return NvPtr(networks_from_stream(file.get(), nullptr));
+}
+
+NvPtr LoadThrough(const std::string &bytes, Way way, size_t buffer_size = 0) {
+  if (way == Way::kMemory) return LoadInMemory(bytes);
+  if (way == Way::kByteSlot) {
+    int (*const before)(FILE *) = io_hooks.fgetc_hook;
+    io_hooks.fgetc_hook = ByteSlot;
+    NvPtr nv = LoadInMemory(bytes);
+    io_hooks.fgetc_hook = before;
+    return nv;
+  }
+  int ends[2] = {-1, -1};
+  std::thread writer;
+  if (way == Way::kPipe) {
+    if (pipe(ends) != 0) return nullptr;
+    writer = std::thread([&] {
+      for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      close(ends[1]);
+    });
+  } else {
+    FILE *scratch = tmpfile();
+    if (scratch == nullptr) return nullptr;
+    if (write(fileno(scratch), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return nullptr;
+    ends[0] = dup(fileno(scratch));
+    fclose(scratch);
+    lseek(ends[0], 0, SEEK_SET);
+  }
+  FILE *stream = fdopen(ends[0], "rb");
+  std::vector<char> buffer(buffer_size + 1);
+  if (buffer_size > 0) setvbuf(stream, buffer.data(), _IOFBF, buffer_size);
+  NvPtr nv(networks_from_stream(stream, nullptr));
+  fclose(stream);
+  if (writer.joinable()) writer.join();
+  return nv;
+}
+
+// What a load gave: every network's counts, flags and arcs (states
+// numbered in list order), then the errors and warnings in order.
+std::string LoadOutcome(const NvPtr &nv) {
+  std::ostringstream text;
+  for (int32_t i = 0; nv != nullptr && i < nv->len; i++) {
+    const NETWORK *net = nv->nets[i];
+    text << "net " << net->num_states << " " << net->num_arcs << " " << net->flags << ":";
+    std::unordered_map<const STATE *, int> number;
+    for (const STATE *s = net->states; s != nullptr; s = s->next) number.emplace(s, static_cast<int>(number.size()));
+    for (const STATE *s = net->states; s != nullptr; s = s->next) {
+      text << ((s->flags & STATE_FINAL) ? " F" : " S");
+      for (const ARC *a = s->arcs; a != nullptr; a = a->next) text << " " << arc_label(a) << ">" << number[a->destination];
+    }
+    text << "\n";
+  }
+  for (const std::string &e : text_test::errors_seen) text << "error: " << e << "\n";
+  for (const std::string &w : text_test::warnings_seen) text << "warning: " << w << "\n";
+  text_test::errors_seen.clear();
+  text_test::warnings_seen.clear();
+  return text.str();
+}
+
+// Three networks in one file, with more than 128 labels (headers of two
+// bytes, the label log) and more than 64 states (state numbers of two
+// bytes), read whole, cut and with damaged bytes: the reader that takes
+// the bytes in place in the stream's buffer gives what the byte-by-byte
+// reader gives, networks and messages (with their byte positions) alike,
+// whatever the buffer's size; a pipe gives the whole file's networks too.
+TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
+  std::mt19937 random(71);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(160, 6, true);
+  std::vector<NETWORK *> nets;
+  nets.push_back(oracle::RandomNetwork(random, labels, {400, 1200, 0.05, 0.3}));
+  nets.push_back(oracle::RandomNetwork(random, oracle::MakeLabels(3), {9, 20, 0.1, 0.4}));
+  nets.push_back(oracle::RandomNetwork(random, labels, {90, 200, 0.0, 0.5}));
+  add_string_prop(nets[1], thin_to_prop_name("NOTE"), copy_fat_string(text_test::Fat(U"between").data()));
+  const std::string bytes = SaveToBytes(nets);
+  for (NETWORK *net : nets) free_network(net);
+
+  std::vector<std::string> variants{bytes};
+  for (size_t cut = 1; cut < bytes.size(); cut += 41) variants.push_back(bytes.substr(0, cut));
+  for (size_t at = 40; at < bytes.size(); at += 29)
+    for (const unsigned char change : {0x40, 0x80, 0xFF}) {
+      std::string damaged = bytes;
+      damaged[at] = static_cast<char>(static_cast<unsigned char>(damaged[at]) ^ change);
+      variants.push_back(damaged);
+    }
+  text_test::errors_seen.clear();
+  text_test::warnings_seen.clear();
+  const std::string whole = LoadOutcome(LoadThrough(bytes, Way::kByteSlot));
+  ASSERT_EQ(whole.find("error"), std::string::npos) << whole;
+  ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3);
+  ASSERT_GT(std::stoi(whole.substr(4)), 128) << whole.substr(0, 20);
+  ASSERT_GT(std::count(whole.begin(), whole.begin() + static_cast<long>(whole.find('\n')), '>'), 600);
+  EXPECT_EQ(LoadOutcome(LoadThrough(bytes, Way::kPipe)), whole);
+  for (const size_t size : {size_t{1}, size_t{2}, size_t{64}})
+    EXPECT_EQ(LoadOutcome(LoadThrough(bytes, Way::kPipe, size)), whole) << "buffer of " << size;
+  int failures = 0;
+  for (size_t v = 0; v < variants.size() && failures < 5; v++) {
+    const std::string expected = LoadOutcome(LoadThrough(variants[v], Way::kByteSlot));
+    const std::string in_memory = LoadOutcome(LoadThrough(variants[v], Way::kMemory));
+    EXPECT_EQ(in_memory, expected) << "variant " << v;
+    failures += in_memory != expected;
+    for (const size_t size : {size_t{1}, size_t{3}, size_t{7}, size_t{4096}}) {
+      const std::string small = LoadOutcome(LoadThrough(variants[v], Way::kSmallBuffer, size));
+      EXPECT_EQ(small, expected) << "variant " << v << ", buffer of " << size;
+      failures += small != expected;
+    }
+  }
 }
 
 }  // namespace

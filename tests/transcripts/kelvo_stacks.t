@@ -241,3 +241,21 @@ DEFINITION: "e | f;"
 DEFINITION: "a;"
 DEFINITION: "h;"
 0: 604 bytes. 2 states, 1 arc, 1 path.
+### At the end the networks left on the stack go with the heaps, freed as
+### a whole: nothing is printed for them, and nothing is left behind.
+$ @kelvo@ -q
+--- stdin
+regex [a | b]+ c;
+save stack abc.fst
+name net ABC
+regex x y;
+load stack abc.fst
+define D e;
+push D
+print stack
+--- stdout
+ABC
+0: 604 bytes. 2 states, 1 arc, 1 path.
+1: 668 bytes. 3 states, 5 arcs, Circular.
+2: 632 bytes. 3 states, 2 arcs, 1 path.
+3: 668 bytes. 3 states, 5 arcs, Circular.

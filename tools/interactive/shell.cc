@@ -15,6 +15,7 @@
 #include "core/startup.h"
 #include "core/version.h"
 #include "formats/include_path.h"
+#include "formats/library_release.h"
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "lib/common/banner.h"
@@ -141,10 +142,12 @@ void iy_init(void) {
   completion_hook = iy_attempted_completion;
 }
 
-void iy_cleanup(void) {
+namespace {
+
+void cleanup(void (*release_stacks)(void)) {
   iy_free_aliases();
   iy_release_apply();
-  iy_release_stacks();
+  release_stacks();
   iy_release_scanner();
   release_regex_scanner();
   clear_history();
@@ -153,6 +156,10 @@ void iy_cleanup(void) {
   line_history.size = 0;
   if (completion_hook == iy_attempted_completion) completion_hook = nullptr;
 }
+
+}  // namespace
+
+void iy_cleanup(void) { cleanup(iy_release_stacks); }
 
 void iy_parse_options(int argc, char **argv, FSM_CONTEXT *context) {
   if (isatty(STDIN_FILENO) != 1) iy_set_setting(&fsm_settings.interactive, 0, context);
@@ -288,7 +295,10 @@ int kelvo_main(int argc, char **argv) {
     }
   }
   free_file_io_sets();
-  iy_cleanup();
+  // The end: the networks' cells go with their heaps, freed as a whole
+  // rather than cell by cell.
+  cleanup(iy_release_stacks_before_heaps);
+  free_library_memory();
   // What was printed on the screen must have reached it too.
   return finish_standard_output(status);
 }

@@ -122,11 +122,16 @@ NETWORK *iy_pop(void) {
 
 int iy_stack_size(void) { return iy_state.current_stack->nets != nullptr ? iy_state.current_stack->nets->len : 0; }
 
-void iy_release_stacks(void) {
+namespace {
+
+void release_stacks(void (*release_net)(NETWORK *)) {
   undefined_net = nullptr;
   for (IY_STACK_ENTRY &entry : IY_STACK) {
     if (entry.nets != nullptr) {
-      free_nv_nets(entry.nets);
+      for (int32_t i = 0; i < entry.nets->len; i++) {
+        release_net(entry.nets->nets[i]);
+        entry.nets->nets[i] = nullptr;
+      }
       free_nv_only(entry.nets);
       entry.nets = nullptr;
     }
@@ -140,6 +145,12 @@ void iy_release_stacks(void) {
   iy_state.current_stack_index = 0;
   iy_state.current_stack = &IY_STACK[0];
 }
+
+}  // namespace
+
+void iy_release_stacks(void) { release_stacks(free_network); }
+
+void iy_release_stacks_before_heaps(void) { release_stacks(free_network_before_heaps); }
 
 int iy_name_prefix_p(const char *text, const char *name) {
   if (text == nullptr || name == nullptr) return 0;

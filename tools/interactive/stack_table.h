@@ -42,8 +42,11 @@ NETWORK *iy_pop(void);
 int iy_check_stack(int n);
 // Nets on the current stack.
 int iy_stack_size(void);
-// Frees every net of every stack and the owned names (at exit).
+// Frees every net of every stack and the owned names.
 void iy_release_stacks(void);
+// The same at the end of the program, before the cell heaps are freed as a
+// whole: each net through free_network_before_heaps.
+void iy_release_stacks_before_heaps(void);
 
 // Stack names. iy_name_prefix_p: every character of text equals the
 // name's at the same place, both lower-cased; "" is a prefix of every
