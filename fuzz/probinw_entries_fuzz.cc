@@ -21,8 +21,8 @@
 // What makes the library end the process by design is not handed to it,
 // as an application would avoid it: a flag text with an unfinished or
 // over-long L or T separator, m without one of b, i, l, u after it, check
-// nets (k, K: A has flag diacritics), an input buffer size (I) outside 1
-// to 4096; a pre-tagged line with an even number of tokens; a word whose
+// nets (k, K: A has flag diacritics), a number after v, e or I beyond 32
+// bits, an input buffer size (I) outside 1 to 4096; a pre-tagged line with an even number of tokens; a word whose
 // longest result might not fit the output buffer (8 bytes per character
 // and 64 more).
 //
@@ -32,6 +32,7 @@
 // by its free functions (LeakSanitizer).
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,18 @@ bool Admissible(std::string text) {
     if (m + 1 >= text.size() || strchr("bilu", text[m + 1]) == nullptr) return false;
     text.replace(m, 2, 2, ' ');
   }
-  return text.find_first_of("kK") == std::string::npos;
+  if (text.find_first_of("kK") != std::string::npos) return false;
+  // A number after v, e or I beyond 32 bits is refused as a fatal error.
+  for (char letter : {'v', 'e', 'I'}) {
+    const size_t at = text.find(letter);
+    if (at == std::string::npos) continue;
+    const char *digits = text.c_str() + at + 1;
+    char *end = nullptr;
+    errno = 0;
+    const long long value = strtoll(digits, &end, 0);
+    if (end != digits && (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)) return false;
+  }
+  return true;
 }
 
 // The number of tab- and line-feed-separated tokens of a line.
