@@ -1,5 +1,7 @@
 #include "formats/internal/arc_section.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/flags.h"
 #include "core/support.h"
@@ -33,6 +35,25 @@ struct ArcHeader {
   bool last;             // the last arc of its state
   bool final;            // the destination is final
 };
+
+// A number of the file's variable form (bit 7 of a byte for one more, seven
+// bits in each byte after the first) whose first byte is read, its other
+// bytes taken from [*at, limit): false when they run past limit or past
+// four bytes more, with *at as it was.
+inline bool take_long(int first, uint64_t value, const unsigned char **at, const unsigned char *limit,
+                      uint64_t *number) {
+  const unsigned char *p = *at;
+  int byte = first;
+  int extra = 0;
+  while ((byte & 0x80) != 0) {
+    if (++extra > 4 || p == limit) return false;
+    byte = *p++;
+    value = (value << 7) | static_cast<uint64_t>(byte & 0x7F);
+  }
+  *at = p;
+  *number = value;
+  return true;
+}
 
 // Withdraws the claims the reader cannot stand behind, given what the walk
 // found: whether some state has EPSILON or a label twice, and whether an
@@ -121,9 +142,26 @@ class ArcSectionReader {
     index_labels();
     path_.push({start_, nullptr, 0, 0, 0, {0, 0}});
     const long step = start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+    const bool fast = step <= 0 && small_labels_;
     int first = in_->pending;
     bool ok = true;
+    bool at_header = true;  // false: the next arc header's first byte is still to be read
     for (;;) {
+      if (fast && state_used_ == made_ && window_.cursor() != window_.limit()) {
+        const FastStop stop = read_usual_arcs(&first);
+        if (stop == FastStop::kEnd) break;
+        if (stop == FastStop::kNextHeader) at_header = false;
+      }
+      if (!at_header) {
+        at_header = true;
+        first = window_.next();
+        if (in_->failed != NET_FILE_OK) {
+          ok = false;
+          break;
+        }
+        if (path_.empty()) break;
+        continue;
+      }
       ArcHeader header;
       if ((first & 0xC0) == 0x40) {
         header = {static_cast<uint32_t>(first & 0x0F), (first & 0x20) != 0, (first & 0x10) != 0};
@@ -185,6 +223,130 @@ class ArcSectionReader {
     uint32_t label;  // canonical label index
     uint32_t user;   // the state that used it before
   };
+
+  // Where read_usual_arcs stopped: before an arc it leaves to the general
+  // code (its header's first byte read), before the first byte of the next
+  // header, or at the end of the walk.
+  enum class FastStop { kArc, kNextHeader, kEnd };
+
+  // The usual arcs, as read_destination and add_arc make them, with what
+  // the walk changes held in locals and written back when it stops:
+  // headers and destinations whose bytes lie in the window, states and
+  // arcs from the runs (so that the states made are the run's first ones,
+  // each linked to the next), at most 128 labels (so that the label log
+  // stays empty). Any other arc, and every arc the general code refuses,
+  // is left with nothing but its header's first byte taken, so that the
+  // general code reads and reports it from there.
+  FastStop read_usual_arcs(int *first_byte) {
+    const unsigned char *at = window_.cursor();
+    const unsigned char *const limit = window_.limit();
+    PathFrame *const path = path_.data();
+    PathFrame *const path_end = path + path_.capacity();
+    PathFrame *frame = path + path_.size() - 1;  // the top of the path
+    STATE *const state_run = state_run_;
+    const size_t new_limit = state_count_ <= 0 ? 0 : std::min(static_cast<size_t>(state_count_), state_room_);
+    size_t made = made_;
+    ARC *const arc_run = arc_run_;
+    ARC *const arc_end = arc_run + arc_room_;
+    ARC *next_arc = arc_run + arc_used_;
+    uint64_t *const open = open_.data();
+    const uint32_t label_count = label_count_;
+    const uint32_t *const label_ids = label_ids_;
+    const uint32_t *const canonical = canonical_.data();
+    ARC *tail = frame->tail;
+    int first = *first_byte;
+    FastStop stop = FastStop::kArc;
+    for (;;) {
+      // The header and the destination, nothing taken yet.
+      if ((first & 0x40) == 0 || next_arc == arc_end) break;
+      const unsigned char *p = at;
+      uint64_t index = static_cast<uint64_t>(first & 0x0F);
+      if ((first & 0x80) != 0 && !take_long(first, index, &p, limit, &index)) break;
+      if (index >= label_count || p == limit) break;
+      const uint32_t label = label_ids[index];
+      const int byte = *p++;
+      const bool with_arcs = (byte & 0x40) != 0;
+      STATE *destination;
+      if (with_arcs) {
+        if (made >= new_limit || frame + 1 == path_end) break;
+        destination = state_run + made;
+      } else {
+        uint64_t n = static_cast<uint64_t>(byte & 0x3F);
+        if ((byte & 0x80) != 0 && (!take_long(byte, n, &p, limit, &n) || n > 0x7FFFFFFFULL)) break;
+        if (n < made) {
+          if (label == EPSILON && n == frame->number) break;
+          if ((open[n >> 6] >> (n & 63)) & 1) has_cycle_ = true;
+        } else if (n != made || made >= new_limit) {
+          break;
+        }
+        destination = state_run + n;
+      }
+      // The arc is taken.
+      at = p;
+      if (destination == state_run + made) {
+        run_state(destination, STATE_DETERMINISTIC | ((first & 0x10) != 0 ? STATE_FINAL : 0));
+        state_run[made - 1].next = destination;
+        made++;
+      }
+      ARC *arc = run_arc(next_arc++, label, destination);
+      if (tail != nullptr)
+        tail->next = arc;
+      else
+        frame->state->arcs = arc;
+      tail = arc;
+      const uint32_t c = canonical[index];
+      const uint64_t bit = uint64_t{1} << (c & 63);
+      uint64_t &seen = frame->seen[c >> 6];
+      if (label == EPSILON || (seen & bit) != 0) {
+        frame->state->flags &= ~STATE_DETERMINISTIC;
+        deterministic_ = false;
+      }
+      seen |= bit;
+      const uint32_t last = (first & 0x20) != 0 ? 1 : 0;
+      if (with_arcs) {
+        frame->tail = tail;
+        frame->done |= last;
+        const auto number = static_cast<uint32_t>(made - 1);
+        open[number >> 6] |= uint64_t{1} << (number & 63);
+        *++frame = {destination, nullptr, number, 0, 0, {0, 0}};
+        tail = nullptr;
+        first = byte;  // the new state's first arc header
+        continue;
+      }
+      // The states whose arcs and subtrees are done leave the path.
+      if (last != 0 || frame->done != 0) {
+        for (;;) {
+          open[frame->number >> 6] &= ~(uint64_t{1} << (frame->number & 63));
+          if (frame == path) {
+            frame = nullptr;
+            break;
+          }
+          --frame;
+          if (frame->done == 0) break;
+        }
+        tail = frame != nullptr ? frame->tail : nullptr;
+      }
+      if (at == limit) {
+        stop = FastStop::kNextHeader;
+        break;
+      }
+      first = *at++;
+      if (frame == nullptr) {
+        stop = FastStop::kEnd;
+        break;
+      }
+    }
+    if (frame != nullptr) frame->tail = tail;
+    path_.resize(frame != nullptr ? static_cast<size_t>(frame - path) + 1 : 0);
+    window_.take_to(at);
+    *first_byte = first;
+    arcs_read_ += next_arc - (arc_run + arc_used_);
+    arc_used_ = static_cast<size_t>(next_arc - arc_run);
+    state_used_ = made;
+    made_ = made;
+    last_ = state_run + made - 1;
+    return stop;
+  }
 
   void malformed(const char *what) {
     window_.sync();

@@ -35,6 +35,13 @@ class ByteWindow {
     return next_through_input();
   }
 
+  // The window's bytes in place, for a reader that takes them itself: the
+  // next byte and the window's end. It hands back where it stopped with
+  // take_to before it calls next() or sync().
+  const unsigned char *cursor() const { return at_; }
+  const unsigned char *limit() const { return limit_; }
+  void take_to(const unsigned char *at) { at_ = at; }
+
   // The input and its stream brought up to the bytes taken.
   void sync() {
     const auto taken = static_cast<int64_t>(at_ - start_);
