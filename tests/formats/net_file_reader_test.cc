@@ -769,7 +769,7 @@ std::string LoadOutcome(const NvPtr &nv) {
     std::unordered_map<const STATE *, int> number;
     for (const STATE *s = net->states; s != nullptr; s = s->next) number.emplace(s, static_cast<int>(number.size()));
     for (const STATE *s = net->states; s != nullptr; s = s->next) {
-      text << ((s->flags & STATE_FINAL) ? " F" : " S");
+      text << ((s->flags & STATE_FINAL) ? " F" : " S") << ((s->flags & STATE_DETERMINISTIC) ? "d" : "");
       for (const ARC *a = s->arcs; a != nullptr; a = a->next) text << " " << arc_label(a) << ">" << number[a->destination];
     }
     text << "\n";
@@ -781,9 +781,10 @@ std::string LoadOutcome(const NvPtr &nv) {
   return text.str();
 }
 
-// Three networks in one file, with more than 128 labels (headers of two
-// bytes, the label log) and more than 64 states (state numbers of two
-// bytes), read whole, cut and with damaged bytes: the reader that takes
+// Five networks in one file, with more than 128 labels (headers of two
+// bytes, the label log), with fewer (one loop-free), and more than 64
+// states (state numbers of two bytes), read whole, cut and with damaged
+// bytes: the reader that takes
 // the bytes in place in the stream's buffer gives what the byte-by-byte
 // reader gives, networks and messages (with their byte positions) alike,
 // whatever the buffer's size; a pipe gives the whole file's networks too.
@@ -794,6 +795,10 @@ TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
   nets.push_back(oracle::RandomNetwork(random, labels, {400, 1200, 0.05, 0.3}));
   nets.push_back(oracle::RandomNetwork(random, oracle::MakeLabels(3), {9, 20, 0.1, 0.4}));
   nets.push_back(oracle::RandomNetwork(random, labels, {90, 200, 0.0, 0.5}));
+  const std::vector<uint32_t> fewer = oracle::MakeLabels(40, 6, true);
+  nets.push_back(oracle::RandomNetwork(random, fewer, {300, 700, 0.05, 0.3}));
+  nets.push_back(oracle::RandomForwardNetwork(random, fewer, 250, 500, 100));
+  nets[3]->flags |= NET_LOOP_FREE | NET_DETERMINISTIC;  // claims the reader withdraws
   add_string_prop(nets[1], thin_to_prop_name("NOTE"), copy_fat_string(text_test::Fat(U"between").data()));
   const std::string bytes = SaveToBytes(nets);
   for (NETWORK *net : nets) free_network(net);
@@ -810,7 +815,9 @@ TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
   text_test::warnings_seen.clear();
   const std::string whole = LoadOutcome(LoadThrough(bytes, Way::kByteSlot));
   ASSERT_EQ(whole.find("error"), std::string::npos) << whole;
-  ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3);
+  const std::string nets_read = whole.substr(0, whole.find("warning: "));
+  ASSERT_EQ(std::count(nets_read.begin(), nets_read.end(), '\n'), 5);
+  ASSERT_NE(whole.find("has loops"), std::string::npos) << whole.substr(nets_read.size());
   ASSERT_GT(std::stoi(whole.substr(4)), 128) << whole.substr(0, 20);
   ASSERT_GT(std::count(whole.begin(), whole.begin() + static_cast<long>(whole.find('\n')), '>'), 600);
   EXPECT_EQ(LoadOutcome(LoadThrough(bytes, Way::kPipe)), whole);
