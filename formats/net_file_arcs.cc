@@ -253,7 +253,8 @@ class ArcSectionReader {
     const uint32_t label_count = label_count_;
     const uint32_t *const label_ids = label_ids_;
     const uint32_t *const canonical = canonical_.data();
-    ARC *tail = frame->tail;
+    ARC *tail = frame->tail;  // the top's last arc, and where its next arc goes
+    ARC **link = tail != nullptr ? &tail->next : &frame->state->arcs;
     int first = *first_byte;
     FastStop stop = FastStop::kArc;
     for (;;) {
@@ -289,10 +290,8 @@ class ArcSectionReader {
         made++;
       }
       ARC *arc = run_arc(next_arc++, label, destination);
-      if (tail != nullptr)
-        tail->next = arc;
-      else
-        frame->state->arcs = arc;
+      *link = arc;
+      link = &arc->next;
       tail = arc;
       const uint32_t c = canonical[index];
       const uint64_t bit = uint64_t{1} << (c & 63);
@@ -310,6 +309,7 @@ class ArcSectionReader {
         open[number >> 6] |= uint64_t{1} << (number & 63);
         *++frame = {destination, nullptr, number, 0, 0, {0, 0}};
         tail = nullptr;
+        link = &destination->arcs;
         first = byte;  // the new state's first arc header
         continue;
       }
@@ -324,7 +324,10 @@ class ArcSectionReader {
           --frame;
           if (frame->done == 0) break;
         }
-        tail = frame != nullptr ? frame->tail : nullptr;
+        if (frame != nullptr) {
+          tail = frame->tail;
+          link = tail != nullptr ? &tail->next : &frame->state->arcs;
+        }
       }
       if (at == limit) {
         stop = FastStop::kNextHeader;
