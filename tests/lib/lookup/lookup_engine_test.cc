@@ -31,6 +31,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
+#include "tests/lib/lookup/lookup_engine_steps.h"
 #include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-using Ids = std::vector<uint32_t>;
+using Ids = lookup_cases::ResultIds;
 using oracle::NetPtr;
 
 // error_message ends through this hook: a C++ exception carries the status.
@@ -47,13 +48,8 @@ struct LookupExit {
 };
 [[noreturn]] void ThrowExit(int status) { throw LookupExit{status}; }
 
-std::vector<Ids> collected;
-void Collect(LOOKUP_ID *ids) {
-  Ids result;
-  for (; *ids != LOOKUP_ID_END; ids++) result.push_back(*ids);
-  collected.push_back(result);
-  lookup_note_result();
-}
+std::vector<Ids> &collected = lookup_cases::CollectedResults();
+constexpr LOOKUP_RESULT_FN Collect = lookup_cases::CollectResult;
 
 uint32_t Sym(const char *name) {
   uint32_t id = NO_LABEL;
@@ -121,18 +117,11 @@ class LookupTest : public text_test::TextTest {
     const uint32_t bits = LOOKUP_FLAGS.flag_bits;
     if ((bits & (LOOKUP_FLAG_CHECK_NETS | LOOKUP_FLAG_EVALUATE)) && !(bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE))
       CHK_make_all_check_nets();
-    if (bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
-    make_range_map_for_every_net();
-    LOOKUP_print_result_fn = (bits & LOOKUP_FLAG_RESULT_NET) ? write_result_to_net : Collect;
-    make_id_vector_or_parse_table();
-    alloc_success_count();
-    alloc_lookup_buffers();
+    lookup_cases::PrepareNetworks((bits & LOOKUP_FLAG_RESULT_NET) ? write_result_to_net : Collect);
   }
   // The results of the word through the driver, in the order written.
   static std::vector<Ids> Lookup(const std::string &word) {
-    collected.clear();
-    snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
-    EXPECT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0);
+    lookup_cases::PutWord(word);
     if (LOOKUP_ALGORITHM == LOOKUP_BREADTH_FIRST)
       lookup_input_and_write_result_oskrin();
     else

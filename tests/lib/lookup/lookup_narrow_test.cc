@@ -22,19 +22,12 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
 #include "tests/calculus/oracle.h"
+#include "tests/lib/lookup/lookup_engine_steps.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"
 
 namespace {
 
-using Ids = std::vector<uint32_t>;
-
-std::vector<Ids> collected;
-void Collect(LOOKUP_ID *ids) {
-  Ids result;
-  for (; *ids != LOOKUP_ID_END; ids++) result.push_back(*ids);
-  collected.push_back(result);
-  lookup_note_result();
-}
+using Ids = lookup_cases::ResultIds;
 
 class NarrowCopyTest : public lookup_cases::LookupRunTest {
  protected:
@@ -63,19 +56,12 @@ class NarrowCopyTest : public lookup_cases::LookupRunTest {
     const char *argv[] = {"lookup", "-flags", flags};
     set_lookup_flags(3, const_cast<char **>(argv));
     LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
-    if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) vectorize_all_networks();
-    make_range_map_for_every_net();
-    LOOKUP_print_result_fn = Collect;
-    make_id_vector_or_parse_table();
-    alloc_success_count();
-    alloc_lookup_buffers();
+    lookup_cases::PrepareNetworks(lookup_cases::CollectResult);
   }
   static std::vector<Ids> Lookup(const std::string &word) {
-    collected.clear();
-    snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
-    EXPECT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0);
+    lookup_cases::PutWord(word);
     lookup_input_and_write_result_quarrin();
-    return collected;
+    return lookup_cases::CollectedResults();
   }
   // The network (taken) saved and read back: its states in one run.
   static NETWORK *ReadBack(NETWORK *net) {
