@@ -1,6 +1,7 @@
 // The steps the lookup engine's tests share: a result function that
 // collects the results' ids, the preparation of the networks in LEXNETS
-// after the flags, and a word put in the input buffer.
+// after the flags, a word put in the input buffer, and the release of the
+// engine with its networks.
 #ifndef VANTLE_TESTS_LIB_LOOKUP_ENGINE_STEPS_H
 #define VANTLE_TESTS_LIB_LOOKUP_ENGINE_STEPS_H
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/net_vector.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 
@@ -50,6 +52,16 @@ inline void PutWord(const std::string &word) {
   CollectedResults().clear();
   snprintf(LOOKUP_INPUT_WORD, static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) + 1, "%s", word.c_str());
   EXPECT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0);
+}
+
+// The engine's tables, the strategies and the networks freed.
+inline void ReleaseNetworks() {
+  free_lookup_engine();
+  free_nvv_and_nvs_only(STRATEGIES);
+  STRATEGIES = nullptr;
+  free_nv_and_nets(LEXNETS);
+  LEXNETS = nullptr;
+  LOOKUP_RESULT = nullptr;
 }
 
 }  // namespace lookup_cases

@@ -83,12 +83,7 @@ class LookupTest : public text_test::TextTest {
     TextTest::TearDown();
   }
   static void Release() {
-    free_lookup_engine();
-    free_nvv_and_nvs_only(STRATEGIES);
-    STRATEGIES = nullptr;
-    free_nv_and_nets(LEXNETS);
-    LEXNETS = nullptr;
-    LOOKUP_RESULT = nullptr;
+    lookup_cases::ReleaseNetworks();
     NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
   }
   static void Flags(const char *text) {

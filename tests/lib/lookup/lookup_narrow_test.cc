@@ -36,14 +36,7 @@ class NarrowCopyTest : public lookup_cases::LookupRunTest {
     lookup_force_search_in_place(false);
     LookupRunTest::TearDown();
   }
-  static void Release() {
-    free_lookup_engine();
-    free_nvv_and_nvs_only(STRATEGIES);
-    STRATEGIES = nullptr;
-    free_nv_and_nets(LEXNETS);
-    LEXNETS = nullptr;
-    LOOKUP_RESULT = nullptr;
-  }
+  static void Release() { lookup_cases::ReleaseNetworks(); }
   // Takes the network; prepares it alone in one strategy for the
   // depth-first search, as the lookup program does.
   static void Prepare(NETWORK *net, const char *flags) {
