@@ -31,12 +31,15 @@ constinit int32_t vectorize_n = 50;
 
 // The arc count of a state: chains through a final *ALTCHAIN* arc go on
 // with the destination's arcs. A chain that runs in a circle stops.
-int64_t state_arc_count(const STATE *state, int32_t state_total) {
+// on_arc sees every arc counted.
+template <class OnArc>
+int64_t state_arc_count(const STATE *state, int32_t state_total, OnArc on_arc) {
   int64_t count = 0;
   int32_t hops = 0;
   const ARC *arc = state->arcs;
   while (arc != nullptr) {
     count++;
+    on_arc(arc);
     if (arc->next == nullptr && arc_label(arc) == ALTCHAIN_SYMBOL && arc->destination != nullptr &&
         !(arc->destination->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) && ++hops <= state_total) {
       arc = arc->destination->arcs;
@@ -45,6 +48,10 @@ int64_t state_arc_count(const STATE *state, int32_t state_total) {
     arc = arc->next;
   }
   return count;
+}
+
+int64_t state_arc_count(const STATE *state, int32_t state_total) {
+  return state_arc_count(state, state_total, [](const ARC *) {});
 }
 
 int32_t threshold_of(NETWORK *net, int32_t threshold) {
@@ -152,21 +159,10 @@ void survey_states(NETWORK *net, int32_t threshold, Survey *survey) {
       survey->vectorized++;
       continue;
     }
-    // The arc count as state_arc_count finds it, reading the marks on the
-    // way: a chain's arcs are those of another state, read anyway.
-    int64_t count = 0;
-    int32_t hops = 0;
-    const ARC *arc = state->arcs;
-    while (arc != nullptr) {
-      count++;
-      arc_bits |= arc->label_word;
-      if (arc->next == nullptr && arc_label(arc) == ALTCHAIN_SYMBOL && arc->destination != nullptr &&
-          !(arc->destination->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) && ++hops <= net->num_states) {
-        arc = arc->destination->arcs;
-        continue;
-      }
-      arc = arc->next;
-    }
+    // The marks read on the way: a chain's arcs are those of another
+    // state, read anyway.
+    const int64_t count =
+        state_arc_count(state, net->num_states, [&arc_bits](const ARC *arc) { arc_bits |= arc->label_word; });
     if (count >= threshold) survey->busy.push(state);
   }
   survey->states_marked = clients || (state_bits & STATE_VISIT_MASK) != 0;

@@ -202,29 +202,19 @@ struct Waiting {
   uint32_t to;
 };
 
-// The frame's next arc, in arc or vector order: the index of its label in
-// the copy (kNoIndex when the copy cannot hold it) and its destination
-// (null for none); false after the last.
-inline bool next_arc(Frame *f, const LabelIndices &labels, uint32_t *index, STATE **destination) {
-  if (f->state->flags & STATE_VECTORIZED) {
-    STATE *const *destinations = f->state->vector->destinations;
-    while (f->position < labels.positions) {
-      const uint32_t p = f->position++;
-      if (destinations[p] != nullptr) {
-        *index = (*labels.position_index)[p];
-        *destination = destinations[p];
-        return true;
-      }
+// The next arc of the frame's vectorized state, in vector order: the index
+// of its label in the copy and its destination; false after the last.
+inline bool next_vector_arc(Frame *f, const LabelIndices &labels, uint32_t *index, STATE **destination) {
+  STATE *const *destinations = f->state->vector->destinations;
+  while (f->position < labels.positions) {
+    const uint32_t p = f->position++;
+    if (destinations[p] != nullptr) {
+      *index = (*labels.position_index)[p];
+      *destination = destinations[p];
+      return true;
     }
-    return false;
   }
-  const ARC *arc = f->arc;
-  if (arc == nullptr) return false;
-  f->arc = arc->next;
-  const uint32_t l = arc_label(arc);
-  *index = l < labels.index_of->size() ? (*labels.index_of)[l] : kNoIndex;
-  *destination = arc->destination;
-  return true;
+  return false;
 }
 
 // Builds a copy from a network's states in one walk, depth first from the
@@ -353,7 +343,7 @@ class Builder {
       if (f->state->flags & STATE_VECTORIZED) {
         uint32_t index = 0;
         STATE *next = nullptr;
-        while (step == Step::kNext && next_arc(f, labels_, &index, &next)) step = take(index, d = next, descend, &to);
+        while (step == Step::kNext && next_vector_arc(f, labels_, &index, &next)) step = take(index, d = next, descend, &to);
       } else {
         const ARC *arc = f->arc;
         while (step == Step::kNext && arc != nullptr) {
