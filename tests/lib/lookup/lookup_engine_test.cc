@@ -62,6 +62,22 @@ uint32_t Sym(const char *name) {
 
 Ids Text(const std::string &text) { return Ids(text.begin(), text.end()); }
 
+// @P.F.x@ then a state with @U.F.y@ y:a and @U.F.x@ x:a: "a" finds "x"
+// only, by the branch whose flag holds.
+NETWORK *FlagBranchNet() {
+  NETWORK *net = null_fsm();
+  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net), *s3 = add_state_to_net(net),
+        *end = add_state_to_net(net);
+  end->flags |= STATE_FINAL;
+  add_arc_to_state(net, net->start, Sym("@P.F.x@"), s1);
+  add_arc_to_state(net, s1, Sym("@U.F.y@"), s2);
+  add_arc_to_state(net, s1, Sym("@U.F.x@"), s3);
+  add_arc_to_state(net, s2, label_pair_id('y', 'a'), end);
+  add_arc_to_state(net, s3, label_pair_id('x', 'a'), end);
+  update_has_flags(net);
+  return net;
+}
+
 class LookupTest : public text_test::TextTest {
  protected:
   void SetUp() override {
@@ -659,17 +675,7 @@ TEST_F(LookupTest, OtherCopiesTheInputAndWritesQuestionMarkWithoutInput) {
 }
 
 TEST_F(LookupTest, FailingFlagCutsItsBranchAndLeavesTheRegister) {
-  // @P.F.x@ then a state with @U.F.y@ a and @U.F.x@ a.
-  NETWORK *net = null_fsm();
-  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net), *s3 = add_state_to_net(net),
-        *end = add_state_to_net(net);
-  end->flags |= STATE_FINAL;
-  add_arc_to_state(net, net->start, Sym("@P.F.x@"), s1);
-  add_arc_to_state(net, s1, Sym("@U.F.y@"), s2);
-  add_arc_to_state(net, s1, Sym("@U.F.x@"), s3);
-  add_arc_to_state(net, s2, label_pair_id('y', 'a'), end);
-  add_arc_to_state(net, s3, label_pair_id('x', 'a'), end);
-  update_has_flags(net);
+  NETWORK *net = FlagBranchNet();
   ASSERT_TRUE(net->flags & NET_LOWER_HAS_FLAGS);
   Prepare({net}, "");
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
@@ -1085,16 +1091,7 @@ TEST_F(LookupTest, BreadthFirstStrategiesAndFlags) {
   Release();
   // A failing flag cuts its branch; the register starts cleared for every
   // word.
-  NETWORK *net = null_fsm();
-  STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net), *s3 = add_state_to_net(net),
-        *end = add_state_to_net(net);
-  end->flags |= STATE_FINAL;
-  add_arc_to_state(net, net->start, Sym("@P.F.x@"), s1);
-  add_arc_to_state(net, s1, Sym("@U.F.y@"), s2);
-  add_arc_to_state(net, s1, Sym("@U.F.x@"), s3);
-  add_arc_to_state(net, s2, label_pair_id('y', 'a'), end);
-  add_arc_to_state(net, s3, label_pair_id('x', 'a'), end);
-  update_has_flags(net);
+  NETWORK *net = FlagBranchNet();
   PrepareBreadthFirst({net}, "");
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});
   EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("x")});

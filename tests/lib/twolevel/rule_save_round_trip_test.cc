@@ -40,7 +40,7 @@
 
 namespace {
 
-using twolevel_test::GrammarTest;
+using twolevel_test::GrammarDirTest;
 
 // Symbol names (UTF-8): one-byte, accented, three- and four-byte
 // characters, and multi-character names mixing them, one beginning with
@@ -179,19 +179,8 @@ struct Snapshot {
   std::string tabular;
 };
 
-class RuleSaveRoundTripTest : public GrammarTest {
+class RuleSaveRoundTripTest : public GrammarDirTest {
  protected:
-  void SetUp() override {
-    GrammarTest::SetUp();
-    char pattern[] = "/tmp/rule_round_trip_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf " + dir_;
-    EXPECT_EQ(system(command.c_str()), 0);
-    GrammarTest::TearDown();
-  }
 
   Snapshot Take(const std::string &tabular_path) {
     Snapshot s;
@@ -254,7 +243,6 @@ class RuleSaveRoundTripTest : public GrammarTest {
     return said;
   }
 
-  std::string dir_;
 };
 
 TEST_F(RuleSaveRoundTripTest, GeneratedGrammarsOverUtf8PairsRoundTrip) {

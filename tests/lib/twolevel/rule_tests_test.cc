@@ -21,24 +21,13 @@
 
 namespace {
 
-using twolevel_test::GrammarTest;
+using twolevel_test::GrammarDirTest;
 
 const char kGrammar[] =
     "Alphabet a b c d a:b ;\nRules\n\"r1\" a:b <=> _ c ;\n\"r2\" c => _ d ;\n";
 
-class RuleTestsTest : public GrammarTest {
+class RuleTestsTest : public GrammarDirTest {
  protected:
-  void SetUp() override {
-    GrammarTest::SetUp();
-    char pattern[] = "/tmp/rule_tests_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf " + dir_;
-    EXPECT_EQ(system(command.c_str()), 0);
-    GrammarTest::TearDown();
-  }
   static void Compile(const std::string &text) {
     const Parsed parsed = Parse(text);
     ASSERT_EQ(parsed.result, 0) << parsed.out;
@@ -107,7 +96,6 @@ class RuleTestsTest : public GrammarTest {
     free_nv_only(nets);
   }
 
-  std::string dir_;
 };
 
 TEST_F(RuleTestsTest, PairTestVerdictsAndMessages) {

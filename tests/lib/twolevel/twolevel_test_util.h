@@ -1,11 +1,14 @@
 // What the rule compiler's tests share: the library started once in pair
-// mode, fresh grammar storage per test, and rule files read from strings.
+// mode, fresh grammar storage per test, rule files read from strings, and
+// a temporary directory per test for the files a test writes.
 #ifndef VANTLE_TESTS_TOOLS_TWOLEVEL_TWOLEVEL_TEST_UTIL_H
 #define VANTLE_TESTS_TOOLS_TWOLEVEL_TWOLEVEL_TEST_UTIL_H
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +89,27 @@ class GrammarTest : public ::testing::Test {
     for (const RE_CELL *arg = cell->args; arg != nullptr; arg = arg->next) count++;
     return count;
   }
+};
+
+// A grammar test with a temporary directory of its own (dir_), removed
+// with what the test wrote in it.
+class GrammarDirTest : public GrammarTest {
+ protected:
+  void SetUp() override {
+    GrammarTest::SetUp();
+    char pattern[] = "/tmp/twolevel_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    if (!dir_.empty()) {
+      EXPECT_GT(std::filesystem::remove_all(dir_, error), 0u) << error.message();
+    }
+    GrammarTest::TearDown();
+  }
+
+  std::string dir_;
 };
 
 }  // namespace twolevel_test
