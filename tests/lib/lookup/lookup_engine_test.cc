@@ -62,6 +62,20 @@ uint32_t Sym(const char *name) {
 
 Ids Text(const std::string &text) { return Ids(text.begin(), text.end()); }
 
+// s0 -0:x-> s1 -0:y-> s0, s1 -a-> end, s0 -a-> end: a cycle of arcs that
+// read nothing; *end (final) for a test to add to.
+NETWORK *EmptyCycleNet(STATE **end) {
+  NETWORK *net = null_fsm();
+  STATE *s1 = add_state_to_net(net);
+  *end = add_state_to_net(net);
+  (*end)->flags |= STATE_FINAL;
+  add_arc_to_state(net, net->start, label_pair_id('x', EPSILON), s1);
+  add_arc_to_state(net, s1, label_pair_id('y', EPSILON), net->start);
+  add_arc_to_state(net, s1, 'a', *end);
+  add_arc_to_state(net, net->start, 'a', *end);
+  return net;
+}
+
 // @P.F.x@ then a state with @U.F.y@ y:a and @U.F.x@ x:a: "a" finds "x"
 // only, by the branch whose flag holds.
 NETWORK *FlagBranchNet() {
@@ -769,13 +783,8 @@ TEST_F(LookupTest, VectorEpsilonNetworksKeepTheirArcLists) {
 TEST_F(LookupTest, CyclesOfArcsThatReadNothingEnd) {
   // s0 -0:x-> s1 -0:y-> s0, s0 -a-> end: a run never returns to s0.
   for (const char *flags : {"", "v1"}) {
-    NETWORK *net = null_fsm();
-    STATE *s1 = add_state_to_net(net), *end = add_state_to_net(net);
-    end->flags |= STATE_FINAL;
-    add_arc_to_state(net, net->start, label_pair_id('x', EPSILON), s1);
-    add_arc_to_state(net, s1, label_pair_id('y', EPSILON), net->start);
-    add_arc_to_state(net, s1, 'a', end);
-    add_arc_to_state(net, net->start, 'a', end);
+    STATE *end = nullptr;
+    NETWORK *net = EmptyCycleNet(&end);
     Prepare({net}, flags);
     const std::vector<Ids> got = Lookup("a");
     EXPECT_EQ(std::set<Ids>(got.begin(), got.end()), (std::set<Ids>{Text("a"), Text("xa")})) << flags;
@@ -1053,13 +1062,8 @@ TEST_F(LookupTest, BreadthFirstResultOrderAndMergedChains) {
 // depth-first search, in both searches; a long run of them too.
 TEST_F(LookupTest, BreadthFirstCyclesAndRunsThatReadNothing) {
   for (const char *flags : {"", "v1"}) {
-    NETWORK *net = null_fsm();
-    STATE *s1 = add_state_to_net(net), *end = add_state_to_net(net);
-    end->flags |= STATE_FINAL;
-    add_arc_to_state(net, net->start, label_pair_id('x', EPSILON), s1);
-    add_arc_to_state(net, s1, label_pair_id('y', EPSILON), net->start);
-    add_arc_to_state(net, s1, 'a', end);
-    add_arc_to_state(net, net->start, 'a', end);
+    STATE *end = nullptr;
+    NETWORK *net = EmptyCycleNet(&end);
     // At the end of the input: end -0:z-> end returns to end.
     add_arc_to_state(net, end, label_pair_id('z', EPSILON), end);
     PrepareBreadthFirst({net}, flags);
