@@ -4,13 +4,14 @@
 # GNU_RELRO segment and every symbol bound at load, BIND_NOW), stack
 # canaries (it calls __stack_chk_fail), the checked forms of the C
 # library's functions (it calls a __*_chk function) when FORTIFY is ON,
-# and, for the programs, a position-independent executable. Prints one
-# line of flags a file.
+# and, for the programs, a position-independent executable; kelvo linked
+# statically (no shared library needed) when STATIC_KELVO is ON. Prints
+# one line of flags a file.
 #
-#   hardening_check.sh CMAKE BUILD_DIR FORTIFY
+#   hardening_check.sh CMAKE BUILD_DIR FORTIFY STATIC_KELVO
 # Status 77 (skipped) without readelf.
 set -eu
-cmake=$1 build=$2 fortify=$3
+cmake=$1 build=$2 fortify=$3 static_kelvo=$4
 command -v readelf >/dev/null 2>&1 || { echo "readelf is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,6 +36,9 @@ check() { # FILE KIND
   if [ "$kind" = program ]; then
     has PIE "$(yes_if 'printf "%s\n" "$headers" | grep -q "Type:[[:space:]]*DYN" &&
                       printf "%s\n" "$dynamic" | grep -q "FLAGS_1.*PIE"')"
+    if [ "$(basename "$file")" = kelvo ] && [ "$static_kelvo" = ON ]; then
+      has static "$(yes_if '! printf "%s\n" "$dynamic" | grep -q NEEDED')"
+    fi
   fi
   echo "$(basename "$file"):$flags"
   [ -z "$missing" ] || { echo "  missing:$missing"; status=1; }
