@@ -26,8 +26,13 @@ struct PathFrame {
   uint32_t number;     // its number
   uint32_t done;       // 1 once its last arc was read
   uint32_t undo_mark;  // entries of the label log below this state's own
+  int32_t resume;      // the depth whose arcs go on when this state is done (-1: the walk ends)
   uint64_t seen[2];    // with at most 128 labels: the labels of its arcs so far
 };
+
+// The depth a state was put on the path at, as a state's entry of the
+// reader's depth table keeps it: depths from kDeep on share one entry.
+constexpr uint32_t kDeep = 255;
 
 // An arc header as the file has it.
 struct ArcHeader {
@@ -36,24 +41,17 @@ struct ArcHeader {
   bool final;            // the destination is final
 };
 
-// A number of the file's variable form (bit 7 of a byte for one more, seven
-// bits in each byte after the first) whose first byte is read, its other
-// bytes taken from [*at, limit): false when they run past limit or past
-// four bytes more, with *at as it was.
-inline bool take_long(int first, uint64_t value, const unsigned char **at, const unsigned char *limit,
-                      uint64_t *number) {
-  const unsigned char *p = *at;
-  int byte = first;
-  int extra = 0;
-  while ((byte & 0x80) != 0) {
-    if (++extra > 4 || p == limit) return false;
-    byte = *p++;
-    value = (value << 7) | static_cast<uint64_t>(byte & 0x7F);
-  }
-  *at = p;
-  *number = value;
-  return true;
+// yes (0 or 1) ? a : b, without a branch: which one it is follows the
+// network's shape, which no predictor foresees.
+template <typename T>
+inline T choose(uint32_t yes, T a, T b) {
+  const auto mask = static_cast<T>(0 - static_cast<T>(yes));
+  return (a & mask) | (b & ~mask);
 }
+
+// The bytes the fast reader wants in its window before an arc: the arc's
+// header and number and the next header's first byte.
+constexpr ptrdiff_t kMargin = 8;
 
 // Withdraws the claims the reader cannot stand behind, given what the walk
 // found: whether some state has EPSILON or a label twice, and whether an
@@ -91,6 +89,15 @@ void settle_claims(NETWORK *net, bool deterministic, bool has_cycle) {
 
 // One reading of the arc section: the states made so far (by number), the
 // path of the walk, and what the walk found about determinism and cycles.
+// A state is on the path while the walk is inside its subtree; an arc back
+// to such a state closes a cycle. Each state's depth on the path is noted
+// when it is made (states without arcs never go on it), so that an arc to
+// state n closes a cycle when the path's frame at n's depth is n's own;
+// numbers grow along the path, so that depths past kDeep are found by a
+// search. Each frame also knows the depth the walk returns to once its
+// last arc is read: its parent's, or, when the arc to it was its parent's
+// last, the parent's own, so that any number of finished states leave the
+// path at once.
 // Each state's deterministic mark is found as its arcs arrive: with at most
 // 128 labels each state on the path keeps a bit set of its labels; with
 // more, a log keyed by label records, for every label, the state that last
@@ -107,7 +114,7 @@ class ArcSectionReader {
         window_(in),
         state_count_(state_count),
         extra_("NETWORK_FROM_FILE"),
-        open_("NETWORK_FROM_FILE"),
+        depth_of_("NETWORK_FROM_FILE"),
         canonical_("NETWORK_FROM_FILE"),
         last_user_("NETWORK_FROM_FILE"),
         log_("NETWORK_FROM_FILE"),
@@ -128,9 +135,9 @@ class ArcSectionReader {
     arc_run_ = alloc_arc_run(arcs);
     arc_room_ = arc_run_ != nullptr ? arcs : 0;
     STATE *start = make_state_cell(STATE_DETERMINISTIC | ((net_->flags & NET_START_FINAL) ? STATE_FINAL : 0));
-    open_.resize_zeroed(states / 64 + 1);
+    depth_of_.resize(states);
+    depth_of_[0] = 0;
     made_ = 1;
-    set_open(0);
     start_ = start;
     last_ = start;
     in_->pending = window_.next();
@@ -140,28 +147,15 @@ class ArcSectionReader {
   // walk; false when the section is bad (the reason is reported).
   bool read_arcs(FSM_CONTEXT *context, long arc_count) {
     index_labels();
-    path_.push({start_, nullptr, 0, 0, 0, {0, 0}});
+    path_.push({start_, nullptr, 0, 0, 0, -1, {0, 0}});
     const long step = start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
     const bool fast = step <= 0 && small_labels_;
     int first = in_->pending;
     bool ok = true;
-    bool at_header = true;  // false: the next arc header's first byte is still to be read
     for (;;) {
-      if (fast && state_used_ == made_ && window_.cursor() != window_.limit()) {
-        const FastStop stop = read_usual_arcs(&first);
-        if (stop == FastStop::kEnd) break;
-        if (stop == FastStop::kNextHeader) at_header = false;
-      }
-      if (!at_header) {
-        at_header = true;
-        first = window_.next();
-        if (in_->failed != NET_FILE_OK) {
-          ok = false;
-          break;
-        }
-        if (path_.empty()) break;
-        continue;
-      }
+      if (fast && state_used_ == made_ && window_.limit() - window_.cursor() >= kMargin &&
+          read_usual_arcs(&first) == FastStop::kEnd)
+        break;
       ArcHeader header;
       if ((first & 0xC0) == 0x40) {
         header = {static_cast<uint32_t>(first & 0x0F), (first & 0x20) != 0, (first & 0x10) != 0};
@@ -225,9 +219,8 @@ class ArcSectionReader {
   };
 
   // Where read_usual_arcs stopped: before an arc it leaves to the general
-  // code (its header's first byte read), before the first byte of the next
-  // header, or at the end of the walk.
-  enum class FastStop { kArc, kNextHeader, kEnd };
+  // code (its header's first byte read), or at the end of the walk.
+  enum class FastStop { kArc, kEnd };
 
   // The usual arcs, as read_destination and add_arc make them, with what
   // the walk changes held in locals and written back when it stops:
@@ -242,14 +235,16 @@ class ArcSectionReader {
     const unsigned char *const limit = window_.limit();
     PathFrame *const path = path_.data();
     PathFrame *const path_end = path + path_.capacity();
-    PathFrame *frame = path + path_.size() - 1;  // the top of the path
+    auto depth = static_cast<uint32_t>(path_.size() - 1);
+    PathFrame *frame = path + depth;  // the top of the path
     STATE *const state_run = state_run_;
     const size_t new_limit = state_count_ <= 0 ? 0 : std::min(static_cast<size_t>(state_count_), state_room_);
     size_t made = made_;
     ARC *const arc_run = arc_run_;
     ARC *const arc_end = arc_run + arc_room_;
     ARC *next_arc = arc_run + arc_used_;
-    uint64_t *const open = open_.data();
+    uint8_t *const depth_of = depth_of_.data();
+    bool has_cycle = false;
     const uint32_t label_count = label_count_;
     const uint32_t *const label_ids = label_ids_;
     const uint32_t *const canonical = canonical_.data();
@@ -258,25 +253,46 @@ class ArcSectionReader {
     int first = *first_byte;
     FastStop stop = FastStop::kArc;
     for (;;) {
-      // The header and the destination, nothing taken yet.
-      if ((first & 0x40) == 0 || next_arc == arc_end) break;
+      // The header and the destination, nothing taken yet. Headers of one
+      // or two bytes and numbers of one to three are decoded without a
+      // branch on their length, which follows the labels and the state
+      // numbers; the margin holds every byte they can read.
+      if ((first & 0x40) == 0 || next_arc == arc_end || limit - at < kMargin) break;
       const unsigned char *p = at;
-      uint64_t index = static_cast<uint64_t>(first & 0x0F);
-      if ((first & 0x80) != 0 && !take_long(first, index, &p, limit, &index)) break;
-      if (index >= label_count || p == limit) break;
+      const uint32_t more = static_cast<uint32_t>(first) >> 7;
+      const uint32_t b1 = p[0];
+      if ((more & (b1 >> 7)) != 0) break;
+      const uint32_t index =
+          choose(more, ((static_cast<uint32_t>(first) & 0x0F) << 7) | (b1 & 0x7F), static_cast<uint32_t>(first) & 0x0F);
+      p += more;
+      if (index >= label_count) break;
       const uint32_t label = label_ids[index];
-      const int byte = *p++;
+      const uint32_t byte = *p++;
       const bool with_arcs = (byte & 0x40) != 0;
       STATE *destination;
       if (with_arcs) {
         if (made >= new_limit || frame + 1 == path_end) break;
         destination = state_run + made;
       } else {
-        uint64_t n = static_cast<uint64_t>(byte & 0x3F);
-        if ((byte & 0x80) != 0 && (!take_long(byte, n, &p, limit, &n) || n > 0x7FFFFFFFULL)) break;
+        const uint32_t c1 = p[0];
+        const uint32_t c2 = p[1];
+        const uint32_t m0 = byte >> 7;
+        const uint32_t m1 = m0 & (c1 >> 7);
+        if ((m1 & (c2 >> 7)) != 0) break;
+        uint32_t number = byte & 0x3F;
+        number = choose(m0, (number << 7) | (c1 & 0x7F), number);
+        number = choose(m1, (number << 7) | (c2 & 0x7F), number);
+        p += m0 + m1;
+        const size_t n = number;
         if (n < made) {
           if (label == EPSILON && n == frame->number) break;
-          if ((open[n >> 6] >> (n & 63)) & 1) has_cycle_ = true;
+          const uint32_t d = depth_of[n];
+          if (d >= kDeep && depth >= kDeep) {
+            has_cycle |= on_deep_path(static_cast<uint32_t>(n), depth + 1);
+          } else {
+            const uint32_t below = d <= depth ? 1 : 0;
+            has_cycle |= (below & (path[d & (0 - below)].number == n)) != 0;
+          }
         } else if (n != made || made >= new_limit) {
           break;
         }
@@ -287,6 +303,7 @@ class ArcSectionReader {
       if (destination == state_run + made) {
         run_state(destination, STATE_DETERMINISTIC | ((first & 0x10) != 0 ? STATE_FINAL : 0));
         state_run[made - 1].next = destination;
+        depth_of[made] = static_cast<uint8_t>(with_arcs && depth + 1 < kDeep ? depth + 1 : kDeep);
         made++;
       }
       ARC *arc = run_arc(next_arc++, label, destination);
@@ -305,33 +322,25 @@ class ArcSectionReader {
       if (with_arcs) {
         frame->tail = tail;
         frame->done |= last;
-        const auto number = static_cast<uint32_t>(made - 1);
-        open[number >> 6] |= uint64_t{1} << (number & 63);
-        *++frame = {destination, nullptr, number, 0, 0, {0, 0}};
+        const int32_t resume = choose(last, frame->resume, static_cast<int32_t>(depth));
+        *++frame = {destination, nullptr, static_cast<uint32_t>(made - 1), 0, 0, resume, {0, 0}};
+        depth++;
         tail = nullptr;
         link = &destination->arcs;
         first = byte;  // the new state's first arc header
         continue;
       }
-      // The states whose arcs and subtrees are done leave the path.
-      if (last != 0 || frame->done != 0) {
-        for (;;) {
-          open[frame->number >> 6] &= ~(uint64_t{1} << (frame->number & 63));
-          if (frame == path) {
-            frame = nullptr;
-            break;
-          }
-          --frame;
-          if (frame->done == 0) break;
-        }
-        if (frame != nullptr) {
-          tail = frame->tail;
-          link = tail != nullptr ? &tail->next : &frame->state->arcs;
-        }
-      }
-      if (at == limit) {
-        stop = FastStop::kNextHeader;
-        break;
+      // After its last arc a state leaves the path, with the states whose
+      // last arc led to it. The top keeps the arc just read.
+      frame->tail = tail;
+      const int32_t resume = choose(last, frame->resume, static_cast<int32_t>(depth));
+      if (resume < 0) {
+        frame = nullptr;
+      } else {
+        depth = static_cast<uint32_t>(resume);
+        frame = path + depth;
+        tail = frame->tail;
+        link = &tail->next;
       }
       first = *at++;
       if (frame == nullptr) {
@@ -340,7 +349,8 @@ class ArcSectionReader {
       }
     }
     if (frame != nullptr) frame->tail = tail;
-    path_.resize(frame != nullptr ? static_cast<size_t>(frame - path) + 1 : 0);
+    path_.resize(frame != nullptr ? static_cast<size_t>(depth) + 1 : 0);
+    has_cycle_ |= has_cycle;
     window_.take_to(at);
     *first_byte = first;
     arcs_read_ += next_arc - (arc_run + arc_used_);
@@ -436,9 +446,10 @@ class ArcSectionReader {
         return false;
       }
       const auto number = static_cast<uint32_t>(made_);
+      const int32_t resume = header.last ? top->resume : static_cast<int32_t>(path_.size() - 1);
       STATE *state = new_state(header.final, true);
       add_arc(top, label, c, state);
-      path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), {0, 0}});
+      path_.push({state, nullptr, number, 0, static_cast<uint32_t>(log_.size()), resume, {0, 0}});
       return true;
     }
     const int64_t number = (byte & 0x80) == 0 ? byte & 0x3F : long_number(byte);
@@ -464,12 +475,12 @@ class ArcSectionReader {
     return true;
   }
 
-  // The next state by number, linked after the last one; open while it is
-  // on the path.
-  STATE *new_state(bool final, bool open) {
+  // The next state by number, linked after the last one; with_arcs: it
+  // goes on the path next.
+  STATE *new_state(bool final, bool with_arcs) {
     STATE *state = make_state_cell(STATE_DETERMINISTIC | (final ? STATE_FINAL : 0));
-    if ((made_ >> 6) >= open_.size()) open_.resize_zeroed((made_ >> 6) + 1);
-    if (open) open_[made_ >> 6] |= uint64_t{1} << (made_ & 63);
+    if (made_ >= depth_of_.size()) depth_of_.resize(made_ + 1);
+    depth_of_[made_] = static_cast<uint8_t>(with_arcs && path_.size() < kDeep ? path_.size() : kDeep);
     made_++;
     last_->next = state;
     last_ = state;
@@ -488,11 +499,22 @@ class ArcSectionReader {
   // The state numbered n (below made_).
   STATE *state_at(size_t n) const { return n < state_room_ ? state_run_ + n : extra_[n - state_room_]; }
 
-  void set_open(size_t n) {
-    if ((n >> 6) >= open_.size()) open_.resize_zeroed((n >> 6) + 1);
-    open_[n >> 6] |= uint64_t{1} << (n & 63);
+  // Whether state n (below made_) is on the path.
+  bool is_open(size_t n) const {
+    const uint32_t d = depth_of_[n];
+    if (d < kDeep) return d < path_.size() && path_[d].number == n;
+    return on_deep_path(static_cast<uint32_t>(n), path_.size());
   }
-  bool is_open(size_t n) const { return (open_[n >> 6] >> (n & 63)) & 1; }
+  // Whether state n is on the path's first size frames, at depth kDeep or
+  // more.
+  bool on_deep_path(uint32_t n, size_t size) const {
+    if (size <= kDeep) return false;
+    const PathFrame *first = path_.data() + kDeep;
+    const PathFrame *last = path_.data() + size;
+    const PathFrame *at =
+        std::lower_bound(first, last, n, [](const PathFrame &frame, uint32_t key) { return frame.number < key; });
+    return at != last && at->number == n;
+  }
 
   // Makes the arc, appends it to the state's list and notes whether the
   // state still has each label once and no EPSILON. The network counts the
@@ -530,7 +552,6 @@ class ArcSectionReader {
   void leave_finished_states() {
     while (!path_.empty() && path_.back().done) {
       const PathFrame &done = path_.back();
-      open_[done.number >> 6] &= ~(uint64_t{1} << (done.number & 63));
       while (log_.size() > done.undo_mark) {
         const Undo undo = log_.pop();
         last_user_[undo.label] = undo.user;
@@ -555,7 +576,7 @@ class ArcSectionReader {
   STATE *last_ = nullptr;       // states are linked in number order as they are made
   size_t made_ = 0;             // states made: numbers 0 ... made_ - 1
   PodArray<STATE *> extra_;     // states made after the run, from number state_room_ on
-  PodArray<uint64_t> open_;     // by number: on the path of the walk, so that an arc back to it closes a cycle
+  PodArray<uint8_t> depth_of_;  // by number: the depth the state went on the path at, at most kDeep
   uint32_t label_count_ = 0;
   const uint32_t *label_ids_ = nullptr;
   bool small_labels_ = true;

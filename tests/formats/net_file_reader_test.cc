@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -835,6 +836,119 @@ TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
       failures += small != expected;
     }
   }
+}
+
+// A walk of the arc section written at random: states with one to three
+// arcs, each leading down to a new state with arcs, to a new state without
+// arcs, or back to a state made before, which with cycles on may be one on
+// the walk's path; the walk first goes down to the given depth.
+struct RandomWalk {
+  RecordSpec spec;
+  bool has_cycle = false;
+};
+
+RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth, bool cycles) {
+  RandomWalk walk;
+  walk.spec.atoms = {U"a", U"b"};
+  walk.spec.labels = {{2}, {3}};
+  walk.spec.stored_flags = 1u << 5;  // loop_free
+  int made = 1;
+  std::vector<int> path;
+  std::vector<bool> on_path(static_cast<size_t>(max_states) * 4, false);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::function<void(int)> emit = [&](int state) {
+    path.push_back(state);
+    on_path[static_cast<size_t>(state)] = true;
+    const auto depth = static_cast<int>(path.size());
+    const int arc_count = 1 + static_cast<int>(random() % 3);
+    for (int j = 0; j < arc_count; j++) {
+      ArcItem item{static_cast<uint32_t>(random() % 2), j + 1 == arc_count, unit(random) < 0.3, 0};
+      const double choice = unit(random);
+      if (made < max_states && (depth < chain_depth ? j == 0 : choice < 0.35)) {
+        item.destination = kDescend;
+        walk.spec.arc_section.push_back(item);
+        emit(made++);
+        continue;
+      }
+      if (made < max_states && choice < 0.5) {
+        item.destination = made++;
+      } else if (cycles && choice < 0.6) {
+        item.destination = path[random() % path.size()];
+        walk.has_cycle = true;
+      } else {
+        // A state off the path, or a new one when the picks find none.
+        int target = static_cast<int>(random() % static_cast<unsigned>(made));
+        for (int pick = 0; pick < 8 && on_path[static_cast<size_t>(target)]; pick++)
+          target = static_cast<int>(random() % static_cast<unsigned>(made));
+        item.destination = on_path[static_cast<size_t>(target)] ? made++ : target;
+      }
+      walk.spec.arc_section.push_back(item);
+    }
+    on_path[static_cast<size_t>(state)] = false;
+    path.pop_back();
+  };
+  emit(0);
+  walk.spec.states = made;
+  walk.spec.arcs = static_cast<int32_t>(walk.spec.arc_section.size());
+  return walk;
+}
+
+// Two chains of the given length below the start state; the second
+// chain's last state has an arc to the state at the given depth of the
+// second chain (a cycle) or of the first, which has left the path (none).
+RandomWalk TwoChains(int length, int depth, bool cycle) {
+  RandomWalk walk;
+  walk.spec.atoms = {U"a"};
+  walk.spec.labels = {{2}};
+  walk.spec.stored_flags = 1u << 5;  // loop_free
+  walk.has_cycle = cycle;
+  int made = 1;
+  for (int chain = 0; chain < 2; chain++) {
+    const int top = made;  // the chain's state at depth 1
+    walk.spec.arc_section.push_back({0, chain == 1, false, kDescend});
+    for (int d = 1; d < length; d++) walk.spec.arc_section.push_back({0, true, false, kDescend});
+    made += length;
+    const int first_top = 1;
+    if (chain == 1)
+      walk.spec.arc_section.push_back({0, false, false, (cycle ? top : first_top) + depth - 1});
+    walk.spec.arc_section.push_back({0, true, true, made++});
+  }
+  walk.spec.states = made;
+  walk.spec.arcs = static_cast<int32_t>(walk.spec.arc_section.size());
+  return walk;
+}
+
+// Arcs back to a state on the walk's path close cycles, arcs to states
+// that left it do not, at any depth (past 255 too) and however the walk
+// leaves finished states: a stored loop_free claim is kept exactly when
+// the network has no cycle, whichever way the bytes come.
+TEST_F(NetFileReaderTest, LoopsAreFoundAtEveryDepthOfTheWalk) {
+  std::mt19937 random(2026);
+  int cyclic = 0;
+  std::vector<RandomWalk> walks;
+  for (const int depth : {1, 2, 254, 255, 256, 257, 399, 400})
+    for (const bool cycle : {false, true}) walks.push_back(TwoChains(400, depth, cycle));
+  for (int round = 0; round < 24; round++) {
+    const bool cycles = round % 2 == 1;
+    const int chain_depth = round % 4 < 2 ? 0 : 300 + round * 20;
+    walks.push_back(MakeRandomWalk(random, chain_depth > 0 ? 1500 : 120, chain_depth, cycles));
+  }
+  for (size_t round = 0; round < walks.size(); round++) {
+    const RandomWalk &walk = walks[round];
+    cyclic += walk.has_cycle;
+    const std::string bytes = OneRecordFile(walk.spec);
+    for (const Way way : {Way::kMemory, Way::kByteSlot, Way::kSmallBuffer}) {
+      NvPtr nv = LoadThrough(bytes, way, 7);
+      ASSERT_NE(nv, nullptr) << "round " << round;
+      const NETWORK *net = nv->nets[0];
+      EXPECT_EQ(net->num_states, walk.spec.states);
+      EXPECT_EQ((net->flags & NET_LOOP_FREE) == 0, walk.has_cycle)
+          << "round " << round << ", way " << static_cast<int>(way);
+      EXPECT_TRUE(ClaimsHold(net));
+      text_test::warnings_seen.clear();
+    }
+  }
+  EXPECT_GE(cyclic, 15);
 }
 
 }  // namespace
