@@ -839,15 +839,16 @@ TEST_F(NetFileReaderTest, BytesReadInPlaceGiveWhatBytesReadOneByOneGive) {
 }
 
 // A walk of the arc section written at random: states with one to three
-// arcs, each leading down to a new state with arcs, to a new state without
-// arcs, or back to a state made before, which with cycles on may be one on
-// the walk's path; the walk first goes down to the given depth.
+// arcs, each leading down to a new state with arcs (with the given
+// chance), to a new state without arcs, or back to a state made before,
+// which with cycles on may be one on the walk's path; the walk first goes
+// down to the given depth.
 struct RandomWalk {
   RecordSpec spec;
   bool has_cycle = false;
 };
 
-RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth, bool cycles) {
+RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth, bool cycles, double descend) {
   RandomWalk walk;
   walk.spec.atoms = {U"a", U"b"};
   walk.spec.labels = {{2}, {3}};
@@ -864,15 +865,15 @@ RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth,
     for (int j = 0; j < arc_count; j++) {
       ArcItem item{static_cast<uint32_t>(random() % 2), j + 1 == arc_count, unit(random) < 0.3, 0};
       const double choice = unit(random);
-      if (made < max_states && (depth < chain_depth ? j == 0 : choice < 0.35)) {
+      if (made < max_states && (depth < chain_depth ? j == 0 : choice < descend)) {
         item.destination = kDescend;
         walk.spec.arc_section.push_back(item);
         emit(made++);
         continue;
       }
-      if (made < max_states && choice < 0.5) {
+      if (made < max_states && choice < descend + 0.15) {
         item.destination = made++;
-      } else if (cycles && choice < 0.6) {
+      } else if (cycles && choice < descend + 0.25) {
         item.destination = path[random() % path.size()];
         walk.has_cycle = true;
       } else {
@@ -921,7 +922,8 @@ RandomWalk TwoChains(int length, int depth, bool cycle) {
 // Arcs back to a state on the walk's path close cycles, arcs to states
 // that left it do not, at any depth (past 255 too) and however the walk
 // leaves finished states: a stored loop_free claim is kept exactly when
-// the network has no cycle, whichever way the bytes come.
+// the network has no cycle, and the network read is the same, whichever
+// way the bytes come.
 TEST_F(NetFileReaderTest, LoopsAreFoundAtEveryDepthOfTheWalk) {
   std::mt19937 random(2026);
   int cyclic = 0;
@@ -931,24 +933,33 @@ TEST_F(NetFileReaderTest, LoopsAreFoundAtEveryDepthOfTheWalk) {
   for (int round = 0; round < 24; round++) {
     const bool cycles = round % 2 == 1;
     const int chain_depth = round % 4 < 2 ? 0 : 300 + round * 20;
-    walks.push_back(MakeRandomWalk(random, chain_depth > 0 ? 1500 : 120, chain_depth, cycles));
+    // Past 8,191 states numbers take three bytes.
+    const bool large = round >= 4 && round < 8;
+    walks.push_back(MakeRandomWalk(random, large ? 12000 : chain_depth > 0 ? 1500 : 120, chain_depth, cycles,
+                                   large ? 0.75 : 0.35));
   }
   for (size_t round = 0; round < walks.size(); round++) {
     const RandomWalk &walk = walks[round];
     cyclic += walk.has_cycle;
     const std::string bytes = OneRecordFile(walk.spec);
-    for (const Way way : {Way::kMemory, Way::kByteSlot, Way::kSmallBuffer}) {
+    std::string one_by_one;
+    for (const Way way : {Way::kByteSlot, Way::kMemory, Way::kSmallBuffer}) {
       NvPtr nv = LoadThrough(bytes, way, 7);
-      ASSERT_NE(nv, nullptr) << "round " << round;
+      ASSERT_NE(nv, nullptr) << "round " << round << ", way " << static_cast<int>(way);
       const NETWORK *net = nv->nets[0];
       EXPECT_EQ(net->num_states, walk.spec.states);
       EXPECT_EQ((net->flags & NET_LOOP_FREE) == 0, walk.has_cycle)
           << "round " << round << ", way " << static_cast<int>(way);
       EXPECT_TRUE(ClaimsHold(net));
-      text_test::warnings_seen.clear();
+      const std::string outcome = LoadOutcome(nv);
+      if (way == Way::kByteSlot)
+        one_by_one = outcome;
+      else
+        EXPECT_EQ(outcome, one_by_one) << "round " << round << ", way " << static_cast<int>(way);
     }
   }
   EXPECT_GE(cyclic, 15);
+  EXPECT_TRUE(std::any_of(walks.begin(), walks.end(), [](const RandomWalk &walk) { return walk.spec.states > 8192; }));
 }
 
 }  // namespace
