@@ -254,7 +254,7 @@ class ArcSectionReader {
     FastStop stop = FastStop::kArc;
     for (;;) {
       // The header and the destination, nothing taken yet. Headers of one
-      // or two bytes and numbers of one to three are decoded without a
+      // or two bytes and numbers of one to four are decoded without a
       // branch on their length, which follows the labels and the state
       // numbers; the margin holds every byte they can read.
       if ((first & 0x40) == 0 || next_arc == arc_end || limit - at < kMargin) break;
@@ -276,13 +276,16 @@ class ArcSectionReader {
       } else {
         const uint32_t c1 = p[0];
         const uint32_t c2 = p[1];
+        const uint32_t c3 = p[2];
         const uint32_t m0 = byte >> 7;
         const uint32_t m1 = m0 & (c1 >> 7);
-        if ((m1 & (c2 >> 7)) != 0) break;
+        const uint32_t m2 = m1 & (c2 >> 7);
+        if ((m2 & (c3 >> 7)) != 0) break;
         uint32_t number = byte & 0x3F;
         number = choose(m0, (number << 7) | (c1 & 0x7F), number);
         number = choose(m1, (number << 7) | (c2 & 0x7F), number);
-        p += m0 + m1;
+        number = choose(m2, (number << 7) | (c3 & 0x7F), number);
+        p += m0 + m1 + m2;
         const size_t n = number;
         if (n < made) {
           if (label == EPSILON && n == frame->number) break;

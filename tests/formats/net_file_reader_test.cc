@@ -894,6 +894,39 @@ RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth,
   return walk;
 }
 
+// A start state with arcs to more than 2^20 new states, then arcs back to
+// some of them: state numbers of one to four bytes, each arc's destination
+// the state of its number, whichever way the bytes come.
+TEST_F(NetFileReaderTest, NumbersOfEveryLengthLeadToTheirStates) {
+  const int32_t made = (1 << 20) + 100;
+  const std::vector<int32_t> back = {made, made - 1, 1 << 20, (1 << 20) - 1, 8192, 8191, 64, 63, 1};
+  RecordSpec spec;
+  spec.atoms = {U"a", U"b"};
+  spec.labels = {{2}, {3}};
+  spec.states = made + 1;
+  for (int32_t n = 1; n <= made; n++) spec.arc_section.push_back({static_cast<uint32_t>(n % 2), false, n % 3 == 0, n});
+  for (size_t i = 0; i < back.size(); i++) spec.arc_section.push_back({0, i + 1 == back.size(), false, back[i]});
+  spec.arcs = static_cast<int32_t>(spec.arc_section.size());
+  const std::string bytes = OneRecordFile(spec);
+  for (const Way way : {Way::kMemory, Way::kSmallBuffer}) {
+    NvPtr nv = LoadThrough(bytes, way, 7);
+    ASSERT_NE(nv, nullptr);
+    const NETWORK *net = nv->nets[0];
+    ASSERT_EQ(net->num_states, made + 1);
+    std::unordered_map<const STATE *, int32_t> number;
+    int32_t n = 0;
+    for (const STATE *state = net->states; state != nullptr; state = state->next) number.emplace(state, n++);
+    std::vector<int32_t> destinations;
+    for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next) destinations.push_back(number[arc->destination]);
+    ASSERT_EQ(destinations.size(), spec.arc_section.size());
+    for (size_t i = 0; i < destinations.size(); i++)
+      if (destinations[i] != spec.arc_section[i].destination) {
+        ADD_FAILURE() << "arc " << i << " leads to " << destinations[i] << ", way " << static_cast<int>(way);
+        break;
+      }
+  }
+}
+
 // Two chains of the given length below the start state; the second
 // chain's last state has an arc to the state at the given depth of the
 // second chain (a cycle) or of the first, which has left the path (none).
