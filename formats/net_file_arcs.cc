@@ -149,12 +149,14 @@ class ArcSectionReader {
     index_labels();
     path_.push({start_, nullptr, 0, 0, 0, -1, {0, 0}});
     const long step = start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-    const bool fast = step <= 0 && small_labels_;
     int first = in_->pending;
     bool ok = true;
     for (;;) {
-      if (fast && state_used_ == made_ && window_.limit() - window_.cursor() >= kMargin &&
-          read_usual_arcs(&first) == FastStop::kEnd)
+      // The fast reader stops short of each arc that shows a mark of the
+      // progress bar, which the general code reads.
+      const size_t budget = step > 0 ? static_cast<size_t>(step - 1 - arcs_read_ % step) : SIZE_MAX;
+      if (small_labels_ && budget > 0 && state_used_ == made_ && window_.limit() - window_.cursor() >= kMargin &&
+          read_usual_arcs(&first, budget) == FastStop::kEnd)
         break;
       ArcHeader header;
       if ((first & 0xC0) == 0x40) {
@@ -227,10 +229,10 @@ class ArcSectionReader {
   // headers and destinations whose bytes lie in the window, states and
   // arcs from the runs (so that the states made are the run's first ones,
   // each linked to the next), at most 128 labels (so that the label log
-  // stays empty). Any other arc, and every arc the general code refuses,
-  // is left with nothing but its header's first byte taken, so that the
-  // general code reads and reports it from there.
-  FastStop read_usual_arcs(int *first_byte) {
+  // stays empty), at most budget of them. Any other arc, and every arc the
+  // general code refuses, is left with nothing but its header's first byte
+  // taken, so that the general code reads and reports it from there.
+  FastStop read_usual_arcs(int *first_byte, size_t budget) {
     const unsigned char *at = window_.cursor();
     const unsigned char *const limit = window_.limit();
     PathFrame *const path = path_.data();
@@ -241,7 +243,7 @@ class ArcSectionReader {
     const size_t new_limit = state_count_ <= 0 ? 0 : std::min(static_cast<size_t>(state_count_), state_room_);
     size_t made = made_;
     ARC *const arc_run = arc_run_;
-    ARC *const arc_end = arc_run + arc_room_;
+    ARC *const arc_end = arc_run + arc_used_ + std::min(arc_room_ - arc_used_, budget);
     ARC *next_arc = arc_run + arc_used_;
     uint8_t *const depth_of = depth_of_.data();
     bool has_cycle = false;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -848,7 +847,7 @@ struct RandomWalk {
   bool has_cycle = false;
 };
 
-RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth, bool cycles, double descend) {
+RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth, bool cycles, double descend_chance) {
   RandomWalk walk;
   walk.spec.atoms = {U"a", U"b"};
   walk.spec.labels = {{2}, {3}};
@@ -857,38 +856,49 @@ RandomWalk MakeRandomWalk(std::mt19937 &random, int max_states, int chain_depth,
   std::vector<int> path;
   std::vector<bool> on_path(static_cast<size_t>(max_states) * 4, false);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::function<void(int)> emit = [&](int state) {
-    path.push_back(state);
-    on_path[static_cast<size_t>(state)] = true;
-    const auto depth = static_cast<int>(path.size());
-    const int arc_count = 1 + static_cast<int>(random() % 3);
-    for (int j = 0; j < arc_count; j++) {
-      ArcItem item{static_cast<uint32_t>(random() % 2), j + 1 == arc_count, unit(random) < 0.3, 0};
-      const double choice = unit(random);
-      if (made < max_states && (depth < chain_depth ? j == 0 : choice < descend)) {
-        item.destination = kDescend;
-        walk.spec.arc_section.push_back(item);
-        emit(made++);
-        continue;
-      }
-      if (made < max_states && choice < descend + 0.15) {
-        item.destination = made++;
-      } else if (cycles && choice < descend + 0.25) {
-        item.destination = path[random() % path.size()];
-        walk.has_cycle = true;
-      } else {
-        // A state off the path, or a new one when the picks find none.
-        int target = static_cast<int>(random() % static_cast<unsigned>(made));
-        for (int pick = 0; pick < 8 && on_path[static_cast<size_t>(target)]; pick++)
-          target = static_cast<int>(random() % static_cast<unsigned>(made));
-        item.destination = on_path[static_cast<size_t>(target)] ? made++ : target;
-      }
-      walk.spec.arc_section.push_back(item);
-    }
-    on_path[static_cast<size_t>(state)] = false;
-    path.pop_back();
+  // The states whose arcs are being written, with their arc counts and
+  // the next arc of each.
+  struct Open {
+    int state, arcs, next;
   };
-  emit(0);
+  std::vector<Open> open;
+  auto descend = [&](int state) {
+    open.push_back({state, 1 + static_cast<int>(random() % 3), 0});
+    on_path[static_cast<size_t>(state)] = true;
+    path.push_back(state);
+  };
+  descend(0);
+  while (!open.empty()) {
+    if (open.back().next == open.back().arcs) {
+      on_path[static_cast<size_t>(open.back().state)] = false;
+      path.pop_back();
+      open.pop_back();
+      continue;
+    }
+    const int j = open.back().next++;
+    const auto depth = static_cast<int>(path.size());
+    ArcItem item{static_cast<uint32_t>(random() % 2), j + 1 == open.back().arcs, unit(random) < 0.3, 0};
+    const double choice = unit(random);
+    if (made < max_states && (depth < chain_depth ? j == 0 : choice < descend_chance)) {
+      item.destination = kDescend;
+      walk.spec.arc_section.push_back(item);
+      descend(made++);
+      continue;
+    }
+    if (made < max_states && choice < descend_chance + 0.15) {
+      item.destination = made++;
+    } else if (cycles && choice < descend_chance + 0.25) {
+      item.destination = path[random() % path.size()];
+      walk.has_cycle = true;
+    } else {
+      // A state off the path, or a new one when the picks find none.
+      int target = static_cast<int>(random() % static_cast<unsigned>(made));
+      for (int pick = 0; pick < 8 && on_path[static_cast<size_t>(target)]; pick++)
+        target = static_cast<int>(random() % static_cast<unsigned>(made));
+      item.destination = on_path[static_cast<size_t>(target)] ? made++ : target;
+    }
+    walk.spec.arc_section.push_back(item);
+  }
   walk.spec.states = made;
   walk.spec.arcs = static_cast<int32_t>(walk.spec.arc_section.size());
   return walk;
@@ -924,6 +934,27 @@ TEST_F(NetFileReaderTest, NumbersOfEveryLengthLeadToTheirStates) {
         ADD_FAILURE() << "arc " << i << " leads to " << destinations[i] << ", way " << static_cast<int>(way);
         break;
       }
+  }
+}
+
+// The progress bar's marks come after the same arcs whether the bytes are
+// read in place or one by one, whole or cut short.
+TEST_F(NetFileReaderTest, ProgressMarksComeAfterTheSameArcsEitherWay) {
+  fsm_settings.verbose = 1;
+  std::mt19937 random(33);
+  RandomWalk walk;
+  while (walk.spec.arcs < 5000) walk = MakeRandomWalk(random, 6000, 0, true, 0.75);
+  const std::string whole = OneRecordFile(walk.spec);
+  for (const size_t cut : {whole.size(), whole.size() / 2, whole.size() / 3 + 7}) {
+    std::string shown[2];
+    for (const Way way : {Way::kMemory, Way::kByteSlot}) {
+      testing::internal::CaptureStderr();
+      NvPtr nv = LoadThrough(whole.substr(0, cut), way);
+      shown[way == Way::kByteSlot] = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(nv != nullptr, cut == whole.size());
+    }
+    EXPECT_EQ(shown[0], shown[1]) << "cut at " << cut;
+    EXPECT_GT(std::count(shown[0].begin(), shown[0].end(), '>'), cut == whole.size() ? 32 : 5);
   }
 }
 
