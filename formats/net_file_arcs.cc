@@ -308,7 +308,7 @@ class ArcSectionReader {
       if (destination == state_run + made) {
         run_state(destination, STATE_DETERMINISTIC | ((first & 0x10) != 0 ? STATE_FINAL : 0));
         state_run[made - 1].next = destination;
-        depth_of[made] = static_cast<uint8_t>(with_arcs && depth + 1 < kDeep ? depth + 1 : kDeep);
+        depth_of[made] = static_cast<uint8_t>(with_arcs ? std::min(depth + 1, kDeep) : kDeep);
         made++;
       }
       ARC *arc = run_arc(next_arc++, label, destination);
