@@ -375,7 +375,13 @@ class Builder {
     const auto count = static_cast<uint32_t>(last - first);
     auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
     if (count > 1) {  // (a state without arcs may have no waiting arcs at all to point into)
-      if (count <= 16) {
+      // Builders and files often keep a state's arcs in the reverse order
+      // of their labels: those are turned round in one pass.
+      bool descending = true;
+      for (const Waiting *w = first + 1; w < last && descending; w++) descending = by_index(*w, w[-1]);
+      if (descending) {
+        std::reverse(first, last);
+      } else if (count <= 16) {
         for (Waiting *w = first + 1; w < last; w++)
           for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
       } else {
