@@ -370,26 +370,12 @@ class Builder {
   // Writes a state whose arcs wait from f.base on: its header, its direct
   // index and its arcs sorted by label index; its header cell in *cell.
   // False when two of its arcs read one symbol or the copy grows too big.
+  // Builders and files often keep a state's arcs in the reverse order of
+  // their labels: the arcs are written turned round and checked as they
+  // go, and sorted and written again only when that was not their order.
   bool write_state(const Frame &f, uint32_t *cell) {
     Waiting *first = waiting_.data() + f.base, *last = waiting_.data() + waiting_.size();
     const auto count = static_cast<uint32_t>(last - first);
-    auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
-    if (count > 1) {  // (a state without arcs may have no waiting arcs at all to point into)
-      // Builders and files often keep a state's arcs in the reverse order
-      // of their labels: those are turned round in one pass.
-      bool descending = true;
-      for (const Waiting *w = first + 1; w < last && descending; w++) descending = by_index(*w, w[-1]);
-      if (descending) {
-        std::reverse(first, last);
-      } else if (count <= 16) {
-        for (Waiting *w = first + 1; w < last; w++)
-          for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
-      } else {
-        std::sort(first, last, by_index);
-      }
-      for (const Waiting *w = first + 1; w < last; w++)
-        if (n_->key[w->word & 0xffu] == n_->key[w[-1].word & 0xffu]) return false;
-    }
     const bool indexed = indexed_p(count);
     const uint32_t index = indexed ? n_->index_cells : 0;
     const uint64_t size = 1 + uint64_t{index} + count;
@@ -397,14 +383,41 @@ class Builder {
     const uint32_t at = used_;
     cells_[at] = (count << kNarrowCountShift) | (indexed ? kNarrowIndexed : 0) | (final_state_p(f.state) ? kNarrowFinal : 0);
     uint32_t *arcs = cells_ + at + 1 + index;
+    const size_t back_mark = back_.size();
+    const uint32_t *const key = n_->key;
+    bool in_order = true;
+    bool repeated = false;  // two arcs next to each other read one symbol
+    for (uint32_t j = 0; j < count; j++) {
+      const Waiting &w = last[-1 - static_cast<ptrdiff_t>(j)];
+      arcs[j] = w.word;
+      if (w.to != kKnown) back_.push({at + 1 + index + j, w.to});
+      if (j > 0) {
+        const uint32_t now = arcs[j] & 0xffu, before = arcs[j - 1] & 0xffu;
+        in_order &= now > before;
+        repeated |= key[now] == key[before];
+      }
+    }
+    if (!in_order) {
+      back_.resize(back_mark);
+      auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
+      if (count <= 16) {
+        for (Waiting *w = first + 1; w < last; w++)
+          for (Waiting *v = w; v > first && by_index(*v, v[-1]); v--) std::swap(*v, v[-1]);
+      } else {
+        std::sort(first, last, by_index);
+      }
+      repeated = false;
+      for (uint32_t j = 0; j < count; j++) {
+        arcs[j] = first[j].word;
+        if (first[j].to != kKnown) back_.push({at + 1 + index + j, first[j].to});
+        if (j > 0) repeated |= key[arcs[j] & 0xffu] == key[arcs[j - 1] & 0xffu];
+      }
+    }
+    if (repeated) return false;
     if (indexed) {  // per label index, the place of its arc + 1
       memset(cells_ + at + 1, 0, index * sizeof(uint32_t));
       auto *bytes = reinterpret_cast<uint8_t *>(cells_ + at + 1);
-      for (uint32_t j = 0; j < count; j++) bytes[first[j].word & 0xffu] = static_cast<uint8_t>(j + 1);
-    }
-    for (uint32_t j = 0; j < count; j++) {
-      arcs[j] = first[j].word;
-      if (first[j].to != kKnown) back_.push({at + 1 + index + j, first[j].to});
+      for (uint32_t j = 0; j < count; j++) bytes[arcs[j] & 0xffu] = static_cast<uint8_t>(j + 1);
     }
     used_ = static_cast<uint32_t>(at + size);
     place_[f.number] = at;
