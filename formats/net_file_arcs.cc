@@ -49,9 +49,11 @@ inline T choose(uint32_t yes, T a, T b) {
   return (a & mask) | (b & ~mask);
 }
 
-// The bytes the fast reader wants in its window before an arc: the arc's
-// header and number and the next header's first byte.
+// The bytes the fast reader wants in its window before an arc (the arc's
+// header and number and the next header's first byte), and the most an
+// arc takes.
 constexpr ptrdiff_t kMargin = 8;
+constexpr ptrdiff_t kArcBytes = 6;
 
 // Withdraws the claims the reader cannot stand behind, given what the walk
 // found: whether some state has EPSILON or a label twice, and whether an
@@ -243,7 +245,10 @@ class ArcSectionReader {
     const size_t new_limit = state_count_ <= 0 ? 0 : std::min(static_cast<size_t>(state_count_), state_room_);
     size_t made = made_;
     ARC *const arc_run = arc_run_;
-    ARC *const arc_end = arc_run + arc_used_ + std::min(arc_room_ - arc_used_, budget);
+    // As many arcs as the runs, the budget and the window hold: each takes
+    // at most kArcBytes and leaves kMargin bytes before the next.
+    const auto window_arcs = static_cast<size_t>((limit - at - kMargin) / kArcBytes + 1);
+    ARC *const arc_end = arc_run + arc_used_ + std::min({arc_room_ - arc_used_, budget, window_arcs});
     ARC *next_arc = arc_run + arc_used_;
     uint8_t *const depth_of = depth_of_.data();
     bool has_cycle = false;
@@ -259,7 +264,7 @@ class ArcSectionReader {
       // or two bytes and numbers of one to four are decoded without a
       // branch on their length, which follows the labels and the state
       // numbers; the margin holds every byte they can read.
-      if ((first & 0x40) == 0 || next_arc == arc_end || limit - at < kMargin) break;
+      if ((first & 0x40) == 0 || next_arc == arc_end) break;
       const unsigned char *p = at;
       const uint32_t more = static_cast<uint32_t>(first) >> 7;
       const uint32_t b1 = p[0];
