@@ -269,8 +269,9 @@ class ArcSectionReader {
       const uint32_t more = static_cast<uint32_t>(first) >> 7;
       const uint32_t b1 = p[0];
       if ((more & (b1 >> 7)) != 0) break;
-      const uint32_t index =
-          choose(more, ((static_cast<uint32_t>(first) & 0x0F) << 7) | (b1 & 0x7F), static_cast<uint32_t>(first) & 0x0F);
+      // Both bytes taken as an index, the second shifted out again when
+      // it is not the header's.
+      const uint32_t index = (((static_cast<uint32_t>(first) & 0x0F) << 7) | (b1 & 0x7F)) >> (7 * (more ^ 1));
       p += more;
       if (index >= label_count) break;
       const uint32_t label = label_ids[index];
@@ -288,11 +289,11 @@ class ArcSectionReader {
         const uint32_t m1 = m0 & (c1 >> 7);
         const uint32_t m2 = m1 & (c2 >> 7);
         if ((m2 & (c3 >> 7)) != 0) break;
-        uint32_t number = byte & 0x3F;
-        number = choose(m0, (number << 7) | (c1 & 0x7F), number);
-        number = choose(m1, (number << 7) | (c2 & 0x7F), number);
-        number = choose(m2, (number << 7) | (c3 & 0x7F), number);
-        p += m0 + m1 + m2;
+        // Four bytes taken as a number, those past its end shifted out.
+        const uint32_t extra = m0 + m1 + m2;
+        const uint32_t number = (((byte & 0x3F) << 21) | ((c1 & 0x7F) << 14) | ((c2 & 0x7F) << 7) | (c3 & 0x7F)) >>
+                                (7 * (3 - extra));
+        p += extra;
         const size_t n = number;
         if (n < made) {
           if (label == EPSILON && n == frame->number) break;
