@@ -1,6 +1,7 @@
 #include "tools/interactive/command_words.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -294,7 +295,6 @@ struct EntryAlternatives {
   uint64_t first_bytes[4];
   uint32_t first;  // index of the entry's first alternative
   uint32_t count;
-  bool may_begin_with(unsigned char c) const { return (first_bytes[c >> 6] >> (c & 63)) & 1; }
 };
 
 vantle::PodArray<Alternative> alternatives("IY_ALTERNATIVES");
@@ -411,17 +411,28 @@ const EntryAlternatives *split_table(void) {
     entry.count = static_cast<uint32_t>(alternatives.size()) - entry.first;
     entry_alternatives.push(entry);
   }
-  vantle::PodArray<uint32_t> members("IY_GROUP_MEMBERS");
+  // Per group and byte, the group's entries in table order: counted, then
+  // placed, visiting only the bytes each entry may begin with.
+  auto for_each_first_byte = [](const EntryAlternatives &entry, auto &&visit) {
+    for (int w = 0; w < 4; w++)
+      for (uint64_t bits = entry.first_bytes[w]; bits != 0; bits &= bits - 1) visit(w * 64 + std::countr_zero(bits));
+  };
   for (int g = 0; g < kGroups; g++) {
-    members.clear();
+    uint32_t *starts = by_first_byte_start[g];
+    uint32_t counts[256] = {};
     for (size_t i = 0; i < entry_alternatives.size(); i++)
-      if (InGroup(IY_COMMAND[i].entry_class, g)) members.push(static_cast<uint32_t>(i));
+      if (InGroup(IY_COMMAND[i].entry_class, g)) for_each_first_byte(entry_alternatives[i], [&](int b) { counts[b]++; });
+    uint32_t next[256];
+    uint32_t at = static_cast<uint32_t>(by_first_byte.size());
     for (int b = 0; b < 256; b++) {
-      by_first_byte_start[g][b] = static_cast<uint32_t>(by_first_byte.size());
-      for (size_t k = 0; k < members.size(); k++)
-        if (entry_alternatives[members[k]].may_begin_with(static_cast<unsigned char>(b))) by_first_byte.push(members[k]);
+      starts[b] = next[b] = at;
+      at += counts[b];
     }
-    by_first_byte_start[g][256] = static_cast<uint32_t>(by_first_byte.size());
+    starts[256] = at;
+    by_first_byte.resize(at);
+    for (size_t i = 0; i < entry_alternatives.size(); i++)
+      if (InGroup(IY_COMMAND[i].entry_class, g))
+        for_each_first_byte(entry_alternatives[i], [&](int b) { by_first_byte[next[b]++] = static_cast<uint32_t>(i); });
   }
   entry_alternatives.push(EntryAlternatives{});
   return entry_alternatives.data();
