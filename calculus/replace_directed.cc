@@ -92,12 +92,13 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
 // own. Shortest match: the position right after an empty application
 // (and the right brackets after it) starts no other, and is not looked
 // at. Whether an upper begins at a gap position is asked of the string
-// read from there, within the pinned bracketings (where the brackets that
-// open an upper stand only where their contexts say): only the uppers
-// begun at gap positions and not yet ended are tracked, a set of places
-// in the bracketed uppers. Marking each such position first (an anchor
-// wherever an upper begins, and nowhere else) would have to track every
-// anchor until its upper is found, a set of such sets. x1 is kept.
+// read from there, within passing (the pinned and valid bracketings, where
+// the brackets that open an upper stand only where their contexts say):
+// only the uppers begun at gap positions and not yet ended are tracked, a
+// set of places in the bracketed uppers. Marking each such position first
+// (an anchor wherever an upper begins, and nowhere else) would have to
+// track every anchor until its upper is found, a set of such sets. x1 is
+// kept.
 NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, int longest) {
   NETWORK *gap = without(var("<AP|>AP"));
   NETWORK *upper = meet({copy_fsm(x1), copy_fsm(gap)});
@@ -172,8 +173,11 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // out: the pinned bracketings without any, then with them anywhere. (The
   // contexts of the pinned bracketings pass application brackets, but
   // their orders may read one as any symbol.)
+  // Only valid bracketings reach the filters below and the result: the
+  // search is made within those too, where the contexts read on the lower
+  // side no longer let each bracket stand anywhere.
   NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
-  NETWORK *passing_domain = ignore_list(pinned, ids, 0, 2);
+  NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), copy_fsm(valid)});
   NETWORK *out = applications(var, passing_domain, x1, longest);
   free_network(passing_domain);
   free_network(x1);

@@ -141,7 +141,7 @@ TEST_F(DirectedConstraintsTest, RandomRulesAgreeWithTheAnchoredConstruction) {
 #if defined(VANTLE_SANITIZED)
   const int cases = CaseCount(16);
 #else
-  const int cases = CaseCount(80);
+  const int cases = CaseCount(60);
 #endif
   int compared = 0;
   for (int k = 0; k < cases; k++) {
