@@ -136,6 +136,24 @@ int CaseCount(int fallback) {
   return text != nullptr && atoi(text) > 0 ? atoi(text) : fallback;
 }
 
+// The rule's directed constraints, made and anchored, over one compiler
+// state: the same relation.
+void ExpectAgreement(const Rule &rule) {
+  const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
+  const bool leftward = plain >= 7 || plain == -1;
+  REPL_STRUCT *record = RecordOf(rule, leftward);
+  Compiler c;
+  const bool prepared = Prepare(&c, record, leftward ? 1 : 0);
+  free_repl_struct(record);
+  ASSERT_TRUE(prepared) << Describe(rule);
+  NETWORK *made = directed_constraints(c.v, c.left_to_right, c.longest);
+  NETWORK *anchored = directed_reference::AnchoredDirectedConstraints(c.v, c.left_to_right, c.longest);
+  EXPECT_TRUE(equiv_fsm_p(made, anchored)) << Describe(rule) << "\n"
+                                           << oracle::SameLanguage(made, anchored, 6).message();
+  free_network(made);
+  free_network(anchored);
+}
+
 TEST_F(DirectedConstraintsTest, RandomRulesAgreeWithTheAnchoredConstruction) {
   RuleMaker maker(20261216, 3);
 #if defined(VANTLE_SANITIZED)
@@ -143,24 +161,18 @@ TEST_F(DirectedConstraintsTest, RandomRulesAgreeWithTheAnchoredConstruction) {
 #else
   const int cases = CaseCount(60);
 #endif
-  int compared = 0;
-  for (int k = 0; k < cases; k++) {
-    const Rule rule = maker.Make();
-    const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
-    const bool leftward = plain >= 7 || plain == -1;
-    REPL_STRUCT *record = RecordOf(rule, leftward);
-    Compiler c;
-    const bool prepared = Prepare(&c, record, leftward ? 1 : 0);
-    free_repl_struct(record);
-    ASSERT_TRUE(prepared) << Describe(rule);
-    NETWORK *made = directed_constraints(c.v, c.left_to_right, c.longest);
-    NETWORK *anchored = directed_reference::AnchoredDirectedConstraints(c.v, c.left_to_right, c.longest);
-    EXPECT_TRUE(equiv_fsm_p(made, anchored)) << Describe(rule) << "\n" << oracle::SameLanguage(made, anchored, 6).message();
-    free_network(made);
-    free_network(anchored);
-    compared++;
-  }
-  EXPECT_EQ(compared, cases);
+  for (int k = 0; k < cases; k++) ExpectAgreement(maker.Make());
+}
+
+// The shapes that made the anchored construction blow up (those it still
+// compiles in a second): two-sided and one-sided contexts that read a.
+TEST_F(DirectedConstraintsTest, MixedContextsOverTheUpperAgreeWithTheAnchoredConstruction) {
+  const Rule rules[] = {
+      {"[a a]+", "x", 5, 0, {{{"a"}, {"a"}}, {{""}, {"b"}}, {{"x a"}, {""}}}},
+      {"[a a]+", "a", 5, 0, {{{"a"}, {"a"}}, {{""}, {"b"}}, {{"x a"}, {""}}}},
+      {"[a a]+", "x", 5, 0, {{{"a a"}, {"a"}}, {{"b"}, {"b a"}}, {{"a"}, {"c"}}, {{"d"}, {"a"}}}},
+  };
+  for (const Rule &rule : rules) ExpectAgreement(rule);
 }
 
 // Rules whose contexts mix two-sided and one-sided ones and read symbols
