@@ -90,8 +90,9 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
 // bracket and where <all* x1 ?* follows (the application brackets aside);
 // the position right before an application's <AP is the application's
 // own. Shortest match: the position right after an empty application
-// (and the right brackets after it) starts no other, and is not looked
-// at. Whether an upper begins at a gap position is asked of the string
+// (and the right brackets after it) is not looked at: an upper may begin
+// there unchosen (the shortest-match filter refuses an application that
+// starts there anyway). Whether an upper begins at a gap position is asked of the string
 // read from there, within passing (the pinned and valid bracketings, where
 // the brackets that open an upper stand only where their contexts say):
 // only the uppers begun at gap positions and not yet ended are tracked, a
