@@ -16,11 +16,18 @@
 //     (ARROW such as @> or @->, OP one of || // \\ \/; with OP ",,": the
 //     same as K rules [a a]+ ARROW x || bi _ ei joined by ",,").
 //
+//   replace_bench --mixed ARROW OP K...
+//     For each K, the same rule in the first K of eight contexts that mix
+//     two-sided and one-sided ones and read the symbols of the upper side:
+//       [a a]+ ARROW x OP a _ a , _ b , x a _ , a a _ b , b _ b a ,
+//                         _ a x , a x _ , b a _ b
+//     (where uppers may begin inside one another).
+//
 //   replace_bench --right ARROW N...
 //     For each N, compiles N rules in right contexts, each writing its own
 //     symbol: a ARROW O1 || _ c1 ,, ... ,, a ARROW ON || _ cN.
 //
-//   The two expression forms print, one line each,
+//   The expression forms print, one line each,
 //       kind=KIND n=K states=S arcs=A compile_s=T cpu_s=C peak_mib=P
 //     with the processor time of the compilation besides its wall time.
 #include <cstdio>
@@ -49,9 +56,18 @@ std::string Spelled(int i, const char *letters) {
 
 NETWORK *Text(const std::string &text) { return utf8_string_to_fsm(text.c_str(), 1, 0); }
 
-// The expression of --contexts (form "contexts") or --right (form "right").
+// The contexts of --mixed.
+const char *const kMixedContexts[] = {"a _ a", "_ b", "x a _", "a a _ b", "b _ b a", "_ a x", "a x _", "b a _ b"};
+
+// The expression of --contexts (form "contexts"), --mixed (form "mixed")
+// or --right (form "right").
 std::string Expression(const std::string &form, const std::string &arrow, const std::string &op, int n) {
   std::string out;
+  if (form == "mixed") {
+    out = "[a a]+ " + arrow + " x " + op;
+    for (int i = 0; i < n && i < 8; i++) out += (i > 0 ? " , " : " ") + std::string(kMixedContexts[i]);
+    return out;
+  }
   for (int i = 1; i <= n; i++) {
     const std::string k = std::to_string(i);
     if (form == "right") {
@@ -65,22 +81,25 @@ std::string Expression(const std::string &form, const std::string &arrow, const 
   return out;
 }
 
-// --contexts ARROW OP K... and --right ARROW N...
+// --contexts ARROW OP K..., --mixed ARROW OP K... and --right ARROW N...
 int CompileExpressions(bench::Harness &harness, int argc, char **argv) {
-  const std::string form = strcmp(argv[1], "--right") == 0 ? "right" : "contexts";
+  const std::string form = strcmp(argv[1], "--right") == 0   ? "right"
+                           : strcmp(argv[1], "--mixed") == 0 ? "mixed"
+                                                             : "contexts";
   const std::string arrow = argv[2];
   const std::string op = form == "right" ? "||" : argv[3];
-  const std::string name = form == "right" ? "right:" + arrow : "contexts:" + arrow + op;
+  const std::string name = form == "right" ? "right:" + arrow : form + ":" + arrow + op;
   fsm_settings.minimal = 1;
   for (int a = form == "right" ? 3 : 4; a < argc; a++) {
-    const int n = static_cast<int>(harness.scaled(atoi(argv[a])));
+    int n = static_cast<int>(harness.scaled(atoi(argv[a])));
+    if (form == "mixed" && n > 8) n = 8;
     const std::string text = Expression(form, arrow, op, n);
     bench::reset_peak();
     const long before = bench::resident_kib();
     const double start = bench::now_seconds(), cpu = bench::cpu_seconds();
     NETWORK *net = compile_regex_string(text.c_str());
     const double seconds = bench::now_seconds() - start, cpu_seconds = bench::cpu_seconds() - cpu;
-    bench::line(form == "right" ? "right" : "contexts",
+    bench::line(form.c_str(),
                 "kind=%s n=%d states=%d arcs=%d compile_s=%.3f cpu_s=%.3f peak_mib=%.1f", name.c_str(), n,
                 net != nullptr ? net->num_states : -1, net != nullptr ? net->num_arcs : -1, seconds, cpu_seconds,
                 (bench::peak_kib() - before) / 1024.0);
@@ -93,11 +112,12 @@ int CompileExpressions(bench::Harness &harness, int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bench::Harness harness("replace_bench", argc, argv, {"rules", "contexts", "right"});
-  if (harness.stop(2, "ARROW N... | --contexts ARROW OP K... | --right ARROW N...")) return harness.status();
+  bench::Harness harness("replace_bench", argc, argv, {"rules", "contexts", "mixed", "right"});
+  if (harness.stop(2, "ARROW N... | --contexts ARROW OP K... | --mixed ARROW OP K... | --right ARROW N..."))
+    return harness.status();
   initialize_vantle();
   fsm_settings.verbose = 0;
-  if (strcmp(argv[1], "--contexts") == 0 || strcmp(argv[1], "--right") == 0) {
+  if (strcmp(argv[1], "--contexts") == 0 || strcmp(argv[1], "--mixed") == 0 || strcmp(argv[1], "--right") == 0) {
     if (argc < (strcmp(argv[1], "--right") == 0 ? 4 : 5)) {
       fprintf(stderr, "replace_bench: %s wants its arrow%s and sizes\n", argv[1],
               strcmp(argv[1], "--right") == 0 ? "" : ", its context operator");

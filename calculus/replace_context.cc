@@ -453,18 +453,19 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   save("domain", copy_fsm(domain));
   // The bracketings in which the brackets that open a bracketed upper in
   // the direction of the rules (the left ones, right to left the right
-  // ones) stand where their contexts say: the directed constraints place
-  // their anchors within these. Within the domain alone each bracket may
-  // open anywhere, and where a match may span several symbols the anchors
-  // would track which of the brackets opened within it still begin a
-  // bracketed upper, a subset of the rules. Matches of one symbol leave
+  // ones) stand where their contexts say: the directed constraints look
+  // for uppers that begin between applications within these. Within the
+  // domain alone each bracket may open anywhere, and where a match may
+  // span several symbols the search would track which of the brackets
+  // opened within it still begin a bracketed upper, a subset of the
+  // rules. Matches of one symbol leave
   // nothing of the kind to track, and the domain alone is smaller. The
   // brackets of the other side are left free where their contexts are
   // read on the upper side: meeting both sides' contexts would pair their
   // states, and the closing brackets pin no opening. Where a side's
   // contexts are read on the lower side, its brackets are bounded by what
   // the upper string can be rewritten to (see lower_context_bound): the
-  // opening ones for the anchors, the closing ones because right to left
+  // opening ones for that search, the closing ones because right to left
   // the chosen applications are read back from the left, where free
   // closing brackets would make the choice track which of them end one.
   bool spanning = false;

@@ -1,9 +1,8 @@
 // The constraint of directed replacement with contexts: of the bracketed
 // applications the contextual compiler allows, only those that a leftmost
-// (or rightmost), longest (or shortest) match chooses. Candidate starts are
-// marked with an anchor, chosen applications with the application
-// brackets. Right to left is built as left to right on reversed material
-// and reversed at the end.
+// (or rightmost), longest (or shortest) match chooses, marked with the
+// application brackets. Right to left is built as left to right on
+// reversed material and reversed at the end.
 
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
@@ -64,20 +63,15 @@ class Vars {
   RE2N_VAR_STACK *v_;
 };
 
-// The constraints' own stack: the anchor and copies of the compiler's
-// variables, right to left the reversed material with the two kinds of
-// brackets exchanged.
-RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int left_to_right) {
+// The constraints' own stack: copies of the compiler's variables, right to
+// left the reversed material with the two kinds of brackets exchanged.
+RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
   RE2N_VAR_STACK *v = RE2N_create_var_stack();
-  RE2N_save_var(v, "@", sym(anchor));
   for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
     RE2N_save_var(v, name, RE2N_get_var(compiler, name));
-  RE2N_save_var(v, "~$@", without(sym(anchor)));
-  // The domain: the bracketings the compiler allows (see the compiler); the
-  // complements below are taken within it.
   // The compiler gives the bracketed uppers in the reading direction.
   RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
-  for (const char *name : {"domain", "pinned", "valid"}) {
+  for (const char *name : {"pinned", "valid"}) {
     NETWORK *net = RE2N_get_var(compiler, name);
     RE2N_save_var(v, name, left_to_right ? net : reverse(net));
   }
@@ -88,55 +82,49 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int lef
   return v;
 }
 
-// N2: anchors inserted anywhere, then kept only where an upper begins, in
-// the pinned bracketings (passing anchors and application brackets), where
-// the brackets that open an upper stand only where their contexts say.
-// Whether an anchor stands where an upper begins is told by the string
-// alone: the valid bracketings among these are met later (see reach), and
-// taking the complements within the valid bracketings themselves (a state
-// for each pair of the two sides' context states) would cost their size
-// twice over. The part before an anchor and the part after it are
-// complemented within the domain: a prefix or a suffix of a pinned
-// bracketing need not be one. x1 is kept.
-NETWORK *place_anchors(const Vars &var, uint32_t anchor, NETWORK *passing, NETWORK *domain, NETWORK *x1) {
-  uint32_t insert_anchor = NO_LABEL;
-  intern_label_pair(EPSILON, anchor, &insert_anchor);
-  const uint32_t anchor_ids[1] = {insert_anchor};
-  NETWORK *ins = ignore_ids(any_string(), anchor_ids, 1, 0, 2);
-  NETWORK *c = complement_within(
-      passing,
-      cat({complement_within(domain, cat({any_string(), var("@"), star(var("<all"))}, 0)), copy_fsm(x1), any_string()},
-          0));
-  NETWORK *e = without(cat({var("<all"), var("@")}));
-  // B is taken within C (strings of the domain already) and E: anchors
-  // stand where an upper begins.
-  NETWORK *within = meet({c, e});
-  NETWORK *b = complement_within(
-      within, cat({any_string(), var("@"),
-                   complement_within(domain, cat({star(var("<all")), copy_fsm(x1), any_string()}, 0))},
-                  0));
+// The applications the directed constraints choose, as strings with
+// their application brackets: each application <AP x1 >AP holds one
+// bracketed upper, and no upper begins at a position between applications,
+// so that the first position where one begins (after the last application)
+// starts the next. An upper begins at a position that follows no left
+// bracket and where <all* x1 ?* follows (the application brackets aside);
+// the position right before an application's <AP is the application's
+// own. Shortest match: the position right after an empty application
+// (and the right brackets after it) is not looked at: an upper may begin
+// there unchosen (the shortest-match filter refuses an application that
+// starts there anyway). Whether an upper begins at a gap position is asked of the string
+// read from there, within passing (the pinned and valid bracketings, where
+// the brackets that open an upper stand only where their contexts say):
+// only the uppers begun at gap positions and not yet ended are tracked, a
+// set of places in the bracketed uppers. Marking each such position first
+// (an anchor wherever an upper begins, and nowhere else) would have to
+// track every anchor until its upper is found, a set of such sets. x1 is
+// kept.
+NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, int longest) {
+  NETWORK *gap = without(var("<AP|>AP"));
+  NETWORK *upper = meet({copy_fsm(x1), copy_fsm(gap)});
+  NETWORK *shape = cat({star(cat({copy_fsm(gap), var("<AP"), upper, var(">AP")})), gap});
+  // An application's bracket stands before the whole run of left brackets.
+  NETWORK *within = meet({copy_fsm(passing), shape, without(cat({var("<all"), var("<AP")}))});
+  // The gap positions: outside every application, after no left bracket.
+  NETWORK *at = meet({negate(cat({any_string(), var("<AP"), without(var(">AP"))})),
+                      negate(cat({any_string(), var("<all")}))});
+  if (!longest)
+    at = minus(at, cat({any_string(), var("<AP"), without(alt({var("real_symbol"), var("<AP|>AP")})), var(">AP"),
+                        star(var(">all"))}));
+  vantle::PodArray<uint32_t> ap(kTag);
+  NETWORK *ap_net = var("<AP|>AP");
+  sigma_label_ids(ap_net, &ap);
+  free_network(ap_net);
+  // Read from a gap position: the left brackets before the opening one,
+  // a bracketed upper (application brackets inside it), anything. Left
+  // undeterminized: its subset construction would make sets of the
+  // bracketed uppers' places begun at one position, and the search over
+  // every gap position sets of those.
+  NETWORK *begins = cat({star(var("<all")), ignore_list(copy_fsm(x1), ap, 1, 2), any_string()}, 0);
+  NETWORK *out = complement_within(within, cat({at, begins}, 0));
   free_network(within);
-  return compose({ins, b}, 1, 1, 1);
-}
-
-// N3: anchors that start an application become its opening bracket
-// (x1 consumed).
-NETWORK *mark_applications(const Vars &var, NETWORK *x1, int longest) {
-  if (longest)
-    return cat({star(cat({var("~$@"), product(var("@"), var("<AP")), x1, product(empty_string(), var(">AP"))})),
-                var("~$@")});
-  // The shortest match at a position where an empty match stands is the
-  // empty one: an anchor right after an empty application (at the same
-  // position) starts none, and the anchors inside what it would have
-  // covered stay candidates. The shortest-match filter refuses an
-  // application that starts there anyway.
-  auto application = [&](NETWORK *bracketed) {
-    return cat({product(var("@"), var("<AP")), bracketed, product(empty_string(), var(">AP"))});
-  };
-  NETWORK *empty = application(meet({copy_fsm(x1), without(var("real_symbol"))}));
-  NETWORK *real = application(meet({x1, contains(var("real_symbol"))}));
-  NETWORK *passed = alt({cat({star(var(">all")), product(var("@"), empty_string())}), empty_string()});
-  return cat({star(cat({var("~$@"), alt({real, cat({empty, passed})})})), var("~$@")});
+  return out;
 }
 
 // N5 and N6 of longest match, their complements taken within reach (kept).
@@ -173,42 +161,50 @@ void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n
 }  // namespace
 
 NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
-  const uint32_t anchor = intern_input("++++ANCRE++++");
-  RE2N_VAR_STACK *v = private_stack(compiler, anchor, left_to_right);
+  RE2N_VAR_STACK *v = private_stack(compiler, left_to_right);
   const Vars var(v);
-  NETWORK *domain = var("domain");
-  // Anchors and application brackets pass through the valid bracketings.
-  NETWORK *valid = var("valid");
+  // Application brackets pass through the valid and the pinned bracketings.
   vantle::PodArray<uint32_t> ids(kTag);
-  NETWORK *passing = alt({var("@"), var("<AP|>AP")});
+  NETWORK *passing = var("<AP|>AP");
   sigma_label_ids(passing, &ids);
   free_network(passing);
-  valid = ignore_list(valid, ids, 0, 2);
-  NETWORK *x1 = ignoring(var("BrUp"), var("@"), 1);
-  // N1: the input holds no anchors and no application brackets.
-  NETWORK *n1 = without(alt({var("@"), var("<AP"), var(">AP")}));
-  NETWORK *pinned = var("pinned");
-  NETWORK *passing_domain = ignore_list(copy_fsm(pinned), ids, 0, 2);
-  NETWORK *n2 = place_anchors(var, anchor, passing_domain, domain, x1);
-  free_network(pinned);
+  NETWORK *valid = ignore_list(var("valid"), ids, 0, 2);
+  NETWORK *x1 = var("BrUp");
+  // The marked strings are read with their application brackets taken
+  // out: the pinned bracketings without any, then with them anywhere. (The
+  // contexts of the pinned bracketings pass application brackets, but
+  // their orders may read one as any symbol.)
+  // Only valid bracketings reach the filters below and the result: the
+  // search is made within those too, where the contexts read on the lower
+  // side no longer let each bracket stand anywhere.
+  NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
+  NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), copy_fsm(valid)});
+  NETWORK *out = applications(var, passing_domain, x1, longest);
   free_network(passing_domain);
-  NETWORK *n3 = mark_applications(var, x1, longest);
-  NETWORK *d = replace_everywhere(var("@"), empty_string());
+  free_network(x1);
+  // The input holds no application brackets; they are inserted where the
+  // chosen applications stand.
+  vantle::PodArray<uint32_t> inserts(kTag);
+  for (uint32_t id : ids) {
+    uint32_t insert = NO_LABEL;
+    intern_label_pair(EPSILON, id, &insert);
+    inserts.push(insert);
+  }
+  NETWORK *ins = ignore_list(any_string(), inserts, 0, 2);
+  NETWORK *n1 = without(var("<AP|>AP"));
   // The strings that reach the last two constraints: their complements are
   // taken within these, where application brackets stand only around
   // bracketed uppers. Only valid bracketings reach them, so that the two
   // filters, and what they leave of the marked strings, hold valid ones
   // alone.
-  NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
-  NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
-  free_network(domain);
+  NETWORK *reach = meet({copy_fsm(out), valid});
+  NETWORK *marked = compose({n1, ins, out}, 1, 1, 1);
   NETWORK *n5, *n6;
   if (longest) longest_filters(var, reach, &n5, &n6);
   else shortest_filters(var, reach, &n5, &n6);
   free_network(reach);
   NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
   if (!left_to_right) result = reverse_fsm(result, 0, 1);
-  sigma_drop(result, anchor);
   RE2N_free_var_stack(v);
   return result;
 }
