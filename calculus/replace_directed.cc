@@ -9,6 +9,7 @@
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/replace.h"
+#include "calculus/replace_directed_internal.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "core/alph.h"
@@ -21,66 +22,6 @@ using namespace vantle::replace;
 namespace {
 
 constexpr const char *kTag = "directed_constraints";
-
-// net with the symbols of the labels' sigma ignored at internal states
-// (the labels consumed).
-NETWORK *ignoring(NETWORK *net, NETWORK *labels, int minimize) {
-  vantle::PodArray<uint32_t> ids(kTag);
-  sigma_label_ids(labels, &ids);
-  free_network(labels);
-  return ignore_list(net, ids, 1, 2, minimize);
-}
-
-// A product X:Y of two languages.
-NETWORK *product(NETWORK *x, NETWORK *y) {
-  if (is_transducer(x) || is_transducer(y)) {
-    report_error("Cannot compile the product because one of the component networks\n    is a transducer");
-    free_network(x);
-    free_network(y);
-    return null_fsm();
-  }
-  return cross(x, y);
-}
-
-// a & b without minimization: the product of two possibly
-// nondeterministic networks.
-NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
-  NV *nets = make_nv(2);
-  nets->nets[0] = a;
-  nets->nets[1] = b;
-  NETWORK *result = intersect_nv(nets, 0, 0);
-  free_nv_only(nets);
-  return result;
-}
-
-// The variables of the constraints' own stack, as "var" reads them.
-class Vars {
- public:
-  explicit Vars(RE2N_VAR_STACK *v) : v_(v) {}
-  NETWORK *operator()(const char *name) const { return RE2N_get_var(v_, name); }
-
- private:
-  RE2N_VAR_STACK *v_;
-};
-
-// The constraints' own stack: copies of the compiler's variables, right to
-// left the reversed material with the two kinds of brackets exchanged.
-RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
-  RE2N_VAR_STACK *v = RE2N_create_var_stack();
-  for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
-    RE2N_save_var(v, name, RE2N_get_var(compiler, name));
-  // The compiler gives the bracketed uppers in the reading direction.
-  RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
-  for (const char *name : {"pinned", "valid"}) {
-    NETWORK *net = RE2N_get_var(compiler, name);
-    RE2N_save_var(v, name, left_to_right ? net : reverse(net));
-  }
-  RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
-  RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
-  RE2N_save_var(v, "<all", RE2N_get_var(compiler, left_to_right ? "<all" : ">all"));
-  RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
-  return v;
-}
 
 // The applications the directed constraints choose, as strings with
 // their application brackets: each application <AP x1 >AP holds one
@@ -127,7 +68,36 @@ NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, int longes
   return out;
 }
 
-// N5 and N6 of longest match, their complements taken within reach (kept).
+}  // namespace
+
+namespace vantle::replace {
+
+NETWORK *ignoring(NETWORK *net, NETWORK *labels, int minimize) {
+  vantle::PodArray<uint32_t> ids(kTag);
+  sigma_label_ids(labels, &ids);
+  free_network(labels);
+  return ignore_list(net, ids, 1, 2, minimize);
+}
+
+NETWORK *product(NETWORK *x, NETWORK *y) {
+  if (is_transducer(x) || is_transducer(y)) {
+    report_error("Cannot compile the product because one of the component networks\n    is a transducer");
+    free_network(x);
+    free_network(y);
+    return null_fsm();
+  }
+  return cross(x, y);
+}
+
+NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
+  NV *nets = make_nv(2);
+  nets->nets[0] = a;
+  nets->nets[1] = b;
+  NETWORK *result = intersect_nv(nets, 0, 0);
+  free_nv_only(nets);
+  return result;
+}
+
 void longest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
   NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
   // A longer match reads a real symbol after the application's end: a
@@ -144,7 +114,6 @@ void longest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6
   *n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
 }
 
-// N5 and N6 of shortest match, N5's complement taken within reach (kept).
 void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
   // The shorter bracketed upper lies inside the one application: it holds
   // no application bracket, or it would reach from one application across
@@ -158,7 +127,33 @@ void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n
   *n6 = without(cat({var("epsilons"), star(var(">all")), var(">AP"), star(var(">all")), var("<AP")}));
 }
 
-}  // namespace
+RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
+  RE2N_VAR_STACK *v = RE2N_create_var_stack();
+  for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
+    RE2N_save_var(v, name, RE2N_get_var(compiler, name));
+  // The compiler gives the bracketed uppers in the reading direction.
+  RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
+  for (const char *name : {"pinned", "valid"}) {
+    NETWORK *net = RE2N_get_var(compiler, name);
+    RE2N_save_var(v, name, left_to_right ? net : reverse(net));
+  }
+  RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
+  RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
+  RE2N_save_var(v, "<all", RE2N_get_var(compiler, left_to_right ? "<all" : ">all"));
+  RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
+  return v;
+}
+
+NETWORK *filtered(const Vars &var, NETWORK *marked, NETWORK *reach, int longest, int left_to_right) {
+  NETWORK *n5, *n6;
+  if (longest) longest_filters(var, reach, &n5, &n6);
+  else shortest_filters(var, reach, &n5, &n6);
+  free_network(reach);
+  NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
+  return left_to_right ? result : reverse_fsm(result, 0, 1);
+}
+
+}  // namespace vantle::replace
 
 NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
   RE2N_VAR_STACK *v = private_stack(compiler, left_to_right);
@@ -199,12 +194,7 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // alone.
   NETWORK *reach = meet({copy_fsm(out), valid});
   NETWORK *marked = compose({n1, ins, out}, 1, 1, 1);
-  NETWORK *n5, *n6;
-  if (longest) longest_filters(var, reach, &n5, &n6);
-  else shortest_filters(var, reach, &n5, &n6);
-  free_network(reach);
-  NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
-  if (!left_to_right) result = reverse_fsm(result, 0, 1);
+  NETWORK *result = filtered(var, marked, reach, longest, left_to_right);
   RE2N_free_var_stack(v);
   return result;
 }

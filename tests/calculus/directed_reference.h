@@ -14,6 +14,7 @@
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/replace.h"
+#include "calculus/replace_directed_internal.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "core/alph.h"
@@ -27,68 +28,15 @@ using namespace vantle::replace;
 
 constexpr const char *kTag = "directed_reference";
 
-// net with the symbols of the labels' sigma ignored at internal states
-// (the labels consumed).
-inline NETWORK *ignoring(NETWORK *net, NETWORK *labels, int minimize) {
-  vantle::PodArray<uint32_t> ids(kTag);
-  sigma_label_ids(labels, &ids);
-  free_network(labels);
-  return ignore_list(net, ids, 1, 2, minimize);
-}
-
-// A product X:Y of two languages.
-inline NETWORK *product(NETWORK *x, NETWORK *y) {
-  if (is_transducer(x) || is_transducer(y)) {
-    report_error("Cannot compile the product because one of the component networks\n    is a transducer");
-    free_network(x);
-    free_network(y);
-    return null_fsm();
-  }
-  return cross(x, y);
-}
-
-// a & b without minimization: the product of two possibly
-// nondeterministic networks.
-inline NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
-  NV *nets = make_nv(2);
-  nets->nets[0] = a;
-  nets->nets[1] = b;
-  NETWORK *result = intersect_nv(nets, 0, 0);
-  free_nv_only(nets);
-  return result;
-}
-
-// The variables of the constraints' own stack, as "var" reads them.
-class Vars {
- public:
-  explicit Vars(RE2N_VAR_STACK *v) : v_(v) {}
-  NETWORK *operator()(const char *name) const { return RE2N_get_var(v_, name); }
-
- private:
-  RE2N_VAR_STACK *v_;
-};
-
-// The constraints' own stack: the anchor and copies of the compiler's
-// variables, right to left the reversed material with the two kinds of
-// brackets exchanged.
-inline RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int left_to_right) {
-  RE2N_VAR_STACK *v = RE2N_create_var_stack();
+// The constraints' own stack (the compiler's) with the anchor and the
+// domain: the bracketings the compiler allows, within which the
+// complements below are taken.
+inline RE2N_VAR_STACK *anchored_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int left_to_right) {
+  RE2N_VAR_STACK *v = private_stack(compiler, left_to_right);
   RE2N_save_var(v, "@", sym(anchor));
-  for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
-    RE2N_save_var(v, name, RE2N_get_var(compiler, name));
   RE2N_save_var(v, "~$@", without(sym(anchor)));
-  // The domain: the bracketings the compiler allows (see the compiler); the
-  // complements below are taken within it.
-  // The compiler gives the bracketed uppers in the reading direction.
-  RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
-  for (const char *name : {"domain", "pinned", "valid"}) {
-    NETWORK *net = RE2N_get_var(compiler, name);
-    RE2N_save_var(v, name, left_to_right ? net : reverse(net));
-  }
-  RE2N_save_var(v, "<AP", RE2N_get_var(compiler, left_to_right ? "<AP" : ">AP"));
-  RE2N_save_var(v, ">AP", RE2N_get_var(compiler, left_to_right ? ">AP" : "<AP"));
-  RE2N_save_var(v, "<all", RE2N_get_var(compiler, left_to_right ? "<all" : ">all"));
-  RE2N_save_var(v, ">all", RE2N_get_var(compiler, left_to_right ? ">all" : "<all"));
+  NETWORK *domain = RE2N_get_var(compiler, "domain");
+  RE2N_save_var(v, "domain", left_to_right ? domain : reverse(domain));
   return v;
 }
 
@@ -143,43 +91,12 @@ inline NETWORK *mark_applications(const Vars &var, NETWORK *x1, int longest) {
   return cat({star(cat({var("~$@"), alt({real, cat({empty, passed})})})), var("~$@")});
 }
 
-// N5 and N6 of longest match, their complements taken within reach (kept).
-inline void longest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
-  NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
-  // A longer match reads a real symbol after the application's end: a
-  // bracketed upper of another rule that ends in the same run of right
-  // brackets, after the application's bracket, is as long.
-  *n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
-                                                contains(cat({var(">AP"), any_string(), var("real_symbol")}))));
-  auto run = [&](NETWORK *l, NETWORK *r) {
-    return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
-  };
-  NETWORK *c1 = cat({run(product(var("<AP"), empty_string()), product(var(">AP"), empty_string())), var("<AP"),
-                     star(var("<all")), var("real_symbol")});
-  NETWORK *c2 = cat({run(var("<AP"), var(">AP")), star(var("<all")), var("real_symbol")});
-  *n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
-}
-
-// N5 and N6 of shortest match, N5's complement taken within reach (kept).
-inline void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
-  // The shorter bracketed upper lies inside the one application: it holds
-  // no application bracket, or it would reach from one application across
-  // the next ("<AP <1 <2 a >1 >AP >2 <AP <2 a ..." read as one application
-  // that a shorter upper of rule 2 begins).
-  NETWORK *br_ups = meet({cut_after_finals(min_fsm(var("BrUp"), 0)), without(var("<AP|>AP"))});
-  *n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
-                                   meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
-                                  0));
-  // No application starts where an empty one stands.
-  *n6 = without(cat({var("epsilons"), star(var(">all")), var(">AP"), star(var(">all")), var("<AP")}));
-}
-
 // The constraints as the compiler built them before: an anchor inserted
 // wherever an upper begins, and nowhere else, then the applications
 // chosen among the anchors.
 inline NETWORK *AnchoredDirectedConstraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
   const uint32_t anchor = intern_input("++++ANCRE++++");
-  RE2N_VAR_STACK *v = private_stack(compiler, anchor, left_to_right);
+  RE2N_VAR_STACK *v = anchored_stack(compiler, anchor, left_to_right);
   const Vars var(v);
   NETWORK *domain = var("domain");
   // Anchors and application brackets pass through the valid bracketings.
@@ -207,12 +124,7 @@ inline NETWORK *AnchoredDirectedConstraints(RE2N_VAR_STACK *compiler, int left_t
   NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
   NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
   free_network(domain);
-  NETWORK *n5, *n6;
-  if (longest) longest_filters(var, reach, &n5, &n6);
-  else shortest_filters(var, reach, &n5, &n6);
-  free_network(reach);
-  NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
-  if (!left_to_right) result = reverse_fsm(result, 0, 1);
+  NETWORK *result = filtered(var, marked, reach, longest, left_to_right);
   sigma_drop(result, anchor);
   RE2N_free_var_stack(v);
   return result;
