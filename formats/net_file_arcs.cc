@@ -43,10 +43,32 @@ struct ArcHeader {
 
 // yes (0 or 1) ? a : b, without a branch: which one it is follows the
 // network's shape, which no predictor foresees.
-template <typename T>
-inline T choose(uint32_t yes, T a, T b) {
-  const auto mask = static_cast<T>(0 - static_cast<T>(yes));
+inline int32_t choose(uint32_t yes, int32_t a, int32_t b) {
+  const auto mask = static_cast<int32_t>(0 - yes);
   return (a & mask) | (b & ~mask);
+}
+
+// A state's entry of the depth table: its depth on the path when it goes
+// on it (with_arcs), capped at kDeep; kDeep for a state that never does.
+inline uint8_t depth_entry(bool with_arcs, size_t depth) {
+  return static_cast<uint8_t>(with_arcs ? std::min<size_t>(depth, kDeep) : kDeep);
+}
+
+// Whether state n is on the path, whose first size frames are live, by
+// its depth table entry; numbers grow along the path, so that the frames
+// from kDeep on are searched. Without a branch on the entry below kDeep:
+// whether an arc leads back to the path follows the network's shape.
+inline bool on_path(const PathFrame *path, size_t size, const uint8_t *depth_of, uint32_t n) {
+  const uint32_t d = depth_of[n];
+  // (The path's length first: it passes kDeep seldom, and states that
+  // never go on the path, kDeep in the table, are the usual destinations.)
+  if (size > kDeep && d >= kDeep) {
+    const PathFrame *at = std::lower_bound(path + kDeep, path + size, n,
+                                           [](const PathFrame &frame, uint32_t key) { return frame.number < key; });
+    return at != path + size && at->number == n;
+  }
+  const uint32_t live = d < size ? 1 : 0;
+  return (live & (path[d & (0 - live)].number == n ? 1 : 0)) != 0;
 }
 
 // The bytes the fast reader wants in its window before an arc (the arc's
@@ -297,13 +319,7 @@ class ArcSectionReader {
         const size_t n = number;
         if (n < made) {
           if (label == EPSILON && n == frame->number) break;
-          const uint32_t d = depth_of[n];
-          if (d >= kDeep && depth >= kDeep) {
-            has_cycle |= on_deep_path(static_cast<uint32_t>(n), depth + 1);
-          } else {
-            const uint32_t below = d <= depth ? 1 : 0;
-            has_cycle |= (below & (path[d & (0 - below)].number == n)) != 0;
-          }
+          has_cycle |= on_path(path, depth + 1, depth_of, number);
         } else if (n != made || made >= new_limit) {
           break;
         }
@@ -314,7 +330,7 @@ class ArcSectionReader {
       if (destination == state_run + made) {
         run_state(destination, STATE_DETERMINISTIC | ((first & 0x10) != 0 ? STATE_FINAL : 0));
         state_run[made - 1].next = destination;
-        depth_of[made] = static_cast<uint8_t>(with_arcs ? std::min(depth + 1, kDeep) : kDeep);
+        depth_of[made] = depth_entry(with_arcs, depth + 1);
         made++;
       }
       ARC *arc = run_arc(next_arc++, label, destination);
@@ -391,6 +407,25 @@ class ArcSectionReader {
     }
   }
 
+  // The rest of a number of the file's variable form (bit 7 of a byte for
+  // one more, seven bits in each byte after the first), whose first byte
+  // gave value: at most four bytes more; false after a failure (reported
+  // with too_long when there are more).
+  bool read_rest(int first, uint64_t value, const char *too_long, uint64_t *number) {
+    int byte = first;
+    for (int extra = 0; (byte & 0x80) != 0;) {
+      if (++extra > 4) {
+        malformed(too_long);
+        return false;
+      }
+      byte = window_.next();
+      if (in_->failed != NET_FILE_OK) return false;
+      value = (value << 7) | static_cast<uint64_t>(byte & 0x7F);
+    }
+    *number = value;
+    return true;
+  }
+
   // An arc header other than the usual one byte: a first byte with bit 6
   // set and bit 7 for more, at most four bytes more, an index within 32
   // bits.
@@ -401,18 +436,8 @@ class ArcSectionReader {
     }
     header->last = (first & 0x20) != 0;
     header->final = (first & 0x10) != 0;
-    uint64_t index = static_cast<uint64_t>(first & 0x0F);
-    int byte = first;
-    int extra = 0;
-    while ((byte & 0x80) != 0) {
-      if (++extra > 4) {
-        malformed("an arc header longer than five bytes");
-        return false;
-      }
-      byte = window_.next();
-      if (in_->failed != NET_FILE_OK) return false;
-      index = (index << 7) | static_cast<uint64_t>(byte & 0x7F);
-    }
+    uint64_t index = 0;
+    if (!read_rest(first, first & 0x0F, "an arc header longer than five bytes", &index)) return false;
     if (index > 0xFFFFFFFFULL) {
       malformed("a label index beyond 32 bits");
       return false;
@@ -424,18 +449,8 @@ class ArcSectionReader {
   // The state number whose first byte (bit 7 set) was read: at most four
   // bytes more, within 31 bits; -1 after a failure.
   int64_t long_number(int first) {
-    uint64_t number = static_cast<uint64_t>(first & 0x3F);
-    int byte = first;
-    int extra = 0;
-    while ((byte & 0x80) != 0) {
-      if (++extra > 4) {
-        malformed("a number longer than five bytes");
-        return -1;
-      }
-      byte = window_.next();
-      if (in_->failed != NET_FILE_OK) return -1;
-      number = (number << 7) | static_cast<uint64_t>(byte & 0x7F);
-    }
+    uint64_t number = 0;
+    if (!read_rest(first, first & 0x3F, "a number longer than five bytes", &number)) return -1;
     if (number > 0x7FFFFFFFULL) {
       malformed("a number beyond 32 bits");
       return -1;
@@ -491,7 +506,7 @@ class ArcSectionReader {
   STATE *new_state(bool final, bool with_arcs) {
     STATE *state = make_state_cell(STATE_DETERMINISTIC | (final ? STATE_FINAL : 0));
     if (made_ >= depth_of_.size()) depth_of_.resize(made_ + 1);
-    depth_of_[made_] = static_cast<uint8_t>(with_arcs && path_.size() < kDeep ? path_.size() : kDeep);
+    depth_of_[made_] = depth_entry(with_arcs, path_.size());
     made_++;
     last_->next = state;
     last_ = state;
@@ -511,21 +526,7 @@ class ArcSectionReader {
   STATE *state_at(size_t n) const { return n < state_room_ ? state_run_ + n : extra_[n - state_room_]; }
 
   // Whether state n (below made_) is on the path.
-  bool is_open(size_t n) const {
-    const uint32_t d = depth_of_[n];
-    if (d < kDeep) return d < path_.size() && path_[d].number == n;
-    return on_deep_path(static_cast<uint32_t>(n), path_.size());
-  }
-  // Whether state n is on the path's first size frames, at depth kDeep or
-  // more.
-  bool on_deep_path(uint32_t n, size_t size) const {
-    if (size <= kDeep) return false;
-    const PathFrame *first = path_.data() + kDeep;
-    const PathFrame *last = path_.data() + size;
-    const PathFrame *at =
-        std::lower_bound(first, last, n, [](const PathFrame &frame, uint32_t key) { return frame.number < key; });
-    return at != last && at->number == n;
-  }
+  bool is_open(size_t n) const { return on_path(path_.data(), path_.size(), depth_of_.data(), static_cast<uint32_t>(n)); }
 
   // Makes the arc, appends it to the state's list and notes whether the
   // state still has each label once and no EPSILON. The network counts the
