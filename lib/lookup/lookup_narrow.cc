@@ -385,18 +385,24 @@ class Builder {
     uint32_t *arcs = cells_ + at + 1 + index;
     const size_t back_mark = back_.size();
     const uint32_t *const key = n_->key;
-    bool in_order = true;
+    bool in_order = true;   // label indices strictly ascending
     bool repeated = false;  // two arcs next to each other read one symbol
-    for (uint32_t j = 0; j < count; j++) {
-      const Waiting &w = last[-1 - static_cast<ptrdiff_t>(j)];
-      arcs[j] = w.word;
-      if (w.to != kKnown) back_.push({at + 1 + index + j, w.to});
-      if (j > 0) {
-        const uint32_t now = arcs[j] & 0xffu, before = arcs[j - 1] & 0xffu;
-        in_order &= now > before;
-        repeated |= key[now] == key[before];
+    // Writes the arcs, the j-th from arc_at(j), noting the above.
+    auto put = [&](auto arc_at) {
+      in_order = true;
+      repeated = false;
+      for (uint32_t j = 0; j < count; j++) {
+        const Waiting &w = arc_at(j);
+        arcs[j] = w.word;
+        if (w.to != kKnown) back_.push({at + 1 + index + j, w.to});
+        if (j > 0) {
+          const uint32_t now = arcs[j] & 0xffu, before = arcs[j - 1] & 0xffu;
+          in_order &= now > before;
+          repeated |= key[now] == key[before];
+        }
       }
-    }
+    };
+    put([last](uint32_t j) -> const Waiting & { return last[-1 - static_cast<ptrdiff_t>(j)]; });
     if (!in_order) {
       back_.resize(back_mark);
       auto by_index = [](const Waiting &a, const Waiting &b) { return (a.word & 0xffu) < (b.word & 0xffu); };
@@ -406,12 +412,7 @@ class Builder {
       } else {
         std::sort(first, last, by_index);
       }
-      repeated = false;
-      for (uint32_t j = 0; j < count; j++) {
-        arcs[j] = first[j].word;
-        if (first[j].to != kKnown) back_.push({at + 1 + index + j, first[j].to});
-        if (j > 0) repeated |= key[arcs[j] & 0xffu] == key[arcs[j - 1] & 0xffu];
-      }
+      put([first](uint32_t j) -> const Waiting & { return first[j]; });
     }
     if (repeated) return false;
     if (indexed) {  // per label index, the place of its arc + 1
