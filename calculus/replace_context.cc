@@ -450,7 +450,6 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   NETWORK *left = left_on_upper ? copy_fsm(lc) : context_constraint(true, kEverywhere);
   NETWORK *right = right_on_upper ? copy_fsm(rc) : context_constraint(false, kEverywhere);
   domain = bracket_domain(lc, rc);
-  save("domain", copy_fsm(domain));
   // The bracketings in which the brackets that open a bracketed upper in
   // the direction of the rules (the left ones, right to left the right
   // ones) stand where their contexts say: the directed constraints look

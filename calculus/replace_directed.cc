@@ -33,15 +33,17 @@ constexpr const char *kTag = "directed_constraints";
 // own. Shortest match: the position right after an empty application
 // (and the right brackets after it) is not looked at: an upper may begin
 // there unchosen (the shortest-match filter refuses an application that
-// starts there anyway). Whether an upper begins at a gap position is asked of the string
-// read from there, within passing (the pinned and valid bracketings, where
-// the brackets that open an upper stand only where their contexts say):
-// only the uppers begun at gap positions and not yet ended are tracked, a
-// set of places in the bracketed uppers. Marking each such position first
-// (an anchor wherever an upper begins, and nowhere else) would have to
-// track every anchor until its upper is found, a set of such sets. x1 is
-// kept.
-NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, int longest) {
+// starts there anyway). Whether an upper begins at a gap position is
+// asked of the string read from there, within passing (the pinned and
+// valid bracketings, where the brackets that open an upper stand only
+// where their contexts say): only the uppers begun at gap positions and
+// not yet ended are tracked, a set of places in the bracketed uppers.
+// Marking each such position first (an anchor wherever an upper begins,
+// and nowhere else) would have to track every anchor until its upper is
+// found, a set of such sets. ap: the ids of the application brackets. x1
+// is kept.
+NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vantle::PodArray<uint32_t> &ap,
+                      int longest) {
   NETWORK *gap = without(var("<AP|>AP"));
   NETWORK *upper = meet({copy_fsm(x1), copy_fsm(gap)});
   NETWORK *shape = cat({star(cat({copy_fsm(gap), var("<AP"), upper, var(">AP")})), gap});
@@ -53,10 +55,6 @@ NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, int longes
   if (!longest)
     at = minus(at, cat({any_string(), var("<AP"), without(alt({var("real_symbol"), var("<AP|>AP")})), var(">AP"),
                         star(var(">all"))}));
-  vantle::PodArray<uint32_t> ap(kTag);
-  NETWORK *ap_net = var("<AP|>AP");
-  sigma_label_ids(ap_net, &ap);
-  free_network(ap_net);
   // Read from a gap position: the left brackets before the opening one,
   // a bracketed upper (application brackets inside it), anything. Left
   // undeterminized: its subset construction would make sets of the
@@ -174,7 +172,7 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // side no longer let each bracket stand anywhere.
   NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
   NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), copy_fsm(valid)});
-  NETWORK *out = applications(var, passing_domain, x1, longest);
+  NETWORK *out = applications(var, passing_domain, x1, ids, longest);
   free_network(passing_domain);
   free_network(x1);
   // The input holds no application brackets; they are inserted where the

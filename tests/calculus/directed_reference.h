@@ -29,14 +29,13 @@ using namespace vantle::replace;
 constexpr const char *kTag = "directed_reference";
 
 // The constraints' own stack (the compiler's) with the anchor and the
-// domain: the bracketings the compiler allows, within which the
+// domain: the bracketings the compiler allows (kept), within which the
 // complements below are taken.
-inline RE2N_VAR_STACK *anchored_stack(RE2N_VAR_STACK *compiler, uint32_t anchor, int left_to_right) {
+inline RE2N_VAR_STACK *anchored_stack(RE2N_VAR_STACK *compiler, NETWORK *domain, uint32_t anchor, int left_to_right) {
   RE2N_VAR_STACK *v = private_stack(compiler, left_to_right);
   RE2N_save_var(v, "@", sym(anchor));
   RE2N_save_var(v, "~$@", without(sym(anchor)));
-  NETWORK *domain = RE2N_get_var(compiler, "domain");
-  RE2N_save_var(v, "domain", left_to_right ? domain : reverse(domain));
+  RE2N_save_var(v, "domain", left_to_right ? copy_fsm(domain) : reverse(copy_fsm(domain)));
   return v;
 }
 
@@ -93,10 +92,11 @@ inline NETWORK *mark_applications(const Vars &var, NETWORK *x1, int longest) {
 
 // The constraints as the compiler built them before: an anchor inserted
 // wherever an upper begins, and nowhere else, then the applications
-// chosen among the anchors.
-inline NETWORK *AnchoredDirectedConstraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
+// chosen among the anchors. bracketings: the compiler's domain (kept).
+inline NETWORK *AnchoredDirectedConstraints(RE2N_VAR_STACK *compiler, NETWORK *bracketings, int left_to_right,
+                                            int longest) {
   const uint32_t anchor = intern_input("++++ANCRE++++");
-  RE2N_VAR_STACK *v = anchored_stack(compiler, anchor, left_to_right);
+  RE2N_VAR_STACK *v = anchored_stack(compiler, bracketings, anchor, left_to_right);
   const Vars var(v);
   NETWORK *domain = var("domain");
   // Anchors and application brackets pass through the valid bracketings.

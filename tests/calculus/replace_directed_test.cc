@@ -147,7 +147,7 @@ void ExpectAgreement(const Rule &rule) {
   free_repl_struct(record);
   ASSERT_TRUE(prepared) << Describe(rule);
   NETWORK *made = directed_constraints(c.v, c.left_to_right, c.longest);
-  NETWORK *anchored = directed_reference::AnchoredDirectedConstraints(c.v, c.left_to_right, c.longest);
+  NETWORK *anchored = directed_reference::AnchoredDirectedConstraints(c.v, c.domain, c.left_to_right, c.longest);
   EXPECT_TRUE(equiv_fsm_p(made, anchored)) << Describe(rule) << "\n"
                                            << oracle::SameLanguage(made, anchored, 6).message();
   free_network(made);
