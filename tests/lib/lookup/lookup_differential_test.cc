@@ -26,6 +26,7 @@
 #include "core/network.h"
 #include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
+#include "tests/lib/lookup/lookup_engine_steps.h"
 #include "tests/lib/lookup/lookup_random_cases.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"
 #include "lib/lookup/lookup_breadth_first.h"
@@ -102,23 +103,18 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
   // The network (taken) saved to a file and read back as the lookup
   // program reads a lexicon file for a depth-first run.
   static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets, uint32_t block) {
-    char path[] = "/tmp/lookup_differential_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    NV *nets = net_to_nv(net);
-    ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
-    free_nv_and_nets(nets);
+    const std::string path = lookup_cases::SavedToTempFile(net, "lookup_differential");
+    ASSERT_FALSE(path.empty());
     lookup_set_narrow_wide_from(wide_from);
     lookup_set_narrow_offsets(offsets);
     lookup_set_narrow_block(block);
     LOOKUP_READ_NARROW = true;
-    read_lexicon_file(path);
+    read_lexicon_file(path.c_str());
     LOOKUP_READ_NARROW = false;
     lookup_set_narrow_block(1u << 16);
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_offsets(1u << 15);
-    unlink(path);
+    unlink(path.c_str());
     if (LEXNETS != nullptr && LEXNETS->len > 0 && network_stateless_p(LEXNETS->nets[0])) read_straight++;
   }
   static int read_straight;  // networks read straight into the packed form

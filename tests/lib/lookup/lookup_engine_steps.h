@@ -1,11 +1,13 @@
 // The steps the lookup engine's tests share: a result function that
 // collects the results' ids, the preparation of the networks in LEXNETS
-// after the flags, a word put in the input buffer, and the release of the
-// engine with its networks.
+// after the flags, a word put in the input buffer, the release of the
+// engine with its networks, and a network saved to a file of its own.
 #ifndef VANTLE_TESTS_LIB_LOOKUP_ENGINE_STEPS_H
 #define VANTLE_TESTS_LIB_LOOKUP_ENGINE_STEPS_H
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +15,26 @@
 #include <vector>
 
 #include "core/net_vector.h"
+#include "formats/net_file_writer.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 
 namespace lookup_cases {
+
+// The network (taken) saved alone in a new file under /tmp whose name
+// begins with prefix: the file's path, empty when it could not be made or
+// written (the caller removes the file).
+inline std::string SavedToTempFile(NETWORK *net, const char *prefix) {
+  std::string path = std::string("/tmp/") + prefix + "_XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd >= 0) close(fd);
+  NV *nets = net_to_nv(net);
+  const bool saved = fd >= 0 && save_networks_to_file(path.c_str(), 0, nets, nullptr, 0) == 0;
+  free_nv_and_nets(nets);
+  if (saved) return path;
+  if (fd >= 0) unlink(path.c_str());
+  return "";
+}
 
 using ResultIds = std::vector<uint32_t>;
 

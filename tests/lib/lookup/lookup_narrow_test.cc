@@ -58,15 +58,10 @@ class NarrowCopyTest : public lookup_cases::LookupRunTest {
   }
   // The network (taken) saved and read back: its states in one run.
   static NETWORK *ReadBack(NETWORK *net) {
-    char path[] = "/tmp/lookup_narrow_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    NV *nets = net_to_nv(net);
-    EXPECT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
-    free_nv_and_nets(nets);
-    NV *read = networks_from_file(nullptr, path);
-    unlink(path);
+    const std::string path = lookup_cases::SavedToTempFile(net, "lookup_narrow");
+    EXPECT_FALSE(path.empty());
+    NV *read = networks_from_file(nullptr, path.c_str());
+    unlink(path.c_str());
     EXPECT_TRUE(read != nullptr && read->len == 1);
     NETWORK *back = read->nets[0];
     read->nets[0] = nullptr;

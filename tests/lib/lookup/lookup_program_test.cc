@@ -19,6 +19,7 @@
 #include "formats/text_net.h"
 #include "tests/core/shape_net_util.h"
 #include "tests/core/text_test_util.h"
+#include "tests/lib/lookup/lookup_engine_steps.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
@@ -492,19 +493,14 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   fsm_settings.verbose = verbose;
   fclose(list);
   ASSERT_GT(net->num_states, 70000);
-  char path[] = "/tmp/lookup_program_test_XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  NV *nets = net_to_nv(net);
-  ASSERT_EQ(save_networks_to_file(path, 0, nets, nullptr, 0), 0);
-  free_nv_and_nets(nets);
+  const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
+  ASSERT_FALSE(path.empty());
   std::string outputs[3];
   for (int straight = 0; straight < 3; straight++) {
     bool stateless = false;
     lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
     lookup_set_narrow_block(straight == 2 ? 40 : 1u << 16);
-    outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
+    outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_block(1u << 16);
     EXPECT_EQ(stateless, straight != 0);
@@ -515,7 +511,7 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
   EXPECT_LE(misses, 2000u);
-  unlink(path);
+  unlink(path.c_str());
 }
 
 // A network that a lookup script names is read straight into the packed
