@@ -1,16 +1,18 @@
 # Installation: the programs (tools/, each installing itself), the shared
 # libraries vantlew and probinw with their public headers, the static core
 # archive, pkg-config files (vantlew.pc, probinw.pc) and the CMake package
-# vantle (find_package(vantle) gives vantle::vantlew and vantle::probinw).
+# vantle (find_package(vantle) gives vantle::vantlew, vantle::vantlew_static
+# and vantle::probinw).
 #
 # Layout under the prefix:
 #   include/vantle/{core,calculus,formats}/*.h   vantlew's public headers,
 #       which include each other as "core/x.h": a client compiles with
 #       -I<prefix>/include/vantle (the flag both package files carry)
 #   include/probinw.h                             probinw's C interface
-#   lib/libvantlew.so.2, libvantlew_static.a, libprobinw.so.2
+#   lib/libvantlew.so.2, libvantlew.a (and libvantlew_static.a, a link to
+#       it), libprobinw.so.2
 #   lib/pkgconfig/{vantlew,probinw}.pc, lib/cmake/vantle/
-#   share/man/man1, share/man/man3
+#   share/man/man1, man3, man5, man7
 #   share/doc/vantle/README.md, examples/ (the tutorial's files) and
 #       man-examples/ (the files the manual pages' examples use)
 
@@ -43,7 +45,14 @@ target_include_directories(vantlew INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_
 target_compile_features(vantlew INTERFACE cxx_std_20)
 install(TARGETS vantlew EXPORT vantleTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS vantlew_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The archive: linked with -static and `pkg-config --static --libs vantlew`,
+# or through vantle::vantlew_static; the name it had before stays as a link.
+target_include_directories(vantlew_static INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                                    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantle>)
+target_compile_features(vantlew_static INTERFACE cxx_std_20)
+install(TARGETS vantlew_static EXPORT vantleTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(CODE "file(CREATE_LINK libvantlew.a
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libvantlew_static.a\" SYMBOLIC)")
 set(VANTLE_PACKAGE_TARGETS "vantle::vantlew")
 if(TARGET probinw)
   target_include_directories(probinw INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/lib/lookup>
@@ -74,9 +83,13 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vantleConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/vantleConfig.cmake ${PROJECT_BINARY_DIR}/vantleConfigVersion.cmake
         DESTINATION ${VANTLE_CMAKE_DIR})
 
-# Manual pages: the programs (section 1) and probinw (section 3).
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 FILES_MATCHING PATTERN "*.1")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 FILES_MATCHING PATTERN "*.3")
+# Manual pages: the programs (section 1), the libraries (section 3), the
+# lexicon and rule files (section 5) and the regular-expression language
+# (section 7).
+foreach(section 1 3 5 7)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/doc/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          FILES_MATCHING PATTERN "*.${section}" PATTERN "examples" EXCLUDE)
+endforeach()
 
 # Documents: the README, the tutorial's files and those of the manual
 # pages' examples.

@@ -1,22 +1,25 @@
 #!/bin/sh
-# Runs the EXAMPLE of every manual page from the page's own text: the
+# Runs the examples of every manual page from the page's own text: the
 # build is installed into a temporary prefix, and for each page the
 # installed files of the README's tutorial (share/doc/vantle/examples) and
 # of the pages' examples (share/doc/vantle/man-examples) are copied into a
-# directory of its own, where every "$ command" line of the page's EXAMPLE
-# runs with the installed programs, pkg-config files and libraries and no
-# other environment. A command must succeed, and what it writes on
+# directory of its own, where every "$ command" line of the page's no-fill
+# blocks (.nf to .fi, in the EXAMPLE section or anywhere else) runs, in
+# the order of the page, with the installed programs, pkg-config files and
+# libraries and no other environment ("cc" and "c++" are the build's
+# compilers). A command must succeed, and what it writes on
 # standard output must be the lines printed under it, up to the next
-# command or the end of the block (trailing empty lines aside). A line
+# command or the end of the block (trailing empty lines aside); lines of
+# a block before its first command are text, not output. A line
 # "PROGRAM[N]: text" under the command "PROGRAM" is a prompt and what the
 # user types: the text goes to the command's standard input, and the line
 # is not output (the prompt is not written when the input is not a
 # terminal). Every page must have an example with at least one command.
 #
-#   manual_examples.sh CMAKE BUILD_DIR MAN_DIR CC [COMPILER-FLAGS]
+#   manual_examples.sh CMAKE BUILD_DIR MAN_DIR CC CXX [COMPILER-FLAGS]
 # Status 77 (skipped) without pkg-config.
 set -eu
-cmake=$1 build=$2 man_dir=$3 cc=$4 flags=${5:-}
+cmake=$1 build=$2 man_dir=$3 cc=$4 cxx=$5 flags=${6:-}
 command -v pkg-config >/dev/null 2>&1 || { echo "pkg-config is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +27,8 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 mkdir "$work/bin" "$work/home"
 printf '#!/bin/sh\nexec %s %s "$@"\n' "$cc" "$flags" > "$work/bin/cc"
-chmod +x "$work/bin/cc"
+printf '#!/bin/sh\nexec %s %s "$@"\n' "$cxx" "$flags" > "$work/bin/c++"
+chmod +x "$work/bin/cc" "$work/bin/c++"
 docs=$prefix/share/doc/vantle
 libdir=$(dirname "$(find "$prefix" -name libprobinw.so -o -name 'libprobinw.so.*' | head -n 1)")
 pcdir=$(dirname "$(find "$prefix" -name probinw.pc)")
@@ -36,20 +40,22 @@ for page in "$man_dir"/*.[0-9]; do
   mkdir "$dir" "$dir/run"
   cp "$docs"/examples/* "$docs"/man-examples/* "$dir/run/" ||
     { echo "$name: the example files are not installed under share/doc/vantle"; status=1; continue; }
-  # The EXAMPLE section's no-fill blocks, as the reader sees them.
-  sed -n '/^\.SH EXAMPLE/,/^\.SH /p' "$page" |
-    awk '/^\.nf/ { fill = 1; next } /^\.fi/ { fill = 0; next } fill && !/^\./ { print }' |
-    sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\&//g' -e 's/\\e/\\/g' > "$dir/example"
+  # The page's no-fill blocks, as the reader sees them; a line ".fi" (no
+  # line of text begins with a dot) ends each block.
+  awk '/^\.nf/ { fill = 1; next } /^\.fi/ { fill = 0; print ".fi"; next } fill && !/^\./ { print }' "$page" |
+    sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\(ha/^/g' -e 's/\\(ti/~/g' -e 's/\\(ga/`/g' \
+        -e 's/\\&//g' -e 's/\\e/\\/g' > "$dir/example"
   # Splits it into cmd.N, expected.N and input.N.
   awk -v dir="$dir" '
+    $0 == ".fi" { running = 0; next }
     /^\$ / { n++; sub(/^\$ /, ""); print > (dir "/cmd." n); close(dir "/cmd." n)
-             split($0, words, " "); program = words[1]
+             split($0, words, " "); program = words[1]; running = 1
              printf "" > (dir "/expected." n); printf "" > (dir "/input." n); next }
-    n && index($0, program "[") == 1 && match($0, /^[^ ]*\[[0-9]+\]: /) {
+    running && index($0, program "[") == 1 && match($0, /^[^ ]*\[[0-9]+\]: /) {
              print substr($0, RLENGTH + 1) >> (dir "/input." n); next }
-    n { print >> (dir "/expected." n) }
+    running { print >> (dir "/expected." n) }
   ' "$dir/example"
-  [ -f "$dir/cmd.1" ] || { echo "$name: no command in its EXAMPLE"; status=1; continue; }
+  [ -f "$dir/cmd.1" ] || { echo "$name: no command in its examples"; status=1; continue; }
   n=1
   while [ -f "$dir/cmd.$n" ]; do
     cmd=$(cat "$dir/cmd.$n")

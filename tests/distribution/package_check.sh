@@ -66,3 +66,27 @@ LD_LIBRARY_PATH=$libdir ./cxx/apply_words net.fst < words > cxx.out
 diff expected cxx.out || fail "the C++ client of vantlew differs from lookup"
 LD_LIBRARY_PATH=$libdir ./cxx/analyse net.fst < words > cmake_c.out
 diff expected cmake_c.out || fail "the C client built with vantle::probinw differs from lookup"
+
+# --- The static archive -------------------------------------------------
+# The reference pages are installed with the programs' pages. A program
+# linked through the CMake package's vantle::vantlew_static, and one linked
+# with -static and `pkg-config --static --libs vantlew` (not in sanitizer
+# builds, whose runtimes do not link into a static program), need no
+# libvantlew.so and run with no library path.
+for page in man3/vantlew.3 man5/vantle-lexicon.5 man5/vantle-twolevel.5 man7/vantle-regex.7; do
+  [ -f "$prefix/share/man/$page" ] || fail "not installed: share/man/$page"
+done
+needs_vantlew() { readelf -d "$1" | grep -q 'NEEDED.*libvantlew'; }
+needs_vantlew ./cxx/apply_words_static && fail "vantle::vantlew_static links libvantlew.so"
+env -i ./cxx/apply_words_static net.fst < words > static_cmake.out
+diff expected static_cmake.out || fail "the C++ client on vantle::vantlew_static differs from lookup"
+if [ -z "$flags" ]; then
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 -static "$source/tests/distribution/clients/apply_words.cc" \
+    $(pkg-config --static --cflags --libs vantlew) -o apply_words_static ||
+    fail "the C++ client does not link statically with pkg-config --static"
+  needs_vantlew ./apply_words_static && fail "pkg-config --static links libvantlew.so"
+  env -i ./apply_words_static net.fst < words > static_pc.out
+  diff expected static_pc.out || fail "the C++ client linked with pkg-config --static differs from lookup"
+fi
+# --- end of the static archive -------------------------------------------
