@@ -1,8 +1,6 @@
 // Builds a German noun analyser from nouns-de.lexc and the rules of
 // umlaut.re, saves it, loads it back and applies it both ways.
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "calculus/apply.h"
 #include "calculus/compose.h"
@@ -19,26 +17,20 @@
 #include "formats/net_file_writer.h"
 #include "formats/regex_input.h"
 
-// The results of applying net to word, up (1) or down (0), one a line.
-static std::string apply(NETWORK *net, const char *word, int up) {
+// Applies net to word, up (1) or down (0), and prints the word, the
+// number of results and the results, one a line.
+static void apply(NETWORK *net, const char *word, int up) {
   APPLY_CONTEXT *context = init_apply_context(nullptr, nullptr);
   context->direction = up;
   context->output_side = up ? 0 : 1;
   select_apply_match_tables(up);
   context->network = net;
-  std::string results;
   if (init_apply_net(context) == 0 && set_apply_input_string(context, word) == 0 &&
       apply_to_net(context) == APPLY_OK) {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *stream = open_memstream(&text, &size);
-    print_string_buffer(stream, context->result_text);
-    fclose(stream);
-    results.assign(text, size);
-    free(text);
+    printf("%s %s: %d\n", up ? "up" : "down", word, context->solutions);
+    print_string_buffer(stdout, context->result_text);
   }
   free_apply_context(context);
-  return results;
 }
 
 int main() {
@@ -81,10 +73,10 @@ int main() {
   NV *in = networks_from_file(fsm, "nouns-de.fst");
   if (in == nullptr) return 1;
 
-  printf("%s", apply(in->nets[0], "Männer", 1).c_str());
-  printf("%s", apply(in->nets[0], "Buch+N+Pl", 0).c_str());
-  printf("%s", apply(in->nets[0], "Hund+N+Pl", 0).c_str());
-  printf("1984: %zu results\n", apply(in->nets[0], "1984", 1).size());
+  apply(in->nets[0], "Männer", 1);
+  apply(in->nets[0], "Buch+N+Pl", 0);
+  apply(in->nets[0], "Hund+N+Pl", 0);
+  apply(in->nets[0], "1984", 1);
 
   free_nv_and_nets(in);
   free_library_memory();
