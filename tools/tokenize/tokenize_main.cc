@@ -433,7 +433,7 @@ void prepare_tokenizer_vectors(NETWORK *tokenizer, int no_vectors, TOKENIZER_VEC
     if ((tokenizer->flags & NET_OPTIMIZED) && !(tokenizer->flags & NET_SHARED_ARC_LISTS))
       SHARE_make_shared_arclists(tokenizer);
   } else if (!(tokenizer->flags & NET_REDUCED_LABELSET)) {
-    vectorize_unless_dense(tokenizer, vectorize_n_setting());
+    vectorize_for_search(tokenizer, vectorize_n_setting(), 1);
   }
   if (!(tokenizer->flags & NET_HAS_ARC_VECTORS)) return;
   vectors->range_map = make_range_map(tokenizer, 1);
