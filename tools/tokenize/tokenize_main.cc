@@ -658,10 +658,10 @@ int tokenize_main(int argc, char **argv) {
     release_all();
     stop(1);
   }
-  if (options.nondeterministic)
-    tokenize_nondet(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
-  else
-    tokenize_det(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
+  const int refused = options.nondeterministic
+                          ? tokenize_nondet(tokenizer, stdin, stdout, options.no_vectors, options.boundary)
+                          : tokenize_det(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
+  if (refused != 0) set_tokenize_status(1);
   free_output_writer();
   if (output_lost_errno() != 0) {
     fprintf(stderr, "*** %s\n", write_error_message("standard output", output_lost_errno()));
