@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calculus/flag_elimination.h"
+#include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/reverse.h"
 #include "calculus/vectorize.h"
@@ -68,12 +69,27 @@ VECTOR *vector_group(NETWORK *net) {
   return group;
 }
 
+// Whether vectorizing keeps every state the start reaches and its arcs:
+// the network has no *ALTCHAIN* arcs, whose continuations the tables would
+// fold into the states before them, and is deterministic without EPSILON
+// arcs, claimed so (then it is not made deterministic again) or in fact
+// (then making it deterministic gives it back as it was).
+bool vectorized_as_it_is(NETWORK *net) {
+  if ((net->flags & NET_OPTIMIZED) || altchain_arcs_p(net)) return false;
+  if ((net->flags & NET_DETERMINISTIC) && (net->flags & NET_EPSILON_FREE)) return true;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (label_in_arcs_p(state, EPSILON) || !distinct_arc_labels_p(net, state->arcs)) return false;
+  }
+  return true;
+}
+
 // Why the group of networks vectorized with net keeps its arc lists, or
 // null: a group holding **VECTOR_EPSILON** would get the dense form, which
 // the searches cannot read; a network with a cycle of arcs that read
-// nothing on a side read as input would be made deterministic, which
-// moves the states such a cycle passes through, and the searches go round
-// a cycle as far as its states allow, so they would find other results.
+// nothing on a side read as input would have the states such a cycle
+// passes through moved (made deterministic, or chains folded), and the
+// searches go round a cycle as far as its states allow, so they would
+// find other results.
 const char *arc_lists_kept(NETWORK *net, int side) {
   VECTOR *group = vector_group(net);
   const char *why = nullptr;
@@ -81,8 +97,9 @@ const char *arc_lists_kept(NETWORK *net, int side) {
   for (int32_t i = 0; why == nullptr && i < group->count; i++) {
     auto *member = static_cast<NETWORK *>(group->items[i]);
     if (member == nullptr || (member->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS))) continue;
-    if ((side != LOWER && !linearbounded_p(UPPER, member)) || (side != UPPER && !linearbounded_p(LOWER, member)))
-      why = "network with a cycle of arcs that read nothing: not vectorized\n";
+    const bool cycle =
+        (side != LOWER && !linearbounded_p(UPPER, member)) || (side != UPPER && !linearbounded_p(LOWER, member));
+    if (cycle && !vectorized_as_it_is(member)) why = "network with a cycle of arcs that read nothing: not vectorized\n";
   }
   free_vector(group);
   return why;

@@ -30,6 +30,7 @@
 
 #include "calculus/apply.h"
 #include "calculus/compose.h"
+#include "calculus/determinize.h"
 #include "core/alph.h"
 #include "core/fat_string.h"
 #include "core/flags.h"
@@ -227,7 +228,9 @@ inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const
 // states, some final, and random arcs of which about half read nothing on
 // the lower side (EPSILON, y:0, and flag diacritics in every other case),
 // so that cycles of such arcs, and EPSILON arcs into them, are common. The
-// other arcs read a, b or x. The words are drawn as for DrawCase.
+// other arcs read a, b or x. Every third network is made deterministic,
+// which keeps the cycles of y:0 and flag arcs, and half of those lose the
+// claim. The words are drawn as for DrawCase.
 inline void DrawArcCase(std::mt19937 &random, int number, DrawnCase *drawn) {
   const bool with_flags = number % 2 != 0;
   auto symbol = [](const char *name) {
@@ -264,6 +267,14 @@ inline void DrawArcCase(std::mt19937 &random, int number, DrawnCase *drawn) {
   net->sigma = nullptr;
   sigma(net);
   update_has_flags(net);
+  if (number % 3 == 2) {
+    determinize_fsm(net, 0);
+    text += "determinized";
+    if (number % 2 != 0) {
+      net->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
+      text += ", unclaimed";
+    }
+  }
   drawn->expression = text;
   drawn->net = net;
   ExpectWordsOf(net, random, drawn);
