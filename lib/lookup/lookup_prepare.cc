@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calculus/flag_elimination.h"
+#include "calculus/optimize.h"
 #include "calculus/range_map.h"
 #include "calculus/reverse.h"
 #include "calculus/vectorize.h"
@@ -26,6 +27,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/parse_table.h"
+#include "core/traversal.h"
 #include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
@@ -67,29 +69,50 @@ VECTOR *vector_group(NETWORK *net) {
   return group;
 }
 
-void vectorize_one(NETWORK *net) {
-  if (net == nullptr) return;
-  // A group holding **VECTOR_EPSILON** would get the dense form, which the
-  // search cannot read: such networks keep their arc lists.
-  VECTOR *group = vector_group(net);
-  const bool dense = vector_epsilon_in_nv_p(group) != 0;
-  free_vector(group);
-  if (dense) {
-    if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS)
-      work_message("network with **VECTOR_EPSILON** in its sigma: not vectorized\n");
-    return;
+// Whether vectorizing keeps every state the start reaches and its arcs:
+// the network has no *ALTCHAIN* arcs, whose continuations the tables would
+// fold into the states before them, and is deterministic without EPSILON
+// arcs, claimed so (then it is not made deterministic again) or in fact
+// (then making it deterministic gives it back as it was).
+bool vectorized_as_it_is(NETWORK *net) {
+  if ((net->flags & NET_OPTIMIZED) || altchain_arcs_p(net)) return false;
+  if ((net->flags & NET_DETERMINISTIC) && (net->flags & NET_EPSILON_FREE)) return true;
+  for (STATE *state = net->states; state != nullptr; state = state->next) {
+    if (label_in_arcs_p(state, EPSILON) || !distinct_arc_labels_p(net, state->arcs)) return false;
   }
-  vectorize_dense_states_of_net(net, LOOKUP_FLAGS.vectorize_arcs);
+  return true;
+}
+
+// Why the group of networks vectorized with net keeps its arc lists, or
+// null: a group holding **VECTOR_EPSILON** would get the dense form, which
+// the searches cannot read; a network with a cycle of arcs that read
+// nothing on a side read as input would have the states such a cycle
+// passes through moved (made deterministic, or chains folded), and the
+// searches go round a cycle as far as its states allow, so they would
+// find other results.
+const char *arc_lists_kept(NETWORK *net, int side) {
+  VECTOR *group = vector_group(net);
+  const char *why = nullptr;
+  if (vector_epsilon_in_nv_p(group) != 0) why = "network with **VECTOR_EPSILON** in its sigma: not vectorized\n";
+  for (int32_t i = 0; why == nullptr && i < group->count; i++) {
+    auto *member = static_cast<NETWORK *>(group->items[i]);
+    if (member == nullptr || (member->flags & (NET_COMPACTED | NET_HAS_ARC_VECTORS))) continue;
+    const bool cycle =
+        (side != LOWER && !linearbounded_p(UPPER, member)) || (side != UPPER && !linearbounded_p(LOWER, member));
+    if (cycle && !vectorized_as_it_is(member)) why = "network with a cycle of arcs that read nothing: not vectorized\n";
+  }
+  free_vector(group);
+  return why;
 }
 
 }  // namespace
 
-int vectorize_unless_dense(NETWORK *net, int32_t threshold) {
+int vectorize_for_search(NETWORK *net, int32_t threshold, int side) {
   if (net == nullptr) return 0;
-  VECTOR *group = vector_group(net);
-  const bool dense = vector_epsilon_in_nv_p(group) != 0;
-  free_vector(group);
-  return dense ? 0 : vectorize_dense_states_of_net(net, threshold);
+  const char *why = arc_lists_kept(net, side);
+  if (why == nullptr) return vectorize_dense_states_of_net(net, threshold);
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("%s", why);
+  return 0;
 }
 
 // Gives a compacted network its states and arcs back (the states the start
@@ -204,7 +227,7 @@ void set_lookup_input_side(int side) {
     free_network(old);
     NETWORK *net = LEXNETS->nets[i];
     NETWORK *check = side ? lower_fsm(net, 1, 1) : upper_fsm(net, 1, 1);
-    if (vectorized) vectorize_unless_dense(check, LOOKUP_FLAGS.vectorize_arcs);
+    if (vectorized) vectorize_for_search(check, LOOKUP_FLAGS.vectorize_arcs, side);
     LOOKUP_CHECK_NETS->nets[i] = check;
   }
   if (LOWER_SIGMAS_LEXNETS != nullptr) make_lower_sigmas_all_networks();
@@ -219,8 +242,11 @@ void vectorize_all_networks(void) {
   if (LEXNETS == nullptr) return;
   uncompact_lexnets();
   for (int32_t i = 0; i < LEXNETS->len; i++) {
-    if (!network_stateless_p(LEXNETS->nets[i])) vectorize_one(LEXNETS->nets[i]);
-    if (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len) vectorize_one(LOOKUP_CHECK_NETS->nets[i]);
+    // Either side: a client of the library chooses the input side after
+    // the networks are vectorized.
+    if (!network_stateless_p(LEXNETS->nets[i])) vectorize_for_search(LEXNETS->nets[i], LOOKUP_FLAGS.vectorize_arcs, 2);
+    if (LOOKUP_CHECK_NETS != nullptr && i < LOOKUP_CHECK_NETS->len)
+      vectorize_for_search(LOOKUP_CHECK_NETS->nets[i], LOOKUP_FLAGS.vectorize_arcs, 2);
   }
 }
 

@@ -14,8 +14,12 @@ struct NETWORK;
 void uncompact_network(NETWORK *net);
 // Vectorizes the network and the networks its insert flags name with the
 // threshold, unless one of them holds **VECTOR_EPSILON** in its sigma (the
-// dense form, which the searches cannot read): the states vectorized.
-int vectorize_unless_dense(NETWORK *net, int32_t threshold);
+// dense form, which the searches cannot read) or has a cycle of arcs that
+// read nothing on the side the searches read (0 upper, 1 lower, 2 either)
+// and would not keep its states (made deterministic, or *ALTCHAIN* chains
+// folded), which would change what the searches find: the states
+// vectorized.
+int vectorize_for_search(NETWORK *net, int32_t threshold, int side);
 // Makes the table of LEXNETS' input-side sigmas (each network's own sigma
 // when that side has OTHER), the one made before freed first; a probinw
 // entry.

@@ -83,11 +83,13 @@ $ @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && @tokenize@ t.fst 2>err; 
 0 input characters processed.
 0 failures
 ### A tokenizer without OTHER on its input side is refused before
-### anything is written.
-$ @lookup_fixture@ t.fst '[ a | "\n":" " ]*' && @tokenize@ -q t.fst
---- stdin
-a a
+### anything is written, status 1, with vectors and with -f.
+$ @lookup_fixture@ t.fst '[ a | "\n":" " ]*' && printf 'a a' > in && for m in '' -f; do @tokenize@ -q $m t.fst < in; echo "status $?"; done
+--- stdout
+status 1
+status 1
 --- stderr
+*** Tokenize Stop. The fst does not contain the OTHER symbol.
 *** Tokenize Stop. The fst does not contain the OTHER symbol.
 ### A state with 54 arcs is vectorized; -f walks the arc lists. Both give
 ### the same bytes ("." gets a boundary inserted after it).

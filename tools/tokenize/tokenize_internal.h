@@ -212,8 +212,8 @@ inline STATE *vector_destination(const TOKENIZER_VECTORS &vectors, const ARC_VEC
 }
 
 // The algorithms. 0, or -1 when the tokenizer has no OTHER on its input
-// side (deterministic run); the nondeterministic run exits with status 1
-// on its refusals.
+// side (deterministic run; the program then ends with status 1); the
+// nondeterministic run exits with status 1 on its refusals.
 int tokenize_det(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary);
 int tokenize_nondet(NETWORK *tokenizer, FILE *in, FILE *out, int no_vectors, const char *boundary);
 

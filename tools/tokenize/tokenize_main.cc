@@ -433,7 +433,7 @@ void prepare_tokenizer_vectors(NETWORK *tokenizer, int no_vectors, TOKENIZER_VEC
     if ((tokenizer->flags & NET_OPTIMIZED) && !(tokenizer->flags & NET_SHARED_ARC_LISTS))
       SHARE_make_shared_arclists(tokenizer);
   } else if (!(tokenizer->flags & NET_REDUCED_LABELSET)) {
-    vectorize_unless_dense(tokenizer, vectorize_n_setting());
+    vectorize_for_search(tokenizer, vectorize_n_setting(), 1);
   }
   if (!(tokenizer->flags & NET_HAS_ARC_VECTORS)) return;
   vectors->range_map = make_range_map(tokenizer, 1);
@@ -658,10 +658,10 @@ int tokenize_main(int argc, char **argv) {
     release_all();
     stop(1);
   }
-  if (options.nondeterministic)
-    tokenize_nondet(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
-  else
-    tokenize_det(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
+  const int refused = options.nondeterministic
+                          ? tokenize_nondet(tokenizer, stdin, stdout, options.no_vectors, options.boundary)
+                          : tokenize_det(tokenizer, stdin, stdout, options.no_vectors, options.boundary);
+  if (refused != 0) set_tokenize_status(1);
   free_output_writer();
   if (output_lost_errno() != 0) {
     fprintf(stderr, "*** %s\n", write_error_message("standard output", output_lost_errno()));

@@ -1,5 +1,6 @@
 // The lookup program's algorithms against the library's apply up: random
-// transducers (lookup_random_cases.h) looked up through the program's own
+// transducers (lookup_random_cases.h: compiled expressions, and networks
+// built arc by arc with cycles of arcs that read nothing) looked up through the program's own
 // preparation, input loop and result text, depth-first (arc lists,
 // vectorized states and result networks), breadth-first (with and without vectorized states)
 // and compose-apply; every word's results compared as sets. Depth-first
@@ -118,21 +119,45 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     if (LEXNETS != nullptr && LEXNETS->len > 0 && network_stateless_p(LEXNETS->nets[0])) read_straight++;
   }
   static int read_straight;  // networks read straight into the packed form
+
+  // Runs every one-network variant over the words of the case and reports
+  // each whose results differ from apply up's: the number reported.
+  static int EveryVariantGivesApplyUp(const lookup_cases::DrawnCase &drawn, const char *kind);
 };
 
 int LookupDifferentialTest::read_straight = 0;
 
+// Every algorithm on one network: arc lists, vectorized states (v, a speed
+// flag that never changes results), result networks, the network read
+// from its file, and compose-apply.
+const Variant kOneNetworkVariants[] = {
+    {"-a 1", LOOKUP_DEPTH_FIRST, ""},
+    {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
+    {"-a 1 (n)", LOOKUP_DEPTH_FIRST, "n"},
+    {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true},
+    {"-a 1 (file, wide)", LOOKUP_DEPTH_FIRST, "", false, true, 0},
+    {"-a 1 (file, an offset per 64 states)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1},
+    {"-a 1 (file, read 32 bytes at a time)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1u << 15, 32},
+    {"-a 2", LOOKUP_BREADTH_FIRST, ""},
+    {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
+    {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
+
+int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCase &drawn, const char *kind) {
+  const std::string input = lookup_cases::Input(drawn);
+  int failures = 0;
+  for (const Variant &variant : kOneNetworkVariants) {
+    bool ended = false;
+    const std::string output = Run({copy_fsm(drawn.net)}, variant, input, &ended);
+    SCOPED_TRACE(kind + drawn.expression + " ; " + variant.name);
+    const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "lookup");
+    if (difference.empty()) continue;
+    ADD_FAILURE() << difference;
+    failures++;
+  }
+  return failures;
+}
+
 TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
-  const Variant variants[] = {{"-a 1", LOOKUP_DEPTH_FIRST, ""},
-                              {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
-                              {"-a 1 (n)", LOOKUP_DEPTH_FIRST, "n"},
-                              {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true},
-                              {"-a 1 (file, wide)", LOOKUP_DEPTH_FIRST, "", false, true, 0},
-                              {"-a 1 (file, an offset per 64 states)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1},
-                              {"-a 1 (file, read 32 bytes at a time)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1u << 15, 32},
-                              {"-a 2", LOOKUP_BREADTH_FIRST, ""},
-                              {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
-                              {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
   std::mt19937 random(5701);
   const int cases = lookup_cases::CaseCount(300);
   int failures = 0;
@@ -142,17 +167,8 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
       ADD_FAILURE() << "does not compile: " << drawn.expression;
       continue;
     }
-    std::string input;
-    for (const std::string &word : drawn.words) input += word + "\n";
-    for (const Variant &variant : variants) {
-      bool ended = false;
-      const std::string output = Run({copy_fsm(drawn.net)}, variant, input, &ended);
-      SCOPED_TRACE("regex " + drawn.expression + " ; " + variant.name);
-      const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "lookup");
-      if (difference.empty()) continue;
-      ADD_FAILURE() << difference;
-      failures++;
-    }
+    const std::string input = lookup_cases::Input(drawn);
+    failures += EveryVariantGivesApplyUp(drawn, "regex ");
     // Word-to-number numbers the paths of an acyclic network: as many
     // numbers as apply finds paths, where symbols are matched as they are
     // (no OTHER, no flags, no 0 read as EPSILON).
@@ -170,6 +186,22 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     free_network(drawn.net);
   }
   EXPECT_GT(read_straight, cases / 10);
+}
+
+// Networks built arc by arc, with EPSILON arcs and cycles of arcs that
+// read nothing on the input side, which the compilers never leave:
+// vectorizing (v) must not change what the search finds, however the
+// states of such a cycle lie.
+TEST_F(LookupDifferentialTest, NetworksWithCyclesThatReadNothingGiveTheResultsOfApplyUp) {
+  std::mt19937 random(7707);
+  const int cases = lookup_cases::CaseCount(300);
+  int failures = 0;
+  for (int c = 0; c < cases && failures < 20; c++) {
+    lookup_cases::DrawnCase drawn;
+    lookup_cases::DrawArcCase(random, c, &drawn);
+    failures += EveryVariantGivesApplyUp(drawn, "arcs ");
+    free_network(drawn.net);
+  }
 }
 
 // Cascades of two networks with OTHER on either side of their pairs (and
@@ -204,8 +236,7 @@ TEST_F(LookupDifferentialTest, CascadesWithOtherGiveTheResultsOfTheComposition) 
     }
     with_other += drawn.expression.find('?') != std::string::npos;
     composed += by_composition;
-    std::string input;
-    for (const std::string &word : drawn.words) input += word + "\n";
+    const std::string input = lookup_cases::Input(drawn);
     if (!by_composition) {
       bool ended = false;
       const std::string output = Run({copy_fsm(drawn.net), copy_fsm(second)}, variants[5], input, &ended);

@@ -780,6 +780,27 @@ TEST_F(LookupTest, VectorEpsilonNetworksKeepTheirArcLists) {
   EXPECT_EQ(Lookup("ac"), std::vector<Ids>{Text("ac")});
 }
 
+// s0 -a-> s1 -0-> s2, s2 -y:0-> s2, s2 final: the search does not go round
+// s2's loop, and v (determinizing would put a y:0 arc from {s1,s2} to {s2}
+// in front of the loop) does not change that.
+TEST_F(LookupTest, VectorizingKeepsTheResultsOfCyclesThatReadNothing) {
+  for (const bool breadth_first : {false, true})
+    for (const char *flags : {"", "v1"}) {
+      NETWORK *net = null_fsm();
+      STATE *s1 = add_state_to_net(net), *s2 = add_state_to_net(net);
+      s2->flags |= STATE_FINAL;
+      add_arc_to_state(net, net->start, 'a', s1);
+      add_arc_to_state(net, s1, EPSILON, s2);
+      add_arc_to_state(net, s2, label_pair_id('y', EPSILON), s2);
+      if (breadth_first)
+        PrepareBreadthFirst({net}, flags);
+      else
+        Prepare({net}, flags);
+      EXPECT_EQ(Lookup("a"), std::vector<Ids>{Text("a")}) << flags << (breadth_first ? " breadth-first" : "");
+      Release();
+    }
+}
+
 TEST_F(LookupTest, CyclesOfArcsThatReadNothingEnd) {
   // s0 -0:x-> s1 -0:y-> s0, s0 -a-> end: a run never returns to s0.
   for (const char *flags : {"", "v1"}) {

@@ -7,7 +7,9 @@
 // side, flag diacritics (set, require, unify, disallow, clear), unions,
 // optional parts and stars (so cycles, also cycles of arcs that read
 // nothing). Words are made of the same symbols, of z (a symbol no network
-// knows) and of an unescaped 0.
+// knows) and of an unescaped 0. A case may also be a network built arc by
+// arc, with EPSILON arcs and cycles of arcs that read nothing in any
+// arrangement of states.
 //
 // Deliberately not drawn: results longer than the output buffer and flags
 // with check nets (both are handled by the lookup program's own run-ending
@@ -28,8 +30,10 @@
 
 #include "calculus/apply.h"
 #include "calculus/compose.h"
+#include "calculus/determinize.h"
 #include "core/alph.h"
 #include "core/fat_string.h"
+#include "core/flags.h"
 #include "core/label_map.h"
 #include "core/context.h"
 #include "core/network.h"
@@ -187,6 +191,13 @@ struct DrawnCase {
   std::map<std::string, int32_t> paths;
 };
 
+// The words of a case as the input of a run: one a line.
+inline std::string Input(const DrawnCase &drawn) {
+  std::string input;
+  for (const std::string &word : drawn.words) input += word + "\n";
+  return input;
+}
+
 // Draws the words of a case and records what apply up of `net` gives for
 // each, leaving out the words with more than kMostPaths paths.
 inline void ExpectWordsOf(NETWORK *net, std::mt19937 &random, DrawnCase *drawn) {
@@ -210,6 +221,63 @@ inline bool DrawCase(std::mt19937 &random, int number, NETWORK *(*compile)(const
   if (drawn->net == nullptr) return false;
   ExpectWordsOf(drawn->net, random, drawn);
   return true;
+}
+
+// A network built arc by arc, as a written file may hold one (the
+// compilers would take its EPSILON arcs out and merge its states): 2 to 5
+// states, some final, and random arcs of which about half read nothing on
+// the lower side (EPSILON, y:0, and flag diacritics in every other case),
+// so that cycles of such arcs, and EPSILON arcs into them, are common. The
+// other arcs read a, b or x. Every third network is made deterministic,
+// which keeps the cycles of y:0 and flag arcs, and half of those lose the
+// claim. The words are drawn as for DrawCase.
+inline void DrawArcCase(std::mt19937 &random, int number, DrawnCase *drawn) {
+  const bool with_flags = number % 2 != 0;
+  auto symbol = [](const char *name) {
+    uint32_t id = NO_LABEL;
+    intern_symbol(&id, utf8_to_fat_shared(name));
+    return id;
+  };
+  const uint32_t silent[] = {EPSILON, label_pair_id('y', EPSILON), label_pair_id('x', EPSILON),
+                             symbol("@P.F.x@"), symbol("@R.F.x@"), symbol("@D.F@")};
+  const uint32_t reading[] = {'a', 'b', 'x', label_pair_id('x', 'a'), label_pair_id(EPSILON, 'b'),
+                              label_pair_id('a', 'x')};
+  const char *const silent_names[] = {"0", "y:0", "x:0", "@P.F.x@", "@R.F.x@", "@D.F@"};
+  const char *const reading_names[] = {"a", "b", "x", "x:a", "0:b", "a:x"};
+  NETWORK *net = null_fsm();
+  std::vector<STATE *> states{net->start};
+  const int state_count = 2 + static_cast<int>(random() % 4);
+  while (static_cast<int>(states.size()) < state_count) states.push_back(add_state_to_net(net));
+  std::string text;
+  for (size_t i = 0; i < states.size(); i++)
+    if (random() % 3 == 0 || i + 1 == states.size()) {
+      states[i]->flags |= STATE_FINAL;
+      text += "final " + std::to_string(i) + "; ";
+    }
+  for (int arcs = state_count + static_cast<int>(random() % (2 * state_count)); arcs > 0; arcs--) {
+    const size_t from = random() % states.size(), to = random() % states.size();
+    const bool reads = random() % 2 == 0;
+    const size_t k = random() % (reads || with_flags ? 6 : 3);
+    add_arc_to_state(net, states[from], reads ? reading[k] : silent[k], states[to]);
+    text += std::to_string(from) + " -" + (reads ? reading_names[k] : silent_names[k]) + "-> " +
+            std::to_string(to) + "; ";
+  }
+  update_label_alphabet(net);
+  free_alph(net->sigma);
+  net->sigma = nullptr;
+  sigma(net);
+  update_has_flags(net);
+  if (number % 3 == 2) {
+    determinize_fsm(net, 0);
+    text += "determinized";
+    if (number % 2 != 0) {
+      net->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
+      text += ", unclaimed";
+    }
+  }
+  drawn->expression = text;
+  drawn->net = net;
+  ExpectWordsOf(net, random, drawn);
 }
 
 // Whether the network has flag diacritics or a cycle of arcs that read
