@@ -131,8 +131,9 @@ long long reserved_symbol_refusals(void);
 // Refuses, each once, the reserved names among the symbols of the
 // networks of the vector and of net (their sigmas and both sides of their
 // arc labels; null slots and a null vector or net are passed over); 1
-// when there was one. Every rule compiler that adds its own brackets or
-// markers calls it on what it is handed and then gives the empty network.
+// when there was one. parallel_replace, parallel_replace_no_context and
+// restrict_fsm call it on what they are handed before anything else and
+// then give the empty network.
 int refuse_reserved_symbols(const NV *nets, const NETWORK *net);
 // Fills the vector's n slots with the networks of the symbols prefix1*,
 // ..., prefixn* (i zero-padded to the digits of n; prefix cut to 20
