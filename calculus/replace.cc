@@ -457,18 +457,23 @@ REPL_STRUCT *vantle::replace::rules_without_contexts(REPL_STRUCT *record) {
   return pairs;
 }
 
-NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {
-  NV *nets = record->nets;
-  if (any_compacted(nets)) {
-    NETWORK *empty = compacted_nv_error(nets, "replace");
-    free_repl_struct(record);
-    return empty;
-  }
-  if (any_transducer(nets)) {
+NETWORK *vantle::replace::refused_record(REPL_STRUCT *record) {
+  NETWORK *result = nullptr;
+  if (refuse_reserved_symbols(record->nets, nullptr)) {
+    result = null_fsm();
+  } else if (any_compacted(record->nets)) {
+    result = compacted_nv_error(record->nets, "replace");
+  } else if (any_transducer(record->nets)) {
     report_warning("Error in parallel replacement: %s.", kTransducerOperand);
-    free_repl_struct(record);
-    return sigma_star_fsm();
+    result = sigma_star_fsm();
   }
+  if (result != nullptr) free_repl_struct(record);
+  return result;
+}
+
+NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {
+  if (NETWORK *refused = refused_record(record)) return refused;
+  NV *nets = record->nets;
   for (int32_t i = 0; i < nets->len; i++) {
     if (nets->nets[i] == nullptr || (nets->nets[i]->flags & NET_DOT_BRACKETED) == 0) continue;
     NV *context = make_nv(2);

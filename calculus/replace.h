@@ -15,7 +15,9 @@
 //
 // A record holding a compacted network is refused with the error "Cannot
 // apply 'replace' to a compacted net. Please uncompact first." and gives
-// the empty network.
+// the empty network; so is one holding a symbol of a reserved name (see
+// reserved_symbol_name_p), with an error naming the symbol, before any
+// other check.
 //
 // Costs: the contextual compiler gives each distinct pair of contexts a
 // bracket pair. Brackets at one position are kept in one order, an
@@ -42,6 +44,7 @@
 #ifndef VANTLE_CALCULUS_REPLACE_H
 #define VANTLE_CALCULUS_REPLACE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/net_vector.h"
@@ -112,8 +115,26 @@ VANTLE_API NETWORK *boundary_to_final(NETWORK *net);
 // "**APPLIC-RIGHT**0*", "**APPLIED-MARK**0*", "**BRACKETS-ACROSS**0*" and
 // "**BRACKETS-FROM-N**", and "*^^*", "*<<*", "*>>*", "*RST-OK*" and
 // "++++ANCRE++++"; else 0. A user's symbol of such a name would be taken
-// for the compilers' own, so the readers of user text refuse it.
+// for the compilers' own, so the readers of user text refuse it, and the
+// rule compilers refuse a network that holds one.
 int reserved_symbol_name_p(const char *name);
+// Room for the longest reserved name and its terminator; a longer name is
+// none of them.
+constexpr size_t RESERVED_NAME_ROOM = 48;
+// When name is reserved, the error "The symbol '%s' is reserved for the
+// library's own brackets and markers." and 1; else 0.
+int refuse_reserved_symbol_name(const char *name);
+// The number of names refused so far: a reader that compiles rules within
+// a statement compares it before and after, and gives no network when it
+// grew.
+long long reserved_symbol_refusals(void);
+// Refuses, each once, the reserved names among the symbols of the
+// networks of the vector and of net (their sigmas and both sides of their
+// arc labels; null slots and a null vector or net are passed over); 1
+// when there was one. parallel_replace, parallel_replace_no_context and
+// restrict_fsm call it on what they are handed before anything else and
+// then give the empty network.
+int refuse_reserved_symbols(const NV *nets, const NETWORK *net);
 // Fills the vector's n slots with the networks of the symbols prefix1*,
 // ..., prefixn* (i zero-padded to the digits of n; prefix cut to 20
 // characters) and ids[0 .. n-1] with their ids. A name with a network

@@ -36,9 +36,6 @@ using namespace vantle::replace::contextual;
 
 namespace {
 
-constexpr const char *kTransducerOperand =
-    "All UPPER, LOWER, LEFT and RIGHT must be simple fsm, and no transducers.\n";
-
 // Whether the language may hold a string of more than one symbol: a path
 // of two arcs from the start (a minimized network is trimmed and has no
 // epsilon arcs; any other is taken to).
@@ -779,16 +776,7 @@ NETWORK *two_way_contextual_replace(REPL_STRUCT *record) {
 }
 
 NETWORK *parallel_replace(REPL_STRUCT *record) {
-  if (any_compacted(record->nets)) {
-    NETWORK *empty = compacted_nv_error(record->nets, "replace");
-    free_repl_struct(record);
-    return empty;
-  }
-  if (any_transducer(record->nets)) {
-    report_warning("Error in parallel replacement: %s.", kTransducerOperand);
-    free_repl_struct(record);
-    return sigma_star_fsm();
-  }
+  if (NETWORK *refused = refused_record(record)) return refused;
   const int32_t d = record->arrow % 10;
   if (d < -1) {
     report_warning("In parallel replacement: Arrow variable must not have value %d.", record->arrow);

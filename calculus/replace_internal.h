@@ -83,6 +83,12 @@ void add_sigma_of(NETWORK *to, NETWORK *from);
 // (none for a null network).
 void sigma_label_ids(NETWORK *net, vantle::PodArray<uint32_t> *ids);
 
+// What the compilers give for a record they cannot take, the record
+// freed: the empty network after refusing the reserved names its networks
+// hold or after the error for a compacted network, ?* after the warning
+// for a transducer. Null, the record untouched, when they can take it.
+NETWORK *refused_record(REPL_STRUCT *record);
+
 // The rules of a record of quadruples as a record of pairs, when every
 // context holds everywhere (a missing side, or one with the empty string)
 // and the rules are ones that the compiler without contexts reads alike:

@@ -1,6 +1,8 @@
 // Small builders of the replacement compilers.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "calculus/complement.h"
 #include "calculus/compose.h"
@@ -17,7 +19,10 @@
 #include "calculus/union_concat.h"
 #include "core/context.h"
 #include "core/copy.h"
+#include "core/errors.h"
+#include "core/internal/label_map_scope.h"
 #include "core/label_map.h"
+#include "core/label_names.h"
 #include "calculus/compound_operators.h"
 
 namespace {
@@ -31,6 +36,33 @@ bool numbered_name(const char *name, const char *prefix, const char *suffix) {
   const char *past = digits;
   while (*past >= '0' && *past <= '9') past++;
   return past != digits && past - digits <= 10 && std::strcmp(past, suffix) == 0;
+}
+
+// The reserved names refused so far.
+long long refusals = 0;
+
+// Appends to names the reserved names among the symbols of the network:
+// its sigma and both sides of every arc label. The names are read in the
+// network's own label map.
+void reserved_names_of(const NETWORK *net, std::vector<std::string> *names) {
+  vantle::LabelMapScope scope(net);
+  ALPH *symbols = sigma_from_arcs(const_cast<NETWORK *>(net));
+  if (net->sigma != nullptr) symbols = sigma_add_alph(net->sigma, symbols);
+  ALPH_ITERATOR members;
+  start_alph_iterator(&members, symbols);
+  for (uint32_t id; (id = next_alph_item(&members)) != NO_LABEL;) {
+    const LABEL *label = find_label(id);
+    const uint32_t arity = label != nullptr && label->arity > 1 ? label->arity : 1;
+    for (uint32_t i = 0; i < arity; i++) {
+      char name[RESERVED_NAME_ROOM];
+      const uint32_t symbol = arity > 1 ? label->tuple->ids[i] : id;
+      if (copy_symbol_name(name, symbol, sizeof name, 0, 0) <= 0 || !reserved_symbol_name_p(name)) continue;
+      bool known = false;
+      for (const std::string &seen : *names) known = known || seen == name;
+      if (!known) names->emplace_back(name);
+    }
+  }
+  free_alph(symbols);
 }
 
 }  // namespace
@@ -47,6 +79,24 @@ int reserved_symbol_name_p(const char *name) {
   for (const char *prefix : kNumbered)
     if (numbered_name(name, prefix, "*")) return 1;
   return numbered_name(name, "**BRACKETS-FROM-", "**") ? 1 : 0;
+}
+
+int refuse_reserved_symbol_name(const char *name) {
+  if (!reserved_symbol_name_p(name)) return 0;
+  report_error("The symbol '%s' is reserved for the library's own brackets and markers.", name);
+  refusals++;
+  return 1;
+}
+
+long long reserved_symbol_refusals(void) { return refusals; }
+
+int refuse_reserved_symbols(const NV *nets, const NETWORK *net) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; nets != nullptr && i < nets->len; i++)
+    if (nets->nets[i] != nullptr) reserved_names_of(nets->nets[i], &names);
+  if (net != nullptr) reserved_names_of(net, &names);
+  for (const std::string &name : names) refuse_reserved_symbol_name(name.c_str());
+  return names.empty() ? 0 : 1;
 }
 
 namespace vantle::replace {

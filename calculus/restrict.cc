@@ -143,6 +143,11 @@ NETWORK *only_in_contexts(NV *contexts, NETWORK *a) {
 }
 
 NETWORK *restrict_fsm(int type, NV *contexts, NETWORK *a) {
+  if (refuse_reserved_symbols(contexts, a)) {
+    free_network(a);
+    free_contexts(contexts);
+    return null_fsm();
+  }
   if (restrict_check(contexts, a)) {
     report_warning("Aborting. Returning [?*] instead.");
     free_network(a);

@@ -21,7 +21,9 @@ VANTLE_BEGIN_DECLS
 enum { RESTRICT_IN = 0, RESTRICT_ONLY = 1, RESTRICT_BOTH = 2 };
 
 // type 0 "=>", 1 "<=", 2 "<=>". Consumes A and the context vector with its
-// networks, on every path. A transducer center or context: its warning,
+// networks, on every path. A symbol among them whose name the compilers
+// reserve (reserved_symbol_name_p): the error naming it and the empty
+// network. A transducer center or context: its warning,
 // then "Aborting. Returning [?*] instead.", and ?*. A compacted center or
 // context: "Cannot apply 'restrict' to a compacted net. Please uncompact
 // first." and the empty network. Any other type: the error "During

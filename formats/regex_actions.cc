@@ -153,26 +153,6 @@ uint32_t intern_in_input_encoding(const char *text, int *status) {
   return id;
 }
 
-// Room for the longest name that the rule compilers reserve; a longer
-// name is none of them.
-constexpr size_t kReservedNameRoom = 48;
-
-// The symbols refused as reserved so far; a statement during which the
-// count grew gives no network.
-long long refused_symbols = 0;
-
-// A symbol whose name the rule compilers reserve for their brackets and
-// markers is refused with an error naming it: taken for theirs, it would
-// silently change what a rule means. The statement is read to its end and
-// then gives no network, as after a syntax error.
-bool refused_as_reserved(const char *name) {
-  if (!reserved_symbol_name_p(name)) return false;
-  report_error("The symbol '%s' is reserved for the library's own brackets and markers.", name);
-  refused_symbols++;
-  fsm_settings.regex_error_count++;
-  return true;
-}
-
 // The head of a context condition: the network that its symbol is
 // defined as, else the symbol itself.
 NETWORK *condition_head(uint32_t symbol) {
@@ -225,7 +205,7 @@ FAT_CHAR *regex_copy_quoted_text() { return copy_fat_string(regex_quoted_string(
 // Outcomes.
 
 void regex_take_statement(REGEX_PARSE_STATE *state, NETWORK *net) {
-  if (refused_symbols != state->refused_before) {
+  if (reserved_symbol_refusals() != state->refused_before) {
     free_network(net);
     net = nullptr;
   }
@@ -513,8 +493,14 @@ ALPH *regex_add_to_symbol_list(ALPH *list, uint32_t symbol) {
   return sigma_add_to(symbol, list);
 }
 
+// A written symbol whose name the rule compilers reserve for their
+// brackets and markers is refused with an error naming it: taken for
+// theirs, it would silently change what a rule means. The statement is
+// read to its end and then gives no network, as after a syntax error; so
+// does one in which a rule compiler refused such a symbol of a network it
+// was handed (a file, a definition).
 uint32_t regex_intern_name(char *text) {
-  if (refused_as_reserved(text)) {
+  if (refuse_reserved_symbol_name(text)) {
     vantle_free(text);
     return NO_LABEL;
   }
@@ -530,8 +516,8 @@ uint32_t regex_intern_name(char *text) {
 
 uint32_t regex_intern_quoted(FAT_CHAR *text) {
   uint32_t id = EPSILON;
-  char thin[kReservedNameRoom];
-  if (text[0] != 0 && fat_to_thin_name(thin, text, sizeof thin, 0) >= 0 && refused_as_reserved(thin)) {
+  char thin[RESERVED_NAME_ROOM];
+  if (text[0] != 0 && fat_to_thin_name(thin, text, sizeof thin, 0) >= 0 && refuse_reserved_symbol_name(thin)) {
     id = NO_LABEL;
   } else if (text[0] != 0) {
     id = NO_LABEL;
@@ -559,8 +545,8 @@ NETWORK *regex_call(NV *arguments, uint32_t function) {
 
 uint32_t regex_implode(NV *arguments) {
   const uint32_t id = implode_symbol(arguments);
-  char thin[kReservedNameRoom];
-  if (id != NO_LABEL && copy_symbol_name(thin, id, sizeof thin, 0, 0) >= 0 && refused_as_reserved(thin))
+  char thin[RESERVED_NAME_ROOM];
+  if (id != NO_LABEL && copy_symbol_name(thin, id, sizeof thin, 0, 0) >= 0 && refuse_reserved_symbol_name(thin))
     return NO_LABEL;
   return id;
 }
@@ -691,8 +677,10 @@ NV *regex_context(NETWORK *left, NETWORK *right) {
 int regex_parse(void) {
   if (regex_result != nullptr) free_network(regex_result);
   regex_result = nullptr;
-  REGEX_PARSE_STATE state = {0, refused_symbols};
+  REGEX_PARSE_STATE state = {0, reserved_symbol_refusals()};
   int status = regex_parse_statement(&state);
+  // Each refused symbol is an error of the statement.
+  fsm_settings.regex_error_count += static_cast<int32_t>(reserved_symbol_refusals() - state.refused_before);
   int value = status == 0 ? state.outcome : status;
   if (fsm_settings.name_nets && regex_result != nullptr && regex_current_source != nullptr &&
       regex_current_source->path != nullptr) {

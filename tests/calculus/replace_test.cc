@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -265,8 +266,8 @@ TEST_F(ReplaceTest, Refusals) {
        "W:Error in parallel replacement: Invalid arrow type.", true},
       {"no arrow", [] { return Rules({{Str("a"), Str("b")}}, REPL_NO_ARROW); },
        "W:Error in parallel replacement: Invalid arrow type.", true},
-      {"sorry", [] { return Rules({{Str("a *<<*"), Str("b")}}, 3); },
-       "W:*** Sorry. Cannot apply to a net containing: *^^*, or *<<*, or *>>*.", true},
+      {"reserved", [] { return Rules({{Str("a *<<*"), Str("b")}}, 3); },
+       "E:The symbol '*<<*' is reserved for the library's own brackets and markers.", false},
   };
   for (const Refusal &c : cases) {
     const int64_t live = LiveNetworkCells();
@@ -277,6 +278,75 @@ TEST_F(ReplaceTest, Refusals) {
     EXPECT_EQ(Outputs(net, "xyz"), c.universal ? Set{"xyz"} : Set{}) << c.name;
     free_network(net);
     EXPECT_EQ(LiveNetworkCells(), live) << c.name;
+  }
+  // The directed compiler called on its own still turns an upper holding
+  // one of its symbols away with its warning.
+  MessageLog log;
+  NV *upper = make_nv(0), *lower = make_nv(0);
+  nv_push_back(upper, Str("a *<<*"));
+  nv_push_back(lower, Str("b"));
+  NETWORK *net = directed_replace(upper, lower, 0, 1, 0, 0);
+  EXPECT_EQ(log.all(),
+            std::vector<std::string>{"W:*** Sorry. Cannot apply to a net containing: *^^*, or *<<*, or *>>*."});
+  EXPECT_EQ(Outputs(net, "xyz"), Set{"xyz"});
+  free_network(net);
+  free_nv_and_nets(upper);
+  free_nv_and_nets(lower);
+}
+
+// A symbol of a name the compilers reserve for their own brackets and
+// markers, wherever it stands in the record (upper, lower, either side of
+// a pair, a context, only a sigma), is refused before any other check by
+// the compiler without contexts and by the one with them (a record
+// without contexts given one empty context): one error naming each such
+// symbol once, the empty network, nothing left behind.
+TEST_F(ReplaceTest, ReservedNamesInOperandsAreRefused) {
+  using Pairs = std::vector<std::pair<NETWORK *, NETWORK *>>;
+  auto reserved = [](const char *name) { return label_fsm(Sym(name)); };
+  auto in_sigma_only = [] {
+    NETWORK *net = Str("b");
+    net->sigma = sigma_add_to(Sym("*<0-1*"), net->sigma);
+    return net;
+  };
+  struct Row {
+    std::string name;
+    int32_t arrow;
+    std::function<Pairs()> pairs;
+    std::function<Pairs()> contexts;  // null: none
+    std::vector<std::string> names;
+  };
+  const std::vector<Row> rows = {
+      {"upper", 3, [&] { return Pairs{{reserved("*<0-1*"), Str("b")}}; }, nullptr, {"*<0-1*"}},
+      {"lower", 0, [&] { return Pairs{{Str("a"), reserved("*>0-2*")}}; }, nullptr, {"*>0-2*"}},
+      {"only in a sigma", 2, [&] { return Pairs{{Str("a"), in_sigma_only()}}; }, nullptr, {"*<0-1*"}},
+      {"lower side of a pair", 0,
+       [&] { return Pairs{{crossproduct_fsm(Str("a"), reserved("*^^*"), 0, 1), Str("b")}}; }, nullptr, {"*^^*"}},
+      {"context", 0, [&] { return Pairs{{Str("a"), Str("b")}}; },
+       [&] { return Pairs{{reserved("*RST-OK*"), nullptr}}; }, {"*RST-OK*"}},
+      {"two names, one twice", 4, [&] { return Pairs{{reserved("*<<*"), Str("b")}}; },
+       [&] { return Pairs{{reserved("**EPS-SINGLE**0*"), reserved("*<<*")}}; }, {"*<<*", "**EPS-SINGLE**0*"}},
+  };
+  for (const Row &row : rows) {
+    std::vector<std::string> expected;
+    for (const std::string &name : row.names)
+      expected.push_back("E:The symbol '" + name + "' is reserved for the library's own brackets and markers.");
+    std::sort(expected.begin(), expected.end());
+    for (bool with_contexts : {false, true}) {
+      if (!with_contexts && row.contexts) continue;
+      const int64_t live = LiveNetworkCells();
+      MessageLog log;
+      REPL_STRUCT *rule = Rules(row.pairs(), row.arrow);
+      const Pairs contexts = !with_contexts ? Pairs{} : row.contexts ? row.contexts() : Pairs{{nullptr, nullptr}};
+      NETWORK *net =
+          with_contexts ? parallel_replace(WithContexts(rule, contexts, 0)) : parallel_replace_no_context(rule);
+      std::vector<std::string> got = log.all();
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, expected) << row.name;
+      EXPECT_EQ(Outputs(net, "ab"), Set{}) << row.name;
+      EXPECT_EQ(Outputs(net, ""), Set{}) << row.name;
+      free_network(net);
+      EXPECT_EQ(LiveNetworkCells(), live) << row.name;
+    }
   }
 }
 

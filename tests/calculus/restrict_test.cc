@@ -200,6 +200,16 @@ TEST_F(RestrictTest, RefusalsReportAndFreeEverything) {
        {compacted}, kEmpty},
       {"compacted context", RESTRICT_ONLY, [&] { return label_fsm(a); }, [&] { return compact(label_fsm(b)); }, {},
        {compacted}, kEmpty},
+      // A symbol of a name the compilers reserve is refused before every
+      // other check, wherever it stands.
+      {"reserved center", RESTRICT_IN, [&] { return label_fsm(Sym("*<<*")); }, [&] { return label_fsm(b); }, {},
+       {"The symbol '*<<*' is reserved for the library's own brackets and markers."}, kEmpty},
+      {"reserved side of a transducer context", RESTRICT_BOTH, [&] { return label_fsm(a); },
+       [&] { return label_fsm(Pair(b, Sym("*RST-OK*"))); }, {},
+       {"The symbol '*RST-OK*' is reserved for the library's own brackets and markers."}, kEmpty},
+      {"reserved in a compacted context", RESTRICT_ONLY, [&] { return label_fsm(a); },
+       [&] { return compact(label_fsm(Sym("*>>*"))); }, {},
+       {"The symbol '*>>*' is reserved for the library's own brackets and markers."}, kEmpty},
   };
   for (const Case &c : cases) {
     warnings_seen.clear();

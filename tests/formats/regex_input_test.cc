@@ -11,11 +11,14 @@
 
 #include "calculus/replace.h"
 #include "core/context.h"
+#include "core/copy.h"
 #include "core/label_names.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
+#include "formats/att_text.h"
 #include "formats/definitions.h"
 #include "formats/include_path.h"
+#include "formats/net_file_writer.h"
 #include "formats/prolog.h"
 #include "formats/regex_parser.h"
 #include "formats/regex_scanner.h"
@@ -302,6 +305,58 @@ TEST_F(RegexInputTest, TextFileOperators) {
   errors_seen.clear();
   EXPECT_EQ(Strings(At("@lx", words, " | z").get()), (Set{"z"}));
   EXPECT_FALSE(errors_seen.empty());
+}
+
+// A name the rule compilers reserve for their brackets and markers that
+// arrives inside a network (a binary file, a prolog or spaced-text file,
+// a network read from an AT&T file and defined under a name) is refused
+// by every rule that is handed it, with the error a written one gets, and
+// the expression gives no network; where no rule is compiled it stays an
+// ordinary symbol.
+TEST_F(RegexInputTest, ReservedNamesInsideNetworksAreRefusedByRules) {
+  const std::string att = File("br.att", "0\t1\t*<0-1*\n1\n");
+  const std::string symbols = File("br.sym", "**EPSILON**\t0\n**OTHER**\t1\n*<0-1*\t2\n");
+  FILE *text = fopen(att.c_str(), "r");
+  FILE *map = fopen(symbols.c_str(), "r");
+  ASSERT_TRUE(text != nullptr && map != nullptr);
+  NETWORK *from_att = network_from_ATT_file(text, 1, map, nullptr, nullptr);
+  fclose(text);
+  fclose(map);
+  ASSERT_NE(from_att, nullptr);
+  const std::string binary = Dir() + "/br.fst";
+  NV *saved = make_nv(0);
+  nv_push_back(saved, copy_fsm(from_att));
+  ASSERT_EQ(save_networks_to_file(binary.c_str(), 0, saved, nullptr, 0), 0);
+  free_nv_and_nets(saved);
+  const std::string prolog = Dir() + "/br.pl";
+  FILE *out = fopen(prolog.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  network_to_prolog(from_att, out, 0);
+  fclose(out);
+  const uint32_t defined = Sym("Br");
+  ASSERT_EQ(define_net(defined, from_att, 0), 0);
+  const std::string spaced = File("br.txt", "*<0-1*\n");
+
+  const std::vector<std::string> sources = {"@\"" + binary + "\"", "@pl\"" + prolog + "\"",
+                                            "@stxt\"" + spaced + "\"", "Br"};
+  const std::vector<std::string> rules = {
+      "a -> b || S _",  "a -> b // _ S", "S -> b",         "a -> S",  "a (->) S || c _", "a <-> S", "S <- a || _ c",
+      "a @-> b || S _", "a ->@ S",       "[S | a] @> b",   "S => a _", "a => S _",         "a <= _ S", "a <=> S _ b",
+  };
+  const std::string refused = "The symbol '*<0-1*' is reserved for the library's own brackets and markers.";
+  for (const std::string &source : sources) {
+    for (std::string rule : rules) {
+      rule.replace(rule.find('S'), 1, source);
+      errors_seen.clear();
+      EXPECT_EQ(Compile(rule).get(), nullptr) << rule;
+      EXPECT_EQ(errors_seen, std::vector<std::string>{refused}) << rule;
+    }
+    errors_seen.clear();
+    NetPtr plain = Compile(source + " | a");
+    EXPECT_EQ(Strings(plain.get()), (Set{"a", "[*<0-1*]"})) << source;
+    EXPECT_TRUE(errors_seen.empty()) << source << ": " << errors_seen.front();
+  }
+  EXPECT_EQ(undefine_symbol(defined), 0);
 }
 
 TEST_F(RegexInputTest, HyphenReadsStandardInput) {

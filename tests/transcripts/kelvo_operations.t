@@ -251,3 +251,62 @@ xc
 *** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
 
 *** ERROR: The symbol '*>0-1*' is reserved for the library's own brackets and markers. ***
+### A reserved name that arrives inside a network is refused by a rule as
+### a written one is, and the rule pushes nothing: a network read from an
+### AT&T file, saved and read back through @"file", defined from the
+### stack, or in a definition of a loaded file. A plain union keeps the
+### symbol, and an ordinary rule still compiles.
+$ printf '0\t1\t*<0-1*\n1\n' > br.att && printf '**EPSILON**\t0\n**OTHER**\t1\n*<0-1*\t2\n' > br.sym && @kelvo@ -q
+--- stdin
+set quit-on-fail OFF
+read att 1 br.att br.sym
+save stack br.fst
+define Br
+define Loaded @"br.fst" ;
+regex a -> b || @"br.fst" _ ;
+regex a -> @"br.fst" || c _ ;
+regex @"br.fst" @-> b ;
+regex a => _ Br ;
+regex a -> b // Loaded _ ;
+print stack
+regex Br | a ;
+print words
+regex a -> b || c _ ;
+apply down ca
+--- stdout
+Stack is empty.
+a
+*<0-1*
+cb
+--- stderr
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+
+*** Warning: Input contains 1 or more errors ***
+### In a script such a rule stops it.
+$ printf '0\t1\t*<0-1*\n1\n' > br.att && printf '**EPSILON**\t0\n**OTHER**\t1\n*<0-1*\t2\n' > br.sym && cat > s && @kelvo@ -q -f s
+--- stdin
+read att 1 br.att br.sym
+define Br
+regex a -> b || Br _ ;
+echo not reached
+--- stderr
+
+*** ERROR: The symbol '*<0-1*' is reserved for the library's own brackets and markers. ***
+--- status 1
