@@ -343,6 +343,7 @@ class WordWalker {
 // language alone.) The Dawg's arc ranges are reordered by id.
 NETWORK *dawg_to_network(Dawg &dawg) {
   for (size_t s = 0; s < dawg.states(); s++) {
+    if (dawg.first[s + 1] - dawg.first[s] < 2) continue;  // also keeps an empty arc array's null out of the sums
     Arc *begin = dawg.arcs.data() + dawg.first[s], *end = dawg.arcs.data() + dawg.first[s + 1];
     for (Arc *a = begin + 1; a < end; a++) {  // insertion sort: most states have few arcs
       const Arc item = *a;
