@@ -14,7 +14,9 @@
 // any failure the temporary file is removed and the target is
 // left as it was; running out of memory on the way also removes it before
 // the process ends, and so does SIGTERM, SIGINT or SIGHUP before the
-// process ends by the signal.
+// signal goes on to the action the process had: the application's own
+// handler (the process goes on, the save fails) or the default action,
+// which ends the process by the signal.
 //
 // What is written:
 //   - the requested networks, each followed by the defined networks that
