@@ -13,9 +13,9 @@
 // for writing is refused ("Cannot open output file '%s'.") and left
 // alone, as opening it would; a directory is refused the same way, and a
 // device is written in place (a rename would replace the device node). On
-// any failure the temporary file is removed and the target is
-// left as it was; running out of memory on the way also removes it before
-// the process ends, and so does SIGTERM, SIGINT or SIGHUP before the
+// any failure the temporary file is removed and the target is left as it
+// was; running out of memory on the way also removes it before the
+// process ends, and so does SIGTERM, SIGINT, SIGHUP or SIGXFSZ before the
 // signal goes on to the action the process had: the application's own
 // handler (the process goes on, the save fails) or the default action,
 // which ends the process by the signal.

@@ -13,8 +13,9 @@
 namespace {
 
 // The signals that end a process and that a guarded temporary outlives
-// unless it is removed first.
-constexpr int kGuardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// unless it is removed first: the requests to stop, and the file-size
+// limit that writing the temporary itself can run into.
+constexpr int kGuardedSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
 constexpr int kGuardedCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
 
 const char *volatile guarded_path = nullptr;       // the temporary, while guarded

@@ -34,8 +34,8 @@ FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, con
 // a terminating signal must not leave behind. platform_guarded_mkstemp
 // makes the file as mkstemp does (path is the template, filled in; the
 // caller keeps the buffer alive and unchanged) and, when it was made,
-// guards it: until platform_temporary_guard_end, SIGTERM, SIGINT and
-// SIGHUP remove the file, put back the actions the guard replaced and
+// guards it: until platform_temporary_guard_end, SIGTERM, SIGINT, SIGHUP
+// and SIGXFSZ remove the file, put back the actions the guard replaced and
 // hand the signal on to the action the process had: the application's
 // own handler runs (plain or SA_SIGINFO, with the signal's information
 // and under its own mask) and the process goes on when it returns; the

@@ -5,6 +5,7 @@
 // waits) until the parent sends the signal.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,8 @@ TEST_F(NetFileSignalTest, TerminatingSignalRemovesTheTemporaryAndKeepsTheTarget)
       {"SIGTERM", 0, {SIGTERM}, SIGTERM},
       {"SIGINT", 0, {SIGINT}, SIGINT},
       {"SIGHUP", 0, {SIGHUP}, SIGHUP},
+      // The file-size limit, which the save's own writing can reach.
+      {"SIGXFSZ", 0, {SIGXFSZ}, SIGXFSZ},
       // An ignored signal stays ignored: the save goes on until SIGTERM.
       {"SIGHUP ignored, then SIGTERM", SIGHUP, {SIGHUP, SIGTERM}, SIGTERM},
   };
@@ -114,7 +117,9 @@ TEST_F(NetFileSignalTest, TerminatingSignalRemovesTheTemporaryAndKeepsTheTarget)
     if (pid == 0) {
       close(ends[0]);
       // The dispositions of an ordinary program, whatever the test runner's.
-      for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, sig == stop.ignored ? SIG_IGN : SIG_DFL);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGXFSZ}) signal(sig, sig == stop.ignored ? SIG_IGN : SIG_DFL);
+      const rlimit no_core = {0, 0};  // SIGXFSZ would dump one
+      setrlimit(RLIMIT_CORE, &no_core);
       ready_pipe = ends[1];
       bytes_written = 0;
       io_hooks.putc_hook = PausingPutc;
