@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,22 @@ bool split_target(const char *path, PodArray<char> &directory, PodArray<char> &b
   return base.size() > 1;
 }
 
+// The part of the temporary's name taken from the target's: all of it
+// where ".NAME.XXXXXX" fits the directory's limit on a name's length,
+// else as much as fits, cut before a character (UTF-8) rather than inside
+// one.
+void append_temporary_stem(PodArray<char> &temporary, const char *directory, const char *base) {
+  constexpr size_t kAround = 8;  // the dot before the name and ".XXXXXX"
+  const long limit = pathconf(directory, _PC_NAME_MAX);
+  const size_t name_max = limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+  size_t length = strlen(base);
+  if (length + kAround > name_max) {
+    length = name_max > kAround ? name_max - kAround : 0;
+    while (length > 0 && (static_cast<unsigned char>(base[length]) & 0xC0) == 0x80) length--;
+  }
+  for (size_t i = 0; i < length; i++) temporary.push(base[i]);
+}
+
 // Writes the networks straight into a target that is not a regular file.
 int write_in_place(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data) {
   FILE *file = fopen(path, open_mode);
@@ -95,7 +112,8 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
   append(target, base.data());
   target.push(0);
   // The rename would replace a file that the user may not write: refuse
-  // it as opening it for writing would, and keep an existing file's mode.
+  // it as opening it for writing would, and keep an existing file's
+  // permission bits.
   mode_t file_mode = 0;
   struct stat existing;
   if (stat(target.data(), &existing) == 0) {
@@ -106,7 +124,9 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
     // A device is written in place: renaming a file over it would replace
     // the device itself.
     if (!S_ISREG(existing.st_mode)) return write_in_place(path, open_mode, writer, data);
-    file_mode = existing.st_mode & 07777;
+    // The permission bits only: setuid, setgid and sticky bits are not
+    // carried over to the new content.
+    file_mode = existing.st_mode & 0777;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
@@ -115,7 +135,7 @@ int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WR
   append(temporary, directory.data());
   if (strcmp(directory.data(), "/") != 0) temporary.push('/');
   temporary.push('.');
-  append(temporary, base.data());
+  append_temporary_stem(temporary, directory.data(), base.data());
   append(temporary, ".XXXXXX");
   temporary.push(0);
   // A terminating signal from here on removes the temporary before the

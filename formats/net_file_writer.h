@@ -5,16 +5,20 @@
 // net locations patched into their places. save_networks_to_file does the
 // same for a path, so that the target is either the old file or the whole
 // new one: the bytes go to a temporary file made with exclusive creation
-// in the target's own directory, which is flushed, synced, given the
-// existing target's mode (a new target: 0666 less the umask) and renamed
-// over the target. A target that exists but that the user could not open
+// in the target's own directory (named after the target, cut to the
+// file system's limit on a name's length), which is flushed, synced,
+// given the existing target's permission bits (0777: no setuid, setgid or
+// sticky bit; a new target: 0666 less the umask) and renamed over the
+// target. A target that exists but that the user could not open
 // for writing is refused ("Cannot open output file '%s'.") and left
 // alone, as opening it would; a directory is refused the same way, and a
 // device is written in place (a rename would replace the device node). On
-// any failure the temporary file is removed and the target is
-// left as it was; running out of memory on the way also removes it before
-// the process ends, and so does SIGTERM, SIGINT or SIGHUP before the
-// process ends by the signal.
+// any failure the temporary file is removed and the target is left as it
+// was; running out of memory on the way also removes it before the
+// process ends, and so does SIGTERM, SIGINT, SIGHUP or SIGXFSZ before the
+// signal goes on to the action the process had: the application's own
+// handler (the process goes on, the save fails) or the default action,
+// which ends the process by the signal.
 //
 // What is written:
 //   - the requested networks, each followed by the defined networks that
@@ -112,7 +116,7 @@ VANTLE_API int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEX
 // Writes a file of any content the way save_networks_to_file does: writer
 // (0 on success) fills a temporary file made in the target's directory
 // and opened with open_mode ("wb", "w"), which is then flushed, synced,
-// given the target's mode and renamed over path; a device is written in
+// given the target's permission bits and renamed over path; a device is written in
 // place. The same refusals and messages. 0 on success; 1 when nothing was
 // replaced; 2 when the content was written but the rename failed (the
 // target unchanged too). No temporary file is left in any case.

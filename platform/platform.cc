@@ -7,30 +7,70 @@
 #include <initializer_list>
 #include <cstring>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace {
 
 // The signals that end a process and that a guarded temporary outlives
-// unless it is removed first.
-constexpr int kGuardedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// unless it is removed first: the requests to stop, and the file-size
+// limit that writing the temporary itself can run into.
+constexpr int kGuardedSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
 constexpr int kGuardedCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
 
 const char *volatile guarded_path = nullptr;       // the temporary, while guarded
 struct sigaction guard_previous[kGuardedCount];    // the actions the guard replaced
-bool guard_installed[kGuardedCount];               // the guard's handler is in the slot
+volatile sig_atomic_t guard_installed[kGuardedCount];  // the guard's handler is in the slot
 
-// Removes the temporary and ends the process by the signal: with the
-// default action back in place, the signal raised here is delivered as
-// soon as the handler returns. Only async-signal-safe calls.
-void on_guarded_signal(int sig) {
+// Puts back the actions the guard replaced. Async-signal-safe.
+void put_back_previous_actions() {
+  for (int i = 0; i < kGuardedCount; i++) {
+    if (guard_installed[i]) sigaction(kGuardedSignals[i], &guard_previous[i], nullptr);
+    guard_installed[i] = 0;
+  }
+}
+
+// Removes the temporary, gives every guarded signal back to the action it
+// had, then hands this signal on to that action: the application's own
+// handler is called as the system would have called it (with the signal's
+// information where it asked for it, under its own mask) and the process
+// goes on when it returns; the default action, back in place, ends the
+// process when the signal raised here is delivered as this handler
+// returns. Only async-signal-safe calls.
+void on_guarded_signal(int sig, siginfo_t *info, void *ucontext) {
+  const int saved_errno = errno;
   const char *path = guarded_path;
+  guarded_path = nullptr;
   if (path != nullptr) unlink(path);
-  struct sigaction fallback = {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(sig, &fallback, nullptr);
-  raise(sig);
+  int slot = 0;
+  while (slot < kGuardedCount && kGuardedSignals[slot] != sig) slot++;
+  if (slot == kGuardedCount) return;
+  const struct sigaction previous = guard_previous[slot];
+  put_back_previous_actions();
+  if (previous.sa_handler == SIG_DFL) {
+    raise(sig);
+  } else if (previous.sa_handler != SIG_IGN) {
+    // The system resets such an action once it is delivered.
+    if (previous.sa_flags & SA_RESETHAND) {
+      struct sigaction fallback = {};
+      fallback.sa_handler = SIG_DFL;
+      sigemptyset(&fallback.sa_mask);
+      sigaction(sig, &fallback, nullptr);
+    }
+    // The mask the handler would have run under: the interrupted code's,
+    // its action's own and the signal itself.
+    sigset_t handler_mask = static_cast<ucontext_t *>(ucontext)->uc_sigmask, before;
+    for (int other = 1; other < NSIG; other++) {
+      if (sigismember(&previous.sa_mask, other) == 1) sigaddset(&handler_mask, other);
+    }
+    if (!(previous.sa_flags & SA_NODEFER)) sigaddset(&handler_mask, sig);
+    sigprocmask(SIG_SETMASK, &handler_mask, &before);
+    errno = saved_errno;
+    if (previous.sa_flags & SA_SIGINFO) previous.sa_sigaction(sig, info, ucontext);
+    else previous.sa_handler(sig);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  errno = saved_errno;
 }
 
 // Blocks the guarded signals for its lifetime.
@@ -64,14 +104,15 @@ int platform_guarded_mkstemp(char *path) {
   guarded_path = path;
   for (int i = 0; i < kGuardedCount; i++) {
     struct sigaction current;
-    guard_installed[i] = false;
+    guard_installed[i] = 0;
     if (sigaction(kGuardedSignals[i], nullptr, &current) != 0) continue;
     if (current.sa_handler == SIG_IGN && !(current.sa_flags & SA_SIGINFO)) continue;
     struct sigaction ours = {};
-    ours.sa_handler = on_guarded_signal;
+    ours.sa_sigaction = on_guarded_signal;
+    ours.sa_flags = SA_SIGINFO | (current.sa_flags & (SA_RESTART | SA_ONSTACK));
     sigemptyset(&ours.sa_mask);
     for (int sig : kGuardedSignals) sigaddset(&ours.sa_mask, sig);
-    if (sigaction(kGuardedSignals[i], &ours, &guard_previous[i]) == 0) guard_installed[i] = true;
+    if (sigaction(kGuardedSignals[i], &ours, &guard_previous[i]) == 0) guard_installed[i] = 1;
   }
   errno = saved;
   return fd;
@@ -79,10 +120,7 @@ int platform_guarded_mkstemp(char *path) {
 
 void platform_temporary_guard_end(void) {
   GuardedSignalsBlocked blocked;
-  for (int i = 0; i < kGuardedCount; i++) {
-    if (guard_installed[i]) sigaction(kGuardedSignals[i], &guard_previous[i], nullptr);
-    guard_installed[i] = false;
-  }
+  put_back_previous_actions();
   guarded_path = nullptr;
 }
 

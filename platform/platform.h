@@ -34,13 +34,18 @@ FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, con
 // a terminating signal must not leave behind. platform_guarded_mkstemp
 // makes the file as mkstemp does (path is the template, filled in; the
 // caller keeps the buffer alive and unchanged) and, when it was made,
-// guards it: until platform_temporary_guard_end, SIGTERM, SIGINT and
-// SIGHUP remove the file and then end the process by the same signal with
-// its default action. A signal the process ignores stays ignored. No
-// signal falls between the file's creation and its guard. _end puts back
-// the actions the guard replaced; a signal that arrives while it does so
-// finds the file already renamed or removed (the caller ends the guard
-// after either). One guard at a time. The descriptor, or -1 with errno.
+// guards it: until platform_temporary_guard_end, SIGTERM, SIGINT, SIGHUP
+// and SIGXFSZ remove the file, put back the actions the guard replaced and
+// hand the signal on to the action the process had: the application's
+// own handler runs (plain or SA_SIGINFO, with the signal's information
+// and under its own mask) and the process goes on when it returns; the
+// default action ends the process by the signal. A signal the process
+// ignores stays ignored. After a handler has run, the file is gone: the
+// caller's rename of it fails. No signal falls between the file's
+// creation and its guard. _end puts back the actions the guard replaced;
+// a signal that arrives while it does so finds the file already renamed
+// or removed (the caller ends the guard after either). One guard at a
+// time. The descriptor, or -1 with errno.
 int platform_guarded_mkstemp(char *path);
 void platform_temporary_guard_end(void);
 

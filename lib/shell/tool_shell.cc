@@ -323,7 +323,7 @@ char *shell_ask_rest(FILE *source, const char *prompt) {
 }
 
 const char *shell_read_line(void) {
-  fflush(stdout);
+  flush_output(stdout);
   shell.fresh_line.clear();
   int c;
   bool any = false;
@@ -541,7 +541,7 @@ void shell_output_lost(const char *name, int error_number, int standard_output) 
     shell.standard_output_reported = true;
     name = "standard output";
   }
-  fflush(stdout);
+  flush_output(stdout);
   fsm_fprintf(stderr, "%s\n", write_error_message(name != nullptr ? name : "", error_number));
   fflush(stderr);
 }
@@ -555,6 +555,11 @@ int shell_close_output(FILE *stream, const char *name) {
   if (failure == 0) return 1;
   shell_output_lost(name, failure, stream == stdout);
   return 0;
+}
+
+void shell_check_standard_output(void) {
+  if (shell.standard_output_reported || !ferror(stdout)) return;
+  shell_output_lost(nullptr, output_failure(stdout), 1);
 }
 
 int shell_exit_status(int status) {

@@ -153,6 +153,11 @@ void shell_output_lost(const char *name, int error_number, int standard_output);
 // is a standard stream: 1 when everything written reached it, else 0
 // after the report.
 int shell_close_output(FILE *stream, const char *name);
+// Between two commands: when standard output has already lost text (a
+// write failed as its buffer filled), the loss is reported as above and
+// the error flag raised, so that a batch stops there. Standard output is
+// not flushed otherwise.
+void shell_check_standard_output(void);
 // The status a program ends with: standard output is flushed and tested
 // (a loss is reported unless it was already); 1 when any output was lost,
 // else status.

@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/output_buffer.h"
 #include "core/props.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/label_values.h"
@@ -288,7 +289,7 @@ void reset_declarations(void) {
   alphabet_declared = restricted_declared = diacritics_declared = 0;
   sets_declared = definitions_declared = 0;
   end_line_out(72, stdout);
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 RE_CELL *make_set_def(uint32_t name) {

@@ -14,6 +14,7 @@
 #include "core/label_names.h"
 #include "core/network.h"
 #include "core/support.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/language_memo_internal.h"
 
 namespace language_memo {
@@ -289,7 +290,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
   // What is written so far goes out before the words are looked for:
   // whatever that may write to stderr comes after it.
   if (y == kNone) {
-    fflush(stdout);
+    flush_output(stdout);
     PodArray<uint32_t> words("CONTEXT_EXAMPLE");
     PodArray<char> text("CONTEXT_EXAMPLE");
     const Memo::Examples found = example_text(words, find_examples(a, b, kNone, kNone, words), text);
@@ -304,7 +305,7 @@ int64_t memo_print_intersection_words(NETWORK *a, NETWORK *b) {
     answered++;
     found = *known;
   } else {
-    fflush(stdout);
+    flush_output(stdout);
     m.example_words.clear();
     found = example_text(m.example_words, find_examples(a, b, x, y, m.example_words), m.example_text);
     m.examples.insert(key, found);

@@ -24,6 +24,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/output_buffer.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_parser_state.h"
@@ -112,7 +113,7 @@ int32_t context_count(const CONTEXT *contexts) {
 
 void word(const char *text) {
   printf(" %s", text);
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 // The trace shows each compiled part as a table.
@@ -277,7 +278,7 @@ NETWORK *restrict_to_alt_contexts(void) {
   int32_t k = 0;
   for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next, k++) {
     printf(" %d", n - k);
-    fflush(stdout);
+    flush_output(stdout);
     nv_push_back(licensed, marked_occurrence(copy_fsm(context->left->net), copy_fsm(center),
                                              copy_fsm(context->right->net), marker));
   }
@@ -329,7 +330,7 @@ void compile_right_arrow(int twice) {
   SUBRULE *subrule = current_subrule;
   if (twice && !twol_settings().trace) {
     putchar('>');
-    fflush(stdout);
+    flush_output(stdout);
   } else {
     word("=>");
   }
@@ -398,7 +399,7 @@ void compile_subrules(void) {
   for (SUBRULE *subrule = rule->subrules; subrule != nullptr; subrule = subrule->next) {
     current_subrule = subrule;
     printf("\n    %s", re_text(subrule->center));
-    fflush(stdout);
+    flush_output(stdout);
     switch (subrule->op) {
       case ARROW_LEFT:
         compile_left_arrow(0);
@@ -444,7 +445,7 @@ void compile_rules(void) {
     printf("\n ");
     if (rule->cases > 1) printf("%d cases of ", rule->cases);
     printf("\"%s\"", rule->name);
-    fflush(stdout);
+    flush_output(stdout);
     if (twol_settings().resolve) resolve_conflicts();
     compact_rule_components();
     compile_subrules();

@@ -25,6 +25,7 @@
 #include "core/label_names.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/language_memo.h"
@@ -72,7 +73,7 @@ void word_to_stdout(const char *word, void *target) {
 
 void print_words(NETWORK *net, int side, const char *separator) {
   print_fsm_words(net, fsm_settings.word_loop_limit, -1, side, separator, nullptr, stdout, 0, 0, 0, word_to_stdout);
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 // The lexical-side pattern of a conflict: both left contexts, the center,
@@ -354,7 +355,7 @@ int report_conflicting_contexts(SUBRULE *other, int print, int left_half) {
       } else {
         sample = oneside_fsm(0, sample, 1, 0);
         printf("\n *** Sample string affected by the conflict: ");
-        fflush(stdout);
+        flush_output(stdout);
         print_words(sample, 0, nullptr);
         free_sample();
       }
@@ -462,7 +463,7 @@ void resolve_conflicts(void) {
       for (SUBRULE *other = other_rule->subrules; other != nullptr; other = other->next)
         examine(rule, subrule, other_rule, other);
   }
-  fflush(stdout);
+  flush_output(stdout);
   current_subrule = nullptr;
   // The rule's components are compacted in place from here on (their arcs
   // relabelled, their counts not always changed), and never compared again.

@@ -15,6 +15,7 @@
 #include "core/network.h"
 #include "core/order.h"
 #include "core/output_buffer.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_components.h"
 
@@ -247,11 +248,11 @@ void list_rules(void) {
 void show_rule(RULE *rule) {
   if (rule->net != nullptr) display_fsm(rule->net, stdout, 1, 1);
   if (rule->partition != nullptr) {
-    fflush(stdout);
+    flush_output(stdout);
     string_out("Equivalence classes:");
     flush_word_out(stdout, 2, 72);
     end_line_out(72, stdout);
     print_eqv_partition(rule->partition, stdout, 72, 2);
   }
-  fflush(stdout);
+  flush_output(stdout);
 }

@@ -22,6 +22,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
@@ -368,13 +369,13 @@ NETWORK *intersect_selected(const PodArray<RULE *> &selected, ALPH_VECTOR **comm
     partitions.push(rule->partition);
   }
   printf("Composing common alphabet...");
-  fflush(stdout);
+  flush_output(stdout);
   *common = common_eqv_partition(partitions.data(), static_cast<int32_t>(partitions.size()));
   printf("Expanding...");
-  fflush(stdout);
+  flush_output(stdout);
   adjust_local_alphabets(nets, partitions.data(), *common);
   printf("Intersecting...");
-  fflush(stdout);
+  flush_output(stdout);
   NETWORK *result = intersect_nv(nets, 0, 1);
   free_nv_only(nets);
   printf("\n");

@@ -21,6 +21,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_display.h"
 
@@ -258,17 +259,11 @@ bool settle_tabular_names(ALPH *symbols) {
 // known.
 int tabular_error = 0;
 
-int stream_failure(FILE *stream) {
-  errno = 0;
-  if (fflush(stream) != 0) return errno != 0 ? errno : -1;
-  return ferror(stream) ? -1 : 0;
-}
-
 int write_tabular(FILE *file, void *data) {
   dump_alphabet(file, static_cast<ALPH *>(data));
   dump_automata(file);
   dump_alignment(file);
-  tabular_error = stream_failure(file);
+  tabular_error = output_failure(file);
   return tabular_error != 0 ? 1 : 0;
 }
 
@@ -290,7 +285,7 @@ int valid_replacement_p(ALPH *alph, const char *name) {
 int recode_reserved_symbol(char **name, const char *question, ALPH *alph) {
   for (;;) {
     printf("%s ", question);
-    fflush(stdout);
+    flush_output(stdout);
     const char *line = prompt_and_read_line(stdin, "(Don't choose 0, ?, %, or an existing symbol):", 1);
     if (line == nullptr) return 0;
     PodArray<char> answer("recode_reserved_symbol");
@@ -362,15 +357,15 @@ void dump_alphabet(FILE *stream, ALPH *symbols) {
     if (id != EPSILON) list = sigma_add_to(id, list);
   std::stable_sort(list->items, list->items + list->len,
                    [](uint32_t a, uint32_t b) { return compare_arc_labels(a, b) < 0; });
-  fflush(stream);
+  flush_output(stream);
   fputs("ALPHABET\n  ", stream);
-  fflush(stream);
+  flush_output(stream);
   reset_columns();
   for (int32_t i = 0; i < list->len; i++) {
     symbol_out(list->items[i], 1);
     flush_word_out(stream, 2, 72);
   }
-  fflush(stream);
+  flush_output(stream);
   if (list->len > 0) fputc('\n', stream);
   reset_columns();
   fprintf(stream, "NULL %s\n", tabular_null_name());
@@ -401,7 +396,7 @@ void dump_alignment(FILE *stream) {
     fputc(' ', stream);
     put_alignment_symbol(stream, record != nullptr ? record->tuple->ids[1] : label);
     fputc(' ', stream);
-    fflush(stream);
+    flush_output(stream);
     reset_columns();
     for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
       const int32_t found = class_of(rule->partition, label);
@@ -410,7 +405,7 @@ void dump_alignment(FILE *stream) {
       string_out(number);
       flush_word_out(stream, 22, 72);
     }
-    fflush(stream);
+    flush_output(stream);
     fputc('\n', stream);
     reset_columns();
   }

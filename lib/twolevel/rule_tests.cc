@@ -13,6 +13,7 @@
 #include "core/output_buffer.h"
 #include "core/parse_table.h"
 #include "formats/text_input.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 
 namespace {
@@ -125,7 +126,7 @@ void print_lex_test_output(int32_t end) {
 int push_task(int32_t output, int32_t input, uint32_t label) {
   if (output >= TEST_SEQUENCE_ROOM) {
     print_lex_test_output(output);
-    fflush(test_stream);
+    flush_output(test_stream);
     printf("Aborting because too much output is being produced.\n");
     return 0;
   }
@@ -488,7 +489,7 @@ int lex_test_line(const char *line, FILE *stream, int32_t prefix) {
   if (!push_task(0, 0, NO_LABEL)) not_enough_memory("RUN_LEX_TEST");
   const int result = run_tasks();
   if (!result) discard_tasks();
-  fflush(stream);
+  flush_output(stream);
   return result;
 }
 
@@ -509,7 +510,7 @@ int pair_test_lines(const char *lexical, const char *surface, FILE *stream, int3
   }
   if (!make_pair_sequence(lex, surf, stream)) return 2;
   const int result = run_pair_test();
-  fflush(stream);
+  flush_output(stream);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/output_buffer.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_records.h"
 
@@ -41,7 +42,7 @@ void no_trace(void *) {}
 
 void wait_for_return(void) {
   printf("\nType <CR> to continue...");
-  fflush(stdout);
+  flush_output(stdout);
   // Ends at a line feed or at the end of the input.
   for (int c = getchar(); c != '\n' && c != EOF; c = getchar()) {
   }
@@ -50,13 +51,13 @@ void wait_for_return(void) {
 void print_phase(const char *name) {
   if (twol_settings().trace) {
     printf("\n%s\n", name);
-    fflush(stdout);
+    flush_output(stdout);
     return;
   }
   string_out(name);
   string_out("...");
   flush_word_out(stdout, 0, 72);
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 void trace_label(uint32_t label) {
@@ -93,7 +94,7 @@ void trace_labels(ALPH *alph, int parenthesised) {
     }
     if (parenthesised) putchar(')');
   }
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 void trace_declaration(ALPH *alph) {
@@ -321,7 +322,7 @@ void trace_subrule(SUBRULE *subrule) {
   printf("\n%s", re_text(subrule->center));
   trace_arrow(subrule->op);
   for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) trace_context(context, 4, 78);
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 void trace_rule(RULE *rule) {
@@ -339,7 +340,7 @@ void trace_rule(RULE *rule) {
     for (CONTEXT *context = rule->contexts; context != nullptr; context = context->next) trace_context(context, 4, 78);
     if (rule->where != nullptr) trace_where(rule->where->variables, rule->where->mode);
   }
-  fflush(stdout);
+  flush_output(stdout);
   if (twol_settings().trace) wait_for_return();
 }
 
@@ -348,7 +349,7 @@ void print_quoted(const char *name) {
   string_out(name);
   char_out('"');
   flush_word_out(stdout, 2, 72);
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 void print_rule_name_hook(RULE *rule) { print_quoted(rule->name); }

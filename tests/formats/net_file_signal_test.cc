@@ -1,14 +1,16 @@
 // A save that a terminating signal stops: the temporary file it was
 // writing goes, the target keeps its old content, and the process still
-// ends by the signal. The save runs in a child process that stops in the
+// ends by the signal where its action was the default. The save runs in a child process that stops in the
 // middle of writing a large network (its byte writer tells the parent and
 // waits) until the parent sends the signal.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,8 @@ TEST_F(NetFileSignalTest, TerminatingSignalRemovesTheTemporaryAndKeepsTheTarget)
       {"SIGTERM", 0, {SIGTERM}, SIGTERM},
       {"SIGINT", 0, {SIGINT}, SIGINT},
       {"SIGHUP", 0, {SIGHUP}, SIGHUP},
+      // The file-size limit, which the save's own writing can reach.
+      {"SIGXFSZ", 0, {SIGXFSZ}, SIGXFSZ},
       // An ignored signal stays ignored: the save goes on until SIGTERM.
       {"SIGHUP ignored, then SIGTERM", SIGHUP, {SIGHUP, SIGTERM}, SIGTERM},
   };
@@ -113,7 +117,9 @@ TEST_F(NetFileSignalTest, TerminatingSignalRemovesTheTemporaryAndKeepsTheTarget)
     if (pid == 0) {
       close(ends[0]);
       // The dispositions of an ordinary program, whatever the test runner's.
-      for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, sig == stop.ignored ? SIG_IGN : SIG_DFL);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGXFSZ}) signal(sig, sig == stop.ignored ? SIG_IGN : SIG_DFL);
+      const rlimit no_core = {0, 0};  // SIGXFSZ would dump one
+      setrlimit(RLIMIT_CORE, &no_core);
       ready_pipe = ends[1];
       bytes_written = 0;
       io_hooks.putc_hook = PausingPutc;
@@ -135,6 +141,95 @@ TEST_F(NetFileSignalTest, TerminatingSignalRemovesTheTemporaryAndKeepsTheTarget)
     ASSERT_EQ(got, 1) << "the save never started writing";
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), stop.fatal);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"target.bin"});
+    EXPECT_EQ(ReadFile(target), "the old file");
+  }
+  free_nv_only(nv);
+}
+
+// An application that handles the signal itself keeps it: the save's
+// temporary is gone before the application's handler runs (plain or with
+// the signal's information, as sent), the process goes on, the save fails
+// and leaves the target as it was, and the handler is still in place
+// afterwards. The child's byte writer queues the signal to the child
+// itself in the middle of the save.
+struct HandledStop {
+  int sig;
+  bool with_info;
+};
+HandledStop handled_stop;
+std::string guarded_temporary;  // the temporary's path, as the signal is sent
+volatile sig_atomic_t handler_calls = 0;
+volatile sig_atomic_t handler_saw_temporary = 0;
+volatile sig_atomic_t handler_saw_value = 0;
+
+void CountingHandler(int) {
+  handler_calls = handler_calls + 1;
+  if (access(guarded_temporary.c_str(), F_OK) == 0) handler_saw_temporary = 1;
+}
+void InfoHandler(int sig, siginfo_t *info, void *) {
+  CountingHandler(sig);
+  if (info->si_code == SI_QUEUE && info->si_value.sival_int == 77) handler_saw_value = 1;
+}
+
+std::string directory_of_target;
+int SignallingPutc(int byte, FILE *stream) {
+  if (++bytes_written == 1024) {
+    for (const auto &entry : std::filesystem::directory_iterator(directory_of_target)) {
+      if (entry.path().filename().string().rfind(".target.bin.", 0) == 0) guarded_temporary = entry.path().string();
+    }
+    sigval value;
+    value.sival_int = 77;
+    sigqueue(getpid(), handled_stop.sig, value);
+  }
+  return putc(byte, stream);
+}
+
+TEST_F(NetFileSignalTest, AnApplicationsOwnHandlerRunsAfterTheTemporaryIsRemoved) {
+  NetPtr net = LargeNetwork();
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  for (const HandledStop stop : {HandledStop{SIGTERM, false}, HandledStop{SIGINT, false}, HandledStop{SIGHUP, false},
+                                 HandledStop{SIGTERM, true}, HandledStop{SIGINT, true}, HandledStop{SIGHUP, true}}) {
+    SCOPED_TRACE(std::string(strsignal(stop.sig)) + (stop.with_info ? ", SA_SIGINFO" : ""));
+    TempDir dir("net_file_signal");
+    const std::string target = dir.Write("target.bin", "the old file");
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct sigaction action = {};
+      sigemptyset(&action.sa_mask);
+      if (stop.with_info) {
+        action.sa_sigaction = InfoHandler;
+        action.sa_flags = SA_SIGINFO;
+      } else {
+        action.sa_handler = CountingHandler;
+      }
+      sigaction(stop.sig, &action, nullptr);
+      handled_stop = stop;
+      directory_of_target = dir.path();
+      bytes_written = 0;
+      io_hooks.putc_hook = SignallingPutc;
+      const int result = save_networks_to_file(target.c_str(), 0, nv, nullptr, 0);
+      io_hooks = {};
+      // The child's findings as its exit status.
+      if (guarded_temporary.empty()) _exit(10);
+      if (handler_calls != 1) _exit(11);
+      if (handler_saw_temporary) _exit(12);
+      if (stop.with_info && !handler_saw_value) _exit(13);
+      if (result == 0) _exit(14);
+      raise(stop.sig);
+      if (handler_calls != 2) _exit(15);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the save never started writing; 11: the handler did not run once; "
+                                         "12: the temporary was still there; 13: the information was not "
+                                         "the signal's; 14: the save succeeded; 15: the handler was not back";
     EXPECT_EQ(Names(dir), std::vector<std::string>{"target.bin"});
     EXPECT_EQ(ReadFile(target), "the old file");
   }

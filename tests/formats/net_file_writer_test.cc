@@ -656,6 +656,9 @@ TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
       {"group-readable under a tight umask", true, 0640, false, false, 077, true, 0640},
       {"open to all", true, 0666, false, false, 022, true, 0666},
       {"new", false, 0, false, false, 027, true, 0640},
+      // Only the permission bits are handed on.
+      {"setuid, setgid and sticky, open to all", true, 07777, false, false, 022, true, 0777},
+      {"setuid and setgid, private", true, 06700, false, false, 022, true, 0700},
   };
   NV *nv = make_nv(1);
   nv->nets[0] = net.get();
@@ -664,10 +667,7 @@ TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string target = dir.File("target.bin");
-    if (c.exists) {
-      WriteFile(target, "the old file");
-      ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
-    }
+    if (c.exists) WriteFile(target, "the old file");
     std::string saved_path = target;
     if (c.via_link) {
       saved_path = dir.File("link.bin");
@@ -681,6 +681,10 @@ TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
       if (c.via_link) {
         ASSERT_EQ(lchown(saved_path.c_str(), kNobody, kNobody), 0);
       }
+    }
+    // After the owner: a change of owner clears setuid and setgid.
+    if (c.exists) {
+      ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
     }
     fflush(stdout);
     fflush(stderr);
@@ -708,6 +712,42 @@ TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
     std::vector<std::string> names{"target.bin"};
     if (c.via_link) names.insert(names.begin(), "link.bin");
     EXPECT_EQ(dir.Names(), names);
+  }
+  free_nv_only(nv);
+}
+
+// A save works for a target whose name is as long as the file system
+// allows: the temporary beside it, named after it, is cut to fit.
+TEST_F(NetFileWriterTest, SaveToTheLongestLegalNames) {
+  NetPtr net(BuildNetwork(2, {1}, {{0, Sym("a"), 1}}));
+  const std::string bytes = SaveToBytes({net.get()});
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  TempDir dir;
+  const long name_max = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GE(name_max, 16);
+  const std::string two_byte = "\u00e9";
+  const std::string names[] = {
+      std::string(name_max - 8, 'n'),
+      std::string(name_max - 7, 'n'),
+      std::string(name_max, 'n'),
+      // A name of two-byte characters, cut between two of them.
+      [&] {
+        std::string name;
+        while (name.size() + two_byte.size() <= static_cast<size_t>(name_max)) name += two_byte;
+        return name;
+      }(),
+  };
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name.size());
+    text_test::errors_seen.clear();
+    const std::string target = dir.File(name);
+    WriteFile(target, "the old file");
+    EXPECT_EQ(save_networks_to_file(target.c_str(), 0, nv, nullptr, 0), 0);
+    EXPECT_TRUE(text_test::errors_seen.empty());
+    EXPECT_EQ(ReadFile(target), bytes);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{name});
+    ASSERT_EQ(unlink(target.c_str()), 0);
   }
   free_nv_only(nv);
 }

@@ -22,20 +22,26 @@ FILE *FullDevice(bool buffered) {
 
 TEST(OutputCheck, AFailureNamesTheCauseTheFailedCallReportedOrNone) {
   struct Case {
+    const char *what;
     bool buffered;
-    int error_number;  // errno after the check
+    bool flushed_on_the_way;  // flush_output after the text: the loss's cause is kept
+    int error_number;         // errno after the check
     std::string message;
   };
   const Case cases[] = {
-      {true, ENOSPC, "Write error on 'f': No space left on device."},
-      {false, 0, "Write error on 'f'."},
+      {"buffered", true, false, ENOSPC, "Write error on 'f': No space left on device."},
+      {"unbuffered", false, false, 0, "Write error on 'f'."},
+      {"flushed on the way", true, true, ENOSPC, "Write error on 'f': No space left on device."},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.buffered ? "buffered" : "unbuffered");
+    SCOPED_TRACE(c.what);
     for (bool closing : {false, true}) {
       FILE *stream = FullDevice(c.buffered);
       ASSERT_NE(stream, nullptr);
       fputs("text", stream);
+      if (c.flushed_on_the_way) {
+        EXPECT_EQ(flush_output(stream), ENOSPC);
+      }
       errno = EACCES;  // an earlier call's cause, never theirs
       const bool clean = closing ? close_output_checked(stream, false) : output_written_cleanly(stream);
       const int cause = errno;

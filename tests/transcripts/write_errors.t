@@ -122,9 +122,9 @@ Write error on '/dev/full': No space left on device.
 $ printf 'Alphabet a b c d a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && printf 'a c d\nb c d\n' > in.txt && for c in 'lex-test-file in.txt' 'pair-test-file in.txt' 'save-tabular'; do printf 'read-grammar p.txt\ncompile\n%s /dev/full\nlist-rules\n' "$c" | @pellar@ -q > out 2>err; echo "$c: status $?"; grep '"r1" [0-9]' out; grep Write err; done
 --- stdout
 lex-test-file in.txt: status 1
-Write error on '/dev/full'.
+Write error on '/dev/full': No space left on device.
 pair-test-file in.txt: status 1
-Write error on '/dev/full'.
+Write error on '/dev/full': No space left on device.
 save-tabular: status 1
 Write error on '/dev/full': No space left on device.
 ### pellar: standard output that cannot be written, with save-tabular to
@@ -136,8 +136,58 @@ compile: status 1
 help: status 1
 --- stderr
 Write error on 'standard output': No space left on device.
-Write error on 'standard output'.
 Write error on 'standard output': No space left on device.
+Write error on 'standard output': No space left on device.
+### dovric and pellar whose standard output is a pipe that its reader
+### closed early: the write error with its cause, the batch stops there
+### (the save at its end is not made) and the status is 1.
+$ printf 'LEXICON Root\ncat # ;\n' > a.lexc && { echo 'compile-source a.lexc'; yes status | head -n 1000; echo 'save-source a.fst'; } > s && { @dovric@ -q s; echo "dovric: status $?" >&2; } | head -n 1; test -e a.fst || echo "a.fst not saved"; printf 'Alphabet a b c a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && { printf 'read-grammar p.txt\ncompile\n'; yes help | head -n 3000; echo 'save-binary r.bin'; } > ps && { @pellar@ -q < ps; echo "pellar: status $?" >&2; } | head -n 1; test -e r.bin || echo "r.bin not saved"
+--- stdout
+>>> SCRIPT: compile-source a.lexc
+a.fst not saved
+pellar> opening "p.txt"
+r.bin not saved
+--- stderr
+Write error on 'standard output': Broken pipe.
+dovric: status 1
+Write error on 'standard output': Broken pipe.
+pellar: status 1
+### lookup and tokenize end quietly when the reader of their standard
+### output goes, as a filter in a shell pipeline does.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && yes cat | head -n 300000 > big && { @lookup@ -q n.fst < big; echo "lookup: status $?" >&2; } | head -n 1 && { @tokenize@ -q t.fst < big; echo "tokenize: status $?" >&2; } | head -n 1
+--- stdout
+cat	cat	+Noun
+cat
+--- stderr
+lookup: status 141
+tokenize: status 141
+### A file that grows past the size limit (SIGXFSZ) is a write error in
+### every program: the message with its cause, status 1, and a save
+### leaves no temporary file.
+$ mkdir d && cd d && printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source a.lexc\nsave-source a.fst\nstatus\n' > s1 && printf 'compile-source a.lexc\nsource-to-result\nsave-result a.fst\nstatus\n' > s2 && printf 'Alphabet a b c a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && printf 'read-grammar p.txt\ncompile\nsave-binary r.bin\nlist-rules\n' > ps && (ulimit -f 0; for s in s1 s2; do @dovric@ -q $s > /dev/null; echo "dovric $s: status $?"; done; @pellar@ -q < ps > /dev/null; echo "pellar: status $?") 2>&1 | grep -a -e status -e ERROR; ls -A
+--- stdout
+*** ERROR: Write error: File too large. Aborting. ***
+dovric s1: status 1
+*** ERROR: Write error: File too large. Aborting. ***
+dovric s2: status 1
+*** ERROR: Write error: File too large. Aborting. ***
+pellar: status 1
+a.lexc
+p.txt
+ps
+s1
+s2
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | {dog}] ;' && @lookup_fixture@ t.fst '[ [? - " "] | "\n":" " ]*' && yes cat | head -n 3000 > w && printf 'regex a|b;\nprint words\n' > k && (ulimit -f 1; @lookup@ -q n.fst < w > o; echo "lookup: status $?"; @tokenize@ -q t.fst < w > o; echo "tokenize: status $?"; yes status | head -n 100 | @dovric@ -q > o; echo "dovric: status $?"; yes help | head -n 100 | @pellar@ -q > o; echo "pellar: status $?")
+--- stdout
+lookup: status 1
+tokenize: status 1
+dovric: status 1
+pellar: status 1
+--- stderr
+*** Write error on 'standard output': File too large.
+*** Write error on 'standard output': File too large.
+Write error on 'standard output': File too large.
+Write error on 'standard output': File too large.
 ### A binary network file that cannot be written: every program names the
 ### cause the failed write reported, and the script stops with status 1.
 $ printf 'regex a|b;\nsave stack /dev/full\necho not reached\n' > k && @kelvo@ -q -f k; echo "kelvo: status $?"; printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source a.lexc\nsave-source /dev/full\nstatus\n' > d && @dovric@ -q d > out; echo "dovric: status $?"; printf 'Alphabet a b c a:b ;\nRules\n"r1" a:b <=> _ c ;\n' > p.txt && printf 'read-grammar p.txt\ncompile\nsave-binary /dev/full\nlist-rules\n' | @pellar@ -q > out; echo "pellar: status $?"

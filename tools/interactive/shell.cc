@@ -3,7 +3,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -79,23 +78,6 @@ bool open_script(const char *path, FSM_CONTEXT *context) {
 }
 
 bool is(const char *argument, const char *option) { return strcmp(argument, option) == 0; }
-
-void ignore_write_signal(int) {}
-
-// A reader that stops early (SIGPIPE) and a file-size limit (SIGXFSZ) reach
-// kelvo as failed writes (EPIPE, EFBIG) instead of ending it with the
-// stack. They are caught by a handler that does nothing rather than set
-// to SIG_IGN: a caught signal goes back to its default action in the
-// programs kelvo starts (pipes, the shell, the viewer), which would keep
-// an ignored one.
-void take_write_signals(void) {
-  struct sigaction action = {};
-  action.sa_handler = ignore_write_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &action, nullptr);
-  sigaction(SIGXFSZ, &action, nullptr);
-}
 
 }  // namespace
 

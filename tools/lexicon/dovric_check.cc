@@ -21,6 +21,7 @@
 #include "core/parse_table.h"
 #include "core/traversal.h"
 #include "formats/text_input.h"
+#include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "lib/shell/tool_shell.h"
 
@@ -433,7 +434,7 @@ void report_word(Report &report, Tally &tally, const uint32_t *word, int64_t len
   NETWORK *result = dovric_state.result.net;
   if (sw.verbose && report.out == stdout && tally.words % 100 == 0) {
     fprintf(report.out, "%lld\r", static_cast<long long>(tally.words));
-    fflush(report.out);
+    flush_output(report.out);
   }
   tally.words++;
   const int64_t n = CollectMatchSeqs(result, word, 0, 1, 0);
@@ -748,7 +749,7 @@ void lookup_command(int input_side) {
   if (table == nullptr) return;
   const int found = lookup_string(net, word, table, input_side, input_side == LOWER ? UPPER : LOWER);
   if (found == 0) fsm_printf("****************\n");
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 void release_check_stores(void) {

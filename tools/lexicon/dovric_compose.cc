@@ -28,6 +28,7 @@
 #include "core/order.h"
 #include "core/output_buffer.h"
 #include "core/vector_state.h"
+#include "lib/common/output_check.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ STATE *epenthesis_state(Composer &cx, STATE *l) {
 // lines broken past column 78 (indented by indent).
 void print_symbol_list(const PodArray<uint32_t> &symbols, const char *heading, int32_t indent) {
   if (symbols.empty()) return;
-  fflush(stdout);
+  flush_output(stdout);
   fsm_fprintf(stderr, "%s", heading);
   output_buffer.column = 0;
   output_buffer.display_column = 0;

@@ -12,6 +12,7 @@
 #include "core/output_buffer.h"
 #include "core/prop_text.h"
 #include "formats/library_release.h"
+#include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
 #include "lib/shell/tool_shell.h"
@@ -135,7 +136,7 @@ void status_register(const char *title, const DOVRIC_REGISTER *reg) {
     return;
   }
   fsm_printf("%s = ", reg->name != nullptr ? reg->name : "");
-  fflush(stdout);
+  flush_output(stdout);
   print_net_size(stdout, reg->net);
 }
 
@@ -177,7 +178,7 @@ void print_labels() {
   if (net == nullptr || net->labels == nullptr) return;
   const int32_t saved = PAIR_SIGMA;
   PAIR_SIGMA = 1;
-  fflush(stdout);
+  flush_output(stdout);
   print_sorted_alph(stdout, net->labels);
   PAIR_SIGMA = saved;
 }

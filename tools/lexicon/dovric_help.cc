@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/output_buffer.h"
+#include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "lib/shell/tool_shell.h"
 
@@ -119,7 +120,7 @@ void dovric_help(void) {
 }
 
 void dovric_menu(void) {
-  fflush(stdout);
+  flush_output(stdout);
   output_buffer.length = 0;
   output_buffer.column = 0;
   output_buffer.display_column = 0;

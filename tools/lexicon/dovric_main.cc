@@ -17,6 +17,7 @@
 #include "formats/library_release.h"
 #include "formats/text_input.h"
 #include "lib/common/banner.h"
+#include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
 #include "lib/shell/tool_shell.h"
@@ -156,6 +157,7 @@ int dovric_command_loop(FILE *source, int in_script) {
     fsm_printf("\n");
     if (in_script && query_cancelled) return 1;
     skip_line_words();
+    shell_check_standard_output();
     if (fsm_settings.error_flag) {
       if (!batch) {
         fsm_settings.error_flag = 0;
@@ -216,6 +218,7 @@ void dovric_print_banner(void) {
 int dovric_main(int argc, char **argv) {
   FSM_CONTEXT *context = initialize_vantle();
   if (context == nullptr) return 1;
+  take_write_signals();
   vantle_set_program_version("dovric", "3.7.14");
   dovric_command_table();
   take_library_switches();

@@ -33,6 +33,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
 #include "formats/twol.h"
+#include "lib/common/output_check.h"
 #include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
@@ -357,7 +358,7 @@ NETWORK *choose_source_or_result(void) {
   bool use_source = result == nullptr;
   if (source != nullptr && result != nullptr) {
     fsm_printf("Use (s)ource or (r)esult? [r]: ");
-    fflush(stdout);
+    flush_output(stdout);
     const char *answer = shell_read_line();
     use_source = answer != nullptr && (answer[0] == 's' || answer[0] == 'S');
   }
@@ -529,7 +530,7 @@ void edit_result_attribute(int clear) {
   int number = 0;
   for (;;) {
     fsm_printf("Please type a number (1-%d) [cancel]:  ", kAttributeCount);
-    fflush(stdout);
+    flush_output(stdout);
     const char *answer = shell_read_line();
     if (answer == nullptr || answer[0] == '\0') {
       fsm_printf("Cancelled.\n");
@@ -549,7 +550,7 @@ void edit_result_attribute(int clear) {
   fsm_printf("Old value: ");
   fsm_printf("%s\n", dovric_state.attribute_values[at] != nullptr ? dovric_state.attribute_values[at] : "(none)");
   fsm_printf("New value [cancel]: ");
-  fflush(stdout);
+  flush_output(stdout);
   const char *value = shell_read_line();
   if (value == nullptr || value[0] == '\0') {
     fsm_printf("Cancelled.\n");

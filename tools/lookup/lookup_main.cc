@@ -315,6 +315,9 @@ int lookup_main(int argc, char **argv) {
   // anything is written to standard output).
   if (!platform_is_terminal(stdout)) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   initialize_vantle();
+  // A file-size limit is a write error; a reader that goes ends lookup
+  // by SIGPIPE, quietly, as it ends any filter.
+  take_file_size_signal();
   if (argc < 2) {
     fputs(kCallingProblem, stderr);
     return 1;

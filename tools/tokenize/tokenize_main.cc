@@ -635,6 +635,9 @@ void read_option(const char *arg, const char *value, int *i, Options *options) {
 
 int tokenize_main(int argc, char **argv) {
   initialize_vantle();
+  // A file-size limit is a write error; a reader that goes ends tokenize
+  // by SIGPIPE, quietly, as it ends any filter.
+  take_file_size_signal();
   set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
   reset_tokenize_settings();
   if (argc < 2) {

@@ -16,6 +16,7 @@
 #include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_parser.h"
 #include "lib/twolevel/grammar_scanner.h"
@@ -166,7 +167,7 @@ int save_rules_file(int tabular) {
     fsm_printf(">>>          Automata may be defective.\n");
   } else if (rules_have_transducers()) {
     if (standard == 0) fsm_printf("Writing \"%s\"\n", name);
-    fflush(stdout);
+    flush_output(stdout);
     result = tabular ? save_tabular_rules(standard == 2 ? nullptr : name) : save_binary_rules(name);
     if (tabular && result != 0 && tabular_write_error() != 0)
       shell_output_lost(name, tabular_write_error(), standard == 2);
@@ -459,6 +460,6 @@ int run_command(int id, long *started) {
     case PL_HISTORY: print_history(); break;
     default: fsm_printf("This command has not yet been implemented.\n"); break;
   }
-  fflush(stdout);
+  flush_output(stdout);
   return 0;
 }

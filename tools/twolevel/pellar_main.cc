@@ -14,6 +14,7 @@
 #include "core/props.h"
 #include "core/startup.h"
 #include "formats/library_release.h"
+#include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"
@@ -50,6 +51,7 @@ int command_loop(int interactive) {
     if (result != 0 && fsm_settings.quit_on_fail) fsm_settings.error_flag = 1;
     if (started >= 0) print_elapsed(started);
     skip_line_words();
+    shell_check_standard_output();
     if (fsm_settings.error_flag) {
       if (!interactive) return 1;
       fsm_settings.error_flag = 0;
@@ -71,7 +73,7 @@ void release_all(FSM_CONTEXT *context) {
   free_library_memory();
   free_global_context(context);
   fsm_printf("Bye!\n");
-  fflush(stdout);
+  flush_output(stdout);
 }
 
 }  // namespace
@@ -80,6 +82,7 @@ int pellar_main(int argc, char **argv) {
   const int interactive = isatty(STDIN_FILENO) == 1 ? 1 : 0;
   FSM_CONTEXT *context = initialize_vantle();
   if (context == nullptr) return 1;
+  take_write_signals();
   fsm_settings.error_flag = 0;
   vantle_set_program_version("pellar", "3.4.13");
   if (argc > 1) {
