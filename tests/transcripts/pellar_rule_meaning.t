@@ -1,6 +1,7 @@
 ### pellar: what compiled rules mean where their parts meet: insertion
 ### centers beside other insertion pairs, term complements beside .#.,
-### centers of several pairs with several contexts, and a closed sigma.
+### centers of several pairs with several contexts, a closed sigma, and
+### whole-word contexts.
 
 ### An insertion center's alternatives hold the other insertion pairs: 0:a
 ### may not stand where "r" wants 0:c, nor 0:c where "s" wants 0:a; the
@@ -456,6 +457,99 @@ z
 c
 k
 REJECTED: "r1" fails in state 2.
+
+Lexical string ('q' = quit): q
+
+pellar> Bye!
+### A context anchored at both ends names no pair beside the center's:
+### under every arrow the pairs the rule does not mention share OTHER's
+### class.
+$ for a in '=>' '<=' '<=>' '/<='; do printf 'Alphabet e c e:c ;\nRules\n"r1" e:c %s .#. _ .#. ;\n' "$a" > g.txt && printf 'read-grammar g.txt\ncompile\nshow r1\n' | @pellar@ -q | grep -A1 Equivalence; done
+--- stdout
+Equivalence classes:
+((? c e) (e:c))
+Equivalence classes:
+((? c e:c) (e))
+Equivalence classes:
+((? c) (e) (e:c))
+Equivalence classes:
+((? c e) (e:c))
+### A whole-word rule intersected with another: no error, and the
+### intersection gives the verdicts the two rules gave.
+$ printf 'Alphabet e c e:c ;\nRules\n"r1" 0:e /<= .#. _ e e .#. ;\n"r2" 0:e => e:c _ ;\n' > w.txt && @pellar@ -q
+--- stdin
+read-grammar w.txt
+compile
+pair-test
+e0ee
+ceee
+0ee
+eee
+q
+intersect
+y
+both
+show both
+pair-test
+e0ee
+ceee
+0ee
+eee
+q
+--- stdout
+pellar> opening "w.txt"
+reading from "w.txt"...
+Alphabet... Rules...
+  "r1" "r2"
+pellar> Compiling "w.txt"
+Expanding... Analyzing...Compiling rule components:
+  "r1" "r2"
+
+Compiling rules:
+ "r1"
+    0:e /<=
+ "r2"
+    0:e =>
+Done.
+pellar> 
+Lexical string ('q' = quit): e0ee
+Surface string ('q' = quit): ceee
+e:c
+0:e
+e
+e
+ACCEPTED
+
+Lexical string ('q' = quit): 0ee
+Surface string ('q' = quit): eee
+0:e
+REJECTED: "r2" fails in state 1.
+
+Lexical string ('q' = quit): q
+
+pellar> Intersect all rules? (y/n) [y]: y
+Name the intersection: both
+Composing common alphabet...Expanding...Intersecting...
+2 states, 3 equivalence classes, 5 arcs.
+pellar> 
+   ? e:c 0:e 
+1: 1  2      
+2: 1  2   1  
+Equivalence classes:
+((? c e) (e:c) (0:e))
+pellar> 
+Lexical string ('q' = quit): e0ee
+Surface string ('q' = quit): ceee
+e:c
+0:e
+e
+e
+ACCEPTED
+
+Lexical string ('q' = quit): 0ee
+Surface string ('q' = quit): eee
+0:e
+REJECTED: "both" fails in state 1.
 
 Lexical string ('q' = quit): q
 
