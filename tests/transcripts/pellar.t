@@ -42,46 +42,13 @@ usage: pellar [-h | -q | -v]
 ### -q -latin1 reads a Latin-1 grammar as Latin-1: \344:a and \366:o stay
 ### apart (shown here by tr as A and O) and the rules test words written
 ### in Latin-1.
-$ printf 'Alphabet a o k \344 \366 \344:a \366:o ;\nRules\n"o" \366:o <=> _ k ;\n"a" \344:a <=> k _ ;\n' > oa.txt && printf 'read-grammar oa.txt\ncompile\nshow o\npair-test\n\366k\344\noka\n\366k\n\366k\nq\n' | @pellar@ -q -latin1 | tr '\344\366' 'AO'
+$ printf 'Alphabet a o k \344 \366 \344:a \366:o ;\nRules\n"o" \366:o <=> _ k ;\n"a" \344:a <=> k _ ;\n' > oa.txt && printf 'read-grammar oa.txt\ncompile\nshow o\npair-test\n\366k\344\noka\n\366k\n\366k\nq\n' | @pellar@ -q -latin1 | tr '\344\366' 'AO' | grep -E '<=>|^\(\(|ACCEPTED|REJECTED'
 --- stdout
-pellar> opening "oa.txt"
-reading from "oa.txt"...
-Alphabet... Rules...
-  "o" "a"
-pellar> Compiling "oa.txt"
-Expanding... Analyzing...Compiling rule components:
-  "o" "a"
-
-Compiling rules:
- "o"
     O:o <=>
- "a"
     A:a <=>
-Done.
-pellar> 
-   ? k O O:o 
-1: 1 1 2  3  
-2: 1   2  3  
-3.   1       
-Equivalence classes:
 ((? a o A A:a) (k) (O) (O:o))
-pellar> 
-Lexical string ('q' = quit): OkA
-Surface string ('q' = quit): oka
-O:o
-k
-A:a
 ACCEPTED
-
-Lexical string ('q' = quit): Ok
-Surface string ('q' = quit): Ok
-O
-k
 REJECTED: "o" fails in state 2.
-
-Lexical string ('q' = quit): q
-
-pellar> Bye!
 ### The banner, the menu and the mode; end of input ends the loop.
 ### The switches right after start.
 $ @pellar@

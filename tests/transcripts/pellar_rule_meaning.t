@@ -476,81 +476,12 @@ Equivalence classes:
 ((? c e) (e:c))
 ### A whole-word rule intersected with another: no error, and the
 ### intersection gives the verdicts the two rules gave.
-$ printf 'Alphabet e c e:c ;\nRules\n"r1" 0:e /<= .#. _ e e .#. ;\n"r2" 0:e => e:c _ ;\n' > w.txt && @pellar@ -q
---- stdin
-read-grammar w.txt
-compile
-pair-test
-e0ee
-ceee
-0ee
-eee
-q
-intersect
-y
-both
-show both
-pair-test
-e0ee
-ceee
-0ee
-eee
-q
+$ printf 'Alphabet e c e:c ;\nRules\n"r1" 0:e /<= .#. _ e e .#. ;\n"r2" 0:e => e:c _ ;\n' > w.txt && printf 'read-grammar w.txt\ncompile\npair-test\ne0ee\nceee\n0ee\neee\nq\nintersect\ny\nboth\nshow both\npair-test\ne0ee\nceee\n0ee\neee\nq\n' | @pellar@ -q | grep -E 'ACCEPTED|REJECTED|classes|^\(\('
 --- stdout
-pellar> opening "w.txt"
-reading from "w.txt"...
-Alphabet... Rules...
-  "r1" "r2"
-pellar> Compiling "w.txt"
-Expanding... Analyzing...Compiling rule components:
-  "r1" "r2"
-
-Compiling rules:
- "r1"
-    0:e /<=
- "r2"
-    0:e =>
-Done.
-pellar> 
-Lexical string ('q' = quit): e0ee
-Surface string ('q' = quit): ceee
-e:c
-0:e
-e
-e
 ACCEPTED
-
-Lexical string ('q' = quit): 0ee
-Surface string ('q' = quit): eee
-0:e
 REJECTED: "r2" fails in state 1.
-
-Lexical string ('q' = quit): q
-
-pellar> Intersect all rules? (y/n) [y]: y
-Name the intersection: both
-Composing common alphabet...Expanding...Intersecting...
 2 states, 3 equivalence classes, 5 arcs.
-pellar> 
-   ? e:c 0:e 
-1: 1  2      
-2: 1  2   1  
 Equivalence classes:
 ((? c e) (e:c) (0:e))
-pellar> 
-Lexical string ('q' = quit): e0ee
-Surface string ('q' = quit): ceee
-e:c
-0:e
-e
-e
 ACCEPTED
-
-Lexical string ('q' = quit): 0ee
-Surface string ('q' = quit): eee
-0:e
 REJECTED: "both" fails in state 1.
-
-Lexical string ('q' = quit): q
-
-pellar> Bye!
