@@ -568,6 +568,11 @@ int shell_exit_status(int status) {
   return shell.output_lost ? 1 : status;
 }
 
+int shell_latin1_argument(const char *argument, const char *also) {
+  return strcasecmp(argument, "-latin1") == 0 || strcasecmp(argument, "-latin-1") == 0 ||
+         (also != nullptr && strcasecmp(argument, also) == 0);
+}
+
 void set_history_file_name(const char *name) {
   char *copy = name != nullptr ? vantle_strdup(name, "SHELL_HISTORY_NAME") : nullptr;
   vantle_free(shell.history_name);

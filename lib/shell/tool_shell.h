@@ -163,6 +163,11 @@ void shell_check_standard_output(void);
 // else status.
 int shell_exit_status(int status);
 
+// 1 when a command-line argument asks for ISO-8859-1 input and output:
+// "-latin1" or "-latin-1", or the program's own further name for it (also;
+// null for none), in any case.
+int shell_latin1_argument(const char *argument, const char *also);
+
 // A section rule: the title, a blank and dashes to 79 characters.
 void print_menu_header(const char *title);
 // The line of a section: the title and the names of the commands of that

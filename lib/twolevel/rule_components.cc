@@ -247,10 +247,39 @@ void sort_classes(ALPH_VECTOR *partition) {
   std::stable_sort(partition->alphs, partition->alphs + partition->len, class_before);
 }
 
-bool holds_other(const ALPH_VECTOR *partition) {
-  for (int32_t i = 0; i < partition->len; i++)
-    if (partition->alphs[i] != nullptr && sigma_member(partition->alphs[i], OTHER)) return true;
-  return false;
+// The feasible pairs that no component names behave as OTHER in every
+// component: they join OTHER's class, made when no component names OTHER
+// either (a rule whose contexts are anchored at both ends has no ?* to
+// name them). With a closed sigma OTHER is not feasible (an unknown pair
+// has no arc): those pairs then make a class of their own.
+void join_unnamed_pairs(ALPH_VECTOR *partition) {
+  ALPH *named = make_alph(ALPH_BINARY_FORM, 0);
+  int32_t other = -1;
+  for (int32_t i = 0; i < partition->len; i++) {
+    const ALPH *alph = partition->alphs[i];
+    for (int32_t j = 0; alph != nullptr && j < alph->len; j++) {
+      named = sigma_add_to(alph->items[j], named);
+      if (alph->items[j] == OTHER) other = i;
+    }
+  }
+  ALPH *rest = make_alph(ALPH_LABEL_FORM, 0);
+  if (other < 0 && sigma_member(feasible_pairs, OTHER)) rest = sigma_add_to(OTHER, rest);
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, feasible_pairs);
+  for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
+    if (!sigma_member(named, label)) rest = sigma_add_to(label, rest);
+  free_alph(named);
+  if (rest->len == 0) {
+    free_alph(rest);
+    return;
+  }
+  if (other >= 0) {
+    for (int32_t j = 0; j < rest->len; j++) partition->alphs[other] = sigma_add_to(rest->items[j], partition->alphs[other]);
+    free_alph(rest);
+  } else {
+    partition->alphs[partition->len++] = rest;
+  }
+  sort_classes(partition);
 }
 
 // A feasible pair in a component's sigma that no arc carries is refused
@@ -361,31 +390,7 @@ void compact_components(void) {
   }
   NV *nets = components.nets;
   ALPH_VECTOR *partition = partition_of_networks(nets);
-  if (!holds_other(partition)) {
-    // The pairs no component names travel as OTHER where OTHER is
-    // feasible. With a closed sigma it is not (an unknown pair has no
-    // arc): those feasible pairs then make a class of their own.
-    ALPH *rest = make_alph(ALPH_LABEL_FORM, 0);
-    if (sigma_member(feasible_pairs, OTHER)) {
-      rest = sigma_add_to(OTHER, rest);
-    } else {
-      ALPH *named = make_alph(ALPH_BINARY_FORM, 0);
-      for (int32_t i = 0; i < partition->len; i++)
-        for (int32_t j = 0; partition->alphs[i] != nullptr && j < partition->alphs[i]->len; j++)
-          named = sigma_add_to(partition->alphs[i]->items[j], named);
-      ALPH_ITERATOR it;
-      start_alph_iterator(&it, feasible_pairs);
-      for (uint32_t label = next_alph_item(&it); label != NO_LABEL; label = next_alph_item(&it))
-        if (!sigma_member(named, label)) rest = sigma_add_to(label, rest);
-      free_alph(named);
-    }
-    if (rest->len > 0) {
-      partition->alphs[partition->len++] = rest;
-      sort_classes(partition);
-    } else {
-      free_alph(rest);
-    }
-  }
+  join_unnamed_pairs(partition);
   ALPH *members = make_alph(ALPH_BINARY_FORM, 0);
   ALPH *representatives = make_alph(ALPH_BINARY_FORM, 0);
   for (int32_t i = 0; i < partition->len; i++) {

@@ -24,18 +24,31 @@ $ @pellar@ -V
 --- stdout
 usage: pellar [-h | -q | -v]
 	pellar -latin1
-### Only the first argument counts: -q -v starts the loop without a banner.
-$ @pellar@ -q -v
---- stdin
-switches
+### Every argument counts, in the order given: -q -v prints the version
+### and ends; -latin1 -q starts in Latin-1 without a banner; an argument
+### that is no option gives the usage after -q too.
+$ @pellar@ -q -v; printf 'switches\n' | @pellar@ -latin1 -q; @pellar@ -q -V
 --- stdout
+pellar-3.4.13 (2.25.11)
 pellar>   'closed-sigma' is OFF.
   'quit-on-fail' is ON.
   'resolve' is ON.
   'time' is OFF.
   'trace' is OFF.
-  'utf8-mode' is ON.
+  'utf8-mode' is OFF.
 pellar> Bye!
+usage: pellar [-h | -q | -v]
+	pellar -latin1
+### -q -latin1 reads a Latin-1 grammar as Latin-1: \344:a and \366:o stay
+### apart (shown here by tr as A and O) and the rules test words written
+### in Latin-1.
+$ printf 'Alphabet a o k \344 \366 \344:a \366:o ;\nRules\n"o" \366:o <=> _ k ;\n"a" \344:a <=> k _ ;\n' > oa.txt && printf 'read-grammar oa.txt\ncompile\nshow o\npair-test\n\366k\344\noka\n\366k\n\366k\nq\n' | @pellar@ -q -latin1 | tr '\344\366' 'AO' | grep -E '<=>|^\(\(|ACCEPTED|REJECTED'
+--- stdout
+    O:o <=>
+    A:a <=>
+((? a o A A:a) (k) (O) (O:o))
+ACCEPTED
+REJECTED: "o" fails in state 2.
 ### The banner, the menu and the mode; end of input ends the loop.
 ### The switches right after start.
 $ @pellar@

@@ -1,6 +1,7 @@
 ### pellar: what compiled rules mean where their parts meet: insertion
 ### centers beside other insertion pairs, term complements beside .#.,
-### centers of several pairs with several contexts, and a closed sigma.
+### centers of several pairs with several contexts, a closed sigma, and
+### whole-word contexts.
 
 ### An insertion center's alternatives hold the other insertion pairs: 0:a
 ### may not stand where "r" wants 0:c, nor 0:c where "s" wants 0:a; the
@@ -460,3 +461,27 @@ REJECTED: "r1" fails in state 2.
 Lexical string ('q' = quit): q
 
 pellar> Bye!
+### A context anchored at both ends names no pair beside the center's:
+### under every arrow the pairs the rule does not mention share OTHER's
+### class.
+$ for a in '=>' '<=' '<=>' '/<='; do printf 'Alphabet e c e:c ;\nRules\n"r1" e:c %s .#. _ .#. ;\n' "$a" > g.txt && printf 'read-grammar g.txt\ncompile\nshow r1\n' | @pellar@ -q | grep -A1 Equivalence; done
+--- stdout
+Equivalence classes:
+((? c e) (e:c))
+Equivalence classes:
+((? c e:c) (e))
+Equivalence classes:
+((? c) (e) (e:c))
+Equivalence classes:
+((? c e) (e:c))
+### A whole-word rule intersected with another: no error, and the
+### intersection gives the verdicts the two rules gave.
+$ printf 'Alphabet e c e:c ;\nRules\n"r1" 0:e /<= .#. _ e e .#. ;\n"r2" 0:e => e:c _ ;\n' > w.txt && printf 'read-grammar w.txt\ncompile\npair-test\ne0ee\nceee\n0ee\neee\nq\nintersect\ny\nboth\nshow both\npair-test\ne0ee\nceee\n0ee\neee\nq\n' | @pellar@ -q | grep -E 'ACCEPTED|REJECTED|classes|^\(\('
+--- stdout
+ACCEPTED
+REJECTED: "r2" fails in state 1.
+2 states, 3 equivalence classes, 5 arcs.
+Equivalence classes:
+((? c e) (e:c) (0:e))
+ACCEPTED
+REJECTED: "both" fails in state 1.

@@ -299,3 +299,22 @@ old
 bad.txt
 t.txt
 x.fst
+### A whole-word rule's saved classes number every feasible pair: kelvo
+### loads the file, and dovric composes a lexicon with it (e alone becomes
+### c, nowhere else).
+$ printf 'Alphabet e c e:c ;\nRules\n"r1" e:c <=> .#. _ .#. ;\n' > g.txt && printf 'read-grammar g.txt\ncompile\nsave-binary r.fst\n' | @pellar@ -q > /dev/null && printf 'load r.fst\nprint net\n' | @kelvo@ -q && printf 'LEXICON Root\ne # ;\nee # ;\nce # ;\n' > l.lexc && printf 'compile-source l.lexc\nread-rules r.fst\ncompose-result\nsave-result res.fst\n' > s.txt && @dovric@ -q s.txt > d.out 2>&1; echo "dovric $?" && printf 'load res.fst\nprint words\n' | @kelvo@ -q | LC_ALL=C sort
+--- stdout
+Sigma: ? c e
+Size: 3.
+Net: Name: r1
+
+Flags: pruned, epsilon_free
+Arity: 2
+fs0 [non-det]: c -> fs1, e -> s2, ? -> fs1, e:c -> fs3.
+fs1: c -> fs1, ? -> fs1, e -> fs1.
+s2: c -> fs1, e -> fs1, ? -> fs1.
+fs3: (no arcs)
+dovric 0
+ce
+e:c
+ee

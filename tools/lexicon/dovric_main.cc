@@ -1,5 +1,4 @@
 // dovric's start-up, options, command loop and scripts.
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -235,8 +234,7 @@ int dovric_main(int argc, char **argv) {
       run_interactively = false;
     } else if (strcmp(argument, "-q") == 0) {
       show_banner = false;
-    } else if (strcasecmp(argument, "-latin1") == 0 || strcasecmp(argument, "-latin-1") == 0 ||
-               strcasecmp(argument, "iso-8859-1") == 0) {
+    } else if (shell_latin1_argument(argument, "iso-8859-1")) {
       set_dovric_switch(SW_UTF8_MODE, 0);
     } else if (strcmp(argument, "-v") == 0) {
       fsm_printf("dovric-%d.%d.%d (%s)\n", kVersionMajor, kVersionMinor, kVersionPatch, kCoreVersion);

@@ -1,5 +1,4 @@
 // pellar's start-up, options, command loop and release.
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,8 +84,10 @@ int pellar_main(int argc, char **argv) {
   take_write_signals();
   fsm_settings.error_flag = 0;
   vantle_set_program_version("pellar", "3.4.13");
-  if (argc > 1) {
-    const char *option = argv[1];
+  // The options in the order given: -h, -help and -v end the program at
+  // once, as does an argument that is no option.
+  for (int i = 1; i < argc; i++) {
+    const char *option = argv[i];
     if (strcmp(option, "-h") == 0) {
       fsm_fprintf(stdout, "usage: pellar [-h | -help | -q | -latin1 | -v]\n");
       return shell_exit_status(0);
@@ -101,8 +102,7 @@ int pellar_main(int argc, char **argv) {
     }
     if (strcmp(option, "-q") == 0) {
       set_pellar_quiet(1);
-    } else if (strcasecmp(option, "-latin1") == 0 || strcasecmp(option, "-latin-1") == 0 ||
-               strcasecmp(option, "-iso-8859-1") == 0) {
+    } else if (shell_latin1_argument(option, "-iso-8859-1")) {
       set_encodings({.in = CHAR_ENC_ISO_8859_1, .out = CHAR_ENC_ISO_8859_1}, context);
     } else {
       fsm_fprintf(stdout, "usage: pellar [-h | -q | -v]\n\tpellar -latin1\n");

@@ -196,6 +196,13 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
       // The transducer treats a:b as it treats ? and b: one class.
       {"\"r\" a:b <= c _ ;", "((? b a:b) (a) (c))\n"},
       {"\"r\" a:b => [c | b] _ ;", "((? a) (b c) (a:b))\n"},
+      // Contexts anchored at both ends have no ?* to name the pairs the
+      // rule does not mention: those travel as OTHER, in its class.
+      {"\"r\" a:b => .#. _ .#. ;", "((? a b c) (a:b))\n"},
+      {"\"r\" a:b <= .#. _ .#. ;", "((? b c a:b) (a))\n"},
+      {"\"r\" a:b <=> .#. _ .#. ;", "((? b c) (a) (a:b))\n"},
+      {"\"r\" a:b /<= .#. _ .#. ;", "((? a b c) (a:b))\n"},
+      {"\"r\" a:b => .#. _ c .#. ; .#. b _ .#. ;", "((? a) (b) (c) (a:b))\n"},
   };
   for (const Classes &c : cases) {
     std::string out;
@@ -203,6 +210,13 @@ TEST_F(RuleCompileTest, ClassesKeepOneRepresentativePerClass) {
     testing::internal::CaptureStdout();
     print_eqv_partition(rule_list->partition, stdout, 78, 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.partition) << c.rules;
+    // Every feasible pair has a class (a saved class vector gives each one
+    // a class number).
+    for (const char *pair : {"?", "a", "b", "c", "a:b"}) {
+      bool found = false;
+      for (int32_t i = 0; i < rule_list->partition->len; i++) found = found || sigma_member(rule_list->partition->alphs[i], Label(pair));
+      EXPECT_TRUE(found) << c.rules << ": " << pair;
+    }
     // The transducer has one arc per class at most at each state.
     for (STATE *state = rule_list->net->states; state != nullptr; state = state->next) {
       int arcs = 0;

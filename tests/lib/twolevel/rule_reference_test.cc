@@ -1,6 +1,7 @@
 // Seeded differential test of the rule compiler: random small grammars
 // against a brute-force reference that matches the rules' expressions
-// directly on every pair string up to a length. The normal run tries 300
+// directly on every pair string up to a length, each rule on its own and,
+// intersected into one, all of them at once. The normal run tries 300
 // grammars on strings of up to 4 pairs; TWOL_REFERENCE_GRAMMARS=N opts in
 // to N grammars on strings of up to 5 pairs.
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
+#include "lib/twolevel/rule_install.h"
 #include "lib/twolevel/rule_tests.h"
 #include "tests/lib/twolevel/twolevel_test_util.h"
 
@@ -161,6 +164,10 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
   const int grammars = env != nullptr ? atoi(env) : 300;
   const size_t max_length = env != nullptr ? 5 : 4;
   std::mt19937 random(4417);
+  // Which rules take only whole-word contexts (anchored at both ends), from
+  // a stream of its own so that the other draws stay as they were.
+  std::mt19937 whole_words(5521);
+  int whole_word_rules = 0, intersected = 0;
   int open_sigma = 0, closed_with_other = 0, closed_without_other = 0;
   auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
   for (int g = 0; g < grammars; g++) {
@@ -185,6 +192,8 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
       const bool long_center = (rule.op == ARROW_RIGHT || rule.op == ARROW_EXCLUDE) && pick(3) == 0;
       for (size_t k = 0; k < (long_center ? 2 : 1); k++) rule.center.push_back(centers[pick(centers.size())]);
       const size_t contexts = 1 + pick(3);
+      const bool whole_word = whole_words() % 4 == 0;
+      whole_word_rules += whole_word ? 1 : 0;
       text += "\"r" + std::to_string(r) + "\"";
       for (const std::string &p : rule.center) text += " " + p;
       text += std::string(" ") + arrow_text(rule.op);
@@ -203,7 +212,7 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
             }
             other_used = other_used || side.elements.back()[0] == '?' || side.elements.back()[0] == '[';
           }
-          side.anchored = pick(5) == 0;
+          side.anchored = pick(5) == 0 || whole_word;
         }
         rule.contexts.emplace_back(sides[0], sides[1]);
         text += ' ';
@@ -241,6 +250,13 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) {
       ASSERT_NE(rule->net, nullptr) << text << out;
       compiled.push_back(rule);
+      // Every feasible pair has a class: the saved class vector numbers
+      // each one, and the intersection's common classes cover it.
+      for (const std::string &p : feasible) {
+        bool found = false;
+        for (int32_t i = 0; i < rule->partition->len; i++) found = found || sigma_member(rule->partition->alphs[i], Label(p));
+        EXPECT_TRUE(found) << "grammar " << g << ":\n" << text << "rule " << rule->name << " has no class for " << p;
+      }
       std::vector<uint32_t> reps;
       for (const std::string &p : universe) {
         const uint32_t rep = class_representative(rule->partition, Label(p));
@@ -254,6 +270,11 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
     ASSERT_EQ(check_test_status(sink), 1) << text;
     Word w;
     std::vector<size_t> digits;
+    struct Verdict {
+      std::string lexical, surface;
+      bool all;
+    };
+    std::vector<Verdict> verdicts;  // of the pair test, for the intersection
     int failures = 0;
     for (size_t length = 0; length <= max_length && failures < 3; length++) {
       digits.assign(length, 0);
@@ -292,6 +313,7 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
           surface += (p == "?" ? "z" : colon == std::string::npos ? p : p.substr(colon + 1)) + " ";
         }
         for (const RefRule &rule : rules) all = all && reference_accepts(rule, feasible, w);
+        verdicts.push_back({lexical, surface, all});
         if (pair_test_lines(lexical.c_str(), surface.c_str(), sink, 0) != (all ? 1 : 0)) {
           ADD_FAILURE() << "grammar " << g << (closed ? " (closed sigma)" : "") << ":\n" << text << "pair test of [" << lexical << "/ " << surface
                         << "] differs from the reference's " << all;
@@ -302,11 +324,32 @@ TEST_F(RuleReferenceTest, RandomGrammarsAgreeWithBruteForce) {
         more = d < length;
       }
     }
+    // The rules intersected into one give the pair test the same verdicts
+    // without an error.
+    if (rules.size() > 1 && failures == 0) {
+      for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) rule->serial = -rule->serial;
+      const long errors = delivered_error_count();
+      testing::internal::CaptureStdout();
+      intersect_rules("all");
+      const std::string intersection = testing::internal::GetCapturedStdout();
+      ASSERT_EQ(delivered_error_count(), errors) << "grammar " << g << ":\n" << text << intersection;
+      ASSERT_TRUE(rule_list != nullptr && rule_list->next == nullptr) << text << intersection;
+      intersected++;
+      for (const Verdict &v : verdicts) {
+        if (pair_test_lines(v.lexical.c_str(), v.surface.c_str(), sink, 0) == (v.all ? 1 : 0)) continue;
+        ADD_FAILURE() << "grammar " << g << (closed ? " (closed sigma)" : "") << ":\n" << text << "pair test of ["
+                      << v.lexical << "/ " << v.surface << "] after the intersection differs from the reference's "
+                      << v.all;
+        if (++failures == 3) break;
+      }
+    }
     fclose(sink);
     if (failures > 0) break;
   }
-  printf("grammars: %d open sigma, %d closed sigma with ?, %d closed sigma without ?\n", open_sigma,
-         closed_with_other, closed_without_other);
+  printf("grammars: %d open sigma, %d closed sigma with ?, %d closed sigma without ?; %d rules of whole words; %d intersected\n",
+         open_sigma, closed_with_other, closed_without_other, whole_word_rules, intersected);
+  EXPECT_GT(whole_word_rules, 0);
+  EXPECT_GT(intersected, 0);
   EXPECT_GT(closed_with_other, 0);
   EXPECT_GT(closed_without_other, 0);
   set_closed_sigma_switch(0);
