@@ -287,11 +287,23 @@ int valid_replacement_p(ALPH *alph, const char *name) {
   return has_symbol_named(alph, name) ? 0 : 1;
 }
 
+namespace {
+
+const char *read_answer(const char *prompt) { return prompt_and_read_line(stdin, prompt, 1); }
+
+const char *(*answer_reader)(const char *prompt) = read_answer;
+
+}  // namespace
+
+void set_rule_answer_reader(const char *(*reader)(const char *prompt)) {
+  answer_reader = reader != nullptr ? reader : read_answer;
+}
+
 int recode_reserved_symbol(char **name, const char *question, ALPH *alph) {
   for (;;) {
     printf("%s ", question);
     fflush(stdout);
-    const char *line = prompt_and_read_line(stdin, "(Don't choose 0, ?, %, or an existing symbol):", 1);
+    const char *line = answer_reader("(Don't choose 0, ?, %, or an existing symbol):");
     if (line == nullptr) return 0;
     PodArray<char> answer("recode_reserved_symbol");
     const char *start = line;

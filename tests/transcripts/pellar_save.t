@@ -245,7 +245,9 @@ Compiling rules:
     0:b =>
 Done.
 pellar> Writing "t.txt"
-NULL symbol? (Don't choose 0, ?, %, or an existing symbol): Bye!
+NULL symbol? (Don't choose 0, ?, %, or an existing symbol): 
+No answer to "(Don't choose 0, ?, %, or an existing symbol):": end of input.
+Bye!
 status 1
 g.txt
 ### A replacement name of 120 bytes is kept whole.

@@ -211,10 +211,9 @@ void add_result_attributes() {
 bool text_file_accepted(FILE *file, const char *name) {
   if (!network_file_p(file)) return true;
   fsm_printf("Warning:  '%s' appears to be an FSM file, not a text file.\n", name);
-  fsm_printf("Try to parse this file? (y/n) [n]: ");
-  const char *answer = shell_read_line();
+  const char *answer = shell_read_line("Try to parse this file? (y/n) [n]: ");
   if (answer != nullptr && (answer[0] == 'y' || answer[0] == 'Y')) return true;
-  fsm_printf("Cancelled.\n");
+  if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
   return false;
 }
 
@@ -356,9 +355,8 @@ NETWORK *choose_source_or_result(void) {
   }
   bool use_source = result == nullptr;
   if (source != nullptr && result != nullptr) {
-    fsm_printf("Use (s)ource or (r)esult? [r]: ");
-    fflush(stdout);
-    const char *answer = shell_read_line();
+    const char *answer = shell_read_line("Use (s)ource or (r)esult? [r]: ");
+    if (shell_answer_ended()) return nullptr;
     use_source = answer != nullptr && (answer[0] == 's' || answer[0] == 'S');
   }
   fsm_printf(use_source ? "NOTE:  Using SOURCE.\n" : "NOTE:  Using RESULT.\n");
@@ -433,7 +431,7 @@ void do_register_command(int id, const char *name) {
 void do_props_command(int id, const char *name) {
   NETWORK *net = choose_source_or_result();
   if (net == nullptr) {
-    fsm_fprintf(stderr, "No lexicon!\n");
+    if (!shell_answer_ended()) fsm_fprintf(stderr, "No lexicon!\n");
     command_failed();
     return;
   }
@@ -527,12 +525,12 @@ void do_check_command(int id, const char *name) {
 void edit_result_attribute(int clear) {
   list_result_attributes();
   int number = 0;
+  char question[64];
+  snprintf(question, sizeof question, "Please type a number (1-%d) [cancel]:  ", kAttributeCount);
   for (;;) {
-    fsm_printf("Please type a number (1-%d) [cancel]:  ", kAttributeCount);
-    fflush(stdout);
-    const char *answer = shell_read_line();
+    const char *answer = shell_read_line(question);
     if (answer == nullptr || answer[0] == '\0') {
-      fsm_printf("Cancelled.\n");
+      if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
       return;
     }
     number = atoi(answer);
@@ -548,11 +546,9 @@ void edit_result_attribute(int clear) {
   fsm_printf("%s selected.\n", kAttributeNames[at]);
   fsm_printf("Old value: ");
   fsm_printf("%s\n", dovric_state.attribute_values[at] != nullptr ? dovric_state.attribute_values[at] : "(none)");
-  fsm_printf("New value [cancel]: ");
-  fflush(stdout);
-  const char *value = shell_read_line();
+  const char *value = shell_read_line("New value [cancel]: ");
   if (value == nullptr || value[0] == '\0') {
-    fsm_printf("Cancelled.\n");
+    if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
     return;
   }
   char *copy = vantle_strdup(value, "edit_result_attribute");
