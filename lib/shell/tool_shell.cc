@@ -147,7 +147,7 @@ void prepare_history() {
       fclose(probe);
       read_history_file();
       if (shell.history_unread) {
-        fsm_printf("Can't read history from %s: %s", shell.history_name,
+        fsm_printf("Can't read history from %s: %s\n", shell.history_name,
                    shell.unread_cause < 0 ? "not a text file" : strerror(shell.unread_cause));
         if (shell.config.strict_history) command_word_failed();
       }
@@ -157,14 +157,14 @@ void prepare_history() {
                         O_NOFOLLOW;
       int fd = open(shell.history_name, flags, 0600);
       if (fd < 0) {
-        fsm_printf("Can't create history file %s: %s", shell.history_name, strerror(errno));
+        fsm_printf("Can't create history file %s: %s\n", shell.history_name, strerror(errno));
         if (shell.config.strict_history) command_word_failed();
       } else {
         close(fd);
       }
     } else {
       shell.history_unread = true;
-      fsm_printf("Can't read history from %s: %s", shell.history_name, strerror(errno));
+      fsm_printf("Can't read history from %s: %s\n", shell.history_name, strerror(errno));
       if (shell.config.strict_history) command_word_failed();
     }
   }
@@ -554,9 +554,9 @@ int write_history_file(void) {
     if (shell.config.strict_history) {
       // The cause the failing call reported; none when it reported none.
       if (errno != 0) {
-        fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+        fsm_printf("Can't save history to %s: %s\n", name, strerror(errno));
       } else {
-        fsm_printf("Can't save history to %s", name);
+        fsm_printf("Can't save history to %s\n", name);
       }
     }
     return 0;
