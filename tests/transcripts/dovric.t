@@ -234,6 +234,46 @@ AUTHORS: "Ann Author"
 TOOLVERSIONS: ( ( "dovric" "3.7.14" ) ( "libvantle" "2.25.11" ) )
 
 dovric> 
+### The set and clear menus refuse a number outside 1-7, or a word that is
+### no number, naming it, and ask again; blanks around the number do not
+### count.
+$ printf 'set\nclear\n' > s.txt && @dovric@ s.txt
+--- stdin
+4294967297
+0
+abc
+ 3 
+Me
+-1
+3
+--- stdout
+>>> SCRIPT: set
+1. COPYRIGHT:     (none)
+2. AUTHORS:       (none)
+3. CHARENCODING:  (none)
+4. SOURCE:        (none)
+5. LANGUAGE:      (none)
+6. CREATION-DATE: (none)
+7. VERSION:       (none)
+Please type a number (1-7) [cancel]:  '4294967297' is out of range (1 to 7).
+Please type a number (1-7) [cancel]:  '0' is out of range (1 to 7).
+Please type a number (1-7) [cancel]:  'abc' is not a number.
+Please type a number (1-7) [cancel]:  CHARENCODING selected.
+Old value: (none)
+New value [cancel]: Done.
+
+>>> SCRIPT: clear
+1. COPYRIGHT:     (none)
+2. AUTHORS:       (none)
+3. CHARENCODING:  Me
+4. SOURCE:        (none)
+5. LANGUAGE:      (none)
+6. CREATION-DATE: (none)
+7. VERSION:       (none)
+Please type a number (1-7) [cancel]:  '-1' is out of range (1 to 7).
+Please type a number (1-7) [cancel]:  Cleared CHARENCODING.
+
+>>> End of script 's.txt'.
 ### Every switch.
 $ printf 'ambiguities\nsingles\nduplicates\nfailures\nobey-flags\nprint-space\nrecode-cp1252\nshow-flags\nutf8-mode\nverbose\nquit-on-fail\nquit-on-fail\ntime\nstatus\ntime\n' > s.txt && @dovric@ s.txt
 --- stdout

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "calculus/random_words.h"
 #include "calculus/reverse.h"
@@ -33,6 +34,7 @@
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
 #include "formats/twol.h"
+#include "lib/common/command_number.h"
 #include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
@@ -533,8 +535,16 @@ void edit_result_attribute(int clear) {
       if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
       return;
     }
-    number = atoi(answer);
-    if (number >= 1 && number <= kAttributeCount) break;
+    // Blanks around the number do not count.
+    std::string word(answer);
+    trim_line(word.data());
+    long long chosen = 0;
+    std::string refusal;
+    if (read_command_number(word.c_str(), 1, kAttributeCount, &chosen, &refusal)) {
+      number = static_cast<int>(chosen);
+      break;
+    }
+    fsm_printf("%s.\n", refusal.c_str());
   }
   const int at = number - 1;
   if (clear) {
