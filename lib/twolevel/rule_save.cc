@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/alph.h"
 #include "core/char_class.h"
@@ -300,10 +301,11 @@ void set_rule_answer_reader(const char *(*reader)(const char *prompt)) {
 }
 
 int recode_reserved_symbol(char **name, const char *question, ALPH *alph) {
+  // The question and its condition, asked as one.
+  std::string prompt(question);
+  prompt += " (Don't choose 0, ?, %, or an existing symbol):";
   for (;;) {
-    printf("%s ", question);
-    fflush(stdout);
-    const char *line = answer_reader("(Don't choose 0, ?, %, or an existing symbol):");
+    const char *line = answer_reader(prompt.c_str());
     if (line == nullptr) return 0;
     PodArray<char> answer("recode_reserved_symbol");
     const char *start = line;
