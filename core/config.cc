@@ -20,6 +20,7 @@ constexpr char kLibraryRc[] = "/usr/local/lib/fsmrc";
 constexpr int kLineBuffer = CONFIG_MAX_TEXT + 2;
 
 CONFIG *config = nullptr;
+const char *library_rc = kLibraryRc;
 
 inline bool blank_p(char c) { return c == ' ' || c == '\t'; }
 
@@ -110,6 +111,12 @@ void vantle::read_rc_stream(FILE *file, const char *path, CONFIG *record) {
   }
 }
 
+const char *vantle::set_library_rc_path(const char *path) {
+  const char *previous = library_rc;
+  library_rc = path != nullptr ? path : kLibraryRc;
+  return previous;
+}
+
 void vantle::forget_config() {
   if (config == nullptr) return;
   vantle_free(config->home_directory);
@@ -132,16 +139,23 @@ void config_init(void) {
 CONFIG *fsm_read_rcfile(void) {
   config_init();
   if (config->read) return config;
+  // The first file that opens of: the home directory's, FSMHOME's (when
+  // set), the library directory's.
   char *path = nullptr;
   FILE *file = nullptr;
   if (config->home_directory[0] != '\0') {
     path = rc_path(config->home_directory, "/.");
     file = open_rc(path);
   }
+  const char *fsmhome = environment("FSMHOME");
+  if (file == nullptr && fsmhome != nullptr) {
+    vantle_free(path);
+    path = rc_path(fsmhome, "/lib/");
+    file = open_rc(path);
+  }
   if (file == nullptr) {
     vantle_free(path);
-    const char *fsmhome = environment("FSMHOME");
-    path = fsmhome != nullptr ? rc_path(fsmhome, "/lib/") : vantle_strdup(kLibraryRc, "CONFIG_INIT");
+    path = vantle_strdup(library_rc, "CONFIG_INIT");
     file = open_rc(path);
   }
   if (file != nullptr) {

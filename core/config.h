@@ -6,9 +6,9 @@
 // HOME variable, or "" when it is unset; owner "Quorvane"; completion off)
 // and never freed; it owns its strings. Users ask for it through
 // fsm_read_rcfile, which settles it once by reading the configuration file
-// fsmrc: ".fsmrc" in the home directory (skipped when HOME is unset or
-// empty), else "lib/fsmrc" under FSMHOME when that is set, else
-// /usr/local/lib/fsmrc. The file holds lines "key: value" or "key = value"
+// fsmrc, the first of these that opens: ".fsmrc" in the home directory
+// (skipped when HOME is unset or empty), "lib/fsmrc" under FSMHOME (when
+// that is set), /usr/local/lib/fsmrc. The file holds lines "key: value" or "key = value"
 // and "#" comments; the keys "copyright" and "completion" are read, others
 // ignored. Paths and lines are bounded (511 characters): an overlong one is
 // reported and skipped, never cut. Running out of memory ends the process

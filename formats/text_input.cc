@@ -131,6 +131,8 @@ char *console_text = nullptr;
 size_t console_capacity = 0;
 char *console_next = nullptr;
 bool console_first_call = true;
+// The last prompt_and_read_line gave null because the input ended.
+bool console_ended = false;
 
 // Reads one text through the line slot into console_text, growing it until
 // the text ends in a line feed or the input ends. False at end of input
@@ -441,6 +443,7 @@ char *expand_file_name(const char *name) {
 }
 
 const char *prompt_and_read_line(FILE *stream, const char *prompt, int repeat_on_empty) {
+  console_ended = false;
   if (!console_first_call) {
     char *piece = next_console_piece();
     if (piece != nullptr) return piece;
@@ -451,6 +454,7 @@ const char *prompt_and_read_line(FILE *stream, const char *prompt, int repeat_on
     if (!read_console_text(stream)) {
       if (stream == stdin) clearerr(stdin);
       console_next = nullptr;
+      console_ended = true;
       return nullptr;
     }
     if (strcmp(console_text, "\n") != 0) {
@@ -469,9 +473,12 @@ const char *prompt_and_read_line(FILE *stream, const char *prompt, int repeat_on
   }
 }
 
+int prompt_reader_ended(void) { return console_ended ? 1 : 0; }
+
 void reset_prompt_reader(void) {
   console_next = nullptr;
   console_first_call = true;
+  console_ended = false;
 }
 
 int ask_yes_no(const char *question, int default_answer) {
@@ -505,6 +512,7 @@ void vantle::release_text_input() {
   console_capacity = 0;
   console_next = nullptr;
   console_first_call = true;
+  console_ended = false;
   vantle_free(home);
   home = nullptr;
 }

@@ -108,6 +108,10 @@ VANTLE_API char *expand_file_name(const char *name);
 // reader's own buffer, valid until the next call.
 VANTLE_API const char *prompt_and_read_line(FILE *stream, const char *prompt, int repeat_on_empty);
 
+// 1 when the last prompt_and_read_line gave null because the input
+// ended, 0 when it gave a line or null for an empty line.
+VANTLE_API int prompt_reader_ended(void);
+
 // Forgets the rest of the text prompt_and_read_line read last.
 VANTLE_API void reset_prompt_reader(void);
 

@@ -14,6 +14,11 @@ namespace vantle {
 // the record; path names the file in messages. Does not mark it read.
 void read_rc_stream(FILE *file, const char *path, CONFIG *config);
 
+// Names the library directory's fsmrc (kept by reference; null: the
+// built-in /usr/local/lib/fsmrc) and returns the name before. For tests,
+// which cannot write the machine's file.
+const char *set_library_rc_path(const char *path);
+
 // Frees the record: the next use makes it afresh.
 // For tests that read configurations under several environments.
 void forget_config();

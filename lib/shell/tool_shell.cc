@@ -49,6 +49,10 @@ struct ShellState {
   // A fresh line of standard input.
   vantle::PodArray<char> fresh_line{"SHELL_LINE"};
 
+  // An ask since the current line was set met the end of input in a
+  // batch: the command of that line failed.
+  bool answer_ended = false;
+
   char *console_line = nullptr;
   int history_ready = 0;
   bool history_owned = false;  // init_history made the line editor's history array
@@ -101,6 +105,22 @@ void not_an_operation(const char *word) {
 
 bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
+// An ask got no answer: true when the input ended in a batch (answers not
+// from a terminal), where the question fails its command: it is named,
+// and the error flag raised when quit-on-fail is ON. At a terminal, and
+// for an empty line, the answer is empty.
+bool answer_ended(FILE *source, const char *prompt, bool input_ended) {
+  if (!input_ended || isatty(fileno(source)) == 1) return false;
+  shell.answer_ended = true;
+  size_t length = strlen(prompt);
+  while (length > 0 && prompt[length - 1] == ' ') length--;
+  // The question's line was left open for the answer.
+  fsm_printf("%sNo answer to \"%.*s\": end of input.\n", source == stdin ? "\n" : "", static_cast<int>(length),
+             prompt);
+  command_word_failed();
+  return true;
+}
+
 // Sets up the history on the first console read: the array, and (at a
 // terminal) the history file's lines.
 void prepare_history() {
@@ -127,7 +147,7 @@ void prepare_history() {
       fclose(probe);
       read_history_file();
       if (shell.history_unread) {
-        fsm_printf("Can't read history from %s: %s", shell.history_name,
+        fsm_printf("Can't read history from %s: %s\n", shell.history_name,
                    shell.unread_cause < 0 ? "not a text file" : strerror(shell.unread_cause));
         if (shell.config.strict_history) command_word_failed();
       }
@@ -137,14 +157,14 @@ void prepare_history() {
                         O_NOFOLLOW;
       int fd = open(shell.history_name, flags, 0600);
       if (fd < 0) {
-        fsm_printf("Can't create history file %s: %s", shell.history_name, strerror(errno));
+        fsm_printf("Can't create history file %s: %s\n", shell.history_name, strerror(errno));
         if (shell.config.strict_history) command_word_failed();
       } else {
         close(fd);
       }
     } else {
       shell.history_unread = true;
-      fsm_printf("Can't read history from %s: %s", shell.history_name, strerror(errno));
+      fsm_printf("Can't read history from %s: %s\n", shell.history_name, strerror(errno));
       if (shell.config.strict_history) command_word_failed();
     }
   }
@@ -259,6 +279,7 @@ void shell_set_line(const char *text) {
   shell.line_cursor = 0;
   shell.line_present = true;
   current_word = nullptr;
+  shell.answer_ended = false;
 }
 
 char *shell_next_word(void) {
@@ -289,6 +310,7 @@ char *shell_ask_word(FILE *source, const char *prompt) {
   if (word != nullptr) return word;
   const char *line = prompt_and_read_line(source, prompt, 0);
   if (line == nullptr) {
+    answer_ended(source, prompt, prompt_reader_ended() != 0);
     skip_line_words();
     return nullptr;
   }
@@ -313,6 +335,7 @@ char *shell_ask_rest(FILE *source, const char *prompt) {
   if (shell_take_rest() != nullptr) return current_word;
   const char *line = prompt_and_read_line(source, prompt, 0);
   if (line == nullptr || line[0] == '\0') {
+    answer_ended(source, prompt, line == nullptr && prompt_reader_ended() != 0);
     skip_line_words();
     return nullptr;
   }
@@ -322,7 +345,16 @@ char *shell_ask_rest(FILE *source, const char *prompt) {
   return current_word;
 }
 
-const char *shell_read_line(void) {
+const char *shell_ask_line(FILE *source, const char *prompt, int repeat_on_empty) {
+  const char *line = prompt_and_read_line(source, prompt, repeat_on_empty);
+  answer_ended(source, prompt, line == nullptr && prompt_reader_ended() != 0);
+  return line;
+}
+
+int shell_answer_ended(void) { return shell.answer_ended ? 1 : 0; }
+
+const char *shell_read_line(const char *question) {
+  fsm_printf("%s", question);
   flush_output(stdout);
   shell.fresh_line.clear();
   int c;
@@ -333,6 +365,7 @@ const char *shell_read_line(void) {
     shell.fresh_line.push(static_cast<char>(c));
   }
   if (c == EOF) clearerr(stdin);
+  answer_ended(stdin, question, !any);
   if (!any) return nullptr;
   if (shell.fresh_line.size() > 0 && shell.fresh_line.back() == '\r') shell.fresh_line.pop();
   shell.fresh_line.push('\0');
@@ -521,9 +554,9 @@ int write_history_file(void) {
     if (shell.config.strict_history) {
       // The cause the failing call reported; none when it reported none.
       if (errno != 0) {
-        fsm_printf("Can't save history to %s: %s", name, strerror(errno));
+        fsm_printf("Can't save history to %s: %s\n", name, strerror(errno));
       } else {
-        fsm_printf("Can't save history to %s", name);
+        fsm_printf("Can't save history to %s\n", name);
       }
     }
     return 0;
@@ -663,6 +696,10 @@ const char *query_file_name_cancel(const char *mode, FILE *source, int *standard
   }
   const bool text_mode = second != 'b';
   char *answer = shell_ask_word(source, prompt);
+  if (answer == nullptr && shell.answer_ended) {
+    query_cancelled = 1;
+    return nullptr;
+  }
   const char *name = nullptr;
   if (answer == nullptr || (text_mode && strcmp(answer, "-") == 0)) {
     if (kind == 'r' && text_mode && (answer != nullptr || !cancel)) {

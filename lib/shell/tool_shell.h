@@ -9,9 +9,15 @@
 //   shell_ask_word    the next word of the line, else a prompted line's
 //                     first word (an empty answer is null);
 //   shell_ask_rest    the rest of the line, else a prompted line;
+//   shell_ask_line    a prompted line, never taken from the command line;
 //   shell_read_line   a fresh line of standard input, never taken from
 //                     the command line.
-// End of input is an empty answer everywhere: nothing loops or waits.
+// End of input is an empty answer at a terminal: nothing loops or waits.
+// In a batch (answers not from a terminal) a question that meets the end
+// of input fails its command: "No answer to "QUESTION": end of input." on
+// standard output, the error flag raised when quit-on-fail is ON, and
+// shell_answer_ended() is 1 until the next command line is set, so that
+// the command stops rather than going on with its default.
 //
 // With completion ON, console lines are read with the line editor, whose
 // Tab completes command names at the start of the line, and are kept in a
@@ -96,7 +102,8 @@ CMD *read_cmd(void);
 // ends the reading after its message: null, with unknown_word_stopped set.
 CMD *read_cmd_checked(int interactive);
 
-// Makes text (a copy is kept) the current line, the cursor at its start.
+// Makes text (a copy is kept) the current line, the cursor at its start;
+// a new command line: no ask of it has met the end of input.
 void shell_set_line(const char *text);
 // The next word of the current line (blank, tab, newline), or null; it
 // becomes the current word.
@@ -111,9 +118,17 @@ char *shell_ask_rest(FILE *source, const char *prompt);
 // The rest of the current line (leading blanks dropped), or null when
 // nothing is left; never prompts.
 char *shell_take_rest(void);
-// A whole fresh line of standard input without its line end (the
-// shell's buffer, valid until the next call); null at end of input.
-const char *shell_read_line(void);
+// Asks for a line: prompt_and_read_line on source with prompt (an empty
+// line asked again when repeat_on_empty is set). Null for an empty answer
+// or end of input.
+const char *shell_ask_line(FILE *source, const char *prompt, int repeat_on_empty);
+// 1 when an ask of the command being run (since the current line was set)
+// got no answer because the input ended in a batch: the command failed.
+int shell_answer_ended(void);
+// Prints question and reads a whole fresh line of standard input without
+// its line end (the shell's buffer, valid until the next call); null at
+// end of input.
+const char *shell_read_line(const char *question);
 // Drops the words of the current line not taken yet.
 void skip_line_words(void);
 
@@ -176,7 +191,9 @@ void print_menu_names(const char *title, int group, int subgroup);
 
 // The file name asks of query_fopen without opening the file. Returns the
 // name (the shell's copy, also the last file name), "stdin" or "stdout" as
-// *standard = 1 or 2, or null when no file results (cancelled flag set).
+// *standard = 1 or 2, or null when no file results (cancelled flag set;
+// also when the question got no answer in a batch, where an empty answer
+// would have meant standard input).
 const char *query_file_name(const char *mode, FILE *source, int *standard);
 // With cancel 1, mode "r" (or "rt") asks "Input file (- = stdin) [cancel]:"
 // and an empty answer cancels (only "-" is standard input).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "core/alph.h"
 #include "core/char_class.h"
@@ -282,11 +283,24 @@ int valid_replacement_p(ALPH *alph, const char *name) {
   return has_symbol_named(alph, name) ? 0 : 1;
 }
 
+namespace {
+
+const char *read_answer(const char *prompt) { return prompt_and_read_line(stdin, prompt, 1); }
+
+const char *(*answer_reader)(const char *prompt) = read_answer;
+
+}  // namespace
+
+void set_rule_answer_reader(const char *(*reader)(const char *prompt)) {
+  answer_reader = reader != nullptr ? reader : read_answer;
+}
+
 int recode_reserved_symbol(char **name, const char *question, ALPH *alph) {
+  // The question and its condition, asked as one.
+  std::string prompt(question);
+  prompt += " (Don't choose 0, ?, %, or an existing symbol):";
   for (;;) {
-    printf("%s ", question);
-    flush_output(stdout);
-    const char *line = prompt_and_read_line(stdin, "(Don't choose 0, ?, %, or an existing symbol):", 1);
+    const char *line = answer_reader(prompt.c_str());
     if (line == nullptr) return 0;
     PodArray<char> answer("recode_reserved_symbol");
     const char *start = line;

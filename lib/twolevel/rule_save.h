@@ -41,10 +41,14 @@ void free_tabular_names(void);
 // 0 when name is "0", "?", "%" or the name of a symbol of the alphabet
 // other than EPSILON and OTHER; 1 otherwise.
 int valid_replacement_p(ALPH *alph, const char *name);
-// Asks (question and a blank, then the prompt) until an acceptable name is
-// typed and stores it in *name (owned, replaced). 0 at end of input (the
-// old name stays), else 1.
+// Asks (question, a blank and the condition, as one prompt) until an
+// acceptable name is typed and stores it in *name (owned, replaced). 0 at
+// end of input (the old name stays), else 1.
 int recode_reserved_symbol(char **name, const char *question, ALPH *alph);
+// The reader of those answers: prompt, then a line of standard input (an
+// empty line asked again); null at end of input. prompt_and_read_line by
+// default; a program gives its own, null restores the default.
+void set_rule_answer_reader(const char *(*reader)(const char *prompt));
 
 // 1 when every rule has a transducer; otherwise reports "dump_binary_file:
 // Expecting a network" and gives 0.

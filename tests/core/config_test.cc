@@ -146,6 +146,38 @@ TEST_F(ConfigTest, FallsBackToFsmhome) {
                                                     " chars, max is 512)"});
 }
 
+// The first file that opens is read: the home directory's, FSMHOME's, the
+// library directory's (also when FSMHOME is set but holds none).
+TEST_F(ConfigTest, TheHomeFileThenFsmhomeThenTheLibraryDirectory) {
+  struct Case {
+    const char *name;
+    bool home_file, fsmhome_set, fsmhome_file, library_file;
+    const char *owner;
+  };
+  const Case cases[] = {
+      {"all three", true, true, true, true, "From HOME"},
+      {"FSMHOME and the library", false, true, true, true, "From FSMHOME"},
+      {"FSMHOME set without a file", false, true, false, true, "From the library"},
+      {"FSMHOME unset", false, false, false, true, "From the library"},
+      {"none", false, true, false, false, "Quorvane"},
+  };
+  const std::string library = home_ + "/library/fsmrc";
+  const char *previous = vantle::set_library_rc_path(library.c_str());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    if (c.home_file) Write(home_ + "/.fsmrc", "copyright: From HOME\n");
+    if (c.fsmhome_file) Write(home_ + "/fsmhome/lib/fsmrc", "copyright: From FSMHOME\n");
+    if (c.library_file) Write(library, "copyright: From the library\n");
+    if (c.fsmhome_set) setenv("FSMHOME", (home_ + "/fsmhome").c_str(), 1);
+    else unsetenv("FSMHOME");
+    vantle::forget_config();
+    EXPECT_STREQ(fsm_read_rcfile()->copyright_owner, c.owner);
+  }
+  vantle::set_library_rc_path(previous);
+}
+
 TEST_F(ConfigTest, LinesCutByZeroBytesAndTheLimit) {
   CONFIG config = {0, nullptr, nullptr, 0};
   // A line of 511 characters is whole; one more is too long.

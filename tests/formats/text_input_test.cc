@@ -448,11 +448,15 @@ TEST_F(TextFileTest, PromptReaderAtTheConsole) {
     StdinFrom input("\n\nword\n");
     testing::internal::CaptureStdout();
     // Without repeat an empty line gives null; with it the next is read.
+    // Only a null at the end of the input is told as the end.
     EXPECT_EQ(prompt_and_read_line(stdin, "kelvo[0]:", 0), nullptr);
+    EXPECT_EQ(prompt_reader_ended(), 0);
     const char *line = prompt_and_read_line(stdin, "kelvo[0]:", 1);
     ASSERT_NE(line, nullptr);
     EXPECT_STREQ(line, "word");
+    EXPECT_EQ(prompt_reader_ended(), 0);
     EXPECT_EQ(prompt_and_read_line(stdin, "kelvo[0]:", 1), nullptr);
+    EXPECT_EQ(prompt_reader_ended(), 1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "kelvo[0]: kelvo[0]: kelvo[0]: word\nkelvo[0]: ");
     EXPECT_FALSE(feof(stdin));

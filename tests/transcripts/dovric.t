@@ -234,6 +234,46 @@ AUTHORS: "Ann Author"
 TOOLVERSIONS: ( ( "dovric" "3.7.14" ) ( "libvantle" "2.25.11" ) )
 
 dovric> 
+### The set and clear menus refuse a number outside 1-7, or a word that is
+### no number, naming it, and ask again; blanks around the number do not
+### count.
+$ printf 'set\nclear\n' > s.txt && @dovric@ s.txt
+--- stdin
+4294967297
+0
+abc
+ 3 
+Me
+-1
+3
+--- stdout
+>>> SCRIPT: set
+1. COPYRIGHT:     (none)
+2. AUTHORS:       (none)
+3. CHARENCODING:  (none)
+4. SOURCE:        (none)
+5. LANGUAGE:      (none)
+6. CREATION-DATE: (none)
+7. VERSION:       (none)
+Please type a number (1-7) [cancel]:  '4294967297' is out of range (1 to 7).
+Please type a number (1-7) [cancel]:  '0' is out of range (1 to 7).
+Please type a number (1-7) [cancel]:  'abc' is not a number.
+Please type a number (1-7) [cancel]:  CHARENCODING selected.
+Old value: (none)
+New value [cancel]: Done.
+
+>>> SCRIPT: clear
+1. COPYRIGHT:     (none)
+2. AUTHORS:       (none)
+3. CHARENCODING:  Me
+4. SOURCE:        (none)
+5. LANGUAGE:      (none)
+6. CREATION-DATE: (none)
+7. VERSION:       (none)
+Please type a number (1-7) [cancel]:  '-1' is out of range (1 to 7).
+Please type a number (1-7) [cancel]:  Cleared CHARENCODING.
+
+>>> End of script 's.txt'.
 ### Every switch.
 $ printf 'ambiguities\nsingles\nduplicates\nfailures\nobey-flags\nprint-space\nrecode-cp1252\nshow-flags\nutf8-mode\nverbose\nquit-on-fail\nquit-on-fail\ntime\nstatus\ntime\n' > s.txt && @dovric@ s.txt
 --- stdout
@@ -334,8 +374,12 @@ Automatic completion is now enabled
 Stopping the script because of an error
 >>> SCRIPT:  EXITING DUE TO ERROR.
 --- status 1
-### labels 3 with RESULT empty; labels 5 asks again; end of input cancels.
+### labels 3 with RESULT empty; labels 5 asks again and an empty answer
+### cancels; a question that meets the end of input fails its command and
+### stops the script.
 $ printf 'labels 3\nlabels 5\nlabels\n' > s.txt && @dovric@ s.txt
+--- stdin
+
 --- stdout
 >>> SCRIPT: labels 3
 Sorry.  No RESULT defined.
@@ -346,9 +390,12 @@ Choose 1, 2, or 3 [Cancel]:  Cancelled.
 
 >>> SCRIPT: labels
 1 = SOURCE, 2 = RULES, 3 = RESULT.
-Choose 1, 2, or 3 [Cancel]:  Cancelled.
+Choose 1, 2, or 3 [Cancel]:  
+No answer to "Choose 1, 2, or 3 [Cancel]:": end of input.
 
->>> End of script 's.txt'.
+Stopping the script because of an error
+>>> SCRIPT:  EXITING DUE TO ERROR.
+--- status 1
 ### help: of help, of a word that is no command, of test, of random (its
 ### three lines only), of random-lex.
 $ printf 'help\nhelp lookp\nhelp test\nhelp random\nhelp random-lex\n' > s.txt && @dovric@ s.txt
@@ -431,7 +478,8 @@ a.lexc
 err.txt
 out.txt
 ### Failed loads keep SOURCE: its network and its name (with quit-on-fail
-### OFF piped commands go on after a failure).
+### OFF piped commands go on after a failure, and a question that meets the
+### end of input fails its command without stopping the batch).
 $ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'LEXICON Root\ncat # \n' > bad.lexc && @dovric@ -q
 --- stdin
 quit-on-fail OFF
@@ -474,7 +522,8 @@ dovric>      SOURCE:  a.lexc = 660 bytes. 4 states, 3 arcs, 1 path.
               obey-flags=ON, print-space=OFF, recode-cp1252=ON, quit-on-fail=OFF,
               show-flags=OFF, time=OFF, utf8-mode=ON, verbose=OFF, completion=ON
 
-dovric> Input file [cancel]: Cancelled.
+dovric> Input file [cancel]: 
+No answer to "Input file [cancel]:": end of input.
 0 nets read.
 
 dovric> 
@@ -493,11 +542,13 @@ $ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'compile-source nothere.le
 --- stderr
 nothere.lexc: No such file or directory
 --- status 1
-### Of two command-line scripts, the first cancelled, the second runs whole.
+### Of two command-line scripts, the first stopped (its question meets the end
+### of input), the second runs whole.
 $ printf 'read-source\nstatus\n' > one.txt && printf 'labels 1\nlabels 3\n' > two.txt && @dovric@ one.txt two.txt
 --- stdout
 >>> SCRIPT: read-source
-Input file [cancel]: Cancelled.
+Input file [cancel]: 
+No answer to "Input file [cancel]:": end of input.
 0 nets read.
 
 >>> SCRIPT:  EXITING DUE TO ERROR.
@@ -590,6 +641,9 @@ $ printf 'status\nhistory\nquit\n' | @dovric@ -q > /dev/null; ls -A | grep histo
 done
 ### invert, random words, moving and merging RESULT, properties.
 $ printf 'LEXICON Root\ncat:dog # ;\n' > t.lexc && printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'NAME: "x"\nAUTHORS: "Me"\n' > p.txt && printf 'compile-source a.lexc\ninvert-source\nrandom-lex\nsave-source a.fst\ncompile-source t.lexc\ninvert-source\nrandom\nprint-space\nrandom-surf\nsource-to-result\nextract-surface-forms\nmerge-result a.fst\nreset-props p.txt\nsave-props -\nstatus\n' > s.txt && @dovric@ s.txt
+--- stdin
+
+
 --- stdout
 >>> SCRIPT: compile-source a.lexc
 opening "a.lexc"

@@ -6,6 +6,9 @@
 ### lists both after "-> "; the labels-to-ignore dialogue lists the labels
 ### on an empty answer and accepts none.
 $ @kelvo@ -q -e "regex {cat}|{dog}|{be}|0|{ox}|{abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabc};" -e 'save stack s.fst' -e 'clear stack' -e "regex {cat}:{cats}|{cat}:{kat}|{dog}|{ox}:{oxen}|{ax}:{oxen}|{abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabc}:{vl}|0:{e};" -e 'save stack r.fst' -stop > /dev/null && printf 'read-source s.fst\nread-result r.fst\ncheck-all -\nsingles\nduplicates\ncheck-all -\nambiguities\ncheck-all -\n' > t.txt && @dovric@ -q t.txt
+--- stdin
+
+
 --- stdout
 >>> SCRIPT: read-source s.fst
 Opening 's.fst'...
@@ -222,6 +225,8 @@ Output word count: 2
 ### status 1); with both, an empty answer to the file ask cancels the report
 ### after the switch line, and the cancelled ask ends the script.
 $ @kelvo@ -q -e 'regex a;' -e 'save stack a.fst' -stop > /dev/null && printf 'read-source a.fst\ncheck-all -\n' > t.txt && printf 'read-source a.fst\nsource-to-result\ncheck-all\nstatus\n' > u.txt && @dovric@ -q t.txt; echo "status $?"; @dovric@ -q u.txt
+--- stdin
+
 --- stdout
 >>> SCRIPT: read-source a.fst
 Opening 'a.fst'...

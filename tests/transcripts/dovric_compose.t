@@ -63,6 +63,8 @@ b e
 ### without the boundary pair compose without them; an inserted surface symbol
 ### is epenthesis.
 $ printf 'LEXICON Root\ncat # ;\n' > a.lexc && printf 'LEXICON Root\ncat:cad B ;\nLEXICON B\n%%#:0 # ;\n' > r.lexc && printf 'LEXICON Root\ncat:cad # ;\n' > n.lexc && printf 'LEXICON Root\ncat:cate # ;\n' > e.lexc && printf 'compile-source r.lexc\nsave-source r.fst\ncompile-source n.lexc\nsave-source n.fst\ncompile-source e.lexc\nsave-source e.fst\n' > s.txt && @dovric@ s.txt > /dev/null && printf 'compile-source a.lexc\nread-rules r.fst\ncompose-result\nread-rules n.fst\ncompose-result\nread-rules e.fst\ncompose-result\nrandom-surf\n' > t.txt && @dovric@ t.txt
+--- stdin
+
 --- stdout
 >>> SCRIPT: compile-source a.lexc
 opening "a.lexc"
@@ -143,6 +145,9 @@ Stopping the script because of an error
 ### keeps the lexicon's letters. Rule transducers with different label sets
 ### are refused with a one-line error.
 $ printf 'LEXICON Root\nchat N ;\nacharnement N ;\nLEXICON N\n+N+Sg:0 # ;\n+N+Pl:s # ;\n' > a.lexc && printf 'regex a -> e || _ t ;\nsave stack r.fst\nclear stack\nregex a -> b ;\nregex c -> d ;\nsave stack r2.fst\n' | @kelvo@ -q > /dev/null && printf 'compile-source a.lexc\nread-rules r.fst\ncompose-result\nlookdown acharnement+N+Sg\nlookdown chat+N+Pl\nread-rules r2.fst\ncompose-result\n' > t.txt && @dovric@ t.txt
+--- stdin
+
+
 --- stdout
 >>> SCRIPT: compile-source a.lexc
 opening "a.lexc"
@@ -187,6 +192,9 @@ Minimizing...Done.
 ### symbol of the lexicon that the rule does not know, as the composition of
 ### the lexicon with the rule does: RESULT gives what kelvo's compose net gives.
 $ @kelvo@ -q -e 'regex {ac}|{bc}|{ÿc};' -e 'save stack s.fst' -e 'clear stack' -e 'regex a -> ? || _ c;' -e 'save stack r1.fst' -e 'load stack s.fst' -e 'compose net' -e 'apply down ac' -e 'clear stack' -e 'regex [..] -> ? || a _ c;' -e 'save stack r2.fst' -e 'load stack s.fst' -e 'compose net' -e 'apply down ac' -stop && printf 'read-source s.fst\nread-rules r1.fst\ncompose-result\nlookdown ac\nread-rules r2.fst\ncompose-result\nlookdown ac\n' > t.txt && @dovric@ -q t.txt
+--- stdin
+
+
 --- stdout
 cc
 ac

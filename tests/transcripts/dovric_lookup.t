@@ -5,6 +5,7 @@
 $ @kelvo@ -q -e 'regex {cat}:{chat} | {cat}:{chatte} | {dog}:{chien} | {dig}:{chien};' -e 'save stack r.fst' -stop > /dev/null && printf 'read-result r.fst\nlookup chien\nlookdown cat\nlookup cat\nlookdown\nlookdown\n' > t.txt && @dovric@ -q t.txt
 --- stdin
 dog
+
 --- stdout
 >>> SCRIPT: read-result r.fst
 Opening 'r.fst'...
@@ -37,6 +38,8 @@ Word:
 ### and again) reaches the depth limit: the warning comes once and the search
 ### ends there.
 $ @kelvo@ -q -e 'regex ["@U.X.a@"]* a:0;' -e 'save stack e.fst' -stop > /dev/null && printf 'read-result e.fst\nlookdown a\nlookup\n' > t.txt && @dovric@ -q t.txt
+--- stdin
+
 --- stdout
 >>> SCRIPT: read-result e.fst
 Opening 'e.fst'...
@@ -189,6 +192,11 @@ as
 ### A whole session: a lexicon and a rule compiled, composed, looked up both
 ### ways and checked.
 $ printf 'LEXICON Root\ncat N ;\ndog N ;\nfox N ;\nLEXICON N\n%%+Sg:0 # ;\n%%+Pl:^s # ;\n' > a.lexc && printf 'LEXICON Root\n%%#:0 W ;\nLEXICON W\nc W ;\na W ;\nt W ;\nd W ;\no W ;\ng W ;\nf W ;\nx W ;\ns W ;\n%%^:0 W ;\n%%^:e W ;\n%%#:0 # ;\n' > r.lexc && printf 'compile-source r.lexc\nsave-source r.fst\n' > s.txt && @dovric@ -q s.txt > /dev/null && printf 'compile-source a.lexc\nread-rules r.fst\ncompose-result\nlookdown fox+Pl\nlookup dogs\nlookup cates\nlookup cat\nsingles\ncheck-all -\n' > t.txt && @dovric@ -q t.txt
+--- stdin
+
+
+
+
 --- stdout
 >>> SCRIPT: compile-source a.lexc
 opening "a.lexc"

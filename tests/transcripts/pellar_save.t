@@ -221,7 +221,8 @@ ALIGNMENT
   NIL b 1 1 4
   %0 b 1 3 1
 END
-### End of input at the dialogue cancels the save: failure, nothing written.
+### End of input at the dialogue fails the save: the question is named, nothing
+### is written.
 $ printf 'Alphabet a b c %%0 %%? %%%%x a:b %%0:b 0:b ;\nRules\n"r1" a:b <=> _ c ;\n"z" %%0:b => _ %%? ;\n"e" 0:b => a _ %%%%x ;\n' > g.txt && @pellar@ -q; echo status $?; ls
 --- stdin
 read-grammar g.txt
@@ -245,7 +246,9 @@ Compiling rules:
     0:b =>
 Done.
 pellar> Writing "t.txt"
-NULL symbol? (Don't choose 0, ?, %, or an existing symbol): Bye!
+NULL symbol? (Don't choose 0, ?, %, or an existing symbol): 
+No answer to "NULL symbol? (Don't choose 0, ?, %, or an existing symbol):": end of input.
+Bye!
 status 1
 g.txt
 ### A replacement name of 120 bytes is kept whole.

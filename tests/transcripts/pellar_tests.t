@@ -337,6 +337,51 @@ REJECTED: "Unnamed 1" fails in state 3.
 Lexical string ('q' = quit): q
 
 pellar> Bye!
+### A question of intersect that meets the end of input fails the command:
+### nothing is intersected, and with quit-on-fail ON the batch stops with
+### status 1 (OFF: it reads on).
+$ printf 'Alphabet a b c d a:b ;\nRules\n"r1" a:b <=> _ c ;\n"r2" c => _ d ;\n' > p.txt && printf 'read-grammar p.txt\ncompile\nintersect y\n' | @pellar@ -q; echo status $?; printf 'quit-on-fail OFF\nread-grammar p.txt\ncompile\nintersect\nn\nr1\n' | @pellar@ -q; echo status $?
+--- stdout
+pellar> opening "p.txt"
+reading from "p.txt"...
+Alphabet... Rules...
+  "r1" "r2"
+pellar> Compiling "p.txt"
+Expanding... Analyzing...Compiling rule components:
+  "r1" "r2"
+
+Compiling rules:
+ "r1"
+    a:b <=>
+ "r2"
+    c =>
+Done.
+pellar> Name the intersection: 
+No answer to "Name the intersection:": end of input.
+Bye!
+status 1
+pellar>   Quit on failure is OFF.
+pellar> opening "p.txt"
+reading from "p.txt"...
+Alphabet... Rules...
+  "r1" "r2"
+pellar> Compiling "p.txt"
+Expanding... Analyzing...Compiling rule components:
+  "r1" "r2"
+
+Compiling rules:
+ "r1"
+    a:b <=>
+ "r2"
+    c =>
+Done.
+pellar> Intersect all rules? (y/n) [y]: n
+Please name the rules one by one.
+First rule <CR> = Abort): r1
+Next rule (<CR> = Done): 
+No answer to "Next rule (<CR> = Done):": end of input.
+pellar> Bye!
+status 0
 ### lex-test-file writes each line and its results, a dot per line on
 ### standard error; pair-test-file takes the lines two at a time.
 $ printf 'Alphabet a b c d a:b ;\nRules\n"r1" a:b <=> _ c ;\n"r2" c => _ d ;\n' > p.txt && printf 'a c d\n\n  \na d\n' > in.txt && printf 'a c d\nb c d\na d\nb d\n' > pin.txt && @pellar@ -q && cat out.txt pout.txt

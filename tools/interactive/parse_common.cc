@@ -1,8 +1,10 @@
 #include "tools/interactive/parse_common.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/char_print.h"
 #include "core/context.h"
@@ -11,6 +13,7 @@
 #include "core/memory.h"
 #include "formats/definitions.h"
 #include "formats/text_input.h"
+#include "lib/common/command_number.h"
 #include "lib/common/output_check.h"
 #include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_status.h"
@@ -74,6 +77,13 @@ int iy_missing_arguments(int token) {
   iy_mark_failed();
   fputs("\n", stderr);
   return IY_PARSE_FAILED;
+}
+
+bool iy_read_number(const char *text, long long low, long long high, long long *value) {
+  std::string refusal;
+  if (read_command_number(text, low, high, value, &refusal)) return true;
+  report_error("%s.", refusal.c_str());
+  return false;
 }
 
 int iy_not_available(void) {
@@ -231,14 +241,21 @@ bool iy_read_input_request(int token, IY_REQUEST *request, char **owned) {
   return false;
 }
 
-int iy_parse_net_arguments(bool name_allowed, char **name, long *number, int *code) {
+int iy_parse_net_arguments(bool name_allowed, long max_number, char **name, long *number, int *code) {
   int token = interface_lex();
   if (name_allowed && token == TK_WORD) {
     *name = iy_copy_text(iy_token_text());
     token = interface_lex();
   }
   if (token == TK_NUMBER) {
-    *number = strtol(iy_token_text(), nullptr, 10);
+    long long value = 0;
+    if (!iy_read_number(iy_token_text(), 0, max_number, &value)) {
+      vantle_free(*name);
+      *name = nullptr;
+      *code = iy_error_tail(false);
+      return -1;
+    }
+    *number = static_cast<long>(value);
     token = interface_lex();
   }
   const int status = iy_parse_output(token, code);

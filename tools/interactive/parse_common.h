@@ -25,6 +25,10 @@ int iy_syntax_error(int token);
 // The usage, and the command failed, when arguments are missing before
 // the end token.
 int iy_missing_arguments(int token);
+// A number of the command's arguments (read_command_number): true with
+// *value; else false after the error naming the value (the caller ends
+// the command with iy_error_tail).
+bool iy_read_number(const char *text, long long low, long long high, long long *value);
 // A command whose routine is not part of this build.
 int iy_not_available(void);
 
@@ -64,10 +68,11 @@ int iy_parse_listing(void (*print)(FILE *out));
 // input: '<' file (or a bare file name in IN_FILE mode) or '<<' command;
 // *owned gets the text the request points to (vantle_free).
 bool iy_read_input_request(int token, IY_REQUEST *request, char **owned);
-// Optional name (ATOMI words), number and output, in that order; what is
-// not allowed is passed over. -1 after a syntax error (code set), 0 when
-// the command may run, IY_PARSE_FAILED for a broken pipe.
-int iy_parse_net_arguments(bool name_allowed, char **name, long *number, int *code);
+// Optional name (ATOMI words), number (0 to max_number: a larger one is
+// refused) and output, in that order; what is not allowed is passed over.
+// -1 after a syntax error or a refused number (code set), 0 when the
+// command may run, IY_PARSE_FAILED for a broken pipe.
+int iy_parse_net_arguments(bool name_allowed, long max_number, char **name, long *number, int *code);
 // The network a print or query names: a defined name, a stack position,
 // or the top. Null (the command marked failed) when there is none.
 NETWORK *iy_chosen_net(FSM_CONTEXT *context, const char *name, long position);

@@ -1,6 +1,7 @@
 // The handlers of the operations on networks that take arguments or print
 // one network's parts: substitutions, names, flags, properties,
 // compile-replace.
+#include <cstdint>
 #include <cstring>
 
 #include "core/alph.h"
@@ -202,7 +203,7 @@ int iy_run_write_properties(FSM_CONTEXT *context, const IY_ENTRY *) {
   char *name = nullptr;
   long number = -1;
   int code = 0;
-  int status = iy_parse_net_arguments(true, &name, &number, &code);
+  int status = iy_parse_net_arguments(true, INT32_MAX, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
   NETWORK *net = iy_chosen_net(context, name, number);

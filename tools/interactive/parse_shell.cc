@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,10 +108,13 @@ int iy_run_set(FSM_CONTEXT *context, const IY_ENTRY *) {
       if (token != TK_VALUE) return iy_syntax_error(token);
       set_file_name_variable(variable);
       break;
-    case MODE_NRO:
+    case MODE_NRO: {
       if (token != TK_NUMBER) return iy_syntax_error(token);
-      srand(static_cast<unsigned>(strtoul(iy_token_text(), nullptr, 10)));
+      long long seed = 0;
+      if (!iy_read_number(iy_token_text(), 0, UINT32_MAX, &seed)) return iy_error_tail(false);
+      srand(static_cast<unsigned>(seed));
       break;
+    }
     default:
       return iy_syntax_error(token);
   }

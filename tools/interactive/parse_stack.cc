@@ -2,6 +2,7 @@
 // arguments: stack commands, the unary, binary and whole-stack operations,
 // the tests of two networks, and the queries that print or test one
 // network.
+#include <cstdint>
 #include <cstring>
 
 #include "calculus/complement.h"
@@ -149,7 +150,7 @@ int iy_run_query(FSM_CONTEXT *context, const IY_ENTRY *entry) {
   char *name = nullptr;
   long number = -1;
   int code = 0;
-  int status = iy_parse_net_arguments(true, &name, &number, &code);
+  int status = iy_parse_net_arguments(true, INT32_MAX, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
   // The output is opened only for a network to print.

@@ -1,11 +1,14 @@
 // The handlers of text input and output: expressions, word lists, the
 // AT&T, text and Prolog formats, and the words of a network.
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "lib/common/command_number.h"
 #include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_loop.h"
@@ -103,7 +106,10 @@ int iy_run_att(FSM_CONTEXT *, const IY_ENTRY *entry) {
   if (read) {
     token = interface_lex();
     if (token != TK_NUMBER) return iy_syntax_error(token);
-    arity = strtol(iy_token_text(), nullptr, 10);
+    // Only 1 and 2 are arities; any other number, however long, gets the
+    // message below.
+    long long value = 0;
+    if (read_command_number(iy_token_text(), 1, 2, &value)) arity = static_cast<long>(value);
   }
   char *files[4] = {};
   const int count = read_file_words(files, read ? 4 : 3, &token);
@@ -154,7 +160,8 @@ int iy_run_print_words(FSM_CONTEXT *context, const IY_ENTRY *entry) {
   char *name = nullptr;
   long number = -1;
   int code = 0;
-  int status = iy_parse_net_arguments(true, &name, &number, &code);
+  // A random selection counts in an int, a listing's limit in a long.
+  int status = iy_parse_net_arguments(true, random ? INT32_MAX : LONG_MAX, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
   // No network: the printers say so, and no output is opened.
@@ -176,7 +183,7 @@ int iy_run_sigma_word_tally(FSM_CONTEXT *, const IY_ENTRY *) {
   char *name = nullptr;
   long number = -1;
   int code = 0;
-  int status = iy_parse_net_arguments(true, &name, &number, &code);
+  int status = iy_parse_net_arguments(true, INT32_MAX, &name, &number, &code);
   if (status < 0) return code;
   if (status != 0) return status;
   NETWORK *net = iy_stack_size() > 0 ? iy_state.current_stack->nets->nets[0] : nullptr;

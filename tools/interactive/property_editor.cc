@@ -13,6 +13,7 @@
 #include "core/output_buffer.h"
 #include "core/props.h"
 #include "formats/text_input.h"
+#include "lib/common/command_number.h"
 
 namespace {
 
@@ -77,14 +78,8 @@ bool iy_new_prop_name_p(const NETWORK *net, const FAT_CHAR *key) {
 // An optional '-' and at least one decimal digit, within the range of a
 // stored integer.
 bool iy_integer_text_p(const char *text, int32_t *value) {
-  const char *digits = text[0] == '-' ? text + 1 : text;
-  if (digits[0] == '\0') return false;
-  for (const char *p = digits; *p != '\0'; p++) {
-    if (*p < '0' || *p > '9') return false;
-  }
-  errno = 0;
-  const long long number = strtoll(text, nullptr, 10);
-  if (errno != 0 || number < INT32_MIN || number > INT32_MAX) return false;
+  long long number = 0;
+  if (!read_command_number(text, INT32_MIN, INT32_MAX, &number)) return false;
   *value = static_cast<int32_t>(number);
   return true;
 }
@@ -100,8 +95,10 @@ PROP *iy_nth_prop(const NETWORK *net, long number) {
 long ask_prop_number(const NETWORK *net, const char *prompt) {
   const char *answer = ask(prompt);
   if (answer == nullptr) return 0;
-  const long number = strtol(answer, nullptr, 10);
-  return iy_prop_number_ok(net, number) ? number : 0;
+  // A word that is no number, or one past any count, is out of range.
+  long long number = 0;
+  if (!read_command_number(answer, LLONG_MIN, LLONG_MAX, &number)) number = 0;
+  return iy_prop_number_ok(net, static_cast<long>(number)) ? static_cast<long>(number) : 0;
 }
 
 // The value type: '1' string, '2' integer, anything else refused; an

@@ -117,6 +117,9 @@ int run_script(const char *name);
 // Shared steps of the commands.
 void command_failed(void);
 void need_register(const char *what);
+// The register a command works on: RESULT or SOURCE, whichever is there,
+// asked when both are. Null (the command failed) when neither is, or when
+// the question got no answer in a batch.
 NETWORK *choose_source_or_result(void);
 // A switch command: sets the switch to the ON or OFF that follows on the
 // line, else flips it (shell_switch_value), and says "<label> is ON." or

@@ -683,7 +683,8 @@ void SetIgnoreLabels(void) {
   if (result == nullptr) return;
   memory().ignore_set.clear();
   memory().ignore_set.resize_zeroed(LABEL_MAP != nullptr ? LABEL_MAP->count : 0);
-  const char *answer = prompt_and_read_line(stdin, "Labels to ignore (Regex): (<CR> for list)", 0);
+  const char *answer = shell_ask_line(stdin, "Labels to ignore (Regex): (<CR> for list)", 0);
+  if (shell_answer_ended()) return;
   if (answer != nullptr && answer[0] == '\0') answer = nullptr;
   if (answer == nullptr) {
     fsm_printf("List of labels:\n");
@@ -694,7 +695,8 @@ void SetIgnoreLabels(void) {
       flush_word_out(stdout, 0, 72);
     }
     end_line_out(0, stdout);
-    answer = prompt_and_read_line(stdin, "Labels to ignore (Regex): ", 0);
+    answer = shell_ask_line(stdin, "Labels to ignore (Regex): ", 0);
+    if (shell_answer_ended()) return;
   }
   // No expression is accepted: every word of the answer is refused and the
   // set stays empty.

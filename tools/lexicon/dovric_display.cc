@@ -147,7 +147,7 @@ void print_labels() {
     fsm_printf("1 = SOURCE, 2 = RULES, 3 = RESULT.\n");
     word = shell_ask_rest(stdin, "Choose 1, 2, or 3 [Cancel]: ");
     if (word == nullptr) {
-      fsm_printf("Cancelled.\n");
+      if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
       return;
     }
   }
@@ -276,7 +276,7 @@ void do_display_command(int id, const char *name) {
     case DV_PROPS: {
       NETWORK *net = choose_source_or_result();
       if (net == nullptr) {
-        fsm_fprintf(stderr, "No lexicon!\n");
+        if (!shell_answer_ended()) fsm_fprintf(stderr, "No lexicon!\n");
         command_failed();
         break;
       }

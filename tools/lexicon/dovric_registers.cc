@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "calculus/random_words.h"
 #include "calculus/reverse.h"
@@ -34,6 +35,7 @@
 #include "formats/text_input.h"
 #include "formats/twol.h"
 #include "lib/common/output_check.h"
+#include "lib/common/command_number.h"
 #include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"
 #include "tools/lexicon/dovric.h"
@@ -212,10 +214,9 @@ void add_result_attributes() {
 bool text_file_accepted(FILE *file, const char *name) {
   if (!network_file_p(file)) return true;
   fsm_printf("Warning:  '%s' appears to be an FSM file, not a text file.\n", name);
-  fsm_printf("Try to parse this file? (y/n) [n]: ");
-  const char *answer = shell_read_line();
+  const char *answer = shell_read_line("Try to parse this file? (y/n) [n]: ");
   if (answer != nullptr && (answer[0] == 'y' || answer[0] == 'Y')) return true;
-  fsm_printf("Cancelled.\n");
+  if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
   return false;
 }
 
@@ -357,9 +358,8 @@ NETWORK *choose_source_or_result(void) {
   }
   bool use_source = result == nullptr;
   if (source != nullptr && result != nullptr) {
-    fsm_printf("Use (s)ource or (r)esult? [r]: ");
-    flush_output(stdout);
-    const char *answer = shell_read_line();
+    const char *answer = shell_read_line("Use (s)ource or (r)esult? [r]: ");
+    if (shell_answer_ended()) return nullptr;
     use_source = answer != nullptr && (answer[0] == 's' || answer[0] == 'S');
   }
   fsm_printf(use_source ? "NOTE:  Using SOURCE.\n" : "NOTE:  Using RESULT.\n");
@@ -434,7 +434,7 @@ void do_register_command(int id, const char *name) {
 void do_props_command(int id, const char *name) {
   NETWORK *net = choose_source_or_result();
   if (net == nullptr) {
-    fsm_fprintf(stderr, "No lexicon!\n");
+    if (!shell_answer_ended()) fsm_fprintf(stderr, "No lexicon!\n");
     command_failed();
     return;
   }
@@ -528,16 +528,24 @@ void do_check_command(int id, const char *name) {
 void edit_result_attribute(int clear) {
   list_result_attributes();
   int number = 0;
+  char question[64];
+  snprintf(question, sizeof question, "Please type a number (1-%d) [cancel]:  ", kAttributeCount);
   for (;;) {
-    fsm_printf("Please type a number (1-%d) [cancel]:  ", kAttributeCount);
-    flush_output(stdout);
-    const char *answer = shell_read_line();
+    const char *answer = shell_read_line(question);
     if (answer == nullptr || answer[0] == '\0') {
-      fsm_printf("Cancelled.\n");
+      if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
       return;
     }
-    number = atoi(answer);
-    if (number >= 1 && number <= kAttributeCount) break;
+    // Blanks around the number do not count.
+    std::string word(answer);
+    trim_line(word.data());
+    long long chosen = 0;
+    std::string refusal;
+    if (read_command_number(word.c_str(), 1, kAttributeCount, &chosen, &refusal)) {
+      number = static_cast<int>(chosen);
+      break;
+    }
+    fsm_printf("%s.\n", refusal.c_str());
   }
   const int at = number - 1;
   if (clear) {
@@ -549,11 +557,9 @@ void edit_result_attribute(int clear) {
   fsm_printf("%s selected.\n", kAttributeNames[at]);
   fsm_printf("Old value: ");
   fsm_printf("%s\n", dovric_state.attribute_values[at] != nullptr ? dovric_state.attribute_values[at] : "(none)");
-  fsm_printf("New value [cancel]: ");
-  flush_output(stdout);
-  const char *value = shell_read_line();
+  const char *value = shell_read_line("New value [cancel]: ");
   if (value == nullptr || value[0] == '\0') {
-    fsm_printf("Cancelled.\n");
+    if (!shell_answer_ended()) fsm_printf("Cancelled.\n");
     return;
   }
   char *copy = vantle_strdup(value, "edit_result_attribute");

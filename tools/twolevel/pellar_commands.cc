@@ -202,7 +202,7 @@ void show_one_rule() {
   }
   char *name = shell_take_rest();
   while (name == nullptr) {
-    const char *line = prompt_and_read_line(stdin, "Rule name:", 1);
+    const char *line = shell_ask_line(stdin, "Rule name:", 1);
     if (line == nullptr) {
       raise_error_flag();
       return;
@@ -283,11 +283,12 @@ int test_command(void (*run)(void)) {
 }
 
 // A line of standard input, the rest of the command line answering first;
-// null at end of input.
+// null for an empty answer and at end of input (shell_answer_ended tells
+// a batch's end of input, which fails the command).
 const char *ask_line(const char *prompt) {
   char *rest = shell_take_rest();
   if (rest != nullptr) return rest;
-  return prompt_and_read_line(stdin, prompt, 0);
+  return shell_ask_line(stdin, prompt, 0);
 }
 
 void unselect_rules() {
@@ -303,6 +304,7 @@ int select_rules_to_intersect() {
     return 0;
   }
   const char *answer = ask_line("Intersect all rules? (y/n) [y]:");
+  if (answer == nullptr && shell_answer_ended()) return 0;
   if (answer == nullptr || answer[0] == '\0' || strpbrk(answer, "yY") != nullptr) {
     for (RULE *rule = rule_list; rule != nullptr; rule = rule->next) rule->serial = -1;
     return 1;
@@ -311,6 +313,10 @@ int select_rules_to_intersect() {
   int32_t chosen = 0;
   for (;;) {
     const char *line = ask_line(chosen == 0 ? "First rule <CR> = Abort):" : "Next rule (<CR> = Done):");
+    if (line == nullptr && shell_answer_ended()) {
+      unselect_rules();
+      return 0;
+    }
     if (line == nullptr || line[0] == '\0') break;
     char *name = vantle_strdup(line, "intersect");
     RULE *rule = find_rule(name);
@@ -338,7 +344,11 @@ int select_rules_to_intersect() {
 
 int intersect_command(long *started) {
   if (!select_rules_to_intersect()) return 1;
-  const char *answer = prompt_and_read_line(stdin, "Name the intersection:", 0);
+  const char *answer = shell_ask_line(stdin, "Name the intersection:", 0);
+  if (shell_answer_ended()) {
+    unselect_rules();
+    return 1;
+  }
   char *name = vantle_strdup(answer != nullptr ? answer : "", "intersect");
   strip_quotes(name);
   note_start(started);

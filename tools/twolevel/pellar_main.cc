@@ -113,6 +113,9 @@ int pellar_main(int argc, char **argv) {
   // whole pair labels in its sigma.
   PAIR_SIGMA = 1;
   make_command_table();
+  // The save's questions are the shell's: a batch's end of input fails
+  // them.
+  set_rule_answer_reader([](const char *prompt) { return shell_ask_line(stdin, prompt, 1); });
   fsm_read_rcfile();
   set_pellar_utf8_switch(context->in_encoding == CHAR_ENC_UTF_8 || context->out_encoding == CHAR_ENC_UTF_8 ? 1 : 0);
   if (!pellar_settings().quiet) {

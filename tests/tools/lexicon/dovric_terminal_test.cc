@@ -94,8 +94,8 @@ TEST(DovricAtATerminal, AHistoryLinkIsReplacedNeverWrittenThrough) {
   EXPECT_EQ(entries, 2);
 }
 
-// A history file that is there but could not be read is reported once and
-// left as it is at quit: a directory, a file with a NUL byte, a file its
+// A history file that is there but could not be read is reported once, on
+// a line of its own, and left as it is at quit: a directory, a file with a NUL byte, a file its
 // owner may not read (not for root, who reads it anyway).
 TEST(DovricAtATerminal, AHistoryFileThatCouldNotBeReadIsLeftAsItIs) {
   struct Case {
@@ -121,7 +121,10 @@ TEST(DovricAtATerminal, AHistoryFileThatCouldNotBeReadIsLeftAsItIs) {
     Terminal terminal;
     terminal.Start({DOVRIC, "-q"}, home.path());
     ASSERT_TRUE(terminal.Expect("Can't read history from " + history + ": " + test.cause));
-    ASSERT_TRUE(terminal.Expect("dovric> "));
+    // The report is a line of its own: the prompt starts the next.
+    std::string between;
+    ASSERT_TRUE(terminal.Expect("dovric> ", &between));
+    EXPECT_EQ(between, "\r\n");
     // The session starts with nothing of the file.
     terminal.Send("history\r");
     ASSERT_TRUE(terminal.Expect("0: history\r\n"));

@@ -80,7 +80,7 @@ TEST(PellarAtATerminal, AHistoryThatCannotBeSavedIsReported) {
   ASSERT_EQ(unlink(history.c_str()), 0);
   ASSERT_EQ(mkdir(history.c_str(), 0700), 0);
   terminal.Send("quit\r");
-  ASSERT_TRUE(terminal.Expect("Can't save history to " + home.path() + "/.pellar_history: Is a directory"));
+  ASSERT_TRUE(terminal.Expect("Can't save history to " + home.path() + "/.pellar_history: Is a directory\r\n"));
   ASSERT_TRUE(terminal.Expect("Bye!"));
   EXPECT_EQ(terminal.Finish(), 0);
 }
@@ -94,7 +94,10 @@ TEST(PellarAtATerminal, AHistoryThatCouldNotBeReadIsLeftAsItIs) {
   Terminal terminal;
   terminal.Start({PELLAR, "-q"}, home.path());
   ASSERT_TRUE(terminal.Expect("Can't read history from " + history + ": Is a directory"));
-  ASSERT_TRUE(terminal.Expect("pellar> "));
+  // The report is a line of its own: the prompt starts the next.
+  std::string between;
+  ASSERT_TRUE(terminal.Expect("pellar> ", &between));
+  EXPECT_EQ(between, "\r\n");
   terminal.Send("quit\r");
   std::string before;
   ASSERT_TRUE(terminal.Expect("Bye!", &before));
