@@ -1,8 +1,8 @@
-// Running a program as a child of a benchmark: its wall-clock seconds and
-// its peak resident memory (from wait4), with standard input from
-// /dev/null and standard output thrown away. The peak counts what the
-// child shared with its parent before exec, so a caller releases its big
-// data before it starts one.
+// Running a program as a child of a benchmark: its wall-clock seconds, its
+// processor time and its peak resident memory (from wait4), with standard
+// input from /dev/null (or a file) and standard output thrown away. The
+// peak counts what the child shared with its parent before exec, so a
+// caller releases its big data before it starts one.
 #ifndef VANTLE_BENCH_CHILD_RUN_H
 #define VANTLE_BENCH_CHILD_RUN_H
 
@@ -23,7 +23,8 @@ namespace bench {
 struct ChildRun {
   double seconds;
   double peak_mib;
-  int status;  // the exit status, or -1 when the child did not exit
+  int status;          // the exit status, or -1 when the child did not exit
+  double cpu_seconds;  // user and system time
 };
 
 // Waits for the child started at start: its time, peak and status.
@@ -33,7 +34,9 @@ inline ChildRun wait_child(pid_t pid, const std::string &name, double start) {
   wait4(pid, &status, 0, &usage);
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0) fprintf(stderr, "%s ended with status %d\n", name.c_str(), code);
-  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code};
+  const auto seconds_of = [](const timeval &time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  return {now_seconds() - start, static_cast<double>(usage.ru_maxrss) / 1024.0, code,
+          seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime)};
 }
 
 inline ChildRun run_child(const std::vector<std::string> &args) {
@@ -57,14 +60,15 @@ inline ChildRun run_child(const std::vector<std::string> &args) {
 // not copied, nor its pages left to be copied on its next writes, work
 // that fork adds to the child's time and to the parent's next steps. The
 // peak it gives is the larger of the child's and the parent's own peak.
-inline ChildRun spawn_child(const std::vector<std::string> &args) {
+// Standard input is the file input names.
+inline ChildRun spawn_child(const std::vector<std::string> &args, const char *input = "/dev/null") {
   std::vector<std::string> copies = args;
   std::vector<char *> argv;
   for (std::string &a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   fflush(nullptr);
   const double start = now_seconds();
@@ -73,7 +77,7 @@ inline ChildRun spawn_child(const std::vector<std::string> &args) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     fprintf(stderr, "%s cannot be started\n", args[0].c_str());
-    return {now_seconds() - start, 0, 127};
+    return {now_seconds() - start, 0, 127, 0};
   }
   return wait_child(pid, args[0], start);
 }

@@ -37,7 +37,7 @@ scripted=(parse_table_bench union_concat_bench wordlist_min_bench random_det_min
   reverse_bench regex_union_bench regex_rules_bench att_bench lookup_bench probinw_bench kelvo_regex_file_bench
   kelvo_apply_bench)
 # Programs that time other programs, run with the programs they time.
-timers=(kelvo_startup_bench kelvo_script_bench)
+timers=(kelvo_startup_bench kelvo_script_bench long_line_bench)
 
 missing=()
 for program in "$dir"/*_bench; do
@@ -104,6 +104,8 @@ step "check_all_bench polish" on_list "$polish" check_all_bench "$polish"
 
 step kelvo_startup_bench "$dir/kelvo_startup_bench" "$dir/../tools/interactive/kelvo" "$dir/kelvo_startup_probe"
 step kelvo_script_bench "$dir/kelvo_script_bench" --scale="$scale" "$dir/../tools/interactive/kelvo"
+step long_line_bench "$dir/long_line_bench" --scale="$scale" "$dir/../tools/interactive/kelvo" \
+  "$dir/../tools/lexicon/dovric" "$dir/../tools/twolevel/pellar"
 
 for script in "${scripts[@]}"; do
   step "$script" bash "$here/$script" "$dir"

@@ -28,7 +28,8 @@ set(VANTLE_PRIVATE_HEADER_PATTERNS
   "^calculus/conventions\\.h$"
   "^formats/regex_parser\\.h$"  # the generated parsers' and scanners' own
   "^formats/lexicon_scanner\\.h$"
-  "^formats/lexicon_builder\\.h$")
+  "^formats/lexicon_builder\\.h$"
+  "^formats/scanner_refill\\.h$")
 file(GLOB_RECURSE VANTLE_PUBLIC_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/calculus/*.h
      ${PROJECT_SOURCE_DIR}/formats/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)

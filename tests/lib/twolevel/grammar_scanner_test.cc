@@ -116,4 +116,12 @@ TEST_F(ScannerTest, LongTokenIsKeptWhole) {
   EXPECT_EQ(tokens[3], (Token{SYMBOL_TEXT, "b"}));
 }
 
+// A comment line of some megabytes is skipped whole; the token after it
+// is on line 2.
+TEST_F(ScannerTest, LongCommentLineIsSkippedWhole) {
+  const std::string comment = "!" + std::string(2 * 1024 * 1024, 'x') + "\n";
+  EXPECT_EQ(Dump(comment + "Alphabet"), (std::vector<Token>{{ALPHABET_KW, ""}}));
+  EXPECT_EQ(grammar_token_line(), 2);
+}
+
 }  // namespace

@@ -386,6 +386,22 @@ TEST_F(CommandFileTest, ALongRestOfLineComesBackWhole) {
   }
 }
 
+// A comment line of some megabytes is skipped whole, as one line end, and
+// the command on the next line is read.
+TEST_F(CommandFileTest, ALongCommentLineIsSkippedWhole) {
+  for (char mark : {'#', '!'}) {
+    SCOPED_TRACE(mark);
+    std::string text(1, mark);
+    text.append(2 * 1024 * 1024, 'x');
+    text += "\nprint net\n";
+    IY_SOURCE *previous = OpenFile("comment.script", text);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(Tokens(2), (Strings{"EOL", "print net"}));
+    EXPECT_EQ(iy_line_number(), 1);
+    iy_close_source(previous, &file_source_);
+  }
+}
+
 TEST_F(CommandScannerTest, HandOverOfAnOptionEString) {
   iy_state.running_e = 1;
   IY_SOURCE *previous = OpenString("regex a b;print net\n");
