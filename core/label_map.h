@@ -36,10 +36,15 @@ struct NETWORK;
 constexpr uint32_t MAX_LABEL = 0xfffffe;
 constexpr uint32_t NO_LABEL = 0xffffff;
 
-// The built-in labels of the Default map and their fixed ids.
+// The built-in labels of the Default map and their fixed ids. probinw.h
+// gives C++ the first three under the same guard, so that either header
+// may come first.
+#ifndef VANTLE_BUILTIN_LABEL_IDS
+#define VANTLE_BUILTIN_LABEL_IDS
 constexpr uint32_t EPSILON = 0;             // "**EPSILON**": the empty string, printed "0"
 constexpr uint32_t OTHER = 1;               // "**OTHER**": any symbol outside the alphabet, printed "?"
 constexpr uint32_t ALTCHAIN_SYMBOL = 2;     // "*ALTCHAIN*"
+#endif
 constexpr uint32_t VECTOR_EPSILON = 3;      // "**VECTOR_EPSILON**"
 constexpr uint32_t DET_EPSILON = 4;         // "_DET_EPSILON_"
 constexpr uint32_t STAR_SYMBOL = 42;        // the character "*"

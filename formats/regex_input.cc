@@ -174,6 +174,10 @@ NV *parse_regex_file(FILE *file, const char *path) {
     fsm_settings.regex_error_count = 1;
     return nullptr;
   }
+  // The file's source is pushed above a running scanner, so that leaving
+  // it returns to that scanner's source and leaves the stream open: an
+  // application's first parse starts the scanner here.
+  if (regex_current_source == nullptr) init_regex_scanner(nullptr);
   const int saved_line_mode = regex_line_mode;
   const int saved_single = regex_single_expression;
   const int saved_level = console_input_level;
@@ -208,7 +212,7 @@ NV *parse_regex_file(FILE *file, const char *path) {
   restore_regex_input(&source, previous);
   // The console level is put back as it was: a file read inside a string
   // parse must not leave the string's level changed.
-  if (previous != nullptr) console_input_level = saved_level;
+  console_input_level = saved_level;
   regex_line_mode = saved_line_mode;
   regex_single_expression = saved_single;
   return nets;

@@ -60,11 +60,16 @@ VANTLE_API NETWORK *binary_file_first_net(const char *path);
 // there is one), or the empty network after an error. A file already
 // being read further out is refused.
 VANTLE_API NETWORK *regex_file_to_net(const char *path);
-// The networks of the expressions of an open file (a null slot after a
-// failed expression), or null when the file is null, looks binary or had
-// a syntax error. The stream stays the caller's (not closed). The error
-// count starts at 0 and is left with the errors of this file; the
-// console level and the scanner's switches are put back.
+// The networks of the expressions of an open file, in order, or null when
+// the file is null, looks binary or had a syntax error (one failed
+// expression fails the file). Each end of the expressions gives a null
+// slot: an "END;" line where it stands, and the end of the file after the
+// last network, so that the vector always ends in a null slot (an empty
+// file gives that slot alone). The stream stays the caller's: it is left
+// open, also in an application that has parsed nothing before (the
+// scanner is started then), and the caller closes it. The error count
+// starts at 0 and is left with the errors of this file; the console level
+// and the scanner's switches are put back.
 VANTLE_API NV *parse_regex_file(FILE *file, const char *path);
 // The first network of a prolog file, or the empty network after an
 // error.

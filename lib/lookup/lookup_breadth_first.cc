@@ -796,7 +796,7 @@ bool match_other_between_nets(uint32_t x, int32_t d, uint32_t l, uint32_t h, uin
 }
 
 void print_id_sequence_line(LOOKUP_ID *ids) {
-  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  FILE *out = lookup_output_stream();
   for (; *ids != LOOKUP_ID_END; ids++) print_label(static_cast<uint32_t>(*ids), out, 0);
   putc_unlocked('\n', out);
   lookup_note_result();

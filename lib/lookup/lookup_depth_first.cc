@@ -548,7 +548,7 @@ void lookup_warn_cut(void) {
 // "%s\t%s\t+?\n" with the word twice, without a format to parse.
 void lookup_write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
-  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  FILE *out = lookup_output_stream();
   const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
   const size_t length = strlen(word);
   fwrite_unlocked(word, 1, length, out);
@@ -558,7 +558,7 @@ void lookup_write_not_found(void) {
 }
 
 [[noreturn]] void lookup_fatal(const char *text) {
-  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
+  fflush(lookup_output_stream());
   fflush(stdout);
   fputs(text, stderr);
   fflush(stderr);

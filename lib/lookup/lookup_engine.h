@@ -136,7 +136,10 @@ extern LOOKUP_RESULT_FN LOOKUP_print_result_fn;
 extern int64_t *SUCCESS_COUNT;         // per strategy
 extern int64_t NUM_WORDS_TOTAL;
 extern int64_t NUM_WORDS_NOT_FOUND;
-extern FILE *LOOKUP_OUTPUT_FILE;       // the not-found lines; standard output when null
+extern FILE *LOOKUP_OUTPUT_FILE;       // results and not-found lines; standard output when null
+// The stream every writer of results and not-found lines writes to (and
+// flushes): LOOKUP_OUTPUT_FILE, or standard output while it is null.
+inline FILE *lookup_output_stream(void) { return LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout; }
 
 // Messages.
 // Fatal: "ERROR in 'LOOKUP'", the script or input line while reading one,

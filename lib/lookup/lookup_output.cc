@@ -98,14 +98,15 @@ const NameEntry &name_entry(uint32_t id) {
   return entry;
 }
 
-void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, LOOKUP_OUTPUT_FILE); }
+void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, lookup_output_stream()); }
+void output_char(char c) { putc_unlocked(c, lookup_output_stream()); }
 void output_text(const char *text) { output_bytes(text, strlen(text)); }
 
 // The result line of a word that is not looked up or not found: the word,
 // a tab, the word again and "+?".
 void output_unknown_line(const char *line, int64_t length) {
   output_bytes(line, static_cast<size_t>(length));
-  putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+  output_char('\t');
   output_bytes(line, static_cast<size_t>(length));
   output_text("\t+?\n");
 }
@@ -190,7 +191,7 @@ void evaluate_lookup_methods(void) {
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) {
         const int64_t slower = b ? e.ticks_a : e.ticks_b, faster = b ? e.ticks_b : e.ticks_a;
         const float ratio = faster != 0 ? static_cast<float>(slower) / static_cast<float>(faster) : 1.0f;
-        fflush(LOOKUP_OUTPUT_FILE);
+        fflush(lookup_output_stream());
         fprintf(stderr,
                 "Two methods of lookup on a net vector have been evaluated,\non %lli words each:\n(A) simple "
                 "lookup\n(B) lookup with checking intermediate results immediately\n     on the input side of the "
@@ -228,7 +229,7 @@ void write_result_line(int64_t position) {
   if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) output_text(LOOKUP_INPUT_WORD);
   output_text(LOOKUP_FLAGS.l_separator);
   output_bytes(LOOKUP_OUTPUT_BUFFER, static_cast<size_t>(position));
-  putc_unlocked('\n', LOOKUP_OUTPUT_FILE);
+  output_char('\n');
 }
 
 void write_result_text(LOOKUP_ID *ids) {
@@ -305,22 +306,22 @@ void write_tagged_line(const char *line) {
   if (count % 2 == 0) {
     // A malformed line: reported, and its first token gets the line of an
     // unknown word.
-    fflush(LOOKUP_OUTPUT_FILE);
+    fflush(lookup_output_stream());
     fprintf(stderr, "lookup: input line %lli: pre-tagged input line with %lli tokens; the number of tokens cannot be "
             "even\n", static_cast<long long>(CUR_LINE_NUM), static_cast<long long>(count));
     output_text(token[0]);
-    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_char('\t');
     output_text(token[0]);
     output_text("\t+?\n");
     return;
   }
   for (int64_t i = 1; i + 1 < count; i += 2) {
     output_text(token[0]);
-    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_char('\t');
     output_text(token[i]);
-    putc_unlocked('\t', LOOKUP_OUTPUT_FILE);
+    output_char('\t');
     output_text(token[i + 1]);
-    putc_unlocked('\n', LOOKUP_OUTPUT_FILE);
+    output_char('\n');
   }
 }
 
@@ -355,7 +356,7 @@ int lookup_input_lines(void) {
   input_line.resize_zeroed(static_cast<size_t>(size) + 1);
   char *line = input_line.data();
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
-  FILE *out = LOOKUP_OUTPUT_FILE;
+  FILE *out = lookup_output_stream();
   int stopped = 0;
   while (true) {
     int length = 0;

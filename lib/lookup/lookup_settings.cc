@@ -56,7 +56,7 @@ LOOKUP_EXIT_FN set_lookup_exit_hook(LOOKUP_EXIT_FN hook) {
 
 void error_message(const char *format, ...) {
   // What was looked up before the error is written first.
-  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
+  fflush(lookup_output_stream());
   fprintf(stderr, "ERROR in '%s'", "LOOKUP");
   if (READING_SCRIPT) fprintf(stderr, " at script line %lli", static_cast<long long>(CUR_LINE_NUM));
   if (READING_INPUT) fprintf(stderr, " at input line %lli", static_cast<long long>(CUR_LINE_NUM));

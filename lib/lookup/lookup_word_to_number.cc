@@ -25,7 +25,7 @@ void lookup_input_and_write_result_word_to_number(void) {
   const int64_t *numbers = net != nullptr ? word_to_numbers(LOOKUP_INPUT_WORD, net, 1) : nullptr;
   const int64_t count = numbers != nullptr ? path_index_count() : 0;
   if (count > 0) {
-    FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+    FILE *out = lookup_output_stream();
     const bool copy_input = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
     for (int64_t i = 0; i < count; i++) {
       if (lookup_engine_settings().id_output) {

@@ -89,7 +89,7 @@ void ids_to_buffer_and_callback(LOOKUP_ID *ids) {
 // output while LOOKUP_OUTPUT_FILE is null) is in error, text written to it
 // lost; else the value given.
 int output_result(int value) {
-  FILE *out = LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout;
+  FILE *out = lookup_output_stream();
   return ferror(out) ? -1 : value;
 }
 

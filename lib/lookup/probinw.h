@@ -217,15 +217,25 @@ extern uint32_t NORM_ID_SEQUENCE;
  * EPSILON (0), OTHER (1) and ALTCHAIN_SYMBOL (2), and the current label
  * map's match tables, id -> lower-side id and id -> upper-side id (null
  * while no label map is current; they move when update_match_tables grows
- * them or another label map becomes current, so read them anew). C++ code
- * that includes the core's label map header has the ids as constants
- * there. */
+ * them or another label map becomes current, so read them anew). C++
+ * has the ids as constants, the ones the core's label map header gives
+ * under the same guard, so that either header may come first and no unit
+ * defines the data. */
 #ifndef VANTLE_CORE_LABEL_MAP_H
+extern uint32_t *LOWER_MATCH;
+extern uint32_t *UPPER_MATCH;
+#endif
+#ifndef VANTLE_BUILTIN_LABEL_IDS
+#define VANTLE_BUILTIN_LABEL_IDS
+#ifdef __cplusplus
+constexpr uint32_t EPSILON = 0;
+constexpr uint32_t OTHER = 1;
+constexpr uint32_t ALTCHAIN_SYMBOL = 2;
+#else
 extern const uint32_t EPSILON;
 extern const uint32_t OTHER;
 extern const uint32_t ALTCHAIN_SYMBOL;
-extern uint32_t *LOWER_MATCH;
-extern uint32_t *UPPER_MATCH;
+#endif
 #endif
 
 /* vantlew's start-up and release. initialize_vantle comes before every

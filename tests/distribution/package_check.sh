@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and uses it as an application
 # developer would, from the prefix alone: only public headers are there and
 # each compiles with the flag vantlew.pc gives, in one unit with probinw.h
-# before or after them; the C program of examples/
+# before or after them; units with probinw.h before the label map header
+# link together and against the static archive; the C program of examples/
 # is built against probinw with pkg-config, then again, with a C++ program
 # against vantlew, through find_package(vantle). All three look up words
 # in a network that the installed kelvo saved and must write what the
@@ -43,6 +44,27 @@ for unit in probinw_first probinw_last; do
   "$cxx" -std=c++20 $flags -fsyntax-only $(pkg-config --cflags vantlew probinw) $unit.cc ||
     fail "the public headers do not compile with probinw.h ($unit)"
 done
+# Units that include probinw.h and then the core's label map header define
+# none of the built-in ids: two of them link together against the shared
+# libraries, and one alone against the static archive.
+for unit in ids_main ids_other; do
+  printf '#include <probinw.h>\n#include "core/label_map.h"\nuint32_t %s() { return EPSILON + OTHER + ALTCHAIN_SYMBOL + (current_lower_match != nullptr); }\n' \
+    $unit > $unit.cc
+done
+echo 'int main() { return ids_main() == 3 ? 0 : 1; }' >> ids_main.cc
+for unit in ids_main ids_other; do
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++20 $flags -c $(pkg-config --cflags vantlew probinw) $unit.cc -o $unit.o || fail "$unit.cc does not compile"
+  defined=$(nm $unit.o | grep -E ' [A-TV-Z] (EPSILON|OTHER|ALTCHAIN_SYMBOL)$' || true)
+  [ -z "$defined" ] || fail "$unit.o defines a built-in id: $defined"
+done
+# shellcheck disable=SC2046
+"$cxx" $flags ids_main.o ids_other.o $(pkg-config --libs probinw) -o ids_shared ||
+  fail "units with probinw.h and the label map header do not link against the shared libraries"
+"$cxx" $flags ids_main.o "$libdir/libvantlew_static.a" -o ids_static ||
+  fail "a unit with probinw.h and the label map header does not link against the static archive"
+LD_LIBRARY_PATH=$libdir ./ids_shared || fail "the built-in ids differ from 0, 1 and 2 (shared libraries)"
+./ids_static || fail "the built-in ids differ from 0, 1 and 2 (static archive)"
 
 cat > net.script <<'SCRIPT'
 regex {cat}:{chat} | {dog}:{chien} | {dogs}:{chiens} | {dog}:{chiens} ;

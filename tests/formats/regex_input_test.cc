@@ -375,6 +375,27 @@ TEST_F(RegexInputTest, HyphenReadsStandardInput) {
   EXPECT_EQ(Strings(net.get()), (Set{"xy", "z"}));
 }
 
+// An application's first parse, the scanner not running yet: the vector
+// ends in the null slot of the end of the file, an "END;" line has one
+// where it stands, and the stream is left to the caller, who reads it
+// again and closes it once.
+TEST_F(RegexInputTest, FirstParseOfAnApplicationLeavesTheStreamToTheCaller) {
+  const std::string path = File("two", "a b ;\nEND;\nc | d ;\n");
+  auto first_parse = [&path] {
+    release_regex_scanner();
+    FILE *file = fopen(path.c_str(), "r");
+    NV *nets = parse_regex_file(file, path.c_str());
+    std::string slots = "slots";
+    for (int32_t i = 0; nets != nullptr && i < nets->len; i++) slots += nets->nets[i] != nullptr ? " net" : " null";
+    free_nv_and_nets(nets);
+    rewind(file);
+    const bool open = getc(file) == 'a';
+    fprintf(stderr, "%s; stream %s\n", slots.c_str(), open && fclose(file) == 0 ? "open" : "lost");
+    exit(0);
+  };
+  EXPECT_EXIT(first_parse(), testing::ExitedWithCode(0), "^slots net null net null; stream open\n$");
+}
+
 TEST_F(RegexInputTest, UnopenedFileIsCheckedBeforeASourceIsPushed) {
   REGEX_SOURCE *before = regex_current_source;
   EXPECT_EQ(parse_regex_file(nullptr, "missing"), nullptr);

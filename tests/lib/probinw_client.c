@@ -2,7 +2,10 @@
  * every name it uses with dlsym and looks up the words of standard input
  * depth first, writing what the lookup program writes on standard output.
  *
- *   probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE... < words
+ *   probinw_client [-null-output] LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE... < words
+ *
+ * With -null-output LOOKUP_OUTPUT_FILE is left null: the library writes
+ * on standard output all the same.
  *
  * SIDE 1 looks up (input on the lower side), 0 generates. ALGORITHM 1 is
  * depth-first, 2 breadth-first, 3 word-to-number, 4 compose-apply (with the counters on
@@ -134,8 +137,13 @@ static void bracketed_result(uint16_t *ids) {
 #define BIND(type, name) __typeof__(type) name = (__typeof__(type))bind(#name)
 
 int main(int argc, char **argv) {
+  const int null_output = argc > 1 && strcmp(argv[1], "-null-output") == 0;
+  if (null_output) {
+    argv++;
+    argc--;
+  }
   if (argc < 6) {
-    fputs("usage: probinw_client LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE...\n", stderr);
+    fputs("usage: probinw_client [-null-output] LIBRARY FLAGS SIDE ALGORITHM NETWORK-FILE...\n", stderr);
     return 2;
   }
   library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -229,7 +237,7 @@ int main(int argc, char **argv) {
   free(names);
   free(indices);
 
-  *LOOKUP_OUTPUT_FILE = stdout;
+  if (!null_output) *LOOKUP_OUTPUT_FILE = stdout;
   const uint32_t bits = LOOKUP_FLAGS->flag_bits;
   if ((bits & PROBINW_FLAG_CHECK_NETS) && !(bits & PROBINW_FLAG_CHECK_NETS_IN_FILE)) CHK_make_all_check_nets(*LEXNETS);
   if (bits & PROBINW_FLAG_VECTORIZE) vectorize_all_networks();

@@ -248,3 +248,19 @@ result: b
     and again: b
 
 --- stderr
+### With LOOKUP_OUTPUT_FILE left null the library writes on standard output
+### what it writes to the stream set to it: every driver,
+### apply_id_seq_to_nv_simple, the breadth-first line writer and the
+### tagged-line writer.
+$ @lookup_fixture@ n.fst '[{dog}:{chien} | {dogs}:{chiens} | {cat} "+Noun":0] ;' && printf 'chien\nchiens\ncat\nbird\nx\ty\tz\n' > w && for a in 2 3 4 5 6 7 8 9 10 1; do @probinw_client@ @probinw@ '' 1 $a n.fst < w > a 2>&1; @probinw_client@ -null-output @probinw@ '' 1 $a n.fst < w > b 2>&1 || echo "status $? with algorithm $a"; cmp -s a b || echo "differs with algorithm $a"; done; cat b
+--- stdout
+chien	dog
+
+chiens	dogs
+
+cat	cat	+Noun
+
+bird	bird	+?
+
+x	y	z
+

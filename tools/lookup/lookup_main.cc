@@ -30,7 +30,7 @@ namespace {
 constexpr const char *kCallingProblem = "*** Calling problem. Help:   lookup -h \n";
 
 [[noreturn]] void end_program(int status) {
-  if (LOOKUP_OUTPUT_FILE != nullptr) fflush(LOOKUP_OUTPUT_FILE);
+  fflush(lookup_output_stream());
   fflush(stdout);
   fflush(stderr);
   exit(status);
