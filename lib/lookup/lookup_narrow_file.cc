@@ -73,17 +73,22 @@ class SilentArcs {
   SilentArcs(const SilentArcs &) = delete;
   SilentArcs &operator=(const SilentArcs &) = delete;
 
-  // Walks the section: on_arc(from, label index, to) for every arc, then
-  // on_state(number, final, open) for a state met for the first time (open:
-  // it has arcs, which follow), and
-  // on_close(number) when a state leaves the walk's path. The byte after
-  // the section is left in pending(). False on any fault.
-  template <class OnState, class OnArc, class OnClose>
-  bool walk(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
+  // Walks the section with a path of Frames (each with the state's
+  // `number` and `done`, 1 once its last arc is read), root the start
+  // state's: on_arc(path, size, label index, to) for every arc, the path's
+  // top (path[size - 1]) its source; then, for a state met for the first
+  // time, open(number, final) giving its frame when it has arcs (which
+  // follow), else seen(number, final); on_close(frame) when a state
+  // leaves the path. The byte after the section is left in pending().
+  // False on any fault.
+  template <class Frame, class Open, class Seen, class OnArc, class OnClose>
+  bool walk(uint32_t labels, uint32_t state_count, Frame root, Open open, Seen seen, OnArc on_arc,
+            OnClose on_close) {
     block_ = block_bytes;
     buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
     at_ = end_ = buffer_;
-    const bool ok = walk_buffered(labels, state_count, on_state, on_arc, on_close);
+    vantle::PodArray<Frame> path("LOOKUP_NARROW_PATH");
+    const bool ok = walk_buffered(labels, state_count, &path, root, open, seen, on_arc, on_close);
     taken_ = read_ - (end_ - at_);
     vantle_free(buffer_);
     buffer_ = nullptr;
@@ -96,20 +101,29 @@ class SilentArcs {
   long arcs() const { return arcs_; }
 
  private:
-  template <class OnState, class OnArc, class OnClose>
-  bool walk_buffered(uint32_t labels, uint32_t state_count, OnState on_state, OnArc on_arc, OnClose on_close) {
-    struct Step {
-      uint32_t number;
-      uint32_t done;
-    };
-    vantle::PodArray<Step> path("LOOKUP_NARROW_PATH");
+  // The position, the path and the counts are kept in locals, which the
+  // callers' stores of bytes cannot change, so that they stay in registers.
+  template <class Frame, class Open, class Seen, class OnArc, class OnClose>
+  bool walk_buffered(uint32_t labels, uint32_t state_count, vantle::PodArray<Frame> *frames, Frame root, Open open,
+                     Seen seen, OnArc on_arc, OnClose on_close) {
     uint32_t states = 1;
+    long arcs = 0;
     if (!fill()) return false;
-    int first = *at_++;
-    path.push({0, 0});
-    while (!path.empty()) {
-      if (end_ - at_ < static_cast<ptrdiff_t>(kArcBytes) && !fill()) return false;
-      uint8_t *p = at_;
+    const uint8_t *p = at_;
+    const uint8_t *end = end_;
+    frames->resize(64);
+    Frame *path = frames->data();
+    size_t room = frames->size();
+    size_t size = 1;
+    path[0] = root;
+    int first = *p++;
+    while (size > 0) {
+      if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
+        at_ = const_cast<uint8_t *>(p);
+        if (!fill()) return false;
+        p = at_;
+        end = end_;
+      }
       if ((first & 0x40) == 0) return false;
       const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
       uint64_t index = static_cast<uint64_t>(first & 0x0F);
@@ -119,18 +133,20 @@ class SilentArcs {
         index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
       }
       if (index >= labels) return false;
-      arcs_++;
-      if (last) path.back().done = 1;
+      arcs++;
+      if (last) path[size - 1].done = 1;
       const int b = *p++;
-      const uint32_t from = path.back().number;
       if (b & 0x40) {
-        if (p > end_ || states >= state_count) return false;
+        if (p > end || states >= state_count) return false;
         const uint32_t to = states++;
-        on_arc(from, static_cast<uint32_t>(index), to);
-        on_state(to, final, true);
-        path.push({to, 0});
+        on_arc(path, size, static_cast<uint32_t>(index), to);
+        if (size == room) {
+          frames->resize(2 * room);
+          path = frames->data();
+          room = frames->size();
+        }
+        path[size++] = open(to, final);
         first = b;
-        at_ = p;
         continue;
       }
       uint64_t number = static_cast<uint64_t>(b & 0x3F);
@@ -140,15 +156,16 @@ class SilentArcs {
         number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
       }
       first = *p++;
-      if (p > end_ || number > 0x7FFFFFFF) return false;
-      at_ = p;
+      if (p > end || number > 0x7FFFFFFF) return false;
       const bool fresh = number == states && states < state_count;
       if (number >= states && !fresh) return false;
       if (fresh) states++;
-      on_arc(from, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
-      if (fresh) on_state(static_cast<uint32_t>(number), final, false);
-      while (!path.empty() && path.back().done) on_close(path.pop().number);
+      on_arc(path, size, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
+      if (fresh) seen(static_cast<uint32_t>(number), final);
+      while (size > 0 && path[size - 1].done) on_close(path[--size]);
     }
+    at_ = const_cast<uint8_t *>(p);
+    arcs_ = arcs;
     pending_ = first;
     return states == state_count;
   }
@@ -200,10 +217,12 @@ constinit uint32_t wide_from = 1u << 24;
 
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
-// numbered next and its finality.
+// numbered next and its finality; while the first reading goes on,
+// whether the state is on the walk's path.
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
+constexpr uint8_t kOpenInfo = 0x80;
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
@@ -225,9 +244,10 @@ class StateInfo {
 
   uint32_t size() const { return states_; }
   uint8_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
-  // The state's arc count, set once its arcs are all read.
+  // The state's arc count, set once its arcs are all read (when it
+  // leaves the path).
   void set_count(uint32_t s, uint32_t count) {
-    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~kCountMask) | (count < kCountMask ? count : kCountMask));
+    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~(kCountMask | kOpenInfo)) | (count < kCountMask ? count : kCountMask));
     if (count >= kCountMask) large_.push({s, count});
   }
   // After the reading, before counts are asked.
@@ -352,17 +372,21 @@ class Layout {
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
 
-  // Writes every header; false when the copy would not fit.
+  // Counts a state's bytes in the copy, as the first reading finds each
+  // state's arcs (states without arcs: count 0).
+  void add_state(uint32_t count, bool next, bool final) {
+    if (count > kMaxLabels) fits_ = false;
+    const StateSize size = state_size(form_, count, next, final);
+    fixed_ += size.fixed;
+    destinations_ += size.destinations;
+  }
+
+  // Writes every header of the states added; false when the copy would
+  // not fit.
   bool lay_out(StateInfo &info) {
     const uint32_t states = info.size();
-    uint64_t fixed = 0, destinations = 0;
-    for (uint32_t s = 0; s < states; s++) {
-      const uint32_t count = info.count(s);
-      if (count > kMaxLabels || (count == 0 && (info[s] & kNextInfo))) return false;
-      const StateSize size = state_size(form_, count, info[s] & kNextInfo, info[s] & kFinalInfo);
-      fixed += size.fixed;
-      destinations += size.destinations;
-    }
+    if (!fits_) return false;
+    const uint64_t fixed = fixed_, destinations = destinations_;
     form_.width = fixed + 3 * destinations <= wide_from ? 3 : 4;
     const uint64_t total = fixed + form_.width * destinations;
     if (total > kMaxBytes) return false;
@@ -494,6 +518,9 @@ class Layout {
 
   Narrow *n_;
   Form form_;
+  uint64_t fixed_ = 0;         // the fixed bytes of the states added
+  uint64_t destinations_ = 0;  // and their destinations
+  bool fits_ = true;           // no state added has more arcs than labels
   uint32_t states_ = 0;
   uint32_t frontier_ = 0;     // the last state whose offset was asked in increasing order
   uint32_t frontier_at_ = 0;  // and its offset
@@ -523,52 +550,29 @@ void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
   }
 }
 
-// False when the state of a byte copy at `state` has two arcs that read
-// the same symbol (chain and hop bytes have one arc).
-bool symbols_once(const uint8_t *state, const uint8_t rank[kMaxLabels]) {
-  if (state[0] & (kChain | kHop)) return true;
-  const bool wide = (state[0] >> 2) == kWideCount;
-  const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-  if (count < 2) return true;
-  const uint8_t *labels_of = state + 1 + (wide ? 1 : 0);
-  uint64_t seen[kMaxLabels / 64] = {};
-  for (uint32_t i = 0; i < count; i++) {
-    const uint32_t r = rank[labels_of[i]];
-    if (seen[r >> 6] & (uint64_t{1} << (r & 63))) return false;
-    seen[r >> 6] |= uint64_t{1} << (r & 63);
-  }
-  return true;
-}
-
 // The second reading: the arcs placed, through a cursor per state on the
-// walk's path; false on any fault, or when a state has two arcs that read
-// one symbol.
+// walk's path; false on any fault.
 bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
                 uint32_t states, long arc_count) {
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
   long done = 0;
-  vantle::PodArray<Layout::Cursor> path("LOOKUP_NARROW_PATH");
-  path.push(layout->cursor(0));
-  uint8_t rank[kMaxLabels];
-  rank_labels(n, labels, rank);
+  struct Placing {
+    uint32_t number;
+    uint32_t done;
+    Layout::Cursor cursor;
+  };
   bool placed = true;
   const bool ok = place->walk(
-      labels, states,
-      [&](uint32_t s, bool, bool open) {
-        if (open) path.push(layout->cursor(s));
-      },
-      [&](uint32_t from, uint32_t label, uint32_t to) {
-        placed = placed && !path.empty() && path.back().number == from && layout->place(&path.back(), n->index_of[label], to);
+      labels, states, Placing{0, 0, layout->cursor(0)},
+      [&](uint32_t s, bool) { return Placing{s, 0, layout->cursor(s)}; }, [](uint32_t, bool) {},
+      [&](Placing *path, size_t size, uint32_t label, uint32_t to) {
+        placed = placed && layout->place(&path[size - 1].cursor, n->index_of[label], to);
         vantle::progress_tick(step, ++done);
       },
-      [&](uint32_t s) {
-        placed = placed && !path.empty() && path.back().number == s && Layout::full(path.back()) &&
-                 symbols_once(n->bytes + path.back().at, rank);
-        if (!path.empty()) path.pop();
-      });
+      [&](const Placing &s) { placed = placed && Layout::full(s.cursor); });
   vantle::end_progress_bar(context);
   layout->flush();
-  return ok && placed && path.empty() && place->arcs() == arc_count;
+  return ok && placed && place->arcs() == arc_count;
 }
 
 // Reads the arc section of the record into a copy; false, with the file
@@ -585,7 +589,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
-  info[0] = static_cast<uint8_t>((net->flags & NET_START_FINAL) ? kFinalInfo : 0);
+  info[0] = static_cast<uint8_t>(((net->flags & NET_START_FINAL) ? kFinalInfo : 0) | kOpenInfo);
   bool cycle = false;
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
@@ -594,37 +598,48 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   // First reading: each state's arcs counted while it is open (on the
   // walk's path: an arc back to one of them closes a cycle), finality,
-  // cycles.
+  // cycles, and whether a state has two arcs that read one symbol (then
+  // the record is the standard reader's); the copy's size.
   struct Open {
     uint32_t number;
+    uint32_t done;
     uint32_t arcs;
+    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
   };
-  vantle::PodArray<Open> path("LOOKUP_NARROW_PATH");
-  path.push({0, 0});
-  // The path's numbers ascend.
-  auto on_path = [&path](uint32_t s) {
-    if (path.empty()) return false;
-    const Open *base = path.begin();
-    for (size_t n = path.size(); n > 1; n -= n / 2) base = base[n / 2].number <= s ? base + n / 2 : base;
-    return base->number == s;
-  };
+  uint8_t rank[kMaxLabels];
+  rank_labels(n, labels, rank);
+  Layout layout(n, labels);
+  bool twice = false;
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
-      labels, states,
-      [&](uint32_t s, bool final, bool open) {
+      labels, states, Open{0, 0, 0, {}},
+      [&](uint32_t s, bool final) {
+        info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | kOpenInfo);
+        return Open{s, 0, 0, {}};
+      },
+      [&](uint32_t s, bool final) {
         info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
-        if (open) path.push({s, 0});
+        layout.add_state(0, false, final);
       },
-      [&](uint32_t from, uint32_t, uint32_t to) {
-        if (!path.empty()) path.back().arcs++;
-        if (to == from + 1) info[from] |= kNextInfo;
-        if (claims && to <= from && on_path(to)) cycle = true;
+      [&](Open *path, size_t size, uint32_t label, uint32_t to) {
+        Open &top = path[size - 1];
+        top.arcs++;
+        const uint32_t r = rank[n->index_of[label]];
+        const uint64_t bit = uint64_t{1} << (r & 63);
+        twice |= (top.ranks[r >> 6] & bit) != 0;
+        top.ranks[r >> 6] |= bit;
+        if (to == top.number + 1) info[top.number] |= kNextInfo;
+        if (claims && (info[to] & kOpenInfo)) cycle = true;
       },
-      [&](uint32_t s) { info.set_count(s, path.empty() ? 0 : path.pop().arcs); });
+      [&](const Open &s) {
+        const uint8_t bits = info[s.number];
+        layout.add_state(s.arcs, bits & kNextInfo, bits & kFinalInfo);
+        info.set_count(s.number, s.arcs);
+      });
+  ok = ok && !twice;
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
   if (cycle) ok = false;
-  Layout layout(n, labels);
   ok = ok && layout.lay_out(info);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
