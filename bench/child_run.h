@@ -99,6 +99,39 @@ inline bool write_text(const std::string &path, const std::string &text) {
   return fclose(file) == 0 && ok;
 }
 
+// Runs body in a forked child whose standard output goes to a pipe: what
+// the child wrote, and its wait status in *status. body ends the child
+// (_exit) itself; a child that returns from it exits with status 0.
+template <typename Body>
+std::string run_forked(Body body, int *status) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    perror("pipe");
+    exit(1);
+  }
+  fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) {
+    perror("fork");
+    exit(1);
+  }
+  if (child == 0) {
+    dup2(ends[1], 1);
+    close(ends[0]);
+    close(ends[1]);
+    body();
+    fflush(stdout);
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  waitpid(child, status, 0);
+  return text;
+}
+
 }  // namespace bench
 
 #endif

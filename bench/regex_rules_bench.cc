@@ -69,6 +69,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/child_run.h"
 #include "bench/harness.h"
 #include "calculus/minimize.h"
 #include "calculus/primitives.h"
@@ -174,21 +175,8 @@ double Field(const std::string &line, const char *key) {
 // "stopped=" line when it ran out of either).
 std::string Compile(const std::string &name, int n, long mib, long seconds) {
   const char *kind = name.c_str();
-  int ends[2];
-  if (pipe(ends) != 0) {
-    perror("pipe");
-    exit(1);
-  }
-  fflush(stdout);
-  const pid_t child = fork();
-  if (child < 0) {
-    perror("fork");
-    exit(1);
-  }
-  if (child == 0) {
-    dup2(ends[1], 1);
-    close(ends[0]);
-    close(ends[1]);
+  int status = 0;
+  const std::string output = bench::run_forked([&] {
     const rlim_t bytes = static_cast<rlim_t>(mib) << 20;
     const struct rlimit space = {bytes, bytes};
     setrlimit(RLIMIT_AS, &space);
@@ -219,23 +207,14 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
     bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f added_mib=%.1f", n,
                 net != nullptr ? static_cast<long>(net->num_states) : -1L,
                 net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, peak, peak - resident);
-    fflush(stdout);
-    _exit(0);
-  }
-  close(ends[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  }, &status);
   char stopped[128];
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
     snprintf(stopped, sizeof stopped, "n=%d stopped=time_over_%lds", n, seconds);
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) {
     snprintf(stopped, sizeof stopped, "n=%d stopped=memory_over_%ldMiB_or_failure", n, mib);
   } else {
-    return text;
+    return output;
   }
   return std::string("bench=") + bench::program_name() + " case=" + kind + " " + stopped + "\n";
 }

@@ -24,7 +24,8 @@ only=${BENCH_ONLY:-}
 
 # Programs on generated input, run with no arguments of their own.
 generated=(heap_hash_bench order_bench text_bench label_map_bench page_bench copy_bench trie_bench
-  determinize_bench epsilon_bench builder_scaling_bench labelset_bench range_map_bench lookup_breadth_bench)
+  determinize_bench epsilon_bench builder_scaling_bench labelset_bench range_map_bench lookup_breadth_bench
+  symbol_union_bench)
 # Programs on a word list run by this driver (see word_list_steps).
 listed=(case_functions_bench lexicon_bench compile_replace_bench substitute_bench replace_bench check_all_bench
   twolevel_compile_bench)

@@ -12,8 +12,11 @@ NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy) {
     return nullptr;
   }
   net = vantle::operand_for(net, copy);
-  ALPH *own = label_to_binary(sigma(net));
+  // Looked at in its own form first: a small sigma of label form with a
+  // high id would take a word for every id below it in binary form.
+  ALPH *own = sigma(net);
   if (!sigma_member(own, OTHER) || alphabet == nullptr) return net;
+  own = label_to_binary(own);
   // The plain symbols of the alphabet that the net does not know, then
   // OTHER itself, so that every OTHER keeps its own arc. Under PAIR_SIGMA
   // a pair label is a symbol of its own and is expanded alike.

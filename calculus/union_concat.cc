@@ -1,6 +1,7 @@
 #include "calculus/union_concat.h"
 
 #include <initializer_list>
+#include <new>
 
 #include "calculus/analysis.h"
 #include "calculus/conventions.h"
@@ -20,6 +21,64 @@
 #include "core/net_vector.h"
 #include "core/props.h"
 #include "core/traversal.h"
+
+// What a union of many networks keeps from one step to the next, so that
+// a step costs what its new operand brings rather than what the result
+// holds so far: the labels of the result's start arcs while they are
+// distinct, and the result's labels gathered in binary form (listed again,
+// in ascending order, by finish).
+class vantle::UnionChain::Fold {
+ public:
+  // Whether the arcs of the new start state, list, have distinct labels.
+  // The arcs from a_arcs on are the earlier result's; with a_known the
+  // table holds their labels from the step before.
+  bool distinct_start(NETWORK *net, ARC *list, ARC *a_arcs, bool a_known) {
+    if (!a_known) {
+      start_known_ = false;
+      return distinct_arc_labels_p(net, list) != 0;
+    }
+    if (!start_known_) {
+      start_labels_.clear();
+      for (ARC *arc = a_arcs; arc != nullptr; arc = arc->next)
+        if (!start_labels_.insert(arc_label(arc), 1)) return false;
+      start_known_ = true;
+    }
+    for (ARC *arc = list; arc != a_arcs; arc = arc->next)
+      if (!start_labels_.insert(arc_label(arc), 1)) {
+        start_known_ = false;
+        return false;
+      }
+    return true;
+  }
+  void forget_start() { start_known_ = false; }
+
+  // Adds the labels of b to those of the result a.
+  void unite_labels(NETWORK *a, const NETWORK *b) {
+    const ALPH *from = b->labels;
+    if (from == nullptr || from->len == 0) return;
+    if (!labels_gathered_) {
+      // What label_alph_union does, its final listing left to finish.
+      ALPH_ITERATOR it;
+      start_alph_iterator(&it, from);
+      if (next_alph_item(&it) == NO_LABEL) return;
+      if (a->labels == nullptr) a->labels = make_alph(ALPH_LABEL_FORM, 0);
+      label_to_binary(a->labels);
+      labels_gathered_ = true;
+    }
+    a->labels = sigma_union_in_place(a->labels, from);
+  }
+  // Lists the labels of the result gathered in binary form.
+  void finish(NETWORK *result) {
+    if (labels_gathered_) binary_to_label(result->labels);
+    labels_gathered_ = false;
+    start_known_ = false;
+  }
+
+ private:
+  vantle::StampedTable<unsigned char> start_labels_{"UNION_FSM"};
+  bool start_known_ = false;
+  bool labels_gathered_ = false;
+};
 
 namespace {
 
@@ -179,8 +238,13 @@ void join_state_lists(NETWORK *a, NETWORK *b) {
 // The union of a and b. a_fresh says that a is the result of an earlier
 // step of this kind: a plain network whose start state heads its list and
 // has no arc into it. *fresh tells the same of the result.
-NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh) {
+NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh, vantle::UnionChain::Fold &fold) {
   *fresh = false;
+  // Widening OTHER rewrites a's arcs, which read a's labels as a list.
+  if (a_fresh && sigma_member(sigma(a), OTHER)) fold.finish(a);
+  // While a is an earlier result without OTHER, its start arcs stay as they
+  // are until b's join them (pruning leaves a pruned network alone).
+  const bool a_start_known = a_fresh && (a->flags & NET_PRUNED) && !sigma_member(sigma(a), OTHER);
   b = union_operands(a, b, copy, a_fresh);  // from here on b is the operation's own
 
   prune_fsm(a, 0);
@@ -223,6 +287,7 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
     share_final_sink(a, b);
 
   // b's start arcs go in front, taken over or copied as a's were.
+  ARC *const a_arcs = list;
   STATE *b_start = b->start;
   b->start = nullptr;
   if (!b_start_entered) {
@@ -246,8 +311,9 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
   a->start = start;
   start->flags &= ~(STATE_FINAL | STATE_DETERMINISTIC);
   if (start_final) start->flags |= STATE_FINAL;
-  const bool deterministic_start = starts_deterministic && distinct_arc_labels_p(a, list);
+  const bool deterministic_start = starts_deterministic && fold.distinct_start(a, list, a_arcs, a_start_known);
   if (deterministic_start) start->flags |= STATE_DETERMINISTIC;
+  else fold.forget_start();
 
   NET_FLAGS flags = (a_flags & kOwnKeep) | (a_flags & b_flags & kBothKeep) | ((a_flags | b_flags) & kEitherKeep);
   if ((a_flags & NET_DETERMINISTIC) && (b_flags & NET_DETERMINISTIC) && deterministic_start)
@@ -256,7 +322,7 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh)
   a->flags2 = a_flags2 & b_flags2 & NET2_UPPER_SIDE_UNBOUNDED;
 
   a->sigma = sigma_union_in_place(a->sigma, b->sigma);
-  a->labels = label_alph_union(b->labels, a->labels);
+  fold.unite_labels(a, b);
   if (a->labels == nullptr) a->labels = make_alph(ALPH_LABEL_FORM, 0);
   if (b->arity > a->arity) a->arity = b->arity;
   free_network(b);
@@ -274,7 +340,10 @@ NETWORK *union_fsm_aux(NETWORK *a, NETWORK *b, int copy) {
   if (a == b) return a;
   vantle::LabelMapScope scope(a);
   bool fresh = false;
-  return union_pair(a, b, copy, false, &fresh);
+  vantle::UnionChain::Fold fold;
+  NETWORK *result = union_pair(a, b, copy, false, &fresh, fold);
+  fold.finish(result);
+  return result;
 }
 
 NETWORK *union_fsm(NV *nets, int copy, int minimize) {
@@ -303,17 +372,68 @@ NETWORK *union_fsm(NV *nets, int copy, int minimize) {
     free_side_caches(result);
   if (minimize == 1) result = min_fsm(result, 0);
   bool fresh = false;
+  vantle::UnionChain::Fold fold;
   for (int32_t i = first + 1; i < distinct->len; ++i) {
     if (distinct->nets[i] == nullptr) continue;
-    result = union_pair(result, distinct->nets[i], copy, fresh, &fresh);
+    result = union_pair(result, distinct->nets[i], copy, fresh, &fresh, fold);
     if (minimize == 1) {
+      fold.finish(result);
       result = min_fsm(result, 0);
       fresh = false;
     }
   }
+  fold.finish(result);
   update_has_flags(result);
   free_prop_list(result);
   return finish(result);
+}
+
+vantle::UnionChain::UnionChain() : fold_(new (vantle_malloc(sizeof(Fold), "UNION_CHAIN")) Fold) {}
+
+vantle::UnionChain::~UnionChain() {
+  if (result_ != nullptr) {
+    LabelMapScope scope(result_);
+    free_network(result_);
+  }
+  fold_->~Fold();
+  vantle_free(fold_);
+}
+
+void vantle::UnionChain::add(NETWORK *net) {
+  if (net == nullptr) return;
+  if (result_ == nullptr) {
+    result_ = net;
+    return;
+  }
+  // The two operands as union_fsm takes them.
+  NETWORK *pair[2] = {result_, net};
+  NV operands = {2, pair};
+  if (any_compacted(&operands)) {
+    result_ = compacted_nv_error(&operands, "union");
+    fresh_ = false;
+    return;
+  }
+  if (unify_nv_label_maps(&operands) != 0) {
+    free_distinct(&operands);
+    result_ = null_fsm();
+    fresh_ = false;
+    return;
+  }
+  LabelMapScope scope(result_);
+  if (!fresh_) free_side_caches(result_);
+  result_ = union_pair(result_, net, 0, fresh_, &fresh_, *fold_);
+}
+
+NETWORK *vantle::UnionChain::finish() {
+  NETWORK *result = result_;
+  result_ = nullptr;
+  fresh_ = false;
+  if (result == nullptr) return null_fsm();
+  LabelMapScope scope(result);
+  fold_->finish(result);
+  update_has_flags(result);
+  free_prop_list(result);
+  return result;
 }
 
 NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH **sigma_out) {

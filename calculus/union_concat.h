@@ -13,9 +13,11 @@
 // Costs: a fold over n operands walks each operand a bounded number of
 // times and never the growing result once per operand: the result's final
 // states and last state are kept aside, its start state is known to have no
-// arc into it after a union step, and the determinism of the new start is
-// looked at only while both old starts were deterministic. Nothing recurses.
-// Running out of memory ends the process.
+// arc into it after a union step, the labels of its start arcs (while they
+// are distinct) and its labels are gathered from step to step, and the
+// determinism of the new start is looked at only while both old starts
+// were deterministic. Nothing recurses. Running out of memory ends the
+// process.
 #ifndef VANTLE_CALCULUS_UNION_CONCAT_H
 #define VANTLE_CALCULUS_UNION_CONCAT_H
 
@@ -75,5 +77,35 @@ VANTLE_API NV *prepare_concat_operands(NV *nets, int copy, ALPH **labels, ALPH *
 VANTLE_API NETWORK *concat_label(NETWORK *net, uint32_t label, int minimize);
 
 VANTLE_END_DECLS
+
+namespace vantle {
+
+// A union taken one operand at a time, as a chain of "|" is read: the
+// network that union_fsm of each operand with the union before it (copy
+// 0, minimize 0) would give, each step costing what its operand brings.
+// Every operand is consumed; the refusals and label-map conflicts of
+// union_fsm leave the empty network to go on from. The chain frees what it
+// holds when it goes unfinished.
+class UnionChain {
+ public:
+  UnionChain();
+  ~UnionChain();
+  UnionChain(const UnionChain &) = delete;
+  UnionChain &operator=(const UnionChain &) = delete;
+
+  void add(NETWORK *net);
+  // The union of the operands added (the empty network for none); the
+  // chain is empty afterwards.
+  NETWORK *finish();
+
+  class Fold;
+
+ private:
+  NETWORK *result_ = nullptr;
+  bool fresh_ = false;  // result_ is the result of a union step
+  Fold *fold_;
+};
+
+}  // namespace vantle
 
 #endif  // VANTLE_CALCULUS_UNION_CONCAT_H

@@ -265,11 +265,6 @@ NETWORK *regex_binary(int token, NETWORK *a, NETWORK *b) {
       return minus_fsm(a, b, 0, 0, 0);
     case RE_UPPER_MINUS: return oneside_minus_fsm(0, 0, a, b, 0);
     case RE_LOWER_MINUS: return oneside_minus_fsm(0, 1, a, b, 0);
-    case RE_UNION: {
-      if (refuse_compacted_pair(a, b, "union")) return empty_language();
-      Pair pair(a, b);
-      return union_fsm(pair.nv, 0, 0);
-    }
     case RE_SHUFFLE: {
       Pair pair(a, b);
       return shuffle_fsm(pair.nv, 0, minimal);
@@ -339,6 +334,12 @@ struct REGEX_TERMS {
   vantle::PodArray<NETWORK *> loose{"REGEX_TERMS"};
 };
 
+// A union being read: each alternative joins the union of those before it
+// as it comes.
+struct REGEX_ALTERNATIVES {
+  vantle::UnionChain chain;
+};
+
 namespace {
 
 constexpr size_t kTermBlock = 1024;
@@ -385,6 +386,25 @@ NETWORK *regex_concat_terms(REGEX_TERMS *terms) {
   terms->~REGEX_TERMS();
   vantle_free(terms);
   return result;
+}
+
+REGEX_ALTERNATIVES *regex_add_alternative(REGEX_ALTERNATIVES *alternatives, NETWORK *net) {
+  if (alternatives == nullptr)
+    alternatives = new (vantle_malloc(sizeof(REGEX_ALTERNATIVES), "REGEX_ALTERNATIVES")) REGEX_ALTERNATIVES;
+  alternatives->chain.add(net);
+  return alternatives;
+}
+
+NETWORK *regex_union_alternatives(REGEX_ALTERNATIVES *alternatives) {
+  NETWORK *result = alternatives->chain.finish();
+  regex_free_alternatives(alternatives);
+  return result;
+}
+
+void regex_free_alternatives(REGEX_ALTERNATIVES *alternatives) {
+  if (alternatives == nullptr) return;
+  alternatives->~REGEX_ALTERNATIVES();
+  vantle_free(alternatives);
 }
 
 void regex_free_terms(REGEX_TERMS *terms) {

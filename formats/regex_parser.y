@@ -29,6 +29,7 @@ union REGEX_VALUE {
   ALPH *alph;         /* a symbol list (owned) */
   REPL_STRUCT *repl;  /* a replacement record (owned) */
   REGEX_TERMS *terms; /* the terms of a concatenation (owned, with their networks) */
+  REGEX_ALTERNATIVES *alternatives; /* the union of a union's alternatives so far (owned) */
 };
 typedef union REGEX_VALUE REGEX_YYSTYPE;
 #define REGEX_YYSTYPE_IS_TRIVIAL 1
@@ -96,6 +97,7 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %type <number> count file_operator arrow left_arrow right_arrow two_way_arrow restriction_arrow direction
 %type <nv> arguments contexts context
 %type <terms> concatenation
+%type <alternatives> alternatives
 %type <alph> symbol_list
 %type <repl> rule_pairs rule_pair contextual_rules contextual_rule
 
@@ -105,6 +107,7 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %destructor { free_alph($$); } <alph>
 %destructor { regex_free_repl($$); } <repl>
 %destructor { regex_free_terms($$); } <terms>
+%destructor { regex_free_alternatives($$); } <alternatives>
 
 /* From the loosest binding to the tightest. Concatenation (between "/"
    and the merges) and the non-associative "<", ">", ".x." and replacement
@@ -118,6 +121,7 @@ void regex_yyerror(REGEX_PARSE_STATE *, const char *message) { regex_error(messa
 %precedence RE_COMMA
 %left RE_RESTRICT_LEFT RE_RESTRICT_RIGHT RE_RESTRICT_BOTH RE_UNDERSCORE
 %left RE_SHUFFLE
+%precedence UNION_END
 %left RE_UNION RE_INTERSECT RE_MINUS RE_UPPER_MINUS RE_LOWER_MINUS RE_UPPER_PRIORITY RE_LOWER_PRIORITY
 %left RE_UPPER_MERGE RE_LOWER_MERGE
 %left RE_IGNORE
@@ -162,7 +166,7 @@ expr
   : expr RE_MINUS expr                { $$ = regex_binary(RE_MINUS, $1, $3); }
   | expr RE_UPPER_MINUS expr          { $$ = regex_binary(RE_UPPER_MINUS, $1, $3); }
   | expr RE_LOWER_MINUS expr          { $$ = regex_binary(RE_LOWER_MINUS, $1, $3); }
-  | expr RE_UNION expr                { $$ = regex_binary(RE_UNION, $1, $3); }
+  | alternatives %prec UNION_END      { $$ = regex_union_alternatives($1); }
   | expr RE_SHUFFLE expr              { $$ = regex_binary(RE_SHUFFLE, $1, $3); }
   | expr RE_UPPER_PRIORITY expr       { $$ = regex_binary(RE_UPPER_PRIORITY, $1, $3); }
   | expr RE_LOWER_PRIORITY expr       { $$ = regex_binary(RE_LOWER_PRIORITY, $1, $3); }
@@ -172,6 +176,14 @@ expr
   | concatenation { $$ = regex_minimal(regex_concat_terms($1)); }
   | term        { $$ = $1; }
   | expr restriction_arrow contexts %prec BEFORE_COMMA { $$ = regex_restrict($2, $3, $1); }
+  ;
+
+/* Each alternative of a union joins the union of those before it (a "|"
+   right after them continues them), so that a long union costs what its
+   networks add up to. */
+alternatives
+  : expr RE_UNION expr                { $$ = regex_add_alternative(regex_add_alternative(nullptr, $1), $3); }
+  | alternatives RE_UNION expr        { $$ = regex_add_alternative($1, $3); }
   ;
 
 /* The terms are gathered and joined in one pass when the concatenation

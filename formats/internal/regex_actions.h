@@ -15,6 +15,7 @@
 
 struct REPL_STRUCT;
 struct REGEX_TERMS;
+struct REGEX_ALTERNATIVES;
 
 // One call of the parser.
 struct REGEX_PARSE_STATE {
@@ -48,6 +49,13 @@ NETWORK *regex_unary(int token, NETWORK *net);
 REGEX_TERMS *regex_add_term(REGEX_TERMS *terms, NETWORK *net);
 NETWORK *regex_concat_terms(REGEX_TERMS *terms);
 void regex_free_terms(REGEX_TERMS *terms);
+// The alternatives of a union: net added to the union of those before it
+// (null alternatives: new ones); regex_union_alternatives gives the union
+// and frees the record, regex_free_alternatives frees it with what it
+// holds.
+REGEX_ALTERNATIVES *regex_add_alternative(REGEX_ALTERNATIVES *alternatives, NETWORK *net);
+NETWORK *regex_union_alternatives(REGEX_ALTERNATIVES *alternatives);
+void regex_free_alternatives(REGEX_ALTERNATIVES *alternatives);
 NETWORK *regex_restrict(int type, NV *contexts, NETWORK *net);
 NETWORK *regex_range(FAT_CHAR *range);
 NETWORK *regex_substitute(ALPH *list, uint32_t symbol, NETWORK *net);

@@ -262,6 +262,96 @@ TEST_F(UnionConcatTest, UnionWidensOtherAndDropsRepeats) {
   EXPECT_TRUE(oracle::SameLanguage(same.get(), NetPtr(utf8_string_to_fsm("ab", 0, 0)).get(), 4));
 }
 
+// What a union leaves that the chain of two-operand unions must match: the
+// states and arcs in their order, the sigma, the labels as listed, the
+// claims and the start state's own.
+std::string Layout(const NETWORK *net) {
+  std::string text = oracle::Dump(net) + " labels{";
+  for (int32_t i = 0; net->labels != nullptr && i < net->labels->len; i++)
+    text += " " + std::to_string(net->labels->items[i]);
+  text += net->labels != nullptr && net->labels->type == ALPH_LABEL_FORM ? " } listed" : " } binary";
+  return text + " flags " + std::to_string(net->flags) + " start " + std::to_string(net->start->flags);
+}
+
+// A union of thousands of operands, in one call or added one at a time to
+// a UnionChain, is the network that the chain of two-operand unions
+// builds. Among many symbols new to the map
+// stand a repeated one (the start state stops being deterministic), OTHER
+// (widened by every later operand), networks that accept nothing, one whose
+// start state is entered again, and strings sharing a first symbol.
+TEST_F(UnionConcatTest, ManyOperandsUniteAsTheChainOfTwoOperandUnions) {
+  constexpr int kSymbols = 1500;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < kSymbols; i++) ids.push_back(Sym(("u" + std::to_string(i)).c_str()));
+  const uint32_t x = Sym("x");
+  struct Insert {
+    int at;
+    const char *what;  // "repeat", "other", "nothing", "loop" or a string
+  };
+  struct Case {
+    const char *name;
+    std::vector<Insert> inserts;
+  };
+  const Case cases[] = {
+      {"distinct symbols", {}},
+      {"a symbol again", {{1000, "repeat"}}},
+      {"OTHER midway", {{900, "other"}}},
+      {"nothing accepted first and midway", {{0, "nothing"}, {700, "nothing"}}},
+      {"an entered start and strings", {{10, "loop"}, {1100, "xa"}, {1101, "xb"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto operands = [&] {
+      std::vector<NETWORK *> nets;
+      size_t next = 0;
+      for (int i = 0; i <= kSymbols; i++) {
+        for (; next < c.inserts.size() && c.inserts[next].at == i; next++) {
+          const std::string what = c.inserts[next].what;
+          if (what == "repeat") {
+            nets.push_back(label_fsm(ids[5]));
+          } else if (what == "other") {
+            nets.push_back(utf8_string_to_fsm("?", 0, 0));
+          } else if (what == "nothing") {
+            nets.push_back(null_fsm());
+          } else if (what == "loop") {
+            NETWORK *x_star = null_fsm();
+            x_star->start->flags |= STATE_FINAL;
+            add_arc_to_state(x_star, x_star->start, x, x_star->start);
+            nets.push_back(x_star);
+          } else {
+            nets.push_back(utf8_string_to_fsm(what.c_str(), 0, 0));
+          }
+        }
+        if (i < kSymbols) nets.push_back(label_fsm(ids[static_cast<size_t>(i)]));
+      }
+      return nets;
+    };
+    std::vector<NETWORK *> nets = operands();
+    NV *nv = Vector(nets);
+    NetPtr at_once(union_fsm(nv, 0, 0));
+    free_nv_only(nv);
+    nets = operands();
+    NETWORK *chain = nets[0];
+    for (size_t i = 1; i < nets.size(); i++) {
+      nv = Vector({chain, nets[i]});
+      chain = union_fsm(nv, 0, 0);
+      free_nv_only(nv);
+    }
+    NetPtr by_pairs(chain);
+    EXPECT_EQ(Layout(at_once.get()), Layout(by_pairs.get()));
+    vantle::UnionChain one_at_a_time;
+    for (NETWORK *net : operands()) one_at_a_time.add(net);
+    NetPtr by_chain(one_at_a_time.finish());
+    EXPECT_EQ(Layout(by_chain.get()), Layout(by_pairs.get()));
+    EXPECT_TRUE(oracle::ClaimsHold(at_once.get()));
+    const std::set<uint32_t> sigma = oracle::AlphabetMembers(at_once->sigma);
+    EXPECT_TRUE(std::includes(sigma.begin(), sigma.end(), ids.begin(), ids.end()));
+    const bool distinct = c.inserts.empty() || std::string(c.inserts[0].what) == "nothing";
+    EXPECT_EQ((at_once->start->flags & STATE_DETERMINISTIC) != 0, distinct);
+    EXPECT_EQ((at_once->flags & NET_DETERMINISTIC) != 0, distinct);
+  }
+}
+
 // [A A] from one net twice works on a copy for the first occurrence; an
 // operand that accepts nothing is the result under copy 0 (the other
 // networks freed once each, itself never) and a new empty network under

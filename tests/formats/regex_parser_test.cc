@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Grouping{"a - b | c", "[a - b] | c", "a - [b | c]"},
                       Grouping{"a | b - a", "[a | b] - a", "a | [b - a]"},
                       Grouping{"a & b | b", "[a & b] | b", "a & [b | b]"},
+                      Grouping{"a | b | c - a", "[a | b | c] - a", "a | b | [c - a]"},
+                      Grouping{"a - b | c | b", "[[a - b] | c] | b", "a - [b | c | b]"},
+                      Grouping{"a | b & b | c", "[[a | b] & b] | c", "a | [b & b] | c"},
+                      Grouping{"a | b c* | d", "a | [b [c*]] | d", "[a | b c]* | d"},
                       Grouping{"a <> b | c", "a <> [b | c]", "[a <> b] | c"},
                       Grouping{"a:x .P. a:y | a:z", "[a:x .P. a:y] | a:z", "a:x .P. [a:y | a:z]"},
                       Grouping{"a .<m. b | c", "[a .<m. b] | c", "a .<m. [b | c]"},
@@ -106,7 +110,7 @@ TEST_P(SyntaxErrorTest, ReportsAndRecovers) {
 INSTANTIATE_TEST_SUITE_P(Table, SyntaxErrorTest,
                          ::testing::Values("a .x. b .x. c;", "a < b < c;", "a -> b .x. c;", "a:b:c;",
                                            "a ./. b ./. c;", "a -> b ,, c -> d;", "a -> b -> c;", "a | ;",
-                                           "[a;", "a ];", ");", "a^;"));
+                                           "a | b | c | ;", "[a;", "a ];", ");", "a^;"));
 
 // What single constructs build, as their strings (pairs as upper:lower).
 struct Construct {
@@ -234,6 +238,14 @@ TEST_F(RegexParserTest, CompactedOperandsAreRefusedWithTheOperatorsWord) {
     EXPECT_TRUE(Reported(std::string("Cannot apply '") + k.word + "' to a compacted net. Please uncompact first."))
         << k.text << ": " << (text_test::errors_seen.empty() ? "" : text_test::errors_seen[0]);
   }
+  // A union goes on from the empty language past a refused alternative.
+  for (const char *text : {"a | C | c", "C | a | c"}) {
+    text_test::errors_seen.clear();
+    NetPtr rest = Compile(text);
+    EXPECT_EQ(text_test::errors_seen.size(), 1u) << text;
+    ASSERT_NE(rest, nullptr) << text;
+    EXPECT_EQ(Strings(rest.get()), (Set{"c"})) << text;
+  }
   EXPECT_EQ(undefine_symbol(c), 0);
 }
 
@@ -262,19 +274,26 @@ TEST_F(RegexParserTest, DeepBracketsCompileUntilTheStackLimit) {
   CloseString();
 }
 
+// The i-th symbol of a long expression: the letters round and round, or
+// a symbol new to the label map.
+std::string LongSymbol(bool letters, int i) {
+  char symbol[16];
+  if (letters) snprintf(symbol, sizeof symbol, "%c", 'a' + i % 26);
+  else snprintf(symbol, sizeof symbol, "t%d", i);
+  return symbol;
+}
+
 // Long concatenations (of letters, and of symbols new to the label map)
 // are the one string in order, and deeply nested containments the one
 // containment.
 TEST_F(RegexParserTest, LongConcatenationsAndNestedContainmentsAreRight) {
-  for (int letters : {0, 1}) {
+  for (bool letters : {false, true}) {
     std::string text;
     std::vector<uint32_t> ids;
     for (int i = 0; i < 20000; i++) {
-      char symbol[16];
-      if (letters) snprintf(symbol, sizeof symbol, "%c", 'a' + i % 26);
-      else snprintf(symbol, sizeof symbol, "t%d", i);
+      const std::string symbol = LongSymbol(letters, i);
       text.append(symbol).append(" ");
-      ids.push_back(Sym(symbol));
+      ids.push_back(Sym(symbol.c_str()));
     }
     NetPtr net = Compile(text + ";");
     ASSERT_NE(net, nullptr);
@@ -294,6 +313,31 @@ TEST_F(RegexParserTest, LongConcatenationsAndNestedContainmentsAreRight) {
   EXPECT_EQ(nested->num_states, once->num_states);
   EXPECT_EQ(nested->num_arcs, once->num_arcs);
   EXPECT_EQ(Strings(nested.get(), 3), Strings(once.get(), 3));
+}
+
+// A long union (of letters, again and again, and of symbols new to the
+// label map) is one arc a symbol from the start state to the final one.
+TEST_F(RegexParserTest, LongUnionsAreOneArcASymbol) {
+  for (bool letters : {false, true}) {
+    std::string text;
+    std::set<uint32_t> ids;
+    for (int i = 0; i < 5000; i++) {
+      const std::string symbol = LongSymbol(letters, i);
+      text.append(i > 0 ? " | " : "").append(symbol);
+      ids.insert(Sym(symbol.c_str()));
+    }
+    NetPtr net = Compile(text + ";");
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->num_states, 2);
+    EXPECT_EQ(net->num_arcs, static_cast<int32_t>(ids.size()));
+    std::set<uint32_t> labels, sigma;
+    for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next) labels.insert(arc_label(arc));
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, net->sigma);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma.insert(id);
+    EXPECT_EQ(labels, ids);
+    EXPECT_EQ(sigma, ids);
+  }
 }
 
 TEST_F(RegexParserTest, TooManyErrorsStopTheScanner) {

@@ -439,6 +439,41 @@ class ScannerFileTest : public ScannerTest {
   const std::string &dir_ = temp_.path();
 };
 
+// A first line longer than the scanner's buffer, read from a file, is
+// copied as a short one is: what follows the part that the copy keeps
+// matters only when it is blanks up to the line's end.
+TEST_F(ScannerFileTest, CopyModeKeepsTheFirstLineOfALongLine) {
+  struct Case {
+    std::string text;
+    std::string copy;
+  };
+  std::string pairs;
+  for (int i = 0; i < 15000; i++) pairs += "x ";
+  const Case cases[] = {
+      {pairs + ";", pairs.substr(0, 63)},
+      {" " + pairs + "\ny;", pairs.substr(0, 63)},
+      {"a" + std::string(30000, ' ') + "b;", "a" + std::string(62, ' ')},
+      {"a" + std::string(30000, ' ') + "\nb;", "a ..."},
+      {"ab c  \nd;", "ab c ..."},
+  };
+  for (const Case &c : cases) {
+    char buffer[64];
+    memset(buffer, 'Z', sizeof buffer);
+    regex_copy_buffer = buffer;
+    regex_copy_buffer_size = sizeof buffer;
+    const std::string path = Write("long.re", c.text);
+    REGEX_SOURCE file_source{};
+    REGEX_REQUEST request = {path.c_str(), RE_SOURCE_FILE};
+    int saved, detected;
+    REGEX_SOURCE *outer = regex_open_source(&file_source, &request, &saved, &detected);
+    regex_set_mode(RE_BETWEEN);
+    EXPECT_EQ(regex_lex(), RE_SYMBOL) << c.text.substr(0, 64);
+    EXPECT_EQ(std::string(buffer), c.copy) << c.text.substr(0, 64);
+    regex_close_source(outer, &file_source);
+    regex_copy_buffer = nullptr;
+  }
+}
+
 TEST_F(ScannerFileTest, PoppingAFileSourceRestoresPositionLinesAndEncoding) {
   SetEncoding(CHAR_ENC_UTF_8);
   REGEX_SOURCE *console = Open("a\nb ; c ;");
