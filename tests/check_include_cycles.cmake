@@ -1,0 +1,127 @@
+# The modules of a folder of lib/ or tools/ include one another without a
+# cycle, so that the folder stands in floors: the lower modules compile and
+# read without the higher ones.
+#
+# A module is the files of a folder that share a name up to the extension
+# (a header with its source, scanner or grammar; a `*_internal.h` header
+# belongs to the module of its name without the suffix). Module A reaches
+# module B when one of A's files includes B's header. For each folder the
+# check prints the largest set of modules that all reach one another (a
+# cycle) and fails if one of the folders of `untied` has one.
+#
+# Run with -DSOURCE_DIR=<project source>.
+cmake_minimum_required(VERSION 3.25)
+set(untied tools/interactive)
+set(failures)
+set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+
+# Sets `out` to the modules of `folder` (paths relative to SOURCE_DIR,
+# without extension) and, for each, `edges_<module>` in the caller's scope
+# to the modules its files include.
+function(module_of file out)
+  string(REGEX REPLACE "[.][a-z]+$" "" module "${file}")
+  string(REGEX REPLACE "_internal$" "" owner "${module}")
+  if(NOT owner STREQUAL module AND EXISTS ${SOURCE_DIR}/${owner}.h)
+    set(module ${owner})
+  endif()
+  set(${out} ${module} PARENT_SCOPE)
+endfunction()
+
+function(modules_of folder out)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cc
+       ${SOURCE_DIR}/${folder}/*.c ${SOURCE_DIR}/${folder}/*.l ${SOURCE_DIR}/${folder}/*.y)
+  set(modules)
+  foreach(file ${files})
+    module_of(${file} module)
+    list(APPEND modules ${module})
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(module ${modules})
+    set(edges_${module})
+  endforeach()
+  foreach(file ${files})
+    module_of(${file} module)
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${include}${folder}/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "${include}([^\">]*[.]h)[\">].*" "\\1" header "${line}")
+      module_of(${header} target)
+      if(NOT target STREQUAL module AND target IN_LIST modules)
+        list(APPEND edges_${module} ${target})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(module ${modules})
+    list(REMOVE_DUPLICATES edges_${module})
+    set(edges_${module} "${edges_${module}}" PARENT_SCOPE)
+  endforeach()
+  set(${out} "${modules}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/lib/* ${SOURCE_DIR}/tools/*)
+set(folders)
+foreach(entry ${entries})
+  if(IS_DIRECTORY ${SOURCE_DIR}/${entry})
+    list(APPEND folders ${entry})
+  endif()
+endforeach()
+if(NOT folders)
+  message(FATAL_ERROR "no folders found under ${SOURCE_DIR}/lib or ${SOURCE_DIR}/tools")
+endif()
+
+foreach(folder ${folders})
+  modules_of(${folder} modules)
+  # What each module reaches, through any number of includes.
+  foreach(module ${modules})
+    set(reached ${edges_${module}})
+    set(queue ${edges_${module}})
+    while(queue)
+      list(POP_FRONT queue next)
+      foreach(target ${edges_${next}})
+        if(NOT target IN_LIST reached)
+          list(APPEND reached ${target})
+          list(APPEND queue ${target})
+        endif()
+      endforeach()
+    endwhile()
+    set(reach_${module} ${reached})
+  endforeach()
+  # The largest set of modules that reach one another.
+  set(largest)
+  list(LENGTH largest most)
+  foreach(module ${modules})
+    if(NOT module IN_LIST reach_${module})
+      continue()
+    endif()
+    set(cycle)
+    foreach(other ${reach_${module}})
+      if(module IN_LIST reach_${other})
+        list(APPEND cycle ${other})
+      endif()
+    endforeach()
+    list(LENGTH cycle size)
+    if(size GREATER most)
+      set(most ${size})
+      list(SORT cycle)
+      set(largest ${cycle})
+    endif()
+  endforeach()
+  list(LENGTH modules count)
+  if(most EQUAL 0)
+    message(STATUS "${folder}: no include cycle among its ${count} modules")
+  else()
+    string(REPLACE "${folder}/" "" names "${largest}")
+    string(REPLACE ";" " " names "${names}")
+    set(found "${folder}: ${most} of its ${count} modules include one another: ${names}")
+    if(folder IN_LIST untied)
+      list(APPEND failures "${found}")
+    else()
+      message(STATUS "${found}")
+    endif()
+  endif()
+endforeach()
+
+if(failures)
+  string(REPLACE ";" "\n  " report "${failures}")
+  message(FATAL_ERROR "include cycles between modules:\n  ${report}")
+endif()
