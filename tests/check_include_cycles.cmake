@@ -11,7 +11,7 @@
 #
 # Run with -DSOURCE_DIR=<project source>.
 cmake_minimum_required(VERSION 3.25)
-set(untied tools/interactive)
+set(untied tools/interactive lib/twolevel)
 set(failures)
 set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
 
