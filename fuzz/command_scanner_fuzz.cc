@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fsm_settings.line_editor = 0;
   const size_t limit = 8 * text.size() + 64;
 
-  iy_init_scanner(stdin);
+  iy_init_scanner(stdin, IY_COMMAND);
   init_regex_scanner(stdin);
   iy_set_console_prompting(0);
   IY_SOURCE *base = iy_state.current_source;

@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (chdir(WorkDirectory().c_str()) != 0) abort();
   fsm_settings.interactive = 1;
   fsm_settings.line_editor = 0;
-  iy_init_scanner(stdin);
+  iy_init_scanner(stdin, IY_COMMAND);
   init_regex_scanner(stdin);
   iy_set_console_prompting(0);
   IY_SOURCE *base = iy_state.current_source;

@@ -30,6 +30,9 @@ cmake_minimum_required(VERSION 3.25)
 set(layers platform core calculus formats)
 set(failures)
 
+# The start of an include line, up to the path.
+set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+
 # Any include of a private header: see above.
 set(private_header "[^\">]*/internal/|[^\">]*_internal[.]h")
 
@@ -44,7 +47,6 @@ endfunction()
 # (regular expressions; an empty `allowed` allows nothing).
 function(forbid_includes sources pattern allowed reason)
   set(found ${failures})
-  set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(source ${sources})
     file(STRINGS ${source} lines REGEX "${include}(${pattern})")
     if(allowed)
@@ -55,6 +57,118 @@ function(forbid_includes sources pattern allowed reason)
       list(APPEND found "${name} ${reason}: ${line}")
     endforeach()
   endforeach()
+  set(failures "${found}" PARENT_SCOPE)
+endfunction()
+
+# Cycles between the modules of a folder of lib/ or tools/, which must
+# stand in floors: the lower modules compile and read without the higher
+# ones. A module is the files of a folder that share a name up to the
+# extension (a header with its source, scanner or grammar; a
+# `*_internal.h` header belongs to the module of its name without the
+# suffix). Module A reaches module B when one of A's files includes B's
+# header. The check prints, per folder, the largest set of modules that
+# all reach one another (a cycle) and fails when a folder of `untied` has
+# one.
+set(untied tools/interactive lib/twolevel)
+
+# Sets `out` to the module of a file (a path relative to SOURCE_DIR).
+function(module_of file out)
+  string(REGEX REPLACE "[.][a-z]+$" "" module "${file}")
+  string(REGEX REPLACE "_internal$" "" owner "${module}")
+  if(NOT owner STREQUAL module AND EXISTS ${SOURCE_DIR}/${owner}.h)
+    set(module ${owner})
+  endif()
+  set(${out} ${module} PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to the modules of folder (a path relative to SOURCE_DIR) and,
+# for each, `edges_<module>` in the caller's scope to the modules its
+# files include.
+function(modules_of folder out)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cc
+       ${SOURCE_DIR}/${folder}/*.c ${SOURCE_DIR}/${folder}/*.l ${SOURCE_DIR}/${folder}/*.y)
+  set(modules)
+  foreach(file ${files})
+    module_of(${file} module)
+    list(APPEND modules ${module})
+  endforeach()
+  list(REMOVE_DUPLICATES modules)
+  foreach(module ${modules})
+    set(edges_${module})
+  endforeach()
+  foreach(file ${files})
+    module_of(${file} module)
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${include}${folder}/")
+    foreach(line ${lines})
+      string(REGEX REPLACE "${include}([^\">]*[.]h)[\">].*" "\\1" header "${line}")
+      module_of(${header} target)
+      if(NOT target STREQUAL module AND target IN_LIST modules)
+        list(APPEND edges_${module} ${target})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(module ${modules})
+    list(REMOVE_DUPLICATES edges_${module})
+    set(edges_${module} "${edges_${module}}" PARENT_SCOPE)
+  endforeach()
+  set(${out} "${modules}" PARENT_SCOPE)
+endfunction()
+
+# Appends to failures the largest cycle between the modules of folder (a
+# path relative to SOURCE_DIR) when the folder is one of `untied`;
+# otherwise reports it.
+function(check_include_cycles folder)
+  set(found ${failures})
+  modules_of(${folder} modules)
+  # What each module reaches, through any number of includes.
+  foreach(module ${modules})
+    set(reached ${edges_${module}})
+    set(queue ${edges_${module}})
+    while(queue)
+      list(POP_FRONT queue next)
+      foreach(target ${edges_${next}})
+        if(NOT target IN_LIST reached)
+          list(APPEND reached ${target})
+          list(APPEND queue ${target})
+        endif()
+      endforeach()
+    endwhile()
+    set(reach_${module} ${reached})
+  endforeach()
+  # The largest set of modules that reach one another.
+  set(largest)
+  list(LENGTH largest most)
+  foreach(module ${modules})
+    if(NOT module IN_LIST reach_${module})
+      continue()
+    endif()
+    set(cycle)
+    foreach(other ${reach_${module}})
+      if(module IN_LIST reach_${other})
+        list(APPEND cycle ${other})
+      endif()
+    endforeach()
+    list(LENGTH cycle size)
+    if(size GREATER most)
+      set(most ${size})
+      list(SORT cycle)
+      set(largest ${cycle})
+    endif()
+  endforeach()
+  list(LENGTH modules count)
+  if(most EQUAL 0)
+    message(STATUS "${folder}: no include cycle among its ${count} modules")
+  else()
+    string(REPLACE "${folder}/" "" names "${largest}")
+    string(REPLACE ";" " " names "${names}")
+    set(cycle_text "${folder}: ${most} of its ${count} modules include one another: ${names}")
+    if(folder IN_LIST untied)
+      list(APPEND found "${cycle_text}")
+    else()
+      message(STATUS "${cycle_text}")
+    endif()
+  endif()
   set(failures "${found}" PARENT_SCOPE)
 endfunction()
 
@@ -78,13 +192,15 @@ if(LEVEL STREQUAL "programs")
       forbid_includes("${sources}" "tools/" "${name}/" "includes another program's header")
     endif()
     forbid_includes("${sources}" "${private_header}" "${name}/" "includes another folder's private header")
+    check_include_cycles(${name})
   endforeach()
   if(failures)
     list(JOIN failures "\n  " text)
     message(FATAL_ERROR "levels broken:\n  ${text}")
   endif()
+  list(JOIN untied " and " names)
   message(STATUS "library < lib/ < tools/: no library includes a program, no program another, "
-                 "no folder another's private header")
+                 "no folder another's private header, no include cycle in ${names}")
   return()
 elseif(NOT LEVEL STREQUAL "library")
   message(FATAL_ERROR "LEVEL must be library or programs")

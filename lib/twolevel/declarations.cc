@@ -7,6 +7,7 @@
 
 #include "core/alph.h"
 #include "core/errors.h"
+#include "core/heap.h"
 #include "core/support.h"
 #include "core/label_names.h"
 #include "core/memory.h"
@@ -16,6 +17,7 @@
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/label_values.h"
+#include "lib/twolevel/rule_records.h"
 
 int32_t alphabet_declared = 0;
 int32_t restricted_declared = 0;
@@ -329,6 +331,49 @@ void check_attention(ALPH *attention) {
     print_label(symbol, stdout, 0);
     printf("' was not declared as a diacritic.\n");
   }
+}
+
+RULE *make_rule(char *name, ALPH *attention, int32_t op) {
+  WHERE_CLAUSE *where = nullptr;
+  if (where_variables != nullptr) {
+    where = static_cast<WHERE_CLAUSE *>(cell_alloc(grammar_heaps().where));
+    if (where == nullptr) not_enough_memory("MAKE_RULE");
+    where->variables = where_variables;
+    where->mode = where_mode;
+    if (list_head == where_variables) list_head = list_tail = nullptr;
+    where_variables = nullptr;
+  }
+  auto *rule = static_cast<RULE *>(cell_alloc(grammar_heaps().rule));
+  if (rule == nullptr) not_enough_memory("MAKE_RULE");
+  *rule = RULE{};
+  rule->name = name;
+  rule->attention = attention;
+  rule->op = op;
+  rule->center = current_center;
+  rule->contexts = context_head;
+  rule->where = where;
+  rule->serial = ++rule_count;
+  if (rule_list == nullptr)
+    rule_list = rule;
+  else
+    rule_list_tail->next = rule;
+  rule_list_tail = rule;
+  check_attention(attention);
+  rule_hook(rule);
+  check_repetitions(rule->center, "rule", name);
+  for (CONTEXT *context = rule->contexts; context != nullptr; context = context->next) {
+    check_repetitions(context->left, "rule", name);
+    check_repetitions(context->right, "rule", name);
+  }
+  return rule;
+}
+
+void check_repetitions(RE_CELL *cells, const char *what, const char *name) {
+  if (repetitions_asked(cells) <= max_repetitions) return;
+  char message[400];
+  snprintf(message, sizeof message, "In %s \"%.200s\", repetition counts ask for more than %lld copies", what, name,
+           static_cast<long long>(max_repetitions));
+  grammar_error_message(message);
 }
 
 void rules_add_prop(FAT_STRING key, OBJECT *value) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/fat_string.h"
-#include "lib/twolevel/rule_records.h"
+#include "lib/twolevel/rule_types.h"
 
 struct ALPH;
 struct OBJECT;
@@ -42,6 +42,15 @@ RE_CELL *make_set_def(uint32_t name);
 // A definition cell with the definiens as its operand.
 RE_CELL *make_definition(uint32_t name, RE_CELL *definiens);
 void check_attention(ALPH *attention);
+// The rule the parser has read (its center, contexts and where clause are
+// in grammar_parser_state.h), appended to the rule list. A rule whose
+// repetition counts ask for more than max_repetitions copies of an
+// expression (nested counts multiply) is an error of the grammar, reported
+// with the rule's name.
+RULE *make_rule(char *name, ALPH *attention, int32_t op);
+// Reports an error of the grammar when the cells ask for more than
+// max_repetitions copies: what is "rule" or "definition", name its name.
+void check_repetitions(RE_CELL *cells, const char *what, const char *name);
 
 // The boundary error when the alphabet holds .#. itself (not as a side).
 void check_boundary_declared(ALPH *alph);

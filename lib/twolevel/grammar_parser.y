@@ -23,6 +23,7 @@
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_records.h"
 
 /* The stacks start at 200 entries and are doubled up to 10000. */
 #define YYINITDEPTH 200

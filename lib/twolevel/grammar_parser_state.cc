@@ -2,6 +2,7 @@
 #include "lib/twolevel/grammar_parser_state.h"
 
 #include "core/support.h"
+#include "lib/twolevel/rule_records.h"
 
 RE_CELL *current_center = nullptr;
 CONTEXT *context_head = nullptr;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "lib/twolevel/rule_records.h"
+#include "lib/twolevel/rule_types.h"
 
 struct ALPH;
 

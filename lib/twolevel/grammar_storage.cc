@@ -15,7 +15,6 @@
 #include "core/props.h"
 #include "lib/twolevel/label_values.h"
 #include "lib/twolevel/language_memo.h"
-#include "lib/twolevel/rule_tests.h"
 
 int32_t grammar_status = GRAMMAR_NONE;
 int32_t grammar_error = 0;
@@ -268,6 +267,13 @@ void free_declarations(void) {
 
 namespace {
 
+// The test tables' release and figures, handed in when they are made.
+const TestTableStorage *test_tables = nullptr;
+
+void release_test_tables() {
+  if (grammar_status == GRAMMAR_TESTABLE) test_tables->release();
+}
+
 void forget_grammar_props() {
   while (grammar_props != nullptr) {
     PROP *next = grammar_props->next;
@@ -281,7 +287,7 @@ void forget_grammar_props() {
 void reset_grammar_storage(void) {
   free_analysis();
   reset_language_memo();
-  if (grammar_status == GRAMMAR_TESTABLE) free_test_tables();
+  release_test_tables();
   intern_thin_symbol(&boundary_symbol, "#");
   intern_label_pair(boundary_symbol, EPSILON, &boundary_epsilon_pair);
   intern_pair_record(boundary_symbol, DUMMY_SYMBOL, &boundary_dummy_pair);
@@ -299,7 +305,7 @@ void reset_grammar_storage(void) {
 }
 
 void free_grammar_storage(void) {
-  if (grammar_status == GRAMMAR_TESTABLE) free_test_tables();
+  release_test_tables();
   free_analysis();
   free_declarations();
   free_label_values();
@@ -369,6 +375,8 @@ int64_t print_heap_row(FILE *stream, const char *label, const HEAP *heap, int64_
 
 }  // namespace
 
+void set_test_table_storage(const TestTableStorage *storage) { test_tables = storage; }
+
 void print_storage(FILE *stream) {
   fprintf(stream, "\nMemory allocation\n");
   fprintf(stream, "-------------------------------------------------------\n");
@@ -406,10 +414,10 @@ void print_storage(FILE *stream) {
     const HEAP *nodes_heap = find_heap("Parse table nodes");
     sum += print_heap_row(stream, "  Character maps", vectors_heap, vectors_heap != nullptr ? vectors_heap->cell_size : 0);
     sum += print_heap_row(stream, "    Symbol nodes", nodes_heap, nodes_heap != nullptr ? nodes_heap->cell_size : 0);
-    sum += print_heap_row(stream, "  Configurations", configuration_heap(), configuration_cell_bytes());
-    sum += print_heap_row(stream, "           Tasks", task_heap(), kTaskBytes);
-    const int64_t stack_bytes = task_stack_bytes();
-    const int64_t map_bytes = symbol_map_bytes();
+    sum += print_heap_row(stream, "  Configurations", test_tables->configurations(), test_tables->configuration_bytes());
+    sum += print_heap_row(stream, "           Tasks", test_tables->tasks(), kTaskBytes);
+    const int64_t stack_bytes = test_tables->task_stack_bytes();
+    const int64_t map_bytes = test_tables->symbol_map_bytes();
     fprintf(stream, "      Task stack: %5" PRId64 " bytes\n", stack_bytes);
     fprintf(stream, "     Symbol maps: %5" PRId64 " bytes\n", map_bytes);
     sum += stack_bytes + map_bytes;

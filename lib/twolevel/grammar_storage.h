@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "lib/twolevel/rule_records.h"
+#include "lib/twolevel/rule_types.h"
 
 struct ALPH;
 struct HEAP;
@@ -105,6 +105,20 @@ void free_rules(RULE *rules);
 void free_set_list(void);
 void free_analysis(void);
 void free_rule_nets(RULE *rules);
+
+// The test tables (rule_tests.h) are made from a compiled grammar above
+// this module and go with it: when made they hand in their release and
+// their storage figures, which a reset or release of a testable grammar
+// and the storage report use.
+struct TestTableStorage {
+  void (*release)(void);
+  HEAP *(*configurations)(void);
+  int64_t (*configuration_bytes)(void);  // of one configuration
+  HEAP *(*tasks)(void);
+  int64_t (*task_stack_bytes)(void);
+  int64_t (*symbol_map_bytes)(void);
+};
+void set_test_table_storage(const TestTableStorage *storage);
 
 // The storage report on stream (standard output in the program).
 void print_storage(FILE *stream);

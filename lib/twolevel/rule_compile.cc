@@ -35,7 +35,6 @@
 #include "lib/twolevel/rule_conflicts.h"
 #include "lib/twolevel/rule_display.h"
 
-CONTEXT *current_context = nullptr;
 int32_t bracket_pairs = 0;
 uint32_t *left_brackets = nullptr;
 uint32_t *right_brackets = nullptr;

@@ -21,8 +21,6 @@
 
 struct NETWORK;
 
-extern CONTEXT *current_context;
-
 // 0 or 1 (grammar_error) after a completed compilation; -1 when refused
 // or stopped.
 int compile_grammar(void);

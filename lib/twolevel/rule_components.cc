@@ -28,7 +28,6 @@
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/re_to_net.h"
-#include "lib/twolevel/rule_compile.h"
 
 namespace {
 
@@ -194,7 +193,6 @@ int compile_subrule_components(void) {
     count++;
   }
   for (CONTEXT *context = subrule->contexts; context != nullptr; context = context->next) {
-    current_context = context;
     NETWORK *left = concat2(min_fsm(sigma_star_fsm(), 0), context_side(context->left));
     left = min_fsm(left, 0);
     if (sigma_member(left->sigma, BOUNDARY_SYMBOL)) left = min_fsm(boundary_to_start(left), 0);

@@ -29,7 +29,6 @@
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/language_memo.h"
-#include "lib/twolevel/rule_compile.h"
 
 namespace {
 

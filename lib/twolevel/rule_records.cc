@@ -15,8 +15,6 @@
 #include "core/support.h"
 #include "core/label_map.h"
 #include "core/memory.h"
-#include "lib/twolevel/declarations.h"
-#include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_storage.h"
 
 namespace {
@@ -371,41 +369,6 @@ ALPH *lab_vector_to_alph(const uint32_t *ids, int32_t count) {
   return alph;
 }
 
-RULE *make_rule(char *name, ALPH *attention, int32_t op) {
-  WHERE_CLAUSE *where = nullptr;
-  if (where_variables != nullptr) {
-    where = static_cast<WHERE_CLAUSE *>(cell_alloc(grammar_heaps().where));
-    if (where == nullptr) not_enough_memory("MAKE_RULE");
-    where->variables = where_variables;
-    where->mode = where_mode;
-    if (list_head == where_variables) list_head = list_tail = nullptr;
-    where_variables = nullptr;
-  }
-  auto *rule = static_cast<RULE *>(cell_alloc(grammar_heaps().rule));
-  if (rule == nullptr) not_enough_memory("MAKE_RULE");
-  *rule = RULE{};
-  rule->name = name;
-  rule->attention = attention;
-  rule->op = op;
-  rule->center = current_center;
-  rule->contexts = context_head;
-  rule->where = where;
-  rule->serial = ++rule_count;
-  if (rule_list == nullptr)
-    rule_list = rule;
-  else
-    rule_list_tail->next = rule;
-  rule_list_tail = rule;
-  check_attention(attention);
-  rule_hook(rule);
-  check_repetitions(rule->center, "rule", name);
-  for (CONTEXT *context = rule->contexts; context != nullptr; context = context->next) {
-    check_repetitions(context->left, "rule", name);
-    check_repetitions(context->right, "rule", name);
-  }
-  return rule;
-}
-
 int64_t repetitions_asked(RE_CELL *cells) {
   struct Frame {
     RE_CELL *chain;
@@ -432,14 +395,6 @@ int64_t repetitions_asked(RE_CELL *cells) {
     }
   }
   return most;
-}
-
-void check_repetitions(RE_CELL *cells, const char *what, const char *name) {
-  if (repetitions_asked(cells) <= max_repetitions) return;
-  char message[400];
-  snprintf(message, sizeof message, "In %s \"%.200s\", repetition counts ask for more than %lld copies", what, name,
-           static_cast<long long>(max_repetitions));
-  grammar_error_message(message);
 }
 
 namespace {

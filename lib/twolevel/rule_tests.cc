@@ -15,6 +15,7 @@
 #include "formats/text_input.h"
 #include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
+#include "lib/twolevel/rule_records.h"
 
 namespace {
 
@@ -438,6 +439,9 @@ int make_test_tables(void) {
   }
   make_eqv_class_table();
   make_lex_to_pairs_map();
+  static const TestTableStorage storage{free_test_tables,  configuration_heap, configuration_cell_bytes,
+                                         task_heap,         task_stack_bytes,   symbol_map_bytes};
+  set_test_table_storage(&storage);
   grammar_status = GRAMMAR_TESTABLE;
   return 1;
 }

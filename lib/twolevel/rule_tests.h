@@ -25,7 +25,7 @@
 #include <cstdio>
 
 #include "core/support.h"
-#include "lib/twolevel/rule_records.h"
+#include "lib/twolevel/rule_types.h"
 
 struct HEAP;
 

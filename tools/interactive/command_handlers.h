@@ -124,6 +124,8 @@ int iy_run_write_definitions(FSM_CONTEXT *context, const IY_ENTRY *entry);
 int iy_run_print_defined(FSM_CONTEXT *context, const IY_ENTRY *entry);
 int iy_run_print_aliases(FSM_CONTEXT *context, const IY_ENTRY *entry);
 int iy_run_alias_definition(FSM_CONTEXT *context, const IY_ENTRY *entry);
+// A word in command position that no pattern accepts: an alias call.
+int iy_run_alias_call(void);
 int iy_run_defined_file(FSM_CONTEXT *context, const IY_ENTRY *entry);
 int iy_run_list(FSM_CONTEXT *context, const IY_ENTRY *entry);
 int iy_run_unlist(FSM_CONTEXT *context, const IY_ENTRY *entry);

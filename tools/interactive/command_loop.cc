@@ -18,6 +18,7 @@
 #include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "tools/interactive/aliases.h"
+#include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_parser.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"

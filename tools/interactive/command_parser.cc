@@ -6,11 +6,7 @@
 #include <cstring>
 
 #include "core/context.h"
-#include "core/errors.h"
-#include "core/memory.h"
-#include "tools/interactive/aliases.h"
 #include "tools/interactive/command_handlers.h"
-#include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"
@@ -18,31 +14,6 @@
 #include "tools/interactive/stack_table.h"
 
 namespace {
-
-void run_alias_text(const char *text) { iy_run_string(text, &fsm_context); }
-
-// A word in command position that no pattern accepts: an alias call.
-int alias_call(void) {
-  char *name = iy_read_alias_name();
-  const char *body = name != nullptr ? iy_find_alias(name) : nullptr;
-  if (body == nullptr) {
-    report_warning("command '%s' not found", name != nullptr ? name : "");
-    vantle_free(name);
-    return iy_error_tail(false);
-  }
-  vantle_free(name);
-  // The body may be replaced while it runs.
-  char *text = iy_copy_text(body);
-  char *args[10] = {};
-  const int count = iy_highest_alias_argument(text);
-  const int prompting = console_prompting;
-  iy_read_alias_arguments(args, count);
-  iy_run_alias(text, args, count, run_alias_text);
-  vantle_free(text);
-  iy_set_console_prompting(prompting);
-  iy_state.continued_line = 1;
-  return iy_alias_aborted() ? IY_PARSE_RESYNC : IY_PARSE_RAN;
-}
 
 int answer_end_of_input(void) {
   if (!fsm_settings.interactive) return IY_PARSE_QUIT;
@@ -74,9 +45,9 @@ int interface_parse(FSM_CONTEXT *context) {
   if (token == TK_IF || token == TK_ELSE || token == TK_ENDIF) {
     // No conditionals in this build: the word is read whole.
     iy_unput_token();
-    return alias_call();
+    return iy_run_alias_call();
   }
-  if (token == TK_UNEXPECTED) return alias_call();
+  if (token == TK_UNEXPECTED) return iy_run_alias_call();
   const IY_ENTRY *entry = iy_state.current_command;
   if (token < IY_COMMAND_TOKEN_BASE || entry == nullptr) return iy_syntax_error(token);
   if (entry->handler == nullptr) return iy_not_available();

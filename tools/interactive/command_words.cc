@@ -7,7 +7,7 @@
 
 #include "core/context.h"
 #include "core/support.h"
-#include "tools/interactive/command_table.h"
+#include "tools/interactive/command_entry.h"
 
 namespace {
 
@@ -398,12 +398,15 @@ void add_first_byte(EntryAlternatives *entry, const unsigned char *begin, const 
     entry->first_bytes[c >> 6] |= uint64_t{1} << (c & 63);
 }
 
+// The command table, as given at start-up.
+IY_ENTRY *command_entries = nullptr;
+
 const EntryAlternatives *split_table(void) {
   if (!entry_alternatives.empty()) return entry_alternatives.data();
-  for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
+  for (int i = 0; command_entries[i].name != nullptr; i++) {
     EntryAlternatives entry{};
     entry.first = static_cast<uint32_t>(alternatives.size());
-    ForEachAlternative(IY_COMMAND[i].pattern, [&](const unsigned char *begin, const unsigned char *end) {
+    ForEachAlternative(command_entries[i].pattern, [&](const unsigned char *begin, const unsigned char *end) {
       alternatives.push({begin, end});
       add_first_byte(&entry, begin, end);
       return true;
@@ -421,7 +424,7 @@ const EntryAlternatives *split_table(void) {
     uint32_t *starts = by_first_byte_start[g];
     uint32_t counts[256] = {};
     for (size_t i = 0; i < entry_alternatives.size(); i++)
-      if (InGroup(IY_COMMAND[i].entry_class, g)) for_each_first_byte(entry_alternatives[i], [&](int b) { counts[b]++; });
+      if (InGroup(command_entries[i].entry_class, g)) for_each_first_byte(entry_alternatives[i], [&](int b) { counts[b]++; });
     uint32_t next[256];
     uint32_t at = static_cast<uint32_t>(by_first_byte.size());
     for (int b = 0; b < 256; b++) {
@@ -431,7 +434,7 @@ const EntryAlternatives *split_table(void) {
     starts[256] = at;
     by_first_byte.resize(at);
     for (size_t i = 0; i < entry_alternatives.size(); i++)
-      if (InGroup(IY_COMMAND[i].entry_class, g))
+      if (InGroup(command_entries[i].entry_class, g))
         for_each_first_byte(entry_alternatives[i], [&](int b) { by_first_byte[next[b]++] = static_cast<uint32_t>(i); });
   }
   entry_alternatives.push(EntryAlternatives{});
@@ -476,8 +479,14 @@ const EntryAlternatives *split_table(void) {
 
 }  // namespace
 
+void iy_use_command_table(IY_ENTRY *table) {
+  if (command_entries == nullptr) command_entries = table;
+}
+
+IY_ENTRY *iy_command_table(void) { return command_entries; }
+
 int iy_match_entry(const char *text, size_t length, int group, int encoding, size_t *matched) {
-  if (length == 0 || group < 0 || group >= kGroups) {
+  if (length == 0 || group < 0 || group >= kGroups || command_entries == nullptr) {
     if (matched != nullptr) *matched = 0;
     return -1;
   }

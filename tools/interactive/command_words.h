@@ -21,13 +21,21 @@
 
 #include <cstddef>
 
+struct IY_ENTRY;
+
 enum IY_WORD_GROUP {
   IY_GROUP_COMMANDS = 0,   // classes 0 to 4
   IY_GROUP_VARIABLES = 1,  // class 100
   IY_GROUP_TOPICS = 2,     // class 200
 };
 
-// The index in IY_COMMAND of the entry selected by text[0 .. length), or
+// The table the command words are matched against (IY_COMMAND), given
+// once at start-up before the first match; later calls change nothing, the
+// index built from it stays. Without a table no word matches.
+void iy_use_command_table(IY_ENTRY *table);
+IY_ENTRY *iy_command_table(void);
+
+// The index in the table of the entry selected by text[0 .. length), or
 // -1 when no pattern of the group accepts a prefix followed by a
 // delimiter. *matched gets the length of the accepted prefix (0 for -1).
 // encoding is the session's: 1 ISO-8859-1, 2 UTF-8.

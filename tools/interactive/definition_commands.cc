@@ -11,7 +11,7 @@
 #include "formats/definitions.h"
 #include "formats/net_file_writer.h"
 #include "formats/user_functions.h"
-#include "tools/interactive/command_parser.h"
+#include "tools/interactive/command_status.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"
 #include "tools/interactive/settings.h"

@@ -10,7 +10,7 @@
 #include "core/context.h"
 #include "core/label_map.h"
 #include "core/label_names.h"
-#include "tools/interactive/command_parser.h"
+#include "tools/interactive/command_status.h"
 #include "tools/interactive/command_table.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "core/memory.h"
 #include "formats/regex_scanner.h"
 #include "formats/scanner_fatal.h"
-#include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"
 
 int console_prompting = 0;

@@ -1,5 +1,5 @@
 // Where the command scanner's lines come from, outside the generated
-// scanner: the console line being handed to it, the facts learnt about
+// scanner: its chain of sources, the console line being handed to it, the facts learnt about
 // the stream lines are read from, the prompt, and the streams of the
 // sources it reads.
 #ifndef VANTLE_TOOLS_INTERACTIVE_INTERFACE_INPUT_H
@@ -10,7 +10,41 @@
 
 #include "tools/interactive/interface_text.h"
 
-struct IY_SOURCE;
+// Kinds of source.
+enum IY_SOURCE_KIND {
+  IY_SOURCE_CONSOLE = 0,
+  IY_SOURCE_FILE = 1,
+  IY_SOURCE_PIPE = 2,
+  IY_SOURCE_STRING = 3,
+};
+
+struct yy_buffer_state;
+
+// One input source; the chain's head is the current source.
+struct IY_SOURCE {
+  yy_buffer_state *buffer;  // the scanner's buffer for this source
+  char *buffer_text;        // start of that buffer's text when opened
+  IY_SOURCE *previous;      // current again when this one closes
+  long position;            // characters of this source lent to the regular-expression scanner
+  int line;                 // line ends read so far in this source
+  char *path;               // owned copy of the file name or command, or null
+  FILE *stream;             // file, pipe or standard input; null for strings
+  int kind;                 // IY_SOURCE_KIND
+};
+
+// The scanner's state that the parser and the command loop read and set
+// lives in kelvo's state record (kelvo_state.h). console_prompting is 1
+// while commands come from the console of an interactive run: prompts are
+// shown, and a line end is echoed at the end of input. Set through
+// iy_set_console_prompting, which keeps the regular-expression scanner's
+// console level in step.
+extern int console_prompting;
+void iy_set_console_prompting(int on);
+// The prompt the line editor shows for the next line it reads (copied;
+// null or "" for none). Cleared after each line read.
+void iy_set_prompt(const char *prompt);
+// The current source's line number.
+int iy_line_number(void);
 
 // The line input's state, in one record.
 struct IY_LINE_INPUT {

@@ -24,8 +24,9 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "tools/interactive/command_table.h"
-#include "tools/interactive/kelvo_state.h"
+#include "tools/interactive/interface_input.h"
+
+struct IY_ENTRY;
 
 // Token codes. A command word gives IY_COMMAND_TOKEN_BASE plus its index in
 // IY_COMMAND (iy_command_token); 0 is the end of all input.
@@ -75,28 +76,6 @@ enum IY_TOKEN {
 
 constexpr int IY_COMMAND_TOKEN_BASE = 1000;
 
-// Kinds of source.
-enum IY_SOURCE_KIND {
-  IY_SOURCE_CONSOLE = 0,
-  IY_SOURCE_FILE = 1,
-  IY_SOURCE_PIPE = 2,
-  IY_SOURCE_STRING = 3,
-};
-
-struct yy_buffer_state;
-
-// One input source; the chain's head is the current source.
-struct IY_SOURCE {
-  yy_buffer_state *buffer;  // the scanner's buffer for this source
-  char *buffer_text;        // start of that buffer's text when opened
-  IY_SOURCE *previous;      // current again when this one closes
-  long position;            // characters of this source lent to the regular-expression scanner
-  int line;                 // line ends read so far in this source
-  char *path;               // owned copy of the file name or command, or null
-  FILE *stream;             // file, pipe or standard input; null for strings
-  int kind;                 // IY_SOURCE_KIND
-};
-
 // What to open: a path (file), a command to run (pipe) or a command
 // string; a file may come already opened in stream.
 struct IY_REQUEST {
@@ -104,14 +83,6 @@ struct IY_REQUEST {
   FILE *stream;
   int kind;
 };
-
-// The scanner's state that the parser and the command loop read and set
-// lives in kelvo's state record (kelvo_state.h). console_prompting is 1
-// while commands come from the console of an interactive run: prompts are
-// shown, and a line end is echoed at the end of input. Set through
-// iy_set_console_prompting, which keeps the regular-expression scanner's
-// console level in step.
-extern int console_prompting;
 
 int interface_lex(void);
 // The text of the last token as read, and its token-buffer copy (for
@@ -123,14 +94,12 @@ int iy_quit_token(void);
 
 int iy_mode(void);
 void iy_set_mode(int mode);
-void iy_set_console_prompting(int on);
-// The prompt the line editor shows for the next line it reads (copied;
-// null or "" for none). Cleared after each line read.
-void iy_set_prompt(const char *prompt);
 
 // Starts the scanner on stream with the console as the base source (kind
-// console, no path, line 0); does nothing when it runs already.
-void iy_init_scanner(FILE *stream);
+// console, no path, line 0), matching command words by the patterns of
+// commands (the command table, command_table.h); does nothing when it
+// runs already.
+void iy_init_scanner(FILE *stream, IY_ENTRY *commands);
 // Starts the base source again on stream (option -f after reopening
 // standard input), with a copy of path, in mode COMMAND. Returns
 // TK_TEXT_FILE, or TK_BINARY_FILE when the first byte is a control byte
@@ -197,8 +166,6 @@ const char *iy_file_name(void);
 
 // Puts c back before the scanning position.
 void iy_unput(int c);
-// The current source's line number.
-int iy_line_number(void);
 
 // The hand-over. Lend: the unread rest of the current buffer goes to the
 // regular-expression scanner (a file source gives it its path and line);

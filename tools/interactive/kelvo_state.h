@@ -2,11 +2,12 @@
 // scanner last read, the current stack, the arguments of the operation
 // being run, and what the options asked for. The names the system's text
 // gives (IY_COMMAND, IY_STACK, console_prompting, iy_op_arg, iy_op_list)
-// stay where they are.
+// stay outside the record.
 //
 // One process-wide record, used from one thread. Its pointers are views:
-// the sources belong to their openers, the entries to the command table,
-// the stacks to the stack table.
+// the sources belong to their openers, the entries to the command table.
+// The records of the stacks are kept here too, under the record; the stack
+// table (stack_table.h) fills and empties them.
 #ifndef VANTLE_TOOLS_INTERACTIVE_KELVO_STATE_H
 #define VANTLE_TOOLS_INTERACTIVE_KELVO_STATE_H
 
@@ -14,7 +15,23 @@
 
 struct IY_ENTRY;
 struct IY_SOURCE;
-struct IY_STACK_ENTRY;
+struct NV;
+
+// The table of stacks (stack_table.h): the first seven have built-in
+// names.
+constexpr int IY_STACK_COUNT = 30;
+
+struct IY_STACK_ENTRY {
+  NV *nets;         // null when the stack holds nothing
+  char *name;       // built-in text, an owned copy, or null
+  int static_name;  // 1 for the seven built-in names
+};
+
+extern IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT];
+
+// Stop requests of the option handling (shell.h): none, stop normally,
+// stop after an error. Any request skips the banner and the command loop.
+enum IY_STOP { IY_STOP_NONE = 0, IY_STOP_NORMAL = 1, IY_STOP_ERROR = 2 };
 
 struct IY_STATE {
   // The command scanner (interface_scanner.h).

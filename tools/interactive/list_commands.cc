@@ -11,7 +11,7 @@
 #include "core/page.h"
 #include "core/page_print.h"
 #include "formats/definitions.h"
-#include "tools/interactive/command_parser.h"
+#include "tools/interactive/command_status.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "tools/interactive/command_entry.h"
 #include "tools/interactive/definition_commands.h"
 #include "tools/interactive/interface_scanner.h"
+#include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/list_commands.h"
 #include "tools/interactive/parse_common.h"
 #include "tools/interactive/settings.h"
@@ -73,6 +74,8 @@ char *definition_name(int token) {
   return iy_copy_text(name.c_str());
 }
 
+void run_alias_text(const char *text) { iy_run_string(text, &fsm_context); }
+
 }  // namespace
 
 // define NAME [expression], define f(params) body.
@@ -131,6 +134,28 @@ int iy_run_write_definition(FSM_CONTEXT *, const IY_ENTRY *) {
 int iy_run_write_definitions(FSM_CONTEXT *, const IY_ENTRY *) { return iy_parse_listing(iy_write_definitions); }
 int iy_run_print_defined(FSM_CONTEXT *, const IY_ENTRY *) { return iy_parse_listing(iy_print_defined); }
 int iy_run_print_aliases(FSM_CONTEXT *, const IY_ENTRY *) { return iy_parse_listing(iy_print_aliases); }
+
+int iy_run_alias_call(void) {
+  char *name = iy_read_alias_name();
+  const char *body = name != nullptr ? iy_find_alias(name) : nullptr;
+  if (body == nullptr) {
+    report_warning("command '%s' not found", name != nullptr ? name : "");
+    vantle_free(name);
+    return iy_error_tail(false);
+  }
+  vantle_free(name);
+  // The body may be replaced while it runs.
+  char *text = iy_copy_text(body);
+  char *args[10] = {};
+  const int count = iy_highest_alias_argument(text);
+  const int prompting = console_prompting;
+  iy_read_alias_arguments(args, count);
+  iy_run_alias(text, args, count, run_alias_text);
+  vantle_free(text);
+  iy_set_console_prompting(prompting);
+  iy_state.continued_line = 1;
+  return iy_alias_aborted() ? IY_PARSE_RESYNC : IY_PARSE_RAN;
+}
 
 int iy_run_alias_definition(FSM_CONTEXT *, const IY_ENTRY *) {
   int token = interface_lex();

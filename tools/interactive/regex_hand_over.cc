@@ -3,9 +3,7 @@
 
 #include <cstdio>
 
-#include "core/new_symbols.h"
 #include "tools/interactive/interface_input.h"
-#include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"
 
 IY_HAND_OVER iy_hand_over;
@@ -63,10 +61,4 @@ void lend_text_to_regex(IY_SOURCE *source, const char *text, int fill, int inter
     regex_fill_buffer(text);
   }
   iy_hand_over.lines_before = regex_line_count();
-}
-
-void iy_clear_parse_tables(void) {
-  /* The stacks and the definitions refresh their networks' tables through
-     their own modules; here the flag that asks for it is cleared. */
-  new_symbols_flag = 0;
 }

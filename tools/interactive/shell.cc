@@ -115,7 +115,7 @@ void iy_print_option_help(void) {
 
 void iy_init(void) {
   iy_bind_variables();
-  iy_init_scanner(stdin);
+  iy_init_scanner(stdin, IY_COMMAND);
   init_regex_scanner(stdin);
   clear_history();
   vantle_free(line_history.lines);

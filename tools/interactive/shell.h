@@ -10,11 +10,6 @@
 
 struct FSM_CONTEXT;
 
-// Stop requests of the option handling: none, stop normally, stop after
-// an error. Any request skips the banner and the command loop.
-enum IY_STOP { IY_STOP_NONE = 0, IY_STOP_NORMAL = 1, IY_STOP_ERROR = 2 };
-
-
 int kelvo_main(int argc, char **argv);
 // Binds the variables, starts both scanners on standard input, prepares
 // the history (50 lines).

@@ -18,16 +18,9 @@
 #include "formats/net_file_reader.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
-#include "tools/interactive/command_parser.h"
+#include "tools/interactive/command_status.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"
-
-IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT] = {
-    {nullptr, const_cast<char *>("Standard"), 1},      {nullptr, const_cast<char *>("Lexicon"), 1},
-    {nullptr, const_cast<char *>("Tokens"), 1},        {nullptr, const_cast<char *>("Rule"), 1},
-    {nullptr, const_cast<char *>("ParallelRules"), 1}, {nullptr, const_cast<char *>("HeuristicalRules"), 1},
-    {nullptr, const_cast<char *>("Sentence"), 1},
-};
 
 namespace {
 

@@ -11,16 +11,7 @@
 
 #include "core/net_vector.h"
 #include "core/network.h"
-
-constexpr int IY_STACK_COUNT = 30;
-
-struct IY_STACK_ENTRY {
-  NV *nets;         // null when the stack holds nothing
-  char *name;       // built-in text, an owned copy, or null
-  int static_name;  // 1 for the seven built-in names
-};
-
-extern IY_STACK_ENTRY IY_STACK[IY_STACK_COUNT];
+#include "tools/interactive/kelvo_state.h"
 
 // Pushes net (nothing for null) on the current stack; its summary line
 // when verbose is ON.

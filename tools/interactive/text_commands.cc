@@ -18,7 +18,7 @@
 #include "formats/prolog.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
-#include "tools/interactive/command_parser.h"
+#include "tools/interactive/command_status.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"
 #include "tools/interactive/stack_table.h"

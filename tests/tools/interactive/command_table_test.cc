@@ -187,6 +187,7 @@ TEST(CommandWords, EdgeCasesSelectTheirEntries) {
       {"con", T, U, "regex: concatenate", 3},
       {"print net", T, U, nullptr, 0},
   };
+  iy_use_command_table(IY_COMMAND);
   for (const WordCase &c : cases) {
     SCOPED_TRACE(c.text);
     size_t matched = 99;
@@ -210,6 +211,7 @@ TEST(CommandWords, SelectionAgreesWithTryingEveryPattern) {
     if (group == C) return entry_class >= IY_SYSTEM_COMMANDS && entry_class <= IY_OPERATION_COMMANDS;
     return entry_class == (group == V ? IY_VARIABLE_CLASS : IY_HELP_TOPIC_CLASS);
   };
+  iy_use_command_table(IY_COMMAND);
   std::vector<std::string> texts = {"(", "$", " apply", "\xE4", "\xC3\xA4", "?", "!x"};
   for (int i = 0; IY_COMMAND[i].name != nullptr; i++) {
     const std::string name = IY_COMMAND[i].name;

@@ -72,7 +72,7 @@ class CommandScannerTest : public testing::Test {
     warnings_seen.clear();
     iy_release_scanner();
     release_regex_scanner();
-    iy_init_scanner(stdin);
+    iy_init_scanner(stdin, IY_COMMAND);
     init_regex_scanner(stdin);
     iy_set_console_prompting(0);
     iy_state.running_e = 0;
