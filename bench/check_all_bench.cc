@@ -192,10 +192,11 @@ NV *make_rules(NETWORK *source) {
     update_label_alphabet(rules->nets[i]);
     update_net_arity(rules->nets[i]);
   }
-  const int32_t saved = vectorize_n_setting();
-  set_vectorize_n_setting(1);
-  vectorize_rule_nets(rules);
-  set_vectorize_n_setting(saved);
+  {
+    vantle::SettingsScope dense;
+    dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+    vectorize_rule_nets(rules);
+  }
   return rules;
 }
 

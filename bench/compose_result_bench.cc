@@ -343,16 +343,18 @@ int run_compose(const std::string &dir, const std::string &rules_name) {
   // The loader's progress, the composition's messages and dots.
   Muted quiet(stderr);
   NV *sources = networks_from_file(&fsm_context, (dir + "/source.vnt").c_str());
-  const int32_t saved = vectorize_n_setting();
-  set_vectorize_n_setting(1);
-  NV *rules = networks_from_file(&fsm_context, (dir + "/" + rules_name + "/rules.vnt").c_str());
-  if (sources == nullptr || sources->len != 1 || rules == nullptr || rules->len == 0) {
-    printf("compose_result_bench: cannot load %s\n", dir.c_str());
-    return 1;
+  NV *rules = nullptr;
+  {
+    vantle::SettingsScope dense;
+    dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+    rules = networks_from_file(&fsm_context, (dir + "/" + rules_name + "/rules.vnt").c_str());
+    if (sources == nullptr || sources->len != 1 || rules == nullptr || rules->len == 0) {
+      printf("compose_result_bench: cannot load %s\n", dir.c_str());
+      return 1;
+    }
+    convert_twol_nets(rules);
+    vectorize_rule_nets(rules);
   }
-  convert_twol_nets(rules);
-  vectorize_rule_nets(rules);
-  set_vectorize_n_setting(saved);
   NETWORK *source = sources->nets[0];
   const int source_states = source->num_states, source_arcs = source->num_arcs;
 

@@ -8,10 +8,12 @@
 APPLY_CONTEXT_VECTOR *initialize_hyper_unit(HYPER_UNIT *unit, APPLY_SOLUTION_FN store) {
   if (unit == nullptr || unit->nets == nullptr || unit->nets->len == 0) return nullptr;
   // The contexts take the library's obey-flags setting when they are made.
-  const int kept = fsm_settings.obey_flags;
-  fsm_settings.obey_flags = unit->obey_flags;
-  APPLY_CONTEXT_VECTOR *vector = create_apply_context_vector(unit->nets, unit->direction, &fsm_context);
-  fsm_settings.obey_flags = kept;
+  APPLY_CONTEXT_VECTOR *vector = nullptr;
+  {
+    vantle::SettingsScope obeying;
+    obeying.set(&FSM_SETTINGS::obey_flags, unit->obey_flags);
+    vector = create_apply_context_vector(unit->nets, unit->direction, &fsm_context);
+  }
   unit->contexts = vector;
   if (vector == nullptr) return nullptr;
   for (int32_t i = 0; i < vector->count; i++) vector->contexts[i]->obey_flags = unit->obey_flags;

@@ -49,8 +49,14 @@ void for_each_chained_arc(const STATE *state, Visit visit) {
   }
 }
 
-// The network an operation works on: a copy under copy 1, else net.
-inline NETWORK *operand_for(NETWORK *net, int copy) { return copy == 1 && net != nullptr ? copy_fsm(net) : net; }
+// The network an operation works on: a copy under copy 1, else net, whose
+// listeners are told that it is about to change in place.
+inline NETWORK *operand_for(NETWORK *net, int copy) {
+  if (net == nullptr) return nullptr;
+  if (copy == 1) return copy_fsm(net);
+  network_about_to_change(net);
+  return net;
+}
 
 // The result after the minimize convention.
 inline NETWORK *minimized_if(NETWORK *net, int minimize) {

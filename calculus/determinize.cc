@@ -16,6 +16,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "calculus/conventions.h"
 #include "calculus/optimize.h"
 #include "calculus/prune.h"
 #include "core/alph.h"
@@ -532,7 +533,7 @@ NETWORK *determinize_fsm(NETWORK *net, int copy) {
     report_error("Unexpected NULL pointer in determinize_fsm.");
     return nullptr;
   }
-  if (copy == 1) net = copy_fsm(net);
+  if (copy != 2) net = vantle::operand_for(net, copy);
   if ((net->flags & NET_DETERMINISTIC) && (net->flags & NET_EPSILON_FREE))
     return copy == 2 ? copy_fsm(net) : net;
   if ((net->flags & NET_OPTIMIZED) || altchain_arcs_p(net)) {

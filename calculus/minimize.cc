@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "calculus/conventions.h"
 #include "calculus/determinize.h"
 #include "calculus/optimize.h"
 #include "calculus/prune.h"
@@ -504,7 +505,7 @@ NETWORK *min_fsm(NETWORK *net, int copy) {
     report_error("min_fsm: argument is NULL.");
     return null_fsm();
   }
-  if (copy == 1) net = copy_fsm(net);
+  net = vantle::operand_for(net, copy);
   if (net->flags & NET_MINIMIZED) {
     if (!(net->flags & NET_PRUNED)) prune_fsm(net, 0);
     drop_unused_other(net);

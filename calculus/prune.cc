@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "calculus/conventions.h"
 #include "core/alph.h"
 #include "core/containers.h"
 #include "core/copy.h"
@@ -746,7 +747,7 @@ NETWORK *prune_fsm(NETWORK *net, int copy) {
     report_error("Unexpected NULL pointer in %s.", "prune_fsm");
     return nullptr;
   }
-  if (copy == 1) net = copy_fsm(net);
+  net = vantle::operand_for(net, copy);
   if (net->flags & NET_PRUNED) return net;
   if (net->start == nullptr || refuse_form(net)) return net;
   const int32_t arc_count = net->num_arcs;
@@ -782,7 +783,7 @@ NETWORK *epsilon_remove_fsm(NETWORK *net, int copy) {
     report_error("Unexpected NULL pointer in %s.", "epsilon_remove_fsm");
     return nullptr;
   }
-  if (copy == 1) net = copy_fsm(net);
+  net = vantle::operand_for(net, copy);
   if (net->flags & NET_EPSILON_FREE) return net;
   if (net->start == nullptr || refuse_form(net)) return net;
   if (net->flags & NET_VISIT_MARKS_DIRTY)

@@ -224,10 +224,8 @@ NETWORK *oneside_fsm(int copy, NETWORK *net, int minimize, int side) {
   if (net->arity == 1) return vantle::operand_for(net, copy);
   if (check_net_modifiable(net)) return vantle::operand_for(net, copy);
   LabelMapScope scope(net);
-  if (copy == 1)
-    net = copy_fsm(net);
-  else
-    free_side_caches(net);
+  net = vantle::operand_for(net, copy);
+  if (copy != 1) free_side_caches(net);
 
   ALPH *sigma_alph = label_to_binary(sigma(net));
   if (net->labels == nullptr) net->labels = make_alph(ALPH_BINARY_FORM, 0);

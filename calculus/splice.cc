@@ -297,12 +297,11 @@ NETWORK *substitute_net_for_symbol(uint32_t symbol, NETWORK *b, NETWORK *t, int 
     if (copy != 1) free_network(b);
     return finish_substitution(t, minimize);
   }
-  NETWORK *work = b == nullptr ? null_fsm() : copy == 1 ? copy_fsm(b) : b;
+  NETWORK *work = b == nullptr ? null_fsm() : vantle::operand_for(b, copy);
   if (work->flags & NET_OPTIMIZED) {
-    const int32_t verbose = fsm_settings.verbose;
-    fsm_settings.verbose = 0;
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
     unoptimize_fsm(work);
-    fsm_settings.verbose = verbose;
   }
   if (work->sigma == nullptr || !sigma_member(work->sigma, symbol)) t->sigma = sigma_remove_from(t->sigma, symbol);
   if (harmonize == 1) harmonize_sigmas(t, work);

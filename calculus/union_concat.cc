@@ -671,7 +671,8 @@ NETWORK *concat_fsm(NV *nets, int copy, int minimize) {
   const bool any_other = sigma_member(gathered_sigma, OTHER) != 0;
   labels = label_to_binary(labels);
 
-  NETWORK *result = plain_concat_operand(operands[0]);
+  // Under copy 0 the first operand becomes the result, changed in place.
+  NETWORK *result = plain_concat_operand(copy == 1 ? operands[0] : vantle::operand_for(operands[0], 0));
   if (any_other) {
     expand_other(result, gathered_sigma, 0);
     labels = sigma_union_in_place(labels, result->labels);

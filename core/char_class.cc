@@ -246,8 +246,8 @@ int define_delim_list(void) {
     report_error("Unexpected NULL pointer in %s.", "define_delim_list");
     return 1;
   }
-  int32_t verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 0;
+  vantle::SettingsScope quiet;
+  quiet.set(&FSM_SETTINGS::verbose, 0);
   int result = 0;
   uint32_t ids[CLASS_LIST_MAX_MEMBERS];
   int count = class_list_members("punct", ids, CLASS_LIST_MAX_MEMBERS);
@@ -267,7 +267,6 @@ int define_delim_list(void) {
   if (members.failed != 0) result = 1;
   ids_to_alph(ids, members.count < CLASS_LIST_MAX_MEMBERS ? members.count : CLASS_LIST_MAX_MEMBERS, delim);
   if (define_delim(delim) != 0) result = 1;
-  fsm_settings.verbose = verbose;
   return result;
 }
 

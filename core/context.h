@@ -223,7 +223,11 @@ class SettingsScope {
   ~SettingsScope() {
     while (count_ > 0) {
       count_--;
-      fsm_settings.*saved_[count_].field = saved_[count_].value;
+      const Saved &saved = saved_[count_];
+      if (saved.put != nullptr)
+        saved.put(saved.value);
+      else
+        fsm_settings.*saved.field = saved.value;
     }
     if (encodings_saved_) {
       fsm_settings.char_encoding = encodings_.setting;
@@ -241,15 +245,27 @@ class SettingsScope {
   // Saves the settings field, then sets it to value. At most kFields
   // fields a scope.
   void set(int32_t FSM_SETTINGS::*field, int32_t value) {
-    if (count_ == kFields) __builtin_trap();  // a scope that saves more needs a larger kFields
-    saved_[count_++] = {field, fsm_settings.*field};
+    save(field);
     fsm_settings.*field = value;
+  }
+  // Saves the settings field as it is (the call may change it).
+  void save(int32_t FSM_SETTINGS::*field) {
+    if (count_ == kFields) __builtin_trap();  // a scope that saves more needs a larger kFields
+    saved_[count_++] = {field, nullptr, fsm_settings.*field};
+  }
+  // The same for a setting kept outside fsm_settings, read by get and
+  // written by put.
+  void set(int32_t (*get)(void), void (*put)(int32_t), int32_t value) {
+    if (count_ == kFields) __builtin_trap();
+    saved_[count_++] = {nullptr, put, get()};
+    put(value);
   }
 
  private:
   static constexpr int kFields = 4;
   struct Saved {
-    int32_t FSM_SETTINGS::*field;  // the field set
+    int32_t FSM_SETTINGS::*field;  // the field set, or null
+    void (*put)(int32_t);          // else the setter of the setting
     int32_t value;                 // its value before
   };
   Saved saved_[kFields] = {};

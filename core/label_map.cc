@@ -449,10 +449,11 @@ int init_builtin_labels(void) {
   for (const char *name : kSpecialsAfter) failed |= intern_special_symbol(name, &id) != 0;
   DEFAULT_MAP->ascii_ids = !failed && DEFAULT_MAP->count == IMPLODE_MAP_SYMBOL + 1;
 
-  int32_t verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 0;
-  for (const char *name : class_list_names) failed |= define_class_list(name) != 0;
-  fsm_settings.verbose = verbose;
+  {
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    for (const char *name : class_list_names) failed |= define_class_list(name) != 0;
+  }
   failed |= define_delim_list() != 0;
   DEFAULT_MAP->builtin_count = DEFAULT_MAP->count;
   vantle::make_label_map_current(previous);

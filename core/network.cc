@@ -1167,7 +1167,35 @@ void free_network(NETWORK *net) {
   free_network_parts(net);
 }
 
-constinit NETWORK_HOOKS network_hooks = {};
+namespace {
+
+NETWORK_LISTENER *listeners = nullptr;  // in the order installed
+
+}  // namespace
+
+void add_network_listener(NETWORK_LISTENER *listener) {
+  if (listener == nullptr) return;
+  NETWORK_LISTENER **slot = &listeners;
+  for (; *slot != nullptr; slot = &(*slot)->next)
+    if (*slot == listener) return;
+  listener->next = nullptr;
+  *slot = listener;
+}
+
+void remove_network_listener(NETWORK_LISTENER *listener) {
+  for (NETWORK_LISTENER **slot = &listeners; *slot != nullptr; slot = &(*slot)->next)
+    if (*slot == listener) {
+      *slot = listener->next;
+      listener->next = nullptr;
+      return;
+    }
+}
+
+void network_about_to_change(NETWORK *net) {
+  if (net == nullptr) return;
+  for (NETWORK_LISTENER *listener = listeners; listener != nullptr; listener = listener->next)
+    if (listener->network_changed != nullptr) listener->network_changed(net);
+}
 
 void free_network_parts(NETWORK *net) {
   if (net == nullptr) return;
@@ -1191,7 +1219,8 @@ void free_network_parts(NETWORK *net) {
   free_match_table(net->lower_match_table);
   free_match_table(net->upper_match_table);
   net->lower_match_table = net->upper_match_table = nullptr;
-  if (network_hooks.network_freed != nullptr) network_hooks.network_freed(net);
+  for (NETWORK_LISTENER *listener = listeners; listener != nullptr; listener = listener->next)
+    if (listener->network_freed != nullptr) listener->network_freed(net);
   free_cell(network_heap, net);
 }
 

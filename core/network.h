@@ -301,18 +301,28 @@ struct ARC_ITERATOR {
   int32_t dense_vectors;    // 1 when vectorized states hold dense vectors, which have no labels to show
 };
 
-// Told of every network whose record is about to be released, so that a
-// module that knows networks by address (a cache of their languages)
-// forgets one before a new network may take its place. One listener at a
-// time; a null slot (the default) costs a test per release.
-struct NETWORK_HOOKS {
-  void (*network_freed)(NETWORK *net);  // the record is still there; its contents may be gone
+// A module that knows networks by address (a cache of their languages)
+// listens for two events: a network's record about to be released, so it
+// forgets the network before a new one may take its place; and a network
+// about to be changed in place by an operation of the calculus (an operand
+// given under copy 0), which may keep its address, start state and counts.
+// Any number of listeners may be installed; each is told in the order
+// installed. A null entry is skipped.
+struct NETWORK_LISTENER {
+  void (*network_freed)(NETWORK *net);    // the record is still there; its contents may be gone
+  void (*network_changed)(NETWORK *net);  // the contents are still as they were
+  NETWORK_LISTENER *next;                 // kept by the list
 };
 
 VANTLE_BEGIN_DECLS
 
-// The installed hooks; all null until a listener installs them.
-VANTLE_API extern NETWORK_HOOKS network_hooks;
+// Installs the listener (its record stays the caller's, and must outlive
+// its installation); installing one already installed does nothing.
+VANTLE_API void add_network_listener(NETWORK_LISTENER *listener);
+// Uninstalls the listener; one not installed is ignored.
+VANTLE_API void remove_network_listener(NETWORK_LISTENER *listener);
+// Tells every listener that net is about to be changed in place.
+VANTLE_API void network_about_to_change(NETWORK *net);
 
 // Creates the heaps "Networks", "States", "Arcs", "Big Arcs" and
 // "Alphabets" on the first call; later calls do nothing.

@@ -260,9 +260,12 @@ NETWORK *read_regex_file(const char *path) {
     }
   }
 
-  const int enclosing_errors = fsm_settings.regex_error_count;
-  NV *nets = parse_regex_file(file, path);
-  fsm_settings.regex_error_count = enclosing_errors;
+  NV *nets = nullptr;
+  {
+    vantle::SettingsScope enclosing;  // the error count of the expression that reads the file
+    enclosing.save(&FSM_SETTINGS::regex_error_count);
+    nets = parse_regex_file(file, path);
+  }
   if (!from_stdin) fclose_text_file(file, path, saved_encoding, detected_encoding);
 
   open_files = record.next;

@@ -25,6 +25,7 @@
 
 #include "calculus/vectorize.h"
 #include "core/alph.h"
+#include "core/context.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -143,10 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     free_alph(all);
     nets->nets[k] = net;
   }
-  const int32_t saved = vectorize_n_setting();
-  set_vectorize_n_setting(1);
-  vectorize_rule_nets(nets);
-  set_vectorize_n_setting(saved);
+  {
+    vantle::SettingsScope dense;
+    dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+    vectorize_rule_nets(nets);
+  }
 
   // Expected: the rules read each lexical string directly.
   const size_t n = rules.size();

@@ -26,6 +26,7 @@
 
 #include "core/alph.h"
 #include "core/compact_net.h"
+#include "core/context.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   NETWORK *standard = Standard(net);
   if (standard != nullptr) standard->sigma = sigma_add_alph(net->sigma, standard->sigma);
   const int obey_saved = dovric_state.switches().obey_flags;
-  const int library_obey_saved = fsm_settings.obey_flags;
+  vantle::SettingsScope library;
+  library.save(&FSM_SETTINGS::obey_flags);
   set_dovric_switch(SW_OBEY_FLAGS, (options & 4) != 0);
 
   // The words: a, xyz, b, ab, c (outside the alphabet), the empty word.
@@ -166,7 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   free_parse_table(parse);
   free_alph(alphabet);
   set_dovric_switch(SW_OBEY_FLAGS, obey_saved);
-  fsm_settings.obey_flags = library_obey_saved;
   if (standard != nullptr) free_network(standard);
   free_network(net);
   return 0;

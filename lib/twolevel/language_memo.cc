@@ -21,6 +21,9 @@ namespace language_memo {
 namespace {
 
 Memo *memo = nullptr;
+// Installed while the memo holds anything: a network freed or changed in
+// place is forgotten.
+NETWORK_LISTENER listener = {forget_language, forget_language, nullptr};
 int enabled = 1;
 int by_pairs = 1;  // see set_example_walk_on_pairs
 int64_t asked = 0;
@@ -33,7 +36,7 @@ Memo &the_memo() {
   if (memo == nullptr) {
     memo = new (vantle_malloc(sizeof(Memo), "LANGUAGE_MEMO")) Memo();
     memo->label_map = LABEL_MAP;
-    network_hooks.network_freed = forget_language;
+    add_network_listener(&listener);
   }
   return *memo;
 }
@@ -249,7 +252,7 @@ using namespace language_memo;
 
 void reset_language_memo(void) {
   if (memo == nullptr) return;
-  if (network_hooks.network_freed == forget_language) network_hooks.network_freed = nullptr;
+  remove_network_listener(&listener);
   memo->~Memo();
   vantle_free(memo);
   memo = nullptr;

@@ -9,9 +9,10 @@
 // operands) get the same number; a network stored in another form
 // (optimized, shared arc lists, vectors, compacted, virtual) gets none and
 // is compared afresh each time. A network's number is kept by its address
-// until the network is freed (while the memo holds anything, it listens to
-// network_hooks.network_freed) or forget_language, and a network whose
-// state or arc count changed is read again. The comparisons (intersect_p,
+// until the network is freed or changed in place by an operation of the
+// calculus (while the memo holds anything, it is a network listener) or
+// forget_language, and a network whose state or arc count changed is read
+// again. The comparisons (intersect_p,
 // sublanguage_p, the intersection whose words the reports show) leave
 // their operands as they were, so a kept answer is the one a new
 // comparison would give. A number is given only to a network whose whole

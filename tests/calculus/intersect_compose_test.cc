@@ -207,8 +207,8 @@ TEST_F(IntersectComposeTest, SmallestNetworksMeetFirst) {
 // The warning about relations of unequal length comes once per network.
 TEST_F(IntersectComposeTest, UnequalLengthWarningOncePerNetwork) {
   const uint32_t a = Sym("a"), b = Sym("b");
-  const int32_t verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 1;
+  vantle::SettingsScope warning;
+  warning.set(&FSM_SETTINGS::verbose, 1);
   NETWORK *relation = Shape({{false, {{Pair(a, EPSILON), 1}}}, {false, {{b, 2}}}, {true, {}}});
   EXPECT_EQ(equal_length_relation_p(relation), 0);
   NETWORK *other = copy_fsm(relation);
@@ -217,7 +217,6 @@ TEST_F(IntersectComposeTest, UnequalLengthWarningOncePerNetwork) {
   NV *nv = Vector({relation, plain, other, relation});
   NetPtr result(intersect_nv(nv, 0, 1));
   free_nv_only(nv);
-  fsm_settings.verbose = verbose;
   ASSERT_EQ(text_test::warnings_seen.size(), 2u);
   EXPECT_EQ(text_test::warnings_seen[0],
             "Only regular languages and equal length relations are closed\n    under intersection. This network "
@@ -512,12 +511,11 @@ TEST_F(IntersectComposeTest, ExcludeListFlagMatchesAfterAMoveOfBAlone) {
 // With the fail-token setting on, the walk still ends and the claims hold.
 TEST_F(IntersectComposeTest, FailTokenStepEnds) {
   const uint32_t a = Sym("a"), b = Sym("b");
-  const int32_t saved = fsm_settings.compose_setting;
-  fsm_settings.compose_setting = 1;
+  vantle::SettingsScope fail_token;
+  fail_token.set(&FSM_SETTINGS::compose_setting, 1);
   NetPtr upper(label_fsm(Pair(a, b)));
   NetPtr lower(Shape({{false, {{b, 1}, {a, 1}}}, {true, {{b, 1}}}}));
   NetPtr result(compose_fst(lower.get(), upper.get(), 0, 0));
-  fsm_settings.compose_setting = saved;
   EXPECT_TRUE(oracle::ClaimsHold(result.get()));
   EXPECT_TRUE(oracle::Enumerate(result.get(), 2).count({{a}, {b}}));
 }

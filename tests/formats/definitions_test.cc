@@ -65,13 +65,14 @@ class DefinitionsTest : public LabelTest {
   }
   void TearDown() override {
     // The tables are process-wide: every test leaves them empty.
-    const int32_t verbose = fsm_settings.verbose;
-    fsm_settings.verbose = 0;
-    for (uint32_t id = 0; id < LABEL_MAP->count; id++) {
-      free_network(remove_net_definition(id));
-      free_function_def(get_function_def(id));
+    {
+      vantle::SettingsScope quiet;
+      quiet.set(&FSM_SETTINGS::verbose, 0);
+      for (uint32_t id = 0; id < LABEL_MAP->count; id++) {
+        free_network(remove_net_definition(id));
+        free_function_def(get_function_def(id));
+      }
     }
-    fsm_settings.verbose = verbose;
     LabelTest::TearDown();
   }
 

@@ -98,10 +98,11 @@ void iy_define(NETWORK *net, const char *name) {
     if (iy_insert_flag_id(id) != NO_LABEL) iy_clear_parse_tables();
     return;
   }
-  const int32_t verbose = fsm_settings.verbose;
-  iy_set_setting(&fsm_settings.verbose, 0, &fsm_context);
-  iy_push(net);
-  iy_set_setting(&fsm_settings.verbose, verbose, &fsm_context);
+  {
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    iy_push(net);
+  }
   iy_mark_failed();
 }
 

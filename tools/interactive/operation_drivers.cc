@@ -187,11 +187,12 @@ void collect_epsilon_loops(NETWORK *net, FILE *out) {
   table->vector_count = 10;
   table->vector_length = 10;
   table->vectors = static_cast<LAB_VECTOR **>(vantle_calloc(10, sizeof(LAB_VECTOR *), "MAKE_LAB_VECTOR"));
-  const int32_t print_space = fsm_settings.print_space;
-  iy_set_setting(&fsm_settings.print_space, 1, &fsm_context);
-  print_side_loops(net, 0, table, out);
-  print_side_loops(net, 1, table, out);
-  iy_set_setting(&fsm_settings.print_space, print_space, &fsm_context);
+  {
+    vantle::SettingsScope spaced;
+    spaced.set(&FSM_SETTINGS::print_space, 1);
+    print_side_loops(net, 0, table, out);
+    print_side_loops(net, 1, table, out);
+  }
   free_lab_vectors(table);
 }
 

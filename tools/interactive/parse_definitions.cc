@@ -26,10 +26,11 @@ namespace {
 // the command failed.
 NETWORK *compile_quietly(FSM_CONTEXT *context, const char *name) {
   const int before = iy_stack_size();
-  const int32_t verbose = fsm_settings.verbose;
-  iy_set_setting(&fsm_settings.verbose, 0, context);
-  iy_read_regex(context, name, 1);
-  iy_set_setting(&fsm_settings.verbose, verbose, context);
+  {
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    iy_read_regex(context, name, 1);
+  }
   if (fsm_settings.regex_error_count == 0 && iy_stack_size() > before) return iy_pop();
   if (iy_stack_size() > before) free_network(iy_pop());
   report_warning("Cannot define %s.", name);

@@ -1,6 +1,7 @@
 // The one way kelvo changes the library's settings (the fields of
-// fsm_settings): the set command, the options, and the commands that turn
-// a setting off for a while all go through iy_set_setting.
+// fsm_settings): the set command and the options go through
+// iy_set_setting; the commands that turn a setting off for a while do it
+// for their length with vantle::SettingsScope.
 #ifndef VANTLE_TOOLS_INTERACTIVE_SETTINGS_H
 #define VANTLE_TOOLS_INTERACTIVE_SETTINGS_H
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "calculus/match_rule.h"
 #include "calculus/reverse.h"
 #include "core/alph.h"
 #include "core/char_print.h"
@@ -89,7 +90,7 @@ ArcMatch match_arc(uint32_t label, uint32_t s, MatchRules rules) {
     m.recorded = label;
     return m;
   }
-  if (!at_end && x == s) {
+  if (!at_end && x == s) {  // its own symbol
     m.taken = true;
     m.consumed = 1;
     m.recorded = label;
@@ -119,10 +120,13 @@ ArcMatch match_arc(uint32_t label, uint32_t s, MatchRules rules) {
     m.recorded = label;
     return m;
   }
-  if (!at_end && x == OTHER && !sigma_member(memory().search.sigma, s) && (rules == kStandardRules || s != 0)) {
+  // The symbols the arc reads besides its own: the unknown ones, when its
+  // input side is OTHER.
+  const auto known = [s] { return sigma_member(memory().search.sigma, s) != 0; };
+  if (!at_end && vantle::match_reads_p(x, s, known) && (rules == kStandardRules || s != 0)) {
     m.taken = true;
     m.consumed = 1;
-    m.recorded = label == OTHER ? s : label;
+    m.recorded = vantle::match_identity_other_p(label) ? s : label;
   }
   return m;
 }

@@ -141,14 +141,16 @@ void load_register(DOVRIC_REGISTER *reg, bool merge) {
 }
 
 void read_rules() {
-  const int32_t saved = vectorize_n_setting();
-  set_vectorize_n_setting(1);
-  NV *nets = read_network_files();
-  if (nets != nullptr && nets->len > 0) {
-    convert_twol_nets(nets);
-    vectorize_rule_nets(nets);
+  NV *nets = nullptr;
+  {
+    vantle::SettingsScope dense;
+    dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+    nets = read_network_files();
+    if (nets != nullptr && nets->len > 0) {
+      convert_twol_nets(nets);
+      vectorize_rule_nets(nets);
+    }
   }
-  set_vectorize_n_setting(saved);
   if (nets == nullptr || nets->len == 0) {
     free_nv_and_nets(nets);
     command_failed();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -487,10 +488,12 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   }
   FILE *list = fmemopen(words.data(), words.size(), "rb");
   ASSERT_NE(list, nullptr);
-  const int verbose = fsm_settings.verbose;
-  fsm_settings.verbose = 0;
-  NETWORK *net = word_file_to_fsm(list, nullptr);
-  fsm_settings.verbose = verbose;
+  NETWORK *net = nullptr;
+  {
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    net = word_file_to_fsm(list, nullptr);
+  }
   fclose(list);
   ASSERT_GT(net->num_states, 70000);
   const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");

@@ -219,10 +219,12 @@ class RuleSaveRoundTripTest : public GrammarDirTest {
   // Every network of the file, read as kelvo and dovric read it, has the
   // labels of its rule; a list of what differs.
   static std::string ReaderDisagrees(const std::string &path) {
-    const int32_t verbose = fsm_settings.verbose;
-    fsm_settings.verbose = 0;
-    NV *nets = networks_from_file(&fsm_context, path.c_str());
-    fsm_settings.verbose = verbose;
+    NV *nets = nullptr;
+    {
+      vantle::SettingsScope quiet;
+      quiet.set(&FSM_SETTINGS::verbose, 0);
+      nets = networks_from_file(&fsm_context, path.c_str());
+    }
     if (nets == nullptr) return "the file did not read";
     std::string said;
     const RULE *rule = rule_list;

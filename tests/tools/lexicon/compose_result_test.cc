@@ -19,6 +19,7 @@
 #include "calculus/compose.h"
 #include "calculus/vectorize.h"
 #include "core/alph.h"
+#include "core/context.h"
 #include "core/copy.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -79,10 +80,11 @@ class ComposeResultTest : public label_test::LabelTest {
     free_alph(all);
     for (size_t i = 0; i < nets.size(); i++) rules->nets[i] = nets[i];
     if (!vectorize) return;
-    const int32_t saved = vectorize_n_setting();
-    set_vectorize_n_setting(1);
-    vectorize_rule_nets(rules);
-    set_vectorize_n_setting(saved);
+    {
+      vantle::SettingsScope dense;
+      dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+      vectorize_rule_nets(rules);
+    }
   }
 
   // Epenthesis never twice in a row, so every word has finitely many
@@ -525,10 +527,11 @@ class ComposeWithReplaceRulesTest : public ComposeResultTest {
     source = lexicon;
     rules = make_nv(1);
     rules->nets[0] = rule;
-    const int32_t saved = vectorize_n_setting();
-    set_vectorize_n_setting(1);
-    vectorize_rule_nets(rules);
-    set_vectorize_n_setting(saved);
+    {
+      vantle::SettingsScope dense;
+      dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+      vectorize_rule_nets(rules);
+    }
     result = full_compose_lexicon_fst(source, rules, 0);
     ::testing::AssertionResult same = ::testing::AssertionSuccess();
     if (result == nullptr) {
@@ -559,10 +562,11 @@ class ComposeWithReplaceRulesTest : public ComposeResultTest {
     source = lexicon;
     rules = make_nv(1);
     rules->nets[0] = rule;
-    const int32_t saved = vectorize_n_setting();
-    set_vectorize_n_setting(1);
-    vectorize_rule_nets(rules);
-    set_vectorize_n_setting(saved);
+    {
+      vantle::SettingsScope dense;
+      dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+      vectorize_rule_nets(rules);
+    }
     result = full_compose_lexicon_fst(source, rules, 0);
     ::testing::AssertionResult same = result == nullptr ? ::testing::AssertionFailure() << "no RESULT"
                                                         : oracle::SameLanguage(result, expected, max_length);

@@ -9,6 +9,7 @@
 
 #include "calculus/vectorize.h"
 #include "core/alph.h"
+#include "core/context.h"
 #include "core/flags.h"
 #include "core/net_vector.h"
 #include "core/network.h"
@@ -213,10 +214,11 @@ TEST_F(DovricCheckTest, CheckAllRefusesOtherStorage) {
   NETWORK *vectorized = Keep(Graph(2, {{0, "a", 1}, {0, "b", 1}}, {1}));
   NV *holder = make_nv(1);
   holder->nets[0] = vectorized;
-  const int32_t saved = vectorize_n_setting();
-  set_vectorize_n_setting(1);
-  vectorize_rule_nets(holder);
-  set_vectorize_n_setting(saved);
+  {
+    vantle::SettingsScope dense;
+    dense.set(vectorize_n_setting, set_vectorize_n_setting, 1);
+    vectorize_rule_nets(holder);
+  }
   free_nv_only(holder);
   ASSERT_TRUE(vectorized->flags & NET_HAS_ARC_VECTORS);
   const struct {
@@ -224,7 +226,8 @@ TEST_F(DovricCheckTest, CheckAllRefusesOtherStorage) {
     NETWORK *result;
   } cases[] = {{compacted, plain}, {plain, compacted}, {vectorized, plain}, {plain, vectorized}};
   const int quit_on_fail = dovric_state.switches().quit_on_fail;
-  const int library_quit_on_fail = fsm_settings.quit_on_fail;
+  vantle::SettingsScope library;
+  library.save(&FSM_SETTINGS::quit_on_fail);
   set_dovric_switch(SW_QUIT_ON_FAIL, 0);
   for (const auto &c : cases) {
     dovric_state.source.net = c.source;
@@ -237,7 +240,6 @@ TEST_F(DovricCheckTest, CheckAllRefusesOtherStorage) {
   }
   dovric_state.source.net = dovric_state.result.net = nullptr;
   set_dovric_switch(SW_QUIT_ON_FAIL, quit_on_fail);
-  fsm_settings.quit_on_fail = library_quit_on_fail;
   testing::internal::CaptureStderr();
   const Lookup refused = Run(vectorized, plain, "a", UPPER);
   testing::internal::GetCapturedStderr();
