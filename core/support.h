@@ -327,32 +327,33 @@ class OpenSet {
 };
 
 // An open-addressing map from plain keys (compared by their bytes, no
-// padding) to plain values: OpenSet's probing with a value beside each
-// key. find and insert are O(1) expected; nothing is ever removed but by
-// clear. Iteration order is never visible.
+// padding) to plain values: OpenSet's probing, but each slot holds its
+// key, its value and its used mark together, so that a probe reads one
+// place in memory. find and insert are O(1) expected; nothing is ever
+// removed but by clear. Iteration order is never visible.
 template <typename K, typename V>
 class OpenMap {
   static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>, "moved as bytes");
   static_assert(std::has_unique_object_representations_v<K>, "keys must have no padding");
 
  public:
-  explicit OpenMap(const char *tag) : keys_(tag), values_(tag), used_(tag), tag_(tag) {}
+  explicit OpenMap(const char *tag) : slots_(tag), tag_(tag) {}
 
   // The value of key, or null. Valid until the next insert.
   V *find(const K &key) {
     if (count_ == 0) return nullptr;
-    const size_t at = probe(key);
-    return used_[at] ? &values_[at] : nullptr;
+    Slot &slot = slots_[probe(key)];
+    return slot.used ? &slot.value : nullptr;
   }
   // Stores the value for a new key and returns true; a key already there
   // keeps its value and gives false.
   bool insert(const K &key, const V &value) {
-    if (2 * (count_ + 1) > keys_.size()) grow();
-    const size_t at = probe(key);
-    if (used_[at]) return false;
-    used_[at] = 1;
-    keys_[at] = key;
-    values_[at] = value;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    Slot &slot = slots_[probe(key)];
+    if (slot.used) return false;
+    slot.key = key;
+    slot.value = value;
+    slot.used = 1;
     count_++;
     return true;
   }
@@ -360,34 +361,34 @@ class OpenMap {
   // Forgets every key; O(capacity).
   void clear() {
     if (count_ == 0) return;
-    memset(used_.data(), 0, used_.size());
+    memset(static_cast<void *>(slots_.data()), 0, slots_.size() * sizeof(Slot));
     count_ = 0;
   }
 
  private:
+  struct Slot {
+    K key;
+    V value;
+    unsigned char used;
+  };
+
   size_t probe(const K &key) const {
-    const size_t mask = keys_.size() - 1;
+    const size_t mask = slots_.size() - 1;
     size_t at = static_cast<size_t>(pod_hash(key)) & mask;
-    while (used_[at] && memcmp(&keys_[at], &key, sizeof(K)) != 0) at = (at + 1) & mask;
+    while (slots_[at].used && memcmp(&slots_[at].key, &key, sizeof(K)) != 0) at = (at + 1) & mask;
     return at;
   }
   void grow() {
-    const size_t capacity = keys_.size() < 16 ? 16 : keys_.size() * 2;
-    PodArray<K> old_keys(capacity, tag_);
-    PodArray<V> old_values(capacity, tag_);
-    PodArray<unsigned char> old_used(capacity, tag_);
-    old_keys.swap(keys_);
-    old_values.swap(values_);
-    old_used.swap(used_);
-    memset(used_.data(), 0, capacity);
+    const size_t capacity = slots_.size() < 16 ? 16 : slots_.size() * 2;
+    PodArray<Slot> old(capacity, tag_);
+    old.swap(slots_);
+    memset(static_cast<void *>(slots_.data()), 0, capacity * sizeof(Slot));
     count_ = 0;
-    for (size_t i = 0; i < old_keys.size(); i++)
-      if (old_used[i]) insert(old_keys[i], old_values[i]);
+    for (size_t i = 0; i < old.size(); i++)
+      if (old[i].used) insert(old[i].key, old[i].value);
   }
 
-  PodArray<K> keys_;
-  PodArray<V> values_;
-  PodArray<unsigned char> used_;
+  PodArray<Slot> slots_;
   size_t count_ = 0;
   const char *tag_;
 };
