@@ -384,9 +384,16 @@ class OpenMap {
     V value;
   };
 
+  // Read word by word, so that the test stays inline.
   static bool zero(const K &key) {
-    static constexpr unsigned char kZero[sizeof(K)] = {};
-    return memcmp(&key, kZero, sizeof(K)) == 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&key);
+    uint64_t any = 0;
+    for (size_t i = 0; i < sizeof(K); i += 8) {
+      uint64_t word = 0;
+      memcpy(&word, bytes + i, sizeof(K) - i < 8 ? sizeof(K) - i : 8);
+      any |= word;
+    }
+    return any == 0;
   }
   // The slot of a key not all zero bytes: its own, or the free one where
   // it would go.
