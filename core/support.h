@@ -327,68 +327,98 @@ class OpenSet {
 };
 
 // An open-addressing map from plain keys (compared by their bytes, no
-// padding) to plain values: OpenSet's probing with a value beside each
-// key. find and insert are O(1) expected; nothing is ever removed but by
-// clear. Iteration order is never visible.
+// padding) to plain values: OpenSet's probing, but each slot holds its key
+// and value together, so that a probe reads one place in memory. A slot
+// whose key bytes are all zero is free; the key of all zero bytes itself
+// is kept beside the table. The slots come zeroed from vantle_calloc, so
+// that a large table's fresh pages are not written before use. find and
+// insert are O(1) expected; nothing is ever removed but by clear.
+// Iteration order is never visible.
 template <typename K, typename V>
 class OpenMap {
   static_assert(std::is_trivially_copyable_v<K> && std::is_trivially_copyable_v<V>, "moved as bytes");
   static_assert(std::has_unique_object_representations_v<K>, "keys must have no padding");
 
  public:
-  explicit OpenMap(const char *tag) : keys_(tag), values_(tag), used_(tag), tag_(tag) {}
+  explicit OpenMap(const char *tag) : tag_(tag) {}
+  ~OpenMap() { vantle_free(slots_); }
+  OpenMap(const OpenMap &) = delete;
+  OpenMap &operator=(const OpenMap &) = delete;
 
   // The value of key, or null. Valid until the next insert.
   V *find(const K &key) {
+    if (zero(key)) return has_zero_ ? &zero_value_ : nullptr;
     if (count_ == 0) return nullptr;
-    const size_t at = probe(key);
-    return used_[at] ? &values_[at] : nullptr;
+    Slot &slot = slots_[probe(key)];
+    return zero(slot.key) ? nullptr : &slot.value;
   }
   // Stores the value for a new key and returns true; a key already there
   // keeps its value and gives false.
   bool insert(const K &key, const V &value) {
-    if (2 * (count_ + 1) > keys_.size()) grow();
-    const size_t at = probe(key);
-    if (used_[at]) return false;
-    used_[at] = 1;
-    keys_[at] = key;
-    values_[at] = value;
+    if (zero(key)) {
+      if (has_zero_) return false;
+      has_zero_ = true;
+      zero_value_ = value;
+      return true;
+    }
+    if (2 * (count_ + 1) > capacity_) grow();
+    Slot &slot = slots_[probe(key)];
+    if (!zero(slot.key)) return false;
+    slot.key = key;
+    slot.value = value;
     count_++;
     return true;
   }
-  size_t size() const { return count_; }
+  size_t size() const { return count_ + (has_zero_ ? 1 : 0); }
   // Forgets every key; O(capacity).
   void clear() {
+    has_zero_ = false;
     if (count_ == 0) return;
-    memset(used_.data(), 0, used_.size());
+    memset(static_cast<void *>(slots_), 0, capacity_ * sizeof(Slot));
     count_ = 0;
   }
 
  private:
+  struct Slot {
+    K key;
+    V value;
+  };
+
+  // Read word by word, so that the test stays inline.
+  static bool zero(const K &key) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&key);
+    uint64_t any = 0;
+    for (size_t i = 0; i < sizeof(K); i += 8) {
+      uint64_t word = 0;
+      memcpy(&word, bytes + i, sizeof(K) - i < 8 ? sizeof(K) - i : 8);
+      any |= word;
+    }
+    return any == 0;
+  }
+  // The slot of a key not all zero bytes: its own, or the free one where
+  // it would go.
   size_t probe(const K &key) const {
-    const size_t mask = keys_.size() - 1;
+    const size_t mask = capacity_ - 1;
     size_t at = static_cast<size_t>(pod_hash(key)) & mask;
-    while (used_[at] && memcmp(&keys_[at], &key, sizeof(K)) != 0) at = (at + 1) & mask;
+    while (!zero(slots_[at].key) && memcmp(&slots_[at].key, &key, sizeof(K)) != 0) at = (at + 1) & mask;
     return at;
   }
   void grow() {
-    const size_t capacity = keys_.size() < 16 ? 16 : keys_.size() * 2;
-    PodArray<K> old_keys(capacity, tag_);
-    PodArray<V> old_values(capacity, tag_);
-    PodArray<unsigned char> old_used(capacity, tag_);
-    old_keys.swap(keys_);
-    old_values.swap(values_);
-    old_used.swap(used_);
-    memset(used_.data(), 0, capacity);
+    Slot *old = slots_;
+    const size_t old_capacity = capacity_;
+    capacity_ = capacity_ < 16 ? 16 : capacity_ * 2;
+    slots_ = static_cast<Slot *>(vantle_calloc(capacity_, sizeof(Slot), tag_));
     count_ = 0;
-    for (size_t i = 0; i < old_keys.size(); i++)
-      if (old_used[i]) insert(old_keys[i], old_values[i]);
+    for (size_t i = 0; i < old_capacity; i++)
+      if (!zero(old[i].key)) insert(old[i].key, old[i].value);
+    vantle_free(old);
   }
 
-  PodArray<K> keys_;
-  PodArray<V> values_;
-  PodArray<unsigned char> used_;
-  size_t count_ = 0;
+  Slot *slots_ = nullptr;
+  size_t capacity_ = 0;
+  size_t count_ = 0;  // keys in the table
+  bool has_zero_ = false;
+  V zero_value_{};
   const char *tag_;
 };
 

@@ -1,5 +1,6 @@
 #include "formats/net_file.h"
 
+#include <bit>
 #include <climits>
 #include <cerrno>
 #include <cstring>
@@ -288,11 +289,8 @@ void fail_write(BINARY_OUTPUT *out, int cause) {
   report_write_error(cause);
 }
 
-int bit_length(uint64_t value) {
-  int length = 1;
-  while (length < 64 && (value >> length) != 0) length++;
-  return length;
-}
+// Bits up to the highest one set, at least 1 (zero takes one bit).
+int bit_length(uint64_t value) { return 64 - std::countl_zero(value | 1); }
 
 // Bytes of a number whose magnitude is m.
 int number_length(uint64_t m) { return bit_length(m) / 7 + 1; }

@@ -60,7 +60,25 @@ TEST(ToolkitTest, OpenMapMatchesStdMap) {
     map.clear();
     reference.clear();
     ASSERT_EQ(map.find(1), nullptr);
+    ASSERT_EQ(map.find(0), nullptr);  // the key of zero bytes is kept apart and forgotten too
+    ASSERT_EQ(map.size(), 0u);
   }
+  // Keys partly of zero bytes are ordinary keys; the key all of zero bytes
+  // keeps its first value like any other.
+  struct Pair {
+    const void *a;
+    const void *b;
+  };
+  vantle::OpenMap<Pair, int> pairs("TEST");
+  int x = 0;
+  const Pair keys[] = {{nullptr, nullptr}, {nullptr, &x}, {&x, nullptr}, {&x, &x}};
+  for (int i = 0; i < 4; i++) EXPECT_TRUE(pairs.insert(keys[i], i));
+  for (int i = 0; i < 4; i++) {
+    EXPECT_FALSE(pairs.insert(keys[i], 9));
+    ASSERT_NE(pairs.find(keys[i]), nullptr);
+    EXPECT_EQ(*pairs.find(keys[i]), i);
+  }
+  EXPECT_EQ(pairs.size(), 4u);
 }
 
 TEST(ToolkitTest, StampedTableClearsInConstantTimeAndGrows) {
