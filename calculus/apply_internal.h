@@ -1,5 +1,5 @@
 // Private to the apply modules (apply_context.cc, apply_search.cc,
-// apply_cascade.cc): the search's storage owned by a context.
+// apply_flat.cc, apply_cascade.cc): the search's storage owned by a context.
 #ifndef VANTLE_CALCULUS_APPLY_INTERNAL_H
 #define VANTLE_CALCULUS_APPLY_INTERNAL_H
 
@@ -160,6 +160,24 @@ constexpr uint8_t SYM_FLAG = 2;
 constexpr uint8_t SYM_UNKNOWN = 0xff;
 // The kind of a symbol of the current map.
 uint8_t symbol_kind(APPLY_SEARCH *search, uint32_t id);
+
+// The labels of the network being searched as the search reads them.
+struct SearchLabels {
+  APPLY_CONTEXT *ctx;
+  APPLY_SEARCH *s;
+  const uint32_t *in_match;  // label -> input-side symbol, below matched
+  uint32_t matched;
+
+  uint8_t kind_of(uint32_t id) { return symbol_kind(s, id); }
+
+  uint32_t input_side(uint32_t label) const {
+    return label < matched ? in_match[label] : ctx->input_side(label);
+  }
+};
+
+// Gives the view of a network in arc lists the contiguous copy of its arcs
+// (kind 4), unless the network is too large for one.
+void make_flat(SearchLabels labels, NetView &view);
 
 // The input symbol that step index of the current path consumed (see
 // walk_apply_path).

@@ -515,6 +515,30 @@ NETWORK *parallel_replace_no_context(REPL_STRUCT *record) {
   return result;
 }
 
+namespace {
+
+// The matches with brackets ignored, ub, let a bracket pair enclose the
+// empty match too.
+NETWORK *bracket_empty_matches(NETWORK *ub, bool right_to_left, uint32_t lb, uint32_t rb) {
+  ub = min_fsm(ub, 0);
+  if (right_to_left) {
+    for (STATE *state = ub->states; state != nullptr; state = state->next)
+      if (final_state_p(state) && state != ub->start) add_arc_to_state(ub, state, lb, state);
+  } else {
+    STATE *twin = make_state(nullptr, ub);
+    vantle::ArcIndex index;
+    for (ARC *arc = ub->start->arcs; arc != nullptr; arc = arc->next)
+      add_arc_to_state_indexed(index.get(), ub, twin, arc_label(arc), arc->destination);
+    add_arc_to_state(ub, twin, rb, twin);
+    add_arc_to_state(ub, ub->start, rb, twin);
+  }
+  for (uint32_t id : {lb, rb}) sigma_add(ub, id);
+  update_label_alphabet(ub);
+  return ub;
+}
+
+}  // namespace
+
 NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, int optional,
                           uint32_t marker_function) {
   if (upper == nullptr || upper->len == 0) return sigma_star_fsm();
@@ -544,23 +568,7 @@ NETWORK *directed_replace(NV *upper, NV *lower, int right_to_left, int longest, 
   const uint32_t kid[1] = {k}, brackets[2] = {lb, rb};
   NETWORK *uk = ignore_ids(copy_fsm(u), kid, 1, 1, 2);
   NETWORK *ub = ignore_ids(u, brackets, 2, 1, 2);
-  if (has_empty) {
-    // A bracket pair may enclose the empty match.
-    ub = min_fsm(ub, 0);
-    if (right_to_left) {
-      for (STATE *state = ub->states; state != nullptr; state = state->next)
-        if (final_state_p(state) && state != ub->start) add_arc_to_state(ub, state, lb, state);
-    } else {
-      STATE *twin = make_state(nullptr, ub);
-      vantle::ArcIndex index;
-      for (ARC *arc = ub->start->arcs; arc != nullptr; arc = arc->next)
-        add_arc_to_state_indexed(index.get(), ub, twin, arc_label(arc), arc->destination);
-      add_arc_to_state(ub, twin, rb, twin);
-      add_arc_to_state(ub, ub->start, rb, twin);
-    }
-    for (uint32_t id : brackets) sigma_add(ub, id);
-    update_label_alphabet(ub);
-  }
+  if (has_empty) ub = bracket_empty_matches(ub, right_to_left != 0, lb, rb);
   // INITIAL marks with K where a match begins (or ends, right to left).
   NETWORK *t;
   if (has_empty) {

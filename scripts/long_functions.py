@@ -2,14 +2,23 @@
 """Lists the C++ functions longer than a number of lines, longest first.
 
 Usage: scripts/long_functions.py [LINES] [FILE...]
+       scripts/long_functions.py --check ROOT ALLOWED
 
 LINES defaults to 100; the files default to the sources of core/,
-calculus/, formats/ and platform/ that git tracks. A function is a brace
+calculus/, formats/ and platform/ that git tracks.
+
+With --check, holds the sources of the library and of lib/ and tools/
+under ROOT (generated scanners and parsers, .l and .y, left out) to the
+bars: no file over 1,000 lines, and no function over 100 lines unless the
+file ALLOWED names it. Each line of ALLOWED is a path, a function name
+and the reason ('#' starts a comment). Prints each breach, and each
+named function that is no longer over the bar, and exits with 1 if any. A function is a brace
 block whose header ends in a parameter list (control statements, lambdas,
 classes and namespaces are not counted); comments and string literals are
 blanked first. A heuristic for finding what to split, not a parser.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -69,7 +78,47 @@ def functions(path):
     return found
 
 
+FILE_BAR = 1000
+FUNCTION_BAR = 100
+CHECKED = ('platform', 'core', 'calculus', 'formats', 'lib', 'tools')
+
+
+def check(root, allowed_path):
+    """The breaches of the bars under root, as lines of text."""
+    allowed = set()
+    for line in open(allowed_path):
+        fields = line.split('#', 1)[0].split()
+        if fields:
+            allowed.add((fields[0], fields[1]))
+    breaches, over = [], set()
+    for folder in CHECKED:
+        for directory, _, names in sorted(os.walk(os.path.join(root, folder))):
+            for name in sorted(names):
+                if not re.search(r'\.(cc|h|c|inc)$', name):
+                    continue
+                path = os.path.join(directory, name)
+                relative = os.path.relpath(path, root)
+                with open(path, errors='replace') as source:
+                    count = sum(1 for _ in source)
+                if count > FILE_BAR:
+                    breaches.append(f'{relative}: {count} lines (the bar is {FILE_BAR})')
+                for length, first, function in functions(path):
+                    if length <= FUNCTION_BAR:
+                        continue
+                    over.add((relative, function))
+                    if (relative, function) not in allowed:
+                        breaches.append(f'{relative}:{first} {function}: {length} lines (the bar is {FUNCTION_BAR})')
+    for relative, function in sorted(allowed - over):
+        breaches.append(f'{relative} {function}: allowed, but not over the bar')
+    return breaches
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == '--check':
+        breaches = check(sys.argv[2], sys.argv[3])
+        for breach in breaches:
+            print(breach)
+        sys.exit(1 if breaches else 0)
     limit = int(sys.argv[1]) if len(sys.argv) > 1 else 100
     paths = sys.argv[2:]
     if not paths:
