@@ -38,7 +38,9 @@ TEST(RuleFileAtATerminal, ALineLongerThanTheRoomLeftInTheScannerBufferIsReadWhol
   Terminal terminal;
   terminal.Start({TWOL_PROBE}, home.path());
   std::vector<std::string> lines = {"Alphabet a b ;", "Rules", "\"r\" a <= _"};
-  for (int i = 0; i < 40; i++) lines.push_back(std::string(1000, ' ') + (i == 39 ? "b ;" : ""));
+  // The sixteenth line of blanks leaves the 16 KB buffer less room than
+  // the seventeenth line, which ends the rule.
+  for (int i = 0; i < 17; i++) lines.push_back(std::string(1000, ' ') + (i == 16 ? "b ;" : ""));
   for (const std::string &line : lines) {
     ASSERT_TRUE(terminal.Expect("pellar>"));
     ASSERT_TRUE(terminal.AwaitKeyRead());
