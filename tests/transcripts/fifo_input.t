@@ -13,6 +13,12 @@ status 0
 xy
 status 0
 --- status 0
+$ mkfifo f && @kelvo@ -q -e 'regex a b | c;' -e 'save stack x.fst' -stop && { timeout 20 sh -c "cat x.fst > f" & } && timeout 20 @kelvo@ -q -e 'load stack f' -e 'print words' -stop; echo "status $?"
+--- stdout
+c
+ab
+status 0
+--- status 0
 $ mkfifo f && printf 'LEXICON Root\ncat # ;\ndog # ;\n' > a.lexc && printf 'compile-source f\nsave-source a.fst\n' > s.txt && { timeout 20 sh -c "cat a.lexc > f" & } && timeout 20 @dovric@ -q s.txt | grep SOURCE; printf 'read-source f\nstatus\n' > d.txt && { timeout 20 sh -c "cat a.fst > f" & } && timeout 20 @dovric@ -q d.txt | grep -e SOURCE: -e 'net read'; echo "status $?"
 --- stdout
 SOURCE: 744 bytes. 6 states, 6 arcs, 2 paths.
