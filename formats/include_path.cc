@@ -84,10 +84,12 @@ void free_io_set(HASH_TABLE *set) {
 
 // fopen for reading that keeps only what reads as a stream of text: a
 // directory (which opens, but whose first read fails) and other special
-// files are closed again, with errno EISDIR or EINVAL.
+// files are closed again, with errno EISDIR or EINVAL; a stream that
+// cannot seek is made seekable.
 FILE *open_stream(const char *path, const char *mode) {
   FILE *file = fopen(path, mode);
-  if (file == nullptr || strchr(mode, 'r') == nullptr || readable_stream_p(file)) return file;
+  if (file == nullptr || strchr(mode, 'r') == nullptr) return file;
+  if (readable_stream_p(file)) return seekable_input(file);
   struct stat status;
   const bool directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
   fclose(file);
@@ -102,6 +104,26 @@ int readable_stream_p(FILE *stream) {
   struct stat status;
   if (fstat(fileno(stream), &status) != 0) return 1;  // nothing known against it
   return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode);
+}
+
+FILE *seekable_input(FILE *stream) {
+  if (stream == nullptr || ftello(stream) >= 0) return stream;
+  FILE *copy = tmpfile();
+  bool copied = copy != nullptr;
+  char block[1 << 16];
+  while (copied) {
+    const size_t got = fread(block, 1, sizeof block, stream);
+    if (got == 0) break;
+    copied = fwrite(block, 1, got, copy) == got;
+  }
+  if (copied && ferror(stream)) copied = false;
+  if (copied) copied = fflush(copy) == 0 && fseeko(copy, 0, SEEK_SET) == 0;
+  const int error = errno;
+  fclose(stream);
+  if (copied) return copy;
+  if (copy != nullptr) fclose(copy);
+  errno = error != 0 ? error : EIO;
+  return nullptr;
 }
 
 void fsm_add_include_path(const char *directory) {

@@ -38,12 +38,20 @@ VANTLE_API void clear_include_path(void);
 // With record_files on, the name actually opened is recorded (as read when
 // the mode has "r"). A mode that reads opens only what readable_stream_p
 // accepts: a directory fails with errno EISDIR, another special file with
-// EINVAL. The stream, or null.
+// EINVAL; one that cannot seek is handed on as seekable_input makes it.
+// The stream, or null.
 VANTLE_API FILE *fopen_in_include_path(const char *path, const char *mode);
 // Whether a stream is one that text can be read from: a regular file, a
 // pipe or a character device (a terminal); not a directory, socket or
 // block device.
 VANTLE_API int readable_stream_p(FILE *stream);
+// Readers look at a file's head and go back to its start. A stream that
+// cannot seek (a pipe, a FIFO, a terminal) is therefore read to its end,
+// once, into a temporary file that takes its place: the stream is closed
+// and the temporary, at its start, returned. A stream that can seek is
+// returned as it is. Null (the stream closed, errno set) when the copy
+// cannot be made.
+VANTLE_API FILE *seekable_input(FILE *stream);
 // Records the path in io_reads (is_read) or io_writes, unless it is a
 // temporary file: an absolute path inside the directory TMPDIR names (when
 // set and not empty) or beginning with "/tmp/" in any letter case.

@@ -8,6 +8,7 @@
 #include "core/output_buffer.h"
 #include "core/startup.h"
 #include "formats/include_path.h"
+#include "formats/internal/binary_input.h"
 
 namespace {
 
@@ -86,9 +87,15 @@ int probe_file_type(int *type, const char *path) {
     report_warning("Cannot open input file '%s'", path != nullptr ? path : "");
     return FILE_PROBE_CANNOT_OPEN;
   }
+  const int status = vantle::probe_stream_type(type, file, path);
+  fclose(file);
+  return status;
+}
+
+int vantle::probe_stream_type(int *type, FILE *file, const char *path) {
+  if (type != nullptr) *type = -1;
   const int first = io_hooks.fgetc_hook != nullptr ? io_hooks.fgetc_hook(file) : EOF;
   if (first == EOF) {
-    fclose(file);
     report_warning("Cannot open input file '%s'", path);
     return FILE_PROBE_CANNOT_OPEN;
   }
@@ -98,7 +105,7 @@ int probe_file_type(int *type, const char *path) {
   get_byte(&in);
   get_byte(&in);
   const int file_type = get_byte(&in);
-  fclose(file);
+  fseek(file, 0, SEEK_SET);
   if (in.failed != NET_FILE_OK) return FILE_PROBE_UNKNOWN_TYPE;
   if (type != nullptr) *type = file_type;
   if (file_type_name(file_type) != nullptr) return FILE_PROBE_OK;

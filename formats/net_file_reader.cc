@@ -467,9 +467,21 @@ NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) {
 
 NV *networks_from_file(FSM_CONTEXT *context, const char *path) {
   if (context == nullptr) context = &fsm_context;
+  // Opened once: a pipe gives its bytes to one reader only.
+  FILE *file = fopen_in_include_path(path, "rb");
+  if (file == nullptr) {
+    report_warning("Cannot open input file '%s'", path);
+    return nullptr;
+  }
+  // Big reads: a network file is read front to back.
+  setvbuf(file, nullptr, _IOFBF, 1 << 16);
   int type = -1;
-  if (probe_file_type(&type, path) != FILE_PROBE_OK) return nullptr;
+  if (vantle::probe_stream_type(&type, file, path) != FILE_PROBE_OK) {
+    fclose(file);
+    return nullptr;
+  }
   if (type == NET_FILE_COMPRESSED_INDEX) {
+    fclose(file);
     NETWORK *net = make_network();
     FILE_FORMAT_READER loader =
         file_format_hooks.readers[3] != nullptr ? file_format_hooks.readers[3] : refuse_network_reader;
@@ -482,15 +494,6 @@ NV *networks_from_file(FSM_CONTEXT *context, const char *path) {
   }
   vantle_free(context->remembered_file_name);
   context->remembered_file_name = context->remember_file_name ? vantle_strdup(path, "NETWORKS_FROM_FILE") : nullptr;
-  FILE *file = fopen_in_include_path(path, "rb");
-  if (file == nullptr) {
-    report_warning("Cannot open input file '%s'.", path);
-    vantle_free(context->remembered_file_name);
-    context->remembered_file_name = nullptr;
-    return nullptr;
-  }
-  // Big reads: a network file is read front to back.
-  setvbuf(file, nullptr, _IOFBF, 1 << 16);
   BINARY_INPUT probe;
   init_binary_input(&probe, file);
   const bool good = get_header(&probe, context, 1) != nullptr;

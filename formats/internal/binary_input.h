@@ -11,6 +11,10 @@
 
 namespace vantle {
 
+// probe_file_type on a stream open at its start, which is left there:
+// path names it in the warnings.
+int probe_stream_type(int *type, FILE *file, const char *path);
+
 // Marks the input at its end and reports it, once.
 inline void binary_input_end(BINARY_INPUT *in) {
   if (in->failed != NET_FILE_OK) return;

@@ -17,6 +17,7 @@
 #include "core/line_editor.h"
 #include "core/memory.h"
 #include "core/output_buffer.h"
+#include "formats/include_path.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
 #include "lib/common/output_check.h"
@@ -734,6 +735,7 @@ FILE *query_fopen_cancel(const char *mode, FILE *source, int cancel) {
     const bool binary = mode[1] == 'b';
     const bool reading = mode[0] == 'r';
     file = fopen(name, reading ? (binary ? "rb" : "r") : (binary ? "wb" : "w"));
+    if (reading) file = seekable_input(file);
     if (file == nullptr) {
       perror(name);
       query_cancelled = 1;

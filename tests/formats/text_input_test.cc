@@ -6,10 +6,12 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/context.h"
@@ -221,6 +223,59 @@ TEST_F(TextFileTest, OpeningSwitchesTheEncodingAndClosingRestoresItInReverseOrde
   EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_ISO_8859_1);
   fclose_text_file(a, outer.c_str(), outer_saved, outer_detected);
   EXPECT_EQ(fsm_context.in_encoding, CHAR_ENC_UTF_8);
+  EXPECT_TRUE(errors_seen.empty());
+}
+
+// A FIFO gives its bytes to one reader once: the opener looks at its head
+// and hands on every byte after a byte-order mark, the declaration line
+// included, and a body longer than the pipe's buffer.
+TEST_F(TextFileTest, AFifoIsOpenedWithItsEncodingAndReadWhole) {
+  struct Case {
+    std::string bytes;
+    int encoding;
+    std::string text;  // what the stream gives after opening
+  };
+  const std::string body = std::string(200000, 'x') + "\nlast\n";
+  const Case cases[] = {
+      {"# -*- coding: latin1 -*-\n" + body, CHAR_ENC_ISO_8859_1, "# -*- coding: latin1 -*-\n" + body},
+      {"\xEF\xBB\xBF" "first\n" + body, CHAR_ENC_UTF_8, "first\n" + body},
+      {"a\n", CHAR_ENC_ISO_8859_1, "a\n"},
+  };
+  // A writer whose reader has gone gets an error, not the signal.
+  const sighandler_t pipe_action = signal(SIGPIPE, SIG_IGN);
+  for (const Case &c : cases) {
+    SetEncoding(CHAR_ENC_ISO_8859_1);
+    const std::string path = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&path, &c] {
+      FILE *out = fopen(path.c_str(), "w");
+      if (out == nullptr) return;
+      fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+      fclose(out);
+    });
+    int saved, detected;
+    FILE *file = fopen_text_file(path.c_str(), &saved, &detected);
+    std::string text;
+    if (file != nullptr) {
+      EXPECT_EQ(fsm_context.in_encoding, c.encoding) << c.text.substr(0, 8);
+      char block[4096];
+      for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+      fclose_text_file(file, path.c_str(), saved, detected);
+    } else {
+      ADD_FAILURE() << "not opened: " << c.text.substr(0, 8);
+      // Lets the writer finish: its open returns, its bytes are taken.
+      const int drain = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+      fcntl(drain, F_SETFL, 0);
+      char block[4096];
+      while (read(drain, block, sizeof block) > 0) {
+      }
+      close(drain);
+    }
+    writer.join();
+    EXPECT_TRUE(text == c.text) << c.text.substr(0, 8) << ": " << text.size() << " bytes of " << c.text.size();
+    unlink(path.c_str());
+  }
+  signal(SIGPIPE, pipe_action);
   EXPECT_TRUE(errors_seen.empty());
 }
 

@@ -321,12 +321,6 @@ NV *iy_add_loaded_nets(NV *nets, int keep) {
 
 NV *iy_load_stack(const char *file_name, int keep) {
   char *path = expand_file_name(file_name);
-  int type = -1;
-  if (probe_file_type(&type, path) != FILE_PROBE_OK) {
-    vantle_free(path);
-    iy_mark_failed();
-    return nullptr;
-  }
   NV *nets = networks_from_file(&fsm_context, path);
   vantle_free(path);
   return iy_add_loaded_nets(nets, keep);

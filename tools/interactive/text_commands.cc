@@ -14,6 +14,7 @@
 #include "core/network.h"
 #include "core/page.h"
 #include "formats/att_text.h"
+#include "formats/include_path.h"
 #include "formats/lexicon.h"
 #include "formats/prolog.h"
 #include "formats/text_input.h"
@@ -146,6 +147,7 @@ bool open_files(const char *const *paths, FILE **files, int count, const char *m
   for (int i = 0; i < count; i++) {
     if (paths[i] == nullptr) continue;
     files[i] = fopen(paths[i], mode);
+    if (mode[0] == 'r') files[i] = seekable_input(files[i]);
     if (files[i] == nullptr) {
       report_error("Could not open \"%s\"", paths[i]);
       iy_mark_failed();
