@@ -131,18 +131,7 @@ void withdraw_for_removal(NETWORK *net) {
   if (!(net->flags & NET_LOWER_SIDE_BOUNDED)) net->flags &= ~NET_LOWER_SIDE_UNBOUNDED;
 }
 
-using vantle::arc_lists::add_keys;
-using vantle::arc_lists::add_pairs;
-using vantle::arc_lists::drop_record;
-using vantle::arc_lists::find_record;
-using vantle::arc_lists::forget_state;
-using vantle::arc_lists::kLongList;
-using vantle::arc_lists::kNone;
-using vantle::arc_lists::ListRecord;
-using vantle::arc_lists::make_record;
-using vantle::arc_lists::pair_key;
-using vantle::arc_lists::set_head;
-using vantle::arc_lists::set_tail;
+using namespace vantle::arc_lists;  // the arc-list index
 
 // Links arc after the last arc of state's list. When the list already has
 // an arc with the label, the state loses its deterministic bit and the

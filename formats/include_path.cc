@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/context.h"
 #include "core/memory.h"
+#include "platform/platform.h"
 
 HASH_TABLE *io_reads = nullptr;
 HASH_TABLE *io_writes = nullptr;
@@ -108,7 +110,11 @@ int readable_stream_p(FILE *stream) {
 
 FILE *seekable_input(FILE *stream) {
   if (stream == nullptr || ftello(stream) >= 0) return stream;
-  FILE *copy = tmpfile();
+  // The copy lives in the temporary directory the user chose and has no
+  // name once open: it goes when it is closed.
+  char path[4096];
+  FILE *copy = platform_temp_file("vantle_pipe_", "wb+", path, sizeof path);
+  if (copy != nullptr) unlink(path);
   bool copied = copy != nullptr;
   char block[1 << 16];
   while (copied) {
