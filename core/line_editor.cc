@@ -393,26 +393,31 @@ class EditSession {
   bool raw_;
 };
 
-// A plain line from a standard input that is not a terminal.
+// A plain line from a standard input that is not a terminal, whole: a
+// script's line is never cut, so a long file name is the name written.
 char *read_plain_line(const char *prompt) {
   put_text(prompt);
   fflush(stdout);
-  char *line = static_cast<char *>(vantle_malloc(kLineBytes, "CONSOLE_LINE"));
-  int length = 0;
-  long read_count = 0;
+  size_t capacity = kLineBytes;
+  char *line = static_cast<char *>(vantle_malloc(capacity, "CONSOLE_LINE"));
+  size_t length = 0;
+  bool read_any = false;
   int c;
   while ((c = getchar()) != EOF) {
-    read_count++;
+    read_any = true;
     if (c == '\n') break;
-    if (length < LINE_EDITOR_MAX_LENGTH) line[length++] = static_cast<char>(c);
+    if (length + 1 == capacity) {
+      capacity *= 2;
+      line = static_cast<char *>(vantle_realloc(line, capacity, "CONSOLE_LINE"));
+    }
+    line[length++] = static_cast<char>(c);
   }
-  if (read_count == 0) {
+  if (!read_any) {
     vantle_free(line);
     return nullptr;
   }
-  // A carriage return before the line feed belongs to the line end (when
-  // it was kept, it was the last byte read before it).
-  if (c == '\n' && length > 0 && read_count - 1 == length && line[length - 1] == '\r') length--;
+  // A carriage return before the line feed belongs to the line end.
+  if (c == '\n' && length > 0 && line[length - 1] == '\r') length--;
   line[length] = '\0';
   return line;
 }

@@ -20,9 +20,9 @@
 // "ok_ibn" prints "Q-KEYSMITH\n" and the line is read again.
 //
 // When standard input is not a terminal, the prompt is printed and one
-// plain line is read: at most LINE_EDITOR_MAX_LENGTH characters of it are
-// kept (the rest of that line is skipped), a carriage return before its
-// line feed is dropped, and the result is null at end of input.
+// plain line is read whole, whatever its length (a script's long file name
+// is never cut), a carriage return before its line feed is dropped, and the
+// result is null at end of input.
 //
 // Completion (Tab) first asks the completion hook; when there is none, or it
 // gives null, the word is completed as a file name (completion_list.h),
@@ -34,7 +34,7 @@
 
 #include "core/vantle_api.h"
 
-// The most characters a line holds.
+// The most characters a line typed at a terminal holds.
 constexpr int LINE_EDITOR_MAX_LENGTH = 1023;
 
 // The history of lines that Up and Down recall. The program allocates the

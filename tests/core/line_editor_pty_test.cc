@@ -594,7 +594,7 @@ TEST(LineEditorPipeTest, PlainLinesWithoutWaiting) {
   probe.Send("crlf\r\n" + std::string(1100, 'x') + "\n\nno line end");
   probe.CloseInput();
   EXPECT_EQ(probe.Result().line, "crlf");
-  EXPECT_EQ(probe.Result().line, std::string(1023, 'x'));
+  EXPECT_EQ(probe.Result().line, std::string(1100, 'x'));
   EXPECT_EQ(probe.Result().line, "");
   EXPECT_EQ(probe.Result().line, "no line end");
   EXPECT_EQ(probe.Result().line, "none");
