@@ -37,6 +37,7 @@
 // offsets of 4096 states that arcs lead back to.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/alph.h"
 #include "core/context.h"
@@ -75,8 +76,8 @@ class SilentArcs {
 
   // Walks the section with a path of Frames (each with the state's
   // `number` and `done`, 1 once its last arc is read), root the start
-  // state's: on_arc(path, size, label index, to) for every arc, the path's
-  // top (path[size - 1]) its source; then, for a state met for the first
+  // state's: on_arc(top, label index, to) for every arc, the path's top
+  // its source; then, for a state met for the first
   // time, open(number, final) giving its frame when it has arcs (which
   // follow), else seen(number, final); on_close(frame) when a state
   // leaves the path. The byte after the section is left in pending().
@@ -103,8 +104,12 @@ class SilentArcs {
  private:
   // The position, the path and the counts are kept in locals, which the
   // callers' stores of bytes cannot change, so that they stay in registers.
+  // Headers of one or two bytes and numbers of one to four are decoded
+  // without a branch on their length, which follows the labels and the
+  // state numbers (a longer header reads an index no copy takes); the
+  // bytes past those of the arc lie in the buffer or its zeros.
   template <class Frame, class Open, class Seen, class OnArc, class OnClose>
-  bool walk_buffered(uint32_t labels, uint32_t state_count, vantle::PodArray<Frame> *frames, Frame root, Open open,
+  __attribute__((noinline)) bool walk_buffered(uint32_t labels, uint32_t state_count, vantle::PodArray<Frame> *frames, Frame root, Open open,
                      Seen seen, OnArc on_arc, OnClose on_close) {
     uint32_t states = 1;
     long arcs = 0;
@@ -112,62 +117,81 @@ class SilentArcs {
     const uint8_t *p = at_;
     const uint8_t *end = end_;
     frames->resize(64);
-    Frame *path = frames->data();
-    size_t room = frames->size();
-    size_t size = 1;
-    path[0] = root;
-    int first = *p++;
-    while (size > 0) {
+    Frame *base = frames->data();
+    Frame *top = base;  // the path's top: the state whose arcs are read
+    Frame *last = base + frames->size() - 1;
+    *top = root;
+    uint32_t first = *p++;
+    for (;;) {
       if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
+        if (p > end) return false;
         at_ = const_cast<uint8_t *>(p);
         if (!fill()) return false;
         p = at_;
         end = end_;
       }
       if ((first & 0x40) == 0) return false;
-      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
-      uint64_t index = static_cast<uint64_t>(first & 0x0F);
-      for (int b = first, extra = 0; b & 0x80;) {
-        if (++extra > 4) return false;
-        b = *p++;
-        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
-      }
+      const uint32_t more = first >> 7;
+      const uint32_t b1 = p[0];
+      if ((more & (b1 >> 7)) != 0) return false;
+      // Both bytes taken as an index, the second shifted out again when it
+      // is not the header's.
+      const uint32_t index = (((first & 0x0F) << 7) | (b1 & 0x7F)) >> (7 * (more ^ 1));
+      p += more;
       if (index >= labels) return false;
+      const bool final = (first & 0x10) != 0;
       arcs++;
-      if (last) path[size - 1].done = 1;
-      const int b = *p++;
+      top->done |= (first >> 5) & 1u;
+      const uint32_t b = *p++;
       if (b & 0x40) {
-        if (p > end || states >= state_count) return false;
+        if (states >= state_count) return false;
         const uint32_t to = states++;
-        on_arc(path, size, static_cast<uint32_t>(index), to);
-        if (size == room) {
-          frames->resize(2 * room);
-          path = frames->data();
-          room = frames->size();
+        on_arc(top, index, to);
+        if (top == last) {
+          const size_t depth = static_cast<size_t>(top - base);
+          frames->resize(2 * frames->size());
+          base = frames->data();
+          top = base + depth;
+          last = base + frames->size() - 1;
         }
-        path[size++] = open(to, final);
+        ::new (static_cast<void *>(++top)) Frame(open(to, final));  // made in place
         first = b;
         continue;
       }
-      uint64_t number = static_cast<uint64_t>(b & 0x3F);
-      for (int c = b, extra = 0; c & 0x80;) {
-        if (++extra > 4) return false;
-        c = *p++;
-        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
+      const uint32_t c1 = p[0], c2 = p[1], c3 = p[2];
+      const uint32_t m0 = b >> 7, m1 = m0 & (c1 >> 7), m2 = m1 & (c2 >> 7);
+      // Four bytes taken as a number, those past its end shifted out.
+      uint32_t number = (((b & 0x3F) << 21) | ((c1 & 0x7F) << 14) | ((c2 & 0x7F) << 7) | (c3 & 0x7F)) >>
+                        (7 * (3 - (m0 + m1 + m2)));
+      p += m0 + m1 + m2;
+      if ((m2 & (c3 >> 7)) != 0) {
+        // A fifth byte: numbers past 2^27.
+        const uint32_t c4 = p[0];
+        if ((c4 & 0x80) != 0 || number > (0x7FFFFFFFu >> 7)) return false;
+        number = (number << 7) | c4;
+        p++;
       }
       first = *p++;
-      if (p > end || number > 0x7FFFFFFF) return false;
-      const bool fresh = number == states && states < state_count;
-      if (number >= states && !fresh) return false;
-      if (fresh) states++;
-      on_arc(path, size, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
-      if (fresh) seen(static_cast<uint32_t>(number), final);
-      while (size > 0 && path[size - 1].done) on_close(path[--size]);
+      if (number >= states) {
+        if (number > states || states >= state_count) return false;
+        states++;
+        on_arc(top, index, number);
+        seen(number, final);
+      } else {
+        on_arc(top, index, number);
+      }
+      while (top->done) {
+        on_close(*top);
+        if (top == base) {
+          if (p > end) return false;
+          at_ = const_cast<uint8_t *>(p);
+          arcs_ = arcs;
+          pending_ = static_cast<int>(first);
+          return states == state_count;
+        }
+        top--;
+      }
     }
-    at_ = const_cast<uint8_t *>(p);
-    arcs_ = arcs;
-    pending_ = first;
-    return states == state_count;
   }
 
   // Moves the bytes not yet decoded to the front of the buffer and reads
@@ -199,6 +223,11 @@ class SilentArcs {
   long arcs_ = 0;
   int pending_ = -1;
 };
+
+// The bytes that the making of a copy writes, of a type of their own:
+// unlike stores of char types, their stores change no other object, which
+// lets the readings keep their counts and positions in registers.
+using Byte = char8_t;
 
 // The first byte of a state: a chain byte, a hop byte or a header.
 constexpr uint32_t kChain = 0x80;
@@ -235,7 +264,7 @@ class StateInfo {
   explicit StateInfo(uint32_t states) : states_(states) {
     for (uint32_t at = 0; at < states; at += kChunk) {
       const uint32_t size = states - at < kChunk ? states - at : kChunk;
-      chunks_.push(static_cast<uint8_t *>(vantle_calloc(size, 1, "LOOKUP_NARROW_INFO")));
+      chunks_.push(static_cast<Byte *>(vantle_calloc(size, 1, "LOOKUP_NARROW_INFO")));
     }
   }
   ~StateInfo() { release(); }
@@ -243,7 +272,7 @@ class StateInfo {
   StateInfo &operator=(const StateInfo &) = delete;
 
   uint32_t size() const { return states_; }
-  uint8_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
+  Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
   // The state's arc count, set once its arcs are all read (when it
   // leaves the path).
   void set_count(uint32_t s, uint32_t count) {
@@ -288,7 +317,7 @@ class StateInfo {
   uint32_t states_;
   size_t released_ = 0;
   size_t large_at_ = 0;
-  vantle::PodArray<uint8_t *> chunks_{"LOOKUP_NARROW_INFO"};
+  vantle::PodArray<Byte *> chunks_{"LOOKUP_NARROW_INFO"};
   vantle::PodArray<Large> large_{"LOOKUP_NARROW_INFO"};
 };
 
@@ -363,11 +392,11 @@ class Layout {
  public:
   struct Cursor {
     uint32_t number;
-    uint32_t at;       // the state's first byte
-    uint32_t slot0;    // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
-    uint32_t label;    // the next label byte of the other slots
-    uint32_t end;      // the end of the label bytes
-    uint32_t target;   // the next destination bytes
+    uint32_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
+    uint32_t label;   // the next label byte of the other slots
+    uint32_t end;     // the end of the label bytes
+    uint32_t target;  // the next destination bytes
+    uint32_t mark;    // the bits of a chain or hop byte, which holds the label
   };
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
@@ -398,71 +427,76 @@ class Layout {
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     known_.resize(kKnown);
     known_.fill({UINT32_MAX, 0});
+    const uint32_t width = form_.width;
+    const uint32_t sample_mask = (1u << shift_) - 1;
+    uint8_t *const bytes = n_->bytes;
     uint64_t at = 0;
     for (uint32_t s = 0; s < states; s++) {
-      if ((s & ((1u << shift_) - 1)) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
-      const uint32_t count = info.count(s);
-      const bool next = (info[s] & kNextInfo) != 0, final = (info[s] & kFinalInfo) != 0;
-      const StateSize size = state_size(form_, count, next, final);
-      uint8_t *state = n_->bytes + at;
-      if (!final && count == 1 && size.fixed == 1) {
-        state[0] = static_cast<uint8_t>(next ? kChain : kHop);
+      if ((s & sample_mask) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
+      const uint32_t bits = info[s];
+      const uint32_t code = bits & kCountMask;
+      const uint32_t count = code < kCountMask ? code : info.count(s);
+      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+      uint8_t *state = bytes + at;
+      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) {
+        state[0] = static_cast<uint8_t>(next != 0 ? kChain : kHop);
+        at += next != 0 ? 1 : 1 + width;
       } else {
         const uint32_t small = count < kWideCount ? count : kWideCount;
-        state[0] = static_cast<uint8_t>((small << 2) | (next ? 2u : 0u) | (final ? 1u : 0u));
+        state[0] = static_cast<uint8_t>((small << 2) | (next << 1) | final);
         if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
+        at += 1 + (count >= kWideCount ? 1u : 0u) + count + width * (count - next);
       }
-      at += size.fixed + form_.width * size.destinations;
       if (((s + 1) & (StateInfo::kChunk - 1)) == 0) info.release_before(s + 1);
     }
     states_ = states;
     return at == total;
   }
 
-  // The offset of a state: from the last state asked in increasing order
-  // when it is close (the states of the walk are asked in their order),
-  // else from the cache of states asked before (the arcs back in a word
-  // list's network lead to few states, its common endings), else from the
-  // nearest offset kept.
-  uint32_t offset(uint32_t number) {
-    if (number >= frontier_ && number - frontier_ < kAhead) {
-      frontier_at_ = skip_states(form_.width, n_->bytes, frontier_at_, number - frontier_);
-      frontier_ = number;
-      return frontier_at_;
-    }
-    Known &known = known_[number & (kKnown - 1)];
-    if (known.number == number) return known.at;
-    const uint32_t at = skip_states(form_.width, n_->bytes, samples_[number >> shift_], number & ((1u << shift_) - 1));
-    known = {number, at};
-    return at;
-  }
-
-  Cursor cursor(uint32_t number) {
-    const uint32_t at = offset(number);
+  // The cursor of the state numbered next (the walk numbers the states in
+  // order, where they lie in the copy): the offset of the one after is
+  // found from its header.
+  Cursor fresh_cursor(uint32_t number) {
+    const uint32_t at = fresh_at_;
     const uint8_t *state = n_->bytes + at;
-    if (state[0] & kChain) return {number, at, at, at + 1, at + 1, at + 1};
-    if (state[0] & kHop) return {number, at, kNoSlot, at, at + 1, at + 1};
-    const bool wide = (state[0] >> 2) == kWideCount;
-    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint32_t labels = at + 1 + (wide ? 1 : 0);
-    const uint32_t next = (state[0] >> 1) & 1u;
-    return {number, at, next ? labels : kNoSlot, labels + next, labels + count, labels + count};
+    fresh_at_ = at + bytes_at(form_.width, state);
+    recent_[number & (kRecent - 1)] = at;
+    const uint32_t header = state[0];
+    if (header & kChain) return {number, at, at, at, at, kChain};
+    if (header & kHop) return {number, kNoSlot, at, at + 1, at + 1, kHop};
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (wide != 0 ? state[1] : 0);
+    const uint32_t labels = at + 1 + wide;
+    const uint32_t next = (header >> 1) & 1u;
+    return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0};
   }
 
-  // Places an arc of the cursor's state; false when the state has no slot
-  // left for it.
-  bool place(Cursor *c, uint32_t label, uint32_t to) {
+  // A state without arcs, numbered next: only passed.
+  void pass_fresh(uint32_t number) {
+    recent_[number & (kRecent - 1)] = fresh_at_;
+    fresh_at_ += bytes_at(form_.width, n_->bytes + fresh_at_);
+  }
+
+  // Places an arc of the cursor's state, which leads to the state numbered
+  // next (fresh) or to one numbered before, `numbered` the states numbered
+  // so far; false when the state has no slot left for it.
+  bool place(Cursor *c, uint32_t label, uint32_t to, bool fresh, uint32_t numbered) {
+    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
     if (c->slot0 != kNoSlot && to == c->number + 1) {
-      put_label(*c, c->slot0, label);
+      bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
       return true;
     }
     if (c->label >= c->end || to >= states_) return false;
-    put_label(*c, c->label++, label);
+    bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
     c->target += form_.width;
-    if (to >= frontier_ && to - frontier_ < kAhead) {
-      put_destination(target, offset(to));
+    if (fresh) {
+      put_destination(target, fresh_at_);
+      return true;
+    }
+    if (numbered - to <= kRecent) {
+      put_destination(target, recent_[to & (kRecent - 1)]);
       return true;
     }
     const Known &known = known_[to & (kKnown - 1)];
@@ -474,7 +508,7 @@ class Layout {
     // kept have come into the cache: the destination waits while the walk
     // goes on (the layout's scans read no destination).
     const uint32_t base = samples_[to >> shift_];
-    __builtin_prefetch(n_->bytes + base);
+    __builtin_prefetch(bytes + base);
     Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
     if (waited_ >= kWaiting) resolve(slot);
     slot = {target, to, base};
@@ -504,16 +538,11 @@ class Layout {
   }
 
   void put_destination(uint32_t target, uint32_t at) {
-    uint8_t *bytes = n_->bytes + target;
-    bytes[0] = static_cast<uint8_t>(at);
-    bytes[1] = static_cast<uint8_t>(at >> 8);
-    bytes[2] = static_cast<uint8_t>(at >> 16);
-    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
-  }
-
-  // A label byte, or the label bits of a chain or hop byte.
-  void put_label(const Cursor &c, uint32_t at, uint32_t label) {
-    n_->bytes[at] = static_cast<uint8_t>((at == c.at ? n_->bytes[at] : 0) | label);
+    Byte *bytes = reinterpret_cast<Byte *>(n_->bytes) + target;
+    bytes[0] = static_cast<Byte>(at);
+    bytes[1] = static_cast<Byte>(at >> 8);
+    bytes[2] = static_cast<Byte>(at >> 16);
+    if (form_.width == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
   Narrow *n_;
@@ -522,9 +551,11 @@ class Layout {
   uint64_t destinations_ = 0;  // and their destinations
   bool fits_ = true;           // no state added has more arcs than labels
   uint32_t states_ = 0;
-  uint32_t frontier_ = 0;     // the last state whose offset was asked in increasing order
-  uint32_t frontier_at_ = 0;  // and its offset
-  uint32_t shift_ = 4;        // an offset kept for every 2^shift_ states
+  uint32_t fresh_at_ = 0;  // the offset of the state numbered next
+  // The offsets of the states numbered last, by their number's low bits.
+  static constexpr uint32_t kRecent = 64;
+  uint32_t recent_[kRecent] = {};
+  uint32_t shift_ = 4;     // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
   // States found from an offset kept, by their number's low bits.
   struct Known {
@@ -533,7 +564,6 @@ class Layout {
   };
   static constexpr uint32_t kKnown = 1u << 12;
   static constexpr uint32_t kPadding = 8;  // after the copy's bytes: an eight-byte read at its last state
-  static constexpr uint32_t kAhead = 64;  // the frontier walks at most this far
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
   static constexpr uint32_t kWaiting = 16;
   Waiting waiting_[kWaiting] = {};
@@ -557,19 +587,22 @@ bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *conte
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
   long done = 0;
   struct Placing {
-    uint32_t number;
     uint32_t done;
     Layout::Cursor cursor;
   };
   bool placed = true;
+  uint32_t numbered = 1;  // the states numbered so far
   const bool ok = place->walk(
-      labels, states, Placing{0, 0, layout->cursor(0)},
-      [&](uint32_t s, bool) { return Placing{s, 0, layout->cursor(s)}; }, [](uint32_t, bool) {},
-      [&](Placing *path, size_t size, uint32_t label, uint32_t to) {
-        placed = placed && layout->place(&path[size - 1].cursor, n->index_of[label], to);
-        vantle::progress_tick(step, ++done);
+      labels, states, Placing{0, layout->fresh_cursor(0)},
+      [&](uint32_t s, bool) { return Placing{0, layout->fresh_cursor(s)}; },
+      [&](uint32_t s, bool) { layout->pass_fresh(s); },
+      [&](Placing *top, uint32_t label, uint32_t to) {
+        const bool fresh = to == numbered;
+        placed &= layout->place(&top->cursor, n->index_of[label], to, fresh, numbered);
+        numbered += fresh ? 1 : 0;
+        if (step > 0) vantle::progress_tick(step, ++done);
       },
-      [&](const Placing &s) { placed = placed && Layout::full(s.cursor); });
+      [&](const Placing &s) { placed &= Layout::full(s.cursor); });
   vantle::end_progress_bar(context);
   layout->flush();
   return ok && placed && place->arcs() == arc_count;
@@ -621,8 +654,8 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
         info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
         layout.add_state(0, false, final);
       },
-      [&](Open *path, size_t size, uint32_t label, uint32_t to) {
-        Open &top = path[size - 1];
+      [&](Open *path_top, uint32_t label, uint32_t to) {
+        Open &top = *path_top;
         top.arcs++;
         const uint32_t r = rank[n->index_of[label]];
         const uint64_t bit = uint64_t{1} << (r & 63);
