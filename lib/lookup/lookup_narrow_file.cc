@@ -74,22 +74,24 @@ class SilentArcs {
   SilentArcs(const SilentArcs &) = delete;
   SilentArcs &operator=(const SilentArcs &) = delete;
 
-  // Walks the section with a path of Frames (each with the state's
-  // `number` and `done`, 1 once its last arc is read), root the start
-  // state's: on_arc(top, label index, to) for every arc, the path's top
-  // its source; then, for a state met for the first
-  // time, open(number, final) giving its frame when it has arcs (which
-  // follow), else seen(number, final); on_close(frame) when a state
-  // leaves the path. The byte after the section is left in pending().
-  // False on any fault.
-  template <class Frame, class Open, class Seen, class OnArc, class OnClose>
-  bool walk(uint32_t labels, uint32_t state_count, Frame root, Open open, Seen seen, OnArc on_arc,
-            OnClose on_close) {
+  // Walks the section with a path of the pass's Frames (each with a
+  // field `done`, 1 once its last arc is read), the root made by
+  // pass.root() for the start state: pass.arc(top, label index, to,
+  // numbered) for every arc, `top` the frame of its source on top of the
+  // path, `numbered` the states numbered before it (the arc leads to a
+  // state met for the first time, numbered so, when to == numbered);
+  // then, for a state met for the first time, pass.open(frame, number,
+  // final) making its frame on the path when it has arcs (which follow),
+  // else pass.seen(number, final); pass.close(frame) when a state leaves
+  // the path. The byte after the section is left in pending(). False on
+  // any fault.
+  template <class Pass>
+  bool walk(uint32_t labels, uint32_t state_count, Pass &pass) {
     block_ = block_bytes;
     buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
     at_ = end_ = buffer_;
-    vantle::PodArray<Frame> path("LOOKUP_NARROW_PATH");
-    const bool ok = walk_buffered(labels, state_count, &path, root, open, seen, on_arc, on_close);
+    vantle::PodArray<typename Pass::Frame> path("LOOKUP_NARROW_PATH");
+    const bool ok = walk_buffered(labels, state_count, &path, pass);
     taken_ = read_ - (end_ - at_);
     vantle_free(buffer_);
     buffer_ = nullptr;
@@ -108,9 +110,10 @@ class SilentArcs {
   // without a branch on their length, which follows the labels and the
   // state numbers (a longer header reads an index no copy takes); the
   // bytes past those of the arc lie in the buffer or its zeros.
-  template <class Frame, class Open, class Seen, class OnArc, class OnClose>
-  __attribute__((noinline)) bool walk_buffered(uint32_t labels, uint32_t state_count, vantle::PodArray<Frame> *frames, Frame root, Open open,
-                     Seen seen, OnArc on_arc, OnClose on_close) {
+  template <class Pass>
+  __attribute__((noinline)) bool walk_buffered(uint32_t labels, uint32_t state_count,
+                                               vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {
+    using Frame = typename Pass::Frame;
     uint32_t states = 1;
     long arcs = 0;
     if (!fill()) return false;
@@ -120,7 +123,7 @@ class SilentArcs {
     Frame *base = frames->data();
     Frame *top = base;  // the path's top: the state whose arcs are read
     Frame *last = base + frames->size() - 1;
-    *top = root;
+    pass.root(top);
     uint32_t first = *p++;
     for (;;) {
       if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
@@ -146,7 +149,7 @@ class SilentArcs {
       if (b & 0x40) {
         if (states >= state_count) return false;
         const uint32_t to = states++;
-        on_arc(top, index, to);
+        pass.arc(top, index, to, to);
         if (top == last) {
           const size_t depth = static_cast<size_t>(top - base);
           frames->resize(2 * frames->size());
@@ -154,7 +157,7 @@ class SilentArcs {
           top = base + depth;
           last = base + frames->size() - 1;
         }
-        ::new (static_cast<void *>(++top)) Frame(open(to, final));  // made in place
+        pass.open(++top, to, final);
         first = b;
         continue;
       }
@@ -172,16 +175,14 @@ class SilentArcs {
         p++;
       }
       first = *p++;
-      if (number >= states) {
-        if (number > states || states >= state_count) return false;
+      if (number > states || (number == states && states >= state_count)) return false;
+      pass.arc(top, index, number, states);
+      if (number == states) {
         states++;
-        on_arc(top, index, number);
-        seen(number, final);
-      } else {
-        on_arc(top, index, number);
+        pass.seen(number, final);
       }
       while (top->done) {
-        on_close(*top);
+        pass.close(*top);
         if (top == base) {
           if (p > end) return false;
           at_ = const_cast<uint8_t *>(p);
@@ -196,7 +197,7 @@ class SilentArcs {
 
   // Moves the bytes not yet decoded to the front of the buffer and reads
   // more after them; false when nothing is left to decode.
-  bool fill() {
+  __attribute__((noinline)) bool fill() {
     const size_t kept = static_cast<size_t>(end_ - at_);
     memmove(buffer_, at_, kept);
     at_ = buffer_;
@@ -275,8 +276,8 @@ class StateInfo {
   Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
   // The state's arc count, set once its arcs are all read (when it
   // leaves the path).
-  void set_count(uint32_t s, uint32_t count) {
-    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~(kCountMask | kOpenInfo)) | (count < kCountMask ? count : kCountMask));
+  void set_count(uint32_t s, uint32_t count, uint32_t bits) {
+    (*this)[s] = static_cast<Byte>(bits | (count < kCountMask ? count : kCountMask));
     if (count >= kCountMask) large_.push({s, count});
   }
   // After the reading, before counts are asked.
@@ -580,32 +581,112 @@ void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
   }
 }
 
+// The first reading: each state's arcs counted while it is open (on the
+// walk's path: an arc back to one of them closes a cycle), finality,
+// cycles, and whether a state has two arcs that read one symbol (then the
+// record is the standard reader's); the copy's size.
+class Counting {
+ public:
+  struct Frame {
+    uint32_t number;
+    uint32_t done;
+    uint32_t arcs;
+    uint32_t bits;                    // kFinalInfo, kNextInfo
+    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
+  };
+
+  Counting(const Narrow *n, uint32_t labels, StateInfo *info, Layout *layout, bool claims, bool start_final)
+      : info_(info), layout_(layout), claims_(claims ? 1 : 0), start_final_(start_final) {
+    uint8_t rank[kMaxLabels];
+    rank_labels(n, labels, rank);
+    for (uint32_t i = 0; i < labels; i++) rank_of_[i] = rank[n->index_of[i]];
+  }
+
+  void root(Frame *f) {
+    open(f, 0, start_final_);
+  }
+  void open(Frame *f, uint32_t s, bool final) {
+    (*info_)[s] = static_cast<Byte>(kOpenInfo);
+    f->number = s;
+    f->done = 0;
+    f->arcs = 0;
+    f->bits = final ? kFinalInfo : 0;
+    for (uint64_t &r : f->ranks) r = 0;
+  }
+  void seen(uint32_t s, bool final) {
+    (*info_)[s] = static_cast<Byte>(final ? kFinalInfo : 0);
+    layout_->add_state(0, false, final);
+  }
+  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
+    top->arcs++;
+    const uint32_t r = rank_of_[label];
+    const uint64_t bit = uint64_t{1} << (r & 63);
+    twice_ |= (top->ranks[r >> 6] & bit) != 0 ? 1 : 0;
+    top->ranks[r >> 6] |= bit;
+    // The first state met from a state is numbered next after it.
+    if (to == numbered) top->bits |= kNextInfo;
+    cycle_ |= claims_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
+  }
+  void close(const Frame &s) {
+    layout_->add_state(s.arcs, (s.bits & kNextInfo) != 0, (s.bits & kFinalInfo) != 0);
+    info_->set_count(s.number, s.arcs, s.bits);
+  }
+
+  bool twice() const { return twice_ != 0; }
+  bool cycle() const { return cycle_ != 0; }
+
+ private:
+  StateInfo *info_;
+  Layout *layout_;
+  uint32_t claims_;
+  bool start_final_;
+  uint32_t twice_ = 0;
+  uint32_t cycle_ = 0;
+  uint8_t rank_of_[kMaxLabels] = {};  // per label index: the rank of the symbol it reads
+};
+
 // The second reading: the arcs placed, through a cursor per state on the
-// walk's path; false on any fault.
-bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
-                uint32_t states, long arc_count) {
-  const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  long done = 0;
-  struct Placing {
+// walk's path.
+class Placing {
+ public:
+  struct Frame {
     uint32_t done;
     Layout::Cursor cursor;
   };
-  bool placed = true;
-  uint32_t numbered = 1;  // the states numbered so far
-  const bool ok = place->walk(
-      labels, states, Placing{0, layout->fresh_cursor(0)},
-      [&](uint32_t s, bool) { return Placing{0, layout->fresh_cursor(s)}; },
-      [&](uint32_t s, bool) { layout->pass_fresh(s); },
-      [&](Placing *top, uint32_t label, uint32_t to) {
-        const bool fresh = to == numbered;
-        placed &= layout->place(&top->cursor, n->index_of[label], to, fresh, numbered);
-        numbered += fresh ? 1 : 0;
-        if (step > 0) vantle::progress_tick(step, ++done);
-      },
-      [&](const Placing &s) { placed &= Layout::full(s.cursor); });
+
+  Placing(const Narrow *n, Layout *layout, long step) : n_(n), layout_(layout), step_(step) {}
+
+  void root(Frame *f) { open(f, 0, false); }
+  void open(Frame *f, uint32_t s, bool) {
+    f->done = 0;
+    f->cursor = layout_->fresh_cursor(s);
+  }
+  void seen(uint32_t s, bool) { layout_->pass_fresh(s); }
+  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
+    placed_ &= layout_->place(&top->cursor, n_->index_of[label], to, to == numbered, numbered) ? 1 : 0;
+    if (step_ > 0) vantle::progress_tick(step_, ++done_);
+  }
+  void close(const Frame &s) { placed_ &= Layout::full(s.cursor) ? 1 : 0; }
+
+  bool placed() const { return placed_ != 0; }
+
+ private:
+  const Narrow *n_;
+  Layout *layout_;
+  long step_;
+  long done_ = 0;
+  uint32_t placed_ = 1;
+};
+
+// The second reading; false on any fault.
+bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
+                uint32_t states, long arc_count) {
+  const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+  Placing placing(n, layout, step);
+  const bool ok = place->walk(labels, states, placing);
   vantle::end_progress_bar(context);
   layout->flush();
-  return ok && placed && place->arcs() == arc_count;
+  return ok && placing.placed() && place->arcs() == arc_count;
 }
 
 // Reads the arc section of the record into a copy; false, with the file
@@ -622,53 +703,16 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
-  info[0] = static_cast<uint8_t>(((net->flags & NET_START_FINAL) ? kFinalInfo : 0) | kOpenInfo);
-  bool cycle = false;
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
   // Claims that a cycle breaks are the standard reader's to withdraw: a
   // cycle is looked for under them only.
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
-  // First reading: each state's arcs counted while it is open (on the
-  // walk's path: an arc back to one of them closes a cycle), finality,
-  // cycles, and whether a state has two arcs that read one symbol (then
-  // the record is the standard reader's); the copy's size.
-  struct Open {
-    uint32_t number;
-    uint32_t done;
-    uint32_t arcs;
-    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
-  };
-  uint8_t rank[kMaxLabels];
-  rank_labels(n, labels, rank);
   Layout layout(n, labels);
-  bool twice = false;
+  Counting counting(n, labels, &info, &layout, claims, (net->flags & NET_START_FINAL) != 0);
   SilentArcs count(in->file, binary_input_left(in));
-  bool ok = count.walk(
-      labels, states, Open{0, 0, 0, {}},
-      [&](uint32_t s, bool final) {
-        info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | kOpenInfo);
-        return Open{s, 0, 0, {}};
-      },
-      [&](uint32_t s, bool final) {
-        info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
-        layout.add_state(0, false, final);
-      },
-      [&](Open *path_top, uint32_t label, uint32_t to) {
-        Open &top = *path_top;
-        top.arcs++;
-        const uint32_t r = rank[n->index_of[label]];
-        const uint64_t bit = uint64_t{1} << (r & 63);
-        twice |= (top.ranks[r >> 6] & bit) != 0;
-        top.ranks[r >> 6] |= bit;
-        if (to == top.number + 1) info[top.number] |= kNextInfo;
-        if (claims && (info[to] & kOpenInfo)) cycle = true;
-      },
-      [&](const Open &s) {
-        const uint8_t bits = info[s.number];
-        layout.add_state(s.arcs, bits & kNextInfo, bits & kFinalInfo);
-        info.set_count(s.number, s.arcs);
-      });
+  bool ok = count.walk(labels, states, counting);
+  const bool twice = counting.twice(), cycle = counting.cycle();
   ok = ok && !twice;
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
