@@ -851,6 +851,42 @@ bool search_bytes_of(const Narrow *n) {
 
 namespace lookup_narrow {
 
+bool CopyStates::next() {
+  at_ = next_at_;
+  if (at_ >= n_->byte_count) return false;
+  const uint8_t *state = n_->bytes + at_;
+  const uint32_t header = state[0];
+  next_at_ = at_ + bytes_at(n_->destination_bytes, state);
+  labels_ = at_;
+  if (header & (kChain | kHop)) {
+    final_ = false;
+    count_ = 1;
+    chain_ = (header & kChain) != 0;
+    next_ = chain_;
+    targets_ = at_ + 1;
+    return true;
+  }
+  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+  final_ = (header & 1u) != 0;
+  count_ = (header >> 2) + (wide != 0 ? state[1] : 0);
+  chain_ = false;
+  next_ = (header & 2u) != 0;
+  labels_ = at_ + 1 + wide;
+  targets_ = labels_ + count_;
+  return true;
+}
+
+uint32_t CopyStates::label(uint32_t i) const {
+  const uint32_t byte = n_->bytes[labels_ + i];
+  return labels_ != at_ ? byte : byte & (chain_ ? kChain - 1 : kHop - 1);
+}
+
+uint32_t CopyStates::destination(uint32_t i) const {
+  if (next_ && i == 0) return next_at_;
+  const uint8_t *at = n_->bytes + targets_ + n_->destination_bytes * (i - (next_ ? 1 : 0));
+  return n_->destination_bytes == 4 ? destination_at<4>(at) : destination_at<3>(at);
+}
+
 bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n); }
 
 }  // namespace lookup_narrow
