@@ -33,11 +33,12 @@
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
 // as the layout passes them, an offset per 16 states (or per 32 or 64,
-// so that they take at most 128 KiB where they can) and a cache of the
-// offsets of 4096 states that arcs lead back to.
+// so that they take at most 128 KiB where they can), a cache of the
+// offsets of 4096 states that arcs lead back to and those of the last 64
+// states numbered. The breadth-first search makes its tables from such a
+// copy (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "core/alph.h"
 #include "core/context.h"
