@@ -10,14 +10,19 @@
 # BUILD_BENCH_DIR/lookup_startup_data. Interleaved LOOKUP_STARTUP_PAIRS
 # times (default 3), every run repeated LOOKUP_STARTUP_REPEAT times
 # (default 10), for every size:
-#   kelvo:  kelvo -q with `load stack NET` on its standard input
-#   lookup: lookup -q NET < /dev/null
+#   kelvo:   kelvo -q with `load stack NET` on its standard input
+#   lookup:  lookup -q NET < /dev/null
+#   breadth: lookup -a 2 -q NET with one word on its standard input (the
+#            breadth-first search makes its tables at the first word)
 # With LOOKUP_STARTUP_BEFORE naming a lookup program of an earlier build,
-# its start-up is timed in the same rounds (before). Each line gives the
-# processor time per run (user and system, cpu_ms) and the peak memory of
-# the runs (peak_mib); then, from the medians, lookup over kelvo in time
-# (goal <= 1.2) and lookup's peak memory. With LOOKUP_STARTUP_CALLGRIND=1
-# and valgrind at hand, the instructions of one run of each as well.
+# its start-up (before) and its breadth-first run (before_breadth) are
+# timed in the same rounds. Each line gives the processor time per run
+# (user and system, cpu_ms) and the peak memory of the runs (peak_mib);
+# then, from the medians, lookup over kelvo in time (goal <= 1.2) and
+# lookup's peak memory, and the breadth-first run's peak memory over
+# kelvo's holding of the network (goal <= 1). With
+# LOOKUP_STARTUP_CALLGRIND=1 and valgrind at hand, the instructions of one
+# run of each as well.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -44,6 +49,7 @@ for n in "${sizes[@]}"; do
   fi
   printf 'load stack %s\n' "$data/words_$n.vnt" >"$data/load_$n.kelvo"
 done
+printf 'hello\n' >"$data/one_word.txt"
 
 # timed LABEL INPUT COMMAND...: the command run $repeat times on INPUT;
 # prints the processor time per run and the largest peak of the runs.
@@ -59,8 +65,8 @@ timed() {
   echo "$label $line"
 }
 
-programs=(kelvo lookup)
-[[ -z $before ]] || programs+=(before)
+programs=(kelvo lookup breadth)
+[[ -z $before ]] || programs+=(before before_breadth)
 declare -A runs=()
 echo "== lookup -q NET < /dev/null against kelvo's load stack NET ($pairs rounds of $repeat runs each)"
 for ((round = 1; round <= pairs; round++)); do
@@ -71,6 +77,8 @@ for ((round = 1; round <= pairs; round++)); do
         kelvo) line=$(timed kelvo "$data/load_$n.kelvo" "$kelvo" -q) ;;
         lookup) line=$(timed lookup /dev/null "$lookup" -q "$net") ;;
         before) line=$(timed before /dev/null "$before" -q "$net") ;;
+        breadth) line=$(timed breadth "$data/one_word.txt" "$lookup" -a 2 -q "$net") ;;
+        before_breadth) line=$(timed before_breadth "$data/one_word.txt" "$before" -a 2 -q "$net") ;;
       esac
       echo "bench=compare_lookup_startup words=$n run=$round $line"
       runs[$program,$n]+="$line"$'\n'
@@ -92,10 +100,12 @@ for n in "${sizes[@]}"; do
   k=$(med kelvo "$n" cpu_ms) l=$(med lookup "$n" cpu_ms)
   echo "   words=$n time lookup/kelvo = $l / $k ms = $(ratio "$l" "$k") (goal <= 1.2);" \
     "peak lookup $(med lookup "$n" peak_mib) MiB, kelvo $(med kelvo "$n" peak_mib) MiB"
+  kp=$(med kelvo "$n" peak_mib) bp=$(med breadth "$n" peak_mib)
+  echo "   words=$n peak -a 2 / kelvo = $bp / $kp MiB = $(ratio "$bp" "$kp") (goal <= 1)"
   if [[ -n $before ]]; then
     b=$(med before "$n" cpu_ms)
     echo "   words=$n time lookup/before = $l / $b ms = $(ratio "$l" "$b");" \
-      "peak before $(med before "$n" peak_mib) MiB"
+      "peak before $(med before "$n" peak_mib) MiB, -a 2 before $(med before_breadth "$n" peak_mib) MiB"
   fi
   if [[ ${LOOKUP_STARTUP_CALLGRIND:-0} == 1 ]] && command -v valgrind >/dev/null; then
     ki=$(instructions "$kelvo" -q <"$data/load_$n.kelvo")

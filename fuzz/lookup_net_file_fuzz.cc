@@ -1,12 +1,14 @@
-// Reads the fuzzer's bytes as a lexicon file for a depth-first lookup run,
-// once straight into the packed form where a network allows it and once
-// the standard way.
+// Reads the fuzzer's bytes as a lexicon file for a depth-first or
+// breadth-first lookup run, once straight into the packed form where a
+// network allows it and once the standard way.
 //
 // Input: a settings byte, then the file's bytes.
 //   bit 0: flag v (states vectorized in the standard reading);
 //   bit 1: copies read straight take destinations of four bytes, as those
 //          past 16 MiB do;
-//   bit 2: copies read straight take the file 32 bytes at a time.
+//   bit 2: copies read straight take the file 32 bytes at a time;
+//   bit 3: the breadth-first search (its tables made from the copies read
+//          straight).
 //
 // Checks: no crash, hang or leak; both readings end the same way (through
 // error_message, or with networks) and give the same results, in the same
@@ -23,6 +25,7 @@
 #include "core/network.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
+#include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
@@ -40,10 +43,10 @@ std::string file_path;
 void RemoveFile() { unlink(file_path.c_str()); }
 
 // One run: the output text, or "exit N" when error_message ended it.
-std::string Run(bool straight, bool vectorize) {
+std::string Run(bool straight, bool vectorize, bool breadth) {
   const char *argv[] = {"lookup", "-flags", vectorize ? "xKv1" : "xK"};
   set_lookup_flags(3, const_cast<char **>(argv));
-  LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+  LOOKUP_ALGORITHM = breadth ? LOOKUP_BREADTH_FIRST : LOOKUP_DEPTH_FIRST;
   char *output = nullptr;
   size_t output_size = 0;
   LOOKUP_OUTPUT_FILE = open_memstream(&output, &output_size);
@@ -57,6 +60,7 @@ std::string Run(bool straight, bool vectorize) {
     LOOKUP_READ_NARROW = false;
     FUZZ_CHECK(LEXNETS != nullptr && LEXNETS->len >= 1);
     lookup_prepare_networks();
+    init_strats_contr();
     READING_INPUT = 1;
     CUR_LINE_NUM = 0;
     lookup_input_lines();
@@ -94,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fclose(file);
   set_lookup_exit_hook(ThrowExit);
   const bool vectorize = (data[0] & 1) != 0;
-  const std::string standard = Run(false, vectorize);
+  const bool breadth = (data[0] & 8) != 0;
+  const std::string standard = Run(false, vectorize, breadth);
   lookup_set_narrow_wide_from((data[0] & 2) != 0 ? 0 : 1u << 24);
   lookup_set_narrow_block((data[0] & 4) != 0 ? 32 : 1u << 16);
-  const std::string straight = Run(true, vectorize);
+  const std::string straight = Run(true, vectorize, breadth);
   lookup_set_narrow_wide_from(1u << 24);
   lookup_set_narrow_block(1u << 16);
   FUZZ_CHECK(straight == standard);

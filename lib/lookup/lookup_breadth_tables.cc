@@ -16,6 +16,7 @@
 #include "core/network.h"
 #include "core/vector_state.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
 
 namespace lookup_breadth {
 namespace {
@@ -41,17 +42,70 @@ T *copy_out(const vantle::PodArray<T> &from, const char *tag) {
   return to;
 }
 
+// A state's transitions, [first, end) of the table's arcs, in the order a
+// row keeps them: those that read nothing (flags too) in the order given,
+// then those that read, in the order of their input symbols (an arc list's
+// order among those that read one symbol). The row's `reading`.
+uint32_t order_row(LK_ARC *arcs, uint32_t first, uint32_t end) {
+  LK_ARC *const readers =
+      std::stable_partition(arcs + first, arcs + end, [](const LK_ARC &arc) { return (kind_of(arc.label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG)) != 0; });
+  std::stable_sort(readers, arcs + end, [](const LK_ARC &a, const LK_ARC &b) { return a.input < b.input; });
+  return static_cast<uint32_t>(readers - arcs);
+}
+
+// The table of a network read straight into a copy, which has no states:
+// its states numbered in the order they lie in the copy, the start first.
+// The rows and arcs are made at their size (the network's counts).
+void make_table_of_copy(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n) {
+  const NETWORK *net = control.net;
+  const auto states = static_cast<uint32_t>(net->num_states);
+  const auto arc_count = static_cast<uint32_t>(net->num_arcs);
+  uint32_t label_of[lookup_narrow::kMaxLabels] = {};  // per label index: the label
+  for (int32_t i = 0; net->labels != nullptr && i < net->labels->len && i < static_cast<int32_t>(lookup_narrow::kMaxLabels); i++)
+    label_of[n->index_of[i]] = net->labels->items[i];
+  // The offset of each state, in increasing order: a destination's number
+  // is found by a search.
+  vantle::PodArray<uint32_t> offsets(states, "LOOKUP_TABLE");
+  uint32_t count = 0;
+  for (lookup_narrow::CopyStates walk(n); count < states && walk.next(); count++) offsets[count] = walk.offset();
+  auto *rows = static_cast<LK_STATE_ROW *>(vantle_calloc(states > 0 ? states : 1, sizeof(LK_STATE_ROW), "LOOKUP_TABLE"));
+  auto *arcs = static_cast<LK_ARC *>(vantle_malloc((arc_count > 0 ? arc_count : 1) * sizeof(LK_ARC), "LOOKUP_TABLE"));
+  uint32_t at = 0;
+  uint32_t s = 0;
+  for (lookup_narrow::CopyStates walk(n); s < count && walk.next(); s++) {
+    LK_STATE_ROW &row = rows[s];
+    row.first = at;
+    row.final = walk.final() ? 1 : 0;
+    for (uint32_t i = 0; i < walk.arc_count() && at < arc_count; i++) {
+      const uint32_t label = label_of[walk.label(i)];
+      const uint32_t *to = std::lower_bound(offsets.begin(), offsets.begin() + count, walk.destination(i));
+      arcs[at++] = {label, input_of(label), static_cast<uint32_t>(to - offsets.begin())};
+    }
+    row.reading = order_row(arcs, row.first, at);
+    row.end = at;
+  }
+  control.state_count = s;
+  control.rows = rows;
+  control.arcs = arcs;
+}
+
 }  // namespace
 
 // The network's transition table: its states numbered in the order they
 // are met from the start, the transitions of a vectorized state in the
-// order of its labels' positions.
+// order of its labels' positions. A network read straight into a copy
+// has its table made from the copy.
 void make_transition_table(STRAT_NET_CONTROL &control) {
   NETWORK *net = control.net;
+  const lookup_narrow::Narrow *copy = lookup_narrow::narrow_of(net);
+  if (copy != nullptr && copy->stateless) {
+    make_table_of_copy(control, copy);
+    return;
+  }
   vantle::PodArray<STATE *> states("LOOKUP_TABLE");
   vantle::OpenMap<STATE *, uint32_t> numbers("LOOKUP_TABLE");
   vantle::PodArray<LK_STATE_ROW> rows("LOOKUP_TABLE");
-  vantle::PodArray<LK_ARC> arcs("LOOKUP_TABLE"), readers("LOOKUP_TABLE");
+  vantle::PodArray<LK_ARC> arcs("LOOKUP_TABLE");
   // The label at each position of the arc vectors.
   vantle::PodArray<uint32_t> label_at("LOOKUP_TABLE");
   const ALPH *positions = net->compacted_labels;
@@ -70,20 +124,13 @@ void make_transition_table(STRAT_NET_CONTROL &control) {
     states.push(state);
     return n;
   };
-  auto add = [&](uint32_t label, STATE *destination) {
-    const LK_ARC arc{label, input_of(label), number(destination)};
-    if (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG))
-      arcs.push(arc);
-    else
-      readers.push(arc);
-  };
+  auto add = [&](uint32_t label, STATE *destination) { arcs.push({label, input_of(label), number(destination)}); };
   if (net->start != nullptr) number(net->start);
   for (size_t i = 0; i < states.size(); i++) {
     STATE *state = states[i];
     LK_STATE_ROW row{};
     row.first = static_cast<uint32_t>(arcs.size());
     row.final = final_state_p(state) ? 1 : 0;
-    readers.clear();
     if (state->flags & STATE_VECTORIZED) {
       for (uint32_t p = 0; p < label_at.size(); p++)
         if (state->vector->destinations[p] != nullptr && label_at[p] != NO_LABEL)
@@ -91,10 +138,8 @@ void make_transition_table(STRAT_NET_CONTROL &control) {
     } else {
       for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) add(arc_label(arc), arc->destination);
     }
-    std::stable_sort(readers.begin(), readers.end(), [](const LK_ARC &a, const LK_ARC &b) { return a.input < b.input; });
-    row.reading = static_cast<uint32_t>(arcs.size());
-    for (const LK_ARC &arc : readers) arcs.push(arc);
     row.end = static_cast<uint32_t>(arcs.size());
+    row.reading = order_row(arcs.data(), row.first, row.end);
     rows.push(row);
   }
   control.state_count = static_cast<uint32_t>(states.size());

@@ -64,16 +64,16 @@ inline bool indexed_p(uint32_t arcs) { return arcs >= kIndexFrom && arcs <= kMax
 constinit vantle::PodArray<Narrow *> narrows("LOOKUP_NARROW");
 constinit const Narrow *last_found = nullptr;
 
+}  // namespace
+
+namespace lookup_narrow {
+
 const Narrow *narrow_of(const NETWORK *net) {
   if (last_found != nullptr && last_found->net == net) return last_found;
   for (const Narrow *n : narrows)
     if (n->net == net) return last_found = n;
   return nullptr;
 }
-
-}  // namespace
-
-namespace lookup_narrow {
 
 bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
   if (count > kMaxLabels) return false;

@@ -58,6 +58,35 @@ void print_narrow_result(int32_t end, int32_t dst);
 // The search of a copy read from a file (lookup_narrow_file.cc); always
 // true.
 bool search_bytes(const Narrow *n);
+// The copy of the network, or null.
+const Narrow *narrow_of(const NETWORK *net);
+
+// The states of a copy read from a file, one after the other from the
+// first (the start state), as they lie in its bytes: whether each is final
+// and its arcs in the order of the copy, each a label index and the offset
+// of the state it leads to (lookup_narrow_file.cc).
+class CopyStates {
+ public:
+  explicit CopyStates(const Narrow *n) : n_(n) {}
+  // Moves to the next state (at first, the first); false past the last.
+  bool next();
+  uint32_t offset() const { return at_; }
+  bool final() const { return final_; }
+  uint32_t arc_count() const { return count_; }
+  uint32_t label(uint32_t i) const;
+  uint32_t destination(uint32_t i) const;
+
+ private:
+  const Narrow *n_;
+  uint32_t at_ = 0;
+  uint32_t next_at_ = 0;  // the offset of the state after this one
+  uint32_t count_ = 0;
+  uint32_t labels_ = 0;   // the offset of the label bytes, or of the chain or hop byte
+  uint32_t targets_ = 0;  // the offset of the destinations
+  bool final_ = false;
+  bool chain_ = false;    // one arc, to the state that follows
+  bool next_ = false;     // arc 0 leads to the state that follows
+};
 
 }  // namespace lookup_narrow
 

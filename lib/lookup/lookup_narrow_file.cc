@@ -33,8 +33,10 @@
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
 // as the layout passes them, an offset per 16 states (or per 32 or 64,
-// so that they take at most 128 KiB where they can) and a cache of the
-// offsets of 4096 states that arcs lead back to.
+// so that they take at most 128 KiB where they can), a cache of the
+// offsets of 4096 states that arcs lead back to and those of the last 64
+// states numbered. The breadth-first search makes its tables from such a
+// copy (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <cstring>
 
@@ -73,22 +75,24 @@ class SilentArcs {
   SilentArcs(const SilentArcs &) = delete;
   SilentArcs &operator=(const SilentArcs &) = delete;
 
-  // Walks the section with a path of Frames (each with the state's
-  // `number` and `done`, 1 once its last arc is read), root the start
-  // state's: on_arc(path, size, label index, to) for every arc, the path's
-  // top (path[size - 1]) its source; then, for a state met for the first
-  // time, open(number, final) giving its frame when it has arcs (which
-  // follow), else seen(number, final); on_close(frame) when a state
-  // leaves the path. The byte after the section is left in pending().
-  // False on any fault.
-  template <class Frame, class Open, class Seen, class OnArc, class OnClose>
-  bool walk(uint32_t labels, uint32_t state_count, Frame root, Open open, Seen seen, OnArc on_arc,
-            OnClose on_close) {
+  // Walks the section with a path of the pass's Frames (each with a
+  // field `done`, 1 once its last arc is read), the root made by
+  // pass.root() for the start state: pass.arc(top, label index, to,
+  // numbered) for every arc, `top` the frame of its source on top of the
+  // path, `numbered` the states numbered before it (the arc leads to a
+  // state met for the first time, numbered so, when to == numbered);
+  // then, for a state met for the first time, pass.open(frame, number,
+  // final) making its frame on the path when it has arcs (which follow),
+  // else pass.seen(number, final); pass.close(frame) when a state leaves
+  // the path. The byte after the section is left in pending(). False on
+  // any fault.
+  template <class Pass>
+  bool walk(uint32_t labels, uint32_t state_count, Pass &pass) {
     block_ = block_bytes;
     buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
     at_ = end_ = buffer_;
-    vantle::PodArray<Frame> path("LOOKUP_NARROW_PATH");
-    const bool ok = walk_buffered(labels, state_count, &path, root, open, seen, on_arc, on_close);
+    vantle::PodArray<typename Pass::Frame> path("LOOKUP_NARROW_PATH");
+    const bool ok = walk_buffered(labels, state_count, &path, pass);
     taken_ = read_ - (end_ - at_);
     vantle_free(buffer_);
     buffer_ = nullptr;
@@ -103,76 +107,98 @@ class SilentArcs {
  private:
   // The position, the path and the counts are kept in locals, which the
   // callers' stores of bytes cannot change, so that they stay in registers.
-  template <class Frame, class Open, class Seen, class OnArc, class OnClose>
-  bool walk_buffered(uint32_t labels, uint32_t state_count, vantle::PodArray<Frame> *frames, Frame root, Open open,
-                     Seen seen, OnArc on_arc, OnClose on_close) {
+  // Headers of one or two bytes and numbers of one to four are decoded
+  // without a branch on their length, which follows the labels and the
+  // state numbers (a longer header reads an index no copy takes); the
+  // bytes past those of the arc lie in the buffer or its zeros.
+  template <class Pass>
+  __attribute__((noinline)) bool walk_buffered(uint32_t labels, uint32_t state_count,
+                                               vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {
+    using Frame = typename Pass::Frame;
     uint32_t states = 1;
     long arcs = 0;
     if (!fill()) return false;
     const uint8_t *p = at_;
     const uint8_t *end = end_;
     frames->resize(64);
-    Frame *path = frames->data();
-    size_t room = frames->size();
-    size_t size = 1;
-    path[0] = root;
-    int first = *p++;
-    while (size > 0) {
+    Frame *base = frames->data();
+    Frame *top = base;  // the path's top: the state whose arcs are read
+    Frame *last = base + frames->size() - 1;
+    pass.root(top);
+    uint32_t first = *p++;
+    for (;;) {
       if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
+        if (p > end) return false;
         at_ = const_cast<uint8_t *>(p);
         if (!fill()) return false;
         p = at_;
         end = end_;
       }
       if ((first & 0x40) == 0) return false;
-      const bool last = (first & 0x20) != 0, final = (first & 0x10) != 0;
-      uint64_t index = static_cast<uint64_t>(first & 0x0F);
-      for (int b = first, extra = 0; b & 0x80;) {
-        if (++extra > 4) return false;
-        b = *p++;
-        index = (index << 7) | static_cast<uint64_t>(b & 0x7F);
-      }
+      const uint32_t more = first >> 7;
+      const uint32_t b1 = p[0];
+      if ((more & (b1 >> 7)) != 0) return false;
+      // Both bytes taken as an index, the second shifted out again when it
+      // is not the header's.
+      const uint32_t index = (((first & 0x0F) << 7) | (b1 & 0x7F)) >> (7 * (more ^ 1));
+      p += more;
       if (index >= labels) return false;
+      const bool final = (first & 0x10) != 0;
       arcs++;
-      if (last) path[size - 1].done = 1;
-      const int b = *p++;
+      top->done |= (first >> 5) & 1u;
+      const uint32_t b = *p++;
       if (b & 0x40) {
-        if (p > end || states >= state_count) return false;
+        if (states >= state_count) return false;
         const uint32_t to = states++;
-        on_arc(path, size, static_cast<uint32_t>(index), to);
-        if (size == room) {
-          frames->resize(2 * room);
-          path = frames->data();
-          room = frames->size();
+        pass.arc(top, index, to, to);
+        if (top == last) {
+          const size_t depth = static_cast<size_t>(top - base);
+          frames->resize(2 * frames->size());
+          base = frames->data();
+          top = base + depth;
+          last = base + frames->size() - 1;
         }
-        path[size++] = open(to, final);
+        pass.open(++top, to, final);
         first = b;
         continue;
       }
-      uint64_t number = static_cast<uint64_t>(b & 0x3F);
-      for (int c = b, extra = 0; c & 0x80;) {
-        if (++extra > 4) return false;
-        c = *p++;
-        number = (number << 7) | static_cast<uint64_t>(c & 0x7F);
+      const uint32_t c1 = p[0], c2 = p[1], c3 = p[2];
+      const uint32_t m0 = b >> 7, m1 = m0 & (c1 >> 7), m2 = m1 & (c2 >> 7);
+      // Four bytes taken as a number, those past its end shifted out.
+      uint32_t number = (((b & 0x3F) << 21) | ((c1 & 0x7F) << 14) | ((c2 & 0x7F) << 7) | (c3 & 0x7F)) >>
+                        (7 * (3 - (m0 + m1 + m2)));
+      p += m0 + m1 + m2;
+      if ((m2 & (c3 >> 7)) != 0) {
+        // A fifth byte: numbers past 2^27.
+        const uint32_t c4 = p[0];
+        if ((c4 & 0x80) != 0 || number > (0x7FFFFFFFu >> 7)) return false;
+        number = (number << 7) | c4;
+        p++;
       }
       first = *p++;
-      if (p > end || number > 0x7FFFFFFF) return false;
-      const bool fresh = number == states && states < state_count;
-      if (number >= states && !fresh) return false;
-      if (fresh) states++;
-      on_arc(path, size, static_cast<uint32_t>(index), static_cast<uint32_t>(number));
-      if (fresh) seen(static_cast<uint32_t>(number), final);
-      while (size > 0 && path[size - 1].done) on_close(path[--size]);
+      if (number > states || (number == states && states >= state_count)) return false;
+      pass.arc(top, index, number, states);
+      if (number == states) {
+        states++;
+        pass.seen(number, final);
+      }
+      while (top->done) {
+        pass.close(*top);
+        if (top == base) {
+          if (p > end) return false;
+          at_ = const_cast<uint8_t *>(p);
+          arcs_ = arcs;
+          pending_ = static_cast<int>(first);
+          return states == state_count;
+        }
+        top--;
+      }
     }
-    at_ = const_cast<uint8_t *>(p);
-    arcs_ = arcs;
-    pending_ = first;
-    return states == state_count;
   }
 
   // Moves the bytes not yet decoded to the front of the buffer and reads
   // more after them; false when nothing is left to decode.
-  bool fill() {
+  __attribute__((noinline)) bool fill() {
     const size_t kept = static_cast<size_t>(end_ - at_);
     memmove(buffer_, at_, kept);
     at_ = buffer_;
@@ -199,6 +225,11 @@ class SilentArcs {
   long arcs_ = 0;
   int pending_ = -1;
 };
+
+// The bytes that the making of a copy writes, of a type of their own:
+// unlike stores of char types, their stores change no other object, which
+// lets the readings keep their counts and positions in registers.
+using Byte = char8_t;
 
 // The first byte of a state: a chain byte, a hop byte or a header.
 constexpr uint32_t kChain = 0x80;
@@ -235,7 +266,7 @@ class StateInfo {
   explicit StateInfo(uint32_t states) : states_(states) {
     for (uint32_t at = 0; at < states; at += kChunk) {
       const uint32_t size = states - at < kChunk ? states - at : kChunk;
-      chunks_.push(static_cast<uint8_t *>(vantle_calloc(size, 1, "LOOKUP_NARROW_INFO")));
+      chunks_.push(static_cast<Byte *>(vantle_calloc(size, 1, "LOOKUP_NARROW_INFO")));
     }
   }
   ~StateInfo() { release(); }
@@ -243,11 +274,11 @@ class StateInfo {
   StateInfo &operator=(const StateInfo &) = delete;
 
   uint32_t size() const { return states_; }
-  uint8_t &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
+  Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
   // The state's arc count, set once its arcs are all read (when it
   // leaves the path).
-  void set_count(uint32_t s, uint32_t count) {
-    (*this)[s] = static_cast<uint8_t>(((*this)[s] & ~(kCountMask | kOpenInfo)) | (count < kCountMask ? count : kCountMask));
+  void set_count(uint32_t s, uint32_t count, uint32_t bits) {
+    (*this)[s] = static_cast<Byte>(bits | (count < kCountMask ? count : kCountMask));
     if (count >= kCountMask) large_.push({s, count});
   }
   // After the reading, before counts are asked.
@@ -288,7 +319,7 @@ class StateInfo {
   uint32_t states_;
   size_t released_ = 0;
   size_t large_at_ = 0;
-  vantle::PodArray<uint8_t *> chunks_{"LOOKUP_NARROW_INFO"};
+  vantle::PodArray<Byte *> chunks_{"LOOKUP_NARROW_INFO"};
   vantle::PodArray<Large> large_{"LOOKUP_NARROW_INFO"};
 };
 
@@ -363,11 +394,11 @@ class Layout {
  public:
   struct Cursor {
     uint32_t number;
-    uint32_t at;       // the state's first byte
-    uint32_t slot0;    // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
-    uint32_t label;    // the next label byte of the other slots
-    uint32_t end;      // the end of the label bytes
-    uint32_t target;   // the next destination bytes
+    uint32_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
+    uint32_t label;   // the next label byte of the other slots
+    uint32_t end;     // the end of the label bytes
+    uint32_t target;  // the next destination bytes
+    uint32_t mark;    // the bits of a chain or hop byte, which holds the label
   };
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
@@ -398,71 +429,76 @@ class Layout {
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     known_.resize(kKnown);
     known_.fill({UINT32_MAX, 0});
+    const uint32_t width = form_.width;
+    const uint32_t sample_mask = (1u << shift_) - 1;
+    uint8_t *const bytes = n_->bytes;
     uint64_t at = 0;
     for (uint32_t s = 0; s < states; s++) {
-      if ((s & ((1u << shift_) - 1)) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
-      const uint32_t count = info.count(s);
-      const bool next = (info[s] & kNextInfo) != 0, final = (info[s] & kFinalInfo) != 0;
-      const StateSize size = state_size(form_, count, next, final);
-      uint8_t *state = n_->bytes + at;
-      if (!final && count == 1 && size.fixed == 1) {
-        state[0] = static_cast<uint8_t>(next ? kChain : kHop);
+      if ((s & sample_mask) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
+      const uint32_t bits = info[s];
+      const uint32_t code = bits & kCountMask;
+      const uint32_t count = code < kCountMask ? code : info.count(s);
+      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+      uint8_t *state = bytes + at;
+      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) {
+        state[0] = static_cast<uint8_t>(next != 0 ? kChain : kHop);
+        at += next != 0 ? 1 : 1 + width;
       } else {
         const uint32_t small = count < kWideCount ? count : kWideCount;
-        state[0] = static_cast<uint8_t>((small << 2) | (next ? 2u : 0u) | (final ? 1u : 0u));
+        state[0] = static_cast<uint8_t>((small << 2) | (next << 1) | final);
         if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
+        at += 1 + (count >= kWideCount ? 1u : 0u) + count + width * (count - next);
       }
-      at += size.fixed + form_.width * size.destinations;
       if (((s + 1) & (StateInfo::kChunk - 1)) == 0) info.release_before(s + 1);
     }
     states_ = states;
     return at == total;
   }
 
-  // The offset of a state: from the last state asked in increasing order
-  // when it is close (the states of the walk are asked in their order),
-  // else from the cache of states asked before (the arcs back in a word
-  // list's network lead to few states, its common endings), else from the
-  // nearest offset kept.
-  uint32_t offset(uint32_t number) {
-    if (number >= frontier_ && number - frontier_ < kAhead) {
-      frontier_at_ = skip_states(form_.width, n_->bytes, frontier_at_, number - frontier_);
-      frontier_ = number;
-      return frontier_at_;
-    }
-    Known &known = known_[number & (kKnown - 1)];
-    if (known.number == number) return known.at;
-    const uint32_t at = skip_states(form_.width, n_->bytes, samples_[number >> shift_], number & ((1u << shift_) - 1));
-    known = {number, at};
-    return at;
-  }
-
-  Cursor cursor(uint32_t number) {
-    const uint32_t at = offset(number);
+  // The cursor of the state numbered next (the walk numbers the states in
+  // order, where they lie in the copy): the offset of the one after is
+  // found from its header.
+  Cursor fresh_cursor(uint32_t number) {
+    const uint32_t at = fresh_at_;
     const uint8_t *state = n_->bytes + at;
-    if (state[0] & kChain) return {number, at, at, at + 1, at + 1, at + 1};
-    if (state[0] & kHop) return {number, at, kNoSlot, at, at + 1, at + 1};
-    const bool wide = (state[0] >> 2) == kWideCount;
-    const uint32_t count = (state[0] >> 2) + (wide ? state[1] : 0);
-    const uint32_t labels = at + 1 + (wide ? 1 : 0);
-    const uint32_t next = (state[0] >> 1) & 1u;
-    return {number, at, next ? labels : kNoSlot, labels + next, labels + count, labels + count};
+    fresh_at_ = at + bytes_at(form_.width, state);
+    recent_[number & (kRecent - 1)] = at;
+    const uint32_t header = state[0];
+    if (header & kChain) return {number, at, at, at, at, kChain};
+    if (header & kHop) return {number, kNoSlot, at, at + 1, at + 1, kHop};
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (wide != 0 ? state[1] : 0);
+    const uint32_t labels = at + 1 + wide;
+    const uint32_t next = (header >> 1) & 1u;
+    return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0};
   }
 
-  // Places an arc of the cursor's state; false when the state has no slot
-  // left for it.
-  bool place(Cursor *c, uint32_t label, uint32_t to) {
+  // A state without arcs, numbered next: only passed.
+  void pass_fresh(uint32_t number) {
+    recent_[number & (kRecent - 1)] = fresh_at_;
+    fresh_at_ += bytes_at(form_.width, n_->bytes + fresh_at_);
+  }
+
+  // Places an arc of the cursor's state, which leads to the state numbered
+  // next (fresh) or to one numbered before, `numbered` the states numbered
+  // so far; false when the state has no slot left for it.
+  bool place(Cursor *c, uint32_t label, uint32_t to, bool fresh, uint32_t numbered) {
+    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
     if (c->slot0 != kNoSlot && to == c->number + 1) {
-      put_label(*c, c->slot0, label);
+      bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
       return true;
     }
     if (c->label >= c->end || to >= states_) return false;
-    put_label(*c, c->label++, label);
+    bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
     c->target += form_.width;
-    if (to >= frontier_ && to - frontier_ < kAhead) {
-      put_destination(target, offset(to));
+    if (fresh) {
+      put_destination(target, fresh_at_);
+      return true;
+    }
+    if (numbered - to <= kRecent) {
+      put_destination(target, recent_[to & (kRecent - 1)]);
       return true;
     }
     const Known &known = known_[to & (kKnown - 1)];
@@ -474,7 +510,7 @@ class Layout {
     // kept have come into the cache: the destination waits while the walk
     // goes on (the layout's scans read no destination).
     const uint32_t base = samples_[to >> shift_];
-    __builtin_prefetch(n_->bytes + base);
+    __builtin_prefetch(bytes + base);
     Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
     if (waited_ >= kWaiting) resolve(slot);
     slot = {target, to, base};
@@ -504,16 +540,11 @@ class Layout {
   }
 
   void put_destination(uint32_t target, uint32_t at) {
-    uint8_t *bytes = n_->bytes + target;
-    bytes[0] = static_cast<uint8_t>(at);
-    bytes[1] = static_cast<uint8_t>(at >> 8);
-    bytes[2] = static_cast<uint8_t>(at >> 16);
-    if (form_.width == 4) bytes[3] = static_cast<uint8_t>(at >> 24);
-  }
-
-  // A label byte, or the label bits of a chain or hop byte.
-  void put_label(const Cursor &c, uint32_t at, uint32_t label) {
-    n_->bytes[at] = static_cast<uint8_t>((at == c.at ? n_->bytes[at] : 0) | label);
+    Byte *bytes = reinterpret_cast<Byte *>(n_->bytes) + target;
+    bytes[0] = static_cast<Byte>(at);
+    bytes[1] = static_cast<Byte>(at >> 8);
+    bytes[2] = static_cast<Byte>(at >> 16);
+    if (form_.width == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
   Narrow *n_;
@@ -522,9 +553,11 @@ class Layout {
   uint64_t destinations_ = 0;  // and their destinations
   bool fits_ = true;           // no state added has more arcs than labels
   uint32_t states_ = 0;
-  uint32_t frontier_ = 0;     // the last state whose offset was asked in increasing order
-  uint32_t frontier_at_ = 0;  // and its offset
-  uint32_t shift_ = 4;        // an offset kept for every 2^shift_ states
+  uint32_t fresh_at_ = 0;  // the offset of the state numbered next
+  // The offsets of the states numbered last, by their number's low bits.
+  static constexpr uint32_t kRecent = 64;
+  uint32_t recent_[kRecent] = {};
+  uint32_t shift_ = 4;     // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
   // States found from an offset kept, by their number's low bits.
   struct Known {
@@ -533,7 +566,6 @@ class Layout {
   };
   static constexpr uint32_t kKnown = 1u << 12;
   static constexpr uint32_t kPadding = 8;  // after the copy's bytes: an eight-byte read at its last state
-  static constexpr uint32_t kAhead = 64;  // the frontier walks at most this far
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
   static constexpr uint32_t kWaiting = 16;
   Waiting waiting_[kWaiting] = {};
@@ -550,29 +582,112 @@ void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
   }
 }
 
-// The second reading: the arcs placed, through a cursor per state on the
-// walk's path; false on any fault.
-bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
-                uint32_t states, long arc_count) {
-  const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  long done = 0;
-  struct Placing {
+// The first reading: each state's arcs counted while it is open (on the
+// walk's path: an arc back to one of them closes a cycle), finality,
+// cycles, and whether a state has two arcs that read one symbol (then the
+// record is the standard reader's); the copy's size.
+class Counting {
+ public:
+  struct Frame {
     uint32_t number;
+    uint32_t done;
+    uint32_t arcs;
+    uint32_t bits;                    // kFinalInfo, kNextInfo
+    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
+  };
+
+  Counting(const Narrow *n, uint32_t labels, StateInfo *info, Layout *layout, bool claims, bool start_final)
+      : info_(info), layout_(layout), claims_(claims ? 1 : 0), start_final_(start_final) {
+    uint8_t rank[kMaxLabels];
+    rank_labels(n, labels, rank);
+    for (uint32_t i = 0; i < labels; i++) rank_of_[i] = rank[n->index_of[i]];
+  }
+
+  void root(Frame *f) {
+    open(f, 0, start_final_);
+  }
+  void open(Frame *f, uint32_t s, bool final) {
+    (*info_)[s] = static_cast<Byte>(kOpenInfo);
+    f->number = s;
+    f->done = 0;
+    f->arcs = 0;
+    f->bits = final ? kFinalInfo : 0;
+    for (uint64_t &r : f->ranks) r = 0;
+  }
+  void seen(uint32_t s, bool final) {
+    (*info_)[s] = static_cast<Byte>(final ? kFinalInfo : 0);
+    layout_->add_state(0, false, final);
+  }
+  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
+    top->arcs++;
+    const uint32_t r = rank_of_[label];
+    const uint64_t bit = uint64_t{1} << (r & 63);
+    twice_ |= (top->ranks[r >> 6] & bit) != 0 ? 1 : 0;
+    top->ranks[r >> 6] |= bit;
+    // The first state met from a state is numbered next after it.
+    if (to == numbered) top->bits |= kNextInfo;
+    cycle_ |= claims_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
+  }
+  void close(const Frame &s) {
+    layout_->add_state(s.arcs, (s.bits & kNextInfo) != 0, (s.bits & kFinalInfo) != 0);
+    info_->set_count(s.number, s.arcs, s.bits);
+  }
+
+  bool twice() const { return twice_ != 0; }
+  bool cycle() const { return cycle_ != 0; }
+
+ private:
+  StateInfo *info_;
+  Layout *layout_;
+  uint32_t claims_;
+  bool start_final_;
+  uint32_t twice_ = 0;
+  uint32_t cycle_ = 0;
+  uint8_t rank_of_[kMaxLabels] = {};  // per label index: the rank of the symbol it reads
+};
+
+// The second reading: the arcs placed, through a cursor per state on the
+// walk's path.
+class Placing {
+ public:
+  struct Frame {
     uint32_t done;
     Layout::Cursor cursor;
   };
-  bool placed = true;
-  const bool ok = place->walk(
-      labels, states, Placing{0, 0, layout->cursor(0)},
-      [&](uint32_t s, bool) { return Placing{s, 0, layout->cursor(s)}; }, [](uint32_t, bool) {},
-      [&](Placing *path, size_t size, uint32_t label, uint32_t to) {
-        placed = placed && layout->place(&path[size - 1].cursor, n->index_of[label], to);
-        vantle::progress_tick(step, ++done);
-      },
-      [&](const Placing &s) { placed = placed && Layout::full(s.cursor); });
+
+  Placing(const Narrow *n, Layout *layout, long step) : n_(n), layout_(layout), step_(step) {}
+
+  void root(Frame *f) { open(f, 0, false); }
+  void open(Frame *f, uint32_t s, bool) {
+    f->done = 0;
+    f->cursor = layout_->fresh_cursor(s);
+  }
+  void seen(uint32_t s, bool) { layout_->pass_fresh(s); }
+  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
+    placed_ &= layout_->place(&top->cursor, n_->index_of[label], to, to == numbered, numbered) ? 1 : 0;
+    if (step_ > 0) vantle::progress_tick(step_, ++done_);
+  }
+  void close(const Frame &s) { placed_ &= Layout::full(s.cursor) ? 1 : 0; }
+
+  bool placed() const { return placed_ != 0; }
+
+ private:
+  const Narrow *n_;
+  Layout *layout_;
+  long step_;
+  long done_ = 0;
+  uint32_t placed_ = 1;
+};
+
+// The second reading; false on any fault.
+bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
+                uint32_t states, long arc_count) {
+  const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
+  Placing placing(n, layout, step);
+  const bool ok = place->walk(labels, states, placing);
   vantle::end_progress_bar(context);
   layout->flush();
-  return ok && placed && place->arcs() == arc_count;
+  return ok && placing.placed() && place->arcs() == arc_count;
 }
 
 // Reads the arc section of the record into a copy; false, with the file
@@ -589,53 +704,16 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto labels = static_cast<uint32_t>(net->labels->len);
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
-  info[0] = static_cast<uint8_t>(((net->flags & NET_START_FINAL) ? kFinalInfo : 0) | kOpenInfo);
-  bool cycle = false;
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
   // Claims that a cycle breaks are the standard reader's to withdraw: a
   // cycle is looked for under them only.
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
-  // First reading: each state's arcs counted while it is open (on the
-  // walk's path: an arc back to one of them closes a cycle), finality,
-  // cycles, and whether a state has two arcs that read one symbol (then
-  // the record is the standard reader's); the copy's size.
-  struct Open {
-    uint32_t number;
-    uint32_t done;
-    uint32_t arcs;
-    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
-  };
-  uint8_t rank[kMaxLabels];
-  rank_labels(n, labels, rank);
   Layout layout(n, labels);
-  bool twice = false;
+  Counting counting(n, labels, &info, &layout, claims, (net->flags & NET_START_FINAL) != 0);
   SilentArcs count(in->file, binary_input_left(in));
-  bool ok = count.walk(
-      labels, states, Open{0, 0, 0, {}},
-      [&](uint32_t s, bool final) {
-        info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | kOpenInfo);
-        return Open{s, 0, 0, {}};
-      },
-      [&](uint32_t s, bool final) {
-        info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
-        layout.add_state(0, false, final);
-      },
-      [&](Open *path, size_t size, uint32_t label, uint32_t to) {
-        Open &top = path[size - 1];
-        top.arcs++;
-        const uint32_t r = rank[n->index_of[label]];
-        const uint64_t bit = uint64_t{1} << (r & 63);
-        twice |= (top.ranks[r >> 6] & bit) != 0;
-        top.ranks[r >> 6] |= bit;
-        if (to == top.number + 1) info[top.number] |= kNextInfo;
-        if (claims && (info[to] & kOpenInfo)) cycle = true;
-      },
-      [&](const Open &s) {
-        const uint8_t bits = info[s.number];
-        layout.add_state(s.arcs, bits & kNextInfo, bits & kFinalInfo);
-        info.set_count(s.number, s.arcs);
-      });
+  bool ok = count.walk(labels, states, counting);
+  const bool twice = counting.twice(), cycle = counting.cycle();
   ok = ok && !twice;
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
@@ -773,6 +851,42 @@ bool search_bytes_of(const Narrow *n) {
 }  // namespace
 
 namespace lookup_narrow {
+
+bool CopyStates::next() {
+  at_ = next_at_;
+  if (at_ >= n_->byte_count) return false;
+  const uint8_t *state = n_->bytes + at_;
+  const uint32_t header = state[0];
+  next_at_ = at_ + bytes_at(n_->destination_bytes, state);
+  labels_ = at_;
+  if (header & (kChain | kHop)) {
+    final_ = false;
+    count_ = 1;
+    chain_ = (header & kChain) != 0;
+    next_ = chain_;
+    targets_ = at_ + 1;
+    return true;
+  }
+  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+  final_ = (header & 1u) != 0;
+  count_ = (header >> 2) + (wide != 0 ? state[1] : 0);
+  chain_ = false;
+  next_ = (header & 2u) != 0;
+  labels_ = at_ + 1 + wide;
+  targets_ = labels_ + count_;
+  return true;
+}
+
+uint32_t CopyStates::label(uint32_t i) const {
+  const uint32_t byte = n_->bytes[labels_ + i];
+  return labels_ != at_ ? byte : byte & (chain_ ? kChain - 1 : kHop - 1);
+}
+
+uint32_t CopyStates::destination(uint32_t i) const {
+  if (next_ && i == 0) return next_at_;
+  const uint8_t *at = n_->bytes + targets_ + n_->destination_bytes * (i - (next_ ? 1 : 0));
+  return n_->destination_bytes == 4 ? destination_at<4>(at) : destination_at<3>(at);
+}
 
 bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n); }
 

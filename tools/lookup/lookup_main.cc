@@ -222,9 +222,10 @@ void read_arguments(int argc, char **argv) {
 }
 
 // Whether a lexicon file may be read straight into the packed form that
-// only the depth-first search walks: -a chooses no other algorithm (seen
-// before the file is read, wherever it stands), and the flags ask for
-// neither check nets made from the networks nor result networks.
+// the depth-first search walks and the breadth-first search makes its
+// tables from: -a chooses no other algorithm (seen before the file is
+// read, wherever it stands), and the flags ask for neither check nets
+// made from the networks nor result networks.
 bool read_narrow_p(int argc, char **argv) {
   const uint32_t bits = LOOKUP_FLAGS.flag_bits;
   if (bits & (LOOKUP_FLAG_RESULT_NET | LOOKUP_FLAG_EVALUATE)) return false;
@@ -238,7 +239,7 @@ bool read_narrow_p(int argc, char **argv) {
       case 'a':
       case 'A':
         if (i + 1 >= argc || argv[i + 1] == nullptr) return false;
-        if (strchr("1dD", argv[i + 1][0]) == nullptr || argv[i + 1][0] == 0) return false;
+        if (strchr("12dDbB", argv[i + 1][0]) == nullptr || argv[i + 1][0] == 0) return false;
         i++;
         break;
       case 'f':

@@ -102,7 +102,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
   }
 
   // The network (taken) saved to a file and read back as the lookup
-  // program reads a lexicon file for a depth-first run.
+  // program reads a lexicon file for a depth-first or breadth-first run.
   static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets, uint32_t block) {
     const std::string path = lookup_cases::SavedToTempFile(net, "lookup_differential");
     ASSERT_FALSE(path.empty());
@@ -129,7 +129,8 @@ int LookupDifferentialTest::read_straight = 0;
 
 // Every algorithm on one network: arc lists, vectorized states (v, a speed
 // flag that never changes results), result networks, the network read
-// from its file, and compose-apply.
+// from its file (the breadth-first tables then made from its packed
+// form), and compose-apply.
 const Variant kOneNetworkVariants[] = {
     {"-a 1", LOOKUP_DEPTH_FIRST, ""},
     {"-a 1 (v1)", LOOKUP_DEPTH_FIRST, "v1"},
@@ -140,6 +141,8 @@ const Variant kOneNetworkVariants[] = {
     {"-a 1 (file, read 32 bytes at a time)", LOOKUP_DEPTH_FIRST, "", false, true, 1u << 24, 1u << 15, 32},
     {"-a 2", LOOKUP_BREADTH_FIRST, ""},
     {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
+    {"-a 2 (file)", LOOKUP_BREADTH_FIRST, "", false, true},
+    {"-a 2 (file, wide)", LOOKUP_BREADTH_FIRST, "", false, true, 0},
     {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
 
 int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCase &drawn, const char *kind) {
