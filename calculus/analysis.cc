@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/prune.h"
 #include "calculus/words.h"
 #include "core/context.h"

@@ -2,7 +2,7 @@
 #include "calculus/analysis.h"
 #include "calculus/path_index.h"
 #include "calculus/random_words.h"
-#include "core/calculus_hooks.h"
+#include "core/internal/calculus_hooks.h"
 
 void install_calculus_hooks(void) {
   calculus_hooks.index_net = index_net;

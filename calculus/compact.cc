@@ -1,6 +1,6 @@
 #include "calculus/compact.h"
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/labelset.h"
 #include "calculus/minimize.h"
 #include "calculus/prune.h"

@@ -1,6 +1,6 @@
 #include "calculus/complement.h"
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/determinize.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"

@@ -5,7 +5,7 @@
 
 #include "calculus/compact.h"
 #include "calculus/compose_internal.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/flag_elimination_internal.h"
 #include "calculus/optimize.h"
 #include "calculus/primitives.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "calculus/compact.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/guarded.h"
 #include "calculus/ignore.h"
 #include "calculus/iterate.h"

@@ -2,7 +2,7 @@
 
 #include "calculus/analysis.h"
 #include "calculus/compose_internal.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/sigma_other.h"

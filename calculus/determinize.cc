@@ -16,7 +16,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/optimize.h"
 #include "calculus/prune.h"
 #include "core/alph.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "calculus/compose.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/flag_elimination_internal.h"
 #include "calculus/intersect.h"
 #include "calculus/predicates.h"

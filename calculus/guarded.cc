@@ -2,7 +2,7 @@
 
 #include "calculus/complement.h"
 #include "calculus/compose.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"

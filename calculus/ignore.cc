@@ -1,6 +1,6 @@
 #include "calculus/ignore.h"
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/predicates.h"
 #include "calculus/sigma_other.h"
 #include "calculus/splice_internal.h"

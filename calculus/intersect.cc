@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "calculus/analysis.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/labelset.h"
 #include "calculus/optimize.h"
 #include "calculus/pair_marks.h"

@@ -1,6 +1,6 @@
 #include "calculus/iterate.h"
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/optimize.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"

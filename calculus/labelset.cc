@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "core/alph.h"
 #include "core/apply_tables.h"
 #include "core/char_class.h"

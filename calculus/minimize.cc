@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/determinize.h"
 #include "calculus/optimize.h"
 #include "calculus/prune.h"

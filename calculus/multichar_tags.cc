@@ -16,7 +16,7 @@
 
 #include <cstdio>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/internal/arc_index.h"

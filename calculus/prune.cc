@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "core/alph.h"
 #include "core/containers.h"
 #include "core/copy.h"

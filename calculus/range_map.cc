@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/flag_elimination.h"
 #include "calculus/labelset.h"
 #include "core/alph.h"

@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "calculus/complement.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/guarded.h"
 #include "calculus/iterate.h"
 #include "calculus/primitives.h"

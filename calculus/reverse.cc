@@ -1,7 +1,7 @@
 #include "calculus/reverse.h"
 
 #include "calculus/compact.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/prune.h"
 #include "core/apply_tables.h"
 #include "core/flags.h"

@@ -6,7 +6,7 @@
 //   upper_fsm     A.u: the language of the upper side;
 //   lower_fsm     A.l: the language of the lower side.
 //
-// Copy and minimize follow the calculus convention (calculus/conventions.h):
+// Copy and minimize follow the calculus convention (calculus/internal/conventions.h):
 // copy 1 leaves the operand as it was and works on a copy, copy 0 works on
 // the operand itself, which becomes the result; minimize 1 minimizes the
 // result. A refused operand is given back as it is (an unchanged copy under

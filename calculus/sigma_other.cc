@@ -1,6 +1,6 @@
 #include "calculus/sigma_other.h"
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/substitute.h"
 #include "core/alph.h"
 #include "core/errors.h"

@@ -1,6 +1,6 @@
 #include "calculus/splice.h"
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/crossproduct.h"
 #include "calculus/optimize.h"
 #include "calculus/prune.h"

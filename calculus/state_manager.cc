@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/path_index.h"
 #include "calculus/prune.h"
 #include "calculus/sigma_other.h"

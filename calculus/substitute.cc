@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/labelset.h"
 #include "calculus/prune.h"
 #include "core/alph.h"

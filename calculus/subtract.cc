@@ -5,7 +5,7 @@
 #include "calculus/compact.h"
 #include "calculus/complement.h"
 #include "calculus/compose.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/determinize.h"
 #include "calculus/flag_elimination.h"
 #include "calculus/iterate.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "calculus/analysis.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/optimize.h"
 #include "calculus/predicates.h"
 #include "calculus/prune.h"

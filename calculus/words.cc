@@ -1,7 +1,7 @@
 #include "calculus/words.h"
 
 #include "calculus/analysis.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "core/alph.h"
 #include "core/flags.h"
 #include "core/lab_vector.h"

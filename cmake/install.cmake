@@ -16,16 +16,10 @@
 #   share/doc/vantle/README.md, examples/ (the tutorial's files) and
 #       man-examples/ (the files the manual pages' examples use)
 
-# The public headers: every header of the four layers except those that
-# match one of these patterns (paths relative to the source root). A header
-# that moves out of an internal/ directory is public without further ado.
-set(VANTLE_PRIVATE_HEADER_PATTERNS
-  "/internal/"                  # helpers shared inside a layer
-  "_internal\\.h$"              # one module's inner parts
-  "^platform/"                  # the POSIX layer, not exported
-  "^core/calculus_hooks\\.h$"   # the hooks the layers install for each other
-  "^core/new_symbols\\.h$"
-  "^calculus/conventions\\.h$"
+# The public headers: every header of the four layers except the private
+# ones (private_headers.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/private_headers.cmake)
+list(APPEND VANTLE_PRIVATE_HEADER_PATTERNS
   "^formats/regex_parser\\.h$"  # the generated parsers' and scanners' own
   "^formats/lexicon_scanner\\.h$"
   "^formats/lexicon_builder\\.h$"

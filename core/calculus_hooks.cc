@@ -1,3 +1,3 @@
-#include "core/calculus_hooks.h"
+#include "core/internal/calculus_hooks.h"
 
 constinit CALCULUS_HOOKS calculus_hooks = {};

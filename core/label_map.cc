@@ -12,7 +12,6 @@
 #include "core/errors.h"
 #include "core/label_names.h"
 #include "core/memory.h"
-#include "core/new_symbols.h"
 
 static_assert(sizeof(void *) != 8 || sizeof(LABEL) == 48, "LABEL layout");
 
@@ -20,9 +19,9 @@ constinit SYMBOL_MAP *LABEL_MAP = nullptr;
 constinit SYMBOL_MAP *DEFAULT_MAP = nullptr;
 constinit SYMBOL_MAP *ATTRIBUTE_MAP = nullptr;
 constinit SYMBOL_MAP *VALUE_MAP = nullptr;
-constinit int new_symbols_flag = 0;
 constinit uint32_t *current_lower_match = nullptr;
 constinit uint32_t *current_upper_match = nullptr;
+static constinit int new_symbols_flag = 0;  // see new_symbols_flag_p
 
 // The built-in ids as C data of the shared library, under the names that
 // C programs bind; C++ code keeps the constants of label_map.h.
@@ -657,6 +656,10 @@ int intern_new_symbol(LABEL *label, SYMBOL_MAP *map) {
   if (report_null(label, "intern_new_symbol") || report_null(map, "intern_new_symbol")) return 1;
   return enter_label(map, label, label_hash(label));
 }
+
+int new_symbols_flag_p(void) { return new_symbols_flag; }
+
+void clear_new_symbols_flag(void) { new_symbols_flag = 0; }
 
 // ---------------------------------------------------------------------------
 // Lookup.

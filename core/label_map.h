@@ -226,6 +226,12 @@ VANTLE_API uint32_t label_pair_id(uint32_t upper, uint32_t lower);
 // Gives a new label the next id of map and enters it: 0, or LABEL_MAP_FULL.
 // The map keeps the pointer: the label must live as long as the map.
 VANTLE_API int intern_new_symbol(LABEL *label, SYMBOL_MAP *map);
+// The new-symbols flag: set when a symbol of more than one character is
+// made in any map. A program that caches parse tables (whose longest-match
+// splitting may miss the new symbols) refreshes them and clears the flag;
+// the library only sets it. Process-wide, one thread.
+VANTLE_API int new_symbols_flag_p(void);
+VANTLE_API void clear_new_symbols_flag(void);
 
 // Lookup without creating: 0 with the id, or LABEL_NOT_FOUND with NO_LABEL
 // (with DUMMY_SYMBOL for lookup_label_in_map). A key is a symbol's name

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "core/calculus_hooks.h"
+#include "core/internal/calculus_hooks.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/label_map.h"

@@ -1,7 +1,7 @@
 #include "core/net_summary.h"
 
 #include "core/alph.h"
-#include "core/calculus_hooks.h"
+#include "core/internal/calculus_hooks.h"
 #include "core/context.h"
 #include "core/internal/label_map_scope.h"
 #include "core/internal/byte_size.h"

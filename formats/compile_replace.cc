@@ -20,7 +20,7 @@
 #include "calculus/compact.h"
 #include "calculus/complement.h"
 #include "calculus/compose.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/crossproduct.h"
 #include "calculus/prune.h"
 #include "calculus/reverse.h"

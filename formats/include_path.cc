@@ -108,13 +108,16 @@ int readable_stream_p(FILE *stream) {
   return S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode);
 }
 
+FILE *nameless_temp_file(const char *prefix) {
+  char path[4096];
+  FILE *file = platform_temp_file(prefix, "wb+", path, sizeof path);
+  if (file != nullptr) unlink(path);
+  return file;
+}
+
 FILE *seekable_input(FILE *stream) {
   if (stream == nullptr || ftello(stream) >= 0) return stream;
-  // The copy lives in the temporary directory the user chose and has no
-  // name once open: it goes when it is closed.
-  char path[4096];
-  FILE *copy = platform_temp_file("vantle_pipe_", "wb+", path, sizeof path);
-  if (copy != nullptr) unlink(path);
+  FILE *copy = nameless_temp_file("vantle_pipe_");
   bool copied = copy != nullptr;
   char block[1 << 16];
   while (copied) {

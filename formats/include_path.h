@@ -52,6 +52,11 @@ VANTLE_API int readable_stream_p(FILE *stream);
 // returned as it is. Null (the stream closed, errno set) when the copy
 // cannot be made.
 VANTLE_API FILE *seekable_input(FILE *stream);
+// A new temporary file in the user's temporary directory ($TMPDIR, else
+// $TEMP, else /tmp), its name beginning with prefix, open for reading and
+// writing in binary ("wb+") and without a name once open: nothing is left
+// on disk when it is closed or the process ends. The stream, or null.
+VANTLE_API FILE *nameless_temp_file(const char *prefix);
 // Records the path in io_reads (is_read) or io_writes, unless it is a
 // temporary file: an absolute path inside the directory TMPDIR names (when
 // set and not empty) or beginning with "/tmp/" in any letter case.

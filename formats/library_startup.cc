@@ -4,7 +4,7 @@
 // formats), so the start-up sits above them all.
 #include <new>
 
-#include "core/calculus_hooks.h"
+#include "core/internal/calculus_hooks.h"
 #include "core/context.h"
 #include "core/definition_hooks.h"
 #include "core/errors.h"

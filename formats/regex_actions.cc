@@ -11,7 +11,7 @@
 #include "calculus/compact.h"
 #include "calculus/compose.h"
 #include "calculus/complement.h"
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/crossproduct.h"
 #include "calculus/guarded.h"
 #include "calculus/ignore.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/labelset.h"
 #include "core/alph.h"
 #include "core/char_print.h"

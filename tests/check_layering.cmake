@@ -20,8 +20,12 @@
 # Private headers stay private on both levels: a `*_internal.h` header (one
 # module's inner parts) is included only from its own folder, an
 # `internal/` header (helpers shared inside the library, or inside a folder
-# of lib/ or tools/) only from the library or that folder. Tests, benchmarks
-# and fuzz targets, which reach into what they test, are not checked.
+# of lib/ or tools/) only from the library or that folder. Above the
+# library, what is private is what the installation leaves out, by the one
+# rule of cmake/private_headers.cmake (which also keeps the POSIX layer
+# out): a folder of lib/ or tools/ includes none of the library's private
+# headers, and of its own kind only its own. Tests, benchmarks and fuzz
+# targets, which reach into what they test, are not checked.
 #
 # Run with -DSOURCE_DIR=<project source> and -DLEVEL=library or programs;
 # for the library also -DNM=<nm> and, for each layer,
@@ -33,8 +37,8 @@ set(failures)
 # The start of an include line, up to the path.
 set(include "^[ \t]*#[ \t]*include[ \t]*[<\"]")
 
-# Any include of a private header: see above.
-set(private_header "[^\">]*/internal/|[^\">]*_internal[.]h")
+# The private headers: see above.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/private_headers.cmake)
 
 # The sources of a folder: headers, sources, scanners and grammars.
 function(sources_of folder out)
@@ -55,6 +59,35 @@ function(forbid_includes sources pattern allowed reason)
     foreach(line ${lines})
       file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
       list(APPEND found "${name} ${reason}: ${line}")
+    endforeach()
+  endforeach()
+  set(failures "${found}" PARENT_SCOPE)
+endfunction()
+
+# Appends to failures every include line of the sources of a folder of
+# lib/ or tools/ (name, relative to SOURCE_DIR) whose header is private but
+# not the folder's own.
+function(forbid_private_includes sources name)
+  set(found ${failures})
+  foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "${include}")
+    foreach(line ${lines})
+      string(REGEX REPLACE "${include}([^\">]*).*" "\\1" header "${line}")
+      if(header MATCHES "^${name}/")
+        continue()
+      endif()
+      foreach(pattern ${VANTLE_PRIVATE_HEADER_PATTERNS})
+        if(header MATCHES "${pattern}")
+          if(header MATCHES "^(lib|tools)/")
+            set(reason "includes another folder's private header")
+          else()
+            set(reason "includes a header the installation leaves out")
+          endif()
+          file(RELATIVE_PATH file ${SOURCE_DIR} ${source})
+          list(APPEND found "${file} ${reason}: ${line}")
+          break()
+        endif()
+      endforeach()
     endforeach()
   endforeach()
   set(failures "${found}" PARENT_SCOPE)
@@ -191,7 +224,7 @@ if(LEVEL STREQUAL "programs")
     else()
       forbid_includes("${sources}" "tools/" "${name}/" "includes another program's header")
     endif()
-    forbid_includes("${sources}" "${private_header}" "${name}/" "includes another folder's private header")
+    forbid_private_includes("${sources}" ${name})
     check_include_cycles(${name})
   endforeach()
   if(failures)
@@ -200,7 +233,7 @@ if(LEVEL STREQUAL "programs")
   endif()
   list(JOIN untied " and " names)
   message(STATUS "library < lib/ < tools/: no library includes a program, no program another, "
-                 "no folder another's private header, no include cycle in ${names}")
+                 "no folder a private header but its own, no include cycle in ${names}")
   return()
 elseif(NOT LEVEL STREQUAL "library")
   message(FATAL_ERROR "LEVEL must be library or programs")

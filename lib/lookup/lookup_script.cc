@@ -5,8 +5,6 @@
 // temporary files that are unlinked as soon as they are made, so nothing is
 // left on disk however the program ends. Script lines and paths are kept
 // whole, however long.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,11 +15,11 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "formats/include_path.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
-#include "platform/platform.h"
 #include "lib/common/output_check.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
@@ -81,15 +79,6 @@ bool read_line(FILE *stream, std::string *line) {
 int64_t line_tokens(std::string *line, char ***tokens) {
   return tokenize_line(line->data(), kSeparators, tokens);
 }
-
-#ifndef LOOKUP_LIBRARY_FORM
-FILE *open_temp_file(void) {
-  char path[4096];
-  FILE *file = platform_temp_file("lookup_", "w+b", path, sizeof path);
-  if (file != nullptr) unlink(path);
-  return file;
-}
-#endif
 
 void free_strategies_made(void) {
   free_nvv_and_nvs_only(STRATEGIES);
@@ -430,9 +419,9 @@ void read_lookup_script(const char *option, const char *value) {
   script_file = fopen(script_path, "rb");
   if (script_file == nullptr) error_message("lookup script '%s'\ncould not be found or opened", script_path);
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) work_message("Reading script from \"%s\"\n", script_path);
-  TEMP_FILES.symbols = open_temp_file();
-  TEMP_FILES.names = open_temp_file();
-  TEMP_FILES.strategies = open_temp_file();
+  TEMP_FILES.symbols = nameless_temp_file("lookup_");
+  TEMP_FILES.names = nameless_temp_file("lookup_");
+  TEMP_FILES.strategies = nameless_temp_file("lookup_");
   if (TEMP_FILES.symbols == nullptr || TEMP_FILES.names == nullptr || TEMP_FILES.strategies == nullptr)
     error_message("temporary files could not be opened");
   TEMP_DATA = SCRIPT_TEMP_DATA{};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calculus/conventions.h"
+#include "calculus/internal/conventions.h"
 #include "calculus/optimize.h"
 #include "core/alph.h"
 #include "core/copy.h"

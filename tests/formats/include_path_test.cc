@@ -215,6 +215,25 @@ TEST_F(IncludePathTest, TemporaryFilesAreNotRecorded) {
   }
 }
 
+TEST_F(IncludePathTest, NamelessTemporariesLiveInTheUsersTemporaryDirectory) {
+  const std::string tmpdir = root_ + "/tmp";
+  fs::create_directory(tmpdir);
+  setenv("TMPDIR", tmpdir.c_str(), 1);
+  FILE *file = nameless_temp_file("probe_");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(fs::is_empty(tmpdir));  // no name once open
+  const fs::path descriptor = "/proc/self/fd/" + std::to_string(fileno(file));
+  if (fs::exists(descriptor)) {
+    const std::string target = fs::read_symlink(descriptor).string();
+    EXPECT_EQ(target.rfind(tmpdir + "/probe_", 0), 0u) << target;
+  }
+  fputs("written", file);
+  rewind(file);
+  EXPECT_EQ(Read(file), "written");
+  setenv("TMPDIR", (root_ + "/missing").c_str(), 1);
+  EXPECT_EQ(nameless_temp_file("probe_"), nullptr);  // no other directory is tried
+}
+
 TEST_F(IncludePathTest, DependencyFileNames) {
   struct Case {
     const char *script, *expected;

@@ -9,9 +9,9 @@
 #include "calculus/minimize.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
-#include "core/new_symbols.h"
 #include "core/output_buffer.h"
 #include "core/props.h"
 #include "formats/regex_parser.h"
@@ -166,7 +166,7 @@ void iy_source(const IY_REQUEST *request, FSM_CONTEXT *context) {
   if (request->kind == IY_SOURCE_FILE) restore_input_encoding(saved, detected, fsm_settings.verbose);
   iy_set_console_prompting(iy_state.current_source != nullptr && iy_state.current_source->kind == IY_SOURCE_CONSOLE &&
                            fsm_settings.interactive);
-  if (new_symbols_flag) iy_clear_parse_tables();
+  if (new_symbols_flag_p()) iy_clear_parse_tables();
 }
 
 void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {

@@ -10,7 +10,6 @@
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/net_summary.h"
-#include "core/new_symbols.h"
 #include "core/props.h"
 #include "formats/definitions.h"
 #include "formats/include_path.h"
@@ -312,7 +311,7 @@ NV *iy_add_loaded_nets(NV *nets, int keep) {
     iy_mark_failed();
     return nullptr;
   }
-  if (new_symbols_flag) iy_clear_parse_tables();
+  if (new_symbols_flag_p()) iy_clear_parse_tables();
   if (keep) return nets;
   NV *old = iy_state.current_stack->nets;
   iy_state.current_stack->nets = old == nullptr ? nets : nv_append(old, nets);

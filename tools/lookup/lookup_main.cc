@@ -5,6 +5,7 @@
 // whole words (any case); every other option is named by its second
 // character alone.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include "core/startup.h"
 #include "core/version.h"
 #include "formats/word_numbers.h"
-#include "platform/platform.h"
 #include "lib/common/output_check.h"
 #include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_prepare.h"
@@ -314,7 +314,7 @@ namespace {
 int lookup_main(int argc, char **argv) {
   // Results go out in large blocks unless someone watches them (before
   // anything is written to standard output).
-  if (!platform_is_terminal(stdout)) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  if (isatty(STDOUT_FILENO) != 1) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   initialize_vantle();
   // A file-size limit is a write error; a reader that goes ends lookup
   // by SIGPIPE, quietly, as it ends any filter.

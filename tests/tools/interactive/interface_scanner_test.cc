@@ -10,7 +10,6 @@
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
-#include "core/new_symbols.h"
 #include "formats/regex_parser.h"
 #include "tests/formats/temp_dir.h"
 #include "tests/tools/interactive/scanner_test_util.h"
@@ -417,22 +416,22 @@ TEST_F(CommandScannerTest, HandOverOfAnOptionEString) {
 }
 
 TEST_F(CommandScannerTest, NewMultiCharacterSymbolsRaiseTheFlagThatTheTakeBackClears) {
-  new_symbols_flag = 0;
+  clear_new_symbols_flag();
   IY_SOURCE *previous = OpenString("regex a;regex %+Tag%+ b;quit\n");
   EXPECT_EQ(Tokens(1), Strings{"read regex"});
   NETWORK *net = CompileLentExpression();
   free_network(net);
-  EXPECT_EQ(new_symbols_flag, 0);  // single characters only
+  EXPECT_EQ(new_symbols_flag_p(), 0);  // single characters only
   EXPECT_EQ(Tokens(1), Strings{"read regex"});
   regex_single_expression = 1;
   iy_lend_line_to_regex();
   EXPECT_EQ(regex_parse(), 1);
-  EXPECT_EQ(new_symbols_flag, 1);
+  EXPECT_EQ(new_symbols_flag_p(), 1);
   free_network(regex_result);
   regex_result = nullptr;
   iy_take_back_line();
   regex_single_expression = 0;
-  EXPECT_EQ(new_symbols_flag, 0);
+  EXPECT_EQ(new_symbols_flag_p(), 0);
   EXPECT_EQ(Tokens(1), Strings{"quit"});
   iy_close_source(previous, &string_source_);
 }

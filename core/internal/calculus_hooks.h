@@ -9,8 +9,8 @@
 //
 // install_calculus_hooks is provided by the calculus; the library
 // start-up calls it (startup.h).
-#ifndef VANTLE_CORE_CALCULUS_HOOKS_H
-#define VANTLE_CORE_CALCULUS_HOOKS_H
+#ifndef VANTLE_CORE_INTERNAL_CALCULUS_HOOKS_H
+#define VANTLE_CORE_INTERNAL_CALCULUS_HOOKS_H
 
 #include "core/vantle_api.h"
 

@@ -20,8 +20,8 @@
 // was current on every return, which LabelMapScope does by its lifetime.
 //
 // Internal to the library: nothing here is exported.
-#ifndef VANTLE_CALCULUS_CONVENTIONS_H
-#define VANTLE_CALCULUS_CONVENTIONS_H
+#ifndef VANTLE_CALCULUS_INTERNAL_CONVENTIONS_H
+#define VANTLE_CALCULUS_INTERNAL_CONVENTIONS_H
 
 #include "calculus/minimize.h"
 #include "core/copy.h"

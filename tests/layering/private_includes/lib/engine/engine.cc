@@ -1,0 +1,8 @@
+#include "lib/engine/engine.h"
+
+#include <cstdio>
+
+#include "core/network.h"
+#include "lib/engine/engine_internal.h"
+#include "lib/engine/internal/tables.h"
+#include "platform/platform.h"
