@@ -259,6 +259,9 @@ void fold_entries(ClassRecord &record) {
   // class, stay.
   if (old->start->arcs != nullptr || final_state_p(old->start)) net = unite(old, net);
   else free_network(old);
+  // The class keeps its own properties, not those an entry brought (the
+  // name of a network read from a prolog file, say).
+  free_prop_list(net);
   net->props = props;
   // A sigma without OTHER says nothing that the labels do not; it is made
   // again from them when needed, and many small classes need not keep one
