@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "calculus/minimize.h"
+#include "compilers/regex_parser.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
@@ -14,8 +16,6 @@
 #include "core/new_symbols.h"
 #include "core/output_buffer.h"
 #include "core/props.h"
-#include "formats/regex_parser.h"
-#include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_entry.h"

@@ -10,7 +10,7 @@
 #include "core/props.h"
 #include "formats/definitions.h"
 #include "formats/net_file_writer.h"
-#include "formats/user_functions.h"
+#include "compilers/user_functions.h"
 #include "tools/interactive/command_status.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/stack_table.h"

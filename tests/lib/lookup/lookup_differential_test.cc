@@ -26,7 +26,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/net_file_writer.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 #include "tests/lib/lookup/lookup_engine_steps.h"
 #include "tests/lib/lookup/lookup_random_cases.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"

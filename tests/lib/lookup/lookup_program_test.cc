@@ -15,7 +15,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/net_file_writer.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
 #include "tests/core/shape_net_util.h"
