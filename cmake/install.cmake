@@ -25,11 +25,7 @@ set(VANTLE_PRIVATE_HEADER_PATTERNS
   "^platform/"                  # the POSIX layer, not exported
   "^core/calculus_hooks\\.h$"   # the hooks the layers install for each other
   "^core/new_symbols\\.h$"
-  "^calculus/conventions\\.h$"
-  "^compilers/regex_parser\\.h$"  # the generated parsers' and scanners' own
-  "^compilers/lexicon_scanner\\.h$"
-  "^compilers/lexicon_builder\\.h$"
-  "^formats/scanner_refill\\.h$")
+  "^calculus/conventions\\.h$")
 file(GLOB_RECURSE VANTLE_PUBLIC_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/calculus/*.h
      ${PROJECT_SOURCE_DIR}/formats/*.h ${PROJECT_SOURCE_DIR}/compilers/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)

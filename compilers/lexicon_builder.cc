@@ -35,11 +35,11 @@
 #include "core/parse_table.h"
 #include "core/props.h"
 #include "core/traversal.h"
-#include "formats/definitions.h"
+#include "compilers/internal/lexicon_builder.h"
+#include "compilers/internal/lexicon_scanner.h"
 #include "compilers/lexicon.h"
-#include "compilers/lexicon_builder.h"
-#include "compilers/lexicon_scanner.h"
 #include "compilers/regex_input.h"
+#include "formats/definitions.h"
 #include "formats/seqs_to_net.h"
 
 namespace {

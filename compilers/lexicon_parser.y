@@ -1,15 +1,15 @@
 /* The lexicon source parser. It recognises the sections, classes and
    entries of a lexicon source file and hands each to the builder
-   (compilers/lexicon_builder.h). The parse ends as soon as the file rule is
-   reduced, so anything after END is never read. */
+   (compilers/internal/lexicon_builder.h). The parse ends as soon as the
+   file rule is reduced, so anything after END is never read. */
 
 %code top {
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "compilers/lexicon_builder.h"
-#include "compilers/lexicon_scanner.h"
+#include "compilers/internal/lexicon_builder.h"
+#include "compilers/internal/lexicon_scanner.h"
 #include "core/memory.h"
 
 #define YYMAXDEPTH 10000

@@ -16,7 +16,7 @@
 #include "formats/internal/release.h"
 #include "formats/net_file_header.h"
 #include "compilers/internal/release.h"
-#include "compilers/lexicon_scanner.h"
+#include "compilers/internal/lexicon_scanner.h"
 #include "compilers/regex_scanner.h"
 
 void print_sorted_alph(FILE *stream, ALPH *alph) {

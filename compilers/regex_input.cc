@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "calculus/union_concat.h"
+#include "compilers/internal/regex_parser.h"
 #include "compilers/lexicon.h"
-#include "compilers/regex_parser.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
@@ -115,10 +115,12 @@ NETWORK *compile_regex_string(const char *text) {
   quiet.set(&FSM_SETTINGS::regex_error_count, 0);
 
   regex_set_mode(RE_BETWEEN);
-  NETWORK *result = nullptr;
-  if (regex_parse() != 0 && fsm_settings.regex_error_count == 0) result = regex_result;
-  else free_network(regex_result);
-  regex_result = nullptr;
+  int status = 0;
+  NETWORK *result = regex_next_network(0, &status);
+  if (status == 0 || fsm_settings.regex_error_count != 0) {
+    free_network(result);
+    result = nullptr;
+  }
 
   regex_close_source(previous, &source);
   regex_single_expression = saved_single;
@@ -146,6 +148,16 @@ int regex_file_open_p(const char *path) {
     if (source->path != nullptr && strcmp(source->path, path) == 0) return 1;
   }
   return 0;
+}
+
+NETWORK *regex_next_network(int command_line, int *status) {
+  const int saved = regex_command_line_mode;
+  regex_command_line_mode = command_line;
+  *status = regex_parse();
+  regex_command_line_mode = saved;
+  NETWORK *net = regex_result;
+  regex_result = nullptr;
+  return net;
 }
 
 int restore_regex_input(REGEX_SOURCE *closing, REGEX_SOURCE *previous) {
@@ -195,12 +207,13 @@ NV *parse_regex_file(FILE *file, const char *path) {
 
   for (;;) {
     regex_set_mode(RE_BETWEEN);
-    int status = regex_parse();
+    int status = 0;
+    NETWORK *net = regex_next_network(0, &status);
     if (status != 0) {
-      nv_push_back(nets, regex_result);
-      regex_result = nullptr;
+      nv_push_back(nets, net);
       if (status == 2) break;
     } else {
+      free_network(net);
       nv_push_back(nets, nullptr);
       if (regex_input_ended) break;
     }

@@ -1,6 +1,7 @@
 /* The regular-expression parser: the grammar, its precedence, its error
-   recovery and the action of every construct. compilers/regex_parser.h is
-   its interface; the actions' helpers live in regex_actions.cc. */
+   recovery and the action of every construct.
+   compilers/internal/regex_parser.h is its interface; the actions'
+   helpers live in regex_actions.cc. */
 
 %define api.pure full
 %define api.prefix {regex_yy}

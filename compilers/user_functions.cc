@@ -12,8 +12,8 @@
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/memory.h"
-#include "formats/definitions.h"
 #include "compilers/regex_input.h"
+#include "formats/definitions.h"
 
 const int max_function_parameters = 256;
 

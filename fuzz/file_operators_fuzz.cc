@@ -30,9 +30,9 @@
 #include <string>
 
 #include "calculus/predicates.h"
+#include "compilers/internal/regex_parser.h"
 #include "compilers/lexicon.h"
 #include "compilers/regex_input.h"
-#include "compilers/regex_parser.h"
 #include "compilers/regex_scanner.h"
 #include "core/alph.h"
 #include "core/context.h"

@@ -25,8 +25,8 @@
 #include <cstring>
 #include <string>
 
+#include "compilers/internal/regex_parser.h"
 #include "compilers/regex_input.h"
-#include "compilers/regex_parser.h"
 #include "compilers/regex_scanner.h"
 #include "compilers/user_functions.h"
 #include "core/context.h"

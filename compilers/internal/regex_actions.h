@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "compilers/regex_parser.h"
+#include "compilers/internal/regex_parser.h"
 #include "core/alph.h"
 #include "core/fat_string.h"
 #include "core/net_vector.h"

@@ -1,4 +1,4 @@
-#include "compilers/regex_parser.h"
+#include "compilers/internal/regex_parser.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include "core/context.h"
 #include "core/memory.h"
 #include "core/props.h"
-#include "formats/definitions.h"
 #include "compilers/regex_input.h"
 #include "compilers/regex_scanner.h"
 #include "compilers/user_functions.h"
+#include "formats/definitions.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/label_test_util.h"
 #include "tests/compilers/regex_test_util.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <string>
 
+#include "compilers/internal/regex_parser.h"
 #include "compilers/regex_input.h"
-#include "compilers/regex_parser.h"
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "tests/core/label_test_util.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "compilers/regex_parser.h"
+#include "compilers/internal/regex_parser.h"
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/memory.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "compilers/regex_parser.h"
+#include "compilers/internal/regex_parser.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"

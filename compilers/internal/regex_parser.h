@@ -17,8 +17,8 @@
 //
 // Ownership: the caller takes the network out of regex_result and clears
 // the slot. One thread; everything here is process-wide.
-#ifndef VANTLE_COMPILERS_REGEX_PARSER_H
-#define VANTLE_COMPILERS_REGEX_PARSER_H
+#ifndef VANTLE_COMPILERS_INTERNAL_REGEX_PARSER_H
+#define VANTLE_COMPILERS_INTERNAL_REGEX_PARSER_H
 
 #include <cstdint>
 

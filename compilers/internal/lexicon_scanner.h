@@ -22,8 +22,8 @@
 // within it takes up to twice what it holds (formats/scanner_refill.h).
 // Everything here is process-wide and serves one compilation at a time.
 // The only fatal failure is exhausted memory.
-#ifndef VANTLE_COMPILERS_LEXICON_SCANNER_H
-#define VANTLE_COMPILERS_LEXICON_SCANNER_H
+#ifndef VANTLE_COMPILERS_INTERNAL_LEXICON_SCANNER_H
+#define VANTLE_COMPILERS_INTERNAL_LEXICON_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>

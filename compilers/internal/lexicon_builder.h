@@ -3,8 +3,8 @@
 // read; the parser's actions hand over the multi-character symbols, the
 // definitions, the classes and their entries. Text arguments stay the
 // caller's.
-#ifndef VANTLE_COMPILERS_LEXICON_BUILDER_H
-#define VANTLE_COMPILERS_LEXICON_BUILDER_H
+#ifndef VANTLE_COMPILERS_INTERNAL_LEXICON_BUILDER_H
+#define VANTLE_COMPILERS_INTERNAL_LEXICON_BUILDER_H
 
 #include <cstddef>
 #include <cstdint>
