@@ -153,8 +153,9 @@ int regex_file_open_p(const char *path) {
 NETWORK *regex_next_network(int command_line, int *status) {
   const int saved = regex_command_line_mode;
   regex_command_line_mode = command_line;
-  *status = regex_parse();
+  const int parsed = regex_parse();
   regex_command_line_mode = saved;
+  if (status != nullptr) *status = parsed;
   NETWORK *net = regex_result;
   regex_result = nullptr;
   return net;

@@ -87,10 +87,10 @@ VANTLE_API int regex_file_open_p(const char *path);
 // Parses the next statement of the scanner's input (the caller sets the
 // scanner's mode and sources first) and hands its network over: the
 // network, or null after a syntax error or when the block ended without
-// a statement. *status is 1 when more input may follow, 0 when the block
-// ended, 2 when the parser's stack overflowed. With command_line set, a
-// syntax error at the end of the block drops the rest of the block (an
-// expression written on a command line).
+// a statement. *status (when status is not null) is 1 when more input may
+// follow, 0 when the block ended, 2 when the parser's stack overflowed.
+// With command_line set, a syntax error at the end of the block drops the
+// rest of the block (an expression written on a command line).
 VANTLE_API NETWORK *regex_next_network(int command_line, int *status);
 
 VANTLE_END_DECLS

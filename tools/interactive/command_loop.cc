@@ -181,8 +181,7 @@ void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
     regex_single_expression = 1;
     regex_line_mode = 0;
     iy_lend_line_to_regex();
-    int parsed = 0;
-    NETWORK *net = regex_next_network(1, &parsed);
+    NETWORK *net = regex_next_network(1, nullptr);
     regex_single_expression = 0;
     regex_copy_buffer = nullptr;
     regex_copy_buffer_size = 0;
