@@ -365,6 +365,30 @@ TEST_F(RegexParserTest, StoppedParseDropsTheBlockOnlyInCommandLineMode) {
   regex_command_line_mode = 0;
 }
 
+// The public entry hands each statement's network over, clears the
+// parser's slot, and sets command-line mode for its own parse only.
+TEST_F(RegexParserTest, NextNetworkHandsOverEachStatement) {
+  OpenString("a; b:c;\n");
+  int status = -1;
+  NetPtr first(regex_next_network(0, &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(regex_result, nullptr);
+  EXPECT_EQ(Strings(first.get()), (Set{"a"}));
+  NetPtr second(regex_next_network(0, &status));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(Strings(second.get()), (Set{"b:c"}));
+  EXPECT_EQ(regex_next_network(0, &status), nullptr);
+  EXPECT_EQ(status, 0);
+  CloseString();
+
+  fsm_settings.max_regex_errors = 0;
+  OpenString("a:b:c; x;\ny;\n");
+  EXPECT_EQ(regex_next_network(1, nullptr), nullptr);
+  EXPECT_EQ(regex_input_ended, 1);
+  EXPECT_EQ(regex_command_line_mode, 0);
+  CloseString();
+}
+
 TEST_F(RegexParserTest, FileErrorsNameTokenLineAndPath) {
   TempDir dir("regex_parser");
   const std::string path = dir.Write("f", "a b\n  c\n d ] e;\nx;\n");
