@@ -20,13 +20,13 @@
 #include "bench/harness.h"
 #include "bench/word_list.h"
 #include "calculus/minimize.h"
+#include "compilers/case_functions.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/case_functions.h"
 
 namespace {
 

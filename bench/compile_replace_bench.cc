@@ -18,13 +18,13 @@
 #include "bench/harness.h"
 #include "bench/word_list.h"
 #include "bench/word_trie.h"
-#include "formats/compile_replace.h"
+#include "compilers/compile_replace.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 
 namespace {
 

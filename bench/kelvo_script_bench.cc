@@ -38,12 +38,12 @@
 #include "bench/child_run.h"
 #include "bench/harness.h"
 #include "calculus/apply.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
 #include "core/string_buffer.h"
-#include "formats/regex_input.h"
-#include "formats/regex_scanner.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 #include "bench/harness.h"
 #include "bench/lexicon_source.h"
 #include "bench/word_list.h"
+#include "compilers/lexicon.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "formats/lexicon.h"
 #include "formats/text_net.h"
 
 namespace {

@@ -20,10 +20,10 @@
 
 #include "bench/bench_util.h"
 #include "bench/harness.h"
+#include "compilers/regex_input.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
 #include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"

@@ -76,11 +76,11 @@
 #include "calculus/repl_struct.h"
 #include "calculus/replace.h"
 #include "calculus/union_concat.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
-#include "formats/regex_scanner.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include "bench/harness.h"
 #include "bench/union_expression.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
-#include "formats/regex_scanner.h"
 
 using bench::now_seconds;
 using bench::peak_kib;

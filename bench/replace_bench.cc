@@ -42,7 +42,7 @@
 #include "core/network.h"
 #include "core/startup.h"
 #include "calculus/repl_struct.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 
 namespace {
 

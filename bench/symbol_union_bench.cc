@@ -35,14 +35,14 @@
 #include "bench/child_run.h"
 #include "bench/harness.h"
 #include "calculus/union_concat.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/fat_string.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
-#include "formats/regex_scanner.h"
 
 namespace {
 

@@ -164,7 +164,7 @@ VANTLE_API extern FILE_FORMAT_HOOKS file_format_hooks;
 // Gives the context its start values and makes the library's heaps, maps
 // and tables (init_fsm_memory, once per process). Called by the library
 // start-up; safe to call again (it resets the context). Defined with the
-// start-up above the layers (formats/library_startup.cc), since making the
+// start-up above the layers (compilers/library_startup.cc), since making the
 // tables installs the hooks of every layer.
 VANTLE_API FSM_CONTEXT *init_fsm_context(void);
 // The core's part of init_fsm_context: the context's start values only.

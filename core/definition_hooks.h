@@ -1,7 +1,7 @@
-// Definitions that core code consults but that the compilers' layer keeps.
+// Definitions that core code consults but that the formats layer keeps.
 //
 // Networks, lists and functions are defined by the definitions module of
-// the compilers' layer. A few core services need them: freeing a network
+// the formats layer. A few core services need them: freeing a network
 // that is a definition undefines it, flag diacritics I and T enter defined
 // networks and F calls defined functions, parse tables follow insert flags,
 // and the start-up list "delim" is defined like any other list. Core code

@@ -12,7 +12,7 @@
 // as "%%": what the writer writes, the reader gives back. Text is written
 // in the context's output encoding.
 //
-// The reader itself (a scanner and a parser of the compilers' layer) is
+// The reader itself (a scanner and a parser of the formats layer) is
 // reached through property_reader_hooks; read_net_properties drives it.
 // Nothing here recurses over nested values.
 #ifndef VANTLE_CORE_PROP_TEXT_H
@@ -50,7 +50,7 @@ VANTLE_BEGIN_DECLS
 
 // The installed reader; all null until install_property_reader_hooks.
 VANTLE_API extern PROPERTY_READER_HOOKS property_reader_hooks;
-// Fills property_reader_hooks with the compilers' layer's reader; the
+// Fills property_reader_hooks with the formats layer's reader; the
 // library start-up calls it.
 VANTLE_API void install_property_reader_hooks(void);
 

@@ -30,7 +30,7 @@ VANTLE_API extern time_t earliest_file_date;
 // Does the start-up described above and returns the process's context
 // (owned by the library, never freed). Safe to call again.
 // initialize_vantle and init_fsm_memory install the hooks of every layer,
-// so they are defined above the layers (formats/library_startup.cc); the
+// so they are defined above the layers (compilers/library_startup.cc); the
 // core's own parts are the two functions after them.
 VANTLE_API FSM_CONTEXT *initialize_vantle(void);
 // Creates the library's heaps, maps and tables on its first call only.
@@ -44,18 +44,18 @@ VANTLE_API void init_core_memory(void);
 VANTLE_API void install_default_file_format_hooks(void);
 // Creates the table of user-defined regular-expression functions ("Function
 // table", 61 buckets) and the heap "Function records" when they do not
-// exist. Provided by the definitions module of the compilers' layer.
+// exist. Provided by the definitions module of the formats layer.
 VANTLE_API void init_function_table(void);
 // Installs the standard arcs-and-states reader in reader slot 2 of
 // file_format_hooks. Provided by the binary network file reader of the
-// compilers' layer.
+// formats layer.
 VANTLE_API void install_file_format_readers(void);
 // Installs the standard arc writer in writer slot 2 of file_format_hooks.
-// Provided by the binary network file writer of the compilers' layer.
+// Provided by the binary network file writer of the formats layer.
 VANTLE_API void install_file_format_writers(void);
 // Makes expand_file_name ("~/" to the home directory) the line editor's
 // file_name_expander (line_editor.h). Provided by the text-input module of
-// the compilers' layer.
+// the formats layer.
 VANTLE_API void install_file_name_expander(void);
 
 VANTLE_END_DECLS

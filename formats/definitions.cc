@@ -6,7 +6,6 @@
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "calculus/replace.h"
-#include "formats/case_functions.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/definition_hooks.h"
@@ -24,7 +23,6 @@
 #include "core/startup.h"
 #include "core/internal/arc_index.h"
 #include "core/support.h"
-#include "formats/user_functions.h"
 
 namespace {
 
@@ -226,10 +224,6 @@ void init_function_table(void) {
   if (function_table == nullptr) function_table = make_hash_table(kFunctionBuckets, nullptr, "Function table");
   if (function_records == nullptr)
     function_records = init_heap(sizeof(FUNCTION_RECORD), kFunctionRecordsPerBlock, "Function records");
-  // Replacements whose marker names a user function call it through here.
-  set_user_function_caller(call_marker_user_function);
-  // And the case functions, whose tables this layer keeps.
-  set_case_function_applier(apply_case_function);
 }
 
 void install_definition_hooks(void) {

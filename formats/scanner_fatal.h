@@ -3,7 +3,7 @@
 // A flex file includes this header in its %top block, renames the private
 // routine of the same name that flex generates (#define yy_fatal_error to
 // an unused name) and points YY_FATAL_ERROR at a wrapper that calls this
-// one; formats/regex_scanner.l shows how.
+// one; compilers/regex_scanner.l shows how.
 #ifndef VANTLE_FORMATS_SCANNER_FATAL_H
 #define VANTLE_FORMATS_SCANNER_FATAL_H
 

@@ -18,13 +18,13 @@
 #include <set>
 #include <vector>
 
+#include "compilers/case_functions.h"
+#include "compilers/explode.h"
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "formats/case_functions.h"
-#include "formats/explode.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

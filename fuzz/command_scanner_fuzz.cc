@@ -20,9 +20,9 @@
 #include <cstring>
 #include <string>
 
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/memory.h"
-#include "formats/regex_scanner.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"

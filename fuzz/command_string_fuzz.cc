@@ -37,10 +37,10 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_scanner.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"
-#include "formats/regex_scanner.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"

@@ -30,14 +30,14 @@
 #include <string>
 
 #include "calculus/predicates.h"
+#include "compilers/internal/regex_parser.h"
+#include "compilers/lexicon.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/network.h"
-#include "formats/lexicon.h"
-#include "formats/regex_input.h"
-#include "formats/regex_parser.h"
-#include "formats/regex_scanner.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

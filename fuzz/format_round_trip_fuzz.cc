@@ -32,6 +32,8 @@
 
 #include "calculus/predicates.h"
 #include "calculus/union_concat.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/flags.h"
@@ -43,8 +45,6 @@
 #include "formats/net_file_reader.h"
 #include "formats/net_file_writer.h"
 #include "formats/prolog.h"
-#include "formats/regex_input.h"
-#include "formats/regex_scanner.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <set>
 
+#include "compilers/lexicon.h"
 #include "core/alph.h"
 #include "core/heap.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/traversal.h"
 #include "formats/definitions.h"
-#include "formats/lexicon.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "compilers/regex_input.h"
 #include "core/context.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
 #include "lib/lookup/lookup_breadth_first.h"

@@ -22,10 +22,10 @@
 #include <filesystem>
 #include <string>
 
+#include "compilers/regex_input.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/net_file_writer.h"
-#include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
 #include "lib/lookup/lookup_engine.h"

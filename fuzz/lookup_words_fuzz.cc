@@ -27,7 +27,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "calculus/reverse.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/core/compact_encoder.h"
 #include "lib/lookup/lookup_engine.h"

@@ -39,9 +39,9 @@
 #include <cstring>
 #include <string>
 
+#include "compilers/regex_input.h"
 #include "core/net_vector.h"
 #include "formats/net_file_writer.h"
-#include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "lib/lookup/probinw.h"
 

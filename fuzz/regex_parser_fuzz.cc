@@ -25,16 +25,16 @@
 #include <cstring>
 #include <string>
 
+#include "compilers/internal/regex_parser.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
+#include "compilers/user_functions.h"
 #include "core/context.h"
 #include "core/lab_vector.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/definitions.h"
-#include "formats/regex_input.h"
-#include "formats/regex_parser.h"
-#include "formats/regex_scanner.h"
-#include "formats/user_functions.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
-#include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "fuzz/fuzz_support.h"
 

@@ -22,10 +22,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "compilers/regex_input.h"
 #include "core/context.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/tokenize/tokenize_internal.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes formats/case_table.inc, the letter-case table of the case functions.
+"""Writes compilers/case_table.inc, the letter-case table of the case functions.
 
-Usage: scripts/make_case_table.py [UnicodeData.txt] > formats/case_table.inc
+Usage: scripts/make_case_table.py [UnicodeData.txt] > compilers/case_table.inc
 
 The input is the Unicode character database as Debian's unicode-data
 package installs it (/usr/share/unicode/UnicodeData.txt). The table holds

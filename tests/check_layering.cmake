@@ -1,7 +1,8 @@
 # The tree's levels, lowest first: the library (vantlew), the shared
 # libraries of lib/, the programs of tools/.
 #
-# The library's layers, lowest first: platform < core < calculus < formats.
+# The library's layers, lowest first: platform < core < calculus < formats
+# < compilers.
 # A layer may include and call what lies below it, never what lies above:
 # a higher layer that the lower one needs installs a hook (core/*_hooks.h).
 # No layer includes anything from lib/ or tools/.
@@ -31,7 +32,8 @@
 # for the library also -DNM=<nm> and, for each layer,
 # -DOBJECTS_<layer>=<its object files, joined by |>.
 cmake_minimum_required(VERSION 3.25)
-set(layers platform core calculus formats)
+set(layers platform core calculus formats compilers)
+list(LENGTH layers layer_count)
 set(failures)
 
 # The start of an include line, up to the path.
@@ -253,7 +255,7 @@ set(index 0)
 foreach(layer ${layers})
   math(EXPR next "${index} + 1")
   set(higher)
-  if(next LESS 4)
+  if(next LESS layer_count)
     list(SUBLIST layers ${next} -1 higher)
   endif()
   if(higher)
@@ -314,7 +316,7 @@ foreach(layer ${layers})
   symbols(${layer} undefined undefined)
   math(EXPR next "${index} + 1")
   set(higher)
-  if(next LESS 4)
+  if(next LESS layer_count)
     list(SUBLIST layers ${next} -1 higher)
   endif()
   foreach(name ${undefined})
@@ -329,4 +331,4 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "layering broken:\n  ${text}")
 endif()
-message(STATUS "platform < core < calculus < formats: no include or call runs up the layers")
+message(STATUS "platform < core < calculus < formats < compilers: no include or call runs up the layers")

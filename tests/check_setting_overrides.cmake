@@ -5,7 +5,7 @@
 #
 # Run with -DSOURCE_DIR=<project source>.
 cmake_minimum_required(VERSION 3.25)
-set(folders platform core calculus formats lib tools tests fuzz bench)
+set(folders platform core calculus formats compilers lib tools tests fuzz bench)
 # A local that takes a setting's value: int32_t name = fsm_settings.field;
 set(save "(int32_t|int|auto)[ \t]+([A-Za-z_0-9]+)[ \t]*=[ \t]*(fsm_settings\\.[a-z_0-9]+|vectorize_n_setting\\(\\))[ \t]*;")
 set(failures)

@@ -1,5 +1,5 @@
-// Internal to the library: the compilers' layer's part of the release of
-// all library memory (formats/library_release.h).
+// Internal to the library: the formats layer's part of the release of
+// all library memory (compilers/library_release.h).
 #ifndef VANTLE_FORMATS_INTERNAL_RELEASE_H
 #define VANTLE_FORMATS_INTERNAL_RELEASE_H
 
@@ -10,8 +10,6 @@ void release_text_input();
 // Undefines every defined network and frees the Definitions table, every
 // user function and the Function table.
 void release_definitions();
-// The start-up makes the library's tables again on its next call.
-void library_memory_released();
 
 }  // namespace vantle
 

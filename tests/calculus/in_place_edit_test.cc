@@ -16,10 +16,10 @@
 #include "calculus/optimize.h"
 #include "calculus/reverse.h"
 #include "calculus/substitute.h"
+#include "compilers/case_functions.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "formats/case_functions.h"
 #include "formats/twol.h"
 #include "tests/core/label_test_util.h"
 

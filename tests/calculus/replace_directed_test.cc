@@ -25,7 +25,7 @@
 #include "calculus/replace_compiler_internal.h"
 #include "calculus/repl_struct.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 #include "tests/calculus/directed_reference.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/test_support.h"

@@ -18,7 +18,7 @@
 #include "tests/calculus/oracle.h"
 #include "tests/core/test_support.h"
 #include "tests/formats/net_file_layout.h"
-#include "tests/formats/regex_test_util.h"
+#include "tests/compilers/regex_test_util.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "compilers/lexicon.h"
+#include "compilers/regex_input.h"
 #include "core/context.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/prop_text.h"
-#include "formats/lexicon.h"
 #include "formats/prolog.h"
-#include "formats/regex_input.h"
 #include "tests/core/label_test_util.h"
 #include "tests/formats/temp_dir.h"
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_input.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/startup.h"
 #include "formats/net_file_writer.h"
-#include "formats/regex_input.h"
 
 #if defined(VANTLE_SANITIZED)
 #include <sanitizer/lsan_interface.h>

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_input.h"
 #include "core/copy.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
 #include "lib/lookup/probinw.h"
 #include "tests/lib/lookup/lookup_random_cases.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"

@@ -7,12 +7,12 @@
 
 #include <cstdio>
 
+#include "compilers/internal/regex_parser.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/memory.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "formats/regex_parser.h"
-#include "formats/regex_scanner.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"

@@ -14,8 +14,8 @@
 #include "core/net_vector.h"
 #include "calculus/labelset.h"
 #include "core/startup.h"
+#include "compilers/regex_input.h"
 #include "formats/net_file_writer.h"
-#include "formats/regex_input.h"
 #include "formats/text_net.h"
 
 int main(int argc, char **argv) {

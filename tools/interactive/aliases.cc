@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/hash.h"
 #include "core/memory.h"
-#include "formats/regex_scanner.h"
 #include "tools/interactive/interface_scanner.h"
 
 namespace {

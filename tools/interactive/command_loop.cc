@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "calculus/minimize.h"
+#include "compilers/regex_input.h"
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/label_map.h"
@@ -14,8 +16,6 @@
 #include "core/net_summary.h"
 #include "core/output_buffer.h"
 #include "core/props.h"
-#include "formats/regex_parser.h"
-#include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_entry.h"
@@ -178,15 +178,11 @@ void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
     definition_text[0] = '\0';
     regex_copy_buffer = definition_text;
     regex_copy_buffer_size = sizeof definition_text;
-    regex_command_line_mode = 1;
     regex_single_expression = 1;
     regex_line_mode = 0;
     iy_lend_line_to_regex();
-    regex_parse();
-    NETWORK *net = regex_result;
-    regex_result = nullptr;
+    NETWORK *net = regex_next_network(1, nullptr);
     regex_single_expression = 0;
-    regex_command_line_mode = 0;
     regex_copy_buffer = nullptr;
     regex_copy_buffer_size = 0;
     iy_take_back_line();
@@ -208,9 +204,8 @@ void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
       definition_text[0] = '\0';
       regex_copy_buffer = definition_text;
       regex_copy_buffer_size = sizeof definition_text;
-      const int parsed = regex_parse();
-      NETWORK *net = regex_result;
-      regex_result = nullptr;
+      int parsed = 0;
+      NETWORK *net = regex_next_network(0, &parsed);
       if (net != nullptr) {
         net = finish_network(net);
         if (definition_text[0] != '\0') add_definition_prop(definition_text, net);
@@ -250,9 +245,8 @@ void iy_read_regex_file(const IY_REQUEST *request, FSM_CONTEXT *) {
   for (;;) {
     const int before = iy_stack_size();
     const int errors = fsm_settings.regex_error_count;
-    const int parsed = regex_parse();
-    NETWORK *net = regex_result;
-    regex_result = nullptr;
+    int parsed = 0;
+    NETWORK *net = regex_next_network(0, &parsed);
     if (fsm_settings.regex_error_count != errors) failed = 1;
     if (net != nullptr) iy_push(net);
     if (parsed != 1 || iy_stack_size() == before) break;

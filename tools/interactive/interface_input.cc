@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/line_editor.h"
 #include "core/memory.h"
-#include "formats/regex_scanner.h"
 #include "formats/scanner_fatal.h"
 #include "tools/interactive/kelvo_state.h"
 

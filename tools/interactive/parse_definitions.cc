@@ -5,7 +5,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "formats/user_functions.h"
+#include "compilers/user_functions.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_loop.h"

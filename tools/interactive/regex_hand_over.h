@@ -5,7 +5,7 @@
 #ifndef VANTLE_TOOLS_INTERACTIVE_REGEX_HAND_OVER_H
 #define VANTLE_TOOLS_INTERACTIVE_REGEX_HAND_OVER_H
 
-#include "formats/regex_scanner.h"
+#include "compilers/regex_scanner.h"
 
 struct IY_SOURCE;
 

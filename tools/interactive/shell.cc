@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compilers/library_release.h"
+#include "compilers/regex_scanner.h"
 #include "core/config.h"
 #include "core/context.h"
 #include "core/errors.h"
@@ -14,8 +16,6 @@
 #include "core/startup.h"
 #include "core/version.h"
 #include "formats/include_path.h"
-#include "formats/library_release.h"
-#include "formats/regex_scanner.h"
 #include "formats/text_input.h"
 #include "lib/common/banner.h"
 #include "lib/common/output_check.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calculus/path_index.h"
+#include "compilers/lexicon.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/errors.h"
@@ -15,7 +16,6 @@
 #include "core/page.h"
 #include "formats/att_text.h"
 #include "formats/include_path.h"
-#include "formats/lexicon.h"
 #include "formats/prolog.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"

@@ -11,7 +11,7 @@
 #include "core/network.h"
 #include "core/output_buffer.h"
 #include "core/prop_text.h"
-#include "formats/library_release.h"
+#include "compilers/library_release.h"
 #include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"

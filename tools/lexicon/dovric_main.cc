@@ -13,7 +13,7 @@
 #include "core/memory.h"
 #include "core/startup.h"
 #include "core/version.h"
-#include "formats/library_release.h"
+#include "compilers/library_release.h"
 #include "formats/text_input.h"
 #include "lib/common/banner.h"
 #include "lib/common/output_check.h"

@@ -27,7 +27,7 @@
 #include "core/parse_table.h"
 #include "core/prop_text.h"
 #include "core/props.h"
-#include "formats/lexicon.h"
+#include "compilers/lexicon.h"
 #include "formats/net_file.h"
 #include "formats/net_file_header.h"
 #include "formats/net_file_reader.h"

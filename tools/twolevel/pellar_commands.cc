@@ -13,7 +13,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/output_buffer.h"
-#include "formats/library_release.h"
+#include "compilers/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
 #include "lib/common/output_check.h"

@@ -12,7 +12,7 @@
 #include "core/lab_vector.h"
 #include "core/props.h"
 #include "core/startup.h"
-#include "formats/library_release.h"
+#include "compilers/library_release.h"
 #include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"

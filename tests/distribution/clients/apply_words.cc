@@ -9,11 +9,11 @@
 #include <string>
 
 #include "calculus/apply.h"
+#include "compilers/library_release.h"
 #include "core/context.h"
 #include "core/net_vector.h"
 #include "core/startup.h"
 #include "core/string_buffer.h"
-#include "formats/library_release.h"
 #include "formats/net_file_reader.h"
 
 int main(int argc, char **argv) {

@@ -27,7 +27,7 @@
 #include "core/network.h"
 #include "core/parse_table.h"
 #include "core/startup.h"
-#include "formats/regex_input.h"
+#include "compilers/regex_input.h"
 #include "tests/calculus/oracle.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_input.h"
 #include "core/memory.h"
 #include "formats/definitions.h"
-#include "formats/regex_input.h"
 #include "tests/formats/temp_dir.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 #include "tests/tools/pty_terminal.h"

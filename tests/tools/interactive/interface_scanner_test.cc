@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "compilers/internal/regex_parser.h"
 #include "core/label_map.h"
 #include "core/memory.h"
 #include "core/network.h"
-#include "formats/regex_parser.h"
 #include "tests/formats/temp_dir.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 #include "tools/interactive/kelvo_state.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "calculus/vectorize.h"
+#include "compilers/regex_input.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 #include "tools/interactive/net_inspector.h"
 

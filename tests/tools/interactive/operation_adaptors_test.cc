@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "calculus/optimize.h"
+#include "compilers/regex_input.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
 #include "tests/core/shape_net_util.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 

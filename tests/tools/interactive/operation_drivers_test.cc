@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "compilers/regex_input.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
 #include "tests/tools/interactive/scanner_test_util.h"
 #include "tools/interactive/operation_drivers.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/startup.h"
-#include "formats/regex_scanner.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "compilers/regex_input.h"
 #include "core/context.h"
 #include "core/copy.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "formats/regex_input.h"
 #include "tests/calculus/apply_test_util.h"
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
