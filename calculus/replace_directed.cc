@@ -62,15 +62,20 @@ void by_first_symbol(NETWORK *net, vantle::PodArray<NETWORK *> *parts) {
 // not yet ended are tracked, a set of places in the bracketed uppers.
 // Marking each such position first (an anchor wherever an upper begins,
 // and nowhere else) would have to track every anchor until its upper is
-// found, a set of such sets. ap: the ids of the application brackets. x1
-// is kept.
+// found, a set of such sets. Nor does a better match begin any
+// application: the patterns of better (consumed, the list emptied) are
+// taken out of the bracketed applications first, where the domain is
+// still small, not after the search for uppers begun between them has
+// made it track that search too. ap: the ids of the application
+// brackets. x1 is kept.
 NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vantle::PodArray<uint32_t> &ap,
-                      int longest) {
+                      int longest, vantle::PodArray<NETWORK *> *better) {
   NETWORK *gap = without(var("<AP|>AP"));
   NETWORK *upper = meet({copy_fsm(x1), copy_fsm(gap)});
   NETWORK *shape = cat({star(cat({copy_fsm(gap), var("<AP"), upper, var(">AP")})), gap});
   // An application's bracket stands before the whole run of left brackets.
   NETWORK *within = meet({copy_fsm(passing), shape, without(cat({var("<all"), var("<AP")}))});
+  within = within_each(within, *better, without_within);
   // The gap positions: outside every application, after no left bracket.
   NETWORK *at = meet({negate(cat({any_string(), var("<AP"), without(var(">AP"))})),
                       negate(cat({any_string(), var("<all")}))});
@@ -197,8 +202,15 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // search is made within those too, where the contexts read on the lower
   // side no longer let each bracket stand anywhere.
   NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
-  NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), copy_fsm(valid)});
-  NETWORK *out = applications(var, passing_domain, x1, ids, longest);
+  NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), valid});
+  // N5: no application that a better match begins, one opening bracket's
+  // uppers at a time.
+  NETWORK *uppers = match_uppers(var, longest);
+  vantle::PodArray<NETWORK *> better(kTag);
+  by_first_symbol(uppers, &better);
+  free_network(uppers);
+  for (NETWORK *&part : better) part = better_match(var, part, longest);
+  NETWORK *out = applications(var, passing_domain, x1, ids, longest, &better);
   free_network(passing_domain);
   free_network(x1);
   // The input holds no application brackets; they are inserted where the
@@ -211,22 +223,9 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   }
   NETWORK *ins = ignore_list(any_string(), inserts, 0, 2);
   NETWORK *n1 = without(var("<AP|>AP"));
-  // The strings that reach the last two constraints: their complements are
-  // taken within these, where application brackets stand only around
-  // bracketed uppers. Only valid bracketings reach them, so that the two
-  // filters, and what they leave of the marked strings, hold valid ones
-  // alone.
-  NETWORK *reach = meet({copy_fsm(out), valid});
-  NETWORK *marked = compose({n1, ins, out}, 1, 1, 1);
-  // N5: no application that a better match begins, one opening bracket's
-  // uppers at a time.
-  NETWORK *uppers = match_uppers(var, longest);
-  vantle::PodArray<NETWORK *> patterns(kTag);
-  by_first_symbol(uppers, &patterns);
-  free_network(uppers);
-  for (NETWORK *&part : patterns) part = better_match(var, part, longest);
-  NETWORK *n5 = within_each(reach, patterns, without_within);
-  NETWORK *result = filtered(marked, n5, last_filter(var, longest), left_to_right);
+  // The chosen applications are valid bracketings already (within
+  // passing), with N5 met: the last filter reads the strings they mark.
+  NETWORK *result = filtered(compose({n1, ins}, 1, 1, 1), out, last_filter(var, longest), left_to_right);
   RE2N_free_var_stack(v);
   return result;
 }
