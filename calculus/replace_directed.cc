@@ -25,13 +25,18 @@ namespace {
 
 constexpr const char *kTag = "directed_constraints";
 
-// The strings of net (kept) cut by their first symbol: one part for each
-// arc of the start state, in the order of the symbols. The bracketed
-// uppers all begin with the bracket that opens them, so each part holds
-// the uppers of the rules that share one opening bracket, and the parts
-// come in the order of the rules (taken out of a domain in that order, the
-// domain stays about as small as at the end). A network that accepts the
-// empty string is one part.
+// A few opening brackets' uppers at once: one at a time takes as many
+// passes over the domain as there are brackets, all at once tracks every
+// rule's places (three made the fewest instructions in many contexts).
+constexpr size_t kFirstsPerPart = 3;
+
+// The strings of net (kept) cut by their first symbol: a part for each
+// few arcs of the start state (kFirstsPerPart), in the order of their
+// symbols. The bracketed uppers all begin with the bracket that opens
+// them, so each part holds the uppers of the rules that share a few
+// opening brackets, and the parts come in the order of the rules (taken
+// out of a domain in that order, the domain stays about as small as at
+// the end). A network that accepts the empty string is one part.
 void by_first_symbol(NETWORK *net, vantle::PodArray<NETWORK *> *parts) {
   NETWORK *whole = min_fsm(copy_fsm(net), 0);
   if (whole->start == nullptr || final_state_p(whole->start)) {
@@ -41,7 +46,10 @@ void by_first_symbol(NETWORK *net, vantle::PodArray<NETWORK *> *parts) {
   vantle::PodArray<uint32_t> firsts(kTag);
   for (const ARC *arc = whole->start->arcs; arc != nullptr; arc = arc->next) firsts.push(arc_label(arc));
   std::sort(firsts.begin(), firsts.end());
-  for (uint32_t first : firsts) parts->push(meet({copy_fsm(whole), cat({sym(first), any_string()})}));
+  for (size_t i = 0; i < firsts.size(); i += kFirstsPerPart) {
+    const int32_t count = static_cast<int32_t>(std::min(kFirstsPerPart, firsts.size() - i));
+    parts->push(meet({copy_fsm(whole), cat({syms(firsts.data() + i, count), any_string()})}));
+  }
   free_network(whole);
 }
 
@@ -86,8 +94,8 @@ NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vant
   // a bracketed upper (application brackets inside it), anything. Left
   // undeterminized: its subset construction would make sets of the
   // bracketed uppers' places begun at one position, and the search over
-  // every gap position sets of those. One opening bracket's uppers are
-  // looked for at a time (see within_each).
+  // every gap position sets of those. A few opening brackets' uppers are
+  // looked for at a time (see by_first_symbol and within_each).
   vantle::PodArray<NETWORK *> patterns(kTag);
   by_first_symbol(x1, &patterns);
   for (NETWORK *&part : patterns)
@@ -203,8 +211,8 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // side no longer let each bracket stand anywhere.
   NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
   NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), valid});
-  // N5: no application that a better match begins, one opening bracket's
-  // uppers at a time.
+  // N5: no application that a better match begins, a few opening
+  // brackets' uppers at a time.
   NETWORK *uppers = match_uppers(var, longest);
   vantle::PodArray<NETWORK *> better(kTag);
   by_first_symbol(uppers, &better);
