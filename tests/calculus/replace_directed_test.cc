@@ -183,7 +183,7 @@ struct SizedRule {
 // Compiles each rule in a child whose address space is capped at cap bytes
 // (above what it has mapped already when above_mapped); the child exits 0
 // when the network has the expected size.
-void ExpectEachCompilesUnderCap(const std::vector<SizedRule> &cases, rlim_t cap, bool above_mapped) {
+[[maybe_unused]] void ExpectEachCompilesUnderCap(const std::vector<SizedRule> &cases, rlim_t cap, bool above_mapped) {
   for (const SizedRule &c : cases) {
     fflush(nullptr);
     const pid_t child = fork();
