@@ -17,10 +17,12 @@
 //     same as K rules [a a]+ ARROW x || bi _ ei joined by ",,").
 //
 //   replace_bench --mixed ARROW OP K...
-//     For each K, the same rule in the first K of eight contexts that mix
+//     For each K, the same rule in the first K of sixteen contexts that mix
 //     two-sided and one-sided ones and read the symbols of the upper side:
 //       [a a]+ ARROW x OP a _ a , _ b , x a _ , a a _ b , b _ b a ,
-//                         _ a x , a x _ , b a _ b
+//                         _ a x , a x _ , b a _ b , b a _ a c , _ a a ,
+//                         a _ , c _ b a , x _ a b , _ c a b , a c _ a ,
+//                         c a _ x
 //     (where uppers may begin inside one another).
 //
 //   replace_bench --right ARROW N...
@@ -57,7 +59,9 @@ std::string Spelled(int i, const char *letters) {
 NETWORK *Text(const std::string &text) { return utf8_string_to_fsm(text.c_str(), 1, 0); }
 
 // The contexts of --mixed.
-const char *const kMixedContexts[] = {"a _ a", "_ b", "x a _", "a a _ b", "b _ b a", "_ a x", "a x _", "b a _ b"};
+const char *const kMixedContexts[] = {
+    "a _ a",     "_ b",   "x a _", "a a _ b", "b _ b a", "_ a x",   "a x _",   "b a _ b",
+    "b a _ a c", "_ a a", "a _",   "c _ b a", "x _ a b", "_ c a b", "a c _ a", "c a _ x"};
 
 // The expression of --contexts (form "contexts"), --mixed (form "mixed")
 // or --right (form "right").
@@ -65,7 +69,7 @@ std::string Expression(const std::string &form, const std::string &arrow, const 
   std::string out;
   if (form == "mixed") {
     out = "[a a]+ " + arrow + " x " + op;
-    for (int i = 0; i < n && i < 8; i++) out += (i > 0 ? " , " : " ") + std::string(kMixedContexts[i]);
+    for (int i = 0; i < n && i < 16; i++) out += (i > 0 ? " , " : " ") + std::string(kMixedContexts[i]);
     return out;
   }
   for (int i = 1; i <= n; i++) {
@@ -92,7 +96,7 @@ int CompileExpressions(bench::Harness &harness, int argc, char **argv) {
   fsm_settings.minimal = 1;
   for (int a = form == "right" ? 3 : 4; a < argc; a++) {
     int n = static_cast<int>(harness.scaled(atoi(argv[a])));
-    if (form == "mixed" && n > 8) n = 8;
+    if (form == "mixed" && n > 16) n = 16;
     const std::string text = Expression(form, arrow, op, n);
     bench::reset_peak();
     const long before = bench::resident_kib();

@@ -94,10 +94,12 @@ step "replace_bench --contexts @> //" "$dir/replace_bench" --scale="$scale" --co
 step "replace_bench --contexts @> \\/" "$dir/replace_bench" --scale="$scale" --contexts '@>' '\/' 2 3 4 8
 step "replace_bench --contexts >@ \\\\" "$dir/replace_bench" --scale="$scale" --contexts '>@' '\\' 2 3 4 8
 step "replace_bench --contexts >@ \\/" "$dir/replace_bench" --scale="$scale" --contexts '>@' '\/' 2 3 4 8
-step "replace_bench --mixed @> ||" "$dir/replace_bench" --mixed '@>' '||' 2 3 4 8
-step "replace_bench --mixed @> \\/" "$dir/replace_bench" --mixed '@>' '\/' 2 3 4 8
-step "replace_bench --mixed @-> //" "$dir/replace_bench" --mixed '@->' '//' 3 8
-step "replace_bench --mixed >@ \\\\" "$dir/replace_bench" --mixed '>@' '\\' 3 8
+# Every arrow in every context direction, in up to sixteen mixed contexts.
+for arrow in '->' '(->)' '@->' '@>' '->@' '>@'; do
+  for op in '||' '//' '\\' '\/'; do
+    step "replace_bench --mixed $arrow $op" "$dir/replace_bench" --mixed "$arrow" "$op" 2 4 8 12 16
+  done
+done
 step "replace_bench --right ->" "$dir/replace_bench" --scale="$scale" --right '->' 32 64 128
 step "replace_bench --right @->" "$dir/replace_bench" --scale="$scale" --right '@->' 32 64 128
 step "check_all_bench english" on_list "$english" check_all_bench "$english"

@@ -671,17 +671,12 @@ NV *Compiler::replace_stage(NV *cascade, NETWORK *rp, bool *checked) {
   NETWORK *so_far = compose_vector(cascade, 1, 1, 0);
   cascade = make_nv(0);
   NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
-  NETWORK *unreplaced = null_fsm();
-  for (NETWORK *&check : checks) {
-    unreplaced = union_fsm_aux(unreplaced, check, 0);
-    check = nullptr;
-  }
-  checks.clear();
   // Only an insert clause copies a bracketed upper into an application;
   // without one the plain substring check is the same and far cheaper.
-  NETWORK *kept = inserts ? complement_within(written, unreplaced_outside(unreplaced, applied))
-                          : without_within(written, unreplaced);
-  free_network(written);
+  // Each bracket pair's check is made in turn (see within_each).
+  if (inserts)
+    for (NETWORK *&check : checks) check = unreplaced_outside(check, applied);
+  NETWORK *kept = within_each(written, checks, inserts ? complement_within : without_within);
   *checked = true;
   nv_push_back(cascade, so_far);
   nv_push_back(cascade, kept);

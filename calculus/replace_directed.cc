@@ -4,6 +4,8 @@
 // application brackets. Right to left is built as left to right on
 // reversed material and reversed at the end.
 
+#include <algorithm>
+
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
@@ -23,6 +25,34 @@ namespace {
 
 constexpr const char *kTag = "directed_constraints";
 
+// A few opening brackets' uppers at once: one at a time takes as many
+// passes over the domain as there are brackets, all at once tracks every
+// rule's places (three made the fewest instructions in many contexts).
+constexpr size_t kFirstsPerPart = 3;
+
+// The strings of net (kept) cut by their first symbol: a part for each
+// few arcs of the start state (kFirstsPerPart), in the order of their
+// symbols. The bracketed uppers all begin with the bracket that opens
+// them, so each part holds the uppers of the rules that share a few
+// opening brackets, and the parts come in the order of the rules (taken
+// out of a domain in that order, the domain stays about as small as at
+// the end). A network that accepts the empty string is one part.
+void by_first_symbol(NETWORK *net, vantle::PodArray<NETWORK *> *parts) {
+  NETWORK *whole = min_fsm(copy_fsm(net), 0);
+  if (whole->start == nullptr || final_state_p(whole->start)) {
+    parts->push(whole);
+    return;
+  }
+  vantle::PodArray<uint32_t> firsts(kTag);
+  for (const ARC *arc = whole->start->arcs; arc != nullptr; arc = arc->next) firsts.push(arc_label(arc));
+  std::sort(firsts.begin(), firsts.end());
+  for (size_t i = 0; i < firsts.size(); i += kFirstsPerPart) {
+    const int32_t count = static_cast<int32_t>(std::min(kFirstsPerPart, firsts.size() - i));
+    parts->push(meet({copy_fsm(whole), cat({syms(firsts.data() + i, count), any_string()})}));
+  }
+  free_network(whole);
+}
+
 // The applications the directed constraints choose, as strings with
 // their application brackets: each application <AP x1 >AP holds one
 // bracketed upper, and no upper begins at a position between applications,
@@ -40,15 +70,20 @@ constexpr const char *kTag = "directed_constraints";
 // not yet ended are tracked, a set of places in the bracketed uppers.
 // Marking each such position first (an anchor wherever an upper begins,
 // and nowhere else) would have to track every anchor until its upper is
-// found, a set of such sets. ap: the ids of the application brackets. x1
-// is kept.
+// found, a set of such sets. Nor does a better match begin any
+// application: the patterns of better (consumed, the list emptied) are
+// taken out of the bracketed applications first, where the domain is
+// still small, not after the search for uppers begun between them has
+// made it track that search too. ap: the ids of the application
+// brackets. x1 is kept.
 NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vantle::PodArray<uint32_t> &ap,
-                      int longest) {
+                      int longest, vantle::PodArray<NETWORK *> *better) {
   NETWORK *gap = without(var("<AP|>AP"));
   NETWORK *upper = meet({copy_fsm(x1), copy_fsm(gap)});
   NETWORK *shape = cat({star(cat({copy_fsm(gap), var("<AP"), upper, var(">AP")})), gap});
   // An application's bracket stands before the whole run of left brackets.
   NETWORK *within = meet({copy_fsm(passing), shape, without(cat({var("<all"), var("<AP")}))});
+  within = within_each(within, *better, without_within);
   // The gap positions: outside every application, after no left bracket.
   NETWORK *at = meet({negate(cat({any_string(), var("<AP"), without(var(">AP"))})),
                       negate(cat({any_string(), var("<all")}))});
@@ -59,11 +94,14 @@ NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vant
   // a bracketed upper (application brackets inside it), anything. Left
   // undeterminized: its subset construction would make sets of the
   // bracketed uppers' places begun at one position, and the search over
-  // every gap position sets of those.
-  NETWORK *begins = cat({star(var("<all")), ignore_list(copy_fsm(x1), ap, 1, 2), any_string()}, 0);
-  NETWORK *out = complement_within(within, cat({at, begins}, 0));
-  free_network(within);
-  return out;
+  // every gap position sets of those. A few opening brackets' uppers are
+  // looked for at a time (see by_first_symbol and within_each).
+  vantle::PodArray<NETWORK *> patterns(kTag);
+  by_first_symbol(x1, &patterns);
+  for (NETWORK *&part : patterns)
+    part = cat({copy_fsm(at), star(var("<all")), ignore_list(part, ap, 1, 2), any_string()}, 0);
+  free_network(at);
+  return within_each(within, patterns, complement_within);
 }
 
 }  // namespace
@@ -96,33 +134,38 @@ NETWORK *meet_unminimized(NETWORK *a, NETWORK *b) {
   return result;
 }
 
-void longest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
-  NETWORK *br_up2 = ignoring(var("BrUp"), var("<AP|>AP"), 0);
+NETWORK *match_uppers(const Vars &var, int longest) {
+  if (longest) return var("BrUp");
+  // The shorter bracketed upper lies inside the one application: it holds
+  // no application bracket, or it would reach from one application across
+  // the next ("<AP <1 <2 a >1 >AP >2 <AP <2 a ..." read as one application
+  // that a shorter upper of rule 2 begins).
+  return meet({cut_after_finals(min_fsm(var("BrUp"), 0)), without(var("<AP|>AP"))});
+}
+
+NETWORK *better_match(const Vars &var, NETWORK *uppers, int longest) {
   // A longer match reads a real symbol after the application's end: a
   // bracketed upper of another rule that ends in the same run of right
   // brackets, after the application's bracket, is as long.
-  *n5 = without_within(reach, meet_unminimized(cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_up2}, 0),
-                                                contains(cat({var(">AP"), any_string(), var("real_symbol")}))));
+  if (longest)
+    return meet_unminimized(
+        cat({var("<AP"), star(minus(var("<all"), var("<AP"))), ignoring(uppers, var("<AP|>AP"), 0)}, 0),
+        contains(cat({var(">AP"), any_string(), var("real_symbol")})));
+  return cat({var("<AP"), star(minus(var("<all"), var("<AP"))), uppers,
+              meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
+             0);
+}
+
+NETWORK *last_filter(const Vars &var, int longest) {
+  // No application starts where an empty one stands.
+  if (!longest) return without(cat({var("epsilons"), star(var(">all")), var(">AP"), star(var(">all")), var("<AP")}));
   auto run = [&](NETWORK *l, NETWORK *r) {
     return star(cat({star(alt({var("<all"), l})), var("epsilons"), star(alt({var(">all"), r}))}));
   };
   NETWORK *c1 = cat({run(product(var("<AP"), empty_string()), product(var(">AP"), empty_string())), var("<AP"),
                      star(var("<all")), var("real_symbol")});
   NETWORK *c2 = cat({run(var("<AP"), var(">AP")), star(var("<all")), var("real_symbol")});
-  *n6 = cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
-}
-
-void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6) {
-  // The shorter bracketed upper lies inside the one application: it holds
-  // no application bracket, or it would reach from one application across
-  // the next ("<AP <1 <2 a >1 >AP >2 <AP <2 a ..." read as one application
-  // that a shorter upper of rule 2 begins).
-  NETWORK *br_ups = meet({cut_after_finals(min_fsm(var("BrUp"), 0)), without(var("<AP|>AP"))});
-  *n5 = without_within(reach, cat({var("<AP"), star(minus(var("<all"), var("<AP"))), br_ups,
-                                   meet({contains(var("real_symbol")), without(var("<AP|>AP"))}), var(">AP")},
-                                  0));
-  // No application starts where an empty one stands.
-  *n6 = without(cat({var("epsilons"), star(var(">all")), var(">AP"), star(var(">all")), var("<AP")}));
+  return cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
 }
 
 RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
@@ -142,11 +185,7 @@ RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
   return v;
 }
 
-NETWORK *filtered(const Vars &var, NETWORK *marked, NETWORK *reach, int longest, int left_to_right) {
-  NETWORK *n5, *n6;
-  if (longest) longest_filters(var, reach, &n5, &n6);
-  else shortest_filters(var, reach, &n5, &n6);
-  free_network(reach);
+NETWORK *filtered(NETWORK *marked, NETWORK *n5, NETWORK *n6, int left_to_right) {
   NETWORK *result = compose({marked, n5, n6}, 1, 1, 1);
   return left_to_right ? result : reverse_fsm(result, 0, 1);
 }
@@ -171,8 +210,15 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   // search is made within those too, where the contexts read on the lower
   // side no longer let each bracket stand anywhere.
   NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
-  NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), copy_fsm(valid)});
-  NETWORK *out = applications(var, passing_domain, x1, ids, longest);
+  NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), valid});
+  // N5: no application that a better match begins, a few opening
+  // brackets' uppers at a time.
+  NETWORK *uppers = match_uppers(var, longest);
+  vantle::PodArray<NETWORK *> better(kTag);
+  by_first_symbol(uppers, &better);
+  free_network(uppers);
+  for (NETWORK *&part : better) part = better_match(var, part, longest);
+  NETWORK *out = applications(var, passing_domain, x1, ids, longest, &better);
   free_network(passing_domain);
   free_network(x1);
   // The input holds no application brackets; they are inserted where the
@@ -185,14 +231,9 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   }
   NETWORK *ins = ignore_list(any_string(), inserts, 0, 2);
   NETWORK *n1 = without(var("<AP|>AP"));
-  // The strings that reach the last two constraints: their complements are
-  // taken within these, where application brackets stand only around
-  // bracketed uppers. Only valid bracketings reach them, so that the two
-  // filters, and what they leave of the marked strings, hold valid ones
-  // alone.
-  NETWORK *reach = meet({copy_fsm(out), valid});
-  NETWORK *marked = compose({n1, ins, out}, 1, 1, 1);
-  NETWORK *result = filtered(var, marked, reach, longest, left_to_right);
+  // The chosen applications are valid bracketings already (within
+  // passing), with N5 met: the last filter reads the strings they mark.
+  NETWORK *result = filtered(compose({n1, ins}, 1, 1, 1), out, last_filter(var, longest), left_to_right);
   RE2N_free_var_stack(v);
   return result;
 }

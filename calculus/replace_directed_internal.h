@@ -32,14 +32,18 @@ class Vars {
 // left the reversed material with the two kinds of brackets exchanged.
 RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right);
 
-// N5 and N6 of longest match, their complements taken within reach (kept).
-void longest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6);
-// N5 and N6 of shortest match, N5's complement taken within reach (kept).
-void shortest_filters(const Vars &var, NETWORK *reach, NETWORK **n5, NETWORK **n6);
-// The marked strings that the filters of longest (or shortest) match
-// leave, their complements taken within reach, turned back round for
-// right to left (marked and reach consumed).
-NETWORK *filtered(const Vars &var, NETWORK *marked, NETWORK *reach, int longest, int left_to_right);
+// The bracketed uppers that the filter of longest (shortest) match looks
+// for: all of them (those that no shorter one begins, without
+// application brackets).
+NETWORK *match_uppers(const Vars &var, int longest);
+// What N5 of longest (shortest) match refuses, for the given bracketed
+// uppers (consumed): an application that a longer (a shorter) one begins.
+NETWORK *better_match(const Vars &var, NETWORK *uppers, int longest);
+// N6 of longest (shortest) match.
+NETWORK *last_filter(const Vars &var, int longest);
+// marked .o. n5 .o. n6, turned back round for right to left (all
+// consumed).
+NETWORK *filtered(NETWORK *marked, NETWORK *n5, NETWORK *n6, int left_to_right);
 
 }  // namespace vantle::replace
 

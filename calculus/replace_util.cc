@@ -221,6 +221,17 @@ NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
   return complement_within(domain, cat({any_string(), pattern, any_string()}, 0));
 }
 
+NETWORK *within_each(NETWORK *domain, PodArray<NETWORK *> &patterns, NETWORK *(*take)(NETWORK *, NETWORK *)) {
+  for (NETWORK *&pattern : patterns) {
+    NETWORK *kept = take(domain, pattern);
+    pattern = nullptr;
+    free_network(domain);
+    domain = kept;
+  }
+  patterns.clear();
+  return domain;
+}
+
 bool accepts_empty(const NETWORK *net) {
   if (net == nullptr || net->start == nullptr || (net->flags & NET_COMPACTED)) return false;
   PodArray<const STATE *> agenda("accepts_empty");

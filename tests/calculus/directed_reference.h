@@ -124,7 +124,10 @@ inline NETWORK *AnchoredDirectedConstraints(RE2N_VAR_STACK *compiler, NETWORK *b
   NETWORK *marked = compose({n1, n2, n3, d}, 1, 1, 1);
   NETWORK *reach = meet({lower_fsm(copy_fsm(marked), 0, 1), valid});
   free_network(domain);
-  NETWORK *result = filtered(var, marked, reach, longest, left_to_right);
+  // N5 looks for every bracketed upper at once.
+  NETWORK *n5 = without_within(reach, better_match(var, match_uppers(var, longest), longest));
+  free_network(reach);
+  NETWORK *result = filtered(marked, n5, last_filter(var, longest), left_to_right);
   sigma_drop(result, anchor);
   RE2N_free_var_stack(v);
   return result;

@@ -175,39 +175,73 @@ TEST_F(DirectedConstraintsTest, MixedContextsOverTheUpperAgreeWithTheAnchoredCon
   for (const Rule &rule : rules) ExpectAgreement(rule);
 }
 
-// Rules whose contexts mix two-sided and one-sided ones and read symbols
-// of the upper side: uppers may begin inside one another, and the anchored
-// construction tracked a set of places for every anchor not yet matched
-// (6.7 GB for the first rule). Each rule is compiled in a child whose
-// address space is capped at 1 GiB; the child exits 0 when the network has
-// the expected size.
-TEST_F(DirectedConstraintsTest, MixedContextsOverTheUpperCompileInBoundedMemory) {
-#if defined(VANTLE_SANITIZED)
-  GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
-#else
-  struct Case {
-    const char *rule;
-    int states, arcs;
-  };
-  const Case cases[] = {
-      {"[a a]+ @> a \\/ a _ a , _ b , x a _", 14, 42},
-      {"[a a]+ @> x || a _ a , _ b , x a _", 11, 33},
-      {"[a a]+ @> x || a a _ a , b _ b a , a _ c , d _ a", 27, 106},
-  };
-  for (const Case &c : cases) {
+struct SizedRule {
+  std::string rule;
+  int states, arcs;
+};
+
+// Compiles each rule in a child whose address space is capped at cap bytes
+// (above what it has mapped already when above_mapped); the child exits 0
+// when the network has the expected size.
+[[maybe_unused]] void ExpectEachCompilesUnderCap(const std::vector<SizedRule> &cases, rlim_t cap, bool above_mapped) {
+  for (const SizedRule &c : cases) {
     fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const rlimit cap = {1UL << 30, 1UL << 30};
-      setrlimit(RLIMIT_AS, &cap);
-      NETWORK *net = compile_regex_string(c.rule);
+      long pages = 0;
+      if (FILE *statm = above_mapped ? fopen("/proc/self/statm", "r") : nullptr) {
+        if (fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        fclose(statm);
+      }
+      const rlim_t mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+      const rlimit limit = {mapped + cap, mapped + cap};
+      setrlimit(RLIMIT_AS, &limit);
+      NETWORK *net = compile_regex_string(c.rule.c_str());
       _exit(net != nullptr && net->num_states == c.states && net->num_arcs == c.arcs ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.rule << " status " << status;
   }
+}
+
+// Rules whose contexts mix two-sided and one-sided ones and read symbols
+// of the upper side: uppers may begin inside one another, and the anchored
+// construction tracked a set of places for every anchor not yet matched
+// (6.7 GB for the first rule). Each rule is compiled with its address
+// space capped at 1 GiB.
+TEST_F(DirectedConstraintsTest, MixedContextsOverTheUpperCompileInBoundedMemory) {
+#if defined(VANTLE_SANITIZED)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#else
+  ExpectEachCompilesUnderCap({{"[a a]+ @> a \\/ a _ a , _ b , x a _", 14, 42},
+                              {"[a a]+ @> x || a _ a , _ b , x a _", 11, 33},
+                              {"[a a]+ @> x || a a _ a , b _ b a , a _ c , d _ a", 27, 106}},
+                             1UL << 30, false);
+#endif
+}
+
+// Many such contexts read on the lower side: the search for uppers begun
+// between applications, the filter of longer matches and the check that
+// no upper is left unreplaced each looked for every rule's bracketed
+// uppers at once, and tracked sets of all their places (366 MB, and 7 GB
+// for "->" in sixteen contexts). With 128 MiB each compiles.
+TEST_F(DirectedConstraintsTest, ManyLowerSideContextsCompileInBoundedMemory) {
+#if defined(VANTLE_SANITIZED)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#else
+  const char *const contexts[] = {"a _ a",   "_ b",   "x a _", "a a _ b", "b _ b a", "_ a x",   "a x _",  "b a _ b",
+                                  "b a _ a c", "_ a a", "a _",   "c _ b a", "x _ a b", "_ c a b", "a c _ a", "c a _ x"};
+  auto rule = [&](const std::string &arrow, const std::string &op, int count) {
+    std::string out = "[a a]+ " + arrow + " x " + op;
+    for (int i = 0; i < count; i++) out += (i > 0 ? " , " : " ") + std::string(contexts[i]);
+    return out;
+  };
+  ExpectEachCompilesUnderCap({{rule("@->", "\\/", 13), 16, 52},
+                              {rule("->", "//", 16), 23, 92},
+                              {rule("->", "\\/", 16), 23, 90}},
+                             128UL << 20, true);
 #endif
 }
 

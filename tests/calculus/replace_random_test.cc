@@ -3,7 +3,7 @@
 // c and z (a symbol no rule names).
 //
 // Each family draws 32 to 400 rules by default (a quarter of that in the
-// instrumented suite), about 3,100 rules on 1,365 inputs each.
+// instrumented suite), about 3,200 rules on 1,365 inputs each.
 // VANTLE_RANDOM_CASES=N in the environment draws N rules per family
 // instead, for longer runs:
 //   VANTLE_RANDOM_CASES=5000 build/tests/core_tests --gtest_filter='*ReplaceRandom*'
@@ -377,6 +377,28 @@ class RuleMaker {
         }
         break;
       }
+      case 12: {  // five to nine contexts of one rule, one-sided and two-sided, every direction
+        auto present = [&](bool left) {
+          std::optional<ref::StringSet> side;
+          while (!side) side = Side(left, true);
+          return side;
+        };
+        static const int arrows[] = {0, 10, 3, 4, 5, 6, 13};
+        rule.arrow = arrows[Pick(7)];
+        // Matches of one symbol are read in every direction by directed
+        // rules too (see Direction).
+        const bool single = Pick(2) == 0;
+        if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, ref::StringSet{Word(2)}});
+        else rule.pairs.push_back({Free(1), Written()});
+        rule.direction = single ? Pick(4) : Direction(rule.arrow);
+        const int contexts = 5 + Pick(5);
+        for (int i = 0; i < contexts; i++) {
+          const int shape = Pick(3);  // two-sided, left only, right only
+          rule.contexts.push_back(
+              {shape == 2 ? std::nullopt : present(true), shape == 1 ? std::nullopt : present(false)});
+        }
+        break;
+      }
       case 0: {  // parallel, several pairs, no contexts
         static const int arrows[] = {0, 10, 1, 11};
         rule.arrow = arrows[Pick(4)];
@@ -461,7 +483,7 @@ int RulesPerFamily(int family) {
     const int n = std::atoi(text);
     if (n > 0) return n;
   }
-  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100};
+  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100, 60};
 #ifdef VANTLE_SANITIZED
   return kDefault[family] / 4;  // the instrumented suite runs slower
 #else
@@ -479,7 +501,9 @@ int RulesPerFamily(int family) {
 // empty string, 9 "+" and "?" in matched operands ([. ?* .] too), 10
 // leftward and two-way arrows with contexts, 11 three or four two-sided
 // contexts of one rule (parallel and directed), or three to five "->"
-// rules in right contexts joined by ",," (some matching the same string).
+// rules in right contexts joined by ",," (some matching the same string),
+// 12 five to nine one-sided and two-sided contexts of one rule (parallel
+// and directed) in every direction.
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings(kInputSymbols, 5);
   // A two-way rule relates strings of the list with each other.
@@ -536,6 +560,6 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   EXPECT_GT(compared, kRulesPerFamily * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 12));
+INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 13));
 
 }  // namespace
