@@ -25,6 +25,10 @@ struct Narrow {
   uint32_t start;                // cell of the start state's header
   uint8_t has_start;
   uint8_t stateless;             // read straight from a file: the network has no states
+  // Labels that read nothing, or several labels that read one symbol: the
+  // search of a copy read from a file may branch (a label that reads
+  // nothing has EPSILON as its input symbol).
+  uint8_t branching;
   uint32_t label_count;
   // Label indices are numbered in the order of their input symbols, so
   // that arcs sorted by index are sorted by symbol.
@@ -40,8 +44,9 @@ struct Narrow {
 };
 
 // The label tables of a copy, from the network's labels in label form;
-// false when a label does not qualify.
-bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count);
+// false when a label does not qualify. silent: labels that read nothing
+// qualify (a copy read from a file, whose search may branch).
+bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool silent);
 // A copy of the network, without content yet; freed by free_narrow.
 Narrow *new_narrow(NETWORK *net);
 void free_narrow(Narrow *n);
@@ -55,8 +60,9 @@ void drop_narrow_at(size_t i);
 // Ends the output written from dst's start (end + 1) and hands it to the
 // printer; a sequence that cannot grow is cut with a warning.
 void print_narrow_result(int32_t end, int32_t dst);
-// The search of a copy read from a file (lookup_narrow_file.cc); always
-// true.
+// The search of a copy read from a file (lookup_narrow_file.cc): one
+// walk, or for a copy whose search branches the depth-first search's
+// results in its order; always true.
 bool search_bytes(const Narrow *n);
 
 }  // namespace lookup_narrow

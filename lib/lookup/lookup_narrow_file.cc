@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calculus/vectorize.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/memory.h"
@@ -540,13 +541,51 @@ class Layout {
   uint64_t waited_ = 0;  // destinations that have waited, the last kWaiting of them still waiting
 };
 
-// Ranks of the label indices by the symbols they read.
-void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
-  for (uint32_t i = 0; i < labels; i++) {
-    const uint32_t key = n->key[i];
-    uint32_t below = 0;
-    for (uint32_t j = 0; j < labels; j++) below += n->key[j] < key ? 1 : 0;
-    rank[i] = static_cast<uint8_t>(below);
+// Whether a label index among `seen` (a bit per index) reads the symbol
+// that index r reads: indices are numbered in the order of their symbols.
+bool symbol_seen(const Narrow *n, const uint64_t seen[kMaxLabels / 64], uint32_t r) {
+  const uint32_t key = n->key[r];
+  auto has = [seen](uint32_t q) { return (seen[q >> 6] >> (q & 63)) & 1u; };
+  for (uint32_t q = r; q < n->label_count && n->key[q] == key; q++)
+    if (has(q)) return true;
+  for (uint32_t q = r; q-- > 0 && n->key[q] == key;)
+    if (has(q)) return true;
+  return false;
+}
+
+// Puts the arcs of every state with `from` arcs or more (none leading to
+// the state that follows in the first place) in the order of their label
+// indices: that of the arc vectors a vectorized state's search reads, the
+// arcs that read nothing first.
+void sort_dense_states(Narrow *n, uint32_t states, uint32_t from) {
+  const uint32_t width = n->destination_bytes;
+  struct Arc {
+    uint8_t label;
+    uint32_t to;
+  };
+  vantle::PodArray<Arc> arcs("LOOKUP_NARROW_SORT");
+  uint32_t at = 0;
+  for (uint32_t s = 0; s < states; s++) {
+    uint8_t *state = n->bytes + at;
+    const uint32_t size = bytes_at(width, state);
+    at += size;
+    const uint32_t header = state[0];
+    if (header >= kHop || (header & 2u)) continue;
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (wide ? state[1] : 0);
+    if (count < from) continue;
+    uint8_t *labels = state + 1 + wide, *targets = labels + count;
+    arcs.resize(count);
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t to = 0;
+      memcpy(&to, targets + width * i, width);
+      arcs[i] = {labels[i], to};
+    }
+    std::sort(arcs.begin(), arcs.end(), [](const Arc &a, const Arc &b) { return a.label < b.label; });
+    for (uint32_t i = 0; i < count; i++) {
+      labels[i] = arcs[i].label;
+      memcpy(targets + width * i, &arcs[i].to, width);
+    }
   }
 }
 
@@ -583,7 +622,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
   if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
   if (state_count > binary_input_left(in) + 1 || state_count >= INT32_MAX || arc_count >= INT32_MAX) return false;
-  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len), true)) return false;
   const long start = ftell(in->file);
   if (start < 0) return false;
   const auto labels = static_cast<uint32_t>(net->labels->len);
@@ -598,24 +637,39 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   // First reading: each state's arcs counted while it is open (on the
   // walk's path: an arc back to one of them closes a cycle), finality,
-  // cycles, and whether a state has two arcs that read one symbol (then
-  // the record is the standard reader's); the copy's size.
+  // cycles, and whether a state has a label twice (then the record is the
+  // standard reader's; without branches, two arcs that read one symbol);
+  // the copy's size. A copy whose search branches keeps each state's arcs
+  // in the order of the file, which is the order of the search's results:
+  // the arc to the state numbered next takes the first place only when no
+  // arc before it reads nothing or its symbol, nor it nothing.
   struct Open {
     uint32_t number;
     uint32_t done;
     uint32_t arcs;
-    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
+    uint8_t silent;                   // an arc that reads nothing
+    uint8_t next;                     // the arc to the state numbered next is met
+    uint64_t ranks[kMaxLabels / 64];  // the label indices of its arcs
   };
-  uint8_t rank[kMaxLabels];
-  rank_labels(n, labels, rank);
+  const bool branching = n->branching != 0;
+  // Vectorizing (flag v) gives the states with this many arcs or more the
+  // order of their arc vectors: such states of a copy whose search
+  // branches are sorted once placed (0: none).
+  uint32_t dense_from = 0;
+  if (branching && (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) && (net->flags & NET_DETERMINISTIC) &&
+      !(net->sigma != nullptr && sigma_member(net->sigma, VECTOR_EPSILON))) {
+    const int32_t threshold = vectorize_threshold(net, LOOKUP_FLAGS.vectorize_arcs);
+    if (net->labels->len >= threshold) dense_from = static_cast<uint32_t>(threshold);
+  }
+  bool back = false;  // an arc back to a state on the walk's path
   Layout layout(n, labels);
-  bool twice = false;
+  bool twice = false, symbol_twice = false;
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
-      labels, states, Open{0, 0, 0, {}},
+      labels, states, Open{0, 0, 0, 0, 0, {}},
       [&](uint32_t s, bool final) {
         info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | kOpenInfo);
-        return Open{s, 0, 0, {}};
+        return Open{s, 0, 0, 0, 0, {}};
       },
       [&](uint32_t s, bool final) {
         info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
@@ -623,20 +677,37 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
       },
       [&](Open *path, size_t size, uint32_t label, uint32_t to) {
         Open &top = path[size - 1];
-        top.arcs++;
-        const uint32_t r = rank[n->index_of[label]];
+        const uint32_t r = n->index_of[label];
         const uint64_t bit = uint64_t{1} << (r & 63);
         twice |= (top.ranks[r >> 6] & bit) != 0;
+        const bool seen = branching && top.arcs > 0 && symbol_seen(n, top.ranks, r);
+        symbol_twice |= seen;
+        if (to == top.number + 1 && !top.next) {
+          top.next = 1;
+          if (!branching || top.arcs == 0 || (n->key[r] != EPSILON && !top.silent && !seen))
+            info[top.number] |= kNextInfo;
+        }
+        top.silent |= n->key[r] == EPSILON ? 1 : 0;
         top.ranks[r >> 6] |= bit;
-        if (to == top.number + 1) info[top.number] |= kNextInfo;
-        if (claims && (info[to] & kOpenInfo)) cycle = true;
+        top.arcs++;
+        const bool closes = (info[to] & kOpenInfo) != 0;
+        back |= closes;
+        if (claims && closes) cycle = true;
       },
       [&](const Open &s) {
+        if (dense_from > 0 && s.arcs >= dense_from) info[s.number] &= static_cast<uint8_t>(~kNextInfo);
         const uint8_t bits = info[s.number];
         layout.add_state(s.arcs, bits & kNextInfo, bits & kFinalInfo);
         info.set_count(s.number, s.arcs);
       });
   ok = ok && !twice;
+  // Labels that share a symbol but no state that reads it twice: one walk.
+  if (n->key[0] != EPSILON && !symbol_twice) n->branching = 0;
+  // The branches are tried in the order of the file, of the arc vectors
+  // at the states vectorizing makes dense; a network that stops at the
+  // first arc reading the symbol has an order of its own, and one with
+  // cycles may keep its arc lists when vectorized.
+  if (n->branching && ((dense_from > 0 && back) || input_sequentialized_p(net))) ok = false;
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
   if (cycle) ok = false;
@@ -646,6 +717,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   // As many bytes as the first reading took: the file is left after them.
   SilentArcs place(in->file, count.bytes());
   ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
+  if (ok && n->branching && dense_from > 0) sort_dense_states(n, states, dense_from);
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
     return false;
@@ -770,11 +842,111 @@ bool search_bytes_of(const Narrow *n) {
   return true;
 }
 
+// A state of the branching search's path: its offset, its next arc, the
+// positions it reads and writes from, and the place on the path of the
+// first state of its run of arcs that read nothing.
+struct Branch {
+  uint32_t state;
+  uint32_t arc;
+  int32_t src;
+  int32_t dst;
+  uint32_t run;
+};
+
+constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
+constinit int branch_searches = 0;  // under way (a result's printer may start another)
+
+// The search of a copy whose search branches: the depth-first search of
+// the network, state by state along a path, each state's arcs in the order
+// of the file. An arc that reads nothing is followed at the same input
+// position, but not to a state of the path that the run of such arcs it
+// belongs to has entered; a state entered at the end of the input that is
+// final gives a result before its arcs are tried.
+template <uint32_t kWidth>
+bool search_branching_of(const Narrow *n) {
+  const uint8_t *bytes = n->bytes;
+  const uint32_t *key = n->key;
+  LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  while (ids[end] != LOOKUP_ID_END) end++;
+  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+  struct Running {
+    Running() { branch_searches++; }
+    ~Running() { branch_searches--; }
+  } running;
+  vantle::PodArray<Branch> &path = branch_searches == 1 ? branch_path : own;
+  path.clear();
+  auto enter = [&](uint32_t at, int32_t src, int32_t dst, uint32_t run) {
+    path.push({at, 0, src, dst, run});
+    const uint32_t header = bytes[at];
+    if (src == end && !(header & (kChain | kHop)) && (header & 1u)) {
+      print_narrow_result(end, dst);
+      ids = LOOKUP_ID_SEQUENCE;  // the printer may have grown it
+    }
+  };
+  enter(n->start, 0, end + 1, 0);
+  while (!path.empty()) {
+    Branch &f = path.back();
+    const uint8_t *state = bytes + f.state;
+    const uint32_t header = state[0];
+    const uint32_t x = f.src < end ? ids[f.src] : EPSILON;  // at the end only arcs that read nothing
+    uint32_t label = 0, to = 0, i = f.arc;
+    if (header < kHop) {
+      const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+      const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+      const uint8_t *labels = state + 1 + wide;
+      while (i < count && key[labels[i]] != EPSILON && key[labels[i]] != x) i++;
+      if (i == count) {
+        path.pop();
+        continue;
+      }
+      label = labels[i];
+      const uint32_t next = (header >> 1) & 1u;
+      const uint8_t *targets = labels + count;
+      to = i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
+                    : destination_at<kWidth>(targets + kWidth * (i - next));
+    } else {
+      label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      if (i > 0 || (key[label] != EPSILON && key[label] != x)) {
+        path.pop();
+        continue;
+      }
+      to = (header & kChain) ? f.state + 1 : destination_at<kWidth>(state + 1);
+    }
+    f.arc = i + 1;
+    const bool reads = key[label] != EPSILON;
+    const uint32_t run = reads ? static_cast<uint32_t>(path.size()) : f.run;
+    if (!reads) {
+      bool on_run = false;
+      for (size_t k = f.run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
+      if (on_run) continue;
+    }
+    const int32_t src = f.src + (reads ? 1 : 0);
+    int32_t dst = f.dst;
+    const uint32_t out = n->written[label];
+    if (out != EPSILON) {
+      if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
+        if (!grow_id_sequence(dst)) {
+          lookup_warn_cut();
+          continue;
+        }
+        ids = LOOKUP_ID_SEQUENCE;
+      }
+      ids[dst++] = static_cast<LOOKUP_ID>(out);
+    }
+    enter(to, src, dst, run);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace lookup_narrow {
 
-bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n); }
+bool search_bytes(const Narrow *n) {
+  if (n->branching) return n->destination_bytes == 4 ? search_branching_of<4>(n) : search_branching_of<3>(n);
+  return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n);
+}
 
 }  // namespace lookup_narrow
 
