@@ -522,22 +522,6 @@ void free_narrow_networks(bool stateless_too) {
 
 namespace {
 
-// The label indices [*lo, *hi) whose input symbol is x.
-inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
-  if (n->first_index != nullptr) {
-    if (x < n->symbol_limit) {
-      *lo = n->first_index[x];
-      *hi = n->first_index[x + 1];
-    } else {
-      *lo = *hi = 0;
-    }
-    return;
-  }
-  const uint32_t *key = n->key;
-  *lo = static_cast<uint32_t>(std::lower_bound(key, key + n->label_count, x) - key);
-  *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
-}
-
 // The arc among [arcs, end) (sorted by label index) whose index is in
 // [lo, hi), or kNoArc.
 inline uint32_t find_arc(const uint32_t *arcs, const uint32_t *end, uint32_t lo, uint32_t hi) {

@@ -4,6 +4,7 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,6 +61,22 @@ void drop_narrow_at(size_t i);
 // Ends the output written from dst's start (end + 1) and hands it to the
 // printer; a sequence that cannot grow is cut with a warning.
 void print_narrow_result(int32_t end, int32_t dst);
+// The label indices [*lo, *hi) whose input symbol is x.
+inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
+  if (n->first_index != nullptr) {
+    if (x < n->symbol_limit) {
+      *lo = n->first_index[x];
+      *hi = n->first_index[x + 1];
+    } else {
+      *lo = *hi = 0;
+    }
+    return;
+  }
+  const uint32_t *key = n->key;
+  *lo = static_cast<uint32_t>(std::lower_bound(key, key + n->label_count, x) - key);
+  *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
+}
+
 // The search of a copy read from a file (lookup_narrow_file.cc): one
 // walk, or for a copy whose search branches the depth-first search's
 // results in its order; always true.

@@ -842,9 +842,10 @@ bool search_bytes_of(const Narrow *n) {
   return true;
 }
 
-// A state of the branching search's path: its offset, its next arc, the
-// positions it reads and writes from, and the place on the path of the
-// first state of its run of arcs that read nothing.
+// A state of the branching search's path that has arcs left to try: its
+// offset, its next arc, the positions it reads and writes from, and the
+// place on the path of the first state of its run of arcs that read
+// nothing.
 struct Branch {
   uint32_t state;
   uint32_t arc;
@@ -857,18 +858,24 @@ constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
 constinit int branch_searches = 0;  // under way (a result's printer may start another)
 
 // The search of a copy whose search branches: the depth-first search of
-// the network, state by state along a path, each state's arcs in the order
-// of the file. An arc that reads nothing is followed at the same input
-// position, but not to a state of the path that the run of such arcs it
-// belongs to has entered; a state entered at the end of the input that is
-// final gives a result before its arcs are tried.
+// the network, each state's arcs in the order the search in place tries
+// them. An arc that reads nothing is followed at the same input position,
+// but not to a state that the run of such arcs it belongs to has entered;
+// a state entered at the end of the input that is final gives a result
+// before its arcs are tried. A state stays on the path while it has arcs
+// left to try or belongs to a run of arcs that read nothing; the others
+// are passed as in a walk. Label indices are numbered in the order of
+// their input symbols, those that read nothing first: an arc applies when
+// its index is below `silent` or in the symbol's range.
 template <uint32_t kWidth>
 bool search_branching_of(const Narrow *n) {
   const uint8_t *bytes = n->bytes;
-  const uint32_t *key = n->key;
+  const uint32_t *written = n->written;
   LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
   int32_t end = 0;
   while (ids[end] != LOOKUP_ID_END) end++;
+  uint32_t silent = 0;
+  while (silent < n->label_count && n->key[silent] == EPSILON) silent++;
   vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
   struct Running {
     Running() { branch_searches++; }
@@ -876,67 +883,89 @@ bool search_branching_of(const Narrow *n) {
   } running;
   vantle::PodArray<Branch> &path = branch_searches == 1 ? branch_path : own;
   path.clear();
-  auto enter = [&](uint32_t at, int32_t src, int32_t dst, uint32_t run) {
-    path.push({at, 0, src, dst, run});
-    const uint32_t header = bytes[at];
-    if (src == end && !(header & (kChain | kHop)) && (header & 1u)) {
-      print_narrow_result(end, dst);
-      ids = LOOKUP_ID_SEQUENCE;  // the printer may have grown it
-    }
-  };
-  enter(n->start, 0, end + 1, 0);
-  while (!path.empty()) {
-    Branch &f = path.back();
-    const uint8_t *state = bytes + f.state;
+  uint32_t at = n->start, run = 0, first = 0;
+  int32_t src = 0, dst = end + 1;
+  bool on_path = false;  // the state is the path's last
+  if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
+  while (true) {
+    const uint8_t *state = bytes + at;
     const uint32_t header = state[0];
-    const uint32_t x = f.src < end ? ids[f.src] : EPSILON;  // at the end only arcs that read nothing
-    uint32_t label = 0, to = 0, i = f.arc;
+    // The labels that read the symbol: [lo, lo + width).
+    uint32_t lo = 0, width = 0;
+    if (src < end) {
+      index_range(n, LOOKUP_ID_SEQUENCE[src], &lo, &width);
+      width -= lo;
+    }
+    auto applies = [silent, lo, width](uint32_t label) { return label < silent || label - lo < width; };
+    uint32_t count = 1, next = 0;
+    const uint8_t *labels = state, *targets = state + 1;
     if (header < kHop) {
       const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-      const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
-      const uint8_t *labels = state + 1 + wide;
-      while (i < count && key[labels[i]] != EPSILON && key[labels[i]] != x) i++;
-      if (i == count) {
-        path.pop();
+      count = (header >> 2) + (state[1] & (0u - wide));
+      labels = state + 1 + wide;
+      next = (header >> 1) & 1u;
+      targets = labels + count;
+    }
+    auto label_at = [&](uint32_t i) {
+      return header < kHop ? labels[i] : header & ((header & kChain) ? kChain - 1 : kHop - 1);
+    };
+    auto destination = [&](uint32_t i) -> uint32_t {
+      if (header & kChain) return at + 1;
+      if (header & kHop) return destination_at<kWidth>(state + 1);
+      return i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
+                      : destination_at<kWidth>(targets + kWidth * (i - next));
+    };
+    // An arc that reads nothing into a state without arcs gives nothing
+    // before the end of the input.
+    auto leads_on = [&](uint32_t label, uint32_t to) { return label >= silent || src == end || bytes[to] > 3; };
+    uint32_t i = first, label = 0, to = 0;
+    for (; i < count; i++) {
+      label = label_at(i);
+      if (!applies(label)) continue;
+      to = destination(i);
+      if (!leads_on(label, to)) continue;
+      if (label < silent) {  // not back to a state of its run
+        bool on_run = to == at;
+        for (size_t k = run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
+        if (on_run) continue;
+      }
+      if (written[label] != EPSILON && dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
+        lookup_warn_cut();
         continue;
       }
-      label = labels[i];
-      const uint32_t next = (header >> 1) & 1u;
-      const uint8_t *targets = labels + count;
-      to = i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
-                    : destination_at<kWidth>(targets + kWidth * (i - next));
-    } else {
-      label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-      if (i > 0 || (key[label] != EPSILON && key[label] != x)) {
-        path.pop();
-        continue;
-      }
-      to = (header & kChain) ? f.state + 1 : destination_at<kWidth>(state + 1);
+      break;
     }
-    f.arc = i + 1;
-    const bool reads = key[label] != EPSILON;
-    const uint32_t run = reads ? static_cast<uint32_t>(path.size()) : f.run;
-    if (!reads) {
-      bool on_run = false;
-      for (size_t k = f.run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
-      if (on_run) continue;
+    if (i == count) {  // back to the last state with arcs left to try
+      if (on_path) path.pop();
+      if (path.empty()) return true;
+      const Branch &b = path.back();
+      at = b.state;
+      first = b.arc;
+      src = b.src;
+      dst = b.dst;
+      run = b.run;
+      on_path = true;
+      continue;
     }
-    const int32_t src = f.src + (reads ? 1 : 0);
-    int32_t dst = f.dst;
-    const uint32_t out = n->written[label];
-    if (out != EPSILON) {
-      if (dst >= LOOKUP_ID_SEQUENCE_SIZE) {
-        if (!grow_id_sequence(dst)) {
-          lookup_warn_cut();
-          continue;
-        }
-        ids = LOOKUP_ID_SEQUENCE;
-      }
-      ids[dst++] = static_cast<LOOKUP_ID>(out);
+    uint32_t j = i + 1;
+    while (j < count && !(applies(label_at(j)) && leads_on(label_at(j), destination(j)))) j++;
+    const bool more = j < count, reads = label >= silent;
+    if (!on_path && (more || !reads))
+      path.push({at, i + 1, src, dst, run});
+    else if (on_path && !more && reads)
+      path.pop();  // nothing left to try there
+    else if (on_path)
+      path.back().arc = i + 1;
+    if (written[label] != EPSILON) LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(written[label]);
+    at = to;
+    if (reads) {
+      src++;
+      run = static_cast<uint32_t>(path.size());
     }
-    enter(to, src, dst, run);
+    first = 0;
+    on_path = false;
+    if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
   }
-  return true;
 }
 
 }  // namespace
