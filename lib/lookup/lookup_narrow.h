@@ -30,6 +30,9 @@ struct Narrow {
   // search of a copy read from a file may branch (a label that reads
   // nothing has EPSILON as its input symbol).
   uint8_t branching;
+  // Of a copy whose search branches: states with this many arcs or more
+  // keep them in the order of their label indices (0: none do).
+  uint32_t sorted_from;
   uint32_t label_count;
   // Label indices are numbered in the order of their input symbols, so
   // that arcs sorted by index are sorted by symbol.

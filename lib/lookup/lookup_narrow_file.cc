@@ -717,7 +717,10 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   // As many bytes as the first reading took: the file is left after them.
   SilentArcs place(in->file, count.bytes());
   ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
-  if (ok && n->branching && dense_from > 0) sort_dense_states(n, states, dense_from);
+  if (ok && n->branching && dense_from > 0) {
+    sort_dense_states(n, states, dense_from);
+    n->sorted_from = dense_from;
+  }
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
     return false;
@@ -915,15 +918,36 @@ bool search_branching_of(const Narrow *n) {
       return i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
                       : destination_at<kWidth>(targets + kWidth * (i - next));
     };
+    // The first arc from `from` on whose label applies (count: none); in
+    // a state whose labels are sorted, those that read the symbol are found
+    // by binary search after those that read nothing.
+    const bool sorted = header < kHop && n->sorted_from > 0 && count >= n->sorted_from;
+    auto applying = [&](uint32_t from) -> uint32_t {
+      if (sorted) {
+        if (from >= count || labels[from] < silent) return from;
+        uint32_t a = from, b = count;
+        while (a < b) {
+          const uint32_t m = (a + b) / 2;
+          if (labels[m] < lo)
+            a = m + 1;
+          else
+            b = m;
+        }
+        return a < count && labels[a] - lo < width ? a : count;
+      }
+      while (from < count && !applies(label_at(from))) from++;
+      return from;
+    };
     // An arc that reads nothing into a state without arcs gives nothing
     // before the end of the input.
-    auto leads_on = [&](uint32_t label, uint32_t to) { return label >= silent || src == end || bytes[to] > 3; };
-    uint32_t i = first, label = 0, to = 0;
-    for (; i < count; i++) {
+    auto leads_on = [&](uint32_t label, uint32_t i) {
+      return label >= silent || src == end || bytes[destination(i)] > 3;
+    };
+    uint32_t i = applying(first), label = 0, to = 0;
+    for (; i < count; i = applying(i + 1)) {
       label = label_at(i);
-      if (!applies(label)) continue;
+      if (!leads_on(label, i)) continue;
       to = destination(i);
-      if (!leads_on(label, to)) continue;
       if (label < silent) {  // not back to a state of its run
         bool on_run = to == at;
         for (size_t k = run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
@@ -947,8 +971,8 @@ bool search_branching_of(const Narrow *n) {
       on_path = true;
       continue;
     }
-    uint32_t j = i + 1;
-    while (j < count && !(applies(label_at(j)) && leads_on(label_at(j), destination(j)))) j++;
+    uint32_t j = applying(i + 1);
+    while (j < count && !leads_on(label_at(j), j)) j = applying(j + 1);
     const bool more = j < count, reads = label >= silent;
     if (!on_path && (more || !reads))
       path.push({at, i + 1, src, dst, run});
