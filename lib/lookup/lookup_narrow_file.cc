@@ -553,39 +553,61 @@ bool symbol_seen(const Narrow *n, const uint64_t seen[kMaxLabels / 64], uint32_t
   return false;
 }
 
-// Puts the arcs of every state with `from` arcs or more (none leading to
-// the state that follows in the first place) in the order of their label
-// indices: that of the arc vectors a vectorized state's search reads, the
-// arcs that read nothing first.
-void sort_dense_states(Narrow *n, uint32_t states, uint32_t from) {
+
+// The states of a copy whose search branches with two arcs or more keep
+// them in the order of the file, which is the search's, each with its
+// destination; in their header, the bit that says so of an arc to the
+// state that follows says instead that the state is plain: none of its
+// arcs reads nothing into a state with arcs, no two read one symbol, so
+// that before the end of the input at most one arc applies. Sorts the
+// arcs of those with `dense` arcs or more (0: none) by label index, the
+// order of the arc vectors of a vectorized state (those that read nothing
+// first), and marks the plain states.
+void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
   const uint32_t width = n->destination_bytes;
+  uint32_t silent = 0;
+  while (silent < n->label_count && n->key[silent] == EPSILON) silent++;
   struct Arc {
     uint8_t label;
-    uint32_t to;
+    uint8_t to[4];
   };
   vantle::PodArray<Arc> arcs("LOOKUP_NARROW_SORT");
   uint32_t at = 0;
   for (uint32_t s = 0; s < states; s++) {
     uint8_t *state = n->bytes + at;
-    const uint32_t size = bytes_at(width, state);
-    at += size;
+    at += bytes_at(width, state);
     const uint32_t header = state[0];
-    if (header >= kHop || (header & 2u)) continue;
+    if (header >= kHop) continue;
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
     const uint32_t count = (header >> 2) + (wide ? state[1] : 0);
-    if (count < from) continue;
+    if (count < 2) continue;
     uint8_t *labels = state + 1 + wide, *targets = labels + count;
-    arcs.resize(count);
-    for (uint32_t i = 0; i < count; i++) {
-      uint32_t to = 0;
-      memcpy(&to, targets + width * i, width);
-      arcs[i] = {labels[i], to};
+    if (dense > 0 && count >= dense) {
+      arcs.resize(count);
+      for (uint32_t i = 0; i < count; i++) {
+        arcs[i].label = labels[i];
+        memcpy(arcs[i].to, targets + width * i, 4);
+      }
+      std::stable_sort(arcs.begin(), arcs.end(), [](const Arc &a, const Arc &b) { return a.label < b.label; });
+      for (uint32_t i = 0; i < count; i++) {
+        labels[i] = arcs[i].label;
+        for (uint32_t b = 0; b < width; b++) targets[width * i + b] = arcs[i].to[b];
+      }
     }
-    std::sort(arcs.begin(), arcs.end(), [](const Arc &a, const Arc &b) { return a.label < b.label; });
-    for (uint32_t i = 0; i < count; i++) {
-      labels[i] = arcs[i].label;
-      memcpy(targets + width * i, &arcs[i].to, width);
+    bool plain = true;
+    uint64_t seen[kMaxLabels / 64] = {};
+    for (uint32_t i = 0; i < count && plain; i++) {
+      const uint32_t label = labels[i];
+      if (label < silent) {
+        uint32_t to = 0;
+        memcpy(&to, targets + width * i, 4);
+        plain = (n->bytes[width == 3 ? to & 0xffffffu : to]) <= 3;  // a state without arcs
+      } else {
+        plain = !symbol_seen(n, seen, label);
+        seen[label >> 6] |= uint64_t{1} << (label & 63);
+      }
     }
+    if (plain) state[0] = static_cast<uint8_t>(header | 2u);
   }
 }
 
@@ -647,29 +669,27 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
     uint32_t number;
     uint32_t done;
     uint32_t arcs;
-    uint8_t silent;                   // an arc that reads nothing
-    uint8_t next;                     // the arc to the state numbered next is met
     uint64_t ranks[kMaxLabels / 64];  // the label indices of its arcs
   };
   const bool branching = n->branching != 0;
   // Vectorizing (flag v) gives the states with this many arcs or more the
-  // order of their arc vectors: such states of a copy whose search
-  // branches are sorted once placed (0: none).
+  // order of their arc vectors, which a copy whose search branches keeps
+  // (0: none).
   uint32_t dense_from = 0;
   if (branching && (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) && (net->flags & NET_DETERMINISTIC) &&
       !(net->sigma != nullptr && sigma_member(net->sigma, VECTOR_EPSILON))) {
     const int32_t threshold = vectorize_threshold(net, LOOKUP_FLAGS.vectorize_arcs);
     if (net->labels->len >= threshold) dense_from = static_cast<uint32_t>(threshold);
   }
+  bool twice = false, symbol_twice = false;
   bool back = false;  // an arc back to a state on the walk's path
   Layout layout(n, labels);
-  bool twice = false, symbol_twice = false;
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
-      labels, states, Open{0, 0, 0, 0, 0, {}},
+      labels, states, Open{0, 0, 0, {}},
       [&](uint32_t s, bool final) {
         info[s] = static_cast<uint8_t>((final ? kFinalInfo : 0) | kOpenInfo);
-        return Open{s, 0, 0, 0, 0, {}};
+        return Open{s, 0, 0, {}};
       },
       [&](uint32_t s, bool final) {
         info[s] = static_cast<uint8_t>(final ? kFinalInfo : 0);
@@ -680,22 +700,20 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
         const uint32_t r = n->index_of[label];
         const uint64_t bit = uint64_t{1} << (r & 63);
         twice |= (top.ranks[r >> 6] & bit) != 0;
-        const bool seen = branching && top.arcs > 0 && symbol_seen(n, top.ranks, r);
-        symbol_twice |= seen;
-        if (to == top.number + 1 && !top.next) {
-          top.next = 1;
-          if (!branching || top.arcs == 0 || (n->key[r] != EPSILON && !top.silent && !seen))
-            info[top.number] |= kNextInfo;
-        }
-        top.silent |= n->key[r] == EPSILON ? 1 : 0;
+        if (branching) symbol_twice |= top.arcs > 0 && symbol_seen(n, top.ranks, r);
+        if (to == top.number + 1) info[top.number] |= kNextInfo;
         top.ranks[r >> 6] |= bit;
         top.arcs++;
-        const bool closes = (info[to] & kOpenInfo) != 0;
-        back |= closes;
-        if (claims && closes) cycle = true;
+        if (claims || dense_from > 0) {
+          const bool closes = (info[to] & kOpenInfo) != 0;
+          back |= closes;
+          if (claims && closes) cycle = true;
+        }
       },
       [&](const Open &s) {
-        if (dense_from > 0 && s.arcs >= dense_from) info[s.number] &= static_cast<uint8_t>(~kNextInfo);
+        // A state of a copy whose search branches keeps its arcs in the
+        // order of the file, each with its destination, when it has two.
+        if (branching && s.arcs >= 2) info[s.number] &= static_cast<uint8_t>(~kNextInfo);
         const uint8_t bits = info[s.number];
         layout.add_state(s.arcs, bits & kNextInfo, bits & kFinalInfo);
         info.set_count(s.number, s.arcs);
@@ -717,8 +735,8 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   // As many bytes as the first reading took: the file is left after them.
   SilentArcs place(in->file, count.bytes());
   ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
-  if (ok && n->branching && dense_from > 0) {
-    sort_dense_states(n, states, dense_from);
+  if (ok && n->branching) {
+    mark_states(n, states, dense_from);
     n->sorted_from = dense_from;
   }
   if (!ok) {
@@ -874,11 +892,11 @@ template <uint32_t kWidth>
 bool search_branching_of(const Narrow *n) {
   const uint8_t *bytes = n->bytes;
   const uint32_t *written = n->written;
-  LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
   int32_t end = 0;
-  while (ids[end] != LOOKUP_ID_END) end++;
+  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
   uint32_t silent = 0;
   while (silent < n->label_count && n->key[silent] == EPSILON) silent++;
+  const uint32_t sorted_from = n->sorted_from > 0 ? n->sorted_from : UINT32_MAX;
   vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
   struct Running {
     Running() { branch_searches++; }
@@ -886,6 +904,14 @@ bool search_branching_of(const Narrow *n) {
   } running;
   vantle::PodArray<Branch> &path = branch_searches == 1 ? branch_path : own;
   path.clear();
+  // Whether the output of the label fits (the sequence grown if need be).
+  auto room = [&](uint32_t label, int32_t at) {
+    if (written[label] == EPSILON || at < LOOKUP_ID_SEQUENCE_SIZE || grow_id_sequence(at)) return true;
+    lookup_warn_cut();
+    return false;
+  };
+  // Final states without arcs have header 1, and 0 for the others.
+  auto gives = [&](uint32_t to, int32_t from) { return bytes[to] > 3 || (from == end && bytes[to] == 1); };
   uint32_t at = n->start, run = 0, first = 0;
   int32_t src = 0, dst = end + 1;
   bool on_path = false;  // the state is the path's last
@@ -899,65 +925,86 @@ bool search_branching_of(const Narrow *n) {
       index_range(n, LOOKUP_ID_SEQUENCE[src], &lo, &width);
       width -= lo;
     }
-    auto applies = [silent, lo, width](uint32_t label) { return label < silent || label - lo < width; };
-    uint32_t count = 1, next = 0;
-    const uint8_t *labels = state, *targets = state + 1;
+    uint8_t single = static_cast<uint8_t>(header & ((header & kChain) ? kChain - 1 : kHop - 1));
+    uint32_t count = 1, next = (header & kChain) ? 1 : 0;
+    const uint8_t *labels = &single, *targets = state + 1;
+    bool walk = false;  // at most one arc applies, and it reads: a step of a walk
     if (header < kHop) {
       const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
       count = (header >> 2) + (state[1] & (0u - wide));
       labels = state + 1 + wide;
-      next = (header >> 1) & 1u;
+      next = count < 2 ? (header >> 1) & 1u : 0;
       targets = labels + count;
+      walk = count >= 2 && (header & 2u) && !on_path && src < end;
+    } else if (!on_path && single >= silent) {  // one arc that reads: a step of a walk
+      if (single - lo < width && room(single, dst)) {
+        if (written[single] != EPSILON) LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(written[single]);
+        at = (header & kChain) ? at + 1 : destination_at<kWidth>(state + 1);
+        src++;
+        run = static_cast<uint32_t>(path.size());
+        if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
+        continue;
+      }
+      first = 1;
     }
-    auto label_at = [&](uint32_t i) {
-      return header < kHop ? labels[i] : header & ((header & kChain) ? kChain - 1 : kHop - 1);
-    };
     auto destination = [&](uint32_t i) -> uint32_t {
-      if (header & kChain) return at + 1;
-      if (header & kHop) return destination_at<kWidth>(state + 1);
       return i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
                       : destination_at<kWidth>(targets + kWidth * (i - next));
     };
-    // The first arc from `from` on whose label applies (count: none); in
-    // a state whose labels are sorted, those that read the symbol are found
-    // by binary search after those that read nothing.
-    const bool sorted = header < kHop && n->sorted_from > 0 && count >= n->sorted_from;
-    auto applying = [&](uint32_t from) -> uint32_t {
+    // States whose labels are sorted hold those that read nothing first,
+    // then those of the symbol together.
+    const bool sorted = count >= sorted_from;
+    uint32_t i = first, to = 0;
+    if (walk) {
       if (sorted) {
-        if (from >= count || labels[from] < silent) return from;
-        uint32_t a = from, b = count;
-        while (a < b) {
-          const uint32_t m = (a + b) / 2;
+        uint32_t b = count;
+        while (b - i > 8) {
+          const uint32_t m = (i + b) / 2;
           if (labels[m] < lo)
-            a = m + 1;
+            i = m + 1;
           else
             b = m;
         }
-        return a < count && labels[a] - lo < width ? a : count;
       }
-      while (from < count && !applies(label_at(from))) from++;
-      return from;
-    };
-    // An arc that reads nothing into a state without arcs gives nothing
-    // before the end of the input.
-    auto leads_on = [&](uint32_t label, uint32_t i) {
-      return label >= silent || src == end || bytes[destination(i)] > 3;
-    };
-    uint32_t i = applying(first), label = 0, to = 0;
-    for (; i < count; i = applying(i + 1)) {
-      label = label_at(i);
-      if (!leads_on(label, i)) continue;
-      to = destination(i);
-      if (label < silent) {  // not back to a state of its run
-        bool on_run = to == at;
-        for (size_t k = run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
-        if (on_run) continue;
-      }
-      if (written[label] != EPSILON && dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
-        lookup_warn_cut();
+      while (i < count && labels[i] - lo >= width) i++;
+      if (i < count && room(labels[i], dst)) {
+        const uint32_t label = labels[i];
+        if (written[label] != EPSILON) LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(written[label]);
+        at = destination_at<kWidth>(targets + kWidth * i);
+        src++;
+        run = static_cast<uint32_t>(path.size());
+        if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
         continue;
       }
-      break;
+      i = count;
+    }
+    for (; i < count; i++) {
+      const uint32_t label = labels[i];
+      if (label < silent) {  // into a state that may give something, not back to one of its run
+        to = destination(i);
+        if (!gives(to, src)) continue;
+        bool on_run = to == at;
+        for (size_t k = run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
+        if (!on_run && room(label, dst)) break;
+      } else if (label - lo < width) {
+        if (room(label, dst)) {
+          to = destination(i);
+          break;
+        }
+      } else if (sorted) {
+        if (label >= lo) {
+          i = count;
+          break;
+        }
+        uint32_t b = count;  // the first label of the symbol
+        while (b - i > 8) {
+          const uint32_t m = (i + b) / 2;
+          if (labels[m] < lo)
+            i = m;
+          else
+            b = m;
+        }
+      }
     }
     if (i == count) {  // back to the last state with arcs left to try
       if (on_path) path.pop();
@@ -971,12 +1018,18 @@ bool search_branching_of(const Narrow *n) {
       on_path = true;
       continue;
     }
-    uint32_t j = applying(i + 1);
-    while (j < count && !leads_on(label_at(j), j)) j = applying(j + 1);
-    const bool more = j < count, reads = label >= silent;
-    if (!on_path && (more || !reads))
+    const uint32_t label = labels[i];
+    const bool reads = label >= silent;
+    bool more = !reads;  // a state in a run of arcs that read nothing stays on the path
+    if (reads && sorted) {
+      more = i + 1 < count && labels[i + 1] - lo < width;
+    } else if (reads) {
+      for (uint32_t j = i + 1; j < count && !more; j++)
+        more = labels[j] < silent ? gives(destination(j), src) : labels[j] - lo < width;
+    }
+    if (!on_path && more)
       path.push({at, i + 1, src, dst, run});
-    else if (on_path && !more && reads)
+    else if (on_path && !more)
       path.pop();  // nothing left to try there
     else if (on_path)
       path.back().arc = i + 1;
