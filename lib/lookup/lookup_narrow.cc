@@ -114,9 +114,11 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
   memcpy(n->key, keys, count * sizeof(uint32_t));
   memcpy(n->written, written, count * sizeof(uint32_t));
   n->label_count = count;
-  n->branching = 0;
-  for (uint32_t r = 0; r < count; r++)
-    if (n->key[r] == EPSILON || (r > 0 && n->key[r] == n->key[r - 1])) n->branching = 1;
+  n->silent = 0;
+  while (n->silent < count && n->key[n->silent] == EPSILON) n->silent++;
+  n->branching = n->silent > 0;
+  for (uint32_t r = 1; r < count; r++)
+    if (n->key[r] == n->key[r - 1]) n->branching = 1;
   n->index_cells = (count + 3) / 4;
   const uint32_t limit = count > 0 ? n->key[count - 1] + 1 : 0;
   if (limit < kMaxSymbolTable) {

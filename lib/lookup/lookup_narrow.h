@@ -30,6 +30,7 @@ struct Narrow {
   // search of a copy read from a file may branch (a label that reads
   // nothing has EPSILON as its input symbol).
   uint8_t branching;
+  uint32_t silent;  // the label indices below this read nothing
   // Of a copy whose search branches: states with this many arcs or more
   // keep them in the order of their label indices (0: none do).
   uint32_t sorted_from;

@@ -565,8 +565,7 @@ bool symbol_seen(const Narrow *n, const uint64_t seen[kMaxLabels / 64], uint32_t
 // first), and marks the plain states.
 void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
   const uint32_t width = n->destination_bytes;
-  uint32_t silent = 0;
-  while (silent < n->label_count && n->key[silent] == EPSILON) silent++;
+  const uint32_t silent = n->silent;
   struct Arc {
     uint8_t label;
     uint8_t to[4];
@@ -720,7 +719,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
       });
   ok = ok && !twice;
   // Labels that share a symbol but no state that reads it twice: one walk.
-  if (n->key[0] != EPSILON && !symbol_twice) n->branching = 0;
+  if (n->silent == 0 && !symbol_twice) n->branching = 0;
   // The branches are tried in the order of the file, of the arc vectors
   // at the states vectorizing makes dense; a network that stops at the
   // first arc reading the symbol has an order of its own, and one with
@@ -894,8 +893,7 @@ bool search_branching_of(const Narrow *n) {
   const uint32_t *written = n->written;
   int32_t end = 0;
   while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
-  uint32_t silent = 0;
-  while (silent < n->label_count && n->key[silent] == EPSILON) silent++;
+  const uint32_t silent = n->silent;
   const uint32_t sorted_from = n->sorted_from > 0 ? n->sorted_from : UINT32_MAX;
   vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
   struct Running {
@@ -904,48 +902,86 @@ bool search_branching_of(const Narrow *n) {
   } running;
   vantle::PodArray<Branch> &path = branch_searches == 1 ? branch_path : own;
   path.clear();
-  // Whether the output of the label fits (the sequence grown if need be).
-  auto room = [&](uint32_t label, int32_t at) {
-    if (written[label] == EPSILON || at < LOOKUP_ID_SEQUENCE_SIZE || grow_id_sequence(at)) return true;
-    lookup_warn_cut();
-    return false;
+  // Writes the output of the label at *dst: false, after the warning,
+  // when the sequence cannot grow.
+  auto put = [&](uint32_t label, int32_t *at) {
+    const uint32_t out = written[label];
+    if (out == EPSILON) return true;
+    if (*at >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(*at)) {
+      lookup_warn_cut();
+      return false;
+    }
+    LOOKUP_ID_SEQUENCE[(*at)++] = static_cast<LOOKUP_ID>(out);
+    return true;
   };
-  // Final states without arcs have header 1, and 0 for the others.
+  // Whether a state entered from an input position may give something:
+  // it has arcs, or the input is read and it is final (a final state
+  // without arcs has the header 1, any other 0).
   auto gives = [&](uint32_t to, int32_t from) { return bytes[to] > 3 || (from == end && bytes[to] == 1); };
+  auto final_at_end = [&](uint32_t to, int32_t from) { return from == end && bytes[to] < kHop && (bytes[to] & 1u); };
   uint32_t at = n->start, run = 0, first = 0;
   int32_t src = 0, dst = end + 1;
   bool on_path = false;  // the state is the path's last
-  if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
+  // The labels that read the symbol at src: [lo, lo + width).
+  uint32_t lo = 0, width = 0;
+  int32_t range_of = -1;
+  if (final_at_end(at, src)) print_narrow_result(end, dst);
   while (true) {
     const uint8_t *state = bytes + at;
     const uint32_t header = state[0];
-    // The labels that read the symbol: [lo, lo + width).
-    uint32_t lo = 0, width = 0;
-    if (src < end) {
-      index_range(n, LOOKUP_ID_SEQUENCE[src], &lo, &width);
-      width -= lo;
+    if (range_of != src) {
+      range_of = src;
+      lo = width = 0;
+      if (src < end) {
+        index_range(n, LOOKUP_ID_SEQUENCE[src], &lo, &width);
+        width -= lo;
+      }
     }
-    uint8_t single = static_cast<uint8_t>(header & ((header & kChain) ? kChain - 1 : kHop - 1));
-    uint32_t count = 1, next = (header & kChain) ? 1 : 0;
+    uint8_t single = 0;
+    uint32_t count = 1, next = 0;
     const uint8_t *labels = &single, *targets = state + 1;
-    bool walk = false;  // at most one arc applies, and it reads: a step of a walk
-    if (header < kHop) {
+    if (header >= kHop) {
+      single = static_cast<uint8_t>(header & ((header & kChain) ? kChain - 1 : kHop - 1));
+      next = (header & kChain) ? 1 : 0;
+      if (!on_path && single >= silent) {  // one arc that reads: a step of a walk
+        if (single - lo < width && put(single, &dst)) {
+          at = next ? at + 1 : destination_at<kWidth>(state + 1);
+          src++;
+          run = static_cast<uint32_t>(path.size());
+          if (final_at_end(at, src)) print_narrow_result(end, dst);
+          continue;
+        }
+        first = 1;
+      }
+    } else {
       const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
       count = (header >> 2) + (state[1] & (0u - wide));
       labels = state + 1 + wide;
-      next = count < 2 ? (header >> 1) & 1u : 0;
       targets = labels + count;
-      walk = count >= 2 && (header & 2u) && !on_path && src < end;
-    } else if (!on_path && single >= silent) {  // one arc that reads: a step of a walk
-      if (single - lo < width && room(single, dst)) {
-        if (written[single] != EPSILON) LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(written[single]);
-        at = (header & kChain) ? at + 1 : destination_at<kWidth>(state + 1);
-        src++;
-        run = static_cast<uint32_t>(path.size());
-        if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
-        continue;
+      if (count < 2) {
+        next = (header >> 1) & 1u;
+      } else if ((header & 2u) && !on_path && src < end) {  // a plain state: a step of a walk
+        uint32_t i = 0;
+        if (count >= sorted_from) {
+          uint32_t b = count;
+          while (b - i > 8) {
+            const uint32_t m = (i + b) / 2;
+            if (labels[m] < lo)
+              i = m + 1;
+            else
+              b = m;
+          }
+        }
+        while (i < count && labels[i] - lo >= width) i++;
+        if (i < count && put(labels[i], &dst)) {
+          at = destination_at<kWidth>(targets + kWidth * i);
+          src++;
+          run = static_cast<uint32_t>(path.size());
+          if (final_at_end(at, src)) print_narrow_result(end, dst);
+          continue;
+        }
+        first = count;
       }
-      first = 1;
     }
     auto destination = [&](uint32_t i) -> uint32_t {
       return i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
@@ -955,29 +991,7 @@ bool search_branching_of(const Narrow *n) {
     // then those of the symbol together.
     const bool sorted = count >= sorted_from;
     uint32_t i = first, to = 0;
-    if (walk) {
-      if (sorted) {
-        uint32_t b = count;
-        while (b - i > 8) {
-          const uint32_t m = (i + b) / 2;
-          if (labels[m] < lo)
-            i = m + 1;
-          else
-            b = m;
-        }
-      }
-      while (i < count && labels[i] - lo >= width) i++;
-      if (i < count && room(labels[i], dst)) {
-        const uint32_t label = labels[i];
-        if (written[label] != EPSILON) LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(written[label]);
-        at = destination_at<kWidth>(targets + kWidth * i);
-        src++;
-        run = static_cast<uint32_t>(path.size());
-        if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
-        continue;
-      }
-      i = count;
-    }
+    int32_t out_at = dst;
     for (; i < count; i++) {
       const uint32_t label = labels[i];
       if (label < silent) {  // into a state that may give something, not back to one of its run
@@ -985,9 +999,9 @@ bool search_branching_of(const Narrow *n) {
         if (!gives(to, src)) continue;
         bool on_run = to == at;
         for (size_t k = run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
-        if (!on_run && room(label, dst)) break;
+        if (!on_run && put(label, &out_at)) break;
       } else if (label - lo < width) {
-        if (room(label, dst)) {
+        if (put(label, &out_at)) {
           to = destination(i);
           break;
         }
@@ -996,7 +1010,7 @@ bool search_branching_of(const Narrow *n) {
           i = count;
           break;
         }
-        uint32_t b = count;  // the first label of the symbol
+        uint32_t b = count;  // on to the first label of the symbol
         while (b - i > 8) {
           const uint32_t m = (i + b) / 2;
           if (labels[m] < lo)
@@ -1018,8 +1032,7 @@ bool search_branching_of(const Narrow *n) {
       on_path = true;
       continue;
     }
-    const uint32_t label = labels[i];
-    const bool reads = label >= silent;
+    const bool reads = labels[i] >= silent;
     bool more = !reads;  // a state in a run of arcs that read nothing stays on the path
     if (reads && sorted) {
       more = i + 1 < count && labels[i + 1] - lo < width;
@@ -1033,15 +1046,15 @@ bool search_branching_of(const Narrow *n) {
       path.pop();  // nothing left to try there
     else if (on_path)
       path.back().arc = i + 1;
-    if (written[label] != EPSILON) LOOKUP_ID_SEQUENCE[dst++] = static_cast<LOOKUP_ID>(written[label]);
     at = to;
+    dst = out_at;
     if (reads) {
       src++;
       run = static_cast<uint32_t>(path.size());
     }
     first = 0;
     on_path = false;
-    if (src == end && bytes[at] < kHop && (bytes[at] & 1u)) print_narrow_result(end, dst);
+    if (final_at_end(at, src)) print_narrow_result(end, dst);
   }
 }
 
