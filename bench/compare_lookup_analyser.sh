@@ -16,7 +16,7 @@
 # Routes: lookup -q -a 1 NET, and lookup -q -f SCRIPT (one network, one
 # strategy), on ANALYSER_QUERIES queries (default 10^6: words of the
 # merged list, seeded, one in ten reversed), ANALYSER_PAIRS rounds
-# (default 3), medians. Goal: an analyser at most 1.5x its bare list's
+# (default 3, interleaved), medians. Goal: an analyser at most 1.5x its bare list's
 # peak memory and 1.3x its processor time. With ANALYSER_BEFORE naming the
 # lookup program of an earlier build, its runs are given beside ours, and
 # its outputs compared with ours (byte-identical).
@@ -43,7 +43,7 @@ if [[ ! -s tagged.vnt || $kelvo -nt tagged.vnt ]]; then
   echo "== making the tagged list and the lexicon"
   cat "$british" "$german" "$french" | LC_ALL=C sort -u >merged.txt
   printf 'read text merged.txt\ndefine W\nregex W ;\nsave stack bare_tagged.vnt\nclear stack\nregex W "+Tag":0 ;\nsave stack tagged.vnt\n' |
-    "$kelvo" -q >/dev/null
+    "$kelvo" -q >/dev/null 2>&1
   awk '
     !/^[a-z]+$/ { next }
     { words[$0] = 1; order[n++] = $0 }
@@ -65,8 +65,8 @@ if [[ ! -s tagged.vnt || $kelvo -nt tagged.vnt ]]; then
       print "LEXICON X\n+X:0 # ;"
     }' "$british" >lexicon.lexc
   printf 'compile-source lexicon.lexc\nsave-source lexicon.vnt\n' >lexicon.dovric
-  "$dovric" -q lexicon.dovric >/dev/null
-  printf 'load stack lexicon.vnt\nlower-side net\nsave stack bare_lexicon.vnt\n' | "$kelvo" -q >/dev/null
+  "$dovric" -q lexicon.dovric >/dev/null 2>&1
+  printf 'load stack lexicon.vnt\nlower-side net\nsave stack bare_lexicon.vnt\n' | "$kelvo" -q >/dev/null 2>&1
   for net in tagged bare_tagged lexicon bare_lexicon; do printf 'n %s\n\nn\n' "$data/$net.vnt" >"$net.script"; done
 fi
 if [[ ! -s queries_$queries.txt ]]; then
@@ -86,29 +86,37 @@ timed() {
   rm -f "$log"
 }
 
-declare -A cpu peak
-echo "== lookup -a 1 NET and lookup -f SCRIPT, $queries queries, $pairs rounds (medians)"
-for shape in tagged lexicon; do
-  for net in "$shape" "bare_$shape"; do
-    for route in a1 script; do
-      programs=(ours)
-      [[ -z $before ]] || programs+=(before)
-      for program in "${programs[@]}"; do
-        binary=$lookup
-        [[ $program == ours ]] || binary=$before
-        cpus=() peaks=()
-        for ((run = 0; run < pairs; run++)); do
+programs=(ours)
+[[ -z $before ]] || programs+=(before)
+declare -A cpus peaks cpu peak
+echo "== lookup -a 1 NET and lookup -f SCRIPT, $queries queries, $pairs rounds interleaved (medians)"
+for ((run = 0; run < pairs; run++)); do
+  for shape in tagged lexicon; do
+    for net in "$shape" "bare_$shape"; do
+      for route in a1 script; do
+        for program in "${programs[@]}"; do
+          binary=$lookup
+          [[ $program == ours ]] || binary=$before
           if [[ $route == a1 ]]; then
             read -r c p < <(timed "$binary" "$program.$net.$route.out" -a 1 "$net.vnt")
           else
             read -r c p < <(timed "$binary" "$program.$net.$route.out" -f "$net.script")
           fi
-          cpus+=("$c") peaks+=("$p")
+          cpus[$program.$net.$route]+="$c " peaks[$program.$net.$route]+="$p "
         done
-        cpu[$program.$net.$route]=$(median "${cpus[@]}")
-        peak[$program.$net.$route]=$(median "${peaks[@]}")
-        echo "bench=compare_lookup_analyser case=$net route=$route program=$program cpu_s=${cpu[$program.$net.$route]}" \
-          "peak_mib=${peak[$program.$net.$route]}"
+      done
+    done
+  done
+done
+for shape in tagged lexicon; do
+  for net in "$shape" "bare_$shape"; do
+    for route in a1 script; do
+      for program in "${programs[@]}"; do
+        key=$program.$net.$route
+        # shellcheck disable=SC2086
+        cpu[$key]=$(median ${cpus[$key]}) peak[$key]=$(median ${peaks[$key]})
+        echo "bench=compare_lookup_analyser case=$net route=$route program=$program cpu_s=${cpu[$key]}" \
+          "peak_mib=${peak[$key]}"
       done
     done
   done

@@ -84,7 +84,8 @@ bool network_packed_p(const NETWORK *net);
 // Narrow copies (lookup_narrow.cc): the packed form of a network whose
 // search never branches (no label reads nothing or OTHER, no state reads
 // a symbol on two arcs, at most 256 labels), arcs in 4 bytes, walked for
-// a strategy of that network alone.
+// a strategy of that network alone; read straight from a file, also of a
+// network whose labels read nothing or a symbol, searched depth first.
 // Makes the copy; false when the network does not qualify.
 bool make_narrow_network(NETWORK *net);
 bool network_narrow_p(const NETWORK *net);

@@ -23,7 +23,8 @@
 // lie near each other.
 //
 // Copies read straight from a file keep their states in bytes instead, at
-// any size (lookup_narrow_file.cc).
+// any size, and take analysers too: labels that read nothing, and states
+// that read a symbol on several arcs (lookup_narrow_file.cc).
 #include <algorithm>
 #include <cstring>
 

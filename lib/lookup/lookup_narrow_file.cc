@@ -20,6 +20,16 @@
 // depth-first order most states are followed by a state that they lead
 // to: on word lists nearly every state is a chain byte.
 //
+// An analyser's copy takes labels that read nothing (tags, deleted
+// letters) and states that read a symbol on several arcs: its search
+// branches, and finds the results of the depth-first search in its order.
+// There a state with two arcs or more keeps them in the order of the file
+// (the order in which the search in place tries them), each with its
+// destination, and bit 1 of its header says that the state is plain: at
+// most one arc applies before the end of the input. States with as many
+// arcs as vectorizing makes dense (flag v) keep the arc vectors' order
+// instead, that of their label indices.
+//
 // The file reader takes reader slot 2 while the lookup program reads a
 // lexicon file, or the file of a script's network that every strategy
 // naming it names alone: a record that qualifies is read twice from its
