@@ -912,18 +912,7 @@ bool search_branching_of(const Narrow *n) {
   } running;
   vantle::PodArray<Branch> &path = branch_searches == 1 ? branch_path : own;
   path.clear();
-  // Writes the output of the label at *dst: false, after the warning,
-  // when the sequence cannot grow.
-  auto put = [&](uint32_t label, int32_t *at) {
-    const uint32_t out = written[label];
-    if (out == EPSILON) return true;
-    if (*at >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(*at)) {
-      lookup_warn_cut();
-      return false;
-    }
-    LOOKUP_ID_SEQUENCE[(*at)++] = static_cast<LOOKUP_ID>(out);
-    return true;
-  };
+  auto put = [written](uint32_t label, int32_t *at) { return lookup_put_output(written[label], at); };
   // Whether a state entered from an input position may give something:
   // it has arcs, or the input is read and it is final (a final state
   // without arcs has the header 1, any other 0).
