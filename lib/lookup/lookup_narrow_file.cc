@@ -914,9 +914,24 @@ bool search_branching_of(const Narrow *n) {
   path.clear();
   auto put = [written](uint32_t label, int32_t *at) { return lookup_put_output(written[label], at); };
   // Whether a state entered from an input position may give something:
-  // it has arcs, or the input is read and it is final (a final state
-  // without arcs has the header 1, any other 0).
-  auto gives = [&](uint32_t to, int32_t from) { return bytes[to] > 3 || (from == end && bytes[to] == 1); };
+  // the input is read and it is final or has arcs (a final state without
+  // arcs has the header 1, any other 0), or it has an arc that reads, or
+  // one that reads nothing into such a state (a few of them followed).
+  auto gives = [&](uint32_t to, int32_t from) {
+    if (from == end) return bytes[to] > 3 || bytes[to] == 1;
+    for (int steps = 0; steps < 4; steps++) {
+      const uint32_t header = bytes[to];
+      if (header <= 3) return false;
+      if (header >= kHop) {  // a chain or hop byte
+        if ((header & ((header & kChain) ? kChain - 1 : kHop - 1)) >= silent) return true;
+        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes + to + 1);
+      } else {  // one arc after the header, or more
+        if ((header >> 2) != 1 || bytes[to + 1] >= silent) return true;
+        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes + to + 2);
+      }
+    }
+    return true;
+  };
   auto final_at_end = [&](uint32_t to, int32_t from) { return from == end && bytes[to] < kHop && (bytes[to] & 1u); };
   uint32_t at = n->start, run = 0, first = 0;
   int32_t src = 0, dst = end + 1;
