@@ -670,10 +670,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   // walk's path: an arc back to one of them closes a cycle), finality,
   // cycles, and whether a state has a label twice (then the record is the
   // standard reader's; without branches, two arcs that read one symbol);
-  // the copy's size. A copy whose search branches keeps each state's arcs
-  // in the order of the file, which is the order of the search's results:
-  // the arc to the state numbered next takes the first place only when no
-  // arc before it reads nothing or its symbol, nor it nothing.
+  // the copy's size.
   struct Open {
     uint32_t number;
     uint32_t done;
@@ -948,7 +945,7 @@ bool search_branching_of(const Narrow *n) {
       lo = width = 0;
       if (src < end) {
         index_range(n, LOOKUP_ID_SEQUENCE[src], &lo, &width);
-        width -= lo;
+        width = lo < silent ? 0 : width - lo;  // nothing reads EPSILON
       }
     }
     uint8_t single = 0;
