@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/network.h"
 
@@ -81,6 +82,22 @@ inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi)
   *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
 }
 
+// The first byte of a state of a copy read from a file: a chain byte, a
+// hop byte or a header whose arc count, below kWideCount, is in bits 2-5
+// (lookup_narrow_file.cc).
+constexpr uint32_t kChain = 0x80;
+constexpr uint32_t kHop = 0x40;
+constexpr uint32_t kWideCount = 15;
+// A destination of such a copy, kWidth bytes least significant first.
+template <uint32_t kWidth>
+inline uint32_t destination_at(const uint8_t *at) {
+  uint32_t v;
+  memcpy(&v, at, sizeof v);
+  return kWidth == 3 ? v & 0xffffffu : v;
+}
+// The search of a copy read from a file whose search branches
+// (lookup_narrow_branching.cc); always true.
+bool search_branching(const Narrow *n);
 // The search of a copy read from a file (lookup_narrow_file.cc): one
 // walk, or for a copy whose search branches the depth-first search's
 // results in its order; always true.

@@ -212,11 +212,8 @@ class SilentArcs {
 };
 
 // The first byte of a state: a chain byte, a hop byte or a header.
-constexpr uint32_t kChain = 0x80;
-constexpr uint32_t kHop = 0x40;
 constexpr uint32_t kChainLabels = 128;
 constexpr uint32_t kHopLabels = 64;
-constexpr uint32_t kWideCount = 15;
 constexpr uint32_t kNoSlot = 0xffffffffu;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
 // While a copy is made an offset is kept for every 16th state, or every
@@ -358,13 +355,6 @@ inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, u
     count--;
   }
   return at;
-}
-
-template <uint32_t kWidth>
-inline uint32_t destination_at(const uint8_t *at) {
-  uint32_t v;
-  memcpy(&v, at, sizeof v);
-  return kWidth == 3 ? v & 0xffffffu : v;
 }
 
 // The making of a copy: the layout from each state's information, the
@@ -618,6 +608,19 @@ void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
     }
     if (plain) state[0] = static_cast<uint8_t>(header | 2u);
   }
+  n->sorted_from = dense;
+}
+
+// Whether a copy whose search branches keeps the order of the search in
+// place, settled after the first reading: labels that share a symbol but
+// no state that reads it twice make a copy that does not branch. The
+// branches are tried in the order of the file, of the arc vectors at the
+// states vectorizing makes dense; a network that stops at the first arc
+// reading the symbol has an order of its own, and one with cycles (back)
+// may keep its arc lists when vectorized.
+bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) {
+  if (n->silent == 0 && !symbol_twice) n->branching = 0;
+  return !n->branching || (!back && !input_sequentialized_p(net));
 }
 
 // The second reading: the arcs placed, through a cursor per state on the
@@ -645,6 +648,16 @@ bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *conte
   return ok && placed && place->arcs() == arc_count;
 }
 
+// Vectorizing (flag v) gives the states with this many arcs or more the
+// order of their arc vectors, which a copy whose search branches keeps
+// (0: none).
+uint32_t dense_arcs(NETWORK *net) {
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) || !(net->flags & NET_DETERMINISTIC)) return 0;
+  if (net->sigma != nullptr && sigma_member(net->sigma, VECTOR_EPSILON)) return 0;
+  const int32_t threshold = vectorize_threshold(net, LOOKUP_FLAGS.vectorize_arcs);
+  return net->labels->len >= threshold ? static_cast<uint32_t>(threshold) : 0;
+}
+
 // Reads the arc section of the record into a copy; false, with the file
 // where it was, when the record does not qualify or anything is wrong.
 bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
@@ -660,17 +673,15 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const auto states = static_cast<uint32_t>(state_count);
   StateInfo info(states);
   info[0] = static_cast<uint8_t>(((net->flags & NET_START_FINAL) ? kFinalInfo : 0) | kOpenInfo);
-  bool cycle = false;
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
   // Claims that a cycle breaks are the standard reader's to withdraw: a
-  // cycle is looked for under them only.
+  // cycle is looked for under them (and for branches under flag v) only.
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   // First reading: each state's arcs counted while it is open (on the
   // walk's path: an arc back to one of them closes a cycle), finality,
   // cycles, and whether a state has a label twice (then the record is the
-  // standard reader's; without branches, two arcs that read one symbol);
-  // the copy's size.
+  // standard reader's; or a symbol, a branch); the copy's size.
   struct Open {
     uint32_t number;
     uint32_t done;
@@ -678,17 +689,8 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
     uint64_t ranks[kMaxLabels / 64];  // the label indices of its arcs
   };
   const bool branching = n->branching != 0;
-  // Vectorizing (flag v) gives the states with this many arcs or more the
-  // order of their arc vectors, which a copy whose search branches keeps
-  // (0: none).
-  uint32_t dense_from = 0;
-  if (branching && (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) && (net->flags & NET_DETERMINISTIC) &&
-      !(net->sigma != nullptr && sigma_member(net->sigma, VECTOR_EPSILON))) {
-    const int32_t threshold = vectorize_threshold(net, LOOKUP_FLAGS.vectorize_arcs);
-    if (net->labels->len >= threshold) dense_from = static_cast<uint32_t>(threshold);
-  }
-  bool twice = false, symbol_twice = false;
-  bool back = false;  // an arc back to a state on the walk's path
+  const uint32_t dense_from = branching ? dense_arcs(net) : 0;
+  bool twice = false, symbol_twice = false, back = false;  // back: an arc to a state on the walk's path
   Layout layout(n, labels);
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(
@@ -710,41 +712,27 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
         if (to == top.number + 1) info[top.number] |= kNextInfo;
         top.ranks[r >> 6] |= bit;
         top.arcs++;
-        if (claims || dense_from > 0) {
-          const bool closes = (info[to] & kOpenInfo) != 0;
-          back |= closes;
-          if (claims && closes) cycle = true;
-        }
+        back |= (claims || dense_from > 0) && (info[to] & kOpenInfo);
       },
       [&](const Open &s) {
-        // A state of a copy whose search branches keeps its arcs in the
-        // order of the file, each with its destination, when it has two.
+        // Where the search branches, two arcs or more keep the file's order.
         if (branching && s.arcs >= 2) info[s.number] &= static_cast<uint8_t>(~kNextInfo);
         const uint8_t bits = info[s.number];
         layout.add_state(s.arcs, bits & kNextInfo, bits & kFinalInfo);
         info.set_count(s.number, s.arcs);
       });
   ok = ok && !twice;
-  // Labels that share a symbol but no state that reads it twice: one walk.
-  if (n->silent == 0 && !symbol_twice) n->branching = 0;
-  // The branches are tried in the order of the file, of the arc vectors
-  // at the states vectorizing makes dense; a network that stops at the
-  // first arc reading the symbol has an order of its own, and one with
-  // cycles may keep its arc lists when vectorized.
-  if (n->branching && ((dense_from > 0 && back) || input_sequentialized_p(net))) ok = false;
+  ok = ok && branches_kept(n, net, symbol_twice, dense_from > 0 && back);
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
-  if (cycle) ok = false;
+  if (claims && back) ok = false;  // a cycle
   ok = ok && layout.lay_out(info);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // As many bytes as the first reading took: the file is left after them.
   SilentArcs place(in->file, count.bytes());
   ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
-  if (ok && n->branching) {
-    mark_states(n, states, dense_from);
-    n->sorted_from = dense_from;
-  }
+  if (ok && n->branching) mark_states(n, states, dense_from);
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
     return false;
@@ -869,212 +857,12 @@ bool search_bytes_of(const Narrow *n) {
   return true;
 }
 
-// A state of the branching search's path that has arcs left to try: its
-// offset, its next arc, the positions it reads and writes from, and the
-// place on the path of the first state of its run of arcs that read
-// nothing.
-struct Branch {
-  uint32_t state;
-  uint32_t arc;
-  int32_t src;
-  int32_t dst;
-  uint32_t run;
-};
-
-constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
-constinit int branch_searches = 0;  // under way (a result's printer may start another)
-
-// The search of a copy whose search branches: the depth-first search of
-// the network, each state's arcs in the order the search in place tries
-// them. An arc that reads nothing is followed at the same input position,
-// but not to a state that the run of such arcs it belongs to has entered;
-// a state entered at the end of the input that is final gives a result
-// before its arcs are tried. A state stays on the path while it has arcs
-// left to try or belongs to a run of arcs that read nothing; the others
-// are passed as in a walk. Label indices are numbered in the order of
-// their input symbols, those that read nothing first: an arc applies when
-// its index is below `silent` or in the symbol's range.
-template <uint32_t kWidth>
-bool search_branching_of(const Narrow *n) {
-  const uint8_t *bytes = n->bytes;
-  const uint32_t *written = n->written;
-  int32_t end = 0;
-  while (LOOKUP_ID_SEQUENCE[end] != LOOKUP_ID_END) end++;
-  const uint32_t silent = n->silent;
-  const uint32_t sorted_from = n->sorted_from > 0 ? n->sorted_from : UINT32_MAX;
-  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-  struct Running {
-    Running() { branch_searches++; }
-    ~Running() { branch_searches--; }
-  } running;
-  vantle::PodArray<Branch> &path = branch_searches == 1 ? branch_path : own;
-  path.clear();
-  auto put = [written](uint32_t label, int32_t *at) { return lookup_put_output(written[label], at); };
-  // Whether a state entered from an input position may give something:
-  // the input is read and it is final or has arcs (a final state without
-  // arcs has the header 1, any other 0), or it has an arc that reads, or
-  // one that reads nothing into such a state (a few of them followed).
-  auto gives = [&](uint32_t to, int32_t from) {
-    if (from == end) return bytes[to] > 3 || bytes[to] == 1;
-    for (int steps = 0; steps < 4; steps++) {
-      const uint32_t header = bytes[to];
-      if (header <= 3) return false;
-      if (header >= kHop) {  // a chain or hop byte
-        if ((header & ((header & kChain) ? kChain - 1 : kHop - 1)) >= silent) return true;
-        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes + to + 1);
-      } else {  // one arc after the header, or more
-        if ((header >> 2) != 1 || bytes[to + 1] >= silent) return true;
-        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes + to + 2);
-      }
-    }
-    return true;
-  };
-  auto final_at_end = [&](uint32_t to, int32_t from) { return from == end && bytes[to] < kHop && (bytes[to] & 1u); };
-  uint32_t at = n->start, run = 0, first = 0;
-  int32_t src = 0, dst = end + 1;
-  bool on_path = false;  // the state is the path's last
-  // The labels that read the symbol at src: [lo, lo + width).
-  uint32_t lo = 0, width = 0;
-  int32_t range_of = -1;
-  if (final_at_end(at, src)) print_narrow_result(end, dst);
-  while (true) {
-    const uint8_t *state = bytes + at;
-    const uint32_t header = state[0];
-    if (range_of != src) {
-      range_of = src;
-      lo = width = 0;
-      if (src < end) {
-        index_range(n, LOOKUP_ID_SEQUENCE[src], &lo, &width);
-        width = lo < silent ? 0 : width - lo;  // nothing reads EPSILON
-      }
-    }
-    uint8_t single = 0;
-    uint32_t count = 1, next = 0;
-    const uint8_t *labels = &single, *targets = state + 1;
-    if (header >= kHop) {
-      single = static_cast<uint8_t>(header & ((header & kChain) ? kChain - 1 : kHop - 1));
-      next = (header & kChain) ? 1 : 0;
-      if (!on_path && single >= silent) {  // one arc that reads: a step of a walk
-        if (single - lo < width && put(single, &dst)) {
-          at = next ? at + 1 : destination_at<kWidth>(state + 1);
-          src++;
-          run = static_cast<uint32_t>(path.size());
-          if (final_at_end(at, src)) print_narrow_result(end, dst);
-          continue;
-        }
-        first = 1;
-      }
-    } else {
-      const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-      count = (header >> 2) + (state[1] & (0u - wide));
-      labels = state + 1 + wide;
-      targets = labels + count;
-      if (count < 2) {
-        next = (header >> 1) & 1u;
-      } else if ((header & 2u) && !on_path && src < end) {  // a plain state: a step of a walk
-        uint32_t i = 0;
-        if (count >= sorted_from) {
-          uint32_t b = count;
-          while (b - i > 8) {
-            const uint32_t m = (i + b) / 2;
-            if (labels[m] < lo)
-              i = m + 1;
-            else
-              b = m;
-          }
-        }
-        while (i < count && labels[i] - lo >= width) i++;
-        if (i < count && put(labels[i], &dst)) {
-          at = destination_at<kWidth>(targets + kWidth * i);
-          src++;
-          run = static_cast<uint32_t>(path.size());
-          if (final_at_end(at, src)) print_narrow_result(end, dst);
-          continue;
-        }
-        first = count;
-      }
-    }
-    auto destination = [&](uint32_t i) -> uint32_t {
-      return i < next ? static_cast<uint32_t>(targets + kWidth * (count - next) - bytes)
-                      : destination_at<kWidth>(targets + kWidth * (i - next));
-    };
-    // States whose labels are sorted hold those that read nothing first,
-    // then those of the symbol together.
-    const bool sorted = count >= sorted_from;
-    uint32_t i = first, to = 0;
-    int32_t out_at = dst;
-    for (; i < count; i++) {
-      const uint32_t label = labels[i];
-      if (label < silent) {  // into a state that may give something, not back to one of its run
-        to = destination(i);
-        if (!gives(to, src)) continue;
-        bool on_run = to == at;
-        for (size_t k = run; k < path.size() && !on_run; k++) on_run = path[k].state == to;
-        if (!on_run && put(label, &out_at)) break;
-      } else if (label - lo < width) {
-        if (put(label, &out_at)) {
-          to = destination(i);
-          break;
-        }
-      } else if (sorted) {
-        if (label >= lo) {
-          i = count;
-          break;
-        }
-        uint32_t b = count;  // on to the first label of the symbol
-        while (b - i > 8) {
-          const uint32_t m = (i + b) / 2;
-          if (labels[m] < lo)
-            i = m;
-          else
-            b = m;
-        }
-      }
-    }
-    if (i == count) {  // back to the last state with arcs left to try
-      if (on_path) path.pop();
-      if (path.empty()) return true;
-      const Branch &b = path.back();
-      at = b.state;
-      first = b.arc;
-      src = b.src;
-      dst = b.dst;
-      run = b.run;
-      on_path = true;
-      continue;
-    }
-    const bool reads = labels[i] >= silent;
-    bool more = !reads;  // a state in a run of arcs that read nothing stays on the path
-    if (reads && sorted) {
-      more = i + 1 < count && labels[i + 1] - lo < width;
-    } else if (reads) {
-      for (uint32_t j = i + 1; j < count && !more; j++)
-        more = labels[j] < silent ? gives(destination(j), src) : labels[j] - lo < width;
-    }
-    if (!on_path && more)
-      path.push({at, i + 1, src, dst, run});
-    else if (on_path && !more)
-      path.pop();  // nothing left to try there
-    else if (on_path)
-      path.back().arc = i + 1;
-    at = to;
-    dst = out_at;
-    if (reads) {
-      src++;
-      run = static_cast<uint32_t>(path.size());
-    }
-    first = 0;
-    on_path = false;
-    if (final_at_end(at, src)) print_narrow_result(end, dst);
-  }
-}
-
 }  // namespace
 
 namespace lookup_narrow {
 
 bool search_bytes(const Narrow *n) {
-  if (n->branching) return n->destination_bytes == 4 ? search_branching_of<4>(n) : search_branching_of<3>(n);
+  if (n->branching) return search_branching(n);
   return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n);
 }
 
