@@ -54,7 +54,6 @@ int64_t state_arc_count(const STATE *state, int32_t state_total) {
   return state_arc_count(state, state_total, [](const ARC *) {});
 }
 
-
 // Moves the arc lists of the states whose client word holds a record (of
 // the given states, in list order) to a list of arcs to free, stopping at
 // arcs that stay in some list; installs the records; frees the arcs.

@@ -87,7 +87,8 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
     const uint8_t kind = lookup_label_tables.kinds[id];
     const uint32_t in = lookup_label_tables.in_ids[id];
     const uint32_t out = lookup_label_tables.out_ids[id];
-    // (not EPSILON itself, nor *ALTCHAIN*, which vectorizing folds)
+    // A label that reads nothing qualifies when asked: not the EPSILON
+    // label itself, nor one that reads *ALTCHAIN*, which vectorizing folds.
     const uint32_t *side = lookup_engine_settings().input_side ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
     const bool reads_nothing =
         silent && kind == LOOKUP_IN_SILENT && in == EPSILON && id != EPSILON && side[id] == EPSILON;
