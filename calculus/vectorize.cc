@@ -54,12 +54,6 @@ int64_t state_arc_count(const STATE *state, int32_t state_total) {
   return state_arc_count(state, state_total, [](const ARC *) {});
 }
 
-int32_t threshold_of(NETWORK *net, int32_t threshold) {
-  const OBJECT *value = get_prop_value(net, VECTORIZE_N);
-  if (value != nullptr && value->type == OBJECT_INTEGER) threshold = value->value.integer;
-  return threshold < 1 ? 1 : threshold;
-}
-
 // Moves the arc lists of the states whose client word holds a record (of
 // the given states, in list order) to a list of arcs to free, stopping at
 // arcs that stay in some list; installs the records; frees the arcs.
@@ -214,6 +208,12 @@ uint32_t dense_input_id(uint32_t label) { return lower_id(label); }
 int32_t vectorize_n_setting(void) { return vectorize_n; }
 void set_vectorize_n_setting(int32_t value) { vectorize_n = value; }
 
+int32_t vectorize_threshold(NETWORK *net, int32_t threshold) {
+  const OBJECT *value = get_prop_value(net, VECTORIZE_N);
+  if (value != nullptr && value->type == OBJECT_INTEGER) threshold = value->value.integer;
+  return threshold < 1 ? 1 : threshold;
+}
+
 int vector_epsilon_in_nv_p(const VECTOR *nets) {
   if (nets == nullptr) return 0;
   for (int32_t i = 0; i < nets->count; i++) {
@@ -225,7 +225,7 @@ int vector_epsilon_in_nv_p(const VECTOR *nets) {
 
 int vectorize_net(NETWORK *net, int32_t threshold) {
   if (net == nullptr) return 0;
-  const int32_t n = threshold_of(net, threshold);
+  const int32_t n = vectorize_threshold(net, threshold);
   if (!(net->flags & NET_DETERMINISTIC)) {
     report_warning("Can't vectorize a non-deterministic network.");
     return 0;

@@ -58,6 +58,8 @@ VANTLE_API int vectorize_dense_states_of_net(NETWORK *net, int32_t threshold);
 // 1 when the sigma of some network of the vector (items are NETWORK *)
 // holds **VECTOR_EPSILON**.
 VANTLE_API int vector_epsilon_in_nv_p(const VECTOR *nets);
+// N for the threshold given (a state with N arcs or more is vectorized).
+VANTLE_API int32_t vectorize_threshold(NETWORK *net, int32_t threshold);
 // Arc-vector form of one network with the threshold (VECTORIZE-N wins):
 // the states counted as vectorised. A non-deterministic network gives
 // "Can't vectorize a non-deterministic network." and 0.

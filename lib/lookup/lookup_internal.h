@@ -57,6 +57,18 @@ void extend_label_tables(void);
 
 // The shared steps of both searches.
 void lookup_warn_cut(void);
+// Writes the symbol at *dst in LOOKUP_ID_SEQUENCE (nothing for EPSILON),
+// growing the sequence when needed; false, after the warning, when it
+// cannot grow.
+inline bool lookup_put_output(uint32_t symbol, int32_t *dst) {
+  if (symbol == EPSILON) return true;
+  if (*dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(*dst)) {
+    lookup_warn_cut();
+    return false;
+  }
+  LOOKUP_ID_SEQUENCE[(*dst)++] = static_cast<LOOKUP_ID>(symbol);
+  return true;
+}
 // The not-found line of LOOKUP_INPUT_WORD ("word\tword\t+?"), counted in
 // NUM_WORDS_NOT_FOUND.
 void lookup_write_not_found(void);
@@ -84,7 +96,8 @@ bool network_packed_p(const NETWORK *net);
 // Narrow copies (lookup_narrow.cc): the packed form of a network whose
 // search never branches (no label reads nothing or OTHER, no state reads
 // a symbol on two arcs, at most 256 labels), arcs in 4 bytes, walked for
-// a strategy of that network alone.
+// a strategy of that network alone; read straight from a file, also of a
+// network whose labels read nothing or a symbol, searched depth first.
 // Makes the copy; false when the network does not qualify.
 bool make_narrow_network(NETWORK *net);
 bool network_narrow_p(const NETWORK *net);

@@ -23,7 +23,8 @@
 // lie near each other.
 //
 // Copies read straight from a file keep their states in bytes instead, at
-// any size (lookup_narrow_file.cc).
+// any size, and take analysers too: labels that read nothing, and states
+// that read a symbol on several arcs (lookup_narrow_file.cc).
 #include <algorithm>
 #include <cstring>
 
@@ -75,7 +76,7 @@ const Narrow *narrow_of(const NETWORK *net) {
   return nullptr;
 }
 
-bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
+bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool silent) {
   if (count > kMaxLabels) return false;
   extend_label_tables();
   const size_t known = lookup_label_tables.in_ids.size();
@@ -86,7 +87,12 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
     const uint8_t kind = lookup_label_tables.kinds[id];
     const uint32_t in = lookup_label_tables.in_ids[id];
     const uint32_t out = lookup_label_tables.out_ids[id];
-    if ((kind & kReadsNothingOrOther) || in < kFirstPlainSymbol) return false;
+    // A label that reads nothing qualifies when asked: not the EPSILON
+    // label itself, nor one that reads *ALTCHAIN*, which vectorizing folds.
+    const uint32_t *side = lookup_engine_settings().input_side ? LABEL_MAP->lower_match : LABEL_MAP->upper_match;
+    const bool reads_nothing =
+        silent && kind == LOOKUP_IN_SILENT && in == EPSILON && id != EPSILON && side[id] == EPSILON;
+    if (!reads_nothing && ((kind & kReadsNothingOrOther) || in < kFirstPlainSymbol)) return false;
     if (out == VECTOR_EPSILON || out == DET_EPSILON) return false;
     n->key[i] = in;
     if (vantle::match_writes_other_p(out))  // a pair writing OTHER: "?"
@@ -110,6 +116,11 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
   memcpy(n->key, keys, count * sizeof(uint32_t));
   memcpy(n->written, written, count * sizeof(uint32_t));
   n->label_count = count;
+  n->silent = 0;
+  while (n->silent < count && n->key[n->silent] == EPSILON) n->silent++;
+  n->branching = n->silent > 0;
+  for (uint32_t r = 1; r < count; r++)
+    if (n->key[r] == n->key[r - 1]) n->branching = 1;
   n->index_cells = (count + 3) / 4;
   const uint32_t limit = count > 0 ? n->key[count - 1] + 1 : 0;
   if (limit < kMaxSymbolTable) {
@@ -454,7 +465,7 @@ class Builder {
 
 bool narrow_from_states(Narrow *n, NETWORK *net) {
   if (net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
-  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len), false)) return false;
   // Per label id: the index of its label in the copy.
   vantle::PodArray<uint16_t> index_of("LOOKUP_NARROW_INDEX");
   index_of.resize(lookup_label_tables.in_ids.size());
@@ -514,22 +525,6 @@ void free_narrow_networks(bool stateless_too) {
 }
 
 namespace {
-
-// The label indices [*lo, *hi) whose input symbol is x.
-inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
-  if (n->first_index != nullptr) {
-    if (x < n->symbol_limit) {
-      *lo = n->first_index[x];
-      *hi = n->first_index[x + 1];
-    } else {
-      *lo = *hi = 0;
-    }
-    return;
-  }
-  const uint32_t *key = n->key;
-  *lo = static_cast<uint32_t>(std::lower_bound(key, key + n->label_count, x) - key);
-  *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
-}
 
 // The arc among [arcs, end) (sorted by label index) whose index is in
 // [lo, hi), or kNoArc.

@@ -4,8 +4,10 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/network.h"
 
@@ -25,6 +27,14 @@ struct Narrow {
   uint32_t start;                // cell of the start state's header
   uint8_t has_start;
   uint8_t stateless;             // read straight from a file: the network has no states
+  // Labels that read nothing, or several labels that read one symbol: the
+  // search of a copy read from a file may branch (a label that reads
+  // nothing has EPSILON as its input symbol).
+  uint8_t branching;
+  uint32_t silent;  // the label indices below this read nothing
+  // Of a copy whose search branches: states with this many arcs or more
+  // keep them in the order of their label indices (0: none do).
+  uint32_t sorted_from;
   uint32_t label_count;
   // Label indices are numbered in the order of their input symbols, so
   // that arcs sorted by index are sorted by symbol.
@@ -40,8 +50,9 @@ struct Narrow {
 };
 
 // The label tables of a copy, from the network's labels in label form;
-// false when a label does not qualify.
-bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count);
+// false when a label does not qualify. silent: labels that read nothing
+// qualify (a copy read from a file, whose search may branch).
+bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool silent);
 // A copy of the network, without content yet; freed by free_narrow.
 Narrow *new_narrow(NETWORK *net);
 void free_narrow(Narrow *n);
@@ -55,8 +66,41 @@ void drop_narrow_at(size_t i);
 // Ends the output written from dst's start (end + 1) and hands it to the
 // printer; a sequence that cannot grow is cut with a warning.
 void print_narrow_result(int32_t end, int32_t dst);
-// The search of a copy read from a file (lookup_narrow_file.cc); always
-// true.
+// The label indices [*lo, *hi) whose input symbol is x.
+inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
+  if (n->first_index != nullptr) {
+    if (x < n->symbol_limit) {
+      *lo = n->first_index[x];
+      *hi = n->first_index[x + 1];
+    } else {
+      *lo = *hi = 0;
+    }
+    return;
+  }
+  const uint32_t *key = n->key;
+  *lo = static_cast<uint32_t>(std::lower_bound(key, key + n->label_count, x) - key);
+  *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
+}
+
+// The first byte of a state of a copy read from a file: a chain byte, a
+// hop byte or a header whose arc count, below kWideCount, is in bits 2-5
+// (lookup_narrow_file.cc).
+constexpr uint32_t kChain = 0x80;
+constexpr uint32_t kHop = 0x40;
+constexpr uint32_t kWideCount = 15;
+// A destination of such a copy, kWidth bytes least significant first.
+template <uint32_t kWidth>
+inline uint32_t destination_at(const uint8_t *at) {
+  uint32_t v;
+  memcpy(&v, at, sizeof v);
+  return kWidth == 3 ? v & 0xffffffu : v;
+}
+// The search of a copy read from a file whose search branches
+// (lookup_narrow_branching.cc); always true.
+bool search_branching(const Narrow *n);
+// The search of a copy read from a file (lookup_narrow_file.cc): one
+// walk, or for a copy whose search branches the depth-first search's
+// results in its order; always true.
 bool search_bytes(const Narrow *n);
 // The copy of the network, or null.
 const Narrow *narrow_of(const NETWORK *net);

@@ -20,6 +20,16 @@
 // depth-first order most states are followed by a state that they lead
 // to: on word lists nearly every state is a chain byte.
 //
+// An analyser's copy takes labels that read nothing (tags, deleted
+// letters) and states that read a symbol on several arcs: its search
+// branches, and finds the results of the depth-first search in its order.
+// There a state with two arcs or more keeps them in the order of the file
+// (the order in which the search in place tries them), each with its
+// destination, and bit 1 of its header says that the state is plain: at
+// most one arc applies before the end of the input. States with as many
+// arcs as vectorizing makes dense (flag v) keep the arc vectors' order
+// instead, that of their label indices.
+//
 // The file reader takes reader slot 2 while the lookup program reads a
 // lexicon file, or the file of a script's network that every strategy
 // naming it names alone: a record that qualifies is read twice from its
@@ -40,6 +50,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calculus/vectorize.h"
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/memory.h"
@@ -232,11 +243,8 @@ class SilentArcs {
 using Byte = char8_t;
 
 // The first byte of a state: a chain byte, a hop byte or a header.
-constexpr uint32_t kChain = 0x80;
-constexpr uint32_t kHop = 0x40;
 constexpr uint32_t kChainLabels = 128;
 constexpr uint32_t kHopLabels = 64;
-constexpr uint32_t kWideCount = 15;
 constexpr uint32_t kNoSlot = 0xffffffffu;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
 // While a copy is made an offset is kept for every 16th state, or every
@@ -378,13 +386,6 @@ inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, u
     count--;
   }
   return at;
-}
-
-template <uint32_t kWidth>
-inline uint32_t destination_at(const uint8_t *at) {
-  uint32_t v;
-  memcpy(&v, at, sizeof v);
-  return kWidth == 3 ? v & 0xffffffu : v;
 }
 
 // The making of a copy: the layout from each state's information, the
@@ -572,20 +573,92 @@ class Layout {
   uint64_t waited_ = 0;  // destinations that have waited, the last kWaiting of them still waiting
 };
 
-// Ranks of the label indices by the symbols they read.
-void rank_labels(const Narrow *n, uint32_t labels, uint8_t rank[kMaxLabels]) {
-  for (uint32_t i = 0; i < labels; i++) {
-    const uint32_t key = n->key[i];
-    uint32_t below = 0;
-    for (uint32_t j = 0; j < labels; j++) below += n->key[j] < key ? 1 : 0;
-    rank[i] = static_cast<uint8_t>(below);
+// Whether a label index among `seen` (a bit per index) reads the symbol
+// that index r reads: indices are numbered in the order of their symbols.
+bool symbol_seen(const Narrow *n, const uint64_t seen[kMaxLabels / 64], uint32_t r) {
+  const uint32_t key = n->key[r];
+  auto has = [seen](uint32_t q) { return (seen[q >> 6] >> (q & 63)) & 1u; };
+  for (uint32_t q = r; q < n->label_count && n->key[q] == key; q++)
+    if (has(q)) return true;
+  for (uint32_t q = r; q-- > 0 && n->key[q] == key;)
+    if (has(q)) return true;
+  return false;
+}
+
+
+// The states of a copy whose search branches with two arcs or more keep
+// them in the order of the file, which is the search's, each with its
+// destination; in their header, the bit that says so of an arc to the
+// state that follows says instead that the state is plain: none of its
+// arcs reads nothing into a state with arcs, no two read one symbol, so
+// that before the end of the input at most one arc applies. Sorts the
+// arcs of those with `dense` arcs or more (0: none) by label index, the
+// order of the arc vectors of a vectorized state (those that read nothing
+// first), and marks the plain states.
+void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
+  const uint32_t width = n->destination_bytes;
+  const uint32_t silent = n->silent;
+  struct Arc {
+    uint8_t label;
+    uint8_t to[4];
+  };
+  vantle::PodArray<Arc> arcs("LOOKUP_NARROW_SORT");
+  uint32_t at = 0;
+  for (uint32_t s = 0; s < states; s++) {
+    uint8_t *state = n->bytes + at;
+    at += bytes_at(width, state);
+    const uint32_t header = state[0];
+    if (header >= kHop) continue;
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (wide ? state[1] : 0);
+    if (count < 2) continue;
+    uint8_t *labels = state + 1 + wide, *targets = labels + count;
+    if (dense > 0 && count >= dense) {
+      arcs.resize(count);
+      for (uint32_t i = 0; i < count; i++) {
+        arcs[i].label = labels[i];
+        memcpy(arcs[i].to, targets + width * i, 4);
+      }
+      std::stable_sort(arcs.begin(), arcs.end(), [](const Arc &a, const Arc &b) { return a.label < b.label; });
+      for (uint32_t i = 0; i < count; i++) {
+        labels[i] = arcs[i].label;
+        for (uint32_t b = 0; b < width; b++) targets[width * i + b] = arcs[i].to[b];
+      }
+    }
+    bool plain = true;
+    uint64_t seen[kMaxLabels / 64] = {};
+    for (uint32_t i = 0; i < count && plain; i++) {
+      const uint32_t label = labels[i];
+      if (label < silent) {
+        uint32_t to = 0;
+        memcpy(&to, targets + width * i, 4);
+        plain = (n->bytes[width == 3 ? to & 0xffffffu : to]) <= 3;  // a state without arcs
+      } else {
+        plain = !symbol_seen(n, seen, label);
+        seen[label >> 6] |= uint64_t{1} << (label & 63);
+      }
+    }
+    if (plain) state[0] = static_cast<uint8_t>(header | 2u);
   }
+  n->sorted_from = dense;
+}
+
+// Whether a copy whose search branches keeps the order of the search in
+// place, settled after the first reading: labels that share a symbol but
+// no state that reads it twice make a copy that does not branch. The
+// branches are tried in the order of the file, of the arc vectors at the
+// states vectorizing makes dense; a network that stops at the first arc
+// reading the symbol has an order of its own, and one with cycles (back)
+// may keep its arc lists when vectorized.
+bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) {
+  if (n->silent == 0 && !symbol_twice) n->branching = 0;
+  return !n->branching || (!back && !input_sequentialized_p(net));
 }
 
 // The first reading: each state's arcs counted while it is open (on the
 // walk's path: an arc back to one of them closes a cycle), finality,
-// cycles, and whether a state has two arcs that read one symbol (then the
-// record is the standard reader's); the copy's size.
+// cycles, and whether a state has a label twice (then the record is the
+// standard reader's; or a symbol, a branch); the copy's size.
 class Counting {
  public:
   struct Frame {
@@ -593,15 +666,13 @@ class Counting {
     uint32_t done;
     uint32_t arcs;
     uint32_t bits;                    // kFinalInfo, kNextInfo
-    uint64_t ranks[kMaxLabels / 64];  // the ranks of the symbols its arcs read
+    uint64_t ranks[kMaxLabels / 64];  // the label indices of its arcs
   };
 
-  Counting(const Narrow *n, uint32_t labels, StateInfo *info, Layout *layout, bool claims, bool start_final)
-      : info_(info), layout_(layout), claims_(claims ? 1 : 0), start_final_(start_final) {
-    uint8_t rank[kMaxLabels];
-    rank_labels(n, labels, rank);
-    for (uint32_t i = 0; i < labels; i++) rank_of_[i] = rank[n->index_of[i]];
-  }
+  // back: arcs back to a state on the walk's path are looked for.
+  Counting(const Narrow *n, StateInfo *info, Layout *layout, bool back, bool start_final)
+      : n_(n), info_(info), layout_(layout), watch_back_(back ? 1 : 0), start_final_(start_final),
+        branching_(n->branching != 0) {}
 
   void root(Frame *f) {
     open(f, 0, start_final_);
@@ -619,31 +690,38 @@ class Counting {
     layout_->add_state(0, false, final);
   }
   void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
-    top->arcs++;
-    const uint32_t r = rank_of_[label];
+    const uint32_t r = n_->index_of[label];
     const uint64_t bit = uint64_t{1} << (r & 63);
     twice_ |= (top->ranks[r >> 6] & bit) != 0 ? 1 : 0;
+    if (branching_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
     top->ranks[r >> 6] |= bit;
+    top->arcs++;
     // The first state met from a state is numbered next after it.
     if (to == numbered) top->bits |= kNextInfo;
-    cycle_ |= claims_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
+    back_ |= watch_back_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
   }
   void close(const Frame &s) {
-    layout_->add_state(s.arcs, (s.bits & kNextInfo) != 0, (s.bits & kFinalInfo) != 0);
-    info_->set_count(s.number, s.arcs, s.bits);
+    uint32_t bits = s.bits;
+    // Where the search branches, two arcs or more keep the file's order.
+    if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
+    layout_->add_state(s.arcs, (bits & kNextInfo) != 0, (bits & kFinalInfo) != 0);
+    info_->set_count(s.number, s.arcs, bits);
   }
 
   bool twice() const { return twice_ != 0; }
-  bool cycle() const { return cycle_ != 0; }
+  bool symbol_twice() const { return symbol_twice_; }
+  bool back() const { return back_ != 0; }
 
  private:
+  const Narrow *n_;
   StateInfo *info_;
   Layout *layout_;
-  uint32_t claims_;
+  uint32_t watch_back_;
   bool start_final_;
+  bool branching_;
   uint32_t twice_ = 0;
-  uint32_t cycle_ = 0;
-  uint8_t rank_of_[kMaxLabels] = {};  // per label index: the rank of the symbol it reads
+  bool symbol_twice_ = false;
+  uint32_t back_ = 0;
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
@@ -690,6 +768,16 @@ bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *conte
   return ok && placing.placed() && place->arcs() == arc_count;
 }
 
+// Vectorizing (flag v) gives the states with this many arcs or more the
+// order of their arc vectors, which a copy whose search branches keeps
+// (0: none).
+uint32_t dense_arcs(NETWORK *net) {
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_VECTORIZE) || !(net->flags & NET_DETERMINISTIC)) return 0;
+  if (net->sigma != nullptr && sigma_member(net->sigma, VECTOR_EPSILON)) return 0;
+  const int32_t threshold = vectorize_threshold(net, LOOKUP_FLAGS.vectorize_arcs);
+  return net->labels->len >= threshold ? static_cast<uint32_t>(threshold) : 0;
+}
+
 // Reads the arc section of the record into a copy; false, with the file
 // where it was, when the record does not qualify or anything is wrong.
 bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count,
@@ -698,7 +786,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   if ((net->flags & kRefused) || net->labels == nullptr || net->labels->type != ALPH_LABEL_FORM) return false;
   if (in->pending >= 0 || io_hooks.fgetc_hook != fgetc || arc_count <= 0 || state_count <= 0) return false;
   if (state_count > binary_input_left(in) + 1 || state_count >= INT32_MAX || arc_count >= INT32_MAX) return false;
-  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len))) return false;
+  if (!fill_label_tables(n, net->labels->items, static_cast<uint32_t>(net->labels->len), true)) return false;
   const long start = ftell(in->file);
   if (start < 0) return false;
   const auto labels = static_cast<uint32_t>(net->labels->len);
@@ -707,23 +795,26 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const bool sides = (net->flags & (NET_UPPER_SIDE_BOUNDED | NET_LOWER_SIDE_BOUNDED | NET_LOWER_SIDE_UNBOUNDED)) ||
                      (net->flags2 & NET2_UPPER_SIDE_UNBOUNDED);
   // Claims that a cycle breaks are the standard reader's to withdraw: a
-  // cycle is looked for under them only.
+  // cycle is looked for under them (and for branches under flag v) only.
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
+  const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
   Layout layout(n, labels);
-  Counting counting(n, labels, &info, &layout, claims, (net->flags & NET_START_FINAL) != 0);
+  Counting counting(n, &info, &layout, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(labels, states, counting);
-  const bool twice = counting.twice(), cycle = counting.cycle();
-  ok = ok && !twice;
+  const bool back = counting.back();  // an arc to a state on the walk's path
+  ok = ok && !counting.twice();
+  ok = ok && branches_kept(n, net, counting.symbol_twice(), dense_from > 0 && back);
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
-  if (cycle) ok = false;
+  if (claims && back) ok = false;  // a cycle
   ok = ok && layout.lay_out(info);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // As many bytes as the first reading took: the file is left after them.
   SilentArcs place(in->file, count.bytes());
   ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
+  if (ok && n->branching) mark_states(n, states, dense_from);
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
     return false;
@@ -871,9 +962,12 @@ bool CopyStates::next() {
   final_ = (header & 1u) != 0;
   count_ = (header >> 2) + (wide != 0 ? state[1] : 0);
   chain_ = false;
-  next_ = (header & 2u) != 0;
+  // In a copy whose search branches, bit 1 of a state with two arcs or
+  // more says that it is plain: every arc has its destination.
+  next_ = (header & 2u) != 0 && !(n_->branching && count_ >= 2);
   labels_ = at_ + 1 + wide;
   targets_ = labels_ + count_;
+  next_at_ = targets_ + n_->destination_bytes * (count_ - (next_ ? 1 : 0));
   return true;
 }
 
@@ -888,7 +982,10 @@ uint32_t CopyStates::destination(uint32_t i) const {
   return n_->destination_bytes == 4 ? destination_at<4>(at) : destination_at<3>(at);
 }
 
-bool search_bytes(const Narrow *n) { return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n); }
+bool search_bytes(const Narrow *n) {
+  if (n->branching) return search_branching(n);
+  return n->destination_bytes == 4 ? search_bytes_of<4>(n) : search_bytes_of<3>(n);
+}
 
 }  // namespace lookup_narrow
 

@@ -587,13 +587,7 @@ inline bool put_output(uint32_t label, uint8_t kind, bool reads, LOOKUP_ID x, in
     if (vantle::match_writes_other_p(written)) written = static_cast<uint32_t>('?');  // a result writes OTHER as "?"
   } else if (out != EPSILON && !(kind & LOOKUP_OUT_FLAG))
     written = out;
-  if (written == EPSILON) return true;
-  if (*dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(*dst)) {
-    lookup_warn_cut();
-    return false;
-  }
-  LOOKUP_ID_SEQUENCE[(*dst)++] = static_cast<LOOKUP_ID>(written);
-  return true;
+  return lookup_put_output(written, dst);
 }
 
 // The arcs a frame tries at a state for the input symbol x: the list, or

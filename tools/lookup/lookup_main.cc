@@ -36,10 +36,17 @@ constexpr const char *kCallingProblem = "*** Calling problem. Help:   lookup -h 
   exit(status);
 }
 
+// The end of a run refused for its arguments: the networks read before
+// (and their copies read straight into the packed form) go first.
+[[noreturn]] void refuse(void) {
+  lookup_release_all();
+  end_program(1);
+}
+
 [[noreturn]] void fail(const char *text) {
   fflush(stdout);
   fputs(text, stderr);
-  end_program(1);
+  refuse();
 }
 
 [[noreturn]] void usage(void) {
@@ -81,14 +88,14 @@ constexpr const char *kCallingProblem = "*** Calling problem. Help:   lookup -h 
           "[-x]\n                       Sorvane style output.\n",
           LK_OUT_CHAIN_DEPTH);
   fprintf(stderr, "ENVIRONMENT:\n        LOOKUP_FLAGS default value is: %s \n", "cKv29");
-  end_program(1);
+  refuse();
 }
 
 [[noreturn]] void one_source_only(void) {
   fflush(stdout);
   fputs("Use at most one single [-l <language>] or\n", stderr);
   fputs("[-f <lookup_script>] or [<lexicon_file>]\n", stderr);
-  end_program(1);
+  refuse();
 }
 
 bool comments(void) { return (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) != 0; }

@@ -5,8 +5,9 @@
 // vectorized states and result networks), breadth-first (with and without vectorized states)
 // and compose-apply; every word's results compared as sets. Depth-first
 // also from the network's file, read straight into the packed form where
-// the network allows it, with destinations of three bytes and of four
-// (the form of a copy past 16 MiB). Word-to-number
+// the network allows it (analysers too: arcs that read nothing, a symbol
+// read on several arcs of a state), with destinations of three bytes and
+// of four (the form of a copy past 16 MiB). Word-to-number
 // gives as many numbers as apply finds paths. No word may
 // end the run. VANTLE_RANDOM_CASES=N draws N transducers instead of the
 // default.
@@ -33,6 +34,7 @@
 #include "lib/lookup/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
 
@@ -116,9 +118,14 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_offsets(1u << 15);
     unlink(path.c_str());
-    if (LEXNETS != nullptr && LEXNETS->len > 0 && network_stateless_p(LEXNETS->nets[0])) read_straight++;
+    if (LEXNETS == nullptr || LEXNETS->len == 0 || !network_stateless_p(LEXNETS->nets[0])) return;
+    read_straight++;
+    for (size_t i = 0; i < lookup_narrow::narrow_count(); i++)
+      if (lookup_narrow::narrow_at(i)->net == LEXNETS->nets[0] && lookup_narrow::narrow_at(i)->branching)
+        read_branching++;
   }
-  static int read_straight;  // networks read straight into the packed form
+  static int read_straight;   // networks read straight into the packed form
+  static int read_branching;  // of which searched with branches (arcs that read nothing, a symbol on two arcs)
 
   // Runs every one-network variant over the words of the case and reports
   // each whose results differ from apply up's: the number reported.
@@ -126,6 +133,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
 };
 
 int LookupDifferentialTest::read_straight = 0;
+int LookupDifferentialTest::read_branching = 0;
 
 // Every algorithm on one network: arc lists, vectorized states (v, a speed
 // flag that never changes results), result networks, the network read
@@ -188,7 +196,9 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     }
     free_network(drawn.net);
   }
+  printf("read straight: %d of %d drawn, %d of them branching\n", read_straight, cases, read_branching);
   EXPECT_GT(read_straight, cases / 10);
+  EXPECT_GT(read_branching, cases / 20);
 }
 
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that
@@ -205,6 +215,8 @@ TEST_F(LookupDifferentialTest, NetworksWithCyclesThatReadNothingGiveTheResultsOf
     failures += EveryVariantGivesApplyUp(drawn, "arcs ");
     free_network(drawn.net);
   }
+  printf("read straight with branches: %d of %d drawn\n", read_branching, cases);
+  EXPECT_GT(read_branching, cases / 20);
 }
 
 // Cascades of two networks with OTHER on either side of their pairs (and

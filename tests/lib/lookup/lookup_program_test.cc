@@ -374,12 +374,12 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
   unlink(path);
 }
 
-// A lexicon file read for a depth-first run: a network whose search never
-// branches is read straight into its packed form and keeps no states; any
-// other network (a symbol read on two arcs of a state, an arc that reads
-// nothing) is read the standard way. The results are those of the
-// standard reading, also when the record's byte count is wrong (the
-// reader then puts the empty network in its place). Among them: a state
+// A lexicon file read for a depth-first run: a network whose labels each
+// read a symbol or nothing is read straight into its packed form and
+// keeps no states, also where its search branches (a symbol read on two
+// arcs of a state, arcs that read nothing); the results are those of the
+// standard reading in their order, also when the record's byte count is
+// wrong (the reader then puts the empty network in its place). Among them: a state
 // with more arcs than its header byte counts (65 first symbols, too many
 // labels for hop bytes), two such states, 130 labels (too many for chain bytes), states
 // with two arcs to the state that follows them, final states with one
@@ -412,6 +412,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     for (char c = range[0]; c <= range[1]; c++) letters += std::string(1, c) + "|";
   letters.back() = ']';
   const std::string two_wide = letters + " " + letters + " t";
+  const std::string dense = letters + " (\"+L\":0) | c:x a t | c:y a \"+Q\":0 | \"+E\":0 c a | \"+F\":0 [c:z | c] a";
   const Case cases[] = {
       {many.c_str(), true, false},
       {two_wide.c_str(), true, false},
@@ -423,8 +424,15 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       {"{cat}|{at}|{ct}|{dog}|{og}", true, false, true},  // arcs back to states off the walk's path
       {wide.c_str(), true, false},
       {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
-      {"x:c a | y:c t", false, false},
-      {"{cat} s:0 | {do}", false, false},
+      {"x:c a | y:c t", true, false},
+      {"{cat} s:0 | {do}", true, false},
+      // Analysers: tags and deleted letters read nothing, several results
+      // a word in the order of the arcs, cycles that read nothing; a
+      // dense state (vectorized) whose arcs read nothing or one symbol.
+      {"{cat} [\"+N\":0 [\"+Sg\":0 | \"+Pl\":s] | \"+V\":0] | {car} \"+N\":0 | {ca} t:0 \"+Ab\":0 | c \"+P\":0", true,
+       false},
+      {"{do} [0:g 0:o]* | c a (0:t)* | [c:x | c:y | c] a", true, false},
+      {dense.c_str(), true, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
   };
   char path[] = "/tmp/lookup_program_test_XXXXXX";

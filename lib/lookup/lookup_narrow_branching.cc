@@ -1,0 +1,284 @@
+// The search of a copy read from a file whose search branches: an
+// analyser's, with labels that read nothing (tags, deleted letters) or
+// states that read a symbol on several arcs (lookup_narrow_file.cc lays
+// such copies out).
+//
+// It is the depth-first search of the network, each state's arcs tried in
+// the order in which the search in place tries them, which the copy keeps.
+// An arc that reads nothing is followed at the same input position, but
+// not to a state that the run of such arcs it belongs to has entered (a
+// run starts at each arc that reads); a state entered at the end of the
+// input that is final gives a result before its arcs are tried. A state
+// stays on the path while it has arcs left to try, or belongs to a run of
+// arcs that read nothing; the others are passed as in a walk (plain
+// states, and chain and hop bytes whose arc reads). Label indices are
+// numbered in the order of their input symbols, those that read nothing
+// first: an arc applies when its index is below the copy's `silent` or in
+// the range of the symbol it reads.
+#include <cstring>
+
+#include "core/memory.h"
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
+
+using namespace lookup_narrow;
+
+namespace {
+
+// A state of the path that has arcs left to try: its offset, its next
+// arc, the positions it reads and writes from, and the place on the path
+// of the first state of its run of arcs that read nothing.
+struct Branch {
+  uint32_t state;
+  uint32_t arc;
+  int32_t src;
+  int32_t dst;
+  uint32_t run;
+};
+
+constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
+constinit int branch_searches = 0;  // under way (a result's printer may start another)
+
+// A state's arcs: count, label bytes, and where their destinations lie
+// (the first, when `next`, is the state that follows).
+struct Arcs {
+  uint32_t count;
+  uint32_t next;
+  const uint8_t *labels;
+  const uint8_t *targets;
+  uint8_t single;  // the label of a chain or hop byte
+};
+
+template <uint32_t kWidth>
+class BranchingSearch {
+ public:
+  BranchingSearch(const Narrow *n, vantle::PodArray<Branch> *path)
+      : n_(n), bytes_(n->bytes), silent_(n->silent), path_(*path) {
+    sorted_from_ = n->sorted_from > 0 ? n->sorted_from : UINT32_MAX;
+    while (LOOKUP_ID_SEQUENCE[end_] != LOOKUP_ID_END) end_++;
+    dst_ = end_ + 1;
+    at_ = n->start;
+  }
+
+  void run() {
+    path_.clear();
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    while (true) {
+      take_range();
+      Arcs arcs = arcs_of(bytes_ + at_);
+      if (!on_path_ && walk(arcs)) continue;
+      uint32_t to = 0;
+      int32_t out_at = dst_;
+      const uint32_t i = choose(arcs, &to, &out_at);
+      if (i == arcs.count) {
+        if (!back()) return;
+        continue;
+      }
+      keep(arcs, i);
+      const bool reads = label_at(arcs, i) >= silent_;
+      at_ = to;
+      dst_ = out_at;
+      if (reads) {
+        src_++;
+        run_ = static_cast<uint32_t>(path_.size());
+      }
+      first_ = 0;
+      on_path_ = false;
+      if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    }
+  }
+
+ private:
+  // The labels that read the symbol at src_: [lo_, lo_ + width_).
+  void take_range() {
+    if (range_of_ == src_) return;
+    range_of_ = src_;
+    lo_ = width_ = 0;
+    if (src_ < end_) {
+      index_range(n_, LOOKUP_ID_SEQUENCE[src_], &lo_, &width_);
+      width_ = lo_ < silent_ ? 0 : width_ - lo_;  // nothing reads EPSILON
+    }
+  }
+
+  Arcs arcs_of(const uint8_t *state) const {
+    const uint32_t header = state[0];
+    if (header >= kHop) {
+      const auto single = static_cast<uint8_t>(header & ((header & kChain) ? kChain - 1 : kHop - 1));
+      return {1, (header & kChain) ? 1u : 0u, nullptr, state + 1, single};
+    }
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide;
+    // Bit 1 says that the state is plain where it has two arcs or more.
+    return {count, count < 2 ? (header >> 1) & 1u : 0u, labels, labels + count, 0};
+  }
+
+  static uint32_t label_at(const Arcs &arcs, uint32_t i) { return arcs.labels != nullptr ? arcs.labels[i] : arcs.single; }
+
+  uint32_t destination(const Arcs &arcs, uint32_t i) const {
+    return i < arcs.next ? static_cast<uint32_t>(arcs.targets + kWidth * (arcs.count - arcs.next) - bytes_)
+                         : destination_at<kWidth>(arcs.targets + kWidth * (i - arcs.next));
+  }
+
+  bool final_at_end(uint32_t to, int32_t from) const {
+    return from == end_ && bytes_[to] < kHop && (bytes_[to] & 1u);
+  }
+
+  // Whether a state entered from an input position may give something:
+  // the input is read and it is final or has arcs (a final state without
+  // arcs has the header 1, any other 0), or it has an arc that reads, or
+  // one that reads nothing into such a state (a few of them followed).
+  bool gives(uint32_t to, int32_t from) const {
+    if (from == end_) return bytes_[to] > 3 || bytes_[to] == 1;
+    for (int steps = 0; steps < 4; steps++) {
+      const uint32_t header = bytes_[to];
+      if (header <= 3) return false;
+      if (header >= kHop) {  // a chain or hop byte
+        if ((header & ((header & kChain) ? kChain - 1 : kHop - 1)) >= silent_) return true;
+        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+      } else {  // one arc after the header, or more
+        if ((header >> 2) != 1 || bytes_[to + 1] >= silent_) return true;
+        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
+      }
+    }
+    return true;
+  }
+
+  // A state entered where at most one arc applies, and that one reads: the
+  // step taken (true), or the first arc to try in the general way set.
+  bool walk(const Arcs &arcs) {
+    const uint8_t *state = bytes_ + at_;
+    uint32_t i = 0, label = 0;
+    if (arcs.labels == nullptr) {  // a chain or hop byte
+      if (arcs.single < silent_) return false;
+      label = arcs.single;
+      if (label - lo_ >= width_) i = 1;
+    } else if (arcs.count >= 2 && (state[0] & 2u) && src_ < end_) {  // a plain state
+      if (arcs.count >= sorted_from_) i = sorted_start(arcs, 0);
+      while (i < arcs.count && arcs.labels[i] - lo_ >= width_) i++;
+      if (i < arcs.count) label = arcs.labels[i];
+    } else {
+      return false;
+    }
+    if (i < arcs.count && lookup_put_output(n_->written[label], &dst_)) {
+      at_ = destination(arcs, i);
+      src_++;
+      run_ = static_cast<uint32_t>(path_.size());
+      if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+      return true;
+    }
+    first_ = arcs.count;
+    return false;
+  }
+
+  // In sorted labels from i on (past those that read nothing), near the
+  // first that reads the symbol or one above it: a binary search down to a
+  // few labels.
+  uint32_t sorted_start(const Arcs &arcs, uint32_t i) const {
+    uint32_t b = arcs.count;
+    while (b - i > 8) {
+      const uint32_t m = (i + b) / 2;
+      if (arcs.labels[m] < lo_)
+        i = m + 1;
+      else
+        b = m;
+    }
+    return i;
+  }
+
+  // The first arc from first_ on that applies and can be taken, its
+  // destination in *to and its output written at *out_at; arcs.count for
+  // none.
+  uint32_t choose(const Arcs &arcs, uint32_t *to, int32_t *out_at) {
+    const bool sorted = arcs.count >= sorted_from_;
+    for (uint32_t i = first_; i < arcs.count; i++) {
+      const uint32_t label = label_at(arcs, i);
+      if (label < silent_) {  // into a state that may give something, not back to one of its run
+        *to = destination(arcs, i);
+        if (!gives(*to, src_)) continue;
+        bool on_run = *to == at_;
+        for (size_t k = run_; k < path_.size() && !on_run; k++) on_run = path_[k].state == *to;
+        if (!on_run && lookup_put_output(n_->written[label], out_at)) return i;
+      } else if (label - lo_ < width_) {
+        if (!lookup_put_output(n_->written[label], out_at)) continue;
+        *to = destination(arcs, i);
+        return i;
+      } else if (sorted) {
+        if (label >= lo_) return arcs.count;
+        i = sorted_start(arcs, i + 1) - 1;
+      }
+    }
+    return arcs.count;
+  }
+
+  // Keeps the state on the path, or takes it off, as arcs after the i-th
+  // may still apply.
+  void keep(const Arcs &arcs, uint32_t i) {
+    const uint32_t label = label_at(arcs, i);
+    bool more = label < silent_;  // a state in a run of arcs that read nothing stays on the path
+    if (!more && arcs.count >= sorted_from_) {  // the symbol's labels lie together
+      more = i + 1 < arcs.count && arcs.labels[i + 1] - lo_ < width_;
+    } else if (!more) {
+      for (uint32_t j = i + 1; j < arcs.count && !more; j++) {
+        const uint32_t other = label_at(arcs, j);
+        more = other < silent_ ? gives(destination(arcs, j), src_) : other - lo_ < width_;
+      }
+    }
+    if (!on_path_ && more)
+      path_.push({at_, i + 1, src_, dst_, run_});
+    else if (on_path_ && !more)
+      path_.pop();  // nothing left to try there
+    else if (on_path_)
+      path_.back().arc = i + 1;
+  }
+
+  // Back to the last state with arcs left to try; false when none is left.
+  bool back() {
+    if (on_path_) path_.pop();
+    if (path_.empty()) return false;
+    const Branch &b = path_.back();
+    at_ = b.state;
+    first_ = b.arc;
+    src_ = b.src;
+    dst_ = b.dst;
+    run_ = b.run;
+    on_path_ = true;
+    return true;
+  }
+
+  const Narrow *n_;
+  const uint8_t *bytes_;
+  uint32_t silent_;
+  uint32_t sorted_from_;  // states with this many arcs or more have their labels sorted
+  vantle::PodArray<Branch> &path_;
+  int32_t end_ = 0;
+  uint32_t at_ = 0;
+  int32_t src_ = 0;
+  int32_t dst_ = 0;
+  uint32_t run_ = 0;    // the place on the path where the run of arcs that read nothing starts
+  uint32_t first_ = 0;  // the first arc of the state to try
+  bool on_path_ = false;  // the state is the path's last
+  uint32_t lo_ = 0, width_ = 0;
+  int32_t range_of_ = -1;
+};
+
+}  // namespace
+
+namespace lookup_narrow {
+
+bool search_branching(const Narrow *n) {
+  struct Running {
+    Running() { branch_searches++; }
+    ~Running() { branch_searches--; }
+  } running;
+  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+  vantle::PodArray<Branch> *path = branch_searches == 1 ? &branch_path : &own;
+  if (n->destination_bytes == 4)
+    BranchingSearch<4>(n, path).run();
+  else
+    BranchingSearch<3>(n, path).run();
+  return true;
+}
+
+}  // namespace lookup_narrow
