@@ -515,22 +515,6 @@ void free_narrow_networks(bool stateless_too) {
 
 namespace {
 
-// The label indices [*lo, *hi) whose input symbol is x.
-inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
-  if (n->first_index != nullptr) {
-    if (x < n->symbol_limit) {
-      *lo = n->first_index[x];
-      *hi = n->first_index[x + 1];
-    } else {
-      *lo = *hi = 0;
-    }
-    return;
-  }
-  const uint32_t *key = n->key;
-  *lo = static_cast<uint32_t>(std::lower_bound(key, key + n->label_count, x) - key);
-  *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + n->label_count, x) - key);
-}
-
 // The arc among [arcs, end) (sorted by label index) whose index is in
 // [lo, hi), or kNoArc.
 inline uint32_t find_arc(const uint32_t *arcs, const uint32_t *end, uint32_t lo, uint32_t hi) {
@@ -562,9 +546,10 @@ bool search_narrow(NV *strategy) {
   while (ids[end] != LOOKUP_ID_END) end++;
   int32_t dst = end + 1;
   uint32_t at = n->start;
+  const SymbolRanges ranges(n);
   for (int32_t src = 0; src < end; src++) {
     uint32_t lo = 0, hi = 0;
-    index_range(n, ids[src], &lo, &hi);
+    ranges.of(ids[src], &lo, &hi);
     uint32_t arc = kNoArc;
     const uint32_t header = cells[at];
     const uint32_t *arcs = cells + at + 1;

@@ -383,8 +383,9 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // with more arcs than its header byte counts (65 first symbols, too many
 // labels for hop bytes), two such states, 130 labels (too many for chain bytes), states
 // with two arcs to the state that follows them, final states with one
-// arc, and a file that claims no cycles for a network with one (and for
-// one without, whose arcs back to states off the walk's path are none);
+// arc, a state of 26 arcs whose every symbol another label reads too
+// (every letter alone and after q among the words), and a file that
+// claims no cycles for a network with one (and for one without, whose arcs back to states off the walk's path are none);
 // each with destinations of three bytes and of four (the latter read from
 // the file 32 bytes at a time, its arcs straddling the blocks).
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
@@ -412,6 +413,16 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     for (char c = range[0]; c <= range[1]; c++) letters += std::string(1, c) + "|";
   letters.back() = ']';
   const std::string two_wide = letters + " " + letters + " t";
+  // Every small letter read by two labels, L and x:L: a state with the
+  // first of them only, in the order of the file's arcs.
+  std::string paired = "[";
+  for (char c = 'a'; c <= 'z'; c++) paired += std::string(1, c) + "|";
+  paired.back() = ']';
+  paired += " | q [";
+  for (char c = 'a'; c <= 'z'; c++) paired += std::string("x:") + c + "|";
+  paired.back() = ']';
+  std::string queries = "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n";
+  for (char c = 'a'; c <= 'z'; c++) queries += std::string(1, c) + "\nq" + c + "\n";
   const Case cases[] = {
       {many.c_str(), true, false},
       {two_wide.c_str(), true, false},
@@ -423,6 +434,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       {"{cat}|{at}|{ct}|{dog}|{og}", true, false, true},  // arcs back to states off the walk's path
       {wide.c_str(), true, false},
       {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
+      {paired.c_str(), true, false},
       {"x:c a | y:c t", false, false},
       {"{cat} s:0 | {do}", false, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
@@ -451,17 +463,17 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       bool stateless = false;
       lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
       lookup_set_narrow_block(straight == 2 ? 32 : 1u << 16);
-      outputs[straight] = LookUpFile(path, straight != 0, "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n", &stateless);
+      outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
       lookup_set_narrow_wide_from(1u << 24);
       lookup_set_narrow_block(1u << 16);
       EXPECT_EQ(stateless, straight && c.straight);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_EQ(outputs[2], outputs[0]);
-    // Nine words, some found (none in the empty network).
+    // Some words found (none in the empty network).
     size_t misses = 0;
     for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
-    EXPECT_EQ(misses < 9, !c.bad_count) << outputs[0];
+    EXPECT_EQ(misses < 9 + 2 * 26, !c.bad_count) << outputs[0];
   }
   text_test::errors_seen.clear();
   unlink(path);
