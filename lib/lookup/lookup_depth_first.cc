@@ -548,13 +548,12 @@ void lookup_warn_cut(void) {
 // "%s\t%s\t+?\n" with the word twice, without a format to parse.
 void lookup_write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
-  FILE *out = lookup_output_stream();
   const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
   const size_t length = strlen(word);
-  fwrite_unlocked(word, 1, length, out);
-  putc_unlocked('\t', out);
-  fwrite_unlocked(word, 1, length, out);
-  fwrite_unlocked("\t+?\n", 1, 4, out);
+  lookup_write_bytes(word, length);
+  lookup_write_bytes("\t", 1);
+  lookup_write_bytes(word, length);
+  lookup_write_bytes("\t+?\n", 4);
 }
 
 [[noreturn]] void lookup_fatal(const char *text) {

@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/alph.h"
 
@@ -140,6 +141,22 @@ extern FILE *LOOKUP_OUTPUT_FILE;       // results and not-found lines; standard 
 // The stream every writer of results and not-found lines writes to (and
 // flushes): LOOKUP_OUTPUT_FILE, or standard output while it is null.
 inline FILE *lookup_output_stream(void) { return LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout; }
+// Writes bytes on that stream. With GNU's C library they go straight into
+// the stream's buffer while they fit there, as putc_unlocked puts one byte
+// (a stream written by lines or unbuffered never has room there: such
+// streams, a full buffer and other libraries go through fwrite).
+inline void lookup_write_bytes(const char *bytes, size_t count) {
+  FILE *out = lookup_output_stream();
+#if defined(__GLIBC__)
+  char *at = out->_IO_write_ptr;
+  if (at != nullptr && static_cast<size_t>(out->_IO_write_end - at) >= count) {
+    memcpy(at, bytes, count);
+    out->_IO_write_ptr = at + count;
+    return;
+  }
+#endif
+  fwrite_unlocked(bytes, 1, count, out);
+}
 
 // Messages.
 // Fatal: "ERROR in 'LOOKUP'", the script or input line while reading one,
