@@ -109,6 +109,7 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count) {
   }
   memcpy(n->key, keys, count * sizeof(uint32_t));
   memcpy(n->written, written, count * sizeof(uint32_t));
+  n->writes_input = std::equal(keys, keys + count, written);
   n->label_count = count;
   n->index_cells = (count + 3) / 4;
   const uint32_t limit = count > 0 ? n->key[count - 1] + 1 : 0;

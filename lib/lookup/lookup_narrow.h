@@ -38,6 +38,7 @@ struct Narrow {
   uint16_t *first_index;
   uint32_t symbol_limit;
   uint32_t index_cells;           // cells of a direct index: a byte per label index
+  uint8_t writes_input;           // every label writes the symbol it reads
 };
 
 // What a search reads to find the label indices of a symbol, taken from a

@@ -384,7 +384,8 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // labels for hop bytes), two such states, 130 labels (too many for chain bytes), states
 // with two arcs to the state that follows them, final states with one
 // arc, a state of 26 arcs whose every symbol another label reads too
-// (every letter alone and after q among the words), and a file that
+// (every letter alone and after q among the words), a state of 50 arcs
+// to as many states, and a file that
 // claims no cycles for a network with one (and for one without, whose arcs back to states off the walk's path are none);
 // each with destinations of three bytes and of four (the latter read from
 // the file 32 bytes at a time, its arcs straddling the blocks).
@@ -421,6 +422,11 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
   paired += " | q [";
   for (char c = 'a'; c <= 'z'; c++) paired += std::string("x:") + c + "|";
   paired.back() = ']';
+  // A state of 50 arcs to as many states.
+  std::string apart = "{cat}|{car}|{ca}|{do}|{dog}";
+  for (const char *range : {"az", "AZ"})
+    for (char c = range[0]; c <= range[1]; c++)
+      if (c != 'c' && c != 'd') apart += std::string("|") + c + " " + c;
   std::string queries = "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n";
   for (char c = 'a'; c <= 'z'; c++) queries += std::string(1, c) + "\nq" + c + "\n";
   const Case cases[] = {
@@ -435,6 +441,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       {wide.c_str(), true, false},
       {"[c|x] [a|o] [t|r|g] | {do} [g|t]", true, false},
       {paired.c_str(), true, false},
+      {apart.c_str(), true, false},
       {"x:c a | y:c t", false, false},
       {"{cat} s:0 | {do}", false, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
