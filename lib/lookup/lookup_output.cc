@@ -52,8 +52,6 @@ constinit vantle::PodArray<char> names("LOOKUP_NAMES");
 constexpr size_t kShortName = 7;
 constinit vantle::PodArray<uint64_t> short_names("LOOKUP_NAMES");
 constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
-// The line being read by lookup_input_lines.
-constinit vantle::PodArray<char> input_line("LOOKUP_INPUT_LINE");
 
 int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
 constinit LOOKUP_CLOCK_FN lookup_clock = processor_clock;
@@ -377,15 +375,13 @@ void free_output_tables(void) {
   names.release();
   short_names.release();
   tokens.release();
-  input_line.release();
   reset_lookup_evaluation();
 }
 
 int lookup_input_lines(void) {
   const int size = LOOKUP_FLAGS.input_buffer_size;
-  input_line.resize_zeroed(0);
-  input_line.resize_zeroed(static_cast<size_t>(size) + 1);
-  char *line = input_line.data();
+  // The line is read where the word is looked up from (size + 1 bytes).
+  char *line = LOOKUP_INPUT_WORD;
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
   FILE *out = lookup_output_stream();
   int stopped = 0;
@@ -401,7 +397,10 @@ int lookup_input_lines(void) {
       stopped = 1;
       break;
     }
-    if (status == TEXT_BINARY || memchr(line, 0, static_cast<size_t>(length)) != nullptr) {
+    // Most lines hold no zero byte, tab or line feed, nor any byte below
+    // them: the words looked up.
+    const bool low = vantle::span_above(line, static_cast<size_t>(length), '\n') < static_cast<size_t>(length);
+    if (status == TEXT_BINARY || (low && memchr(line, 0, static_cast<size_t>(length)) != nullptr)) {
       // A zero byte would cut the word: the line is reported and gets the
       // line of an unknown word (its bytes as read; the reader stops
       // storing at a third zero byte, and the rest of that line is
@@ -417,14 +416,13 @@ int lookup_input_lines(void) {
       if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
       continue;
     }
-    if (line[strspn(line, "\t\n")] == 0) continue;
-    if (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
-        memchr(line, '\n', static_cast<size_t>(length)) != nullptr) {
+    if ((low || length == 0) && line[strspn(line, "\t\n")] == 0) continue;
+    if (low && (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
+                memchr(line, '\n', static_cast<size_t>(length)) != nullptr)) {
       write_tagged_line(line);
     } else {
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
-      memcpy(LOOKUP_INPUT_WORD, line, static_cast<size_t>(length) + 1);
-      if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) != 0) {
+      if (convert_string_to_id_seq(line, LOOKUP_ID_SEQUENCE) != 0) {
         NUM_WORDS_TOTAL += 1;
         NUM_WORDS_NOT_FOUND += 1;
         output_unknown_line(line, length);
@@ -455,7 +453,6 @@ int lookup_input_lines(void) {
     // rest of the input is not looked up (the caller reports the loss).
     if (ferror_unlocked(out)) break;
   }
-  input_line.release();
   return stopped;
 }
 
