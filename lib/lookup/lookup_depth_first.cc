@@ -594,6 +594,14 @@ void write_result_to_net(LOOKUP_ID *ids) {
 NETWORK *lookup_strategy_depth_first(NV *strategy) {
   if (strategy == nullptr || strategy->len == 0 || LOOKUP_ID_SEQUENCE == nullptr) return nullptr;
   if (!in_driver) cut_warned = false;
+  const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
+  // A network read straight into its copy is searched there, alone and
+  // without flags: nothing else is prepared.
+  if (!result_net && strategy->len == 1 && network_stateless_p(strategy->nets[0])) {
+    LOOKUP_RESULT = nullptr;
+    search_narrow(strategy);
+    return LOOKUP_RESULT;
+  }
   extend_label_tables();
   make_flag_registers(strategy);
   for (int32_t i = 0; i < strategy->len; i++) {
@@ -601,7 +609,6 @@ NETWORK *lookup_strategy_depth_first(NV *strategy) {
     if (!has_flags_p(strategy->nets[i])) continue;
     for (int32_t j = 0; j < reg->len; j++) reg->items[j] = 0;
   }
-  const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
   LOOKUP_RESULT = result_net ? null_fsm() : nullptr;
   // Check nets cut branches by the output alone, which the flags of a
   // network may still refuse or allow: a strategy with flag diacritics is
