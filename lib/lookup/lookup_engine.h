@@ -33,6 +33,7 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_ENGINE_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_ENGINE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -143,13 +144,14 @@ extern FILE *LOOKUP_OUTPUT_FILE;       // results and not-found lines; standard 
 inline FILE *lookup_output_stream(void) { return LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout; }
 // Writes bytes on that stream. With GNU's C library they go straight into
 // the stream's buffer while they fit there, as putc_unlocked puts one byte
-// (a stream written by lines or unbuffered never has room there: such
-// streams, a full buffer and other libraries go through fwrite).
+// (the room's end stands at or before the next byte of a stream written by
+// lines or unbuffered: such streams, a full buffer and other libraries go
+// through fwrite).
 inline void lookup_write_bytes(const char *bytes, size_t count) {
   FILE *out = lookup_output_stream();
 #if defined(__GLIBC__)
   char *at = out->_IO_write_ptr;
-  if (at != nullptr && static_cast<size_t>(out->_IO_write_end - at) >= count) {
+  if (at != nullptr && out->_IO_write_end - at >= static_cast<ptrdiff_t>(count)) {
     memcpy(at, bytes, count);
     out->_IO_write_ptr = at + count;
     return;

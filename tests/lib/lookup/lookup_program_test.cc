@@ -536,6 +536,24 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   unlink(path.c_str());
 }
 
+// A stream written by lines, as standard output is on a terminal, gets
+// every result line whole and nothing past its buffer, however long the
+// lines are against the buffer.
+TEST_F(LookupProgramTest, AStreamWrittenByLinesGetsWholeLinesWithinItsBuffer) {
+  static char area[64];
+  constexpr size_t kBuffer = 16;
+  memset(area, '#', sizeof area);
+  ASSERT_EQ(setvbuf(out_, area, _IOLBF, kBuffer), 0);
+  const std::string path =
+      lookup_cases::SavedToTempFile(compile_regex_string("{abcdefghijklmnopqrstuvwxyz} | {cat}"), "lookup_program_test");
+  ASSERT_FALSE(path.empty());
+  bool stateless = false;
+  EXPECT_EQ(LookUpFile(path.c_str(), true, "abcdefghijklmnopqrstuvwxyz\ncat\ndog\n", &stateless),
+            "abcdefghijklmnopqrstuvwxyz\tabcdefghijklmnopqrstuvwxyz\n\ncat\tcat\n\ndog\tdog\t+?\n\n");
+  EXPECT_EQ(std::string(area + kBuffer, sizeof area - kBuffer), std::string(sizeof area - kBuffer, '#'));
+  unlink(path.c_str());
+}
+
 // A network that a lookup script names is read straight into the packed
 // form as it is from the command line, where every strategy that names it
 // names it alone and its file holds no check net; a network of a cascade
