@@ -117,6 +117,14 @@ measure() {
   echo "$out wall_s=$wall rss_mib=$rss"
 }
 
+# instructions COMMAND...: the instructions callgrind counts in one run of
+# the command (its standard input and output as the caller gives them;
+# valgrind must be at hand).
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*refs: *\([0-9,]*\).*/\1/p' | tr -d ,
+}
+
 # last_line COMMAND...: the command's last line of output.
 last_line() {
   "$@" | tail -n 1

@@ -22,9 +22,13 @@
 # LOOKUP_BEFORE naming a lookup program of an earlier build, its load is
 # timed in the same rounds (before_load_s, before_load_cpu_s) and ours is
 # given as a share of it (goal < 0.25). Then the medians, ours/marisa in
-# time (goal <= 0.5), the floor's lines per second (goal >= 5 M), whether
-# the hits agree, and our peak memory on 10^7 queries less on 10^5 (goal
-# <= 1 MiB).
+# time (goal <= 0.5) and in processor time (goal <= 0.25), the floor's
+# lines per second (goal >= 5 M), whether the hits agree, and our peak
+# memory on 10^7 queries less on 10^5 (goal <= 1 MiB). Last, with valgrind
+# at hand (LOOKUP_CALLGRIND=0 leaves it out), our instructions per query
+# on both lists: callgrind's count of a run on LOOKUP_CALLGRIND_QUERIES
+# queries (default 200,000) less that of a run on none, over their number
+# (goal <= 1000).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -44,16 +48,21 @@ command -v marisa-build >/dev/null && command -v marisa-lookup >/dev/null || ski
 lookup=$dir/../tools/lookup/lookup
 data=$dir/lookup_program_data
 mkdir -p "$data"
-net=$data/$name.vnt
-if [[ ! -s $net || $dir/wordlist_min_bench -nt $net ]]; then
-  echo "== writing $net"
-  "$dir/wordlist_min_bench" "$list" --write "$net" | tail -n 1
-fi
+network_of() {  # network_of NAME LIST: the path of LIST's minimal network, made once
+  local path=$data/$1.vnt
+  if [[ ! -s $path || $dir/wordlist_min_bench -nt $path ]]; then
+    echo "== writing $path" >&2
+    "$dir/wordlist_min_bench" "$2" --write "$path" | tail -n 1 >&2
+  fi
+  echo "$path"
+}
+net=$(network_of "$name" "$list")
 empty=$data/empty.vnt
 [[ -s $empty ]] || "$dir/lookup_bench_inputs" empty-net "$empty"
 trie=$data/$name.marisa
 [[ -s $trie ]] || marisa-build -o "$trie" "$list" 2>/dev/null
-query_file() {  # query_file COUNT: the path of COUNT queries, made once
+query_file() {  # query_file COUNT [NAME LIST]: the path of COUNT queries of the list, made once
+  local name=${2:-$name} list=${3:-$list}
   local path=$data/${name}_queries_$1.txt
   [[ -s $path && $path -nt $dir/lookup_bench_inputs ]] || "$dir/lookup_bench_inputs" queries "$list" "$1" "$path"
   echo "$path"
@@ -102,7 +111,7 @@ agree=NO
 o=$(median "${ours[@]}"); f=$(median "${floor[@]}"); m=$(median "${marisa[@]}")
 echo "   same hits: $agree (ours $ours_hits, marisa $marisa_hits)"
 oc=$(median "${ocpu[@]}"); fc=$(median "${fcpu[@]}"); mc=$(median "${mcpu[@]}")
-echo "   seconds ours/marisa = $o / $m = $(ratio "$o" "$m") (goal <= 0.5); cpu $oc / $mc = $(ratio "$oc" "$mc"); load $(median "${load[@]}") s"
+echo "   seconds ours/marisa = $o / $m = $(ratio "$o" "$m") (goal <= 0.5); processor seconds $oc / $mc = $(ratio "$oc" "$mc") (goal <= 0.25); load $(median "${load[@]}") s"
 mega() { awk -v n="$queries" -v s="$1" 'BEGIN { if (s > 0) printf "%.2f", n / s / 1e6; else print "n/a" }'; }
 echo "   floor: $(mega "$f") M lines/s, $(mega "$fc") M lines per cpu second (goal >= 5)"
 if [[ -n $before ]]; then
@@ -116,3 +125,18 @@ small=$(timed "$(query_file 100000)" /dev/null "$lookup" -q -a "$algorithm" "$ne
 large=$(timed "$(query_file 10000000)" /dev/null "$lookup" -q -a "$algorithm" "$net")
 echo "bench=compare_lookup_program case=memory small_peak_mib=$(field peak_mib "$small") large_peak_mib=$(field peak_mib "$large")"
 echo "   growth $(awk -v a="$(field peak_mib "$large")" -v b="$(field peak_mib "$small")" 'BEGIN { printf "%.2f", a - b }') MiB (goal <= 1)"
+
+if [[ ${LOOKUP_CALLGRIND:-1} == 1 ]] && command -v valgrind >/dev/null; then
+  count=${LOOKUP_CALLGRIND_QUERIES:-200000}
+  echo "== instructions per query: -a $algorithm, $count queries less none (callgrind)"
+  for pair in american:"$english" polish:"$polish"; do
+    lname=${pair%%:*} llist=${pair#*:}
+    [[ -r $llist ]] || need "$llist"
+    lnet=$(network_of "$lname" "$llist")
+    with=$(instructions "$lookup" -q -a "$algorithm" "$lnet" <"$(query_file "$count" "$lname" "$llist")")
+    none=$(instructions "$lookup" -q -a "$algorithm" "$lnet" </dev/null)
+    per=$(awk -v a="$with" -v b="$none" -v n="$count" 'BEGIN { printf "%.0f", (a - b) / n }')
+    echo "bench=compare_lookup_program case=instructions list=$lname queries=$count instructions=$with start_instructions=$none per_query=$per"
+    echo "   $lname: $per instructions a query (goal <= 1000)"
+  done
+fi

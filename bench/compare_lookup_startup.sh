@@ -91,11 +91,6 @@ med() {  # med PROGRAM SIZE FIELD
   mapfile -t lines < <(printf '%s' "${runs[$1,$2]}")
   median $(fields "$3" "${lines[@]}")
 }
-# instructions COMMAND...: the instructions callgrind counts in one run.
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
-    sed -n 's/.*refs: *\([0-9,]*\).*/\1/p' | tr -d ,
-}
 for n in "${sizes[@]}"; do
   k=$(med kelvo "$n" cpu_ms) l=$(med lookup "$n" cpu_ms)
   echo "   words=$n time lookup/kelvo = $l / $k ms = $(ratio "$l" "$k") (goal <= 1.2);" \

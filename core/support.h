@@ -8,6 +8,7 @@
 //   OpenSet<K>        an open-addressing set of plain keys
 //   hash_mix64        the one 64-bit hash mixer
 //   number_states     state numbering in list order, in client words
+//   span_above        the leading run of a text's bytes above a bound
 //
 // All memory comes from the library's allocation wrappers under the tag the
 // owner gives, so exhausted memory ends in "Out of memory: <tag>". All of
@@ -35,6 +36,26 @@ inline uint64_t hash_mix64(uint64_t h) {
   h *= 0xc4ceb9fe1a85ec53ULL;
   h ^= h >> 33;
   return h;
+}
+
+// The number of bytes at the head of the `count` at `bytes` whose values
+// are above `bound` (at most 127), looked at eight at a time.
+inline size_t span_above(const char *bytes, size_t count, unsigned char bound) {
+  size_t at = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t limit = (static_cast<uint64_t>(bound) + 1) * kOnes;
+  for (; count - at >= 8; at += 8) {
+    uint64_t v;
+    memcpy(&v, bytes + at, sizeof v);
+    // The lowest byte flagged is the first at or below the bound (a borrow
+    // flags bytes above it only).
+    const uint64_t low = (v - limit) & ~v & kHighs;
+    if (low != 0) return at + (static_cast<size_t>(__builtin_ctzll(low)) >> 3);
+  }
+#endif
+  while (at < count && static_cast<unsigned char>(bytes[at]) > bound) at++;
+  return at;
 }
 
 // An owned array of trivially copyable items (vantle_realloc, capacity

@@ -17,6 +17,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/support.h"
 #include "formats/include_path.h"
 
 namespace {
@@ -33,15 +34,22 @@ int read_byte(FILE *stream) {
 }
 
 // get_text_line with the number of bytes stored (NULs included) in *length
-// before trimming and in *kept after it, each byte taken by next_byte.
-template <typename NextByte>
-int read_text_line_by(char *line, int size, FILE *stream, int *length, int *kept, NextByte next_byte) {
+// before trimming and in *kept after it, each byte taken by next_byte;
+// take_run(stream, to, room) first copies to `to` (at most room) the bytes
+// above '\r' that the stream holds already and gives their count.
+template <typename NextByte, typename TakeRun>
+int read_text_line_by(char *line, int size, FILE *stream, int *length, int *kept, NextByte next_byte,
+                      TakeRun take_run) {
   int stored = 0;
   int nul_allowance = 2;
   int status = TEXT_OK;
   int room = size - 1;
   bool read_any = false;
   for (;;) {
+    if (const int run = take_run(stream, line + stored, room - stored); run > 0) {
+      stored += run;
+      read_any = true;
+    }
     int c = next_byte(stream);
     if (c > '\r' && stored < room) {  // neither a line end nor a NUL nor the end: kept
       read_any = true;
@@ -89,12 +97,35 @@ int read_text_line_by(char *line, int size, FILE *stream, int *length, int *kept
   return status;
 }
 
+// No run taken: every byte through next_byte.
+int no_run(FILE *, char *, int) { return 0; }
+
+#if defined(__GLIBC__)
+// The run of bytes above '\r' at the head of the stream's buffer, at most
+// room of them, copied to `to` and taken from the stream.
+int buffered_run(FILE *in, char *to, int room) {
+  const char *at = in->_IO_read_ptr;
+  if (at == nullptr || at >= in->_IO_read_end || room <= 0) return 0;
+  const auto held = static_cast<size_t>(in->_IO_read_end - at);
+  const size_t run = vantle::span_above(at, held < static_cast<size_t>(room) ? held : static_cast<size_t>(room), '\r');
+  memcpy(to, at, run);
+  in->_IO_read_ptr += run;
+  return static_cast<int>(run);
+}
+#endif
+
 int read_text_line(char *line, int size, FILE *stream, int *length, int *kept) {
   // While the byte slot holds the runtime's fgetc, the stream's buffer is
   // read directly.
-  if (io_hooks.fgetc_hook == fgetc)
-    return read_text_line_by(line, size, stream, length, kept, [](FILE *in) { return getc_unlocked(in); });
-  return read_text_line_by(line, size, stream, length, kept, read_byte);
+  if (io_hooks.fgetc_hook == fgetc) {
+#if defined(__GLIBC__)
+    return read_text_line_by(line, size, stream, length, kept, [](FILE *in) { return getc_unlocked(in); },
+                             buffered_run);
+#else
+    return read_text_line_by(line, size, stream, length, kept, [](FILE *in) { return getc_unlocked(in); }, no_run);
+#endif
+  }
+  return read_text_line_by(line, size, stream, length, kept, read_byte, no_run);
 }
 
 bool starts_with_bytes(const unsigned char *line, int length, const char *bytes, int count) {

@@ -548,13 +548,12 @@ void lookup_warn_cut(void) {
 // "%s\t%s\t+?\n" with the word twice, without a format to parse.
 void lookup_write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
-  FILE *out = lookup_output_stream();
   const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
   const size_t length = strlen(word);
-  fwrite_unlocked(word, 1, length, out);
-  putc_unlocked('\t', out);
-  fwrite_unlocked(word, 1, length, out);
-  fwrite_unlocked("\t+?\n", 1, 4, out);
+  lookup_write_bytes(word, length);
+  lookup_write_bytes("\t", 1);
+  lookup_write_bytes(word, length);
+  lookup_write_bytes("\t+?\n", 4);
 }
 
 [[noreturn]] void lookup_fatal(const char *text) {
@@ -595,6 +594,14 @@ void write_result_to_net(LOOKUP_ID *ids) {
 NETWORK *lookup_strategy_depth_first(NV *strategy) {
   if (strategy == nullptr || strategy->len == 0 || LOOKUP_ID_SEQUENCE == nullptr) return nullptr;
   if (!in_driver) cut_warned = false;
+  const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
+  // A network read straight into its copy is searched there, alone and
+  // without flags: nothing else is prepared.
+  if (!result_net && strategy->len == 1 && network_stateless_p(strategy->nets[0])) {
+    LOOKUP_RESULT = nullptr;
+    search_narrow(strategy);
+    return LOOKUP_RESULT;
+  }
   extend_label_tables();
   make_flag_registers(strategy);
   for (int32_t i = 0; i < strategy->len; i++) {
@@ -602,7 +609,6 @@ NETWORK *lookup_strategy_depth_first(NV *strategy) {
     if (!has_flags_p(strategy->nets[i])) continue;
     for (int32_t j = 0; j < reg->len; j++) reg->items[j] = 0;
   }
-  const bool result_net = (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) != 0;
   LOOKUP_RESULT = result_net ? null_fsm() : nullptr;
   // Check nets cut branches by the output alone, which the flags of a
   // network may still refuse or allow: a strategy with flag diacritics is

@@ -33,8 +33,10 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_ENGINE_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_ENGINE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/alph.h"
 
@@ -140,6 +142,23 @@ extern FILE *LOOKUP_OUTPUT_FILE;       // results and not-found lines; standard 
 // The stream every writer of results and not-found lines writes to (and
 // flushes): LOOKUP_OUTPUT_FILE, or standard output while it is null.
 inline FILE *lookup_output_stream(void) { return LOOKUP_OUTPUT_FILE != nullptr ? LOOKUP_OUTPUT_FILE : stdout; }
+// Writes bytes on that stream. With GNU's C library they go straight into
+// the stream's buffer while they fit there, as putc_unlocked puts one byte
+// (the room's end stands at or before the next byte of a stream written by
+// lines or unbuffered: such streams, a full buffer and other libraries go
+// through fwrite).
+inline void lookup_write_bytes(const char *bytes, size_t count) {
+  FILE *out = lookup_output_stream();
+#if defined(__GLIBC__)
+  char *at = out->_IO_write_ptr;
+  if (at != nullptr && out->_IO_write_end - at >= static_cast<ptrdiff_t>(count)) {
+    memcpy(at, bytes, count);
+    out->_IO_write_ptr = at + count;
+    return;
+  }
+#endif
+  fwrite_unlocked(bytes, 1, count, out);
+}
 
 // Messages.
 // Fatal: "ERROR in 'LOOKUP'", the script or input line while reading one,

@@ -115,6 +115,7 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
   }
   memcpy(n->key, keys, count * sizeof(uint32_t));
   memcpy(n->written, written, count * sizeof(uint32_t));
+  n->writes_input = std::equal(keys, keys + count, written);
   n->label_count = count;
   n->silent = 0;
   while (n->silent < count && n->key[n->silent] == EPSILON) n->silent++;
@@ -557,9 +558,10 @@ bool search_narrow(NV *strategy) {
   while (ids[end] != LOOKUP_ID_END) end++;
   int32_t dst = end + 1;
   uint32_t at = n->start;
+  const SymbolRanges ranges(n);
   for (int32_t src = 0; src < end; src++) {
     uint32_t lo = 0, hi = 0;
-    index_range(n, ids[src], &lo, &hi);
+    ranges.of(ids[src], &lo, &hi);
     uint32_t arc = kNoArc;
     const uint32_t header = cells[at];
     const uint32_t *arcs = cells + at + 1;

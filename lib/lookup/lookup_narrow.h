@@ -47,6 +47,34 @@ struct Narrow {
   uint16_t *first_index;
   uint32_t symbol_limit;
   uint32_t index_cells;           // cells of a direct index: a byte per label index
+  uint8_t writes_input;           // every label writes the symbol it reads
+};
+
+// What a search reads to find the label indices of a symbol, taken from a
+// copy into a local (whose fields the search's stores cannot change).
+struct SymbolRanges {
+  const uint16_t *first_index;
+  uint32_t symbol_limit;
+  const uint32_t *key;
+  uint32_t label_count;
+
+  explicit SymbolRanges(const Narrow *n)
+      : first_index(n->first_index), symbol_limit(n->symbol_limit), key(n->key), label_count(n->label_count) {}
+
+  // The label indices [*lo, *hi) whose input symbol is x.
+  void of(uint32_t x, uint32_t *lo, uint32_t *hi) const {
+    if (first_index != nullptr) {
+      if (x < symbol_limit) {
+        *lo = first_index[x];
+        *hi = first_index[x + 1];
+      } else {
+        *lo = *hi = 0;
+      }
+      return;
+    }
+    *lo = static_cast<uint32_t>(std::lower_bound(key, key + label_count, x) - key);
+    *hi = static_cast<uint32_t>(std::upper_bound(key + *lo, key + label_count, x) - key);
+  }
 };
 
 // The label tables of a copy, from the network's labels in label form;

@@ -45,9 +45,13 @@ struct NameEntry {
 };
 constinit vantle::PodArray<NameEntry> entries("LOOKUP_NAMES");
 constinit vantle::PodArray<char> names("LOOKUP_NAMES");
+// Per id whose entry is filled, the name of one character in at most 7
+// bytes as eight bytes: the name's, then zeros, its byte count last; 0 for
+// any other id. Such names are copied eight bytes at a time, and the
+// count moves the result on.
+constexpr size_t kShortName = 7;
+constinit vantle::PodArray<uint64_t> short_names("LOOKUP_NAMES");
 constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
-// The line being read by lookup_input_lines.
-constinit vantle::PodArray<char> input_line("LOOKUP_INPUT_LINE");
 
 int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
 constinit LOOKUP_CLOCK_FN lookup_clock = processor_clock;
@@ -95,10 +99,17 @@ const NameEntry &name_entry(uint32_t id) {
   entry.bytes = length;
   entry.status = kNameOk;
   entry.multichar = chars > 1;
+  if (!entry.multichar && length > 0 && static_cast<size_t>(length) <= kShortName) {
+    if (id >= short_names.size()) short_names.resize_zeroed(static_cast<size_t>(id) + 1);
+    uint8_t word[8] = {};
+    memcpy(word, names.data() + at, static_cast<size_t>(length));
+    word[7] = static_cast<uint8_t>(length);
+    memcpy(&short_names[id], word, sizeof word);
+  }
   return entry;
 }
 
-void output_bytes(const char *bytes, size_t count) { fwrite_unlocked(bytes, 1, count, lookup_output_stream()); }
+void output_bytes(const char *bytes, size_t count) { lookup_write_bytes(bytes, count); }
 void output_char(char c) { putc_unlocked(c, lookup_output_stream()); }
 void output_text(const char *text) { output_bytes(text, strlen(text)); }
 
@@ -235,8 +246,25 @@ void write_result_line(int64_t position) {
 void write_result_text(LOOKUP_ID *ids) {
   int64_t position = 0;
   int tsep = 1;
-  for (; *ids != LOOKUP_ID_END; ids++)
+  while (*ids != LOOKUP_ID_END) {
+    // Short names while the buffer has eight bytes to spare; the first
+    // other id through append_output_label.
+    const uint64_t *shorts = short_names.data();
+    const size_t known = short_names.size();
+    char *buffer = LOOKUP_OUTPUT_BUFFER;
+    const int64_t last = output_buffer_size() - 8;
+    for (uint32_t id = *ids; id < known && position <= last; id = *++ids) {
+      const uint64_t name = shorts[id];
+      if (name == 0) break;
+      memcpy(buffer + position, &name, sizeof name);
+      uint8_t length;
+      memcpy(&length, reinterpret_cast<const char *>(&name) + kShortName, 1);
+      position += length;
+    }
+    if (*ids == LOOKUP_ID_END) break;
     if (append_output_label(position, *ids, &position, tsep)) tsep = 0;
+    ids++;
+  }
   write_result_line(position);
   lookup_note_result();
 }
@@ -345,16 +373,15 @@ void free_output_tables(void) {
   free_output_buffer();
   entries.release();
   names.release();
+  short_names.release();
   tokens.release();
-  input_line.release();
   reset_lookup_evaluation();
 }
 
 int lookup_input_lines(void) {
   const int size = LOOKUP_FLAGS.input_buffer_size;
-  input_line.resize_zeroed(0);
-  input_line.resize_zeroed(static_cast<size_t>(size) + 1);
-  char *line = input_line.data();
+  // The line is read where the word is looked up from (size + 1 bytes).
+  char *line = LOOKUP_INPUT_WORD;
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
   FILE *out = lookup_output_stream();
   int stopped = 0;
@@ -370,7 +397,10 @@ int lookup_input_lines(void) {
       stopped = 1;
       break;
     }
-    if (status == TEXT_BINARY || memchr(line, 0, static_cast<size_t>(length)) != nullptr) {
+    // Most lines hold no zero byte, tab or line feed, nor any byte below
+    // them: the words looked up.
+    const bool low = vantle::span_above(line, static_cast<size_t>(length), '\n') < static_cast<size_t>(length);
+    if (status == TEXT_BINARY || (low && memchr(line, 0, static_cast<size_t>(length)) != nullptr)) {
       // A zero byte would cut the word: the line is reported and gets the
       // line of an unknown word (its bytes as read; the reader stops
       // storing at a third zero byte, and the rest of that line is
@@ -386,14 +416,13 @@ int lookup_input_lines(void) {
       if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
       continue;
     }
-    if (line[strspn(line, "\t\n")] == 0) continue;
-    if (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
-        memchr(line, '\n', static_cast<size_t>(length)) != nullptr) {
+    if ((low || length == 0) && line[strspn(line, "\t\n")] == 0) continue;
+    if (low && (memchr(line, '\t', static_cast<size_t>(length)) != nullptr ||
+                memchr(line, '\n', static_cast<size_t>(length)) != nullptr)) {
       write_tagged_line(line);
     } else {
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
-      memcpy(LOOKUP_INPUT_WORD, line, static_cast<size_t>(length) + 1);
-      if (convert_string_to_id_seq(LOOKUP_INPUT_WORD, LOOKUP_ID_SEQUENCE) != 0) {
+      if (convert_string_to_id_seq(line, LOOKUP_ID_SEQUENCE) != 0) {
         NUM_WORDS_TOTAL += 1;
         NUM_WORDS_NOT_FOUND += 1;
         output_unknown_line(line, length);
@@ -424,7 +453,6 @@ int lookup_input_lines(void) {
     // rest of the input is not looked up (the caller reports the loss).
     if (ferror_unlocked(out)) break;
   }
-  input_line.release();
   return stopped;
 }
 

@@ -89,6 +89,11 @@ TEST_F(TextFileTest, LinesEndAtLfCrOrCrLfAndKeepTwoNuls) {
       {"abcdef\n", 4, {{TEXT_LINE_TOO_LONG, "abc"}, {0, "def"}}},
       {"abc\n", 4, {{0, "abc"}}},
       {std::string("\0\0a\n", 4), 3, {{TEXT_LINE_TOO_LONG, std::string("\0\0", 2)}, {0, "a"}}},
+      // Lines longer than the eight bytes that are looked at together.
+      {"abcdefghijklmnopq\rrstuvwxyz0123456789 \t\n", 80, {{0, "abcdefghijklmnopq"}, {0, "rstuvwxyz0123456789"}}},
+      {"abcdefghijklmnopqrstu\n", 12, {{TEXT_LINE_TOO_LONG, "abcdefghijk"}, {0, "lmnopqrstu"}}},
+      {std::string("abcdefghi\0jklmnopqrs\r\n", 22), 80, {{0, std::string("abcdefghi\0jklmnopqrs", 20)}}},
+      {"\xc3\xa9t\xc3\xa9\x8d\x8a\x01\x08\x0bx\x0c\n", 80, {{0, "\xc3\xa9t\xc3\xa9\x8d\x8a\x01\x08\x0bx"}}},
   };
   for (const Case &c : cases) {
     std::vector<Line> lines = ReadLines(c.bytes, c.size);

@@ -383,8 +383,10 @@ TEST_F(LookupProgramTest, NetworksNotInOptimizedShapeAreReadWithoutSharing) {
 // with more arcs than its header byte counts (65 first symbols, too many
 // labels for hop bytes), two such states, 130 labels (too many for chain bytes), states
 // with two arcs to the state that follows them, final states with one
-// arc, and a file that claims no cycles for a network with one (and for
-// one without, whose arcs back to states off the walk's path are none);
+// arc, a state of 26 arcs whose every symbol another label reads too
+// (every letter alone and after q among the words), a state of 50 arcs
+// to as many states, and a file that
+// claims no cycles for a network with one (and for one without, whose arcs back to states off the walk's path are none);
 // each with destinations of three bytes and of four (the latter read from
 // the file 32 bytes at a time, its arcs straddling the blocks).
 TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) {
@@ -413,6 +415,21 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
   letters.back() = ']';
   const std::string two_wide = letters + " " + letters + " t";
   const std::string dense = letters + " (\"+L\":0) | c:x a t | c:y a \"+Q\":0 | \"+E\":0 c a | \"+F\":0 [c:z | c] a";
+  // Every small letter read by two labels, L and x:L: a state with the
+  // first of them only, in the order of the file's arcs.
+  std::string paired = "[";
+  for (char c = 'a'; c <= 'z'; c++) paired += std::string(1, c) + "|";
+  paired.back() = ']';
+  paired += " | q [";
+  for (char c = 'a'; c <= 'z'; c++) paired += std::string("x:") + c + "|";
+  paired.back() = ']';
+  // A state of 50 arcs to as many states.
+  std::string apart = "{cat}|{car}|{ca}|{do}|{dog}";
+  for (const char *range : {"az", "AZ"})
+    for (char c = range[0]; c <= range[1]; c++)
+      if (c != 'c' && c != 'd') apart += std::string("|") + c + " " + c;
+  std::string queries = "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n";
+  for (char c = 'a'; c <= 'z'; c++) queries += std::string(1, c) + "\nq" + c + "\n";
   const Case cases[] = {
       {many.c_str(), true, false},
       {two_wide.c_str(), true, false},
@@ -433,6 +450,8 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
        false},
       {"{do} [0:g 0:o]* | c a (0:t)* | [c:x | c:y | c] a", true, false},
       {dense.c_str(), true, false},
+      {paired.c_str(), true, false},
+      {apart.c_str(), true, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
   };
   char path[] = "/tmp/lookup_program_test_XXXXXX";
@@ -459,17 +478,17 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       bool stateless = false;
       lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
       lookup_set_narrow_block(straight == 2 ? 32 : 1u << 16);
-      outputs[straight] = LookUpFile(path, straight != 0, "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n", &stateless);
+      outputs[straight] = LookUpFile(path, straight != 0, queries, &stateless);
       lookup_set_narrow_wide_from(1u << 24);
       lookup_set_narrow_block(1u << 16);
       EXPECT_EQ(stateless, straight && c.straight);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
     EXPECT_EQ(outputs[2], outputs[0]);
-    // Nine words, some found (none in the empty network).
+    // Some words found (none in the empty network).
     size_t misses = 0;
     for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
-    EXPECT_EQ(misses < 9, !c.bad_count) << outputs[0];
+    EXPECT_EQ(misses < 9 + 2 * 26, !c.bad_count) << outputs[0];
   }
   text_test::errors_seen.clear();
   unlink(path);
@@ -522,6 +541,24 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
   EXPECT_LE(misses, 2000u);
+  unlink(path.c_str());
+}
+
+// A stream written by lines, as standard output is on a terminal, gets
+// every result line whole and nothing past its buffer, however long the
+// lines are against the buffer.
+TEST_F(LookupProgramTest, AStreamWrittenByLinesGetsWholeLinesWithinItsBuffer) {
+  static char area[64];
+  constexpr size_t kBuffer = 16;
+  memset(area, '#', sizeof area);
+  ASSERT_EQ(setvbuf(out_, area, _IOLBF, kBuffer), 0);
+  const std::string path =
+      lookup_cases::SavedToTempFile(compile_regex_string("{abcdefghijklmnopqrstuvwxyz} | {cat}"), "lookup_program_test");
+  ASSERT_FALSE(path.empty());
+  bool stateless = false;
+  EXPECT_EQ(LookUpFile(path.c_str(), true, "abcdefghijklmnopqrstuvwxyz\ncat\ndog\n", &stateless),
+            "abcdefghijklmnopqrstuvwxyz\tabcdefghijklmnopqrstuvwxyz\n\ncat\tcat\n\ndog\tdog\t+?\n\n");
+  EXPECT_EQ(std::string(area + kBuffer, sizeof area - kBuffer), std::string(sizeof area - kBuffer, '#'));
   unlink(path.c_str());
 }
 
