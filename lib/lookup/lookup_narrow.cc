@@ -78,6 +78,13 @@ const Narrow *narrow_of(const NETWORK *net) {
 
 bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool silent) {
   if (count > kMaxLabels) return false;
+  // A list that names a label twice is the standard reader's, which
+  // merges the two: here they would be two labels, and a state's arcs
+  // with both would give their results twice.
+  uint32_t ids[kMaxLabels];
+  std::copy(labels, labels + count, ids);
+  std::sort(ids, ids + count);
+  if (std::adjacent_find(ids, ids + count) != ids + count) return false;
   extend_label_tables();
   const size_t known = lookup_label_tables.in_ids.size();
   constexpr uint8_t kReadsNothingOrOther = LOOKUP_IN_SILENT | LOOKUP_IN_FLAG | LOOKUP_IN_OTHER;
