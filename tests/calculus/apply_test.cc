@@ -258,7 +258,7 @@ TEST_F(ApplyTest, SolutionTreesPrintAndFree) {
   }
   const std::string deep = text_test::Capture([&](FILE *out) { result = print_solution_tree(top, labels, out, 0); });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(deep, std::string(depth, 'a') + "\n");
+  EXPECT_EQ(deep, std::string(depth, 'a').append("\n"));
   free_solution_tree(top);
   free_lab_vector(labels);
 }

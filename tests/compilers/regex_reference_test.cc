@@ -23,14 +23,8 @@ using namespace regex_reference;
 
 // Fewer random expressions under the sanitizers, which run ten times
 // slower; the same seeds come first.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VANTLE_SANITIZED)
 constexpr uint32_t kScale = 5;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr uint32_t kScale = 5;
-#else
-constexpr uint32_t kScale = 1;
-#endif
 #else
 constexpr uint32_t kScale = 1;
 #endif

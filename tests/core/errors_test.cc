@@ -58,7 +58,7 @@ TEST_F(ErrorsTest, LongMessagesAreCutTo999Characters) {
   std::string long_text(1500, 'x');
   report_error("%s", long_text.c_str());
   ASSERT_EQ(delivered.size(), 1u);
-  EXPECT_EQ(delivered[0], std::string(999, 'x') + "||0");
+  EXPECT_EQ(delivered[0], std::string(999, 'x').append("||0"));
 }
 
 TEST_F(ErrorsTest, SetErrorFlagNeverClears) {

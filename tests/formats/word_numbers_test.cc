@@ -96,7 +96,7 @@ TEST_F(WordNumbersTest, MoreThan2To31Paths) {
   for (int i = 0; i < 32; i++) finals.push_back(i);
   NETWORK *net = BuildNetwork(32, finals, arcs);
   EXPECT_EQ(Numbers(net, std::string(31, 'a')), std::vector<int64_t>{(int64_t{1} << 32) - 2});
-  EXPECT_EQ(Numbers(net, std::string(30, 'a') + "b"), std::vector<int64_t>{(int64_t{1} << 32) - 3});
+  EXPECT_EQ(Numbers(net, std::string(30, 'a').append("b")), std::vector<int64_t>{(int64_t{1} << 32) - 3});
   EXPECT_EQ(Numbers(net, "a"), std::vector<int64_t>{int64_t{1} << 31});
   free_network(net);
 }
