@@ -629,7 +629,8 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
 NETWORK *Compiler::upper_stage() {
   NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
   NETWORK *constraints = aux_constraints();
-  // Read right to left, E is turned round (see compose_stages).
+  // Read right to left, E is turned round (see compose_stages); the
+  // insertion of auxiliary symbols anywhere reads alike both ways.
   if (directed && !left_to_right) constraints = reverse(constraints);
   NETWORK *e = directed ? compose({ins, constraints, constraints_as_read(v, left_to_right, longest)}, 1, 1, 1)
                         : compose({ins, constraints}, 1, 1, 1);
