@@ -16,6 +16,7 @@
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
 #include "calculus/replace_compiler_internal.h"
+#include "calculus/replace_directed_internal.h"
 #include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
 #include "calculus/subtract.h"
@@ -598,6 +599,14 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
       break;
   }
   nv_push_back(cascade, del);
+  // Read right to left, the directed constraints stand as read, turned
+  // round, and so does the rest of the cascade: only the small result is
+  // turned back, not the constraints, which hold thousands of states where
+  // the result holds a few dozen.
+  if (directed && !left_to_right) {
+    for (int32_t i = 1; i < cascade->len; i++) cascade->nets[i] = reverse(cascade->nets[i]);
+    return reverse_fsm(compose_vector(cascade, 1, 1, 0), 0, 1);
+  }
   if (!checked) return compose_vector(cascade, 1, 1, 0);
   // The stages after the replacement are composed first, within the
   // written strings kept: the replaced cascade meets them once. Where they
@@ -620,7 +629,10 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
 NETWORK *Compiler::upper_stage() {
   NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
   NETWORK *constraints = aux_constraints();
-  NETWORK *e = directed ? compose({ins, constraints, directed_constraints(v, left_to_right, longest)}, 1, 1, 1)
+  // Read right to left, E is turned round (see compose_stages); the
+  // insertion of auxiliary symbols anywhere reads alike both ways.
+  if (directed && !left_to_right) constraints = reverse(constraints);
+  NETWORK *e = directed ? compose({ins, constraints, constraints_as_read(v, left_to_right, longest)}, 1, 1, 1)
                         : compose({ins, constraints}, 1, 1, 1);
   if (applied != NO_LABEL) sigma_add(e, applied);
   return e;

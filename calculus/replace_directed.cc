@@ -193,6 +193,13 @@ NETWORK *filtered(NETWORK *marked, NETWORK *n5, NETWORK *n6, int left_to_right) 
 }  // namespace vantle::replace
 
 NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
+  NETWORK *read = constraints_as_read(compiler, left_to_right, longest);
+  return left_to_right ? read : reverse_fsm(read, 0, 1);
+}
+
+namespace vantle::replace {
+
+NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
   RE2N_VAR_STACK *v = private_stack(compiler, left_to_right);
   const Vars var(v);
   // Application brackets pass through the valid and the pinned bracketings.
@@ -233,7 +240,9 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
   NETWORK *n1 = without(var("<AP|>AP"));
   // The chosen applications are valid bracketings already (within
   // passing), with N5 met: the last filter reads the strings they mark.
-  NETWORK *result = filtered(compose({n1, ins}, 1, 1, 1), out, last_filter(var, longest), left_to_right);
+  NETWORK *result = filtered(compose({n1, ins}, 1, 1, 1), out, last_filter(var, longest), 1);
   RE2N_free_var_stack(v);
   return result;
 }
+
+}  // namespace vantle::replace

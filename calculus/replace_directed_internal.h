@@ -44,6 +44,9 @@ NETWORK *last_filter(const Vars &var, int longest);
 // marked .o. n5 .o. n6, turned back round for right to left (all
 // consumed).
 NETWORK *filtered(NETWORK *marked, NETWORK *n5, NETWORK *n6, int left_to_right);
+// The directed constraints in the order they are read: right to left, the
+// reverse of directed_constraints (not yet turned back round).
+NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest);
 
 }  // namespace vantle::replace
 
