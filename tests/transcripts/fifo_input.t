@@ -43,3 +43,16 @@ Done.
 pellar> Bye!
 status 0
 --- status 0
+### lookup reads its network, a script and the networks a script names
+### from pipes as well.
+$ mkfifo f g.fst && @lookup_fixture@ l.fst 'b:a ;' && { timeout 20 sh -c "cat l.fst > f" & } && printf 'a\nx\n' | timeout 20 @lookup@ -q f; echo "status $?"; printf 'g.fst\n\nl\n' > s.script && { timeout 20 sh -c "cat l.fst > g.fst" & } && { timeout 20 sh -c "cat s.script > f" & } && printf 'a\n' | timeout 20 @lookup@ -q -f f; echo "status $?"
+--- stdout
+a	b
+
+x	x	+?
+
+status 0
+a	b
+
+status 0
+--- status 0
