@@ -23,7 +23,7 @@
 # lookup's peak memory, and the breadth-first run's peak memory over
 # kelvo's holding of the network (goal <= 1). With
 # LOOKUP_STARTUP_CALLGRIND=1 and valgrind at hand, the instructions of one
-# run of each as well.
+# run of each (and of the earlier lookup) as well.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -114,5 +114,9 @@ for n in "${sizes[@]}"; do
     ki=$(instructions "$kelvo" -q <"$data/load_$n.kelvo")
     li=$(instructions "$lookup" -q "$data/words_$n.vnt" </dev/null)
     echo "   words=$n instructions lookup/kelvo = $li / $ki = $(ratio "$li" "$ki")"
+    if [[ -n $before ]]; then
+      bi=$(instructions "$before" -q "$data/words_$n.vnt" </dev/null)
+      echo "   words=$n instructions before/kelvo = $bi / $ki = $(ratio "$bi" "$ki")"
+    fi
   fi
 done
