@@ -346,20 +346,6 @@ struct Form {
   bool hops;       // hop bytes (labels fit in 6 bits)
 };
 
-// The fixed bytes of a state and its destinations.
-struct StateSize {
-  uint32_t fixed;
-  uint32_t destinations;
-};
-
-StateSize state_size(const Form &form, uint32_t count, bool next, bool final) {
-  if (!final && count == 1) {
-    if (next && form.chains) return {1, 0};
-    if (!next && form.hops) return {1, 1};
-  }
-  return {1 + (count >= kWideCount ? 1u : 0u) + count, count - (next ? 1 : 0)};
-}
-
 // The offset of the state `count` states after the one at `at`. Chain
 // bytes are passed eight at a time (a word list's network is mostly
 // chains); the copy's padding lets eight bytes be read at its last state.
@@ -400,21 +386,12 @@ class Layout {
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
 
-  // Counts a state's bytes in the copy, as the first reading finds each
-  // state's arcs (states without arcs: count 0).
-  void add_state(uint32_t count, bool next, bool final) {
-    if (count > kMaxLabels) fits_ = false;
-    const StateSize size = state_size(form_, count, next, final);
-    fixed_ += size.fixed;
-    destinations_ += size.destinations;
-  }
-
-  // Writes every header of the states added; false when the copy would
-  // not fit.
+  // Writes every header of the states of the first reading; false when
+  // the copy would not fit.
   bool lay_out(StateInfo &info) {
     const uint32_t states = info.size();
-    if (!fits_) return false;
-    const uint64_t fixed = fixed_, destinations = destinations_;
+    uint64_t fixed = 0, destinations = 0;
+    if (!size_states(info, &fixed, &destinations)) return false;
     form_.width = fixed + 3 * destinations <= wide_from ? 3 : 4;
     const uint64_t total = fixed + form_.width * destinations;
     if (total > kMaxBytes) return false;
@@ -454,6 +431,41 @@ class Layout {
     }
     states_ = states;
     return at == total;
+  }
+
+  // The bytes of the states without their destinations, and their
+  // destinations; false when a state has more arcs than a copy takes.
+  bool size_states(StateInfo &info, uint64_t *fixed, uint64_t *destinations) {
+    struct Size {
+      uint32_t fixed;
+      uint32_t destinations;
+    };
+    auto size_of = [this](uint32_t bits, uint32_t count) -> Size {
+      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) return {1, next != 0 ? 0u : 1u};
+      return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
+    };
+    std::array<Size, 128> sizes;
+    for (uint32_t bits = 0; bits < sizes.size(); bits++) sizes[bits] = size_of(bits, bits & kCountMask);
+    uint64_t f = 0, d = 0;
+    for (uint32_t from = 0; from < info.size(); from += StateInfo::kChunk) {
+      const Byte *chunk = &info[from];
+      const uint32_t end = info.size() - from < StateInfo::kChunk ? info.size() - from : StateInfo::kChunk;
+      for (uint32_t i = 0; i < end; i++) {
+        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
+        Size size = sizes[bits];
+        if ((bits & kCountMask) == kCountMask) {
+          const uint32_t count = info.count(from + i);
+          if (count > kMaxLabels) return false;
+          size = size_of(bits, count);
+        }
+        f += size.fixed;
+        d += size.destinations;
+      }
+    }
+    *fixed = f;
+    *destinations = d;
+    return true;
   }
 
   // The first two bytes of a state (the header and, for a wide count, the
@@ -581,9 +593,6 @@ class Layout {
 
   Narrow *n_;
   Form form_;
-  uint64_t fixed_ = 0;         // the fixed bytes of the states added
-  uint64_t destinations_ = 0;  // and their destinations
-  bool fits_ = true;           // no state added has more arcs than labels
   uint32_t states_ = 0;
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
   // The offsets of the states numbered last, by their number's low bits.
@@ -688,7 +697,8 @@ bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) 
 // The first reading: each state's arcs counted while it is open (on the
 // walk's path: an arc back to one of them closes a cycle), finality,
 // cycles, and whether a state has a label twice (then the record is the
-// standard reader's; or a symbol, a branch); the copy's size.
+// standard reader's; or a symbol, a branch). The layout sizes the copy
+// from the counts.
 class Counting {
  public:
   struct Frame {
@@ -700,8 +710,8 @@ class Counting {
   };
 
   // back: arcs back to a state on the walk's path are looked for.
-  Counting(const Narrow *n, StateInfo *info, Layout *layout, bool back, bool start_final)
-      : n_(n), info_(info), layout_(layout), watch_back_(back ? 1 : 0), start_final_(start_final),
+  Counting(const Narrow *n, StateInfo *info, bool back, bool start_final)
+      : n_(n), info_(info), watch_back_(back ? 1 : 0), start_final_(start_final),
         branching_(n->branching != 0) {}
 
   void root(Frame *f) {
@@ -717,7 +727,6 @@ class Counting {
   }
   void seen(uint32_t s, bool final) {
     (*info_)[s] = static_cast<Byte>(final ? kFinalInfo : 0);
-    layout_->add_state(0, false, final);
   }
   void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
     const uint32_t r = n_->index_of[label];
@@ -735,7 +744,6 @@ class Counting {
     uint32_t bits = s.bits;
     // Where the search branches, two arcs or more keep the file's order.
     if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
-    layout_->add_state(s.arcs, (bits & kNextInfo) != 0, (bits & kFinalInfo) != 0);
     info_->set_count(s.number, s.arcs, bits);
   }
 
@@ -746,7 +754,6 @@ class Counting {
  private:
   const Narrow *n_;
   StateInfo *info_;
-  Layout *layout_;
   uint32_t watch_back_;
   bool start_final_;
   bool branching_;
@@ -839,7 +846,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
   Layout layout(n, labels);
-  Counting counting(n, &info, &layout, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
+  Counting counting(n, &info, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(labels, states, counting);
   const bool back = counting.back();  // an arc to a state on the walk's path
