@@ -5,9 +5,10 @@
 #   bench/compare_lookup_startup.sh BUILD_BENCH_DIR
 #
 # LOOKUP_STARTUP_SIZES (default "50000 200000 all") are the numbers of
-# words, the first lines of wamerican-insane ("all": the whole list); their
-# minimal networks are written by wordlist_min_bench --write and kept in
-# BUILD_BENCH_DIR/lookup_startup_data. Interleaved LOOKUP_STARTUP_PAIRS
+# words, the first lines of wamerican-insane ("all": the whole list),
+# "polish" for the whole of wpolish or "english+polish" for both lists
+# together; their minimal networks are written by wordlist_min_bench
+# --write and kept in BUILD_BENCH_DIR/lookup_startup_data. Interleaved LOOKUP_STARTUP_PAIRS
 # times (default 3), every run repeated LOOKUP_STARTUP_REPEAT times
 # (default 10), for every size:
 #   kelvo:   kelvo -q with `load stack NET` on its standard input
@@ -22,7 +23,7 @@
 # lookup's peak memory, and the breadth-first run's peak memory over
 # kelvo's holding of the network (goal <= 1). With
 # LOOKUP_STARTUP_CALLGRIND=1 and valgrind at hand, the instructions of one
-# run of each as well.
+# run of each (and of the earlier lookup) as well.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -30,7 +31,9 @@ bench_setup compare_lookup_startup "$@"
 pairs=$(pairs_of "${LOOKUP_STARTUP_PAIRS:-3}")
 repeat=${LOOKUP_STARTUP_REPEAT:-10}
 read -r -a sizes <<<"${LOOKUP_STARTUP_SIZES:-50000 200000 all}"
-need --time "$english"
+lists=("$english")
+[[ " ${sizes[*]} " != *" polish "* && " ${sizes[*]} " != *" english+polish "* ]] || lists+=("$polish")
+need --time "${lists[@]}"
 [[ -x $dir/wordlist_min_bench ]] || skip "wordlist_min_bench missing"
 lookup=$dir/../tools/lookup/lookup
 kelvo=$dir/../tools/interactive/kelvo
@@ -41,7 +44,12 @@ mkdir -p "$data"
 for n in "${sizes[@]}"; do
   list=$data/words_$n.txt
   if [[ ! -s $list ]]; then
-    if [[ $n == all ]]; then cp "$english" "$list"; else head -n "$n" "$english" >"$list"; fi
+    case $n in
+      all) cp "$english" "$list" ;;
+      polish) cp "$polish" "$list" ;;
+      english+polish) cat "$english" "$polish" >"$list" ;;
+      *) head -n "$n" "$english" >"$list" ;;
+    esac
   fi
   if [[ ! -s $data/words_$n.vnt || $dir/wordlist_min_bench -nt $data/words_$n.vnt ]]; then
     echo "== writing $data/words_$n.vnt"
@@ -106,5 +114,9 @@ for n in "${sizes[@]}"; do
     ki=$(instructions "$kelvo" -q <"$data/load_$n.kelvo")
     li=$(instructions "$lookup" -q "$data/words_$n.vnt" </dev/null)
     echo "   words=$n instructions lookup/kelvo = $li / $ki = $(ratio "$li" "$ki")"
+    if [[ -n $before ]]; then
+      bi=$(instructions "$before" -q "$data/words_$n.vnt" </dev/null)
+      echo "   words=$n instructions before/kelvo = $bi / $ki = $(ratio "$bi" "$ki")"
+    fi
   fi
 done

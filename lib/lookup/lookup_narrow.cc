@@ -182,6 +182,45 @@ void print_narrow_result(int32_t end, int32_t dst) {
   if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
 }
 
+bool CopyStates::next() {
+  at_ = next_at_;
+  if (at_ >= n_->byte_count) return false;
+  const uint8_t *state = n_->bytes + at_;
+  const uint32_t header = state[0];
+  next_at_ = at_ + bytes_at(n_->destination_bytes, state);
+  labels_ = at_;
+  if (header & (kChain | kHop)) {
+    final_ = false;
+    count_ = 1;
+    chain_ = (header & kChain) != 0;
+    next_ = chain_;
+    targets_ = at_ + 1;
+    return true;
+  }
+  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+  final_ = (header & 1u) != 0;
+  count_ = (header >> 2) + (wide != 0 ? state[1] : 0);
+  chain_ = false;
+  // In a copy whose search branches, bit 1 of a state with two arcs or
+  // more says that it is plain: every arc has its destination.
+  next_ = (header & 2u) != 0 && !(n_->branching && count_ >= 2);
+  labels_ = at_ + 1 + wide;
+  targets_ = labels_ + count_;
+  next_at_ = targets_ + n_->destination_bytes * (count_ - (next_ ? 1 : 0));
+  return true;
+}
+
+uint32_t CopyStates::label(uint32_t i) const {
+  const uint32_t byte = n_->bytes[labels_ + i];
+  return labels_ != at_ ? byte : byte & (chain_ ? kChain - 1 : kHop - 1);
+}
+
+uint32_t CopyStates::destination(uint32_t i) const {
+  if (next_ && i == 0) return next_at_;
+  const uint8_t *at = n_->bytes + targets_ + n_->destination_bytes * (i - (next_ ? 1 : 0));
+  return n_->destination_bytes == 4 ? destination_at<4>(at) : destination_at<3>(at);
+}
+
 }  // namespace lookup_narrow
 
 namespace {

@@ -126,6 +126,18 @@ inline uint32_t destination_at(const uint8_t *at) {
   memcpy(&v, at, sizeof v);
   return kWidth == 3 ? v & 0xffffffu : v;
 }
+// The size of the state at `state` of a copy read from a file (whose next
+// byte may be read: the copy ends in padding). Without branches: the
+// layout's scans meet the three forms in no order a predictor learns.
+inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
+  const uint32_t header = state[0];
+  const uint32_t wide = ((header >> 2) & 0xfu) == kWideCount ? 1 : 0;
+  const uint32_t count = ((header >> 2) & 0xfu) + (state[1] & (0u - wide));
+  const uint32_t general = 1 + wide + count + width * (count - ((header >> 1) & 1u));
+  const uint32_t single = (header & kHop) ? 1 + width : general;
+  return (header & kChain) ? 1 : single;
+}
+
 // The search of a copy read from a file whose search branches
 // (lookup_narrow_branching.cc); always true.
 bool search_branching(const Narrow *n);
@@ -139,7 +151,7 @@ const Narrow *narrow_of(const NETWORK *net);
 // The states of a copy read from a file, one after the other from the
 // first (the start state), as they lie in its bytes: whether each is final
 // and its arcs in the order of the copy, each a label index and the offset
-// of the state it leads to (lookup_narrow_file.cc).
+// of the state it leads to.
 class CopyStates {
  public:
   explicit CopyStates(const Narrow *n) : n_(n) {}

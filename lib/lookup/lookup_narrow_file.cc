@@ -160,11 +160,14 @@ class SilentArcs {
       if (index >= labels) return false;
       const bool final = (first & 0x10) != 0;
       arcs++;
-      top->done |= (first >> 5) & 1u;
+      // The top's arcs go on while it is on top: its last arc is this one
+      // when the header says so.
+      const uint32_t last_arc = (first >> 5) & 1u;
       const uint32_t b = *p++;
       if (b & 0x40) {
         if (states >= state_count) return false;
         const uint32_t to = states++;
+        top->done = last_arc;
         pass.arc(top, index, to, to);
         if (top == last) {
           const size_t depth = static_cast<size_t>(top - base);
@@ -197,7 +200,8 @@ class SilentArcs {
         states++;
         pass.seen(number, final);
       }
-      while (top->done) {
+      if (last_arc == 0) continue;
+      do {
         pass.close(*top);
         if (top == base) {
           if (p > end) return false;
@@ -207,7 +211,7 @@ class SilentArcs {
           return states == state_count;
         }
         top--;
-      }
+      } while (top->done);
     }
   }
 
@@ -342,32 +346,6 @@ struct Form {
   bool hops;       // hop bytes (labels fit in 6 bits)
 };
 
-// The fixed bytes of a state and its destinations.
-struct StateSize {
-  uint32_t fixed;
-  uint32_t destinations;
-};
-
-StateSize state_size(const Form &form, uint32_t count, bool next, bool final) {
-  if (!final && count == 1) {
-    if (next && form.chains) return {1, 0};
-    if (!next && form.hops) return {1, 1};
-  }
-  return {1 + (count >= kWideCount ? 1u : 0u) + count, count - (next ? 1 : 0)};
-}
-
-// The size of the state at `state` (whose next byte may be read: the copy
-// ends in padding). Without branches: the layout's scans meet the three
-// forms in no order a predictor learns.
-inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
-  const uint32_t header = state[0];
-  const uint32_t wide = ((header >> 2) & 0xfu) == kWideCount ? 1 : 0;
-  const uint32_t count = ((header >> 2) & 0xfu) + (state[1] & (0u - wide));
-  const uint32_t general = 1 + wide + count + width * (count - ((header >> 1) & 1u));
-  const uint32_t single = (header & kHop) ? 1 + width : general;
-  return (header & kChain) ? 1 : single;
-}
-
 // The offset of the state `count` states after the one at `at`. Chain
 // bytes are passed eight at a time (a word list's network is mostly
 // chains); the copy's padding lets eight bytes be read at its last state.
@@ -408,21 +386,12 @@ class Layout {
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
 
-  // Counts a state's bytes in the copy, as the first reading finds each
-  // state's arcs (states without arcs: count 0).
-  void add_state(uint32_t count, bool next, bool final) {
-    if (count > kMaxLabels) fits_ = false;
-    const StateSize size = state_size(form_, count, next, final);
-    fixed_ += size.fixed;
-    destinations_ += size.destinations;
-  }
-
-  // Writes every header of the states added; false when the copy would
-  // not fit.
+  // Writes every header of the states of the first reading; false when
+  // the copy would not fit.
   bool lay_out(StateInfo &info) {
     const uint32_t states = info.size();
-    if (!fits_) return false;
-    const uint64_t fixed = fixed_, destinations = destinations_;
+    uint64_t fixed = 0, destinations = 0;
+    if (!size_states(info, &fixed, &destinations)) return false;
     form_.width = fixed + 3 * destinations <= wide_from ? 3 : 4;
     const uint64_t total = fixed + form_.width * destinations;
     if (total > kMaxBytes) return false;
@@ -434,59 +403,125 @@ class Layout {
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     known_.resize(kKnown);
     known_.fill({UINT32_MAX, 0});
-    const uint32_t width = form_.width;
+    // Per information byte of a state with fewer arcs than kCountMask: its
+    // first two bytes (the second that of a header of a wide count, else
+    // overwritten later: by the state that follows, its labels or its
+    // destination; the copy's padding takes it after the last state) and
+    // its size.
+    std::array<Head, 128> heads;
+    for (uint32_t bits = 0; bits < heads.size(); bits++) heads[bits] = head_of(bits, bits & kCountMask);
     const uint32_t sample_mask = (1u << shift_) - 1;
-    uint8_t *const bytes = n_->bytes;
+    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
     uint64_t at = 0;
-    for (uint32_t s = 0; s < states; s++) {
-      if ((s & sample_mask) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
-      const uint32_t bits = info[s];
-      const uint32_t code = bits & kCountMask;
-      const uint32_t count = code < kCountMask ? code : info.count(s);
-      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
-      uint8_t *state = bytes + at;
-      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) {
-        state[0] = static_cast<uint8_t>(next != 0 ? kChain : kHop);
-        at += next != 0 ? 1 : 1 + width;
-      } else {
-        const uint32_t small = count < kWideCount ? count : kWideCount;
-        state[0] = static_cast<uint8_t>((small << 2) | (next << 1) | final);
-        if (count >= kWideCount) state[1] = static_cast<uint8_t>(count - kWideCount);
-        at += 1 + (count >= kWideCount ? 1u : 0u) + count + width * (count - next);
+    for (uint32_t from = 0; from < states; from += StateInfo::kChunk) {
+      const Byte *chunk = &info[from];
+      const uint32_t end = states - from < StateInfo::kChunk ? states - from : StateInfo::kChunk;
+      for (uint32_t i = 0; i < end; i++) {
+        const uint32_t s = from + i;
+        if ((s & sample_mask) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
+        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
+        Head head = heads[bits];
+        if ((bits & kCountMask) == kCountMask) head = head_of(bits, info.count(s));
+        if (at + head.size > total) return false;
+        bytes[at] = static_cast<Byte>(head.bytes);
+        bytes[at + 1] = static_cast<Byte>(head.bytes >> 8);
+        at += head.size;
       }
-      if (((s + 1) & (StateInfo::kChunk - 1)) == 0) info.release_before(s + 1);
+      info.release_before(from + end);
     }
     states_ = states;
     return at == total;
   }
 
+  // The bytes of the states without their destinations, and their
+  // destinations; false when a state has more arcs than a copy takes.
+  bool size_states(StateInfo &info, uint64_t *fixed, uint64_t *destinations) {
+    struct Size {
+      uint32_t fixed;
+      uint32_t destinations;
+    };
+    auto size_of = [this](uint32_t bits, uint32_t count) -> Size {
+      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) return {1, next != 0 ? 0u : 1u};
+      return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
+    };
+    std::array<Size, 128> sizes;
+    for (uint32_t bits = 0; bits < sizes.size(); bits++) sizes[bits] = size_of(bits, bits & kCountMask);
+    uint64_t f = 0, d = 0;
+    for (uint32_t from = 0; from < info.size(); from += StateInfo::kChunk) {
+      const Byte *chunk = &info[from];
+      const uint32_t end = info.size() - from < StateInfo::kChunk ? info.size() - from : StateInfo::kChunk;
+      for (uint32_t i = 0; i < end; i++) {
+        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
+        Size size = sizes[bits];
+        if ((bits & kCountMask) == kCountMask) {
+          const uint32_t count = info.count(from + i);
+          if (count > kMaxLabels) return false;
+          size = size_of(bits, count);
+        }
+        f += size.fixed;
+        d += size.destinations;
+      }
+    }
+    *fixed = f;
+    *destinations = d;
+    return true;
+  }
+
+  // The first two bytes of a state (the header and, for a wide count, the
+  // count less kWideCount) and its size, from its information byte and its
+  // arc count (a size no copy takes for a count beyond kMaxLabels).
+  struct Head {
+    uint16_t bytes;
+    uint32_t size;
+  };
+  Head head_of(uint32_t bits, uint32_t count) const {
+    if (count > kMaxLabels) return {0, UINT32_MAX};
+    const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+    if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops))
+      return {static_cast<uint16_t>(next != 0 ? kChain : kHop), next != 0 ? 1 : 1 + form_.width};
+    const uint32_t small = count < kWideCount ? count : kWideCount;
+    const uint32_t second = count >= kWideCount ? (count - kWideCount) & 0xff : 0;
+    return {static_cast<uint16_t>((small << 2) | (next << 1) | final | (second << 8)),
+            1 + (count >= kWideCount ? 1u : 0u) + count + form_.width * (count - next)};
+  }
+
   // The cursor of the state numbered next (the walk numbers the states in
   // order, where they lie in the copy): the offset of the one after is
-  // found from its header.
+  // found from its header, read once. kWidth: the copy's destination bytes.
+  template <uint32_t kWidth>
   Cursor fresh_cursor(uint32_t number) {
     const uint32_t at = fresh_at_;
     const uint8_t *state = n_->bytes + at;
-    fresh_at_ = at + bytes_at(form_.width, state);
     recent_[number & (kRecent - 1)] = at;
     const uint32_t header = state[0];
-    if (header & kChain) return {number, at, at, at, at, kChain};
-    if (header & kHop) return {number, kNoSlot, at, at + 1, at + 1, kHop};
+    if (header & kChain) {
+      fresh_at_ = at + 1;
+      return {number, at, at, at, at, kChain};
+    }
+    if (header & kHop) {
+      fresh_at_ = at + 1 + kWidth;
+      return {number, kNoSlot, at, at + 1, at + 1, kHop};
+    }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
     const uint32_t count = (header >> 2) + (wide != 0 ? state[1] : 0);
     const uint32_t labels = at + 1 + wide;
     const uint32_t next = (header >> 1) & 1u;
+    fresh_at_ = labels + count + kWidth * (count - next);
     return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0};
   }
 
   // A state without arcs, numbered next: only passed.
+  template <uint32_t kWidth>
   void pass_fresh(uint32_t number) {
     recent_[number & (kRecent - 1)] = fresh_at_;
-    fresh_at_ += bytes_at(form_.width, n_->bytes + fresh_at_);
+    fresh_at_ += bytes_at(kWidth, n_->bytes + fresh_at_);
   }
 
   // Places an arc of the cursor's state, which leads to the state numbered
   // next (fresh) or to one numbered before, `numbered` the states numbered
   // so far; false when the state has no slot left for it.
+  template <uint32_t kWidth>
   bool place(Cursor *c, uint32_t label, uint32_t to, bool fresh, uint32_t numbered) {
     Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
     if (c->slot0 != kNoSlot && to == c->number + 1) {
@@ -497,18 +532,18 @@ class Layout {
     if (c->label >= c->end || to >= states_) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
-    c->target += form_.width;
+    c->target += kWidth;
     if (fresh) {
-      put_destination(target, fresh_at_);
+      put_destination<kWidth>(target, fresh_at_);
       return true;
     }
     if (numbered - to <= kRecent) {
-      put_destination(target, recent_[to & (kRecent - 1)]);
+      put_destination<kWidth>(target, recent_[to & (kRecent - 1)]);
       return true;
     }
     const Known &known = known_[to & (kKnown - 1)];
     if (known.number == to) {
-      put_destination(target, known.at);
+      put_destination<kWidth>(target, known.at);
       return true;
     }
     // A state behind the walk, found once the bytes at its nearest offset
@@ -517,15 +552,17 @@ class Layout {
     const uint32_t base = samples_[to >> shift_];
     __builtin_prefetch(bytes + base);
     Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
-    if (waited_ >= kWaiting) resolve(slot);
+    if (waited_ >= kWaiting) resolve<kWidth>(slot);
     slot = {target, to, base};
     waited_++;
     return true;
   }
 
   // Writes the destinations that still wait.
+  template <uint32_t kWidth>
   void flush() {
-    for (uint64_t i = waited_ > kWaiting ? waited_ - kWaiting : 0; i < waited_; i++) resolve(waiting_[i & (kWaiting - 1)]);
+    for (uint64_t i = waited_ > kWaiting ? waited_ - kWaiting : 0; i < waited_; i++)
+      resolve<kWidth>(waiting_[i & (kWaiting - 1)]);
     waited_ = 0;
   }
 
@@ -538,25 +575,24 @@ class Layout {
     uint32_t base;    // the offset kept nearest before it
   };
 
+  template <uint32_t kWidth>
   void resolve(const Waiting &w) {
-    const uint32_t at = skip_states(form_.width, n_->bytes, w.base, w.number & ((1u << shift_) - 1));
+    const uint32_t at = skip_states(kWidth, n_->bytes, w.base, w.number & ((1u << shift_) - 1));
     known_[w.number & (kKnown - 1)] = {w.number, at};
-    put_destination(w.target, at);
+    put_destination<kWidth>(w.target, at);
   }
 
+  template <uint32_t kWidth>
   void put_destination(uint32_t target, uint32_t at) {
     Byte *bytes = reinterpret_cast<Byte *>(n_->bytes) + target;
     bytes[0] = static_cast<Byte>(at);
     bytes[1] = static_cast<Byte>(at >> 8);
     bytes[2] = static_cast<Byte>(at >> 16);
-    if (form_.width == 4) bytes[3] = static_cast<Byte>(at >> 24);
+    if (kWidth == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
   Narrow *n_;
   Form form_;
-  uint64_t fixed_ = 0;         // the fixed bytes of the states added
-  uint64_t destinations_ = 0;  // and their destinations
-  bool fits_ = true;           // no state added has more arcs than labels
   uint32_t states_ = 0;
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
   // The offsets of the states numbered last, by their number's low bits.
@@ -661,7 +697,8 @@ bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) 
 // The first reading: each state's arcs counted while it is open (on the
 // walk's path: an arc back to one of them closes a cycle), finality,
 // cycles, and whether a state has a label twice (then the record is the
-// standard reader's; or a symbol, a branch); the copy's size.
+// standard reader's; or a symbol, a branch). The layout sizes the copy
+// from the counts.
 class Counting {
  public:
   struct Frame {
@@ -673,8 +710,8 @@ class Counting {
   };
 
   // back: arcs back to a state on the walk's path are looked for.
-  Counting(const Narrow *n, StateInfo *info, Layout *layout, bool back, bool start_final)
-      : n_(n), info_(info), layout_(layout), watch_back_(back ? 1 : 0), start_final_(start_final),
+  Counting(const Narrow *n, StateInfo *info, bool back, bool start_final)
+      : n_(n), info_(info), watch_back_(back ? 1 : 0), start_final_(start_final),
         branching_(n->branching != 0) {}
 
   void root(Frame *f) {
@@ -690,7 +727,6 @@ class Counting {
   }
   void seen(uint32_t s, bool final) {
     (*info_)[s] = static_cast<Byte>(final ? kFinalInfo : 0);
-    layout_->add_state(0, false, final);
   }
   void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
     const uint32_t r = n_->index_of[label];
@@ -701,13 +737,13 @@ class Counting {
     top->arcs++;
     // The first state met from a state is numbered next after it.
     if (to == numbered) top->bits |= kNextInfo;
-    back_ |= watch_back_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
+    // (A state numbered just now is on no path yet.)
+    if (to != numbered) back_ |= watch_back_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
   }
   void close(const Frame &s) {
     uint32_t bits = s.bits;
     // Where the search branches, two arcs or more keep the file's order.
     if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
-    layout_->add_state(s.arcs, (bits & kNextInfo) != 0, (bits & kFinalInfo) != 0);
     info_->set_count(s.number, s.arcs, bits);
   }
 
@@ -718,7 +754,6 @@ class Counting {
  private:
   const Narrow *n_;
   StateInfo *info_;
-  Layout *layout_;
   uint32_t watch_back_;
   bool start_final_;
   bool branching_;
@@ -728,7 +763,8 @@ class Counting {
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
-// walk's path.
+// walk's path, in a copy of kWidth bytes a destination.
+template <uint32_t kWidth>
 class Placing {
  public:
   struct Frame {
@@ -741,11 +777,11 @@ class Placing {
   void root(Frame *f) { open(f, 0, false); }
   void open(Frame *f, uint32_t s, bool) {
     f->done = 0;
-    f->cursor = layout_->fresh_cursor(s);
+    f->cursor = layout_->fresh_cursor<kWidth>(s);
   }
-  void seen(uint32_t s, bool) { layout_->pass_fresh(s); }
+  void seen(uint32_t s, bool) { layout_->pass_fresh<kWidth>(s); }
   void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
-    placed_ &= layout_->place(&top->cursor, n_->index_of[label], to, to == numbered, numbered) ? 1 : 0;
+    placed_ &= layout_->place<kWidth>(&top->cursor, n_->index_of[label], to, to == numbered, numbered) ? 1 : 0;
     if (step_ > 0) vantle::progress_tick(step_, ++done_);
   }
   void close(const Frame &s) { placed_ &= Layout::full(s.cursor) ? 1 : 0; }
@@ -760,15 +796,23 @@ class Placing {
   uint32_t placed_ = 1;
 };
 
+// The second reading, in a copy of kWidth bytes a destination.
+template <uint32_t kWidth>
+bool place_all(SilentArcs *place, Layout *layout, Narrow *n, uint32_t labels, uint32_t states, long step) {
+  Placing<kWidth> placing(n, layout, step);
+  const bool ok = place->walk(labels, states, placing);
+  layout->flush<kWidth>();
+  return ok && placing.placed();
+}
+
 // The second reading; false on any fault.
 bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
                 uint32_t states, long arc_count) {
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  Placing placing(n, layout, step);
-  const bool ok = place->walk(labels, states, placing);
+  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, n, labels, states, step)
+                                            : place_all<4>(place, layout, n, labels, states, step);
   vantle::end_progress_bar(context);
-  layout->flush();
-  return ok && placing.placed() && place->arcs() == arc_count;
+  return ok && place->arcs() == arc_count;
 }
 
 // Vectorizing (flag v) gives the states with this many arcs or more the
@@ -802,7 +846,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
   Layout layout(n, labels);
-  Counting counting(n, &info, &layout, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
+  Counting counting(n, &info, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
   SilentArcs count(in->file, binary_input_left(in));
   bool ok = count.walk(labels, states, counting);
   const bool back = counting.back();  // an arc to a state on the walk's path
@@ -881,49 +925,6 @@ bool any_stateless(NV *nets) {
 }
 
 }  // namespace
-
-namespace lookup_narrow {
-
-bool CopyStates::next() {
-  at_ = next_at_;
-  if (at_ >= n_->byte_count) return false;
-  const uint8_t *state = n_->bytes + at_;
-  const uint32_t header = state[0];
-  next_at_ = at_ + bytes_at(n_->destination_bytes, state);
-  labels_ = at_;
-  if (header & (kChain | kHop)) {
-    final_ = false;
-    count_ = 1;
-    chain_ = (header & kChain) != 0;
-    next_ = chain_;
-    targets_ = at_ + 1;
-    return true;
-  }
-  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-  final_ = (header & 1u) != 0;
-  count_ = (header >> 2) + (wide != 0 ? state[1] : 0);
-  chain_ = false;
-  // In a copy whose search branches, bit 1 of a state with two arcs or
-  // more says that it is plain: every arc has its destination.
-  next_ = (header & 2u) != 0 && !(n_->branching && count_ >= 2);
-  labels_ = at_ + 1 + wide;
-  targets_ = labels_ + count_;
-  next_at_ = targets_ + n_->destination_bytes * (count_ - (next_ ? 1 : 0));
-  return true;
-}
-
-uint32_t CopyStates::label(uint32_t i) const {
-  const uint32_t byte = n_->bytes[labels_ + i];
-  return labels_ != at_ ? byte : byte & (chain_ ? kChain - 1 : kHop - 1);
-}
-
-uint32_t CopyStates::destination(uint32_t i) const {
-  if (next_ && i == 0) return next_at_;
-  const uint8_t *at = n_->bytes + targets_ + n_->destination_bytes * (i - (next_ ? 1 : 0));
-  return n_->destination_bytes == 4 ? destination_at<4>(at) : destination_at<3>(at);
-}
-
-}  // namespace lookup_narrow
 
 void lookup_set_narrow_wide_from(uint32_t bytes) { wide_from = bytes < (1u << 24) ? bytes : 1u << 24; }
 
