@@ -1,0 +1,272 @@
+// The strings of a domain that a pattern does not accept, in one product:
+// the deterministic domain walked together with the subset construction of
+// the pattern, made only where the domain leads it. A product state is a
+// domain state and the set of pattern states reached on the way; it is
+// final when the domain state is and no pattern state of the set is, and
+// it is not made at all when one of the set accepts every string the
+// domain can still read (the ?* a search pattern ends in). Meeting the
+// domain with the pattern, determinizing and minimizing that, and
+// subtracting it from the domain walks the same product three times, and
+// determinizes the part past a match that the difference throws away.
+
+#include <algorithm>
+
+#include "calculus/minimize.h"
+#include "calculus/optimize.h"
+#include "calculus/prune.h"
+#include "calculus/replace_internal.h"
+#include "calculus/sigma_other.h"
+#include "calculus/subtract.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/internal/label_map_scope.h"
+#include "core/support.h"
+
+namespace {
+
+using vantle::PodArray;
+using vantle::StampedTable;
+
+constexpr const char *kTag = "complement_within";
+
+constexpr NET_FLAGS kOddForms = NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED |
+                                NET_VIRTUAL | NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
+
+bool plain_acceptor(NETWORK *net) {
+  return net->arity == 1 && net->start != nullptr && !(net->flags & kOddForms) && !altchain_arcs_p(net);
+}
+
+// No EPSILON arc and no two arcs with one label at a state.
+bool deterministic_arcs(const NETWORK *net) {
+  StampedTable<unsigned char> seen(kTag);
+  for (const STATE *state = net->states; state != nullptr; state = state->next) {
+    seen.clear();
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON || !seen.insert(arc_label(arc), 1)) return false;
+  }
+  return true;
+}
+
+// The pattern's arcs by state number (EPSILON-free), and which states
+// accept every string of the domain's labels: final, with a loop for
+// each label.
+struct Pattern {
+  PodArray<uint32_t> first{kTag};  // state i's arcs are [first[i], first[i + 1])
+  PodArray<uint32_t> labels{kTag};
+  PodArray<uint32_t> targets{kTag};
+  PodArray<unsigned char> final{kTag};
+  PodArray<unsigned char> universal{kTag};
+  uint32_t start = 0;
+};
+
+void read_pattern(NETWORK *net, const PodArray<uint32_t> &domain_labels, Pattern *p) {
+  PodArray<STATE *> states(kTag);
+  const uint32_t count = vantle::number_states(net, &states);
+  p->start = vantle::state_number(net->start);
+  p->final.resize_zeroed(count);
+  p->universal.resize_zeroed(count);
+  StampedTable<unsigned char> loops(kTag);
+  for (uint32_t i = 0; i < count; i++) {
+    p->first.push(static_cast<uint32_t>(p->labels.size()));
+    p->final[i] = final_state_p(states[i]) ? 1 : 0;
+    loops.clear();
+    for (const ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
+      p->labels.push(arc_label(arc));
+      p->targets.push(vantle::state_number(arc->destination));
+      if (arc->destination == states[i]) loops.set(arc_label(arc), 1);
+    }
+    bool all = p->final[i] != 0;
+    for (size_t k = 0; all && k < domain_labels.size(); k++) all = loops.contains(domain_labels[k]);
+    p->universal[i] = all ? 1 : 0;
+  }
+  p->first.push(static_cast<uint32_t>(p->labels.size()));
+}
+
+// The product states: each a domain state, a sorted set of pattern
+// states (a range of the pool) and the result state made for it, found
+// again by a table of open addressing.
+class Product {
+ public:
+  explicit Product(NETWORK *result) : result_(result) {}
+
+  // The state of the pair, made (and put on the agenda) when new.
+  STATE *state_of(STATE *domain, const uint32_t *set, uint32_t size) {
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    const uint64_t hash = hash_of(domain, set, size);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const int32_t index = slots_[at];
+      if (index < 0) {
+        slots_[at] = static_cast<int32_t>(entries_.size());
+        break;
+      }
+      const Entry &entry = entries_[static_cast<size_t>(index)];
+      if (entry.domain == domain && entry.size == size && std::equal(set, set + size, pool_.data() + entry.offset))
+        return entry.state;
+    }
+    STATE *state = make_state(nullptr, result_);
+    entries_.push(Entry{domain, static_cast<uint32_t>(pool_.size()), size, state});
+    for (uint32_t i = 0; i < size; i++) pool_.push(set[i]);
+    agenda_.push(static_cast<uint32_t>(entries_.size() - 1));
+    return state;
+  }
+  bool pending() const { return !agenda_.empty(); }
+  uint32_t next() { return agenda_.pop(); }
+  STATE *domain(uint32_t index) const { return entries_[index].domain; }
+  STATE *state(uint32_t index) const { return entries_[index].state; }
+  // The set of the entry, copied out (the pool moves as it grows).
+  void set(uint32_t index, PodArray<uint32_t> *out) const {
+    const Entry &entry = entries_[index];
+    out->clear();
+    for (uint32_t i = 0; i < entry.size; i++) out->push(pool_[entry.offset + i]);
+  }
+
+ private:
+  struct Entry {
+    STATE *domain;
+    uint32_t offset, size;
+    STATE *state;
+  };
+  static uint64_t hash_of(const STATE *domain, const uint32_t *set, uint32_t size) {
+    uint64_t h = vantle::hash_mix64(reinterpret_cast<uintptr_t>(domain));
+    for (uint32_t i = 0; i < size; i++) h = vantle::hash_mix64(h ^ set[i]);
+    return h;
+  }
+  void grow() {
+    const size_t capacity = slots_.size() < 64 ? 64 : slots_.size() * 2;
+    slots_.resize(capacity);
+    slots_.fill(-1);
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; i < entries_.size(); i++) {
+      const Entry &entry = entries_[i];
+      size_t at = hash_of(entry.domain, pool_.data() + entry.offset, entry.size) & mask;
+      while (slots_[at] >= 0) at = (at + 1) & mask;
+      slots_[at] = static_cast<int32_t>(i);
+    }
+  }
+
+  NETWORK *result_;
+  PodArray<Entry> entries_{kTag};
+  PodArray<uint32_t> pool_{kTag};
+  PodArray<int32_t> slots_{kTag};
+  PodArray<uint32_t> agenda_{kTag};
+};
+
+// The pattern states reached from a set, by label: the head of a chain of
+// links per label, for the labels of the set's arcs.
+class Moves {
+ public:
+  void enter(const Pattern &p, const PodArray<uint32_t> &set) {
+    heads_.clear();
+    links_.clear();
+    for (uint32_t s : set)
+      for (uint32_t k = p.first[s]; k < p.first[s + 1]; k++) {
+        int32_t &head = heads_.at(p.labels[k], -1);
+        links_.push(Link{p.targets[k], head});
+        head = static_cast<int32_t>(links_.size() - 1);
+      }
+  }
+  // The sorted set of states reached on the label; false when one of them
+  // accepts whatever follows.
+  bool reach(const Pattern &p, uint32_t label, PodArray<uint32_t> *out) const {
+    out->clear();
+    const int32_t *head = heads_.find(label);
+    for (int32_t link = head != nullptr ? *head : -1; link >= 0; link = links_[static_cast<size_t>(link)].next) {
+      const uint32_t target = links_[static_cast<size_t>(link)].target;
+      if (p.universal[target]) return false;
+      out->push(target);
+    }
+    std::sort(out->begin(), out->end());
+    out->resize(static_cast<size_t>(std::unique(out->begin(), out->end()) - out->begin()));
+    return true;
+  }
+
+ private:
+  struct Link {
+    uint32_t target;
+    int32_t next;
+  };
+  StampedTable<int32_t> heads_{kTag};
+  PodArray<Link> links_{kTag};
+};
+
+// The product walk; the domain deterministic and EPSILON-free, the pattern
+// EPSILON-free, the two agreeing on OTHER.
+NETWORK *subtract_walk(NETWORK *domain, const Pattern &p) {
+  NETWORK *result = make_network();
+  Product product(result);
+  const uint32_t start = p.start;
+  result->start = product.state_of(domain->start, &start, 1);
+  PodArray<uint32_t> set(kTag), reached(kTag);
+  Moves moves;
+  while (product.pending()) {
+    const uint32_t index = product.next();
+    STATE *in_domain = product.domain(index), *state = product.state(index);
+    product.set(index, &set);
+    bool matched = false, everything = false;
+    for (uint32_t s : set) {
+      matched = matched || p.final[s] != 0;
+      everything = everything || p.universal[s] != 0;  // only at the start: no arc leads to such a set
+    }
+    state->flags = (state->flags & ~STATE_FINAL) | (final_state_p(in_domain) && !matched ? STATE_FINAL : 0);
+    state->flags |= STATE_DETERMINISTIC;
+    if (everything) continue;
+    moves.enter(p, set);
+    for (ARC *arc = in_domain->arcs; arc != nullptr; arc = arc->next) {
+      if (!moves.reach(p, arc_label(arc), &reached)) continue;
+      STATE *to = product.state_of(arc->destination, reached.data(), static_cast<uint32_t>(reached.size()));
+      push_arc(make_arc(arc_label(arc), to, result), state);
+    }
+  }
+  result->sigma = copy_alphabet(sigma(domain));
+  result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
+  return result;
+}
+
+// The labels on the domain's arcs, sorted.
+void arc_labels(const NETWORK *net, PodArray<uint32_t> *labels) {
+  StampedTable<unsigned char> seen(kTag);
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (seen.insert(arc_label(arc), 1)) labels->push(arc_label(arc));
+  std::sort(labels->begin(), labels->end());
+}
+
+// The difference as meet and minus make it, for the operands the walk
+// does not take.
+NETWORK *composed_difference(NETWORK *domain, NETWORK *pattern) {
+  NETWORK *found = vantle::replace::meet({copy_fsm(domain), pattern});
+  return minus_fsm(copy_fsm(domain), found, 0, 0, 1);
+}
+
+}  // namespace
+
+namespace vantle::replace {
+
+NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
+  if (!plain_acceptor(domain) || !plain_acceptor(pattern) || domain->label_map != pattern->label_map)
+    return composed_difference(domain, pattern);
+  vantle::LabelMapScope scope(domain);
+  // The domain is read in place unless it must change: widened to the
+  // pattern's symbols, or made deterministic.
+  NETWORK *own = nullptr;
+  if (sigma_widened_by(domain, pattern) || !((domain->flags & NET_DETERMINISTIC) || deterministic_arcs(domain)))
+    own = domain = min_fsm(copy_fsm(domain), 0);
+  harmonize_sigmas(domain, pattern);
+  if (own != nullptr && !deterministic_arcs(own)) domain = own = min_fsm(own, 0);
+  epsilon_remove_fsm(pattern, 0);
+  PodArray<uint32_t> labels(kTag);
+  arc_labels(domain, &labels);
+  Pattern p;
+  read_pattern(pattern, labels, &p);
+  free_network(pattern);
+  NETWORK *result = subtract_walk(domain, p);
+  free_network(own);
+  return tidy_difference(result, 0, 1);
+}
+
+NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
+  return complement_within(domain, cat({any_string(), pattern, any_string()}, 0));
+}
+
+}  // namespace vantle::replace
