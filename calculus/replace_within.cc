@@ -11,7 +11,9 @@
 
 #include <algorithm>
 
+#include "calculus/intersect.h"
 #include "calculus/minimize.h"
+#include "calculus/predicates.h"
 #include "calculus/optimize.h"
 #include "calculus/prune.h"
 #include "calculus/replace_internal.h"
@@ -190,15 +192,32 @@ class Moves {
   PodArray<Link> links_{kTag};
 };
 
+// What the walk made, and whether the pattern was found to hold a string
+// of the domain (unsure: a set that accepts everything was not made, at a
+// domain state that may lead to no final one).
+struct Walk {
+  NETWORK *result;
+  bool found = false, unsure = false;
+};
+
 // The product walk; the domain deterministic and EPSILON-free, the pattern
-// EPSILON-free, the two agreeing on OTHER.
-NETWORK *subtract_walk(NETWORK *domain, const Pattern &p) {
-  NETWORK *result = make_network();
+// EPSILON-free, the two agreeing on OTHER. The result has the sigma of the
+// alphabet.
+Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
+  Walk walk{make_network()};
+  NETWORK *result = walk.result;
   Product product(result);
   const uint32_t start = p.start;
   result->start = product.state_of(domain->start, &start, 1);
   PodArray<uint32_t> set(kTag), reached(kTag);
   Moves moves;
+  // Every state of a pruned domain leads to a final one, unless it holds
+  // nothing (a start state alone, not final).
+  const bool pruned = (domain->flags & NET_PRUNED) && (final_state_p(domain->start) || domain->start->arcs != nullptr);
+  auto everything_from = [&]() {
+    walk.found = walk.found || pruned;
+    walk.unsure = walk.unsure || !pruned;
+  };
   while (product.pending()) {
     const uint32_t index = product.next();
     STATE *in_domain = product.domain(index), *state = product.state(index);
@@ -210,17 +229,24 @@ NETWORK *subtract_walk(NETWORK *domain, const Pattern &p) {
     }
     state->flags = (state->flags & ~STATE_FINAL) | (final_state_p(in_domain) && !matched ? STATE_FINAL : 0);
     state->flags |= STATE_DETERMINISTIC;
-    if (everything) continue;
+    walk.found = walk.found || (final_state_p(in_domain) && matched);
+    if (everything) {
+      everything_from();
+      continue;
+    }
     moves.enter(p, set);
     for (ARC *arc = in_domain->arcs; arc != nullptr; arc = arc->next) {
-      if (!moves.reach(p, arc_label(arc), &reached)) continue;
+      if (!moves.reach(p, arc_label(arc), &reached)) {
+        everything_from();
+        continue;
+      }
       STATE *to = product.state_of(arc->destination, reached.data(), static_cast<uint32_t>(reached.size()));
       push_arc(make_arc(arc_label(arc), to, result), state);
     }
   }
-  result->sigma = copy_alphabet(sigma(domain));
+  result->sigma = copy_alphabet(alphabet);
   result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
-  return result;
+  return walk;
 }
 
 // The labels on the domain's arcs, sorted.
@@ -239,30 +265,59 @@ NETWORK *composed_difference(NETWORK *domain, NETWORK *pattern) {
   return minus_fsm(copy_fsm(domain), found, 0, 0, 1);
 }
 
+// ?* over its own sigma.
+bool universal_domain(NETWORK *net) {
+  if (!sigma_member(sigma(net), OTHER)) return false;
+  // Every state of a pruned deterministic network is reached by some
+  // string: one that is not final refuses it.
+  if ((net->flags & NET_PRUNED) && (net->flags & NET_DETERMINISTIC))
+    for (const STATE *state = net->states; state != nullptr; state = state->next)
+      if (!final_state_p(state)) return false;
+  return universal_fsm_p(net) != 0;
+}
+
+// Whether the difference is left to meet and minus: for the operands the
+// walk does not take, for a domain that the pattern's symbols widen (what
+// minus_fsm widens it with are the symbols of what the meet found, which
+// the walk does not make), and where minus_fsm settles the difference
+// without its walk: for a universal domain (the complement of what is
+// found) and for nothing found but the empty string (the domain without
+// it). Nothing found at all is told by the walk.
+bool composed(NETWORK *domain, NETWORK *pattern) {
+  return !plain_acceptor(domain) || !plain_acceptor(pattern) || domain->label_map != pattern->label_map ||
+         sigma_widened_by(domain, pattern) || universal_domain(domain) ||
+         (vantle::replace::accepts_empty(domain) && vantle::replace::accepts_empty(pattern));
+}
+
 }  // namespace
 
 namespace vantle::replace {
 
 NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
-  if (!plain_acceptor(domain) || !plain_acceptor(pattern) || domain->label_map != pattern->label_map)
-    return composed_difference(domain, pattern);
+  if (composed(domain, pattern)) return composed_difference(domain, pattern);
   vantle::LabelMapScope scope(domain);
-  // The domain is read in place unless it must change: widened to the
-  // pattern's symbols, or made deterministic.
-  NETWORK *own = nullptr;
-  if (sigma_widened_by(domain, pattern) || !((domain->flags & NET_DETERMINISTIC) || deterministic_arcs(domain)))
-    own = domain = min_fsm(copy_fsm(domain), 0);
+  // Only the pattern's OTHER is widened. The domain is read in place
+  // unless it must be made deterministic; the result has its sigma, as
+  // the difference has the sigma of the domain it is taken from.
   harmonize_sigmas(domain, pattern);
-  if (own != nullptr && !deterministic_arcs(own)) domain = own = min_fsm(own, 0);
+  NETWORK *own = nullptr;
+  if (!((domain->flags & NET_DETERMINISTIC) || deterministic_arcs(domain))) own = min_fsm(copy_fsm(domain), 0);
+  NETWORK *read = own != nullptr ? own : domain;
   epsilon_remove_fsm(pattern, 0);
   PodArray<uint32_t> labels(kTag);
-  arc_labels(domain, &labels);
+  arc_labels(read, &labels);
   Pattern p;
   read_pattern(pattern, labels, &p);
+  Walk walk = subtract_walk(read, p, sigma(domain));
+  const bool found = walk.found || (walk.unsure && intersect_p(read, pattern));
   free_network(pattern);
-  NETWORK *result = subtract_walk(domain, p);
   free_network(own);
-  return tidy_difference(result, 0, 1);
+  // Nothing found: the domain itself.
+  if (!found) {
+    free_network(walk.result);
+    return min_fsm(copy_fsm(domain), 0);
+  }
+  return tidy_difference(walk.result, 0, 1);
 }
 
 NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
