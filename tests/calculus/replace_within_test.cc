@@ -1,7 +1,7 @@
 // The strings of a domain outside a pattern (complement_within, and
 // without_within for the strings that contain none of the pattern's),
 // made in one product, held against the difference of the domain and its
-// meet with the pattern (minus_fsm of intersect_fsm) that they stand for:
+// meet with the pattern (minus_fsm of the minimized meet) that they stand for:
 // the same language, the same minimal network, the same sigma, the domain
 // left as it was. Patterns are nondeterministic, as the replacement
 // compilers give them (their subset construction is made only where the
