@@ -84,38 +84,38 @@ void read_pattern(NETWORK *net, const PodArray<uint32_t> &domain_labels, Pattern
   p->first.push(static_cast<uint32_t>(p->labels.size()));
 }
 
-// The product states: each a domain state, a sorted set of pattern
-// states (a range of the pool) and the result state made for it, found
-// again by a table of open addressing.
+// The product states: each a domain state and a sorted set of pattern
+// states (a range of the pool), numbered in the order they are made and
+// found again by a table of open addressing whose slots hold a part of
+// their hash besides their number.
 class Product {
  public:
-  explicit Product(NETWORK *result) : result_(result) {}
-
-  // The state of the pair, made (and put on the agenda) when new.
-  STATE *state_of(STATE *domain, const uint32_t *set, uint32_t size) {
+  // The number of the pair, made (and put on the agenda) when new.
+  uint32_t number_of(STATE *domain, const uint32_t *set, uint32_t size) {
     if (2 * (entries_.size() + 1) > slots_.size()) grow();
     const uint64_t hash = hash_of(domain, set, size);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-      const int32_t index = slots_[at];
-      if (index < 0) {
-        slots_[at] = static_cast<int32_t>(entries_.size());
+      const Slot slot = slots_[at];
+      if (slot.index < 0) {
+        slots_[at] = Slot{static_cast<int32_t>(entries_.size()), tag};
         break;
       }
-      const Entry &entry = entries_[static_cast<size_t>(index)];
+      if (slot.tag != tag) continue;
+      const Entry &entry = entries_[static_cast<size_t>(slot.index)];
       if (entry.domain == domain && entry.size == size && std::equal(set, set + size, pool_.data() + entry.offset))
-        return entry.state;
+        return static_cast<uint32_t>(slot.index);
     }
-    STATE *state = make_state(nullptr, result_);
-    entries_.push(Entry{domain, static_cast<uint32_t>(pool_.size()), size, state});
+    entries_.push(Entry{domain, static_cast<uint32_t>(pool_.size()), size});
     for (uint32_t i = 0; i < size; i++) pool_.push(set[i]);
     agenda_.push(static_cast<uint32_t>(entries_.size() - 1));
-    return state;
+    return static_cast<uint32_t>(entries_.size() - 1);
   }
   bool pending() const { return !agenda_.empty(); }
   uint32_t next() { return agenda_.pop(); }
+  uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
   STATE *domain(uint32_t index) const { return entries_[index].domain; }
-  STATE *state(uint32_t index) const { return entries_[index].state; }
   // The set of the entry, copied out (the pool moves as it grows).
   void set(uint32_t index, PodArray<uint32_t> *out) const {
     const Entry &entry = entries_[index];
@@ -127,7 +127,10 @@ class Product {
   struct Entry {
     STATE *domain;
     uint32_t offset, size;
-    STATE *state;
+  };
+  struct Slot {
+    int32_t index;
+    uint32_t tag;
   };
   static uint64_t hash_of(const STATE *domain, const uint32_t *set, uint32_t size) {
     uint64_t h = vantle::hash_mix64(reinterpret_cast<uintptr_t>(domain));
@@ -137,22 +140,82 @@ class Product {
   void grow() {
     const size_t capacity = slots_.size() < 64 ? 64 : slots_.size() * 2;
     slots_.resize(capacity);
-    slots_.fill(-1);
+    slots_.fill(Slot{-1, 0});
     const size_t mask = capacity - 1;
     for (size_t i = 0; i < entries_.size(); i++) {
       const Entry &entry = entries_[i];
-      size_t at = hash_of(entry.domain, pool_.data() + entry.offset, entry.size) & mask;
-      while (slots_[at] >= 0) at = (at + 1) & mask;
-      slots_[at] = static_cast<int32_t>(i);
+      const uint64_t hash = hash_of(entry.domain, pool_.data() + entry.offset, entry.size);
+      size_t at = hash & mask;
+      while (slots_[at].index >= 0) at = (at + 1) & mask;
+      slots_[at] = Slot{static_cast<int32_t>(i), static_cast<uint32_t>(hash >> 32)};
     }
   }
 
-  NETWORK *result_;
   PodArray<Entry> entries_{kTag};
   PodArray<uint32_t> pool_{kTag};
-  PodArray<int32_t> slots_{kTag};
+  PodArray<Slot> slots_{kTag};
   PodArray<uint32_t> agenda_{kTag};
 };
+
+// The product as walked: which states are final, and the arcs in the
+// order they were made.
+struct Graph {
+  struct Arc {
+    uint32_t from, label, to;
+  };
+  PodArray<unsigned char> final{kTag};
+  PodArray<Arc> arcs{kTag};
+};
+
+// The network of the product's states that lead to a final one (the
+// others are never made), with the sigma of the alphabet. States are made
+// in the order of their numbers, each at the front of the list, and each
+// state's arcs in the order walked, each at the front of its list.
+NETWORK *live_network(const Graph &graph, uint32_t count, const ALPH *alphabet) {
+  // The arcs into each state, by a counting sort on their destinations.
+  PodArray<uint32_t> first(static_cast<size_t>(count) + 1, kTag), into(graph.arcs.size(), kTag);
+  first.fill(0);
+  for (const Graph::Arc &arc : graph.arcs) first[arc.to + 1]++;
+  for (uint32_t i = 0; i < count; i++) first[i + 1] += first[i];
+  {
+    PodArray<uint32_t> at(static_cast<size_t>(count), kTag);
+    for (uint32_t i = 0; i < count; i++) at[i] = first[i];
+    for (size_t k = 0; k < graph.arcs.size(); k++) into[at[graph.arcs[k].to]++] = static_cast<uint32_t>(k);
+  }
+  PodArray<unsigned char> live(static_cast<size_t>(count), kTag);
+  PodArray<uint32_t> stack(kTag);
+  for (uint32_t i = 0; i < count; i++) {
+    live[i] = graph.final[i];
+    if (live[i]) stack.push(i);
+  }
+  while (!stack.empty()) {
+    const uint32_t state = stack.pop();
+    for (uint32_t k = first[state]; k < first[state + 1]; k++) {
+      const uint32_t from = graph.arcs[into[k]].from;
+      if (!live[from]) {
+        live[from] = 1;
+        stack.push(from);
+      }
+    }
+  }
+  NETWORK *result = make_network();
+  PodArray<STATE *> states(static_cast<size_t>(count), kTag);
+  for (uint32_t i = 0; i < count; i++) {
+    states[i] = nullptr;
+    if (!live[i] && i != 0) continue;
+    states[i] = make_state(nullptr, result);
+    states[i]->flags |= STATE_DETERMINISTIC | (graph.final[i] ? STATE_FINAL : 0);
+  }
+  result->start = states[0];
+  for (const Graph::Arc &arc : graph.arcs)
+    if (live[arc.from] && live[arc.to]) push_arc(make_arc(arc.label, states[arc.to], result), states[arc.from]);
+  result->sigma = copy_alphabet(alphabet);
+  result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
+  // Each state made is reached from the start through states that lead
+  // to a final one: pruned, unless nothing is accepted at all.
+  if (live[0]) result->flags |= NET_PRUNED;
+  return result;
+}
 
 // The pattern states reached from a set, by label: the head of a chain of
 // links per label, for the labels of the set's arcs.
@@ -196,7 +259,7 @@ class Moves {
 // of the domain (unsure: a set that accepts everything was not made, at a
 // domain state that may lead to no final one).
 struct Walk {
-  NETWORK *result;
+  NETWORK *result = nullptr;
   bool found = false, unsure = false;
 };
 
@@ -204,11 +267,11 @@ struct Walk {
 // EPSILON-free, the two agreeing on OTHER. The result has the sigma of the
 // alphabet.
 Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
-  Walk walk{make_network()};
-  NETWORK *result = walk.result;
-  Product product(result);
+  Walk walk;
+  Product product;
+  Graph graph;
   const uint32_t start = p.start;
-  result->start = product.state_of(domain->start, &start, 1);
+  product.number_of(domain->start, &start, 1);
   PodArray<uint32_t> set(kTag), reached(kTag);
   Moves moves;
   // Every state of a pruned domain leads to a final one, unless it holds
@@ -220,15 +283,15 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
   };
   while (product.pending()) {
     const uint32_t index = product.next();
-    STATE *in_domain = product.domain(index), *state = product.state(index);
+    STATE *in_domain = product.domain(index);
     product.set(index, &set);
     bool matched = false, everything = false;
     for (uint32_t s : set) {
       matched = matched || p.final[s] != 0;
       everything = everything || p.universal[s] != 0;  // only at the start: no arc leads to such a set
     }
-    state->flags = (state->flags & ~STATE_FINAL) | (final_state_p(in_domain) && !matched ? STATE_FINAL : 0);
-    state->flags |= STATE_DETERMINISTIC;
+    graph.final.cover(index + 1);
+    graph.final[index] = final_state_p(in_domain) && !matched ? 1 : 0;
     walk.found = walk.found || (final_state_p(in_domain) && matched);
     if (everything) {
       everything_from();
@@ -240,12 +303,12 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
         everything_from();
         continue;
       }
-      STATE *to = product.state_of(arc->destination, reached.data(), static_cast<uint32_t>(reached.size()));
-      push_arc(make_arc(arc_label(arc), to, result), state);
+      const uint32_t to = product.number_of(arc->destination, reached.data(), static_cast<uint32_t>(reached.size()));
+      graph.arcs.push(Graph::Arc{index, arc_label(arc), to});
     }
   }
-  result->sigma = copy_alphabet(alphabet);
-  result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
+  graph.final.cover(product.count());
+  walk.result = live_network(graph, product.count(), alphabet);
   return walk;
 }
 
