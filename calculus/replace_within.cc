@@ -49,13 +49,18 @@ bool deterministic_arcs(const NETWORK *net) {
   return true;
 }
 
-// The pattern's arcs by state number (EPSILON-free), and which states
-// accept every string of the domain's labels: final, with a loop for
-// each label.
+// The pattern's arcs by state number (EPSILON-free), each state's in the
+// order of their labels, and which states accept every string of the
+// domain's labels: final, with a loop for each label.
 struct Pattern {
+  struct Arc {
+    uint32_t label, target;
+    bool operator<(const Arc &other) const {
+      return label != other.label ? label < other.label : target < other.target;
+    }
+  };
   PodArray<uint32_t> first{kTag};  // state i's arcs are [first[i], first[i + 1])
-  PodArray<uint32_t> labels{kTag};
-  PodArray<uint32_t> targets{kTag};
+  PodArray<Arc> arcs{kTag};
   PodArray<unsigned char> final{kTag};
   PodArray<unsigned char> universal{kTag};
   uint32_t start = 0;
@@ -69,19 +74,36 @@ void read_pattern(NETWORK *net, const PodArray<uint32_t> &domain_labels, Pattern
   p->universal.resize_zeroed(count);
   StampedTable<unsigned char> loops(kTag);
   for (uint32_t i = 0; i < count; i++) {
-    p->first.push(static_cast<uint32_t>(p->labels.size()));
+    p->first.push(static_cast<uint32_t>(p->arcs.size()));
     p->final[i] = final_state_p(states[i]) ? 1 : 0;
     loops.clear();
     for (const ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
-      p->labels.push(arc_label(arc));
-      p->targets.push(vantle::state_number(arc->destination));
+      p->arcs.push(Pattern::Arc{arc_label(arc), vantle::state_number(arc->destination)});
       if (arc->destination == states[i]) loops.set(arc_label(arc), 1);
     }
+    std::sort(p->arcs.begin() + p->first[i], p->arcs.end());
     bool all = p->final[i] != 0;
     for (size_t k = 0; all && k < domain_labels.size(); k++) all = loops.contains(domain_labels[k]);
     p->universal[i] = all ? 1 : 0;
   }
-  p->first.push(static_cast<uint32_t>(p->labels.size()));
+  p->first.push(static_cast<uint32_t>(p->arcs.size()));
+}
+
+// The sorted set of pattern states reached from the set on the label;
+// false when one of them accepts whatever follows.
+bool reach(const Pattern &p, const PodArray<uint32_t> &set, uint32_t label, PodArray<uint32_t> *out) {
+  out->clear();
+  for (uint32_t s : set) {
+    const Pattern::Arc *end = p.arcs.data() + p.first[s + 1];
+    const Pattern::Arc *arc = std::lower_bound(p.arcs.data() + p.first[s], end, Pattern::Arc{label, 0});
+    for (; arc != end && arc->label == label; arc++) {
+      if (p.universal[arc->target]) return false;
+      out->push(arc->target);
+    }
+  }
+  std::sort(out->begin(), out->end());
+  out->resize(static_cast<size_t>(std::unique(out->begin(), out->end()) - out->begin()));
+  return true;
 }
 
 // The product states: each a domain state and a sorted set of pattern
@@ -217,44 +239,6 @@ NETWORK *live_network(const Graph &graph, uint32_t count, const ALPH *alphabet) 
   return result;
 }
 
-// The pattern states reached from a set, by label: the head of a chain of
-// links per label, for the labels of the set's arcs.
-class Moves {
- public:
-  void enter(const Pattern &p, const PodArray<uint32_t> &set) {
-    heads_.clear();
-    links_.clear();
-    for (uint32_t s : set)
-      for (uint32_t k = p.first[s]; k < p.first[s + 1]; k++) {
-        int32_t &head = heads_.at(p.labels[k], -1);
-        links_.push(Link{p.targets[k], head});
-        head = static_cast<int32_t>(links_.size() - 1);
-      }
-  }
-  // The sorted set of states reached on the label; false when one of them
-  // accepts whatever follows.
-  bool reach(const Pattern &p, uint32_t label, PodArray<uint32_t> *out) const {
-    out->clear();
-    const int32_t *head = heads_.find(label);
-    for (int32_t link = head != nullptr ? *head : -1; link >= 0; link = links_[static_cast<size_t>(link)].next) {
-      const uint32_t target = links_[static_cast<size_t>(link)].target;
-      if (p.universal[target]) return false;
-      out->push(target);
-    }
-    std::sort(out->begin(), out->end());
-    out->resize(static_cast<size_t>(std::unique(out->begin(), out->end()) - out->begin()));
-    return true;
-  }
-
- private:
-  struct Link {
-    uint32_t target;
-    int32_t next;
-  };
-  StampedTable<int32_t> heads_{kTag};
-  PodArray<Link> links_{kTag};
-};
-
 // What the walk made, and whether the pattern was found to hold a string
 // of the domain (unsure: a set that accepts everything was not made, at a
 // domain state that may lead to no final one).
@@ -273,7 +257,6 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
   const uint32_t start = p.start;
   product.number_of(domain->start, &start, 1);
   PodArray<uint32_t> set(kTag), reached(kTag);
-  Moves moves;
   // Every state of a pruned domain leads to a final one, unless it holds
   // nothing (a start state alone, not final).
   const bool pruned = (domain->flags & NET_PRUNED) && (final_state_p(domain->start) || domain->start->arcs != nullptr);
@@ -297,9 +280,8 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
       everything_from();
       continue;
     }
-    moves.enter(p, set);
     for (ARC *arc = in_domain->arcs; arc != nullptr; arc = arc->next) {
-      if (!moves.reach(p, arc_label(arc), &reached)) {
+      if (!reach(p, set, arc_label(arc), &reached)) {
         everything_from();
         continue;
       }
