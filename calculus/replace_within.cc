@@ -13,8 +13,8 @@
 
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
-#include "calculus/predicates.h"
 #include "calculus/optimize.h"
+#include "calculus/predicates.h"
 #include "calculus/prune.h"
 #include "calculus/replace_internal.h"
 #include "calculus/sigma_other.h"
