@@ -168,13 +168,14 @@ NETWORK *last_filter(const Vars &var, int longest) {
   return cat({star(cat({without(var("epsilons")), alt({c1, c2})})), without(var("real_symbol"))});
 }
 
-RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right) {
+RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right, int bracketings) {
   RE2N_VAR_STACK *v = RE2N_create_var_stack();
   for (const char *name : {"<AP|>AP", "<all|>all", "epsilons", "eps+brs", "real_symbol"})
     RE2N_save_var(v, name, RE2N_get_var(compiler, name));
   // The compiler gives the bracketed uppers in the reading direction.
   RE2N_save_var(v, "BrUp", RE2N_get_var(compiler, "BrUpper"));
   for (const char *name : {"pinned", "valid"}) {
+    if (!bracketings) break;
     NETWORK *net = RE2N_get_var(compiler, name);
     RE2N_save_var(v, name, left_to_right ? net : reverse(net));
   }
@@ -200,14 +201,14 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
 namespace vantle::replace {
 
 NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
-  RE2N_VAR_STACK *v = private_stack(compiler, left_to_right);
+  RE2N_VAR_STACK *v = private_stack(compiler, left_to_right, 0);
   const Vars var(v);
   // Application brackets pass through the valid and the pinned bracketings.
   vantle::PodArray<uint32_t> ids(kTag);
   NETWORK *passing = var("<AP|>AP");
   sigma_label_ids(passing, &ids);
   free_network(passing);
-  NETWORK *valid = ignore_list(var("valid"), ids, 0, 2);
+  NETWORK *valid = ignore_list(RE2N_get_var(compiler, "valid"), ids, 0, 2);
   NETWORK *x1 = var("BrUp");
   // The marked strings are read with their application brackets taken
   // out: the pinned bracketings without any, then with them anywhere. (The
@@ -215,9 +216,13 @@ NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int lo
   // their orders may read one as any symbol.)
   // Only valid bracketings reach the filters below and the result: the
   // search is made within those too, where the contexts read on the lower
-  // side no longer let each bracket stand anywhere.
-  NETWORK *pinned = meet({var("pinned"), without(var("<AP|>AP"))});
+  // side no longer let each bracket stand anywhere. Both are met as the
+  // compiler holds them, left to right, and only what they leave is turned
+  // round for right to left: each of them turned round would be
+  // determinized again, and is larger.
+  NETWORK *pinned = meet({RE2N_get_var(compiler, "pinned"), without(var("<AP|>AP"))});
   NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), valid});
+  if (!left_to_right) passing_domain = reverse(passing_domain);
   // N5: no application that a better match begins, a few opening
   // brackets' uppers at a time.
   NETWORK *uppers = match_uppers(var, longest);

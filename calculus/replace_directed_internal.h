@@ -30,7 +30,8 @@ class Vars {
 
 // The constraints' own stack: copies of the compiler's variables, right to
 // left the reversed material with the two kinds of brackets exchanged.
-RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right);
+// Without bracketings, the pinned and the valid bracketings are left out.
+RE2N_VAR_STACK *private_stack(RE2N_VAR_STACK *compiler, int left_to_right, int bracketings = 1);
 
 // The bracketed uppers that the filter of longest (shortest) match looks
 // for: all of them (those that no shorter one begins, without

@@ -212,15 +212,6 @@ NETWORK *ignore_list(NETWORK *net, const PodArray<uint32_t> &ids, int internal, 
 
 NETWORK *reverse(NETWORK *net) { return reverse_fsm(net, 0, 1); }
 
-NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
-  NETWORK *found = meet({copy_fsm(domain), pattern});
-  return minus_fsm(copy_fsm(domain), found, 0, 0, 1);
-}
-
-NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
-  return complement_within(domain, cat({any_string(), pattern, any_string()}, 0));
-}
-
 NETWORK *within_each(NETWORK *domain, PodArray<NETWORK *> &patterns, NETWORK *(*take)(NETWORK *, NETWORK *)) {
   for (NETWORK *&pattern : patterns) {
     NETWORK *kept = take(domain, pattern);

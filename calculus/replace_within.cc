@@ -1,0 +1,372 @@
+// The strings of a domain that a pattern does not accept, in one product:
+// the deterministic domain walked together with the subset construction of
+// the pattern, made only where the domain leads it. A product state is a
+// domain state and the set of pattern states reached on the way; it is
+// final when the domain state is and no pattern state of the set is, and
+// it is not made at all when one of the set accepts every string the
+// domain can still read (the ?* a search pattern ends in). Meeting the
+// domain with the pattern, determinizing and minimizing that, and
+// subtracting it from the domain walks the same product three times, and
+// determinizes the part past a match that the difference throws away.
+
+#include <algorithm>
+
+#include "calculus/intersect.h"
+#include "calculus/minimize.h"
+#include "calculus/optimize.h"
+#include "calculus/predicates.h"
+#include "calculus/prune.h"
+#include "calculus/replace_internal.h"
+#include "calculus/sigma_other.h"
+#include "calculus/subtract.h"
+#include "core/alph.h"
+#include "core/copy.h"
+#include "core/internal/label_map_scope.h"
+#include "core/support.h"
+
+namespace {
+
+using vantle::PodArray;
+using vantle::StampedTable;
+
+constexpr const char *kTag = "complement_within";
+
+constexpr NET_FLAGS kOddForms = NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED |
+                                NET_VIRTUAL | NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
+
+bool plain_acceptor(NETWORK *net) {
+  return net->arity == 1 && net->start != nullptr && !(net->flags & kOddForms) && !altchain_arcs_p(net);
+}
+
+// No EPSILON arc and no two arcs with one label at a state.
+bool deterministic_arcs(const NETWORK *net) {
+  StampedTable<unsigned char> seen(kTag);
+  for (const STATE *state = net->states; state != nullptr; state = state->next) {
+    seen.clear();
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == EPSILON || !seen.insert(arc_label(arc), 1)) return false;
+  }
+  return true;
+}
+
+// The pattern's arcs by state number (EPSILON-free), each state's in the
+// order of their labels, and which states accept every string of the
+// domain's labels: final, with a loop for each label.
+struct Pattern {
+  struct Arc {
+    uint32_t label, target;
+    bool operator<(const Arc &other) const {
+      return label != other.label ? label < other.label : target < other.target;
+    }
+  };
+  PodArray<uint32_t> first{kTag};  // state i's arcs are [first[i], first[i + 1])
+  PodArray<Arc> arcs{kTag};
+  PodArray<unsigned char> final{kTag};
+  PodArray<unsigned char> universal{kTag};
+  uint32_t start = 0;
+};
+
+void read_pattern(NETWORK *net, const PodArray<uint32_t> &domain_labels, Pattern *p) {
+  PodArray<STATE *> states(kTag);
+  const uint32_t count = vantle::number_states(net, &states);
+  p->start = vantle::state_number(net->start);
+  p->final.resize_zeroed(count);
+  p->universal.resize_zeroed(count);
+  StampedTable<unsigned char> loops(kTag);
+  for (uint32_t i = 0; i < count; i++) {
+    p->first.push(static_cast<uint32_t>(p->arcs.size()));
+    p->final[i] = final_state_p(states[i]) ? 1 : 0;
+    loops.clear();
+    for (const ARC *arc = states[i]->arcs; arc != nullptr; arc = arc->next) {
+      p->arcs.push(Pattern::Arc{arc_label(arc), vantle::state_number(arc->destination)});
+      if (arc->destination == states[i]) loops.set(arc_label(arc), 1);
+    }
+    std::sort(p->arcs.begin() + p->first[i], p->arcs.end());
+    bool all = p->final[i] != 0;
+    for (size_t k = 0; all && k < domain_labels.size(); k++) all = loops.contains(domain_labels[k]);
+    p->universal[i] = all ? 1 : 0;
+  }
+  p->first.push(static_cast<uint32_t>(p->arcs.size()));
+}
+
+// The sorted set of pattern states reached from the set on the label;
+// false when one of them accepts whatever follows.
+bool reach(const Pattern &p, const PodArray<uint32_t> &set, uint32_t label, PodArray<uint32_t> *out) {
+  out->clear();
+  for (uint32_t s : set) {
+    const Pattern::Arc *end = p.arcs.data() + p.first[s + 1];
+    const Pattern::Arc *arc = std::lower_bound(p.arcs.data() + p.first[s], end, Pattern::Arc{label, 0});
+    for (; arc != end && arc->label == label; arc++) {
+      if (p.universal[arc->target]) return false;
+      out->push(arc->target);
+    }
+  }
+  std::sort(out->begin(), out->end());
+  out->resize(static_cast<size_t>(std::unique(out->begin(), out->end()) - out->begin()));
+  return true;
+}
+
+// The product states: each a domain state and a sorted set of pattern
+// states (a range of the pool), numbered in the order they are made and
+// found again by a table of open addressing whose slots hold a part of
+// their hash besides their number.
+class Product {
+ public:
+  // The number of the pair, made (and put on the agenda) when new.
+  uint32_t number_of(STATE *domain, const uint32_t *set, uint32_t size) {
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    const uint64_t hash = hash_of(domain, set, size);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot slot = slots_[at];
+      if (slot.index < 0) {
+        slots_[at] = Slot{static_cast<int32_t>(entries_.size()), tag};
+        break;
+      }
+      if (slot.tag != tag) continue;
+      const Entry &entry = entries_[static_cast<size_t>(slot.index)];
+      if (entry.domain == domain && entry.size == size && std::equal(set, set + size, pool_.data() + entry.offset))
+        return static_cast<uint32_t>(slot.index);
+    }
+    entries_.push(Entry{domain, static_cast<uint32_t>(pool_.size()), size});
+    for (uint32_t i = 0; i < size; i++) pool_.push(set[i]);
+    agenda_.push(static_cast<uint32_t>(entries_.size() - 1));
+    return static_cast<uint32_t>(entries_.size() - 1);
+  }
+  bool pending() const { return !agenda_.empty(); }
+  uint32_t next() { return agenda_.pop(); }
+  uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
+  STATE *domain(uint32_t index) const { return entries_[index].domain; }
+  // The set of the entry, copied out (the pool moves as it grows).
+  void set(uint32_t index, PodArray<uint32_t> *out) const {
+    const Entry &entry = entries_[index];
+    out->clear();
+    for (uint32_t i = 0; i < entry.size; i++) out->push(pool_[entry.offset + i]);
+  }
+
+ private:
+  struct Entry {
+    STATE *domain;
+    uint32_t offset, size;
+  };
+  struct Slot {
+    int32_t index;
+    uint32_t tag;
+  };
+  static uint64_t hash_of(const STATE *domain, const uint32_t *set, uint32_t size) {
+    uint64_t h = vantle::hash_mix64(reinterpret_cast<uintptr_t>(domain));
+    for (uint32_t i = 0; i < size; i++) h = vantle::hash_mix64(h ^ set[i]);
+    return h;
+  }
+  void grow() {
+    const size_t capacity = slots_.size() < 64 ? 64 : slots_.size() * 2;
+    slots_.resize(capacity);
+    slots_.fill(Slot{-1, 0});
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; i < entries_.size(); i++) {
+      const Entry &entry = entries_[i];
+      const uint64_t hash = hash_of(entry.domain, pool_.data() + entry.offset, entry.size);
+      size_t at = hash & mask;
+      while (slots_[at].index >= 0) at = (at + 1) & mask;
+      slots_[at] = Slot{static_cast<int32_t>(i), static_cast<uint32_t>(hash >> 32)};
+    }
+  }
+
+  PodArray<Entry> entries_{kTag};
+  PodArray<uint32_t> pool_{kTag};
+  PodArray<Slot> slots_{kTag};
+  PodArray<uint32_t> agenda_{kTag};
+};
+
+// The product as walked: which states are final, and the arcs in the
+// order they were made.
+struct Graph {
+  struct Arc {
+    uint32_t from, label, to;
+  };
+  PodArray<unsigned char> final{kTag};
+  PodArray<Arc> arcs{kTag};
+};
+
+// The network of the product's states that lead to a final one (the
+// others are never made), with the sigma of the alphabet. States are made
+// in the order of their numbers, each at the front of the list, and each
+// state's arcs in the order walked, each at the front of its list.
+NETWORK *live_network(const Graph &graph, uint32_t count, const ALPH *alphabet) {
+  // The arcs into each state, by a counting sort on their destinations.
+  PodArray<uint32_t> first(static_cast<size_t>(count) + 1, kTag), into(graph.arcs.size(), kTag);
+  first.fill(0);
+  for (const Graph::Arc &arc : graph.arcs) first[arc.to + 1]++;
+  for (uint32_t i = 0; i < count; i++) first[i + 1] += first[i];
+  {
+    PodArray<uint32_t> at(static_cast<size_t>(count), kTag);
+    for (uint32_t i = 0; i < count; i++) at[i] = first[i];
+    for (size_t k = 0; k < graph.arcs.size(); k++) into[at[graph.arcs[k].to]++] = static_cast<uint32_t>(k);
+  }
+  PodArray<unsigned char> live(static_cast<size_t>(count), kTag);
+  PodArray<uint32_t> stack(kTag);
+  for (uint32_t i = 0; i < count; i++) {
+    live[i] = graph.final[i];
+    if (live[i]) stack.push(i);
+  }
+  while (!stack.empty()) {
+    const uint32_t state = stack.pop();
+    for (uint32_t k = first[state]; k < first[state + 1]; k++) {
+      const uint32_t from = graph.arcs[into[k]].from;
+      if (!live[from]) {
+        live[from] = 1;
+        stack.push(from);
+      }
+    }
+  }
+  NETWORK *result = make_network();
+  PodArray<STATE *> states(static_cast<size_t>(count), kTag);
+  for (uint32_t i = 0; i < count; i++) {
+    states[i] = nullptr;
+    if (!live[i] && i != 0) continue;
+    states[i] = make_state(nullptr, result);
+    states[i]->flags |= STATE_DETERMINISTIC | (graph.final[i] ? STATE_FINAL : 0);
+  }
+  result->start = states[0];
+  for (const Graph::Arc &arc : graph.arcs)
+    if (live[arc.from] && live[arc.to]) push_arc(make_arc(arc.label, states[arc.to], result), states[arc.from]);
+  result->sigma = copy_alphabet(alphabet);
+  result->flags = NET_IN_USE | (result->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
+  // Each state made is reached from the start through states that lead
+  // to a final one: pruned, unless nothing is accepted at all.
+  if (live[0]) result->flags |= NET_PRUNED;
+  return result;
+}
+
+// What the walk made, and whether the pattern was found to hold a string
+// of the domain (unsure: a set that accepts everything was not made, at a
+// domain state that may lead to no final one).
+struct Walk {
+  NETWORK *result = nullptr;
+  bool found = false, unsure = false;
+};
+
+// The product walk; the domain deterministic and EPSILON-free, the pattern
+// EPSILON-free, the two agreeing on OTHER. The result has the sigma of the
+// alphabet.
+Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
+  Walk walk;
+  Product product;
+  Graph graph;
+  const uint32_t start = p.start;
+  product.number_of(domain->start, &start, 1);
+  PodArray<uint32_t> set(kTag), reached(kTag);
+  // Every state of a pruned domain leads to a final one, unless it holds
+  // nothing (a start state alone, not final).
+  const bool pruned = (domain->flags & NET_PRUNED) && (final_state_p(domain->start) || domain->start->arcs != nullptr);
+  auto everything_from = [&]() {
+    walk.found = walk.found || pruned;
+    walk.unsure = walk.unsure || !pruned;
+  };
+  while (product.pending()) {
+    const uint32_t index = product.next();
+    STATE *in_domain = product.domain(index);
+    product.set(index, &set);
+    bool matched = false, everything = false;
+    for (uint32_t s : set) {
+      matched = matched || p.final[s] != 0;
+      everything = everything || p.universal[s] != 0;  // only at the start: no arc leads to such a set
+    }
+    graph.final.cover(index + 1);
+    graph.final[index] = final_state_p(in_domain) && !matched ? 1 : 0;
+    walk.found = walk.found || (final_state_p(in_domain) && matched);
+    if (everything) {
+      everything_from();
+      continue;
+    }
+    for (ARC *arc = in_domain->arcs; arc != nullptr; arc = arc->next) {
+      if (!reach(p, set, arc_label(arc), &reached)) {
+        everything_from();
+        continue;
+      }
+      const uint32_t to = product.number_of(arc->destination, reached.data(), static_cast<uint32_t>(reached.size()));
+      graph.arcs.push(Graph::Arc{index, arc_label(arc), to});
+    }
+  }
+  graph.final.cover(product.count());
+  walk.result = live_network(graph, product.count(), alphabet);
+  return walk;
+}
+
+// The labels on the domain's arcs, sorted.
+void arc_labels(const NETWORK *net, PodArray<uint32_t> *labels) {
+  StampedTable<unsigned char> seen(kTag);
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (seen.insert(arc_label(arc), 1)) labels->push(arc_label(arc));
+  std::sort(labels->begin(), labels->end());
+}
+
+// The difference as meet and minus make it, for the operands the walk
+// does not take.
+NETWORK *composed_difference(NETWORK *domain, NETWORK *pattern) {
+  NETWORK *found = vantle::replace::meet({copy_fsm(domain), pattern});
+  return minus_fsm(copy_fsm(domain), found, 0, 0, 1);
+}
+
+// ?* over its own sigma.
+bool universal_domain(NETWORK *net) {
+  if (!sigma_member(sigma(net), OTHER)) return false;
+  // Every state of a pruned deterministic network is reached by some
+  // string: one that is not final refuses it.
+  if ((net->flags & NET_PRUNED) && (net->flags & NET_DETERMINISTIC))
+    for (const STATE *state = net->states; state != nullptr; state = state->next)
+      if (!final_state_p(state)) return false;
+  return universal_fsm_p(net) != 0;
+}
+
+// Whether the difference is left to meet and minus: for the operands the
+// walk does not take, for a domain that the pattern's symbols widen (what
+// minus_fsm widens it with are the symbols of what the meet found, which
+// the walk does not make), and where minus_fsm settles the difference
+// without its walk: for a universal domain (the complement of what is
+// found) and for nothing found but the empty string (the domain without
+// it). Nothing found at all is told by the walk.
+bool composed(NETWORK *domain, NETWORK *pattern) {
+  return !plain_acceptor(domain) || !plain_acceptor(pattern) || domain->label_map != pattern->label_map ||
+         sigma_widened_by(domain, pattern) || universal_domain(domain) ||
+         (vantle::replace::accepts_empty(domain) && vantle::replace::accepts_empty(pattern));
+}
+
+}  // namespace
+
+namespace vantle::replace {
+
+NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
+  if (composed(domain, pattern)) return composed_difference(domain, pattern);
+  vantle::LabelMapScope scope(domain);
+  // Only the pattern's OTHER is widened. The domain is read in place
+  // unless it must be made deterministic; the result has its sigma, as
+  // the difference has the sigma of the domain it is taken from.
+  harmonize_sigmas(domain, pattern);
+  NETWORK *own = nullptr;
+  if (!((domain->flags & NET_DETERMINISTIC) || deterministic_arcs(domain))) own = min_fsm(copy_fsm(domain), 0);
+  NETWORK *read = own != nullptr ? own : domain;
+  epsilon_remove_fsm(pattern, 0);
+  PodArray<uint32_t> labels(kTag);
+  arc_labels(read, &labels);
+  Pattern p;
+  read_pattern(pattern, labels, &p);
+  Walk walk = subtract_walk(read, p, sigma(domain));
+  const bool found = walk.found || (walk.unsure && intersect_p(read, pattern));
+  free_network(pattern);
+  free_network(own);
+  // Nothing found: the domain itself.
+  if (!found) {
+    free_network(walk.result);
+    return min_fsm(copy_fsm(domain), 0);
+  }
+  return tidy_difference(walk.result, 0, 1);
+}
+
+NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
+  return complement_within(domain, cat({any_string(), pattern, any_string()}, 0));
+}
+
+}  // namespace vantle::replace

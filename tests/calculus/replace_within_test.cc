@@ -1,0 +1,163 @@
+// The strings of a domain outside a pattern (complement_within, and
+// without_within for the strings that contain none of the pattern's),
+// made in one product, held against the difference of the domain and its
+// meet with the pattern (minus_fsm of the minimized meet) that they stand for:
+// the same language, the same minimal network, the same sigma, the domain
+// left as it was. Patterns are nondeterministic, as the replacement
+// compilers give them (their subset construction is made only where the
+// domain leads it), with and without OTHER on either side, and domains of
+// every form the walk takes or leaves to the composed operations.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calculus/minimize.h"
+#include "calculus/predicates.h"
+#include "calculus/replace_internal.h"
+#include "calculus/subtract.h"
+#include "calculus/union_concat.h"
+#include "compilers/regex_input.h"
+#include "core/copy.h"
+#include "core/net_vector.h"
+#include "tests/calculus/oracle.h"
+#include "tests/core/test_support.h"
+
+namespace {
+
+using oracle::AlphabetMembers;
+
+class ComplementWithinTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    fsm_settings.minimal = 1;
+  }
+};
+
+NETWORK *Regex(const std::string &text) {
+  NETWORK *net = compile_regex_string(text.c_str());
+  EXPECT_NE(net, nullptr) << text;
+  return net;
+}
+
+// The union of the regexes' networks, not minimized: several arcs of one
+// label leave its start state.
+NETWORK *Loose(const std::vector<std::string> &texts) {
+  NV *nets = make_nv(static_cast<int32_t>(texts.size()));
+  for (size_t i = 0; i < texts.size(); i++) nets->nets[i] = Regex(texts[i]);
+  NETWORK *net = union_fsm(nets, 0, 0);
+  free_nv_only(nets);
+  return net;
+}
+
+// ?* P ?* for the loose union of the texts, not minimized either.
+NETWORK *Search(const std::vector<std::string> &texts) {
+  return vantle::replace::cat({vantle::replace::any_string(), Loose(texts), vantle::replace::any_string()}, 0);
+}
+
+// domain - (domain & pattern), the meet minimized (both kept).
+NETWORK *Composed(NETWORK *domain, NETWORK *pattern) {
+  NETWORK *found = vantle::replace::meet({copy_fsm(domain), copy_fsm(pattern)});
+  return minus_fsm(copy_fsm(domain), found, 0, 0, 1);
+}
+
+// The fingerprint of a network that equal operations give alike.
+struct Shape {
+  int states, arcs;
+  std::set<uint32_t> sigma;
+  bool operator==(const Shape &other) const = default;
+};
+
+Shape ShapeOf(const NETWORK *net) { return {net->num_states, net->num_arcs, AlphabetMembers(net->sigma)}; }
+
+// complement_within(domain, pattern) against the composed difference;
+// domain and pattern both freed.
+void ExpectSameDifference(NETWORK *domain, NETWORK *pattern, const std::string &what) {
+  SCOPED_TRACE(what);
+  NETWORK *expected = Composed(domain, pattern);
+  const Shape before = ShapeOf(domain);
+  NETWORK *kept = copy_fsm(domain);
+  NETWORK *got = vantle::replace::complement_within(domain, pattern);
+  const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
+  EXPECT_EQ(shape.states, wanted.states);
+  EXPECT_EQ(shape.arcs, wanted.arcs);
+  EXPECT_EQ(shape.sigma, wanted.sigma);
+  EXPECT_TRUE(equiv_fsm_p(got, expected));
+  EXPECT_TRUE(oracle::ClaimsHold(got));
+  EXPECT_TRUE(ShapeOf(domain) == before) << "the domain changed";
+  EXPECT_TRUE(equiv_fsm_p(domain, kept));
+  for (NETWORK *net : {domain, kept, got, expected}) free_network(net);
+}
+
+struct Case {
+  const char *domain;
+  std::vector<std::string> pattern;  // a loose union
+  bool search;                       // the pattern within ?* _ ?* (without_within)
+  const char *what;
+};
+
+TEST_F(ComplementWithinTest, TableOfDomainsAndPatterns) {
+  const std::vector<Case> cases = {
+      {"[a|b|c]*", {"a b"}, true, "a plain substring"},
+      {"[a b | b a]* c", {"a b a", "b"}, true, "overlapping matches"},
+      {"[a|b]* a [a|b]*", {"a a", "a b a"}, true, "matches begun inside one another"},
+      {"[a|b|c]*", {"a ?* b"}, false, "strings of the pattern itself, no ?* after it"},
+      {"[a|b|c]*", {"[a|b]* a [a|b]*"}, false, "ends in a loop of the domain's symbols only"},
+      {"?* a", {"d"}, true, "the domain's OTHER widened to the pattern's symbol"},
+      {"[a|e]*", {"? a"}, true, "the pattern's OTHER reads the domain's symbol"},
+      {"?* a ?*", {"? ?"}, true, "OTHER on both sides"},
+      {"[a|b]*", {"a*"}, false, "a pattern that holds the empty string"},
+      {"[a|b]*", {"?*"}, false, "a pattern that holds every string"},
+      {"[a|b]*", {"[a|b]*"}, false, "a pattern that holds every string of the domain"},
+      {"[a|b]*", {"~[?*]"}, false, "a pattern that holds nothing"},
+      {"~[?*]", {"a"}, true, "a domain that holds nothing"},
+      {"[a|b]*", {"c"}, true, "a pattern the domain never reads"},
+      {"%<1 a %>1 [%<2 b %>2]*", {"%<2 b"}, true, "multicharacter symbols"},
+      {"a:b c", {"a:b"}, true, "a transducer, left to the composed operations"},
+  };
+  for (const Case &c : cases) {
+    NETWORK *pattern = c.search ? Search(c.pattern) : Loose(c.pattern);
+    ExpectSameDifference(Regex(c.domain), pattern, c.what);
+  }
+}
+
+TEST_F(ComplementWithinTest, DomainsThatAreNotDeterministic) {
+  // A loose union (two a arcs at the start), and the same with EPSILON
+  // arcs of a concatenation left unminimized.
+  ExpectSameDifference(Loose({"a b*", "a c", "b"}), Search({"b c", "c"}), "a loose union");
+  NETWORK *pieces = vantle::replace::cat({Loose({"a", "a b"}), Loose({"b", "c a"})}, 0);
+  ExpectSameDifference(pieces, Search({"a b"}), "a loose concatenation");
+}
+
+TEST_F(ComplementWithinTest, WithoutWithinIsTheSearchPattern) {
+  NETWORK *domain = Regex("[a|b|c]* c");
+  NETWORK *expected = Composed(domain, Search({"a b", "b b"}));
+  NETWORK *got = vantle::replace::without_within(domain, Loose({"a b", "b b"}));
+  EXPECT_TRUE(equiv_fsm_p(got, expected));
+  EXPECT_EQ(ShapeOf(got), ShapeOf(expected));
+  for (NETWORK *net : {domain, got, expected}) free_network(net);
+}
+
+TEST_F(ComplementWithinTest, RandomDomainsAndPatterns) {
+  // Random networks over a few symbols and OTHER, the domain as it comes
+  // (often nondeterministic, with EPSILON arcs) and minimized.
+  std::mt19937 random(20261217);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(3, 0, true);
+  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
+  oracle::RandomShape shape;
+  shape.states = 6;
+  shape.arcs = 14;
+  for (int i = 0; i < 1000; i++) {
+    NETWORK *domain = oracle::RandomNetwork(random, i % 3 == 0 ? plain : labels, shape);
+    if (i % 2 == 0) domain = min_fsm(domain, 0);
+    NETWORK *pattern = oracle::RandomNetwork(random, i % 3 == 1 ? plain : labels, shape);
+    if (i % 4 == 3)
+      pattern = vantle::replace::cat({vantle::replace::any_string(), pattern, vantle::replace::any_string()}, 0);
+    ExpectSameDifference(domain, pattern, "random case " + std::to_string(i));
+  }
+}
+
+}  // namespace
