@@ -16,6 +16,9 @@
 // first: an arc applies when its index is below the copy's `silent` or in
 // the range of the symbol it reads.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/memory.h"
 #include "lib/lookup/lookup_engine.h"
@@ -39,6 +42,7 @@ struct Branch {
 
 constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
 constinit int branch_searches = 0;  // under way (a result's printer may start another)
+constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
 
 // A state's arcs: count, label bytes, and where their destinations lie
 // (the first, when `next`, is the state that follows).
@@ -59,15 +63,22 @@ class BranchingSearch {
     while (LOOKUP_ID_SEQUENCE[end_] != LOOKUP_ID_END) end_++;
     dst_ = end_ + 1;
     at_ = n->start;
+    // The last place from which sixteen bytes can be read (the copy's own
+    // and its padding); null when there is none.
+    limit_ = n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr;
   }
+  ~BranchingSearch() { walked_states += walked_; }
 
   void run() {
     path_.clear();
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     while (true) {
+      if (!on_path_ && walk() == kDead) {
+        if (!back()) return;
+        continue;
+      }
       take_range();
       Arcs arcs = arcs_of(bytes_ + at_);
-      if (!on_path_ && walk(arcs)) continue;
       uint32_t to = 0;
       int32_t out_at = dst_;
       const uint32_t i = choose(arcs, &to, &out_at);
@@ -127,49 +138,158 @@ class BranchingSearch {
 
   // Whether a state entered from an input position may give something:
   // the input is read and it is final or has arcs (a final state without
-  // arcs has the header 1, any other 0), or it has an arc that reads, or
-  // one that reads nothing into such a state (a few of them followed).
+  // arcs has the header 1, any other 0), or it has an arc that reads the
+  // symbol there (before the end of the input lo_ and width_ are that
+  // symbol's labels), or one that reads nothing into such a state (a few
+  // of them followed). A state where arcs may branch may give something.
   bool gives(uint32_t to, int32_t from) const {
     if (from == end_) return bytes_[to] > 3 || bytes_[to] == 1;
     for (int steps = 0; steps < 4; steps++) {
       const uint32_t header = bytes_[to];
       if (header <= 3) return false;
       if (header >= kHop) {  // a chain or hop byte
-        if ((header & ((header & kChain) ? kChain - 1 : kHop - 1)) >= silent_) return true;
+        const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        if (label >= silent_) return label - lo_ < width_;
         to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
-      } else {  // one arc after the header, or more
-        if ((header >> 2) != 1 || bytes_[to + 1] >= silent_) return true;
+      } else if ((header >> 2) == 1) {  // one arc after the header
+        const uint32_t label = bytes_[to + 1];
+        if (label >= silent_) return label - lo_ < width_;
         to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
+      } else if (header & 2u) {  // a plain state: only an arc that reads applies
+        const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+        const uint32_t count = (header >> 2) + (bytes_[to + 1] & (0u - wide));
+        return find_applying(bytes_ + to + 1 + wide, count, lo_, width_) < count;
+      } else {
+        return true;
       }
     }
     return true;
   }
 
-  // A state entered where at most one arc applies, and that one reads: the
-  // step taken (true), or the first arc to try in the general way set.
-  bool walk(const Arcs &arcs) {
+  // From a state just entered, the walk through the states where at most
+  // one arc applies and that one reads (chain and hop bytes whose label
+  // reads, plain states and states of one arc before the end of the
+  // input), as the search without branches walks: no state goes on the
+  // path, and the output has room for a symbol per symbol read, made once.
+  // kDead: an arc to take is missing; kGeneral: the state reached (at the
+  // end of the input, or one that may branch) is for the general way.
+  enum Walked { kDead, kGeneral };
+  Walked walk() {
+    if (src_ >= end_) return at_end();
+    if (dst_ + (end_ - src_) >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_ + (end_ - src_))) return kGeneral;
+    const uint8_t *const bytes = bytes_;
+    const uint32_t silent = silent_;
+    const uint32_t *const written = n_->written;
+    const SymbolRanges ranges(n_);
+    LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    LOOKUP_ID *out = ids + dst_;
+    const uint8_t *state = bytes + at_;
+    int32_t in = src_;
+    for (; in < end_; in++) {
+      uint32_t lo = 0, hi = 0;
+      ranges.of(ids[in], &lo, &hi);
+      const uint32_t span = lo < silent ? 0 : hi - lo;  // nothing reads EPSILON
+      const uint32_t header = state[0];
+      uint32_t label = 0;
+      if (header >= kHop) {  // a chain or hop byte
+        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        if (label < silent) break;
+        if (label - lo >= span) return kDead;
+        state = (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
+      } else {
+        const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+        const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+        const uint8_t *labels = state + 1 + wide;
+        uint32_t i = 0, next = 0;
+        if (count >= 2 && (header & 2u)) {  // a plain state
+          i = find_applying(labels, count, lo, span);
+        } else if (count == 1 && labels[0] >= silent) {
+          i = labels[0] - lo < span ? 0 : 1;
+          next = (header >> 1) & 1u;
+        } else if (count == 0) {
+          return kDead;
+        } else {
+          break;  // arcs that may branch
+        }
+        if (i == count) return kDead;
+        label = labels[i];
+        const uint8_t *targets = labels + count;
+        state = i < next ? targets + kWidth * (count - next) : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
+      }
+      *out = written[label];
+      out += *out != EPSILON ? 1 : 0;
+    }
+    if (in == src_) return kGeneral;
+    walked_ += static_cast<uint64_t>(in - src_);
+    at_ = static_cast<uint32_t>(state - bytes);
+    src_ = in;
+    dst_ = static_cast<int32_t>(out - ids);
+    run_ = static_cast<uint32_t>(path_.size());
+    if (src_ < end_) return kGeneral;
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    return at_end();
+  }
+
+  // A state entered at the end of the input whose arcs that read nothing
+  // lead to states without arcs (a tag's last arc): the results of the
+  // final ones in the order of the arcs, and nothing to come back to
+  // (kDead); kGeneral for a state whose arcs may lead further.
+  Walked at_end() {
     const uint8_t *state = bytes_ + at_;
-    uint32_t i = 0, label = 0;
-    if (arcs.labels == nullptr) {  // a chain or hop byte
-      if (arcs.single < silent_) return false;
-      label = arcs.single;
-      if (label - lo_ >= width_) i = 1;
-    } else if (arcs.count >= 2 && (state[0] & 2u) && src_ < end_) {  // a plain state
-      if (arcs.count >= sorted_from_) i = sorted_start(arcs, 0);
-      while (i < arcs.count && arcs.labels[i] - lo_ >= width_) i++;
-      if (i < arcs.count) label = arcs.labels[i];
-    } else {
-      return false;
+    const uint32_t header = state[0];
+    if (header >= kHop) {  // a chain or hop byte
+      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      if (label >= silent_) return kDead;
+      const uint32_t to = (header & kChain) ? at_ + 1 : destination_at<kWidth>(state + 1);
+      if (bytes_[to] > 3) return kGeneral;
+      if (bytes_[to] == 1) give_at_end(label);
+      return kDead;
     }
-    if (i < arcs.count && lookup_put_output(n_->written[label], &dst_)) {
-      at_ = destination(arcs, i);
-      src_++;
-      run_ = static_cast<uint32_t>(path_.size());
-      if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
-      return true;
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide, *targets = labels + count;
+    if (count == 1) {
+      if (labels[0] >= silent_) return kDead;
+      const uint32_t to = (header & 2u) ? static_cast<uint32_t>(targets - bytes_) : destination_at<kWidth>(targets);
+      if (bytes_[to] > 3) return kGeneral;
+      if (bytes_[to] == 1) give_at_end(labels[0]);
+      return kDead;
     }
-    first_ = arcs.count;
-    return false;
+    if (count >= 2 && !(header & 2u)) return kGeneral;
+    for (uint32_t i = 0; i < count; i++)  // a plain state: those that read nothing lead to states without arcs
+      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] == 1) give_at_end(labels[i]);
+    return kDead;
+  }
+
+  // The result of an arc that reads nothing from the state at the end of
+  // the input to a final state without arcs.
+  void give_at_end(uint32_t label) {
+    int32_t out_at = dst_;
+    if (lookup_put_output(n_->written[label], &out_at)) print_narrow_result(end_, out_at);
+  }
+
+  // The first of a state's `count` label bytes in the `span` label indices
+  // from lo, or count: sixteen compared at a time where the copy has
+  // sixteen bytes to read from them (its padding included).
+  uint32_t find_applying(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    if (span == 0) return count;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    {
+      const __m128i lows = _mm_set1_epi8(static_cast<char>(lo));
+      const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
+      for (; i < count && labels + i <= limit_; i += 16) {
+        // b is one of them when b - lo, modulo 256, is at most span - 1;
+        // bits past the count stand for no arc.
+        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + i)), lows);
+        const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
+        const auto hit = static_cast<uint32_t>(__builtin_ctz(hits | 0x10000u));
+        if (hit < 16) return i + hit < count ? i + hit : count;
+      }
+    }
+#endif
+    while (i < count && labels[i] - lo >= span) i++;
+    return i < count ? i : count;
   }
 
   // In sorted labels from i on (past those that read nothing), near the
@@ -261,11 +381,15 @@ class BranchingSearch {
   bool on_path_ = false;  // the state is the path's last
   uint32_t lo_ = 0, width_ = 0;
   int32_t range_of_ = -1;
+  const uint8_t *limit_;
+  uint64_t walked_ = 0;  // steps of walks
 };
 
 }  // namespace
 
 namespace lookup_narrow {
+
+uint64_t branching_walk_steps() { return walked_states; }
 
 bool search_branching(const Narrow *n) {
   struct Running {
