@@ -138,27 +138,32 @@ class BranchingSearch {
 
   // Whether a state entered from an input position may give something:
   // the input is read and it is final or has arcs (a final state without
-  // arcs has the header 1, any other 0), or it has an arc that reads the
-  // symbol there (before the end of the input lo_ and width_ are that
-  // symbol's labels), or one that reads nothing into such a state (a few
-  // of them followed). A state where arcs may branch may give something.
+  // arcs has the header 1, any other 0), or it may read the symbol there.
   bool gives(uint32_t to, int32_t from) const {
     if (from == end_) return bytes_[to] > 3 || bytes_[to] == 1;
+    return may_read(to, lo_, width_);
+  }
+
+  // Whether a state may read a symbol, whose labels are the `span` label
+  // indices from lo: it has an arc that reads it, or one that reads
+  // nothing into such a state (a few of them followed); a state where arcs
+  // may branch may.
+  bool may_read(uint32_t to, uint32_t lo, uint32_t span) const {
     for (int steps = 0; steps < 4; steps++) {
       const uint32_t header = bytes_[to];
       if (header <= 3) return false;
       if (header >= kHop) {  // a chain or hop byte
         const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-        if (label >= silent_) return label - lo_ < width_;
+        if (label >= silent_) return label - lo < span;
         to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
       } else if ((header >> 2) == 1) {  // one arc after the header
         const uint32_t label = bytes_[to + 1];
-        if (label >= silent_) return label - lo_ < width_;
+        if (label >= silent_) return label - lo < span;
         to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
       } else if (header & 2u) {  // a plain state: only an arc that reads applies
         const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
         const uint32_t count = (header >> 2) + (bytes_[to + 1] & (0u - wide));
-        return find_applying(bytes_ + to + 1 + wide, count, lo_, width_) < count;
+        return find_applying(bytes_ + to + 1 + wide, count, lo, span) < count;
       } else {
         return true;
       }
@@ -166,10 +171,33 @@ class BranchingSearch {
     return true;
   }
 
+  // Of a state of two arcs or more that may branch, before the end of the
+  // input where the symbol's labels are the `span` label indices from lo:
+  // the one arc that applies, count when none does, or kBranches when two
+  // may (one that reads nothing into a state that may read the symbol, or
+  // two that read it).
+  static constexpr uint32_t kBranches = UINT32_MAX;
+  // Kept out of the walk's loop, which it would widen.
+  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    const uint8_t *targets = labels + count;
+    uint32_t found = count;
+    for (uint32_t i = 0; i < count; i++) {
+      const uint32_t label = labels[i];
+      if (label < silent_) {
+        if (may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) return kBranches;
+      } else if (label - lo < span) {
+        if (found != count) return kBranches;
+        found = i;
+      }
+    }
+    return found;
+  }
+
   // From a state just entered, the walk through the states where at most
   // one arc applies and that one reads (chain and hop bytes whose label
   // reads, plain states and states of one arc before the end of the
-  // input), as the search without branches walks: no state goes on the
+  // input, and others where the symbol there leaves one arc to take), as
+  // the search without branches walks: no state goes on the
   // path, and the output has room for a symbol per symbol read, made once.
   // kDead: an arc to take is missing; kGeneral: the state reached (at the
   // end of the input, or one that may branch) is for the general way.
@@ -208,7 +236,7 @@ class BranchingSearch {
           next = (header >> 1) & 1u;
         } else if (count == 0) {
           return kDead;
-        } else {
+        } else if (count == 1 || (i = only_arc(labels, count, lo, span)) == kBranches) {
           break;  // arcs that may branch
         }
         if (i == count) return kDead;
