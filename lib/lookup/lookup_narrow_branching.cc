@@ -180,6 +180,16 @@ class BranchingSearch {
   // Kept out of the walk's loop, which it would widen.
   [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
     const uint8_t *targets = labels + count;
+#if defined(__SSE2__)
+    if (count <= 16 && labels <= limit_) {  // a bit per arc, of those that read the symbol and those that read nothing
+      const uint32_t arcs = (1u << count) - 1;
+      const uint32_t reading = label_bits(labels, lo, span) & arcs;
+      if ((reading & (reading - 1)) != 0) return kBranches;
+      for (uint32_t silent = label_bits(labels, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
+        if (may_read(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span)) return kBranches;
+      return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
+    }
+#endif
     uint32_t found = count;
     for (uint32_t i = 0; i < count; i++) {
       const uint32_t label = labels[i];
@@ -303,22 +313,30 @@ class BranchingSearch {
     if (span == 0) return count;
     uint32_t i = 0;
 #if defined(__SSE2__)
-    {
-      const __m128i lows = _mm_set1_epi8(static_cast<char>(lo));
-      const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
-      for (; i < count && labels + i <= limit_; i += 16) {
-        // b is one of them when b - lo, modulo 256, is at most span - 1;
-        // bits past the count stand for no arc.
-        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + i)), lows);
-        const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
-        const auto hit = static_cast<uint32_t>(__builtin_ctz(hits | 0x10000u));
-        if (hit < 16) return i + hit < count ? i + hit : count;
-      }
+    for (; i < count && labels + i <= limit_; i += 16) {
+      // Bits past the count stand for no arc.
+      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
+      if (hit < 16) return i + hit < count ? i + hit : count;
     }
 #endif
     while (i < count && labels[i] - lo >= span) i++;
     return i < count ? i : count;
   }
+
+#if defined(__SSE2__)
+  // The sixteen label bytes at `at` that are one of the `span` label
+  // indices from lo, as bits.
+  static uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i lows = _mm_set1_epi8(static_cast<char>(lo));
+    if (span == 1) return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lows)));
+    if (span == 0) return 0;
+    // b is one of them when b - lo, modulo 256, is at most span - 1.
+    const __m128i d = _mm_sub_epi8(bytes, lows);
+    const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
+  }
+#endif
 
   // In sorted labels from i on (past those that read nothing), near the
   // first that reads the symbol or one above it: a binary search down to a
@@ -413,6 +431,14 @@ class BranchingSearch {
   uint64_t walked_ = 0;  // steps of walks
 };
 
+// The search of a copy on a path of its own.
+[[gnu::noinline]] void search_on(const Narrow *n, vantle::PodArray<Branch> *path) {
+  if (n->destination_bytes == 4)
+    BranchingSearch<4>(n, path).run();
+  else
+    BranchingSearch<3>(n, path).run();
+}
+
 }  // namespace
 
 namespace lookup_narrow {
@@ -424,12 +450,12 @@ bool search_branching(const Narrow *n) {
     Running() { branch_searches++; }
     ~Running() { branch_searches--; }
   } running;
-  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-  vantle::PodArray<Branch> *path = branch_searches == 1 ? &branch_path : &own;
-  if (n->destination_bytes == 4)
-    BranchingSearch<4>(n, path).run();
-  else
-    BranchingSearch<3>(n, path).run();
+  if (branch_searches == 1) {
+    search_on(n, &branch_path);
+  } else {  // a result's printer's search: a path of its own
+    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+    search_on(n, &own);
+  }
   return true;
 }
 
