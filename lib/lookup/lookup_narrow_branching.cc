@@ -43,6 +43,7 @@ struct Branch {
 constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
 constinit int branch_searches = 0;  // under way (a result's printer may start another)
 constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
+constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
 
 // A state's arcs: count, label bytes, and where their destinations lie
 // (the first, when `next`, is the state that follows).
@@ -67,7 +68,10 @@ class BranchingSearch {
     // and its padding); null when there is none.
     limit_ = n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr;
   }
-  ~BranchingSearch() { walked_states += walked_; }
+  ~BranchingSearch() {
+    walked_states += walked_;
+    ends_given += given_;
+  }
 
   void run() {
     path_.clear();
@@ -303,7 +307,9 @@ class BranchingSearch {
   // the input to a final state without arcs.
   void give_at_end(uint32_t label) {
     int32_t out_at = dst_;
-    if (lookup_put_output(n_->written[label], &out_at)) print_narrow_result(end_, out_at);
+    if (!lookup_put_output(n_->written[label], &out_at)) return;
+    given_++;
+    print_narrow_result(end_, out_at);
   }
 
   // The first of a state's `count` label bytes in the `span` label indices
@@ -429,6 +435,7 @@ class BranchingSearch {
   int32_t range_of_ = -1;
   const uint8_t *limit_;
   uint64_t walked_ = 0;  // steps of walks
+  uint64_t given_ = 0;   // results given by at_end
 };
 
 // The search of a copy on a path of its own.
@@ -444,6 +451,7 @@ class BranchingSearch {
 namespace lookup_narrow {
 
 uint64_t branching_walk_steps() { return walked_states; }
+uint64_t branching_ends_given() { return ends_given; }
 
 bool search_branching(const Narrow *n) {
   struct Running {
