@@ -60,9 +60,6 @@ class BranchingSearch {
  public:
   BranchingSearch(const Narrow *n, vantle::PodArray<Branch> *path)
       : n_(n), bytes_(n->bytes), silent_(n->silent), path_(*path) {
-    sorted_from_ = n->sorted_from > 0 ? n->sorted_from : UINT32_MAX;
-    while (LOOKUP_ID_SEQUENCE[end_] != LOOKUP_ID_END) end_++;
-    dst_ = end_ + 1;
     at_ = n->start;
     // The last place from which sixteen bytes can be read (the copy's own
     // and its padding); null when there is none.
@@ -74,6 +71,22 @@ class BranchingSearch {
   }
 
   void run() {
+    // The first walk, from the start state: where it fails (most words
+    // that are not there) the end of the input is never looked for.
+    LOOKUP_ID first[kFirstSteps];
+    const uint32_t written = walk_first(first);
+    if (written == kNoWalk) return;
+    const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+    int32_t end = src_;
+    while (ids[end] != LOOKUP_ID_END) end++;
+    end_ = end;
+    dst_ = end + 1 + static_cast<int32_t>(written);
+    if (dst_ >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_)) {
+      lookup_warn_cut();
+      return;
+    }
+    if (written > 0) memcpy(LOOKUP_ID_SEQUENCE + end + 1, first, written * sizeof(LOOKUP_ID));
+    sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     while (true) {
@@ -219,57 +232,98 @@ class BranchingSearch {
   Walked walk() {
     if (src_ >= end_) return at_end();
     if (dst_ + (end_ - src_) >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_ + (end_ - src_))) return kGeneral;
-    const uint8_t *const bytes = bytes_;
     const uint32_t silent = silent_;
     const uint32_t *const written = n_->written;
     const SymbolRanges ranges(n_);
     LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
     LOOKUP_ID *out = ids + dst_;
-    const uint8_t *state = bytes + at_;
+    const uint8_t *state = bytes_ + at_;
     int32_t in = src_;
     for (; in < end_; in++) {
-      uint32_t lo = 0, hi = 0;
+      uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      const uint32_t span = lo < silent ? 0 : hi - lo;  // nothing reads EPSILON
-      const uint32_t header = state[0];
-      uint32_t label = 0;
-      if (header >= kHop) {  // a chain or hop byte
-        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-        if (label < silent) break;
-        if (label - lo >= span) return kDead;
-        state = (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
-      } else {
-        const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-        const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
-        const uint8_t *labels = state + 1 + wide;
-        uint32_t i = 0, next = 0;
-        if (count >= 2 && (header & 2u)) {  // a plain state
-          i = find_applying(labels, count, lo, span);
-        } else if (count == 1 && labels[0] >= silent) {
-          i = labels[0] - lo < span ? 0 : 1;
-          next = (header >> 1) & 1u;
-        } else if (count == 0) {
-          return kDead;
-        } else if (count == 1 || (i = only_arc(labels, count, lo, span)) == kBranches) {
-          break;  // arcs that may branch
-        }
-        if (i == count) return kDead;
-        label = labels[i];
-        const uint8_t *targets = labels + count;
-        state = i < next ? targets + kWidth * (count - next) : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
-      }
+      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);  // nothing reads EPSILON
+      if (passed == kNone) return kDead;
+      if (passed == kStop) break;
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
     if (in == src_) return kGeneral;
     walked_ += static_cast<uint64_t>(in - src_);
-    at_ = static_cast<uint32_t>(state - bytes);
+    at_ = static_cast<uint32_t>(state - bytes_);
     src_ = in;
     dst_ = static_cast<int32_t>(out - ids);
     run_ = static_cast<uint32_t>(path_.size());
     if (src_ < end_) return kGeneral;
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     return at_end();
+  }
+
+  // The walk from the start state before the end of the input is known,
+  // up to kFirstSteps symbols: its output in first, their number returned
+  // (at_ and src_ set where it stops), or kNoWalk where an arc to take is
+  // missing.
+  static constexpr uint32_t kFirstSteps = 64;
+  static constexpr uint32_t kNoWalk = UINT32_MAX;
+  uint32_t walk_first(LOOKUP_ID *first) {
+    const uint32_t silent = silent_;
+    const uint32_t *const written = n_->written;
+    const SymbolRanges ranges(n_);
+    const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    const uint8_t *state = bytes_ + at_;
+    uint32_t in = 0, out = 0;
+    for (; in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
+      uint32_t lo = 0, hi = 0, label = 0;
+      ranges.of(ids[in], &lo, &hi);
+      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
+      if (passed == kNone) return kNoWalk;
+      if (passed == kStop) break;
+      first[out] = written[label];
+      out += first[out] != EPSILON ? 1 : 0;
+    }
+    walked_ += in;
+    at_ = static_cast<uint32_t>(state - bytes_);
+    src_ = static_cast<int32_t>(in);
+    return out;
+  }
+
+  // A state of a walk, before the end of the input where the symbol's
+  // labels are the `span` label indices from lo: kTaken, *state moved on
+  // and *label set, where one arc applies and it reads (chain and hop
+  // bytes whose label reads, plain states, states of one arc, and others
+  // where the symbol leaves one arc to take); kNone where none applies;
+  // kStop where arcs may branch.
+  enum Passed { kTaken, kNone, kStop };
+  [[gnu::always_inline]] Passed pass(const uint8_t **at, uint32_t lo, uint32_t span, uint32_t *taken) const {
+    const uint8_t *state = *at;
+    const uint32_t header = state[0];
+    if (header >= kHop) {  // a chain or hop byte
+      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      if (label < silent_) return kStop;
+      if (label - lo >= span) return kNone;
+      *taken = label;
+      *at = (header & kChain) ? state + 1 : bytes_ + destination_at<kWidth>(state + 1);
+      return kTaken;
+    }
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide;
+    uint32_t i = 0, next = 0;
+    if (count >= 2 && (header & 2u)) {  // a plain state
+      i = find_applying(labels, count, lo, span);
+    } else if (count == 1 && labels[0] >= silent_) {
+      i = labels[0] - lo < span ? 0 : 1;
+      next = (header >> 1) & 1u;
+    } else if (count == 0) {
+      return kNone;
+    } else if (count == 1 || (i = only_arc(labels, count, lo, span)) == kBranches) {
+      return kStop;
+    }
+    if (i == count) return kNone;
+    *taken = labels[i];
+    const uint8_t *targets = labels + count;
+    *at = i < next ? targets + kWidth * (count - next) : bytes_ + destination_at<kWidth>(targets + kWidth * (i - next));
+    return kTaken;
   }
 
   // A state entered at the end of the input whose arcs that read nothing
@@ -319,6 +373,11 @@ class BranchingSearch {
     if (span == 0) return count;
     uint32_t i = 0;
 #if defined(__SSE2__)
+    if (labels <= limit_) {  // the first sixteen, most often all there are
+      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels, lo, span) | 0x10000u));
+      if (hit < 16 || count <= 16) return hit < count ? hit : count;
+      i = 16;
+    }
     for (; i < count && labels + i <= limit_; i += 16) {
       // Bits past the count stand for no arc.
       const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
