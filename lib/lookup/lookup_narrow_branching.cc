@@ -197,18 +197,22 @@ class BranchingSearch {
   // Kept out of the walk's loop, which it would widen.
   [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
     const uint8_t *targets = labels + count;
+    uint32_t found = count, i = 0;
 #if defined(__SSE2__)
-    if (count <= 16 && labels <= limit_) {  // a bit per arc, of those that read the symbol and those that read nothing
-      const uint32_t arcs = (1u << count) - 1;
-      const uint32_t reading = label_bits(labels, lo, span) & arcs;
-      if ((reading & (reading - 1)) != 0) return kBranches;
-      for (uint32_t silent = label_bits(labels, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
-        if (may_read(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span)) return kBranches;
-      return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
+    // Sixteen arcs at a time: a bit per arc, of those that read the symbol
+    // and of those that read nothing.
+    for (; i < count && labels + i <= limit_; i += 16) {
+      const uint32_t arcs = count - i >= 16 ? 0xffffu : (1u << (count - i)) - 1;
+      const uint32_t reading = label_bits(labels + i, lo, span) & arcs;
+      if (reading != 0) {
+        if (found != count || (reading & (reading - 1)) != 0) return kBranches;
+        found = i + static_cast<uint32_t>(__builtin_ctz(reading));
+      }
+      for (uint32_t silent = label_bits(labels + i, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
+        if (may_read(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span)) return kBranches;
     }
 #endif
-    uint32_t found = count;
-    for (uint32_t i = 0; i < count; i++) {
+    for (; i < count; i++) {
       const uint32_t label = labels[i];
       if (label < silent_) {
         if (may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) return kBranches;
