@@ -10,11 +10,18 @@
 // run starts at each arc that reads); a state entered at the end of the
 // input that is final gives a result before its arcs are tried. A state
 // stays on the path while it has arcs left to try, or belongs to a run of
-// arcs that read nothing; the others are passed as in a walk (plain
-// states, and chain and hop bytes whose arc reads). Label indices are
-// numbered in the order of their input symbols, those that read nothing
-// first: an arc applies when its index is below the copy's `silent` or in
-// the range of the symbol it reads.
+// arcs that read nothing. The others are passed in walks, loops of their
+// own, as the search of a copy that does not branch passes states: those
+// where the symbol read leaves one arc to take, and that one reads (plain
+// states, chain and hop bytes whose arc reads, and states whose arcs that
+// read nothing lead nowhere the symbol is read). The first walk, from the
+// start state, keeps its output aside until the end of the input is
+// known: a word that fails in it costs no more. At the end of the input,
+// a state whose arcs that read nothing lead to states without arcs (a
+// tag's last arc) gives their results without a branch point. Label
+// indices are numbered in the order of their input symbols, those that
+// read nothing first: an arc applies when its index is below the copy's
+// `silent` or in the range of the symbol it reads.
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
