@@ -141,6 +141,11 @@ inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
 // The search of a copy read from a file whose search branches
 // (lookup_narrow_branching.cc); always true.
 bool search_branching(const Narrow *n);
+// Since the start of the process: the steps that such searches have taken
+// in walks (states passed without a branch point), and the results they
+// have given at the end of the input without one.
+uint64_t branching_walk_steps();
+uint64_t branching_ends_given();
 // The search of a copy read from a file (lookup_narrow_file.cc): one
 // walk, or for a copy whose search branches the depth-first search's
 // results in its order; always true.

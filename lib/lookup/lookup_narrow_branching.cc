@@ -10,12 +10,22 @@
 // run starts at each arc that reads); a state entered at the end of the
 // input that is final gives a result before its arcs are tried. A state
 // stays on the path while it has arcs left to try, or belongs to a run of
-// arcs that read nothing; the others are passed as in a walk (plain
-// states, and chain and hop bytes whose arc reads). Label indices are
-// numbered in the order of their input symbols, those that read nothing
-// first: an arc applies when its index is below the copy's `silent` or in
-// the range of the symbol it reads.
+// arcs that read nothing. The others are passed in walks, loops of their
+// own, as the search of a copy that does not branch passes states: those
+// where the symbol read leaves one arc to take, and that one reads (plain
+// states, chain and hop bytes whose arc reads, and states whose arcs that
+// read nothing lead nowhere the symbol is read). The first walk, from the
+// start state, keeps its output aside until the end of the input is
+// known: a word that fails in it costs no more. At the end of the input,
+// a state whose arcs that read nothing lead to states without arcs (a
+// tag's last arc) gives their results without a branch point. Label
+// indices are numbered in the order of their input symbols, those that
+// read nothing first: an arc applies when its index is below the copy's
+// `silent` or in the range of the symbol it reads.
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/memory.h"
 #include "lib/lookup/lookup_engine.h"
@@ -39,6 +49,8 @@ struct Branch {
 
 constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
 constinit int branch_searches = 0;  // under way (a result's printer may start another)
+constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
+constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
 
 // A state's arcs: count, label bytes, and where their destinations lie
 // (the first, when `next`, is the state that follows).
@@ -55,19 +67,42 @@ class BranchingSearch {
  public:
   BranchingSearch(const Narrow *n, vantle::PodArray<Branch> *path)
       : n_(n), bytes_(n->bytes), silent_(n->silent), path_(*path) {
-    sorted_from_ = n->sorted_from > 0 ? n->sorted_from : UINT32_MAX;
-    while (LOOKUP_ID_SEQUENCE[end_] != LOOKUP_ID_END) end_++;
-    dst_ = end_ + 1;
     at_ = n->start;
+    // The last place from which sixteen bytes can be read (the copy's own
+    // and its padding); null when there is none.
+    limit_ = n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr;
+  }
+  ~BranchingSearch() {
+    walked_states += walked_;
+    ends_given += given_;
   }
 
   void run() {
+    // The first walk, from the start state: where it fails (most words
+    // that are not there) the end of the input is never looked for.
+    LOOKUP_ID first[kFirstSteps];
+    const uint32_t written = walk_first(first);
+    if (written == kNoWalk) return;
+    const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+    int32_t end = src_;
+    while (ids[end] != LOOKUP_ID_END) end++;
+    end_ = end;
+    dst_ = end + 1 + static_cast<int32_t>(written);
+    if (dst_ >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_)) {
+      lookup_warn_cut();
+      return;
+    }
+    if (written > 0) memcpy(LOOKUP_ID_SEQUENCE + end + 1, first, written * sizeof(LOOKUP_ID));
+    sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     while (true) {
+      if (!on_path_ && walk() == kDead) {
+        if (!back()) return;
+        continue;
+      }
       take_range();
       Arcs arcs = arcs_of(bytes_ + at_);
-      if (!on_path_ && walk(arcs)) continue;
       uint32_t to = 0;
       int32_t out_at = dst_;
       const uint32_t i = choose(arcs, &to, &out_at);
@@ -127,50 +162,257 @@ class BranchingSearch {
 
   // Whether a state entered from an input position may give something:
   // the input is read and it is final or has arcs (a final state without
-  // arcs has the header 1, any other 0), or it has an arc that reads, or
-  // one that reads nothing into such a state (a few of them followed).
+  // arcs has the header 1, any other 0), or it may read the symbol there.
   bool gives(uint32_t to, int32_t from) const {
     if (from == end_) return bytes_[to] > 3 || bytes_[to] == 1;
+    return may_read(to, lo_, width_);
+  }
+
+  // Whether a state may read a symbol, whose labels are the `span` label
+  // indices from lo: it has an arc that reads it, or one that reads
+  // nothing into such a state (a few of them followed); a state where arcs
+  // may branch may.
+  bool may_read(uint32_t to, uint32_t lo, uint32_t span) const {
     for (int steps = 0; steps < 4; steps++) {
       const uint32_t header = bytes_[to];
       if (header <= 3) return false;
       if (header >= kHop) {  // a chain or hop byte
-        if ((header & ((header & kChain) ? kChain - 1 : kHop - 1)) >= silent_) return true;
+        const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        if (label >= silent_) return label - lo < span;
         to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
-      } else {  // one arc after the header, or more
-        if ((header >> 2) != 1 || bytes_[to + 1] >= silent_) return true;
+      } else if ((header >> 2) == 1) {  // one arc after the header
+        const uint32_t label = bytes_[to + 1];
+        if (label >= silent_) return label - lo < span;
         to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
+      } else if (header & 2u) {  // a plain state: only an arc that reads applies
+        const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+        const uint32_t count = (header >> 2) + (bytes_[to + 1] & (0u - wide));
+        return find_applying(bytes_ + to + 1 + wide, count, lo, span) < count;
+      } else {
+        return true;
       }
     }
     return true;
   }
 
-  // A state entered where at most one arc applies, and that one reads: the
-  // step taken (true), or the first arc to try in the general way set.
-  bool walk(const Arcs &arcs) {
-    const uint8_t *state = bytes_ + at_;
-    uint32_t i = 0, label = 0;
-    if (arcs.labels == nullptr) {  // a chain or hop byte
-      if (arcs.single < silent_) return false;
-      label = arcs.single;
-      if (label - lo_ >= width_) i = 1;
-    } else if (arcs.count >= 2 && (state[0] & 2u) && src_ < end_) {  // a plain state
-      if (arcs.count >= sorted_from_) i = sorted_start(arcs, 0);
-      while (i < arcs.count && arcs.labels[i] - lo_ >= width_) i++;
-      if (i < arcs.count) label = arcs.labels[i];
-    } else {
-      return false;
+  // Of a state of two arcs or more that may branch, before the end of the
+  // input where the symbol's labels are the `span` label indices from lo:
+  // the one arc that applies, count when none does, or kBranches when two
+  // may (one that reads nothing into a state that may read the symbol, or
+  // two that read it).
+  static constexpr uint32_t kBranches = UINT32_MAX;
+  // Kept out of the walk's loop, which it would widen.
+  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    const uint8_t *targets = labels + count;
+    uint32_t found = count, i = 0;
+#if defined(__SSE2__)
+    // Sixteen arcs at a time: a bit per arc, of those that read the symbol
+    // and of those that read nothing.
+    for (; i < count && labels + i <= limit_; i += 16) {
+      const uint32_t arcs = count - i >= 16 ? 0xffffu : (1u << (count - i)) - 1;
+      const uint32_t reading = label_bits(labels + i, lo, span) & arcs;
+      if (reading != 0) {
+        if (found != count || (reading & (reading - 1)) != 0) return kBranches;
+        found = i + static_cast<uint32_t>(__builtin_ctz(reading));
+      }
+      for (uint32_t silent = label_bits(labels + i, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
+        if (may_read(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span)) return kBranches;
     }
-    if (i < arcs.count && lookup_put_output(n_->written[label], &dst_)) {
-      at_ = destination(arcs, i);
-      src_++;
-      run_ = static_cast<uint32_t>(path_.size());
-      if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
-      return true;
+#endif
+    for (; i < count; i++) {
+      const uint32_t label = labels[i];
+      if (label < silent_) {
+        if (may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) return kBranches;
+      } else if (label - lo < span) {
+        if (found != count) return kBranches;
+        found = i;
+      }
     }
-    first_ = arcs.count;
-    return false;
+    return found;
   }
+
+  // From a state just entered, the walk through the states where at most
+  // one arc applies and that one reads (chain and hop bytes whose label
+  // reads, plain states and states of one arc before the end of the
+  // input, and others where the symbol there leaves one arc to take), as
+  // the search without branches walks: no state goes on the
+  // path, and the output has room for a symbol per symbol read, made once.
+  // kDead: an arc to take is missing; kGeneral: the state reached (at the
+  // end of the input, or one that may branch) is for the general way.
+  enum Walked { kDead, kGeneral };
+  Walked walk() {
+    if (src_ >= end_) return at_end();
+    if (dst_ + (end_ - src_) >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_ + (end_ - src_))) return kGeneral;
+    const uint32_t silent = silent_;
+    const uint32_t *const written = n_->written;
+    const SymbolRanges ranges(n_);
+    LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    LOOKUP_ID *out = ids + dst_;
+    const uint8_t *state = bytes_ + at_;
+    int32_t in = src_;
+    for (; in < end_; in++) {
+      uint32_t lo = 0, hi = 0, label = 0;
+      ranges.of(ids[in], &lo, &hi);
+      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);  // nothing reads EPSILON
+      if (passed == kNone) return kDead;
+      if (passed == kStop) break;
+      *out = written[label];
+      out += *out != EPSILON ? 1 : 0;
+    }
+    if (in == src_) return kGeneral;
+    walked_ += static_cast<uint64_t>(in - src_);
+    at_ = static_cast<uint32_t>(state - bytes_);
+    src_ = in;
+    dst_ = static_cast<int32_t>(out - ids);
+    run_ = static_cast<uint32_t>(path_.size());
+    if (src_ < end_) return kGeneral;
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    return at_end();
+  }
+
+  // The walk from the start state before the end of the input is known,
+  // up to kFirstSteps symbols: its output in first, their number returned
+  // (at_ and src_ set where it stops), or kNoWalk where an arc to take is
+  // missing.
+  static constexpr uint32_t kFirstSteps = 64;
+  static constexpr uint32_t kNoWalk = UINT32_MAX;
+  uint32_t walk_first(LOOKUP_ID *first) {
+    const uint32_t silent = silent_;
+    const uint32_t *const written = n_->written;
+    const SymbolRanges ranges(n_);
+    const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    const uint8_t *state = bytes_ + at_;
+    uint32_t in = 0, out = 0;
+    for (; in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
+      uint32_t lo = 0, hi = 0, label = 0;
+      ranges.of(ids[in], &lo, &hi);
+      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
+      if (passed == kNone) return kNoWalk;
+      if (passed == kStop) break;
+      first[out] = written[label];
+      out += first[out] != EPSILON ? 1 : 0;
+    }
+    walked_ += in;
+    at_ = static_cast<uint32_t>(state - bytes_);
+    src_ = static_cast<int32_t>(in);
+    return out;
+  }
+
+  // A state of a walk, before the end of the input where the symbol's
+  // labels are the `span` label indices from lo: kTaken, *state moved on
+  // and *label set, where one arc applies and it reads (chain and hop
+  // bytes whose label reads, plain states, states of one arc, and others
+  // where the symbol leaves one arc to take); kNone where none applies;
+  // kStop where arcs may branch.
+  enum Passed { kTaken, kNone, kStop };
+  [[gnu::always_inline]] Passed pass(const uint8_t **at, uint32_t lo, uint32_t span, uint32_t *taken) const {
+    const uint8_t *state = *at;
+    const uint32_t header = state[0];
+    if (header >= kHop) {  // a chain or hop byte
+      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      if (label < silent_) return kStop;
+      if (label - lo >= span) return kNone;
+      *taken = label;
+      *at = (header & kChain) ? state + 1 : bytes_ + destination_at<kWidth>(state + 1);
+      return kTaken;
+    }
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide;
+    uint32_t i = 0, next = 0;
+    if (count >= 2 && (header & 2u)) {  // a plain state
+      i = find_applying(labels, count, lo, span);
+    } else if (count == 1 && labels[0] >= silent_) {
+      i = labels[0] - lo < span ? 0 : 1;
+      next = (header >> 1) & 1u;
+    } else if (count == 0) {
+      return kNone;
+    } else if (count == 1 || (i = only_arc(labels, count, lo, span)) == kBranches) {
+      return kStop;
+    }
+    if (i == count) return kNone;
+    *taken = labels[i];
+    const uint8_t *targets = labels + count;
+    *at = i < next ? targets + kWidth * (count - next) : bytes_ + destination_at<kWidth>(targets + kWidth * (i - next));
+    return kTaken;
+  }
+
+  // A state entered at the end of the input whose arcs that read nothing
+  // lead to states without arcs (a tag's last arc): the results of the
+  // final ones in the order of the arcs, and nothing to come back to
+  // (kDead); kGeneral for a state whose arcs may lead further.
+  Walked at_end() {
+    const uint8_t *state = bytes_ + at_;
+    const uint32_t header = state[0];
+    if (header >= kHop) {  // a chain or hop byte
+      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      if (label >= silent_) return kDead;
+      const uint32_t to = (header & kChain) ? at_ + 1 : destination_at<kWidth>(state + 1);
+      if (bytes_[to] > 3) return kGeneral;
+      if (bytes_[to] == 1) give_at_end(label);
+      return kDead;
+    }
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide, *targets = labels + count;
+    if (count == 1) {
+      if (labels[0] >= silent_) return kDead;
+      const uint32_t to = (header & 2u) ? static_cast<uint32_t>(targets - bytes_) : destination_at<kWidth>(targets);
+      if (bytes_[to] > 3) return kGeneral;
+      if (bytes_[to] == 1) give_at_end(labels[0]);
+      return kDead;
+    }
+    if (count >= 2 && !(header & 2u)) return kGeneral;
+    for (uint32_t i = 0; i < count; i++)  // a plain state: those that read nothing lead to states without arcs
+      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] == 1) give_at_end(labels[i]);
+    return kDead;
+  }
+
+  // The result of an arc that reads nothing from the state at the end of
+  // the input to a final state without arcs.
+  void give_at_end(uint32_t label) {
+    int32_t out_at = dst_;
+    if (!lookup_put_output(n_->written[label], &out_at)) return;
+    given_++;
+    print_narrow_result(end_, out_at);
+  }
+
+  // The first of a state's `count` label bytes in the `span` label indices
+  // from lo, or count: sixteen compared at a time where the copy has
+  // sixteen bytes to read from them (its padding included).
+  uint32_t find_applying(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    if (span == 0) return count;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    if (labels <= limit_) {  // the first sixteen, most often all there are
+      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels, lo, span) | 0x10000u));
+      if (hit < 16 || count <= 16) return hit < count ? hit : count;
+      i = 16;
+    }
+    for (; i < count && labels + i <= limit_; i += 16) {
+      // Bits past the count stand for no arc.
+      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
+      if (hit < 16) return i + hit < count ? i + hit : count;
+    }
+#endif
+    while (i < count && labels[i] - lo >= span) i++;
+    return i < count ? i : count;
+  }
+
+#if defined(__SSE2__)
+  // The sixteen label bytes at `at` that are one of the `span` label
+  // indices from lo, as bits.
+  static uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i lows = _mm_set1_epi8(static_cast<char>(lo));
+    if (span == 1) return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lows)));
+    if (span == 0) return 0;
+    // b is one of them when b - lo, modulo 256, is at most span - 1.
+    const __m128i d = _mm_sub_epi8(bytes, lows);
+    const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
+  }
+#endif
 
   // In sorted labels from i on (past those that read nothing), near the
   // first that reads the symbol or one above it: a binary search down to a
@@ -261,23 +503,37 @@ class BranchingSearch {
   bool on_path_ = false;  // the state is the path's last
   uint32_t lo_ = 0, width_ = 0;
   int32_t range_of_ = -1;
+  const uint8_t *limit_;
+  uint64_t walked_ = 0;  // steps of walks
+  uint64_t given_ = 0;   // results given by at_end
 };
+
+// The search of a copy on a path of its own.
+[[gnu::noinline]] void search_on(const Narrow *n, vantle::PodArray<Branch> *path) {
+  if (n->destination_bytes == 4)
+    BranchingSearch<4>(n, path).run();
+  else
+    BranchingSearch<3>(n, path).run();
+}
 
 }  // namespace
 
 namespace lookup_narrow {
+
+uint64_t branching_walk_steps() { return walked_states; }
+uint64_t branching_ends_given() { return ends_given; }
 
 bool search_branching(const Narrow *n) {
   struct Running {
     Running() { branch_searches++; }
     ~Running() { branch_searches--; }
   } running;
-  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-  vantle::PodArray<Branch> *path = branch_searches == 1 ? &branch_path : &own;
-  if (n->destination_bytes == 4)
-    BranchingSearch<4>(n, path).run();
-  else
-    BranchingSearch<3>(n, path).run();
+  if (branch_searches == 1) {
+    search_on(n, &branch_path);
+  } else {  // a result's printer's search: a path of its own
+    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+    search_on(n, &own);
+  }
   return true;
 }
 

@@ -169,6 +169,7 @@ int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCa
 }
 
 TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
+  const uint64_t walked = lookup_narrow::branching_walk_steps(), given = lookup_narrow::branching_ends_given();
   std::mt19937 random(5701);
   const int cases = lookup_cases::CaseCount(300);
   int failures = 0;
@@ -199,6 +200,10 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   printf("read straight: %d of %d drawn, %d of them branching\n", read_straight, cases, read_branching);
   EXPECT_GT(read_straight, cases / 10);
   EXPECT_GT(read_branching, cases / 20);
+  // The branching searches pass states in walks, not only branch by
+  // branch, and give results at the end of the input without a branch point.
+  EXPECT_GT(lookup_narrow::branching_walk_steps(), walked + static_cast<uint64_t>(read_branching));
+  EXPECT_GT(lookup_narrow::branching_ends_given(), given);
 }
 
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that

@@ -449,6 +449,11 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       {"{cat} [\"+N\":0 [\"+Sg\":0 | \"+Pl\":s] | \"+V\":0] | {car} \"+N\":0 | {ca} t:0 \"+Ab\":0 | c \"+P\":0", true,
        false},
       {"{do} [0:g 0:o]* | c a (0:t)* | [c:x | c:y | c] a", true, false},
+      // Tags after a word that the input goes on from (cacat past ca), or
+      // that end it with several results (ca, cat); a tag into a state
+      // that reads the next letter (do +N then g, beside dog).
+      {"{ca} [\"+A\":0 | \"+B\":0 | t [\"+N\":0 | \"+V\":0]] | {cacat} \"+C\":0 | {do} \"+N\":0 [g | s] | {dog} \"+X\":0",
+       true, false},
       {dense.c_str(), true, false},
       {paired.c_str(), true, false},
       {apart.c_str(), true, false},
