@@ -45,6 +45,8 @@
 #include "core/vector_state.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_program.h"
 
 NETWORK *LOOKUP_RESULT;
 LOOKUP_RESULT_FN LOOKUP_print_result_fn;
@@ -658,6 +660,30 @@ void lookup_input_and_write_result_quarrin(void) {
     if (lookup_engine_settings().write_result_net_fn != nullptr) lookup_engine_settings().write_result_net_fn(result);
     free_network(result);
   }
+}
+
+bool lookup_text_and_write_result_quarrin(const char *line, size_t length) {
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET) return false;
+  if (length > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) || line[length] != 0) return false;
+  if (STRATEGIES == nullptr || STRATEGIES->len != 1 || LOOKUP_ID_SEQUENCE == nullptr) return false;
+  const NV *strategy = STRATEGIES->nvs[0];
+  if (strategy == nullptr || strategy->len != 1) return false;
+  const lookup_narrow::Narrow *n = lookup_narrow::narrow_of(strategy->nets[0]);
+  if (n == nullptr || !n->stateless || n->bytes == nullptr || n->branching || !n->has_start) return false;
+  const LookupByteIds *byte_ids = lookup_byte_ids();
+  if (byte_ids == nullptr) return false;
+  in_driver = true;
+  cut_warned = false;
+  LOOKUP_RESULT = nullptr;
+  const int walked = lookup_narrow::walk_text(n, reinterpret_cast<const unsigned char *>(line), length, *byte_ids,
+                                              LOOKUP_print_result_fn == write_result_text ? write_word_as_result : nullptr);
+  in_driver = false;
+  if (walked < 0) return false;
+  const bool found = LOOKUP_RESULT != nullptr;
+  if (found && SUCCESS_COUNT != nullptr) SUCCESS_COUNT[0] += 1;
+  NUM_WORDS_TOTAL += 1;
+  if (!found) lookup_write_not_found();
+  return true;
 }
 
 void free_depth_first_state(void) {

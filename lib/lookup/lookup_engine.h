@@ -211,10 +211,31 @@ void free_lookup_engine(void);
 // are ordinary characters), so every algorithm reads a word as apply does.
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids);
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids);
+// Per byte, the id of the symbol that the conversion reads from that byte
+// alone, whatever follows it, or `none` for a byte that is no symbol of
+// its own or may start a longer one; the same (or null: none) per UTF-8
+// character of two bytes, at ((lead & 0x1f) << 6) | (second & 0x3f). A
+// word of such bytes and characters converts to their ids, one each.
+// Null when there are no such tables; they hold while no word is
+// converted.
+struct LookupByteIds {
+  const uint32_t *ids;
+  const uint32_t *pairs;
+  uint32_t none;
+  uint64_t generation;  // changes whenever the tables may have
+};
+const LookupByteIds *lookup_byte_ids(void);
 
 // Depth-first lookup.
 void lookup_input_and_write_result_quarrin(void);
 NETWORK *lookup_strategy_depth_first(NV *strategy);
+// As lookup_input_and_write_result_quarrin, for the word `line` (length
+// bytes, a zero byte after them) not yet converted, when one strategy of
+// one network read straight into its copy reads it one byte a symbol
+// through LOOKUP_ID_TABLE: the word walked as it is converted. False, with
+// nothing done, for any other word or setting (the word is to be
+// converted and looked up as usual).
+bool lookup_text_and_write_result_quarrin(const char *line, size_t length);
 // The depth-first search of one strategy from a state of network index:
 // the input read from LOOKUP_ID_SEQUENCE[src] (up to its end id), the
 // output written from LOOKUP_ID_SEQUENCE[dst]; the flag registers are used

@@ -269,6 +269,37 @@ void write_result_text(LOOKUP_ID *ids) {
   lookup_note_result();
 }
 
+bool lookup_id_named(uint32_t id, const char *bytes, size_t count) {
+  const NameEntry &entry = name_entry(id);
+  return entry.status == kNameOk && !entry.multichar && entry.bytes == static_cast<int64_t>(count) &&
+         memcmp(names.data() + entry.offset, bytes, count) == 0;
+}
+
+void write_word_as_result(const char *word, size_t length) {
+  const bool copy = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
+  const char *separator = LOOKUP_FLAGS.l_separator;
+  const size_t between = separator[0] == 0 ? 0 : separator[1] == 0 ? 1 : strlen(separator);
+  lookup_note_result();
+#if defined(__GLIBC__)
+  // The line straight into the stream's buffer while it fits there (see
+  // lookup_write_bytes).
+  FILE *out = lookup_output_stream();
+  char *at = out->_IO_write_ptr;
+  if (copy && between == 1 && at != nullptr && out->_IO_write_end - at > static_cast<ptrdiff_t>(2 * length + 1)) {
+    memcpy(at, word, length);
+    at[length] = separator[0];
+    memcpy(at + length + 1, word, length);
+    at[2 * length + 1] = '\n';
+    out->_IO_write_ptr = at + 2 * length + 2;
+    return;
+  }
+#endif
+  if (copy) output_bytes(word, length);
+  output_bytes(separator, between);
+  output_bytes(word, length);
+  output_char('\n');
+}
+
 void write_alt_alg_result_text(LOOKUP_ID *ids) {
   for (LOOKUP_ID *id = ids; *id != LOOKUP_ID_END; id++)
     if (*id == OTHER) *id = static_cast<LOOKUP_ID>('?');
@@ -422,7 +453,10 @@ int lookup_input_lines(void) {
       write_tagged_line(line);
     } else {
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
-      if (convert_string_to_id_seq(line, LOOKUP_ID_SEQUENCE) != 0) {
+      if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST &&
+          lookup_text_and_write_result_quarrin(line, static_cast<size_t>(length))) {
+        // Walked as it was converted.
+      } else if (convert_string_to_id_seq(line, LOOKUP_ID_SEQUENCE) != 0) {
         NUM_WORDS_TOTAL += 1;
         NUM_WORDS_NOT_FOUND += 1;
         output_unknown_line(line, length);
