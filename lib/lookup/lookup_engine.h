@@ -147,12 +147,43 @@ inline FILE *lookup_output_stream(void) { return LOOKUP_OUTPUT_FILE != nullptr ?
 // (the room's end stands at or before the next byte of a stream written by
 // lines or unbuffered: such streams, a full buffer and other libraries go
 // through fwrite).
+// Copies count bytes as memcpy does (the ranges apart), a short run in a
+// few moves of its own.
+inline void lookup_copy_bytes(char *to, const char *from, size_t count) {
+  uint64_t a, b;
+  if (count - 8 <= 8) {  // 8 to 16 bytes: two words that may overlap
+    memcpy(&a, from, 8);
+    memcpy(&b, from + count - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + count - 8, &b, 8);
+    return;
+  }
+  if (count - 4 <= 3) {  // 4 to 7 bytes
+    uint32_t c, d;
+    memcpy(&c, from, 4);
+    memcpy(&d, from + count - 4, 4);
+    memcpy(to, &c, 4);
+    memcpy(to + count - 4, &d, 4);
+    return;
+  }
+  if (count - 17 <= 15) {  // 17 to 32 bytes: four words
+    for (size_t i = 0; i < 16; i += 8) {
+      memcpy(&a, from + i, 8);
+      memcpy(&b, from + count - 16 + i, 8);
+      memcpy(to + i, &a, 8);
+      memcpy(to + count - 16 + i, &b, 8);
+    }
+    return;
+  }
+  memcpy(to, from, count);
+}
+
 inline void lookup_write_bytes(const char *bytes, size_t count) {
   FILE *out = lookup_output_stream();
 #if defined(__GLIBC__)
   char *at = out->_IO_write_ptr;
   if (at != nullptr && out->_IO_write_end - at >= static_cast<ptrdiff_t>(count)) {
-    memcpy(at, bytes, count);
+    lookup_copy_bytes(at, bytes, count);
     out->_IO_write_ptr = at + count;
     return;
   }

@@ -209,10 +209,20 @@ constexpr uint64_t kConvert = 1ull << 49;   // not a symbol alone, or several la
 constexpr uint64_t kPairLead = 1ull << 50;  // the lead byte of a character of two bytes
 constexpr uint64_t kOwnName = 1ull << 51;   // the symbol's text is its bytes
 constexpr size_t kTextEntries = 256 + 32 * 64;
+constexpr uint32_t kSecondLabels = 128;
 struct TextTable {
   uint64_t serial = 0;      // of the copy it was made for (0: none)
   uint64_t generation = 0;  // of the byte ids it was made from
   uint64_t entry[kTextEntries] = {};
+  // Per label index, one more than the offset of the state that the start
+  // state leads to by it; 0 for none. The first step, taken here, is
+  // taken in one load, however many arcs the start state has.
+  uint32_t from_start[kMaxLabels] = {};
+  // The same for the second step, per pair of label indices (the first
+  // times the copy's label count, plus the second) of a copy of at most
+  // kSecondLabels labels (`seconds`, else 0).
+  uint32_t seconds = 0;
+  uint32_t from_second[kSecondLabels * kSecondLabels] = {};
 };
 constinit TextTable text_table;
 
@@ -226,9 +236,8 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
   return e;
 }
 
-const uint64_t *text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
+[[gnu::noinline]] void make_text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
   TextTable &t = text_table;
-  if (t.serial == n->serial && t.generation == byte_ids.generation) return t.entry;
   for (uint32_t b = 0; b < 256; b++) {
     const uint32_t id = byte_ids.ids[b];
     const char text[1] = {static_cast<char>(b)};
@@ -244,9 +253,25 @@ const uint64_t *text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
     const char text[2] = {static_cast<char>(0xc0 | (p >> 6)), static_cast<char>(0x80 | (p & 0x3f))};
     t.entry[256 + p] = id != byte_ids.none ? text_entry(n, id, text, 2) : kConvert;
   }
+  auto offset_after = [n](uint32_t from, uint32_t label) -> uint32_t {
+    const uint8_t *to = n->destination_bytes == 4 ? step_by<4>(n->bytes, read_limit(n), n->bytes + from, label)
+                                                  : step_by<3>(n->bytes, read_limit(n), n->bytes + from, label);
+    return to != nullptr ? static_cast<uint32_t>(to - n->bytes) + 1 : 0;
+  };
+  for (uint32_t label = 0; label < kMaxLabels; label++) t.from_start[label] = offset_after(n->start, label);
+  t.seconds = n->label_count <= kSecondLabels ? n->label_count : 0;
+  for (uint32_t first = 0; first < t.seconds; first++)
+    for (uint32_t label = 0; label < t.seconds; label++)
+      t.from_second[first * t.seconds + label] =
+          t.from_start[first] != 0 ? offset_after(t.from_start[first] - 1, label) : 0;
   t.serial = n->serial;
   t.generation = byte_ids.generation;
-  return t.entry;
+}
+
+inline const TextTable &text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
+  const TextTable &t = text_table;
+  if (t.serial != n->serial || t.generation != byte_ids.generation) make_text_entries(n, byte_ids);
+  return t;
 }
 
 // The entry of the symbol at word[*at], *at moved past it. A zero byte
@@ -268,8 +293,12 @@ inline uint64_t symbol_at(const unsigned char *word, size_t *at, const uint64_t 
 // or the buffer has no room for the word and an output as long (nothing
 // printed), else whether it was found (its results printed).
 template <uint32_t kWidth, bool kWritesInput>
-int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, const uint64_t *entries,
+int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
                  void (*own_text)(const char *, size_t)) {
+  const uint64_t *const entries = table.entry;
+  const uint32_t *const from_start = table.from_start;
+  const uint32_t *const from_second = table.from_second;
+  const uint32_t seconds = table.seconds;
   if (2 * static_cast<int64_t>(length) + 2 > LOOKUP_ID_SEQUENCE_SIZE) return -1;
   const uint8_t *const bytes = n->bytes;
   const uint8_t *const limit = read_limit(n);
@@ -279,23 +308,43 @@ int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, cons
   const uint8_t *state = bytes + n->start;
   size_t at = 0, end = 0;
   uint64_t all = ~0ull;  // the flags that every symbol has
-  for (;;) {
-    if (at == length) break;
+  // Not found, once the rest converts as well (e: the symbol missed).
+  auto missed = [&](uint64_t e) {
+    if (e & kConvert) return -1;
+    while (at < length)
+      if (symbol_at(word, &at, entries) & kConvert) return -1;
+    return 0;
+  };
+  // The next symbol, stored and noted; its entry.
+  auto next_symbol = [&]() {
     const uint64_t e = symbol_at(word, &at, entries);
     all &= e;
     ids[end++] = static_cast<LOOKUP_ID>(e);
-    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
-    if (!(e & kOneLabel) || (state = step_by<kWidth>(bytes, limit, state, label)) == nullptr) {
-      // Not found, once the rest converts as well.
-      if (e & kConvert) return -1;
-      while (at < length)
-        if (symbol_at(word, &at, entries) & kConvert) return -1;
-      return 0;
-    }
+    return e;
+  };
+  auto write = [&](uint32_t label) {
     if (!kWritesInput) {
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
+  };
+  // The first two steps through the tables (the second while the copy has
+  // them), then the others one by one.
+  for (uint32_t first = 0; at < length && end < (seconds != 0 ? 2u : 1u);) {
+    const uint64_t e = next_symbol();
+    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
+    if (!(e & kOneLabel)) return missed(e);
+    const uint32_t to = end == 1 ? from_start[label] : from_second[first * seconds + label];
+    if (to == 0) return missed(e);
+    state = bytes + (to - 1);
+    first = label;
+    write(label);
+  }
+  while (at < length) {
+    const uint64_t e = next_symbol();
+    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
+    if (!(e & kOneLabel) || (state = step_by<kWidth>(bytes, limit, state, label)) == nullptr) return missed(e);
+    write(label);
   }
   ids[end] = LOOKUP_ID_END;
   if (!final_byte_state(state)) return 0;
@@ -327,7 +376,7 @@ bool search_bytes(const Narrow *n) {
 
 int walk_text(const Narrow *n, const unsigned char *word, size_t length, const LookupByteIds &byte_ids,
               void (*own_text)(const char *, size_t)) {
-  const uint64_t *entries = text_entries(n, byte_ids);
+  const TextTable &entries = text_entries(n, byte_ids);
   if (n->writes_input)
     return n->destination_bytes == 4 ? walk_text_of<4, true>(n, word, length, entries, own_text)
                                      : walk_text_of<3, true>(n, word, length, entries, own_text);

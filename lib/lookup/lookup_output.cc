@@ -162,6 +162,34 @@ void skip_rest_of_line(FILE *stream) {
   }
 }
 
+// The next line of the input as get_text_line_length reads it, when the
+// stream's buffer holds it whole: ended by a line feed, shorter than the
+// room of size bytes, its bytes above '\r' and its last no space. The line
+// is copied to `line` (a zero byte after it) and taken from the stream;
+// its length, or -1 (nothing taken) for any other.
+int take_plain_line(FILE *in, char *line, int size) {
+#if defined(__GLIBC__)
+  if (io_hooks.fgetc_hook != fgetc || size < 2) return -1;
+  const char *at = in->_IO_read_ptr;
+  if (at == nullptr || at >= in->_IO_read_end) return -1;
+  const auto held = static_cast<size_t>(in->_IO_read_end - at);
+  const auto room = static_cast<size_t>(size - 1);
+  const size_t run = vantle::span_above(at, held < room ? held : room, '\r');
+  if (run == 0 || run >= held || run >= room || at[run] != '\n') return -1;
+  const auto last = static_cast<unsigned char>(at[run - 1]);
+  if ((last <= ' ' || last >= 0x7f) && isspace(last)) return -1;
+  lookup_copy_bytes(line, at, run);
+  line[run] = 0;
+  in->_IO_read_ptr += run + 1;
+  return static_cast<int>(run);
+#else
+  (void)in;
+  (void)line;
+  (void)size;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
@@ -286,9 +314,9 @@ void write_word_as_result(const char *word, size_t length) {
   FILE *out = lookup_output_stream();
   char *at = out->_IO_write_ptr;
   if (copy && between == 1 && at != nullptr && out->_IO_write_end - at > static_cast<ptrdiff_t>(2 * length + 1)) {
-    memcpy(at, word, length);
+    lookup_copy_bytes(at, word, length);
     at[length] = separator[0];
-    memcpy(at + length + 1, word, length);
+    lookup_copy_bytes(at + length + 1, word, length);
     at[2 * length + 1] = '\n';
     out->_IO_write_ptr = at + 2 * length + 2;
     return;
@@ -417,8 +445,13 @@ int lookup_input_lines(void) {
   FILE *out = lookup_output_stream();
   int stopped = 0;
   while (true) {
-    int length = 0;
-    const int status = get_text_line_length(line, size, LOOKUP_INPUT_FILE, &length);
+    int length = take_plain_line(LOOKUP_INPUT_FILE, line, size);
+    const bool plain = length >= 0;
+    int status = TEXT_OK;
+    if (!plain) {
+      length = 0;
+      status = get_text_line_length(line, size, LOOKUP_INPUT_FILE, &length);
+    }
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;
     if (status == TEXT_LINE_TOO_LONG) {
@@ -430,7 +463,7 @@ int lookup_input_lines(void) {
     }
     // Most lines hold no zero byte, tab or line feed, nor any byte below
     // them: the words looked up.
-    const bool low = vantle::span_above(line, static_cast<size_t>(length), '\n') < static_cast<size_t>(length);
+    const bool low = !plain && vantle::span_above(line, static_cast<size_t>(length), '\n') < static_cast<size_t>(length);
     if (status == TEXT_BINARY || (low && memchr(line, 0, static_cast<size_t>(length)) != nullptr)) {
       // A zero byte would cut the word: the line is reported and gets the
       // line of an unknown word (its bytes as read; the reader stops

@@ -604,14 +604,15 @@ const LookupByteIds *lookup_byte_ids(void) {
   static LookupByteIds tables = {};
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR) {
     const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+    // Both made for this table: the tables as last given.
+    if (pair_ids_of == table && byte_ids_of == table && table != nullptr) return &tables;
     if (table == nullptr || table->root == nullptr) return nullptr;
-    if (pair_ids_of != table || byte_ids_of != table) {
-      if (byte_ids_of != table) make_byte_ids(table);
-      make_pair_ids(table);
-    }
+    if (byte_ids_of != table) make_byte_ids(table);
+    make_pair_ids(table);
     tables = {byte_ids, pair_ids, NO_LABEL, byte_ids_generation};
     return &tables;
   }
+  pair_ids_of = nullptr;  // the tables above are for the case above alone
   if (LOOKUP_ID_TABLE == nullptr || LOOKUP_ID_TABLE->len < 256) return nullptr;
   tables = {LOOKUP_ID_TABLE->items, nullptr, EPSILON, byte_ids_generation};
   return &tables;
