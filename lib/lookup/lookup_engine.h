@@ -262,10 +262,10 @@ void lookup_input_and_write_result_quarrin(void);
 NETWORK *lookup_strategy_depth_first(NV *strategy);
 // As lookup_input_and_write_result_quarrin, for the word `line` (length
 // bytes, a zero byte after them) not yet converted, when one strategy of
-// one network read straight into its copy reads it one byte a symbol
-// through LOOKUP_ID_TABLE: the word walked as it is converted. False, with
-// nothing done, for any other word or setting (the word is to be
-// converted and looked up as usual).
+// one network read straight into its copy reads it one byte or two-byte
+// character a symbol (lookup_byte_ids): the word walked as it is
+// converted. False, with nothing done, for any other word or setting (the
+// word is to be converted and looked up as usual).
 bool lookup_text_and_write_result_quarrin(const char *line, size_t length);
 // The depth-first search of one strategy from a state of network index:
 // the input read from LOOKUP_ID_SEQUENCE[src] (up to its end id), the

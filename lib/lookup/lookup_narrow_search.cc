@@ -105,32 +105,8 @@ inline const uint8_t *step(const uint8_t *bytes, const uint8_t *limit, const uin
 // `state` leads to by its arc of that label, or null.
 template <uint32_t kWidth>
 inline const uint8_t *step_by(const uint8_t *bytes, const uint8_t *limit, const uint8_t *state, uint32_t label) {
-  const uint32_t header = state[0];
-  if (header >= kHop) {
-    if ((header & ((header & kChain) ? kChain - 1 : kHop - 1)) != label) return nullptr;
-    return (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
-  }
-  uint32_t count = header >> 2;
-  const uint8_t *labels = state + 1;
-  if (count == kWideCount) count += *labels++;
-  uint32_t i = 0;
-#if defined(__SSE2__)
-  if (labels <= limit) {
-    // The first sixteen bytes here; bits past the count stand for no arc.
-    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[label].bytes));
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels));
-    i = static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, lows))) | 0x10000u));
-    if (i == 16 && count > 16) i = find_label(labels, count, label, 1, limit, 16);
-  } else {
-    i = find_label(labels, count, label, 1, limit, 0);
-  }
-#else
-  i = find_label(labels, count, label, 1, limit, 0);
-#endif
-  if (i >= count) return nullptr;
-  const uint32_t next = (header >> 1) & 1u;
-  const uint8_t *targets = labels + count;
-  return i < next ? targets + kWidth * (count - next) : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
+  uint32_t found = 0;
+  return step<kWidth>(bytes, limit, state, label, 1, &found);
 }
 
 // The last place of a copy from which sixteen bytes can be read (its own
@@ -258,6 +234,11 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
                                                   : step_by<3>(n->bytes, read_limit(n), n->bytes + from, label);
     return to != nullptr ? static_cast<uint32_t>(to - n->bytes) + 1 : 0;
   };
+  // The steps depend on the copy alone: made once for it.
+  if (t.serial == n->serial) {
+    t.generation = byte_ids.generation;
+    return;
+  }
   for (uint32_t label = 0; label < kMaxLabels; label++) t.from_start[label] = offset_after(n->start, label);
   t.seconds = n->label_count <= kSecondLabels ? n->label_count : 0;
   for (uint32_t first = 0; first < t.seconds; first++)
