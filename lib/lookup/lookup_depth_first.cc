@@ -45,6 +45,8 @@
 #include "core/vector_state.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_program.h"
 
 NETWORK *LOOKUP_RESULT;
 LOOKUP_RESULT_FN LOOKUP_print_result_fn;
@@ -658,6 +660,48 @@ void lookup_input_and_write_result_quarrin(void) {
     if (lookup_engine_settings().write_result_net_fn != nullptr) lookup_engine_settings().write_result_net_fn(result);
     free_network(result);
   }
+}
+
+namespace {
+
+constinit bool walking_text = true;
+constinit LookupTextWalks text_walks = {0, 0};
+
+// The writer of a result that is the word's own text, counted.
+void write_own_text(const char *word, size_t length) {
+  text_walks.own_text++;
+  write_word_as_result(word, length);
+}
+
+}  // namespace
+
+void lookup_walk_text(bool on) { walking_text = on; }
+
+LookupTextWalks lookup_text_walks(void) { return text_walks; }
+
+bool lookup_text_and_write_result_quarrin(const char *line, size_t length) {
+  if (!walking_text || (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_RESULT_NET)) return false;
+  if (length > static_cast<size_t>(LOOKUP_FLAGS.input_buffer_size) || line[length] != 0) return false;
+  if (STRATEGIES == nullptr || STRATEGIES->len != 1 || LOOKUP_ID_SEQUENCE == nullptr) return false;
+  const NV *strategy = STRATEGIES->nvs[0];
+  if (strategy == nullptr || strategy->len != 1) return false;
+  const lookup_narrow::Narrow *n = lookup_narrow::narrow_of(strategy->nets[0]);
+  if (n == nullptr || !n->stateless || n->bytes == nullptr || n->branching || !n->has_start) return false;
+  const LookupByteIds *byte_ids = lookup_byte_ids();
+  if (byte_ids == nullptr) return false;
+  in_driver = true;
+  cut_warned = false;
+  LOOKUP_RESULT = nullptr;
+  const int walked = lookup_narrow::walk_text(n, reinterpret_cast<const unsigned char *>(line), length, *byte_ids,
+                                              LOOKUP_print_result_fn == write_result_text ? write_own_text : nullptr);
+  in_driver = false;
+  if (walked < 0) return false;
+  text_walks.words++;
+  const bool found = LOOKUP_RESULT != nullptr;
+  if (found && SUCCESS_COUNT != nullptr) SUCCESS_COUNT[0] += 1;
+  NUM_WORDS_TOTAL += 1;
+  if (!found) lookup_write_not_found();
+  return true;
 }
 
 void free_depth_first_state(void) {

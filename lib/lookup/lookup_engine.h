@@ -147,12 +147,43 @@ inline FILE *lookup_output_stream(void) { return LOOKUP_OUTPUT_FILE != nullptr ?
 // (the room's end stands at or before the next byte of a stream written by
 // lines or unbuffered: such streams, a full buffer and other libraries go
 // through fwrite).
+// Copies count bytes as memcpy does (the ranges apart), a short run in a
+// few moves of its own.
+inline void lookup_copy_bytes(char *to, const char *from, size_t count) {
+  uint64_t a, b;
+  if (count - 8 <= 8) {  // 8 to 16 bytes: two words that may overlap
+    memcpy(&a, from, 8);
+    memcpy(&b, from + count - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + count - 8, &b, 8);
+    return;
+  }
+  if (count - 4 <= 3) {  // 4 to 7 bytes
+    uint32_t c, d;
+    memcpy(&c, from, 4);
+    memcpy(&d, from + count - 4, 4);
+    memcpy(to, &c, 4);
+    memcpy(to + count - 4, &d, 4);
+    return;
+  }
+  if (count - 17 <= 15) {  // 17 to 32 bytes: four words
+    for (size_t i = 0; i < 16; i += 8) {
+      memcpy(&a, from + i, 8);
+      memcpy(&b, from + count - 16 + i, 8);
+      memcpy(to + i, &a, 8);
+      memcpy(to + count - 16 + i, &b, 8);
+    }
+    return;
+  }
+  memcpy(to, from, count);
+}
+
 inline void lookup_write_bytes(const char *bytes, size_t count) {
   FILE *out = lookup_output_stream();
 #if defined(__GLIBC__)
   char *at = out->_IO_write_ptr;
   if (at != nullptr && out->_IO_write_end - at >= static_cast<ptrdiff_t>(count)) {
-    memcpy(at, bytes, count);
+    lookup_copy_bytes(at, bytes, count);
     out->_IO_write_ptr = at + count;
     return;
   }
@@ -211,10 +242,31 @@ void free_lookup_engine(void);
 // are ordinary characters), so every algorithm reads a word as apply does.
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids);
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids);
+// Per byte, the id of the symbol that the conversion reads from that byte
+// alone, whatever follows it, or `none` for a byte that is no symbol of
+// its own or may start a longer one; the same (or null: none) per UTF-8
+// character of two bytes, at ((lead & 0x1f) << 6) | (second & 0x3f). A
+// word of such bytes and characters converts to their ids, one each.
+// Null when there are no such tables; they hold while no word is
+// converted.
+struct LookupByteIds {
+  const uint32_t *ids;
+  const uint32_t *pairs;
+  uint32_t none;
+  uint64_t generation;  // changes whenever the tables may have
+};
+const LookupByteIds *lookup_byte_ids(void);
 
 // Depth-first lookup.
 void lookup_input_and_write_result_quarrin(void);
 NETWORK *lookup_strategy_depth_first(NV *strategy);
+// As lookup_input_and_write_result_quarrin, for the word `line` (length
+// bytes, a zero byte after them) not yet converted, when one strategy of
+// one network read straight into its copy reads it one byte or two-byte
+// character a symbol (lookup_byte_ids): the word walked as it is
+// converted. False, with nothing done, for any other word or setting (the
+// word is to be converted and looked up as usual).
+bool lookup_text_and_write_result_quarrin(const char *line, size_t length);
 // The depth-first search of one strategy from a state of network index:
 // the input read from LOOKUP_ID_SEQUENCE[src] (up to its end id), the
 // output written from LOOKUP_ID_SEQUENCE[dst]; the flag registers are used

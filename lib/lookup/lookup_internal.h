@@ -90,6 +90,17 @@ void free_packed_networks(void);
 bool search_packed(NV *strategy);
 // Test switch: when on, search_packed declines every word.
 void lookup_force_search_in_place(bool on);
+// Test switch: when off, no word is walked as text
+// (lookup_text_and_write_result_quarrin declines every word).
+void lookup_walk_text(bool on);
+// Counts of lookup_text_and_write_result_quarrin since the start: the
+// words it walked (the others it declined) and the results of them
+// written as the word's own text.
+struct LookupTextWalks {
+  uint64_t words;
+  uint64_t own_text;
+};
+LookupTextWalks lookup_text_walks(void);
 // Whether the network has a packed copy.
 bool network_packed_p(const NETWORK *net);
 

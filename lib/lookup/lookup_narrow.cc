@@ -145,7 +145,9 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
 
 Narrow *new_narrow(NETWORK *net) {
   auto *n = static_cast<Narrow *>(vantle_calloc(1, sizeof(Narrow), "LOOKUP_NARROW"));
+  static uint64_t made = 0;
   n->net = net;
+  n->serial = ++made;
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_program.h"
 
 using namespace lookup_narrow;
 
@@ -64,6 +65,58 @@ inline uint32_t find_label(const uint8_t *labels, uint32_t count, uint32_t lo, u
   return i < count ? i : count;
 }
 
+// The state that the state at `state` leads to by its arc whose label is
+// one of the `span` label indices from lo (span > 0), its label in *label;
+// null when it has none. A copy whose destinations take kWidth bytes.
+template <uint32_t kWidth>
+inline const uint8_t *step(const uint8_t *bytes, const uint8_t *limit, const uint8_t *state, uint32_t lo,
+                           uint32_t span, uint32_t *label) {
+  const uint32_t header = state[0];
+  if (header >= kHop) {
+    *label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+    if (*label - lo >= span) return nullptr;
+    return (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
+  }
+  uint32_t count = header >> 2;
+  const uint8_t *labels = state + 1;
+  if (count == kWideCount) count += *labels++;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  if (span == 1 && labels <= limit) {
+    // The first sixteen bytes here; bits past the count stand for no arc.
+    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels));
+    i = static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, lows))) | 0x10000u));
+    if (i == 16 && count > 16) i = find_label(labels, count, lo, span, limit, 16);
+  } else {
+    i = find_label(labels, count, lo, span, limit, 0);
+  }
+#else
+  i = find_label(labels, count, lo, span, limit, 0);
+#endif
+  if (i >= count) return nullptr;
+  *label = labels[i];
+  const uint32_t next = (header >> 1) & 1u;
+  const uint8_t *targets = labels + count;
+  return i < next ? targets + kWidth * (count - next) : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
+}
+
+// As step, for the one label index `label`: the state that the state at
+// `state` leads to by its arc of that label, or null.
+template <uint32_t kWidth>
+inline const uint8_t *step_by(const uint8_t *bytes, const uint8_t *limit, const uint8_t *state, uint32_t label) {
+  uint32_t found = 0;
+  return step<kWidth>(bytes, limit, state, label, 1, &found);
+}
+
+// The last place of a copy from which sixteen bytes can be read (its own
+// and its padding); null when there is none.
+inline const uint8_t *read_limit(const Narrow *n) {
+  return n->byte_count + kPadding >= 16 ? n->bytes + (n->byte_count + kPadding - 16) : nullptr;
+}
+
+inline bool final_byte_state(const uint8_t *state) { return !(state[0] & (kChain | kHop)) && (state[0] & 1u); }
+
 // The search of a copy whose destinations take kWidth bytes. Each symbol
 // is first turned into the label indices that read it, which a state's
 // label bytes are compared with. What the walk reads of the copy is kept
@@ -73,9 +126,7 @@ inline uint32_t find_label(const uint8_t *labels, uint32_t count, uint32_t lo, u
 template <uint32_t kWidth, bool kWritesInput>
 bool search_bytes_of(const Narrow *n) {
   const uint8_t *const bytes = n->bytes;
-  // The last place from which sixteen bytes can be read (the copy's own
-  // and its padding); null when there is none.
-  const uint8_t *const limit = n->byte_count + kPadding >= 16 ? bytes + (n->byte_count + kPadding - 16) : nullptr;
+  const uint8_t *const limit = read_limit(n);
   const SymbolRanges ranges(n);
   const uint32_t *const written = n->written;
   LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
@@ -105,46 +156,16 @@ bool search_bytes_of(const Narrow *n) {
     if (kWritesInput ? x == LOOKUP_ID_END : in == input_end) break;
     uint32_t lo = 0, hi = 0;
     ranges.of(x, &lo, &hi);
-    const uint32_t span = hi - lo;
-    if (span == 0) return true;
-    const uint32_t header = state[0];
+    if (hi == lo) return true;
     uint32_t label = 0;
-    if (header < kHop) {
-      uint32_t count = header >> 2;
-      const uint8_t *labels = state + 1;
-      if (count == kWideCount) count += *labels++;
-      uint32_t i = 0;
-#if defined(__SSE2__)
-      if (span == 1 && labels <= limit) {
-        // The first sixteen bytes here; bits past the count stand for no arc.
-        const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels));
-        i = static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, lows))) | 0x10000u));
-        if (i == 16 && count > 16) i = find_label(labels, count, lo, span, limit, 16);
-        if (i >= count) return true;
-      } else {
-        i = find_label(labels, count, lo, span, limit, 0);
-      }
-#else
-      i = find_label(labels, count, lo, span, limit, 0);
-#endif
-      if (i == count) return true;
-      label = labels[i];
-      const uint32_t next = (header >> 1) & 1u;
-      const uint8_t *targets = labels + count;
-      state = i < next ? targets + kWidth * (count - next)
-                       : bytes + destination_at<kWidth>(targets + kWidth * (i - next));
-    } else {
-      label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-      if (label - lo >= span) return true;
-      state = (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
-    }
+    state = step<kWidth>(bytes, limit, state, lo, hi - lo, &label);
+    if (state == nullptr) return true;
     if (!kWritesInput) {
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
   }
-  if ((state[0] & (kChain | kHop)) || !(state[0] & 1u)) return true;
+  if (!final_byte_state(state)) return true;
   const int64_t end = in - ids;
   if (kWritesInput) {
     if (!make_room(end)) return true;
@@ -155,6 +176,175 @@ bool search_bytes_of(const Narrow *n) {
   return true;
 }
 
+// What the walk of words given as text over one copy knows of each byte,
+// then (after the 256 bytes) of each character of two bytes in UTF-8 at
+// ((lead & 0x1f) << 6) | (second & 0x3f): the symbol's id (bits 0-31)
+// and its label index (bits 32-39), with the flags below.
+constexpr uint64_t kOneLabel = 1ull << 48;  // the symbol has a label index (else none)
+constexpr uint64_t kConvert = 1ull << 49;   // not a symbol alone, or several labels read it: the word is converted
+constexpr uint64_t kPairLead = 1ull << 50;  // the lead byte of a character of two bytes
+constexpr uint64_t kOwnName = 1ull << 51;   // the symbol's text is its bytes
+constexpr size_t kTextEntries = 256 + 32 * 64;
+constexpr uint32_t kSecondLabels = 128;
+struct TextTable {
+  uint64_t serial = 0;      // of the copy it was made for (0: none)
+  uint64_t generation = 0;  // of the byte ids it was made from
+  uint64_t entry[kTextEntries] = {};
+  // Per label index, one more than the offset of the state that the start
+  // state leads to by it; 0 for none. The first step, taken here, is
+  // taken in one load, however many arcs the start state has.
+  uint32_t from_start[kMaxLabels] = {};
+  // The same for the second step, per pair of label indices (the first
+  // times the copy's label count, plus the second) of a copy of at most
+  // kSecondLabels labels (`seconds`, else 0).
+  uint32_t seconds = 0;
+  uint32_t from_second[kSecondLabels * kSecondLabels] = {};
+};
+constinit TextTable text_table;
+
+uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t count) {
+  uint32_t lo = 0, hi = 0;
+  SymbolRanges(n).of(static_cast<LOOKUP_ID>(id), &lo, &hi);
+  // A symbol of several label indices is left to the search of ids.
+  if (hi - lo > 1) return kConvert;
+  uint64_t e = id | static_cast<uint64_t>(lo) << 32 | (hi > lo ? kOneLabel : 0);
+  if (n->writes_input && lookup_id_named(id, bytes, count)) e |= kOwnName;
+  return e;
+}
+
+[[gnu::noinline]] void make_text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
+  TextTable &t = text_table;
+  for (uint32_t b = 0; b < 256; b++) {
+    const uint32_t id = byte_ids.ids[b];
+    const char text[1] = {static_cast<char>(b)};
+    if (id != byte_ids.none && b != 0) {
+      t.entry[b] = text_entry(n, id, text, 1);
+    } else {
+      const bool lead = byte_ids.pairs != nullptr && (b & 0xe0u) == 0xc0u;
+      t.entry[b] = kConvert | (lead ? kPairLead : 0);
+    }
+  }
+  for (uint32_t p = 0; p < 32 * 64; p++) {
+    const uint32_t id = byte_ids.pairs != nullptr ? byte_ids.pairs[p] : byte_ids.none;
+    const char text[2] = {static_cast<char>(0xc0 | (p >> 6)), static_cast<char>(0x80 | (p & 0x3f))};
+    t.entry[256 + p] = id != byte_ids.none ? text_entry(n, id, text, 2) : kConvert;
+  }
+  auto offset_after = [n](uint32_t from, uint32_t label) -> uint32_t {
+    const uint8_t *to = n->destination_bytes == 4 ? step_by<4>(n->bytes, read_limit(n), n->bytes + from, label)
+                                                  : step_by<3>(n->bytes, read_limit(n), n->bytes + from, label);
+    return to != nullptr ? static_cast<uint32_t>(to - n->bytes) + 1 : 0;
+  };
+  // The steps depend on the copy alone: made once for it.
+  if (t.serial == n->serial) {
+    t.generation = byte_ids.generation;
+    return;
+  }
+  for (uint32_t label = 0; label < kMaxLabels; label++) t.from_start[label] = offset_after(n->start, label);
+  t.seconds = n->label_count <= kSecondLabels ? n->label_count : 0;
+  for (uint32_t first = 0; first < t.seconds; first++)
+    for (uint32_t label = 0; label < t.seconds; label++)
+      t.from_second[first * t.seconds + label] =
+          t.from_start[first] != 0 ? offset_after(t.from_start[first] - 1, label) : 0;
+  t.serial = n->serial;
+  t.generation = byte_ids.generation;
+}
+
+inline const TextTable &text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
+  const TextTable &t = text_table;
+  if (t.serial != n->serial || t.generation != byte_ids.generation) make_text_entries(n, byte_ids);
+  return t;
+}
+
+// The entry of the symbol at word[*at], *at moved past it. A zero byte
+// ends the word.
+inline uint64_t symbol_at(const unsigned char *word, size_t *at, const uint64_t *entries) {
+  const uint32_t b = word[*at];
+  const uint64_t e = entries[b];
+  if (!(e & kPairLead) || (word[*at + 1] & 0xc0u) != 0x80u) {
+    *at += 1;
+    return e;
+  }
+  *at += 2;
+  return entries[256 + (((b & 0x1fu) << 6) | (word[*at - 1] & 0x3fu))];
+}
+
+// The walk of a word given as text, each byte or character one symbol
+// through the copy's text entries, the ids stored in LOOKUP_ID_SEQUENCE as
+// the word's conversion stores them. -1 when the word is to be converted
+// or the buffer has no room for the word and an output as long (nothing
+// printed), else whether it was found (its results printed).
+template <uint32_t kWidth, bool kWritesInput>
+int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
+                 void (*own_text)(const char *, size_t)) {
+  const uint64_t *const entries = table.entry;
+  const uint32_t *const from_start = table.from_start;
+  const uint32_t *const from_second = table.from_second;
+  const uint32_t seconds = table.seconds;
+  if (2 * static_cast<int64_t>(length) + 2 > LOOKUP_ID_SEQUENCE_SIZE) return -1;
+  const uint8_t *const bytes = n->bytes;
+  const uint8_t *const limit = read_limit(n);
+  const uint32_t *const written = n->written;
+  LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  LOOKUP_ID *out = ids + length + 1;
+  const uint8_t *state = bytes + n->start;
+  size_t at = 0, end = 0;
+  uint64_t all = ~0ull;  // the flags that every symbol has
+  // Not found, once the rest converts as well (e: the symbol missed).
+  auto missed = [&](uint64_t e) {
+    if (e & kConvert) return -1;
+    while (at < length)
+      if (symbol_at(word, &at, entries) & kConvert) return -1;
+    return 0;
+  };
+  // The next symbol, stored and noted; its entry.
+  auto next_symbol = [&]() {
+    const uint64_t e = symbol_at(word, &at, entries);
+    all &= e;
+    ids[end++] = static_cast<LOOKUP_ID>(e);
+    return e;
+  };
+  auto write = [&](uint32_t label) {
+    if (!kWritesInput) {
+      *out = written[label];
+      out += *out != EPSILON ? 1 : 0;
+    }
+  };
+  // The first two steps through the tables (the second while the copy has
+  // them), then the others one by one.
+  for (uint32_t first = 0; at < length && end < (seconds != 0 ? 2u : 1u);) {
+    const uint64_t e = next_symbol();
+    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
+    if (!(e & kOneLabel)) return missed(e);
+    const uint32_t to = end == 1 ? from_start[label] : from_second[first * seconds + label];
+    if (to == 0) return missed(e);
+    state = bytes + (to - 1);
+    first = label;
+    write(label);
+  }
+  while (at < length) {
+    const uint64_t e = next_symbol();
+    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
+    if (!(e & kOneLabel) || (state = step_by<kWidth>(bytes, limit, state, label)) == nullptr) return missed(e);
+    write(label);
+  }
+  ids[end] = LOOKUP_ID_END;
+  if (!final_byte_state(state)) return 0;
+  if (kWritesInput && own_text != nullptr && (all & kOwnName)) {
+    own_text(reinterpret_cast<const char *>(word), length);
+    return 1;
+  }
+  if (kWritesInput) {
+    memcpy(ids + end + 1, ids, end * sizeof(LOOKUP_ID));
+    out = ids + 2 * end + 1;
+  } else if (end < length) {
+    // The output was written from length + 1 on: it moves to end + 1.
+    memmove(ids + end + 1, ids + length + 1, static_cast<size_t>(out - (ids + length + 1)) * sizeof(LOOKUP_ID));
+    out -= length - end;
+  }
+  print_narrow_result(static_cast<int32_t>(end), static_cast<int32_t>(out - ids));
+  return 1;
+}
+
 }  // namespace
 
 namespace lookup_narrow {
@@ -163,6 +353,16 @@ bool search_bytes(const Narrow *n) {
   if (n->branching) return search_branching(n);
   if (n->writes_input) return n->destination_bytes == 4 ? search_bytes_of<4, true>(n) : search_bytes_of<3, true>(n);
   return n->destination_bytes == 4 ? search_bytes_of<4, false>(n) : search_bytes_of<3, false>(n);
+}
+
+int walk_text(const Narrow *n, const unsigned char *word, size_t length, const LookupByteIds &byte_ids,
+              void (*own_text)(const char *, size_t)) {
+  const TextTable &entries = text_entries(n, byte_ids);
+  if (n->writes_input)
+    return n->destination_bytes == 4 ? walk_text_of<4, true>(n, word, length, entries, own_text)
+                                     : walk_text_of<3, true>(n, word, length, entries, own_text);
+  return n->destination_bytes == 4 ? walk_text_of<4, false>(n, word, length, entries, own_text)
+                                   : walk_text_of<3, false>(n, word, length, entries, own_text);
 }
 
 }  // namespace lookup_narrow

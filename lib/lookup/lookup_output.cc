@@ -162,6 +162,34 @@ void skip_rest_of_line(FILE *stream) {
   }
 }
 
+// The next line of the input as get_text_line_length reads it, when the
+// stream's buffer holds it whole: ended by a line feed, shorter than the
+// room of size bytes, its bytes above '\r' and its last no space. The line
+// is copied to `line` (a zero byte after it) and taken from the stream;
+// its length, or -1 (nothing taken) for any other.
+int take_plain_line(FILE *in, char *line, int size) {
+#if defined(__GLIBC__)
+  if (io_hooks.fgetc_hook != fgetc || size < 2) return -1;
+  const char *at = in->_IO_read_ptr;
+  if (at == nullptr || at >= in->_IO_read_end) return -1;
+  const auto held = static_cast<size_t>(in->_IO_read_end - at);
+  const auto room = static_cast<size_t>(size - 1);
+  const size_t run = vantle::span_above(at, held < room ? held : room, '\r');
+  if (run == 0 || run >= held || run >= room || at[run] != '\n') return -1;
+  const auto last = static_cast<unsigned char>(at[run - 1]);
+  if ((last <= ' ' || last >= 0x7f) && isspace(last)) return -1;
+  lookup_copy_bytes(line, at, run);
+  line[run] = 0;
+  in->_IO_read_ptr += run + 1;
+  return static_cast<int>(run);
+#else
+  (void)in;
+  (void)line;
+  (void)size;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
@@ -267,6 +295,37 @@ void write_result_text(LOOKUP_ID *ids) {
   }
   write_result_line(position);
   lookup_note_result();
+}
+
+bool lookup_id_named(uint32_t id, const char *bytes, size_t count) {
+  const NameEntry &entry = name_entry(id);
+  return entry.status == kNameOk && !entry.multichar && entry.bytes == static_cast<int64_t>(count) &&
+         memcmp(names.data() + entry.offset, bytes, count) == 0;
+}
+
+void write_word_as_result(const char *word, size_t length) {
+  const bool copy = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
+  const char *separator = LOOKUP_FLAGS.l_separator;
+  const size_t between = separator[0] == 0 ? 0 : separator[1] == 0 ? 1 : strlen(separator);
+  lookup_note_result();
+#if defined(__GLIBC__)
+  // The line straight into the stream's buffer while it fits there (see
+  // lookup_write_bytes).
+  FILE *out = lookup_output_stream();
+  char *at = out->_IO_write_ptr;
+  if (copy && between == 1 && at != nullptr && out->_IO_write_end - at > static_cast<ptrdiff_t>(2 * length + 1)) {
+    lookup_copy_bytes(at, word, length);
+    at[length] = separator[0];
+    lookup_copy_bytes(at + length + 1, word, length);
+    at[2 * length + 1] = '\n';
+    out->_IO_write_ptr = at + 2 * length + 2;
+    return;
+  }
+#endif
+  if (copy) output_bytes(word, length);
+  output_bytes(separator, between);
+  output_bytes(word, length);
+  output_char('\n');
 }
 
 void write_alt_alg_result_text(LOOKUP_ID *ids) {
@@ -386,8 +445,13 @@ int lookup_input_lines(void) {
   FILE *out = lookup_output_stream();
   int stopped = 0;
   while (true) {
-    int length = 0;
-    const int status = get_text_line_length(line, size, LOOKUP_INPUT_FILE, &length);
+    int length = take_plain_line(LOOKUP_INPUT_FILE, line, size);
+    const bool plain = length >= 0;
+    int status = TEXT_OK;
+    if (!plain) {
+      length = 0;
+      status = get_text_line_length(line, size, LOOKUP_INPUT_FILE, &length);
+    }
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;
     if (status == TEXT_LINE_TOO_LONG) {
@@ -399,7 +463,7 @@ int lookup_input_lines(void) {
     }
     // Most lines hold no zero byte, tab or line feed, nor any byte below
     // them: the words looked up.
-    const bool low = vantle::span_above(line, static_cast<size_t>(length), '\n') < static_cast<size_t>(length);
+    const bool low = !plain && vantle::span_above(line, static_cast<size_t>(length), '\n') < static_cast<size_t>(length);
     if (status == TEXT_BINARY || (low && memchr(line, 0, static_cast<size_t>(length)) != nullptr)) {
       // A zero byte would cut the word: the line is reported and gets the
       // line of an unknown word (its bytes as read; the reader stops
@@ -422,7 +486,10 @@ int lookup_input_lines(void) {
       write_tagged_line(line);
     } else {
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
-      if (convert_string_to_id_seq(line, LOOKUP_ID_SEQUENCE) != 0) {
+      if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST &&
+          lookup_text_and_write_result_quarrin(line, static_cast<size_t>(length))) {
+        // Walked as it was converted.
+      } else if (convert_string_to_id_seq(line, LOOKUP_ID_SEQUENCE) != 0) {
         NUM_WORDS_TOTAL += 1;
         NUM_WORDS_NOT_FOUND += 1;
         output_unknown_line(line, length);

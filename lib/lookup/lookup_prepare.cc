@@ -59,6 +59,16 @@ constinit int conversion_side = 1;
 // call of it, and any new table, makes it again.
 constinit uint32_t byte_ids[256] = {};
 constinit const PARSE_TABLE *byte_ids_of = nullptr;
+// Per character of two bytes in UTF-8 (lead byte 0xc0-0xdf, then
+// 0x80-0xbf), at ((lead & 0x1f) << 6) | (second & 0x3f): the symbol of
+// LOOKUP_PARSE_TABLE that its two bytes are and that starts no longer one
+// (NO_LABEL for the others); made with byte_ids, for the table
+// `pair_ids_of` as it was.
+constexpr size_t kPairs = 32 * 64;
+constinit uint32_t pair_ids[kPairs] = {};
+constinit const PARSE_TABLE *pair_ids_of = nullptr;
+// Counts the changes of the tables above and of LOOKUP_ID_TABLE.
+constinit uint64_t byte_ids_generation = 1;
 
 // The group of networks vectorized with net: itself and the networks its
 // insert flags name.
@@ -454,6 +464,7 @@ void make_id_vector_or_parse_table(int i_side) {
   } else {
     free_alph(LOOKUP_ID_TABLE);
     LOOKUP_ID_TABLE = make_id_vect();
+    byte_ids_generation++;
     LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_MULTICHAR;
   }
 }
@@ -516,6 +527,8 @@ void make_byte_ids(const PARSE_TABLE *table) {
     byte_ids[b] = whole ? node->id : NO_LABEL;
   }
   byte_ids_of = table;
+  pair_ids_of = nullptr;
+  byte_ids_generation++;
 }
 
 // The table's way, for every word.
@@ -568,6 +581,41 @@ int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
   const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
   if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
   return walk_longest_matches(word, ids, table, convert_with_parser);
+}
+
+namespace {
+
+void make_pair_ids(const PARSE_TABLE *table) {
+  for (uint32_t lead = 0; lead < 32; lead++) {
+    const CH_NODE *first = table->root->nodes[0xc0 + lead];
+    for (uint32_t second = 0; second < 64; second++) {
+      const CH_NODE *node = first != nullptr ? parse_table_child(first, static_cast<unsigned char>(0x80 + second)) : nullptr;
+      const bool whole = node != nullptr && node->child_count == 0 && node->id != NO_LABEL && node->id < LOOKUP_ID_END;
+      pair_ids[(lead << 6) | second] = whole ? node->id : NO_LABEL;
+    }
+  }
+  pair_ids_of = table;
+  byte_ids_generation++;
+}
+
+}  // namespace
+
+const LookupByteIds *lookup_byte_ids(void) {
+  static LookupByteIds tables = {};
+  if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_MULTICHAR) {
+    const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+    // Both made for this table: the tables as last given.
+    if (pair_ids_of == table && byte_ids_of == table && table != nullptr) return &tables;
+    if (table == nullptr || table->root == nullptr) return nullptr;
+    if (byte_ids_of != table) make_byte_ids(table);
+    make_pair_ids(table);
+    tables = {byte_ids, pair_ids, NO_LABEL, byte_ids_generation};
+    return &tables;
+  }
+  pair_ids_of = nullptr;  // the tables above are for the case above alone
+  if (LOOKUP_ID_TABLE == nullptr || LOOKUP_ID_TABLE->len < 256) return nullptr;
+  tables = {LOOKUP_ID_TABLE->items, nullptr, EPSILON, byte_ids_generation};
+  return &tables;
 }
 
 int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {

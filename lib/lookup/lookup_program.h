@@ -67,6 +67,12 @@ void lookup_input_and_write_result_compose_apply(void);
 
 // Result text.
 void write_result_text(LOOKUP_ID *ids);
+// Whether the text write_result_text writes for the id is the count bytes
+// at `bytes`.
+bool lookup_id_named(uint32_t id, const char *bytes, size_t count);
+// The result line of write_result_text for a result whose text is the
+// word looked up (length bytes): the word, the separator, the word.
+void write_word_as_result(const char *word, size_t length);
 // A breadth-first result: as write_result_text, an unresolved OTHER as "?".
 void write_alt_alg_result_text(LOOKUP_ID *ids);
 // Appends the name of one label to the output buffer, after the T

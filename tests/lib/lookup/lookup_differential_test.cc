@@ -160,7 +160,14 @@ int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCa
     bool ended = false;
     const std::string output = Run({copy_fsm(drawn.net)}, variant, input, &ended);
     SCOPED_TRACE(kind + drawn.expression + " ; " + variant.name);
-    const std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "lookup");
+    std::string difference = ended ? "the run ended" : lookup_cases::FirstDifference(drawn, output, "lookup");
+    if (difference.empty() && variant.from_file && variant.algorithm == LOOKUP_DEPTH_FIRST) {
+      // The words walked as text give the very lines of their conversion.
+      lookup_walk_text(false);
+      const std::string converted = Run({copy_fsm(drawn.net)}, variant, input, &ended);
+      lookup_walk_text(true);
+      if (converted != output) difference = "walked as text:\n" + output + "converted:\n" + converted;
+    }
     if (difference.empty()) continue;
     ADD_FAILURE() << difference;
     failures++;
@@ -170,6 +177,7 @@ int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCa
 
 TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   const uint64_t walked = lookup_narrow::branching_walk_steps(), given = lookup_narrow::branching_ends_given();
+  const LookupTextWalks before = lookup_text_walks();
   std::mt19937 random(5701);
   const int cases = lookup_cases::CaseCount(300);
   int failures = 0;
@@ -197,13 +205,63 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
     }
     free_network(drawn.net);
   }
-  printf("read straight: %d of %d drawn, %d of them branching\n", read_straight, cases, read_branching);
+  const LookupTextWalks after = lookup_text_walks();
+  printf("read straight: %d of %d drawn, %d of them branching; %llu words walked as text, %llu results their own "
+         "text\n",
+         read_straight, cases, read_branching, static_cast<unsigned long long>(after.words - before.words),
+         static_cast<unsigned long long>(after.own_text - before.own_text));
   EXPECT_GT(read_straight, cases / 10);
   EXPECT_GT(read_branching, cases / 20);
   // The branching searches pass states in walks, not only branch by
   // branch, and give results at the end of the input without a branch point.
   EXPECT_GT(lookup_narrow::branching_walk_steps(), walked + static_cast<uint64_t>(read_branching));
   EXPECT_GT(lookup_narrow::branching_ends_given(), given);
+  EXPECT_GT(after.words - before.words, static_cast<uint64_t>(cases));
+  EXPECT_GT(after.own_text - before.own_text, static_cast<uint64_t>(cases / 10));
+}
+
+// Words walked as text over a network read from its file: letters of two
+// bytes in UTF-8, symbols of several characters, labels that write other
+// symbols (or nothing: a copy whose search branches, never walked), words
+// with characters the network does not know or bytes that are no
+// character; every line as the words' conversion gives it, and the words
+// that only hold bytes and letters read one at a time all walked.
+TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
+  struct Case {
+    const char *expression;
+    std::vector<std::string> words;
+    uint64_t walked;    // of the words
+    uint64_t own_text;  // of the results
+  };
+  const std::vector<Case> cases = {
+      {"{cat} | {cats} | {dog}", {"cat", "cats", "ca", "dogs", "tac", "cat\xc3\xa9", "c\xc5", "\xe2\x82\xac"}, 5, 2},
+      {"{\xc5\xbc\xc3\xb3\xc5\x82w} | {z\xc3\xa1} | {ab}", {"\xc5\xbc\xc3\xb3\xc5\x82w", "z\xc3\xa1", "z\xc3", "\xc5\xbc\xc3\xb3", "ab", "\xc5\xbc" "ab"}, 5, 3},
+      {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [d:0 e]", {"bc", "al", "e", "ac"}, 0, 0},
+      {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [\xc3\xb3:\xc3\xa1 x]", {"bc", "al", "\xc3\xa1x", "b", "cb", "\xc4\x85\xc5\x82"}, 5, 0},
+      {"{ab} | %+Noun | [x \"+Verb\"]", {"ab", "+Noun", "x+Verb", "xa"}, 2, 1},
+      {"%0 | [a %%]", {"0", "a%", "%"}, 3, 2},
+  };
+  const Variant file = {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expression);
+    NETWORK *net = compile_regex_string((std::string(c.expression) + " ;").c_str());
+    ASSERT_NE(net, nullptr);
+    std::string input;
+    for (const std::string &word : c.words) input += word + "\n";
+    const LookupTextWalks before = lookup_text_walks();
+    bool ended = false;
+    const std::string walked = Run({copy_fsm(net)}, file, input, &ended);
+    ASSERT_FALSE(ended);
+    const LookupTextWalks after = lookup_text_walks();
+    lookup_walk_text(false);
+    const std::string converted = Run({copy_fsm(net)}, file, input, &ended);
+    lookup_walk_text(true);
+    EXPECT_EQ(walked, converted);
+    EXPECT_EQ(after.words - before.words, c.walked);
+    EXPECT_EQ(after.own_text - before.own_text, c.own_text);
+    EXPECT_EQ(lookup_text_walks().words, after.words);  // none walked while off
+    free_network(net);
+  }
 }
 
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that
