@@ -624,6 +624,40 @@ bool symbol_seen(const Narrow *n, const uint64_t seen[kMaxLabels / 64], uint32_t
   return false;
 }
 
+// Per label index, the first index that reads its symbol (indices are
+// numbered in the order of their symbols): two indices read one symbol
+// when their first indices are one. Returns whether any two indices that
+// read something read one symbol.
+bool first_of_symbol(const Narrow *n, uint8_t first[kMaxLabels]) {
+  bool shared = false;
+  for (uint32_t r = 0; r < n->label_count; r++) {
+    const bool same = r > 0 && n->key[r] == n->key[r - 1];
+    first[r] = static_cast<uint8_t>(same ? first[r - 1] : r);
+    shared |= same && r > n->silent;
+  }
+  return shared;
+}
+
+// Whether the arcs of a state whose search branches make it plain (see
+// mark_states): `first` from first_of_symbol, `shared` its answer.
+bool plain_arcs(const Narrow *n, const uint8_t *labels, const uint8_t *targets, uint32_t count,
+                const uint8_t first[kMaxLabels], bool shared) {
+  const uint32_t width = n->destination_bytes;
+  uint64_t seen[kMaxLabels / 64] = {};  // the first indices of the symbols read
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t label = labels[i];
+    if (label < n->silent) {
+      uint32_t to = 0;
+      memcpy(&to, targets + width * i, 4);
+      if (n->bytes[width == 3 ? to & 0xffffffu : to] > 3) return false;  // a state with arcs
+    } else if (shared) {
+      const uint32_t f = first[label];
+      if ((seen[f >> 6] >> (f & 63)) & 1u) return false;
+      seen[f >> 6] |= uint64_t{1} << (f & 63);
+    }
+  }
+  return true;
+}
 
 // The states of a copy whose search branches with two arcs or more keep
 // them in the order of the file, which is the search's, each with its
@@ -636,7 +670,8 @@ bool symbol_seen(const Narrow *n, const uint64_t seen[kMaxLabels / 64], uint32_t
 // first), and marks the plain states.
 void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
   const uint32_t width = n->destination_bytes;
-  const uint32_t silent = n->silent;
+  uint8_t first[kMaxLabels];
+  const bool shared = first_of_symbol(n, first);
   struct Arc {
     uint8_t label;
     uint8_t to[4];
@@ -664,19 +699,7 @@ void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
         for (uint32_t b = 0; b < width; b++) targets[width * i + b] = arcs[i].to[b];
       }
     }
-    bool plain = true;
-    uint64_t seen[kMaxLabels / 64] = {};
-    for (uint32_t i = 0; i < count && plain; i++) {
-      const uint32_t label = labels[i];
-      if (label < silent) {
-        uint32_t to = 0;
-        memcpy(&to, targets + width * i, 4);
-        plain = (n->bytes[width == 3 ? to & 0xffffffu : to]) <= 3;  // a state without arcs
-      } else {
-        plain = !symbol_seen(n, seen, label);
-        seen[label >> 6] |= uint64_t{1} << (label & 63);
-      }
-    }
+    const bool plain = plain_arcs(n, labels, targets, count, first, shared);
     if (plain) state[0] = static_cast<uint8_t>(header | 2u);
   }
   n->sorted_from = dense;
@@ -712,7 +735,7 @@ class Counting {
   // back: arcs back to a state on the walk's path are looked for.
   Counting(const Narrow *n, StateInfo *info, bool back, bool start_final)
       : n_(n), info_(info), watch_back_(back ? 1 : 0), start_final_(start_final),
-        branching_(n->branching != 0) {}
+        branching_(n->branching != 0), symbols_(n->branching != 0 && n->silent == 0) {}
 
   void root(Frame *f) {
     open(f, 0, start_final_);
@@ -732,7 +755,7 @@ class Counting {
     const uint32_t r = n_->index_of[label];
     const uint64_t bit = uint64_t{1} << (r & 63);
     twice_ |= (top->ranks[r >> 6] & bit) != 0 ? 1 : 0;
-    if (branching_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
+    if (symbols_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
     top->ranks[r >> 6] |= bit;
     top->arcs++;
     // The first state met from a state is numbered next after it.
@@ -748,6 +771,7 @@ class Counting {
   }
 
   bool twice() const { return twice_ != 0; }
+  // Whether a state reads a symbol twice: watched only where no label reads nothing.
   bool symbol_twice() const { return symbol_twice_; }
   bool back() const { return back_ != 0; }
 
@@ -757,6 +781,7 @@ class Counting {
   uint32_t watch_back_;
   bool start_final_;
   bool branching_;
+  bool symbols_;  // whether a state reads a symbol twice decides that the search branches
   uint32_t twice_ = 0;
   bool symbol_twice_ = false;
   uint32_t back_ = 0;
