@@ -112,8 +112,9 @@ bool reach(const Pattern &p, const PodArray<uint32_t> &set, uint32_t label, PodA
 // their hash besides their number.
 class Product {
  public:
-  // The number of the pair, made (and put on the agenda) when new.
-  uint32_t number_of(STATE *domain, const uint32_t *set, uint32_t size) {
+  // The number of the pair, made (and put on the agenda, if queued) when
+  // new.
+  uint32_t number_of(STATE *domain, const uint32_t *set, uint32_t size, bool queued = true) {
     if (2 * (entries_.size() + 1) > slots_.size()) grow();
     const uint64_t hash = hash_of(domain, set, size);
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
@@ -131,13 +132,15 @@ class Product {
     }
     entries_.push(Entry{domain, static_cast<uint32_t>(pool_.size()), size});
     for (uint32_t i = 0; i < size; i++) pool_.push(set[i]);
-    agenda_.push(static_cast<uint32_t>(entries_.size() - 1));
+    if (queued) agenda_.push(static_cast<uint32_t>(entries_.size() - 1));
     return static_cast<uint32_t>(entries_.size() - 1);
   }
   bool pending() const { return !agenda_.empty(); }
   uint32_t next() { return agenda_.pop(); }
   uint32_t count() const { return static_cast<uint32_t>(entries_.size()); }
   STATE *domain(uint32_t index) const { return entries_[index].domain; }
+  // The first member of the entry's set (its only one, for a set number).
+  uint32_t first(uint32_t index) const { return pool_[entries_[index].offset]; }
   // The set of the entry, copied out (the pool moves as it grows).
   void set(uint32_t index, PodArray<uint32_t> *out) const {
     const Entry &entry = entries_[index];
@@ -177,6 +180,49 @@ class Product {
   PodArray<uint32_t> pool_{kTag};
   PodArray<Slot> slots_{kTag};
   PodArray<uint32_t> agenda_{kTag};
+};
+
+// The pattern's subset construction as far as the walk goes: each set of
+// pattern states numbered once (a Product entry without a domain state),
+// whether it holds a final or a universal state, and its step on each
+// label, made once and remembered (many domain states meet one set).
+class Subsets {
+ public:
+  static constexpr uint32_t kEverything = UINT32_MAX;
+  explicit Subsets(const Pattern &p) : p_(p) {}
+  uint32_t number_of(const PodArray<uint32_t> &set) {
+    const uint32_t count = sets_.count();
+    const uint32_t number = sets_.number_of(nullptr, set.data(), static_cast<uint32_t>(set.size()), false);
+    if (number == count) {
+      bool matched = false, everything = false;
+      for (uint32_t s : set) {
+        matched = matched || p_.final[s] != 0;
+        everything = everything || p_.universal[s] != 0;
+      }
+      matched_.push(matched ? 1 : 0);
+      everything_.push(everything ? 1 : 0);
+    }
+    return number;
+  }
+  bool matched(uint32_t number) const { return matched_[number] != 0; }
+  bool everything(uint32_t number) const { return everything_[number] != 0; }
+  // The set reached from set number on the label, or kEverything when one
+  // of its states accepts whatever follows.
+  uint32_t step(uint32_t number, uint32_t label) {
+    const uint64_t key = (static_cast<uint64_t>(number + 1) << 32) | label;
+    if (const uint32_t *known = steps_.find(key)) return *known;
+    sets_.set(number, &set_);
+    const uint32_t to = reach(p_, set_, label, &reached_) ? number_of(reached_) : kEverything;
+    steps_.insert(key, to);
+    return to;
+  }
+
+ private:
+  const Pattern &p_;
+  Product sets_;
+  PodArray<unsigned char> matched_{kTag}, everything_{kTag};
+  vantle::OpenMap<uint64_t, uint32_t> steps_{kTag};
+  PodArray<uint32_t> set_{kTag}, reached_{kTag};
 };
 
 // The product as walked: which states are final, and the arcs in the
@@ -253,10 +299,12 @@ struct Walk {
 Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
   Walk walk;
   Product product;
+  Subsets subsets(p);
   Graph graph;
-  const uint32_t start = p.start;
-  product.number_of(domain->start, &start, 1);
-  PodArray<uint32_t> set(kTag), reached(kTag);
+  PodArray<uint32_t> start(kTag);
+  start.push(p.start);
+  uint32_t number = subsets.number_of(start);
+  product.number_of(domain->start, &number, 1);
   // Every state of a pruned domain leads to a final one, unless it holds
   // nothing (a start state alone, not final).
   const bool pruned = (domain->flags & NET_PRUNED) && (final_state_p(domain->start) || domain->start->arcs != nullptr);
@@ -267,25 +315,23 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
   while (product.pending()) {
     const uint32_t index = product.next();
     STATE *in_domain = product.domain(index);
-    product.set(index, &set);
-    bool matched = false, everything = false;
-    for (uint32_t s : set) {
-      matched = matched || p.final[s] != 0;
-      everything = everything || p.universal[s] != 0;  // only at the start: no arc leads to such a set
-    }
+    const uint32_t set = product.first(index);
+    const bool matched = subsets.matched(set);
     graph.final.cover(index + 1);
     graph.final[index] = final_state_p(in_domain) && !matched ? 1 : 0;
     walk.found = walk.found || (final_state_p(in_domain) && matched);
-    if (everything) {
+    // Only at the start: no step leads to such a set.
+    if (subsets.everything(set)) {
       everything_from();
       continue;
     }
     for (ARC *arc = in_domain->arcs; arc != nullptr; arc = arc->next) {
-      if (!reach(p, set, arc_label(arc), &reached)) {
+      uint32_t reached = subsets.step(set, arc_label(arc));
+      if (reached == Subsets::kEverything) {
         everything_from();
         continue;
       }
-      const uint32_t to = product.number_of(arc->destination, reached.data(), static_cast<uint32_t>(reached.size()));
+      const uint32_t to = product.number_of(arc->destination, &reached, 1);
       graph.arcs.push(Graph::Arc{index, arc_label(arc), to});
     }
   }

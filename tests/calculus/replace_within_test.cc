@@ -115,6 +115,7 @@ TEST_F(ComplementWithinTest, TableOfDomainsAndPatterns) {
       {"[a|b]*", {"~[?*]"}, false, "a pattern that holds nothing"},
       {"~[?*]", {"a"}, true, "a domain that holds nothing"},
       {"[a|b]*", {"c"}, true, "a pattern the domain never reads"},
+      {"[a b | c b | d b]* [a|c|d]", {"b b", "b a b", "d"}, true, "one step of a set taken from many domain states"},
       {"%<1 a %>1 [%<2 b %>2]*", {"%<2 b"}, true, "multicharacter symbols"},
       {"a:b c", {"a:b"}, true, "a transducer, left to the composed operations"},
   };
