@@ -547,17 +547,6 @@ void lookup_warn_cut(void) {
                  LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "");
 }
 
-// "%s\t%s\t+?\n" with the word twice, without a format to parse.
-void lookup_write_not_found(void) {
-  NUM_WORDS_NOT_FOUND += 1;
-  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-  const size_t length = strlen(word);
-  lookup_write_bytes(word, length);
-  lookup_write_bytes("\t", 1);
-  lookup_write_bytes(word, length);
-  lookup_write_bytes("\t+?\n", 4);
-}
-
 [[noreturn]] void lookup_fatal(const char *text) {
   fflush(lookup_output_stream());
   fflush(stdout);

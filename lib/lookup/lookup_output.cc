@@ -1,9 +1,12 @@
 // The lookup program's per-line loop, the text of its results, the
 // speculative choice of flag e and the statistics.
 //
-// Result text is built in LOOKUP_OUTPUT_BUFFER from a table of the labels'
-// names in the output encoding, filled the first time an id is written
-// (names of ids never change; new symbols only add ids).
+// Result text is made from a table of the labels' names in the output
+// encoding, filled the first time an id is written (names of ids never
+// change; new symbols only add ids). A result line, and the line of a word
+// not found, is written straight into the output stream's buffer when it
+// fits there (write_result_direct); else, and for result networks, the
+// text is built in LOOKUP_OUTPUT_BUFFER and written in pieces.
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -22,7 +25,14 @@
 #include "core/network.h"
 #include "formats/text_input.h"
 #include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
+
+#if defined(__SSE2__) && !defined(LOOKUP_SHORT_IDS)
+// Runs of ASCII ids are packed to bytes sixteen at a time (32-bit ids).
+#define LOOKUP_PACK_ASCII 1
+#include <emmintrin.h>
+#endif
 
 int LOOKUP_IMMEDIATE_OUTPUT;
 FILE *LOOKUP_INPUT_FILE;
@@ -51,6 +61,22 @@ constinit vantle::PodArray<char> names("LOOKUP_NAMES");
 // count moves the result on.
 constexpr size_t kShortName = 7;
 constinit vantle::PodArray<uint64_t> short_names("LOOKUP_NAMES");
+// The same in sixteen bytes for the names of several characters in at
+// most 15 bytes (tags such as "+Noun"): the name's bytes, zeros, its byte
+// count last; zeros for any other id.
+struct TagName {
+  uint64_t head;
+  uint64_t tail;  // its last byte: the count
+};
+constexpr size_t kTagName = 15;
+constinit vantle::PodArray<TagName> tag_names("LOOKUP_NAMES");
+
+// The last of the eight bytes of a word as they lie in memory.
+inline uint8_t last_byte(uint64_t word) {
+  uint8_t last;
+  memcpy(&last, reinterpret_cast<const char *>(&word) + 7, 1);
+  return last;
+}
 constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
 
 int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
@@ -106,6 +132,13 @@ const NameEntry &name_entry(uint32_t id) {
     word[7] = static_cast<uint8_t>(length);
     memcpy(&short_names[id], word, sizeof word);
   }
+  if (entry.multichar && length > 0 && static_cast<size_t>(length) <= kTagName) {
+    if (id >= tag_names.size()) tag_names.resize_zeroed(static_cast<size_t>(id) + 1);
+    uint8_t record[sizeof(TagName)] = {};
+    memcpy(record, names.data() + at, static_cast<size_t>(length));
+    record[kTagName] = static_cast<uint8_t>(length);
+    memcpy(&tag_names[id], record, sizeof record);
+  }
   return entry;
 }
 
@@ -113,14 +146,109 @@ void output_bytes(const char *bytes, size_t count) { lookup_write_bytes(bytes, c
 void output_char(char c) { putc_unlocked(c, lookup_output_stream()); }
 void output_text(const char *text) { output_bytes(text, strlen(text)); }
 
-// The result line of a word that is not looked up or not found: the word,
-// a tab, the word again and "+?".
-void output_unknown_line(const char *line, int64_t length) {
-  output_bytes(line, static_cast<size_t>(length));
-  output_char('\t');
-  output_bytes(line, static_cast<size_t>(length));
-  output_text("\t+?\n");
+// The direct writers (write_result_direct, write_unknown_line) and what
+// they have written, for the tests.
+constinit bool writing_direct = true;
+constinit LookupDirectWrites direct_writes = {0, 0};
+
+// The line being looked up while lookup_input_lines knows its length
+// (LOOKUP_INPUT_WORD, ended by a zero byte at known_length); null else.
+constinit const char *known_word = nullptr;
+constinit size_t known_length = 0;
+
+size_t word_length(const char *word) { return word == known_word ? known_length : strlen(word); }
+
+// The bytes of the separator of flag L.
+size_t separator_length(const char *separator) {
+  return separator[0] == 0 ? 0 : separator[1] == 0 ? 1 : strlen(separator);
 }
+
+// The room of the output stream's buffer where the direct writers write:
+// from `at` (the stream's next byte) to `end`, the end of the room that
+// the stream leaves to bytes put one at a time (none for a stream written
+// by lines or unbuffered, nor for another library; see
+// lookup_write_bytes). A writer stores its line there and moves the
+// stream's next byte past it; a line that may not fit is left to the
+// general writers.
+struct StreamRoom {
+  char *at;
+  char *end;
+};
+
+StreamRoom stream_room(FILE *out) {
+#if defined(__GLIBC__)
+  if (writing_direct && out->_IO_write_ptr != nullptr) return {out->_IO_write_ptr, out->_IO_write_end};
+#else
+  (void)out;
+#endif
+  return {nullptr, nullptr};
+}
+
+void take_room(FILE *out, char *at) {
+#if defined(__GLIBC__)
+  out->_IO_write_ptr = at;
+#else
+  (void)out;
+  (void)at;
+#endif
+}
+
+// The most bytes of a word that the direct writers copy (longer words go
+// through the general writers).
+constexpr size_t kDirectWord = 32;
+
+// Copies count bytes, at most kDirectWord, in a few moves (no call).
+inline void put_word(char *to, const char *from, size_t count) {
+  if (count >= 8) {
+    // Two words from each end, or four, that may overlap.
+    uint64_t a, b;
+    const size_t half = count > 16 ? 8 : 0;
+    memcpy(&a, from + half, 8);
+    memcpy(&b, from + count - 8 - half, 8);
+    memcpy(to + half, &a, 8);
+    memcpy(to + count - 8 - half, &b, 8);
+    memcpy(&a, from, 8);
+    memcpy(&b, from + count - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + count - 8, &b, 8);
+  } else if (count >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + count - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + count - 4, &b, 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
+[[gnu::noinline]] void write_unknown_general(const char *word, size_t length) {
+  output_bytes(word, length);
+  output_char('\t');
+  output_bytes(word, length);
+  output_bytes("\t+?\n", 4);
+}
+
+// The line of a word that is not looked up or not found: the word, a tab,
+// the word again and "+?".
+void write_unknown_line(const char *word, size_t length) {
+  FILE *out = lookup_output_stream();
+  const StreamRoom room = stream_room(out);
+  if (length > kDirectWord || room.end - room.at < static_cast<ptrdiff_t>(2 * length + 5)) {
+    write_unknown_general(word, length);
+    return;
+  }
+  put_word(room.at, word, length);
+  room.at[length] = '\t';
+  put_word(room.at + length + 1, word, length);
+  memcpy(room.at + 2 * length + 1, "\t+?\n", 4);
+  take_room(out, room.at + 2 * length + 5);
+  direct_writes.unknown++;
+}
+
+void output_unknown_line(const char *line, int64_t length) { write_unknown_line(line, static_cast<size_t>(length)); }
 
 // LOOKUP_OUTPUT_BUFFER holds the input buffer size plus one bytes as made;
 // a longer result text grows it. grown_buffer is the buffer as last grown
@@ -148,6 +276,141 @@ void reserve_output(int64_t end) {
 }
 
 namespace {
+
+#if defined(LOOKUP_PACK_ASCII)
+// The ids from 5 to 127 are the ASCII characters under their own code
+// points (label_map.h). ascii_low is the least id from which every id up
+// to 127 is written as the one byte of its value (128: none; 0: not yet
+// found out); runs of such ids are written sixteen at a time. low_bytes
+// holds it in each of its bytes.
+constinit uint32_t ascii_low = 0;
+alignas(16) constinit uint8_t low_bytes[16] = {};
+
+void find_ascii_low(void) {
+  uint32_t low = 128;
+  for (; low > 5; low--) {
+    const uint32_t id = low - 1;
+    const NameEntry &entry = name_entry(id);
+    if (entry.status != kNameOk || entry.multichar || entry.bytes != 1 ||
+        static_cast<unsigned char>(names.data()[entry.offset]) != id)
+      break;
+  }
+  ascii_low = low;
+  memset(low_bytes, static_cast<int>(low), sizeof low_bytes);
+}
+
+#endif
+
+// The end of the ids that may be read from `ids` on: the end of
+// LOOKUP_ID_SEQUENCE when they lie there and runs of ASCII ids are
+// written sixteen at a time; else `ids` itself.
+const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
+#if defined(LOOKUP_PACK_ASCII)
+  if (ascii_low == 0) find_ascii_low();
+  const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
+  const size_t size = static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID);
+  if (ascii_low < 128 && here - from < size) return LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE;
+#endif
+  return ids;
+}
+
+#if defined(LOOKUP_PACK_ASCII)
+// Packs the ids from `ids` on to their bytes at `at` as long as they are
+// ids from ascii_low to 127, sixteen at a time while sixteen ids can be
+// read before `readable` and `at` is not past `limit` (sixteen bytes
+// stored each time, those of the ids after the run too). The ids packed.
+// Ids from 128 on pack to bytes from 128 on (signed: below zero), as ids
+// below ascii_low pack to bytes below it.
+inline size_t pack_ascii_ids(const LOOKUP_ID *ids, char *at, const LOOKUP_ID *readable, const char *limit) {
+  static_assert(sizeof(LOOKUP_ID) == 4);
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(low_bytes));
+  size_t done = 0;
+  while (readable - ids >= static_cast<ptrdiff_t>(done + 16) && at + done <= limit) {
+    const auto *from = reinterpret_cast<const __m128i *>(ids + done);
+    const __m128i head = _mm_packs_epi32(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
+    const __m128i tail = _mm_packs_epi32(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
+    const __m128i bytes = _mm_packus_epi16(head, tail);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + done), bytes);
+    const auto bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, bytes)));
+    if (bad != 0) return done + static_cast<unsigned>(__builtin_ctz(bad));
+    done += 16;
+  }
+  return done;
+}
+#endif
+
+// Writes the text of the ids from `ids` on, up to their end id, at `at`,
+// with no byte past `limit` + 15: the end of the text, or null when it
+// does not fit or an id has no record in short_names or tag_names (the
+// general writer writes it, or refuses it, and makes its record). Each id
+// takes one store of its record; `tag` is the T separator when it is one
+// byte, 0 when it is none.
+char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
+  [[maybe_unused]] const LOOKUP_ID *readable = readable_ids(ids);
+  const uint64_t *shorts = short_names.data();
+  const size_t known = short_names.size();
+  const TagName *tags = tag_names.data();
+  const size_t tagged = tag_names.size();
+  bool tsep = tag != 0;
+  while (true) {
+#if defined(LOOKUP_PACK_ASCII)
+    {
+      const size_t packed = pack_ascii_ids(ids, at, readable, limit);
+      ids += packed;
+      at += packed;
+    }
+#endif
+    const uint32_t id = *ids;
+    if (id < known && shorts[id] != 0) {
+      if (at > limit) return nullptr;
+      memcpy(at, &shorts[id], sizeof(uint64_t));
+      at += last_byte(shorts[id]);
+      ids++;
+      continue;
+    }
+    if (id == LOOKUP_ID_END) break;
+    if (id >= tagged || tags[id].tail == 0 || at > limit) return nullptr;
+    if (tsep) {
+      *at++ = tag;
+      tsep = false;
+      if (at > limit) return nullptr;
+    }
+    memcpy(at, &tags[id], sizeof(TagName));
+    at += last_byte(tags[id].tail);
+    if (*++ids == LOOKUP_ID_END) break;
+  }
+  return at;
+}
+
+// The result line of write_result_text straight into the stream's buffer:
+// false, nothing written, when it may not fit there or the general writer
+// is to write it (a word longer than kDirectWord, separators of several
+// bytes, an id without a record).
+bool write_result_direct(const LOOKUP_ID *ids) {
+  FILE *out = lookup_output_stream();
+  const StreamRoom room = stream_room(out);
+  const char *separator = LOOKUP_FLAGS.l_separator;
+  const char *tag = LOOKUP_FLAGS.t_separator;
+  if ((separator[0] != 0 && separator[1] != 0) || (tag[0] != 0 && tag[1] != 0)) return false;
+  const char *word = LOOKUP_INPUT_WORD;
+  size_t length = 0;
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) {
+    if (word == nullptr) return false;
+    length = word_length(word);
+    if (length > kDirectWord) return false;
+  }
+  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32)) return false;
+  put_word(room.at, word, length);
+  char *at = room.at + length;
+  *at = separator[0];
+  at = put_ids(ids, at + (separator[0] != 0), room.end - 16, tag[0]);
+  if (at == nullptr || at >= room.end) return false;
+  *at = '\n';
+  take_room(out, at + 1);
+  direct_writes.results++;
+  lookup_note_result();
+  return true;
+}
 
 // Reads the stream up to the end of the current line (LF, CR or CR LF).
 void skip_rest_of_line(FILE *stream) {
@@ -271,7 +534,9 @@ void write_result_line(int64_t position) {
   output_char('\n');
 }
 
-void write_result_text(LOOKUP_ID *ids) {
+namespace {
+
+[[gnu::noinline]] void write_result_general(LOOKUP_ID *ids) {
   int64_t position = 0;
   int tsep = 1;
   while (*ids != LOOKUP_ID_END) {
@@ -297,6 +562,12 @@ void write_result_text(LOOKUP_ID *ids) {
   lookup_note_result();
 }
 
+}  // namespace
+
+void write_result_text(LOOKUP_ID *ids) {
+  if (!write_result_direct(ids)) write_result_general(ids);
+}
+
 bool lookup_id_named(uint32_t id, const char *bytes, size_t count) {
   const NameEntry &entry = name_entry(id);
   return entry.status == kNameOk && !entry.multichar && entry.bytes == static_cast<int64_t>(count) &&
@@ -306,7 +577,7 @@ bool lookup_id_named(uint32_t id, const char *bytes, size_t count) {
 void write_word_as_result(const char *word, size_t length) {
   const bool copy = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
   const char *separator = LOOKUP_FLAGS.l_separator;
-  const size_t between = separator[0] == 0 ? 0 : separator[1] == 0 ? 1 : strlen(separator);
+  const size_t between = separator_length(separator);
   lookup_note_result();
 #if defined(__GLIBC__)
   // The line straight into the stream's buffer while it fits there (see
@@ -433,9 +704,43 @@ void free_output_tables(void) {
   entries.release();
   names.release();
   short_names.release();
+  tag_names.release();
   tokens.release();
+#if defined(LOOKUP_PACK_ASCII)
+  ascii_low = 0;
+#endif
+  known_word = nullptr;
   reset_lookup_evaluation();
 }
+
+void lookup_write_not_found(void) {
+  NUM_WORDS_NOT_FOUND += 1;
+  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
+  write_unknown_line(word, word_length(word));
+}
+
+void lookup_write_direct(bool on) { writing_direct = on; }
+
+LookupDirectWrites lookup_direct_writes(void) { return direct_writes; }
+
+namespace {
+
+// Makes the length of the line known to the writers while it is looked up
+// (the line ends with a zero byte there and holds none before it).
+class KnownWord {
+ public:
+  KnownWord(const char *line, int length) {
+    if (length >= 0 && line[length] == 0) {
+      known_word = line;
+      known_length = static_cast<size_t>(length);
+    }
+  }
+  ~KnownWord() { known_word = nullptr; }
+  KnownWord(const KnownWord &) = delete;
+  KnownWord &operator=(const KnownWord &) = delete;
+};
+
+}  // namespace
 
 int lookup_input_lines(void) {
   const int size = LOOKUP_FLAGS.input_buffer_size;
@@ -485,6 +790,7 @@ int lookup_input_lines(void) {
                 memchr(line, '\n', static_cast<size_t>(length)) != nullptr)) {
       write_tagged_line(line);
     } else {
+      const KnownWord known(line, length);
       if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) evaluate_lookup_methods();
       if (LOOKUP_ALGORITHM == LOOKUP_DEPTH_FIRST &&
           lookup_text_and_write_result_quarrin(line, static_cast<size_t>(length))) {

@@ -73,6 +73,19 @@ bool lookup_id_named(uint32_t id, const char *bytes, size_t count);
 // The result line of write_result_text for a result whose text is the
 // word looked up (length bytes): the word, the separator, the word.
 void write_word_as_result(const char *word, size_t length);
+// Test switch: when off, every result line and every line of a word not
+// found goes through the general writer (text built in
+// LOOKUP_OUTPUT_BUFFER, written in pieces) instead of straight into the
+// stream's buffer; the same bytes either way.
+void lookup_write_direct(bool on);
+// Counts since the start of the lines written straight into the stream's
+// buffer: result lines of write_result_text, and lines of words not found
+// or not looked up.
+struct LookupDirectWrites {
+  uint64_t results;
+  uint64_t unknown;
+};
+LookupDirectWrites lookup_direct_writes(void);
 // A breadth-first result: as write_result_text, an unresolved OTHER as "?".
 void write_alt_alg_result_text(LOOKUP_ID *ids);
 // Appends the name of one label to the output buffer, after the T
