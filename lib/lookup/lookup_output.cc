@@ -61,22 +61,24 @@ constinit vantle::PodArray<char> names("LOOKUP_NAMES");
 // count moves the result on.
 constexpr size_t kShortName = 7;
 constinit vantle::PodArray<uint64_t> short_names("LOOKUP_NAMES");
-// The same in sixteen bytes for the names of several characters in at
-// most 15 bytes (tags such as "+Noun"): the name's bytes, zeros, its byte
-// count last; zeros for any other id.
-struct TagName {
+// Per id whose entry is filled and whose name has from 1 to 14 bytes, its
+// record of sixteen bytes: the name's bytes, zeros, then 1 in byte 14 when
+// the name has several characters, and its byte count in byte 15; zeros
+// for any other id. The direct writer stores one record per id.
+struct NameRecord {
   uint64_t head;
-  uint64_t tail;  // its last byte: the count
+  uint64_t tail;  // bytes 8 to 15
 };
-constexpr size_t kTagName = 15;
-constinit vantle::PodArray<TagName> tag_names("LOOKUP_NAMES");
+constexpr size_t kRecordName = 14;
+constinit vantle::PodArray<NameRecord> records("LOOKUP_NAMES");
 
-// The last of the eight bytes of a word as they lie in memory.
-inline uint8_t last_byte(uint64_t word) {
-  uint8_t last;
-  memcpy(&last, reinterpret_cast<const char *>(&word) + 7, 1);
-  return last;
+// Byte `at` of the eight bytes of a word as they lie in memory.
+inline uint8_t byte_of(uint64_t word, size_t at) {
+  uint8_t byte;
+  memcpy(&byte, reinterpret_cast<const char *>(&word) + at, 1);
+  return byte;
 }
+inline uint8_t last_byte(uint64_t word) { return byte_of(word, 7); }
 constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
 
 int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
@@ -132,12 +134,13 @@ const NameEntry &name_entry(uint32_t id) {
     word[7] = static_cast<uint8_t>(length);
     memcpy(&short_names[id], word, sizeof word);
   }
-  if (entry.multichar && length > 0 && static_cast<size_t>(length) <= kTagName) {
-    if (id >= tag_names.size()) tag_names.resize_zeroed(static_cast<size_t>(id) + 1);
-    uint8_t record[sizeof(TagName)] = {};
+  if (length > 0 && static_cast<size_t>(length) <= kRecordName) {
+    if (id >= records.size()) records.resize_zeroed(static_cast<size_t>(id) + 1);
+    uint8_t record[sizeof(NameRecord)] = {};
     memcpy(record, names.data() + at, static_cast<size_t>(length));
-    record[kTagName] = static_cast<uint8_t>(length);
-    memcpy(&tag_names[id], record, sizeof record);
+    record[kRecordName] = entry.multichar;
+    record[kRecordName + 1] = static_cast<uint8_t>(length);
+    memcpy(&records[id], record, sizeof record);
   }
   return entry;
 }
@@ -224,7 +227,19 @@ inline void put_word(char *to, const char *from, size_t count) {
   }
 }
 
-[[gnu::noinline]] void write_unknown_general(const char *word, size_t length) {
+// The line of write_unknown_line of any word: straight into the stream's
+// buffer when it fits there, else in pieces.
+[[gnu::noinline]] void write_unknown_other(FILE *out, const char *word, size_t length) {
+  const StreamRoom room = stream_room(out);
+  if (length <= kDirectWord && room.end - room.at >= static_cast<ptrdiff_t>(2 * length + 5)) {
+    put_word(room.at, word, length);
+    room.at[length] = '\t';
+    put_word(room.at + length + 1, word, length);
+    memcpy(room.at + 2 * length + 1, "\t+?\n", 4);
+    take_room(out, room.at + 2 * length + 5);
+    direct_writes.unknown++;
+    return;
+  }
   output_bytes(word, length);
   output_char('\t');
   output_bytes(word, length);
@@ -232,19 +247,36 @@ inline void put_word(char *to, const char *from, size_t count) {
 }
 
 // The line of a word that is not looked up or not found: the word, a tab,
-// the word again and "+?".
-void write_unknown_line(const char *word, size_t length) {
+// the word again and "+?". A word of 4 to 16 bytes is read in two moves
+// and stored twice.
+inline void write_unknown_line(const char *word, size_t length) {
   FILE *out = lookup_output_stream();
   const StreamRoom room = stream_room(out);
-  if (length > kDirectWord || room.end - room.at < static_cast<ptrdiff_t>(2 * length + 5)) {
-    write_unknown_general(word, length);
+  char *at = room.at;
+  if (length - 4 > 12 || room.end - at < static_cast<ptrdiff_t>(2 * length + 5)) {
+    write_unknown_other(out, word, length);
     return;
   }
-  put_word(room.at, word, length);
-  room.at[length] = '\t';
-  put_word(room.at + length + 1, word, length);
-  memcpy(room.at + 2 * length + 1, "\t+?\n", 4);
-  take_room(out, room.at + 2 * length + 5);
+  if (length >= 8) {
+    uint64_t a, b;
+    memcpy(&a, word, 8);
+    memcpy(&b, word + length - 8, 8);
+    memcpy(at, &a, 8);
+    memcpy(at + length - 8, &b, 8);
+    memcpy(at + length + 1, &a, 8);
+    memcpy(at + 2 * length - 7, &b, 8);
+  } else {
+    uint32_t a, b;
+    memcpy(&a, word, 4);
+    memcpy(&b, word + length - 4, 4);
+    memcpy(at, &a, 4);
+    memcpy(at + length - 4, &b, 4);
+    memcpy(at + length + 1, &a, 4);
+    memcpy(at + 2 * length - 3, &b, 4);
+  }
+  at[length] = '\t';
+  memcpy(at + 2 * length + 1, "\t+?\n", 4);
+  take_room(out, at + 2 * length + 5);
   direct_writes.unknown++;
 }
 
@@ -315,69 +347,59 @@ const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
 }
 
 #if defined(LOOKUP_PACK_ASCII)
-// Packs the ids from `ids` on to their bytes at `at` as long as they are
-// ids from ascii_low to 127, sixteen at a time while sixteen ids can be
-// read before `readable` and `at` is not past `limit` (sixteen bytes
-// stored each time, those of the ids after the run too). The ids packed.
-// Ids from 128 on pack to bytes from 128 on (signed: below zero), as ids
-// below ascii_low pack to bytes below it.
-inline size_t pack_ascii_ids(const LOOKUP_ID *ids, char *at, const LOOKUP_ID *readable, const char *limit) {
-  static_assert(sizeof(LOOKUP_ID) == 4);
+// Packs the sixteen ids from `ids` on to their bytes at `at` (sixteen
+// bytes stored): how many of them, from the first, are ids from ascii_low
+// to 127. Ids from 128 on pack to bytes from 128 on (signed: below zero),
+// as ids below ascii_low pack to bytes below it.
+inline unsigned pack_ascii_ids(const LOOKUP_ID *ids, char *at) {
   const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(low_bytes));
-  size_t done = 0;
-  while (readable - ids >= static_cast<ptrdiff_t>(done + 16) && at + done <= limit) {
-    const auto *from = reinterpret_cast<const __m128i *>(ids + done);
-    const __m128i head = _mm_packs_epi32(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
-    const __m128i tail = _mm_packs_epi32(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
-    const __m128i bytes = _mm_packus_epi16(head, tail);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + done), bytes);
-    const auto bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, bytes)));
-    if (bad != 0) return done + static_cast<unsigned>(__builtin_ctz(bad));
-    done += 16;
-  }
-  return done;
+  const auto *from = reinterpret_cast<const __m128i *>(ids);
+  const __m128i head = _mm_packs_epi32(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
+  const __m128i tail = _mm_packs_epi32(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
+  const __m128i bytes = _mm_packus_epi16(head, tail);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(at), bytes);
+  const auto bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, bytes)));
+  return bad != 0 ? static_cast<unsigned>(__builtin_ctz(bad)) : 16;
 }
 #endif
 
 // Writes the text of the ids from `ids` on, up to their end id, at `at`,
 // with no byte past `limit` + 15: the end of the text, or null when it
-// does not fit or an id has no record in short_names or tag_names (the
-// general writer writes it, or refuses it, and makes its record). Each id
-// takes one store of its record; `tag` is the T separator when it is one
-// byte, 0 when it is none.
+// does not fit or an id has no record (the general writer writes it, or
+// refuses it, and makes its record). Runs of ASCII ids that can be read
+// sixteen at a time are packed sixteen at a time; every other id takes
+// one store of its record. `tag` is the T separator when it is one byte,
+// 0 when it is none.
 char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
   [[maybe_unused]] const LOOKUP_ID *readable = readable_ids(ids);
-  const uint64_t *shorts = short_names.data();
-  const size_t known = short_names.size();
-  const TagName *tags = tag_names.data();
-  const size_t tagged = tag_names.size();
-  bool tsep = tag != 0;
+  const NameRecord *table = records.data();
+  const size_t count = records.size();
+  uint8_t tsep = tag != 0;
   while (true) {
 #if defined(LOOKUP_PACK_ASCII)
-    {
-      const size_t packed = pack_ascii_ids(ids, at, readable, limit);
+    if (readable - ids >= 16 && at <= limit) {
+      const unsigned packed = pack_ascii_ids(ids, at);
       ids += packed;
       at += packed;
+      if (packed == 16) continue;
     }
 #endif
     const uint32_t id = *ids;
-    if (id < known && shorts[id] != 0) {
-      if (at > limit) return nullptr;
-      memcpy(at, &shorts[id], sizeof(uint64_t));
-      at += last_byte(shorts[id]);
-      ids++;
-      continue;
+    if (id >= count) {  // the end id is past every record
+      if (id == LOOKUP_ID_END) break;
+      return nullptr;
     }
-    if (id == LOOKUP_ID_END) break;
-    if (id >= tagged || tags[id].tail == 0 || at > limit) return nullptr;
-    if (tsep) {
+    const NameRecord record = table[id];
+    const uint8_t bytes = last_byte(record.tail);
+    if (bytes == 0 || at > limit) return nullptr;
+    if (byte_of(record.tail, kRecordName - 8) & tsep) {
       *at++ = tag;
-      tsep = false;
+      tsep = 0;
       if (at > limit) return nullptr;
     }
-    memcpy(at, &tags[id], sizeof(TagName));
-    at += last_byte(tags[id].tail);
-    if (*++ids == LOOKUP_ID_END) break;
+    memcpy(at, &record, sizeof record);
+    at += bytes;
+    if (*++ids == LOOKUP_ID_END) break;  // as after most tags
   }
   return at;
 }
@@ -704,7 +726,7 @@ void free_output_tables(void) {
   entries.release();
   names.release();
   short_names.release();
-  tag_names.release();
+  records.release();
   tokens.release();
 #if defined(LOOKUP_PACK_ASCII)
   ascii_low = 0;
@@ -713,10 +735,23 @@ void free_output_tables(void) {
   reset_lookup_evaluation();
 }
 
+namespace {
+
+[[gnu::noinline]] void write_unknown_measured(const char *word) {
+  if (word == nullptr) word = "";
+  write_unknown_line(word, strlen(word));
+}
+
+}  // namespace
+
 void lookup_write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
-  const char *word = LOOKUP_INPUT_WORD != nullptr ? LOOKUP_INPUT_WORD : "";
-  write_unknown_line(word, word_length(word));
+  const char *word = LOOKUP_INPUT_WORD;
+  if (word == nullptr || word != known_word) {
+    write_unknown_measured(word);
+    return;
+  }
+  write_unknown_line(word, known_length);
 }
 
 void lookup_write_direct(bool on) { writing_direct = on; }
