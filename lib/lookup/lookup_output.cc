@@ -203,13 +203,14 @@ constexpr size_t kDirectWord = 32;
 // Copies count bytes, at most kDirectWord, in a few moves (no call).
 inline void put_word(char *to, const char *from, size_t count) {
   if (count >= 8) {
-    // Two words from each end, or four, that may overlap.
+    // A word from each end, or two, that may overlap.
     uint64_t a, b;
-    const size_t half = count > 16 ? 8 : 0;
-    memcpy(&a, from + half, 8);
-    memcpy(&b, from + count - 8 - half, 8);
-    memcpy(to + half, &a, 8);
-    memcpy(to + count - 8 - half, &b, 8);
+    if (count > 16) {
+      memcpy(&a, from + 8, 8);
+      memcpy(&b, from + count - 16, 8);
+      memcpy(to + 8, &a, 8);
+      memcpy(to + count - 16, &b, 8);
+    }
     memcpy(&a, from, 8);
     memcpy(&b, from + count - 8, 8);
     memcpy(to, &a, 8);
