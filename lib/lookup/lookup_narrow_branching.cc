@@ -161,7 +161,12 @@ class BranchingSearch {
     walked_ += walked;
     at_ = static_cast<uint32_t>(state - bytes_);
     src_ = static_cast<int32_t>(walked);
-    search_from(static_cast<int32_t>(end), static_cast<int32_t>(out - ids));
+    end_ = static_cast<int32_t>(end);
+    dst_ = static_cast<int32_t>(out - ids);
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    // At the end of the input, most often a tag's arcs to states without
+    // arcs: their results given at once, no search set up.
+    if (stopped || at_end() != kDead) search();
     return 1;
   }
 
@@ -181,9 +186,15 @@ class BranchingSearch {
   void search_from(int32_t end, int32_t dst) {
     end_ = end;
     dst_ = dst;
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    search();
+  }
+
+  // The search from the state at_ once its own result is given (kept out
+  // of the walks, which it would widen).
+  [[gnu::noinline]] void search() {
     sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
-    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     while (true) {
       if (!on_path_ && walk() == kDead) {
         if (!back()) return;
@@ -515,7 +526,7 @@ class BranchingSearch {
   // indices from lo, as bits.
   static uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i lows = _mm_set1_epi8(static_cast<char>(lo));
+    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
     if (span == 1) return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lows)));
     if (span == 0) return 0;
     // b is one of them when b - lo, modulo 256, is at most span - 1.
