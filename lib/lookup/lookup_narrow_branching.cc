@@ -484,8 +484,12 @@ class BranchingSearch {
       if (bytes_[to] == 1) give_at_end(labels[0]);
       return kDead;
     }
-    if (count >= 2 && !(header & 2u)) return kGeneral;
-    for (uint32_t i = 0; i < count; i++)  // a plain state: those that read nothing lead to states without arcs
+    // Those that read nothing lead to states without arcs (in a plain
+    // state, always): their results in the order of the arcs, as the
+    // search gives them (no arc that reads applies).
+    for (uint32_t i = 0; count >= 2 && !(header & 2u) && i < count; i++)
+      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] > 3) return kGeneral;
+    for (uint32_t i = 0; i < count; i++)
       if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] == 1) give_at_end(labels[i]);
     return kDead;
   }
