@@ -98,8 +98,8 @@ class BranchingSearch {
   }
 
   // The walk of a word given as text (see walk_text_branching): its
-  // symbols' entries taken from the table, the first two steps too where
-  // the symbols have one label each, the others by step_text, the output
+  // symbols' entries taken from the table, the first two steps too, the
+  // others by step_text, the output
   // written from length + 1 on (the buffer has room for a symbol per
   // byte), the search of the ids taking over where the walk stops.
   int walk_text(const unsigned char *word, size_t length, const TextTable &table) {
@@ -126,14 +126,12 @@ class BranchingSearch {
       ids[end++] = static_cast<LOOKUP_ID>(e);
       if (!(e & kOneLabel)) return missed(e);
       const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
-      const uint32_t to = ((e >> 40) & 0xffu) != 1 ? kStepBranches
-                          : end == 1             ? table.from_start[label]
-                                                 : table.from_second[previous * table.seconds + label];
+      const uint32_t to = end == 1 ? table.from_start[label] : table.from_second[previous * table.seconds + label];
       if (to == 0) return missed(e);
       if ((stopped = to == kStepBranches)) break;
       state = bytes_ + (to - 1);
+      *out = written[label + (end == 1 ? table.start_taken[label] : table.second_taken[previous * table.seconds + label])];
       previous = label;
-      *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
     while (!stopped && at < length) {
@@ -170,13 +168,15 @@ class BranchingSearch {
     return 1;
   }
 
-  // The step from the state at `from` by a symbol of the one label index
-  // `label`: see branching_step.
-  uint32_t step_of(uint32_t from, uint32_t label) const {
+  // The step from the state at `from` by the symbol whose first label
+  // index is `label`: see branching_step.
+  uint32_t step_of(uint32_t from, uint32_t label, uint8_t *place) const {
     const uint8_t *state = bytes_ + from;
-    uint32_t taken = 0;
-    const Passed passed = label < silent_ ? kNone : pass(&state, label, 1, &taken);
+    uint32_t taken = 0, span = 0;
+    while (label + span < n_->label_count && n_->key[label + span] == n_->key[label]) span++;
+    const Passed passed = label < silent_ || span == 0 ? kNone : pass(&state, label, span, &taken);
     if (passed == kStop) return kStepBranches;
+    *place = static_cast<uint8_t>(passed == kTaken ? taken - label : 0);
     return passed == kTaken ? static_cast<uint32_t>(state - bytes_) + 1 : 0;
   }
 
@@ -657,9 +657,9 @@ uint64_t branching_walk_steps() { return walked_states; }
 uint64_t branching_ends_given() { return ends_given; }
 uint64_t branching_text_walks() { return text_walks; }
 
-uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label) {
-  if (n->destination_bytes == 4) return BranchingSearch<4>(n, &branch_path).step_of(from, label);
-  return BranchingSearch<3>(n, &branch_path).step_of(from, label);
+uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t *taken) {
+  if (n->destination_bytes == 4) return BranchingSearch<4>(n, &branch_path).step_of(from, label, taken);
+  return BranchingSearch<3>(n, &branch_path).step_of(from, label, taken);
 }
 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table) {

@@ -195,8 +195,9 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
     const char text[2] = {static_cast<char>(0xc0 | (p >> 6)), static_cast<char>(0x80 | (p & 0x3f))};
     t.entry[256 + p] = id != byte_ids.none ? text_entry(n, id, text, 2) : kConvert;
   }
-  auto offset_after = [n](uint32_t from, uint32_t label) -> uint32_t {
-    if (n->branching) return branching_step(n, from, label);
+  auto offset_after = [n](uint32_t from, uint32_t label, uint8_t *taken) -> uint32_t {
+    if (n->branching) return branching_step(n, from, label, taken);
+    *taken = 0;
     const uint8_t *to = n->destination_bytes == 4 ? step_by<4>(n->bytes, read_limit(n), n->bytes + from, label)
                                                   : step_by<3>(n->bytes, read_limit(n), n->bytes + from, label);
     return to != nullptr ? static_cast<uint32_t>(to - n->bytes) + 1 : 0;
@@ -206,13 +207,16 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
     t.generation = byte_ids.generation;
     return;
   }
-  for (uint32_t label = 0; label < kMaxLabels; label++) t.from_start[label] = offset_after(n->start, label);
+  for (uint32_t label = 0; label < kMaxLabels; label++)
+    t.from_start[label] = offset_after(n->start, label, &t.start_taken[label]);
   t.seconds = n->label_count <= kSecondLabels ? n->label_count : 0;
-  for (uint32_t first = 0; first < t.seconds; first++)
-    for (uint32_t label = 0; label < t.seconds; label++)
-      t.from_second[first * t.seconds + label] =
-          t.from_start[first] != 0 && t.from_start[first] != kStepBranches ? offset_after(t.from_start[first] - 1, label)
-                                                                          : 0;
+  for (uint32_t first = 0; first < t.seconds; first++) {
+    for (uint32_t label = 0; label < t.seconds; label++) {
+      const uint32_t at = first * t.seconds + label;
+      const bool from = t.from_start[first] != 0 && t.from_start[first] != kStepBranches;
+      t.from_second[at] = from ? offset_after(t.from_start[first] - 1, label, &t.second_taken[at]) : 0;
+    }
+  }
   t.serial = n->serial;
   t.generation = byte_ids.generation;
 }

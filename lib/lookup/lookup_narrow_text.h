@@ -34,15 +34,20 @@ struct TextTable {
   uint64_t generation = 0;  // of the byte ids it was made from
   uint64_t entry[kTextEntries] = {};
   // Per label index, one more than the offset of the state that the start
-  // state leads to by it; 0 for none, kStepBranches where arcs may branch.
-  // The first step, taken here, is taken in one load, however many arcs
-  // the start state has.
+  // state leads to by it (by the symbol whose first label index it is, in
+  // a copy whose search branches); 0 for none, kStepBranches where arcs
+  // may branch. The first step, taken here, is taken in one load, however
+  // many arcs the start state has.
   uint32_t from_start[kMaxLabels] = {};
   // The same for the second step, per pair of label indices (the first
   // times the copy's label count, plus the second) of a copy of at most
   // kSecondLabels labels (`seconds`, else 0).
   uint32_t seconds = 0;
   uint32_t from_second[kSecondLabels * kSecondLabels] = {};
+  // Of a copy whose search branches, per step above: the label taken, as
+  // its place among those of the symbol.
+  uint8_t start_taken[kMaxLabels] = {};
+  uint8_t second_taken[kSecondLabels * kSecondLabels] = {};
 };
 
 // Per byte value, sixteen of it: a symbol's first label index to compare
@@ -71,9 +76,9 @@ inline uint64_t symbol_at(const unsigned char *word, size_t *at, const uint64_t 
 }
 
 // Of a copy whose search branches, the step from the state at offset
-// `from` by a symbol whose one label index is `label`, as the table
-// above holds it (lookup_narrow_branching.cc).
-uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label);
+// `from` by the symbol whose first label index is `label`, as the table
+// above holds it, the label taken in *taken (lookup_narrow_branching.cc).
+uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t *taken);
 // The walk of a word given as text over a copy whose search branches,
 // its symbols stored in LOOKUP_ID_SEQUENCE as the word's conversion
 // stores them: the plain states walked from the start state, the search

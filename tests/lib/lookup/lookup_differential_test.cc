@@ -228,7 +228,8 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
 // bytes in UTF-8, symbols of several characters, labels that write other
 // symbols or nothing (analysers, whose search branches: tags at the end,
 // a deleted letter inside a word, several tags or alternatives at the
-// end, a loop of arcs that read nothing, a word that begins another),
+// end, a loop of arcs that read nothing, a word that begins another, a
+// letter that several arcs read, first or second),
 // words with characters the network does not know or bytes that are no
 // character; every line as the words' conversion gives it, with every
 // flag that changes the lines, and the words that only hold bytes and
@@ -252,6 +253,8 @@ TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
        {"run", "runs", "ru", "runss", "nur"}, 5, 0, 5},
       {"a [\"+X\":0]* b | {ab} | a x:0 c", {"ab", "ac", "a", "abb", "b"}, 5, 0, 5},
       {"[{cat} | {cats} | {cat} s:0 {s}] \"+Tag\":0 | c a:0 t", {"cat", "cats", "catss", "ct", "ca", "catsss"}, 6, 0, 6},
+      {"[x:a b | y:a c | z:a b | q [x:a b | y:a c | z:a b]] \"+T\":0", {"ab", "ac", "qab", "qac", "a", "qa", "b", "qb"}, 8, 0, 8},
+      {"[y:a c | q x:a b | r y:a b] \"+T\":0", {"ac", "qab", "rab", "ab", "qac"}, 5, 0, 5},
       {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [\xc3\xb3:\xc3\xa1 x]", {"bc", "al", "\xc3\xa1x", "b", "cb", "\xc4\x85\xc5\x82"}, 5, 0, 0},
       {"{ab} | %+Noun | [x \"+Verb\"]", {"ab", "+Noun", "x+Verb", "xa"}, 2, 1, 0},
       {"%0 | [a %%]", {"0", "a%", "%"}, 3, 2, 0},
