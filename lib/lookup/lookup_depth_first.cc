@@ -675,14 +675,16 @@ bool lookup_text_and_write_result_quarrin(const char *line, size_t length) {
   const NV *strategy = STRATEGIES->nvs[0];
   if (strategy == nullptr || strategy->len != 1) return false;
   const lookup_narrow::Narrow *n = lookup_narrow::narrow_of(strategy->nets[0]);
-  if (n == nullptr || !n->stateless || n->bytes == nullptr || n->branching || !n->has_start) return false;
+  if (n == nullptr || !n->stateless || n->bytes == nullptr || !n->has_start) return false;
   const LookupByteIds *byte_ids = lookup_byte_ids();
   if (byte_ids == nullptr) return false;
   in_driver = true;
   cut_warned = false;
   LOOKUP_RESULT = nullptr;
   const int walked = lookup_narrow::walk_text(n, reinterpret_cast<const unsigned char *>(line), length, *byte_ids,
-                                              LOOKUP_print_result_fn == write_result_text ? write_own_text : nullptr);
+                                              LOOKUP_print_result_fn == write_result_text && !n->branching
+                                                  ? write_own_text
+                                                  : nullptr);
   in_driver = false;
   if (walked < 0) return false;
   text_walks.words++;

@@ -31,6 +31,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_narrow_text.h"
 
 using namespace lookup_narrow;
 
@@ -51,6 +52,7 @@ constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
 constinit int branch_searches = 0;  // under way (a result's printer may start another)
 constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
 constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
+constinit uint64_t text_walks = 0;     // words walked as text
 
 // A state's arcs: count, label bytes, and where their destinations lie
 // (the first, when `next`, is the state that follows).
@@ -86,16 +88,113 @@ class BranchingSearch {
     const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
     int32_t end = src_;
     while (ids[end] != LOOKUP_ID_END) end++;
-    end_ = end;
-    dst_ = end + 1 + static_cast<int32_t>(written);
-    if (dst_ >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_)) {
+    const int32_t dst = end + 1 + static_cast<int32_t>(written);
+    if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
       lookup_warn_cut();
       return;
     }
     if (written > 0) memcpy(LOOKUP_ID_SEQUENCE + end + 1, first, written * sizeof(LOOKUP_ID));
+    search_from(end, dst);
+  }
+
+  // The walk of a word given as text (see walk_text_branching): its
+  // symbols' entries taken from the table, the first two steps too, the
+  // others by step_text, the output
+  // written from length + 1 on (the buffer has room for a symbol per
+  // byte), the search of the ids taking over where the walk stops.
+  int walk_text(const unsigned char *word, size_t length, const TextTable &table) {
+    if (2 * static_cast<int64_t>(length) + 2 > LOOKUP_ID_SEQUENCE_SIZE) return -1;
+    const uint64_t *const entries = table.entry;
+    const uint32_t *const written = n_->written;
+    LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    LOOKUP_ID *const output = ids + length + 1;
+    LOOKUP_ID *out = output;
+    const uint8_t *state = bytes_ + at_;
+    size_t at = 0;
+    uint32_t end = 0;
+    // Not found, once the rest converts as well (e: the symbol missed).
+    auto missed = [&](uint64_t e) {
+      if (e & kConvert) return -1;
+      while (at < length)
+        if (symbol_at(word, &at, entries) & kConvert) return -1;
+      return 0;
+    };
+    const uint32_t tabled = table.seconds != 0 ? 2 : 1;
+    bool stopped = false;  // at a state where arcs may branch, before the symbol end - 1
+    for (uint32_t previous = 0; at < length && end < tabled;) {
+      const uint64_t e = symbol_at(word, &at, entries);
+      ids[end++] = static_cast<LOOKUP_ID>(e);
+      if (!(e & kOneLabel)) return missed(e);
+      const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
+      const uint32_t to = end == 1 ? table.from_start[label] : table.from_second[previous * table.seconds + label];
+      if (to == 0) return missed(e);
+      if ((stopped = to == kStepBranches)) break;
+      state = bytes_ + (to - 1);
+      *out = written[label + (end == 1 ? table.start_taken[label] : table.second_taken[previous * table.seconds + label])];
+      previous = label;
+      out += *out != EPSILON ? 1 : 0;
+    }
+    while (!stopped && at < length) {
+      const uint64_t e = symbol_at(word, &at, entries);
+      ids[end++] = static_cast<LOOKUP_ID>(e);
+      if (!(e & kOneLabel)) return missed(e);
+      uint32_t label = 0;
+      const Passed passed = step_text(&state, e, &label);
+      if (passed == kNone) return missed(e);
+      if ((stopped = passed == kStop)) break;
+      *out = written[label];
+      out += *out != EPSILON ? 1 : 0;
+    }
+    const uint32_t walked = stopped ? end - 1 : end;
+    while (at < length) {  // the rest, for the search of the ids
+      const uint64_t e = symbol_at(word, &at, entries);
+      if (!(e & kOneLabel)) return missed(e);
+      ids[end++] = static_cast<LOOKUP_ID>(e);
+    }
+    ids[end] = LOOKUP_ID_END;
+    if (end < length) {  // symbols of two bytes: the output moves to end + 1
+      memmove(ids + end + 1, output, static_cast<size_t>(out - output) * sizeof(LOOKUP_ID));
+      out -= length - end;
+    }
+    walked_ += walked;
+    at_ = static_cast<uint32_t>(state - bytes_);
+    src_ = static_cast<int32_t>(walked);
+    end_ = static_cast<int32_t>(end);
+    dst_ = static_cast<int32_t>(out - ids);
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    // At the end of the input, most often a tag's arcs to states without
+    // arcs: their results given at once, no search set up.
+    if (stopped || at_end() != kDead) search();
+    return 1;
+  }
+
+  // The step from the state at `from` by the symbol whose first label
+  // index is `label`: see branching_step.
+  uint32_t step_of(uint32_t from, uint32_t label, uint8_t *place) const {
+    const uint8_t *state = bytes_ + from;
+    uint32_t taken = 0, span = 0;
+    while (label + span < n_->label_count && n_->key[label + span] == n_->key[label]) span++;
+    const Passed passed = label < silent_ || span == 0 ? kNone : pass(&state, label, span, &taken);
+    if (passed == kStop) return kStepBranches;
+    *place = static_cast<uint8_t>(passed == kTaken ? taken - label : 0);
+    return passed == kTaken ? static_cast<uint32_t>(state - bytes_) + 1 : 0;
+  }
+
+ private:
+  // The search from the state at_, the input read up to src_ and ending
+  // at `end`, the output so far written up to dst.
+  void search_from(int32_t end, int32_t dst) {
+    end_ = end;
+    dst_ = dst;
+    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
+    search();
+  }
+
+  // The search from the state at_ once its own result is given (kept out
+  // of the walks, which it would widen).
+  [[gnu::noinline]] void search() {
     sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
-    if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     while (true) {
       if (!on_path_ && walk() == kDead) {
         if (!back()) return;
@@ -124,7 +223,6 @@ class BranchingSearch {
     }
   }
 
- private:
   // The labels that read the symbol at src_: [lo_, lo_ + width_).
   void take_range() {
     if (range_of_ == src_) return;
@@ -337,6 +435,30 @@ class BranchingSearch {
     return kTaken;
   }
 
+  // As pass, for a symbol of entry e in a walk of a word given as text: a
+  // plain state of fewer than sixteen arcs and a symbol of one label are
+  // stepped without the general decoding.
+  [[gnu::always_inline]] Passed step_text(const uint8_t **at, uint64_t e, uint32_t *taken) const {
+    const uint8_t *state = *at;
+    const uint32_t header = state[0];
+    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
+#if defined(__SSE2__)
+    // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
+    if ((header & 2u) && header - 8u < 52u && span == 1 && state < limit_) {
+      const uint32_t count = header >> 2;
+      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+      const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
+      const auto i = static_cast<uint32_t>(
+          __builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows))) | (1u << count)));
+      if (i == count) return kNone;
+      *taken = lo;
+      *at = bytes_ + destination_at<kWidth>(state + 1 + count + kWidth * i);
+      return kTaken;
+    }
+#endif
+    return pass(at, lo, span, taken);
+  }
+
   // A state entered at the end of the input whose arcs that read nothing
   // lead to states without arcs (a tag's last arc): the results of the
   // final ones in the order of the arcs, and nothing to come back to
@@ -362,8 +484,12 @@ class BranchingSearch {
       if (bytes_[to] == 1) give_at_end(labels[0]);
       return kDead;
     }
-    if (count >= 2 && !(header & 2u)) return kGeneral;
-    for (uint32_t i = 0; i < count; i++)  // a plain state: those that read nothing lead to states without arcs
+    // Those that read nothing lead to states without arcs (in a plain
+    // state, always): their results in the order of the arcs, as the
+    // search gives them (no arc that reads applies).
+    for (uint32_t i = 0; count >= 2 && !(header & 2u) && i < count; i++)
+      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] > 3) return kGeneral;
+    for (uint32_t i = 0; i < count; i++)
       if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] == 1) give_at_end(labels[i]);
     return kDead;
   }
@@ -404,7 +530,7 @@ class BranchingSearch {
   // indices from lo, as bits.
   static uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i lows = _mm_set1_epi8(static_cast<char>(lo));
+    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
     if (span == 1) return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lows)));
     if (span == 0) return 0;
     // b is one of them when b - lo, modulo 256, is at most span - 1.
@@ -516,12 +642,41 @@ class BranchingSearch {
     BranchingSearch<3>(n, path).run();
 }
 
+// The walk of a word given as text over a copy, on a path of its own.
+int walk_text_on(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
+                 vantle::PodArray<Branch> *path) {
+  if (n->destination_bytes == 4) return BranchingSearch<4>(n, path).walk_text(word, length, table);
+  return BranchingSearch<3>(n, path).walk_text(word, length, table);
+}
+
 }  // namespace
 
 namespace lookup_narrow {
 
 uint64_t branching_walk_steps() { return walked_states; }
 uint64_t branching_ends_given() { return ends_given; }
+uint64_t branching_text_walks() { return text_walks; }
+
+uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t *taken) {
+  if (n->destination_bytes == 4) return BranchingSearch<4>(n, &branch_path).step_of(from, label, taken);
+  return BranchingSearch<3>(n, &branch_path).step_of(from, label, taken);
+}
+
+int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table) {
+  struct Running {
+    Running() { branch_searches++; }
+    ~Running() { branch_searches--; }
+  } running;
+  int walked = 0;
+  if (branch_searches == 1) {
+    walked = walk_text_on(n, word, length, table, &branch_path);
+  } else {  // a result's printer's search: a path of its own
+    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+    walked = walk_text_on(n, word, length, table, &own);
+  }
+  text_walks += walked >= 0 ? 1 : 0;
+  return walked;
+}
 
 bool search_branching(const Narrow *n) {
   struct Running {

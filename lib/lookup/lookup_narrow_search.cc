@@ -2,7 +2,6 @@
 // from the start state, a state's label bytes compared with the label
 // indices that read the input symbol (lookup_narrow_file.cc lays the
 // copies out; lookup_narrow_branching.cc searches those that branch).
-#include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +10,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
 
 using namespace lookup_narrow;
@@ -18,18 +18,6 @@ using namespace lookup_narrow;
 namespace {
 
 #if defined(__SSE2__)
-// Per byte value, sixteen of it: a symbol's first label index to compare
-// sixteen label bytes with, taken in one load.
-struct alignas(16) Splat {
-  uint8_t bytes[16];
-};
-constexpr std::array<Splat, 256> kSplats = [] {
-  std::array<Splat, 256> splats{};
-  for (uint32_t v = 0; v < 256; v++)
-    for (uint8_t &b : splats[v].bytes) b = static_cast<uint8_t>(v);
-  return splats;
-}();
-
 // The label bytes among the sixteen at `at` that are one of the `span`
 // label indices from lo (lows: lo sixteen times), as bits.
 inline uint32_t label_hits(const uint8_t *at, __m128i lows, uint32_t span) {
@@ -176,38 +164,16 @@ bool search_bytes_of(const Narrow *n) {
   return true;
 }
 
-// What the walk of words given as text over one copy knows of each byte,
-// then (after the 256 bytes) of each character of two bytes in UTF-8 at
-// ((lead & 0x1f) << 6) | (second & 0x3f): the symbol's id (bits 0-31)
-// and its label index (bits 32-39), with the flags below.
-constexpr uint64_t kOneLabel = 1ull << 48;  // the symbol has a label index (else none)
-constexpr uint64_t kConvert = 1ull << 49;   // not a symbol alone, or several labels read it: the word is converted
-constexpr uint64_t kPairLead = 1ull << 50;  // the lead byte of a character of two bytes
-constexpr uint64_t kOwnName = 1ull << 51;   // the symbol's text is its bytes
-constexpr size_t kTextEntries = 256 + 32 * 64;
-constexpr uint32_t kSecondLabels = 128;
-struct TextTable {
-  uint64_t serial = 0;      // of the copy it was made for (0: none)
-  uint64_t generation = 0;  // of the byte ids it was made from
-  uint64_t entry[kTextEntries] = {};
-  // Per label index, one more than the offset of the state that the start
-  // state leads to by it; 0 for none. The first step, taken here, is
-  // taken in one load, however many arcs the start state has.
-  uint32_t from_start[kMaxLabels] = {};
-  // The same for the second step, per pair of label indices (the first
-  // times the copy's label count, plus the second) of a copy of at most
-  // kSecondLabels labels (`seconds`, else 0).
-  uint32_t seconds = 0;
-  uint32_t from_second[kSecondLabels * kSecondLabels] = {};
-};
 constinit TextTable text_table;
 
 uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t count) {
   uint32_t lo = 0, hi = 0;
   SymbolRanges(n).of(static_cast<LOOKUP_ID>(id), &lo, &hi);
-  // A symbol of several label indices is left to the search of ids.
-  if (hi - lo > 1) return kConvert;
-  uint64_t e = id | static_cast<uint64_t>(lo) << 32 | (hi > lo ? kOneLabel : 0);
+  // A symbol of several label indices is left to the search of ids, but
+  // in a copy whose search branches; nothing reads EPSILON.
+  if (hi - lo > 1 && (!n->branching || hi - lo > 0xff)) return kConvert;
+  if (lo < n->silent) hi = lo;
+  uint64_t e = id | static_cast<uint64_t>(lo) << 32 | static_cast<uint64_t>(hi - lo) << 40 | (hi > lo ? kOneLabel : 0);
   if (n->writes_input && lookup_id_named(id, bytes, count)) e |= kOwnName;
   return e;
 }
@@ -229,7 +195,9 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
     const char text[2] = {static_cast<char>(0xc0 | (p >> 6)), static_cast<char>(0x80 | (p & 0x3f))};
     t.entry[256 + p] = id != byte_ids.none ? text_entry(n, id, text, 2) : kConvert;
   }
-  auto offset_after = [n](uint32_t from, uint32_t label) -> uint32_t {
+  auto offset_after = [n](uint32_t from, uint32_t label, uint8_t *taken) -> uint32_t {
+    if (n->branching) return branching_step(n, from, label, taken);
+    *taken = 0;
     const uint8_t *to = n->destination_bytes == 4 ? step_by<4>(n->bytes, read_limit(n), n->bytes + from, label)
                                                   : step_by<3>(n->bytes, read_limit(n), n->bytes + from, label);
     return to != nullptr ? static_cast<uint32_t>(to - n->bytes) + 1 : 0;
@@ -239,12 +207,16 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
     t.generation = byte_ids.generation;
     return;
   }
-  for (uint32_t label = 0; label < kMaxLabels; label++) t.from_start[label] = offset_after(n->start, label);
+  for (uint32_t label = 0; label < kMaxLabels; label++)
+    t.from_start[label] = offset_after(n->start, label, &t.start_taken[label]);
   t.seconds = n->label_count <= kSecondLabels ? n->label_count : 0;
-  for (uint32_t first = 0; first < t.seconds; first++)
-    for (uint32_t label = 0; label < t.seconds; label++)
-      t.from_second[first * t.seconds + label] =
-          t.from_start[first] != 0 ? offset_after(t.from_start[first] - 1, label) : 0;
+  for (uint32_t first = 0; first < t.seconds; first++) {
+    for (uint32_t label = 0; label < t.seconds; label++) {
+      const uint32_t at = first * t.seconds + label;
+      const bool from = t.from_start[first] != 0 && t.from_start[first] != kStepBranches;
+      t.from_second[at] = from ? offset_after(t.from_start[first] - 1, label, &t.second_taken[at]) : 0;
+    }
+  }
   t.serial = n->serial;
   t.generation = byte_ids.generation;
 }
@@ -253,19 +225,6 @@ inline const TextTable &text_entries(const Narrow *n, const LookupByteIds &byte_
   const TextTable &t = text_table;
   if (t.serial != n->serial || t.generation != byte_ids.generation) make_text_entries(n, byte_ids);
   return t;
-}
-
-// The entry of the symbol at word[*at], *at moved past it. A zero byte
-// ends the word.
-inline uint64_t symbol_at(const unsigned char *word, size_t *at, const uint64_t *entries) {
-  const uint32_t b = word[*at];
-  const uint64_t e = entries[b];
-  if (!(e & kPairLead) || (word[*at + 1] & 0xc0u) != 0x80u) {
-    *at += 1;
-    return e;
-  }
-  *at += 2;
-  return entries[256 + (((b & 0x1fu) << 6) | (word[*at - 1] & 0x3fu))];
 }
 
 // The walk of a word given as text, each byte or character one symbol
@@ -358,6 +317,7 @@ bool search_bytes(const Narrow *n) {
 int walk_text(const Narrow *n, const unsigned char *word, size_t length, const LookupByteIds &byte_ids,
               void (*own_text)(const char *, size_t)) {
   const TextTable &entries = text_entries(n, byte_ids);
+  if (n->branching) return walk_text_branching(n, word, length, entries);
   if (n->writes_input)
     return n->destination_bytes == 4 ? walk_text_of<4, true>(n, word, length, entries, own_text)
                                      : walk_text_of<3, true>(n, word, length, entries, own_text);

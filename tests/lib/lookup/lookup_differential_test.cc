@@ -35,6 +35,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
 
@@ -178,6 +179,7 @@ int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCa
 TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   const uint64_t walked = lookup_narrow::branching_walk_steps(), given = lookup_narrow::branching_ends_given();
   const LookupTextWalks before = lookup_text_walks();
+  const uint64_t branching_walks = lookup_narrow::branching_text_walks();
   std::mt19937 random(5701);
   const int cases = lookup_cases::CaseCount(300);
   int failures = 0;
@@ -217,49 +219,74 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
   EXPECT_GT(lookup_narrow::branching_walk_steps(), walked + static_cast<uint64_t>(read_branching));
   EXPECT_GT(lookup_narrow::branching_ends_given(), given);
   EXPECT_GT(after.words - before.words, static_cast<uint64_t>(cases));
+  // Words walked over copies whose search branches, as their conversion.
+  EXPECT_GT(lookup_narrow::branching_text_walks() - branching_walks, static_cast<uint64_t>(read_branching));
   EXPECT_GT(after.own_text - before.own_text, static_cast<uint64_t>(cases / 10));
 }
 
 // Words walked as text over a network read from its file: letters of two
 // bytes in UTF-8, symbols of several characters, labels that write other
-// symbols (or nothing: a copy whose search branches, never walked), words
-// with characters the network does not know or bytes that are no
-// character; every line as the words' conversion gives it, and the words
-// that only hold bytes and letters read one at a time all walked.
+// symbols or nothing (analysers, whose search branches: tags at the end,
+// a deleted letter inside a word, several tags or alternatives at the
+// end, a loop of arcs that read nothing, a word that begins another, a
+// letter that several arcs read, first or second),
+// words with characters the network does not know or bytes that are no
+// character; every line as the words' conversion gives it, with every
+// flag that changes the lines, and the words that only hold bytes and
+// letters read one at a time all walked (those of analysers counted
+// apart).
 TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
   struct Case {
     const char *expression;
     std::vector<std::string> words;
-    uint64_t walked;    // of the words
-    uint64_t own_text;  // of the results
+    uint64_t walked;     // of the words
+    uint64_t own_text;   // of the results
+    uint64_t branching;  // of the words walked, over a copy whose search branches
   };
   const std::vector<Case> cases = {
-      {"{cat} | {cats} | {dog}", {"cat", "cats", "ca", "dogs", "tac", "cat\xc3\xa9", "c\xc5", "\xe2\x82\xac"}, 5, 2},
-      {"{\xc5\xbc\xc3\xb3\xc5\x82w} | {z\xc3\xa1} | {ab}", {"\xc5\xbc\xc3\xb3\xc5\x82w", "z\xc3\xa1", "z\xc3", "\xc5\xbc\xc3\xb3", "ab", "\xc5\xbc" "ab"}, 5, 3},
-      {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [d:0 e]", {"bc", "al", "e", "ac"}, 0, 0},
-      {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [\xc3\xb3:\xc3\xa1 x]", {"bc", "al", "\xc3\xa1x", "b", "cb", "\xc4\x85\xc5\x82"}, 5, 0},
-      {"{ab} | %+Noun | [x \"+Verb\"]", {"ab", "+Noun", "x+Verb", "xa"}, 2, 1},
-      {"%0 | [a %%]", {"0", "a%", "%"}, 3, 2},
+      {"{cat} | {cats} | {dog}", {"cat", "cats", "ca", "dogs", "tac", "cat\xc3\xa9", "c\xc5", "\xe2\x82\xac"}, 5, 2, 0},
+      {"{\xc5\xbc\xc3\xb3\xc5\x82w} | {z\xc3\xa1} | {ab}", {"\xc5\xbc\xc3\xb3\xc5\x82w", "z\xc3\xa1", "z\xc3", "\xc5\xbc\xc3\xb3", "ab", "\xc5\xbc" "ab"}, 5, 3, 0},
+      {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [d:0 e]", {"bc", "al", "e", "ac"}, 4, 0, 4},
+      {"[{cat} | {dog} | {\xc5\xbc\xc3\xb3\xc5\x82w}] \"+N\":0", {"cat", "dog", "\xc5\xbc\xc3\xb3\xc5\x82w", "ca", "cats", "tac", "c\xe2\x82\xact", "do\xc5"}, 5, 0, 5},
+      {"b a k [e | e:0 {ing}] | {bank}", {"bake", "baking", "bakeing", "bank", "bak", "bakin"}, 6, 0, 6},
+      {"{run} [\"+V\":0 [\"+Inf\":0 | \"+Pres\":0] | \"+N\":0 \"+Sg\":0] | {runs} [\"+N\":0 \"+Pl\":0 | \"+V\":0 \"+3sg\":0]",
+       {"run", "runs", "ru", "runss", "nur"}, 5, 0, 5},
+      {"a [\"+X\":0]* b | {ab} | a x:0 c", {"ab", "ac", "a", "abb", "b"}, 5, 0, 5},
+      {"[{cat} | {cats} | {cat} s:0 {s}] \"+Tag\":0 | c a:0 t", {"cat", "cats", "catss", "ct", "ca", "catsss"}, 6, 0, 6},
+      {"[x:a b | y:a c | z:a b | q [x:a b | y:a c | z:a b]] \"+T\":0", {"ab", "ac", "qab", "qac", "a", "qa", "b", "qb"}, 8, 0, 8},
+      {"[y:a c | q x:a b | r y:a b] \"+T\":0", {"ac", "qab", "rab", "ab", "qac"}, 5, 0, 5},
+      {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [\xc3\xb3:\xc3\xa1 x]", {"bc", "al", "\xc3\xa1x", "b", "cb", "\xc4\x85\xc5\x82"}, 5, 0, 0},
+      {"{ab} | %+Noun | [x \"+Verb\"]", {"ab", "+Noun", "x+Verb", "xa"}, 2, 1, 0},
+      {"%0 | [a %%]", {"0", "a%", "%"}, 3, 2, 0},
   };
-  const Variant file = {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.expression);
     NETWORK *net = compile_regex_string((std::string(c.expression) + " ;").c_str());
-    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net, nullptr) << c.expression;
     std::string input;
     for (const std::string &word : c.words) input += word + "\n";
-    const LookupTextWalks before = lookup_text_walks();
-    bool ended = false;
-    const std::string walked = Run({copy_fsm(net)}, file, input, &ended);
-    ASSERT_FALSE(ended);
-    const LookupTextWalks after = lookup_text_walks();
-    lookup_walk_text(false);
-    const std::string converted = Run({copy_fsm(net)}, file, input, &ended);
-    lookup_walk_text(true);
-    EXPECT_EQ(walked, converted);
-    EXPECT_EQ(after.words - before.words, c.walked);
-    EXPECT_EQ(after.own_text - before.own_text, c.own_text);
-    EXPECT_EQ(lookup_text_walks().words, after.words);  // none walked while off
+    for (const char *flags : {"", "x", "mb", "LxxL", "c"}) {
+      SCOPED_TRACE(std::string(c.expression) + " ; flags " + flags);
+      const Variant file = {"-a 1 (file)", LOOKUP_DEPTH_FIRST, flags, false, true};
+      const LookupTextWalks before = lookup_text_walks();
+      const uint64_t branching = lookup_narrow::branching_text_walks();
+      bool ended = false;
+      const std::string walked = Run({copy_fsm(net)}, file, input, &ended);
+      ASSERT_FALSE(ended);
+      const LookupTextWalks after = lookup_text_walks();
+      lookup_walk_text(false);
+      const std::string converted = Run({copy_fsm(net)}, file, input, &ended);
+      lookup_walk_text(true);
+      EXPECT_EQ(walked, converted);
+      // The counts as given without flags (multicharacter symbols read
+      // some bytes otherwise); analysers walked with every flag.
+      if (flags[0] == 0) {
+        EXPECT_EQ(after.words - before.words, c.walked);
+        EXPECT_EQ(lookup_narrow::branching_text_walks() - branching, c.branching);
+        EXPECT_EQ(after.own_text - before.own_text, c.own_text);
+      }
+      EXPECT_EQ(lookup_narrow::branching_text_walks() > branching, c.branching > 0);
+      EXPECT_EQ(lookup_text_walks().words, after.words);  // none walked while off
+    }
     free_network(net);
   }
 }

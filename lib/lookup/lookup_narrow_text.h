@@ -1,0 +1,96 @@
+// Words given as text, walked over a copy read from a file: what the walk
+// knows of each byte and two-byte character (lookup_narrow_search.cc makes
+// it; the walks of copies whose search branches are in
+// lookup_narrow_branching.cc). Internal to the lookup engine.
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_TEXT_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_TEXT_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_narrow.h"
+
+namespace lookup_narrow {
+
+// What the walk of words given as text over one copy knows of each byte,
+// then (after the 256 bytes) of each character of two bytes in UTF-8 at
+// ((lead & 0x1f) << 6) | (second & 0x3f): the symbol's id (bits 0-31),
+// its first label index (bits 32-39) and the number of its label indices
+// (bits 40-47: one, but for a copy whose search branches), with the flags
+// below.
+constexpr uint64_t kOneLabel = 1ull << 48;  // the symbol has a label index (else none)
+constexpr uint64_t kConvert = 1ull << 49;   // not a symbol alone, or several labels read it: the word is converted
+constexpr uint64_t kPairLead = 1ull << 50;  // the lead byte of a character of two bytes
+constexpr uint64_t kOwnName = 1ull << 51;   // the symbol's text is its bytes
+constexpr size_t kTextEntries = 256 + 32 * 64;
+constexpr uint32_t kSecondLabels = 128;
+// Of a step in the tables below: the arcs of the state may branch there
+// (a copy whose search branches).
+constexpr uint32_t kStepBranches = UINT32_MAX;
+struct TextTable {
+  uint64_t serial = 0;      // of the copy it was made for (0: none)
+  uint64_t generation = 0;  // of the byte ids it was made from
+  uint64_t entry[kTextEntries] = {};
+  // Per label index, one more than the offset of the state that the start
+  // state leads to by it (by the symbol whose first label index it is, in
+  // a copy whose search branches); 0 for none, kStepBranches where arcs
+  // may branch. The first step, taken here, is taken in one load, however
+  // many arcs the start state has.
+  uint32_t from_start[kMaxLabels] = {};
+  // The same for the second step, per pair of label indices (the first
+  // times the copy's label count, plus the second) of a copy of at most
+  // kSecondLabels labels (`seconds`, else 0).
+  uint32_t seconds = 0;
+  uint32_t from_second[kSecondLabels * kSecondLabels] = {};
+  // Of a copy whose search branches, per step above: the label taken, as
+  // its place among those of the symbol.
+  uint8_t start_taken[kMaxLabels] = {};
+  uint8_t second_taken[kSecondLabels * kSecondLabels] = {};
+};
+
+// Per byte value, sixteen of it: a symbol's first label index to compare
+// sixteen label bytes with, taken in one load.
+struct alignas(16) Splat {
+  uint8_t bytes[16];
+};
+inline constexpr std::array<Splat, 256> kSplats = [] {
+  std::array<Splat, 256> splats{};
+  for (uint32_t v = 0; v < 256; v++)
+    for (uint8_t &b : splats[v].bytes) b = static_cast<uint8_t>(v);
+  return splats;
+}();
+
+// The entry of the symbol at word[*at], *at moved past it. A zero byte
+// ends the word.
+inline uint64_t symbol_at(const unsigned char *word, size_t *at, const uint64_t *entries) {
+  const uint32_t b = word[*at];
+  const uint64_t e = entries[b];
+  if (!(e & kPairLead) || (word[*at + 1] & 0xc0u) != 0x80u) {
+    *at += 1;
+    return e;
+  }
+  *at += 2;
+  return entries[256 + (((b & 0x1fu) << 6) | (word[*at - 1] & 0x3fu))];
+}
+
+// Of a copy whose search branches, the step from the state at offset
+// `from` by the symbol whose first label index is `label`, as the table
+// above holds it, the label taken in *taken (lookup_narrow_branching.cc).
+uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t *taken);
+// The walk of a word given as text over a copy whose search branches,
+// its symbols stored in LOOKUP_ID_SEQUENCE as the word's conversion
+// stores them: the plain states walked from the start state, the search
+// of the ids taking over where arcs may branch or the input ends. -1 when
+// the word is to be converted or the buffer has no room for the word and
+// an output as long (nothing printed), else whether the search ran (its
+// results printed) (lookup_narrow_branching.cc).
+int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table);
+// Since the start of the process: the words that walk_text_branching
+// walked.
+uint64_t branching_text_walks();
+
+}  // namespace lookup_narrow
+
+#endif
