@@ -675,6 +675,10 @@ bool grow_id_sequence(int64_t position) {
   if (size > INT32_MAX) size = INT32_MAX;
   LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(
       vantle_realloc(LOOKUP_ID_SEQUENCE, static_cast<size_t>(size) * sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
+  // The result writer reads ids sixteen at a time up to the end of the
+  // sequence: the grown part is defined, as the first allocation's is.
+  memset(LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE, 0,
+         static_cast<size_t>(size - LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID));
   LOOKUP_ID_SEQUENCE_SIZE = static_cast<int32_t>(size);
   return true;
 }
