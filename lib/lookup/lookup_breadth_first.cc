@@ -10,7 +10,8 @@
 //
 // Each network's transitions are copied once into a table of its own
 // (STRAT_NET_CONTROL, made in lookup_breadth_tables.cc), where the
-// transitions of a state that read a symbol are found by binary search.
+// transitions of a state that read a symbol are found by a binary search
+// of their labels' keys, the keys of the symbol found once per symbol.
 // Repeated configurations are removed at the end of the input
 // (lookup_breadth_duplicates.cc).
 //
@@ -207,15 +208,17 @@ void unwind_path(size_t base) {
 }
 
 // Puts the configuration on the path: a configuration that read a symbol
-// (or the start) begins a new one with a new stamp.
+// (or the start) begins a new one with a new stamp. A network none of whose
+// transitions reads nothing keeps no path.
 void enter_path(const STRAT_NET_CONTROL &control, LK_CONFIG *config, size_t base, intptr_t *stamp) {
+  if (control.marks == nullptr) return;
   if (config->parent == nullptr) {
     unwind_path(base);
     *stamp = ++stamp_counter;
   } else {
     while (path.size() > base && path.back().config != config->parent) unwind_path(path.size() - 1);
   }
-  intptr_t *slot = &control.rows[config->state].mark;
+  intptr_t *slot = &control.marks[config->state];
   path.push({slot, *slot, config});
   *slot = *stamp;
 }
@@ -227,27 +230,56 @@ bool in_lower_sigma(const STRAT_NET_CONTROL &net, uint32_t x) {
   return net.lower_sigma != nullptr && sigma_member(net.lower_sigma, x);
 }
 
-// Calls visit(arc) for the transitions of the state that may read x (all
-// that read when x is an unresolved OTHER; else those of x and, when x is
-// outside the sigma, OTHER's), until it answers false.
-template <typename F>
-void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t x, bool x_known, F visit) {
-  const LK_STATE_ROW &row = control.rows[state];
-  const LK_ARC *begin = control.arcs + row.reading;
-  const LK_ARC *end = control.arcs + row.end;
+// The keys [lo, hi) of a table's labels that read a symbol.
+struct KeyRange {
+  uint32_t lo;
+  uint32_t hi;
+};
+
+KeyRange reader_keys(const STRAT_NET_CONTROL &control, uint32_t symbol) {
+  const uint32_t *begin = control.inputs + control.silent_keys;
+  const uint32_t *end = control.inputs + control.key_count;
+  const uint32_t *lo = std::lower_bound(begin, end, symbol);
+  const uint32_t *hi = std::upper_bound(lo, end, symbol);
+  return {static_cast<uint32_t>(lo - control.inputs), static_cast<uint32_t>(hi - control.inputs)};
+}
+
+// The labels that may read x: for an unresolved OTHER all that read; else
+// those of x and, when x is outside the sigma, OTHER's.
+void reader_ranges(const STRAT_NET_CONTROL &control, uint32_t x, bool x_known, KeyRange ranges[2]) {
   if (vantle::match_other_handed_on_p(x)) {
-    for (const LK_ARC *arc = begin; arc != end; arc++)
-      if (!visit(*arc)) return;
+    ranges[0] = {control.silent_keys, control.key_count};
+    ranges[1] = {0, 0};
     return;
   }
-  auto run = [&](uint32_t symbol) {
-    const LK_ARC *arc =
-        std::lower_bound(begin, end, symbol, [](const LK_ARC &a, uint32_t value) { return a.input < value; });
-    for (; arc != end && arc->input == symbol; arc++)
-      if (!visit(*arc)) return false;
-    return true;
-  };
-  if (run(x) && !x_known) run(OTHER);
+  ranges[0] = reader_keys(control, x);
+  ranges[1] = x_known ? KeyRange{0, 0} : reader_keys(control, OTHER);
+}
+
+// Calls visit(arc) for the transitions [first, end) of the table whose
+// key is in the range, in row order, until it answers false (false then).
+// A row's transitions that read are in the order of their keys' ranges.
+template <typename Key, typename F>
+bool visit_range(const STRAT_NET_CONTROL &control, const Key *keys, uint32_t first, uint32_t end, KeyRange range,
+                 F &visit) {
+  if (range.lo == range.hi) return true;
+  const Key *at = std::lower_bound(keys + first, keys + end, range.lo, [](Key key, uint32_t lo) { return key < lo; });
+  for (; at != keys + end && *at < range.hi; at++)
+    if (!visit(LK_ARC{control.labels[*at], control.inputs[*at], control.destinations[at - keys]})) return false;
+  return true;
+}
+
+// Calls visit(arc) for the transitions of the state whose labels are in
+// the ranges (reader_ranges), until it answers false.
+template <typename F>
+void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, const KeyRange ranges[2], F visit) {
+  const uint32_t first = control.firsts[state], end = control.firsts[state + 1];
+  if (control.keys != nullptr) {
+    if (visit_range(control, control.keys, first, end, ranges[0], visit))
+      visit_range(control, control.keys, first, end, ranges[1], visit);
+  } else if (visit_range(control, control.wide_keys, first, end, ranges[0], visit)) {
+    visit_range(control, control.wide_keys, first, end, ranges[1], visit);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -412,10 +444,13 @@ void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t labe
 void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
   const STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
-  const LK_STATE_ROW &row = control.rows[config->state];
-  for (uint32_t k = row.first; k < row.reading; k++) {
-    const uint32_t label = control.arcs[k].label, destination = control.arcs[k].destination;
-    if (control.rows[destination].mark == stamp) continue;
+  if (control.marks == nullptr) return;  // no transition reads nothing
+  const uint32_t row_end = control.firsts[config->state + 1];
+  for (uint32_t k = control.firsts[config->state]; k < row_end; k++) {
+    const uint32_t key = lookup_breadth::key_at(control, k);
+    if (key >= control.silent_keys) break;  // the transitions that read
+    const uint32_t label = control.labels[key], destination = control.destinations[k];
+    if (control.marks[destination] == stamp) continue;
     LK_CONFIG *made = nullptr;
     if (kind_of(label) & LOOKUP_IN_FLAG) {
       if (!control.lower_flags) continue;
@@ -567,12 +602,14 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     const int row = reading ? (d == 0 || first_pass ? LK_READ_FIRST : LK_READ_LATER)
                             : (last_symbol ? LK_END_LAST : LK_END_EARLIER);
     const bool x_known = in_lower_sigma(control, x);
+    KeyRange ranges[2];
+    reader_ranges(control, x, x_known, ranges);
     LK_CONFIG *made = nullptr;
     const size_t path_base = path.size();
     intptr_t stamp = 0;
     auto visit = [&](LK_CONFIG *config) {
       enter_path(control, config, path_base, &stamp);
-      for_each_reader(control, config->state, x, x_known, [&](const LK_ARC &arc) {
+      for_each_reader(control, config->state, ranges, [&](const LK_ARC &arc) {
         const uint32_t label = arc.label, h = arc.input;
         const uint8_t kind = kind_of(label);
         uint32_t g = output_of(label);
@@ -644,7 +681,7 @@ LK_CONFIG *keep_final(const STRAT_NET_CONTROL &control, LK_CONFIG *list, LK_CONF
   LK_CONFIG **link = &list;
   while (*link != nullptr) {
     LK_CONFIG *config = *link;
-    if (control.rows[config->state].final) {
+    if (lookup_breadth::final_p(control, config->state)) {
       link = &config->next;
     } else {
       *link = config->next;
@@ -872,7 +909,7 @@ void reset_strat_control(int32_t index, NV *strategy) {
   if (current == nullptr) return;
   for (int32_t i = 0; i < current->count; i++) {
     STRAT_NET_CONTROL &net = current->nets[i];
-    if (net.rows == nullptr) make_transition_table(net);
+    if (net.firsts == nullptr) make_transition_table(net);
     net.list_b = nullptr;
     set_list_a(i, nullptr);
     if (net.state_count == 0) continue;

@@ -53,27 +53,23 @@ struct LK_CONFIG {
   LK_CONFIG *parent;  // made by a transition that reads nothing in the current closure: where it came from
 };
 
-// One transition of a network's table.
+// One transition as the step reads it from its network's table.
 struct LK_ARC {
   uint32_t label;
   uint32_t input;        // the label's input side (*ALTCHAIN* as EPSILON)
   uint32_t destination;  // the number of its state
 };
 
-// One state of a network's table: its transitions from first, those that
-// read nothing (flags too) up to reading, in the order of the arc list or
-// vector, then up to end those that read, sorted by input symbol (an arc
-// list's order kept within a symbol).
-struct LK_STATE_ROW {
-  uint32_t first;
-  uint32_t reading;
-  uint32_t end;
-  uint32_t final;
-  intptr_t mark;  // the closure's stamp
-};
-
 // One network of a strategy, with its transitions in one table, the
 // states numbered from 0 (the start first).
+//
+// Each label on the transitions has a key, its place in the table's list
+// of labels: first those that read nothing (flags too), then the others in
+// the order of their input symbols, so that the keys of the labels that
+// read one symbol form one range. A state's transitions are, from its
+// first, those that read nothing in the order of the arc list or vector,
+// then those that read, in the order of their input symbols (an arc list's
+// order kept within a symbol).
 struct STRAT_NET_CONTROL {
   NETWORK *net;
   ALPH *lower_sigma;         // its input-side sigma (not owned), or null
@@ -81,8 +77,16 @@ struct STRAT_NET_CONTROL {
   LK_CONFIG *list_a;         // the current configurations
   LK_CONFIG *list_b;         // configurations made during the current input symbol
   uint32_t state_count;
-  LK_STATE_ROW *rows;        // state_count entries
-  LK_ARC *arcs;
+  uint32_t *firsts;          // state_count + 1: state s's transitions are [firsts[s], firsts[s + 1])
+  uint32_t *destinations;    // per transition: the number of its state
+  uint8_t *keys;             // per transition: its label's key, when there are at most 256 (else null)
+  uint32_t *wide_keys;       // per transition: its label's key, when there are more
+  uint32_t *labels;          // per key: the label
+  uint32_t *inputs;          // per key: the label's input side (*ALTCHAIN* as EPSILON)
+  uint32_t key_count;
+  uint32_t silent_keys;      // the keys of the labels that read nothing (flags too) are those below
+  uint64_t *finals;          // a bit per state
+  intptr_t *marks;           // per state: the closure's stamp; null when no transition reads nothing
   bool lower_flags;          // flag diacritics
   bool input_sequentialized;
 };

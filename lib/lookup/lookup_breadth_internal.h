@@ -38,6 +38,19 @@ inline uint32_t raw_output(uint32_t label) {
   return lookup_engine_settings().input_side ? LABEL_MAP->upper_match[label] : LABEL_MAP->lower_match[label];
 }
 
+// A network's table, transition k: its label's key; the transition as the
+// step reads it. State s: whether it is final.
+inline uint32_t key_at(const STRAT_NET_CONTROL &control, uint32_t k) {
+  return control.keys != nullptr ? control.keys[k] : control.wide_keys[k];
+}
+inline LK_ARC arc_at(const STRAT_NET_CONTROL &control, uint32_t k) {
+  const uint32_t key = key_at(control, k);
+  return {control.labels[key], control.inputs[key], control.destinations[k]};
+}
+inline bool final_p(const STRAT_NET_CONTROL &control, uint32_t s) {
+  return ((control.finals[s >> 6] >> (s & 63)) & 1) != 0;
+}
+
 // Gives back the chain's cells that nothing else holds.
 inline void release_out_chain(LK_OUT_CELL *cell) {
   while (cell != nullptr && --cell->refs == 0) {
