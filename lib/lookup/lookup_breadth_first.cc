@@ -265,7 +265,9 @@ bool visit_range(const STRAT_NET_CONTROL &control, const Key *keys, uint32_t fir
   if (range.lo == range.hi) return true;
   const Key *at = std::lower_bound(keys + first, keys + end, range.lo, [](Key key, uint32_t lo) { return key < lo; });
   for (; at != keys + end && *at < range.hi; at++)
-    if (!visit(LK_ARC{control.labels[*at], control.inputs[*at], control.destinations[at - keys]})) return false;
+    if (!visit(LK_ARC{control.labels[*at], control.inputs[*at],
+                      lookup_breadth::destination_at(control, static_cast<uint32_t>(at - keys))}))
+      return false;
   return true;
 }
 
@@ -273,7 +275,7 @@ bool visit_range(const STRAT_NET_CONTROL &control, const Key *keys, uint32_t fir
 // the ranges (reader_ranges), until it answers false.
 template <typename F>
 void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, const KeyRange ranges[2], F visit) {
-  const uint32_t first = control.firsts[state], end = control.firsts[state + 1];
+  const uint32_t first = state, end = lookup_breadth::row_end(control, state);
   if (control.keys != nullptr) {
     if (visit_range(control, control.keys, first, end, ranges[0], visit))
       visit_range(control, control.keys, first, end, ranges[1], visit);
@@ -445,11 +447,11 @@ void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
   const STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
   if (control.marks == nullptr) return;  // no transition reads nothing
-  const uint32_t row_end = control.firsts[config->state + 1];
-  for (uint32_t k = control.firsts[config->state]; k < row_end; k++) {
+  for (uint32_t k = config->state, more = 1; more; k++) {
     const uint32_t key = lookup_breadth::key_at(control, k);
     if (key >= control.silent_keys) break;  // the transitions that read
-    const uint32_t label = control.labels[key], destination = control.destinations[k];
+    more = !lookup_breadth::last_p(control, k);
+    const uint32_t label = control.labels[key], destination = lookup_breadth::destination_at(control, k);
     if (control.marks[destination] == stamp) continue;
     LK_CONFIG *made = nullptr;
     if (kind_of(label) & LOOKUP_IN_FLAG) {
@@ -909,7 +911,7 @@ void reset_strat_control(int32_t index, NV *strategy) {
   if (current == nullptr) return;
   for (int32_t i = 0; i < current->count; i++) {
     STRAT_NET_CONTROL &net = current->nets[i];
-    if (net.firsts == nullptr) make_transition_table(net);
+    if (net.lasts == nullptr) make_transition_table(net);
     net.list_b = nullptr;
     set_list_a(i, nullptr);
     if (net.state_count == 0) continue;

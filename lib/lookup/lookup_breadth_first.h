@@ -42,7 +42,7 @@ struct LK_OUT_CELL {
 
 // One configuration of one network. Ids are given from 1; 0 is none.
 struct LK_CONFIG {
-  uint32_t state;     // the state's number in its network's transition table
+  uint32_t state;     // the first place of the state in its network's table
   uint32_t position;  // the position counter when it was made
   uint32_t link;      // id B of the configuration of the previous network whose output it read last
   uint32_t id_a;      // the id of the configuration that this one continues
@@ -57,11 +57,13 @@ struct LK_CONFIG {
 struct LK_ARC {
   uint32_t label;
   uint32_t input;        // the label's input side (*ALTCHAIN* as EPSILON)
-  uint32_t destination;  // the number of its state
+  uint32_t destination;  // its state's first place
 };
 
-// One network of a strategy, with its transitions in one table, the
-// states numbered from 0 (the start first).
+// One network of a strategy, with its transitions in one table. The table
+// has a place for each transition, the places of a state one after the
+// other (a state without transitions has one empty place); a state is
+// known by its first place, the start by place 0.
 //
 // Each label on the transitions has a key, its place in the table's list
 // of labels: first those that read nothing (flags too), then the others in
@@ -77,16 +79,18 @@ struct STRAT_NET_CONTROL {
   LK_CONFIG *list_a;         // the current configurations
   LK_CONFIG *list_b;         // configurations made during the current input symbol
   uint32_t state_count;
-  uint32_t *firsts;          // state_count + 1: state s's transitions are [firsts[s], firsts[s + 1])
-  uint32_t *destinations;    // per transition: the number of its state
-  uint8_t *keys;             // per transition: its label's key, when there are at most 256 (else null)
-  uint32_t *wide_keys;       // per transition: its label's key, when there are more
+  uint32_t place_count;
+  uint64_t *lasts;           // a bit per place: the last of its state
+  uint64_t *finals;          // a bit per place: the first of a final state
+  uint8_t *keys;             // per place: its transition's key, when there are fewer than 255 (else null)
+  uint32_t *wide_keys;       // per place: its transition's key, when there are more
+  uint8_t *destinations;     // per place: the first place of its destination, least significant byte first
+  uint32_t destination_bytes;  // a destination's: 3, or 4 in a table of 2^24 places or more
   uint32_t *labels;          // per key: the label
   uint32_t *inputs;          // per key: the label's input side (*ALTCHAIN* as EPSILON)
   uint32_t key_count;
   uint32_t silent_keys;      // the keys of the labels that read nothing (flags too) are those below
-  uint64_t *finals;          // a bit per state
-  intptr_t *marks;           // per state: the closure's stamp; null when no transition reads nothing
+  intptr_t *marks;           // per place (a state's first): the closure's stamp; null when no transition reads nothing
   bool lower_flags;          // flag diacritics
   bool input_sequentialized;
 };

@@ -7,6 +7,7 @@
 #define VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_INTERNAL_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/alph.h"
 #include "core/heap.h"
@@ -38,17 +39,33 @@ inline uint32_t raw_output(uint32_t label) {
   return lookup_engine_settings().input_side ? LABEL_MAP->upper_match[label] : LABEL_MAP->lower_match[label];
 }
 
-// A network's table, transition k: its label's key; the transition as the
-// step reads it. State s: whether it is final.
+// The empty place of a state without transitions has the key kNoKey, in
+// a table whose keys are bytes kNoByteKey (above every key).
+constexpr uint32_t kNoKey = 0xffffffffu;
+constexpr uint8_t kNoByteKey = 0xff;
+
+// A network's table. Place k: its key; its destination; whether it is the
+// last of its state. The state at place s: whether it is final; the end
+// of its places.
 inline uint32_t key_at(const STRAT_NET_CONTROL &control, uint32_t k) {
   return control.keys != nullptr ? control.keys[k] : control.wide_keys[k];
 }
-inline LK_ARC arc_at(const STRAT_NET_CONTROL &control, uint32_t k) {
-  const uint32_t key = key_at(control, k);
-  return {control.labels[key], control.inputs[key], control.destinations[k]};
+inline uint32_t destination_at(const STRAT_NET_CONTROL &control, uint32_t k) {
+  uint32_t value;
+  memcpy(&value, control.destinations + static_cast<size_t>(k) * control.destination_bytes, sizeof value);
+  return control.destination_bytes == 3 ? value & 0xffffffu : value;
+}
+inline bool last_p(const STRAT_NET_CONTROL &control, uint32_t k) {
+  return ((control.lasts[k >> 6] >> (k & 63)) & 1) != 0;
 }
 inline bool final_p(const STRAT_NET_CONTROL &control, uint32_t s) {
   return ((control.finals[s >> 6] >> (s & 63)) & 1) != 0;
+}
+inline uint32_t row_end(const STRAT_NET_CONTROL &control, uint32_t s) {
+  uint32_t word = s >> 6;
+  uint64_t bits = control.lasts[word] & (~uint64_t{0} << (s & 63));
+  while (bits == 0) bits = control.lasts[++word];
+  return (word << 6) + static_cast<uint32_t>(__builtin_ctzll(bits)) + 1;
 }
 
 // Gives back the chain's cells that nothing else holds.

@@ -64,65 +64,81 @@ void set_keys(STRAT_NET_CONTROL &control, vantle::PodArray<uint32_t> &labels) {
   }
 }
 
+// Makes the arrays of a table of the given places, the keys a byte each
+// when they fit, the bits clear.
+void allocate_table(STRAT_NET_CONTROL &control, uint32_t states, uint32_t places) {
+  control.state_count = states;
+  control.place_count = places;
+  const size_t words = places / 64 + 1;
+  control.lasts = static_cast<uint64_t *>(vantle_calloc(words, sizeof(uint64_t), "LOOKUP_TABLE"));
+  control.finals = static_cast<uint64_t *>(vantle_calloc(words, sizeof(uint64_t), "LOOKUP_TABLE"));
+  if (control.key_count < kNoByteKey)
+    control.keys = table_array<uint8_t>(places, "LOOKUP_TABLE");
+  else
+    control.wide_keys = table_array<uint32_t>(places, "LOOKUP_TABLE");
+  control.destination_bytes = places < (1u << 24) ? 3 : 4;
+  // A destination is read as four bytes: room for the last one's.
+  control.destinations =
+      table_array<uint8_t>(static_cast<size_t>(places) * control.destination_bytes + sizeof(uint32_t), "LOOKUP_TABLE");
+}
+
+void set_bit(uint64_t *bits, uint32_t k) { bits[k >> 6] |= uint64_t{1} << (k & 63); }
+
+// Place k: its key (kNoKey for the place of a state without transitions)
+// and destination.
+void put_place(STRAT_NET_CONTROL &control, uint32_t k, uint32_t key, uint32_t destination) {
+  if (control.keys != nullptr)
+    control.keys[k] = key == kNoKey ? kNoByteKey : static_cast<uint8_t>(key);
+  else
+    control.wide_keys[k] = key;
+  memcpy(control.destinations + static_cast<size_t>(k) * control.destination_bytes, &destination,
+         control.destination_bytes);
+}
+
 // A transition while a row is put in order.
 struct KeyedArc {
   uint32_t key;
   uint32_t destination;
 };
 
-// Puts a state's transitions, [first, end) of the table, in the order a
-// row keeps them (see STRAT_NET_CONTROL): those that read nothing in the
-// order given, then those that read, in the order of their input symbols
-// (the order given among those of one symbol). Rows in that order already
-// are left alone.
-template <typename Key>
-void order_row(STRAT_NET_CONTROL &control, Key *keys, uint32_t first, uint32_t end,
-               vantle::PodArray<KeyedArc> &scratch) {
+// Puts a state's places [first, end) in the order a row keeps them (see
+// STRAT_NET_CONTROL): those that read nothing in the order given, then
+// those that read, in the order of their input symbols (the order given
+// among those of one symbol). Rows in that order already are left alone.
+void order_row(STRAT_NET_CONTROL &control, uint32_t first, uint32_t end, vantle::PodArray<KeyedArc> &scratch) {
   const uint32_t silent = control.silent_keys;
   const uint32_t *inputs = control.inputs;
   uint32_t reading = first;
-  while (reading < end && keys[reading] < silent) reading++;
+  while (reading < end && key_at(control, reading) < silent) reading++;
   bool ordered = true;
-  for (uint32_t k = reading; k < end && ordered; k++)
-    ordered = keys[k] >= silent && (k == reading || inputs[keys[k - 1]] <= inputs[keys[k]]);
+  for (uint32_t k = reading + 1; k < end && ordered; k++)
+    ordered = key_at(control, k) >= silent && inputs[key_at(control, k - 1)] <= inputs[key_at(control, k)];
   if (ordered) return;
-  uint32_t *destinations = control.destinations;
   scratch.clear();
-  for (uint32_t k = first; k < end; k++) scratch.push({keys[k], destinations[k]});
+  for (uint32_t k = first; k < end; k++) scratch.push({key_at(control, k), destination_at(control, k)});
   KeyedArc *readers =
       std::stable_partition(scratch.begin(), scratch.end(), [silent](const KeyedArc &arc) { return arc.key < silent; });
   std::stable_sort(readers, scratch.end(),
                    [inputs](const KeyedArc &a, const KeyedArc &b) { return inputs[a.key] < inputs[b.key]; });
-  for (uint32_t k = first; k < end; k++) {
-    keys[k] = static_cast<Key>(scratch[k - first].key);
-    destinations[k] = scratch[k - first].destination;
-  }
+  for (uint32_t k = first; k < end; k++) put_place(control, k, scratch[k - first].key, scratch[k - first].destination);
 }
 
 // The table's rows put in order; the stamps of the closure when some
 // transitions read nothing.
 void finish_table(STRAT_NET_CONTROL &control) {
   vantle::PodArray<KeyedArc> scratch("LOOKUP_TABLE");
-  for (uint32_t s = 0; s < control.state_count; s++) {
-    const uint32_t first = control.firsts[s], end = control.firsts[s + 1];
-    if (control.keys != nullptr)
-      order_row(control, control.keys, first, end, scratch);
-    else
-      order_row(control, control.wide_keys, first, end, scratch);
+  for (uint32_t first = 0, end = 0; first < control.place_count; first = end) {
+    end = row_end(control, first);
+    order_row(control, first, end, scratch);
   }
   if (control.silent_keys > 0)
     control.marks = static_cast<intptr_t *>(
-        vantle_calloc(control.state_count > 0 ? control.state_count : 1, sizeof(intptr_t), "LOOKUP_TABLE"));
-}
-
-uint64_t *new_finals(uint32_t states) {
-  return static_cast<uint64_t *>(vantle_calloc(states / 64 + 1, sizeof(uint64_t), "LOOKUP_TABLE"));
+        vantle_calloc(control.place_count > 0 ? control.place_count : 1, sizeof(intptr_t), "LOOKUP_TABLE"));
 }
 
 // The keys of the label indices of a copy that its transitions carry
 // (used), the table's labels set from them.
-void set_copy_keys(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n, const bool *used,
-                   uint8_t *key_of) {
+void set_copy_keys(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n, const bool *used, uint32_t *key_of) {
   const NETWORK *net = control.net;
   uint32_t label_of[lookup_narrow::kMaxLabels] = {};  // per label index: the label
   for (int32_t i = 0; net->labels != nullptr && i < net->labels->len && i < static_cast<int32_t>(lookup_narrow::kMaxLabels); i++)
@@ -135,51 +151,117 @@ void set_copy_keys(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n, c
   set_keys(control, labels);
   for (uint32_t i = 0; i < lookup_narrow::kMaxLabels; i++)
     if (used[i])
-      key_of[i] = static_cast<uint8_t>(std::find(control.labels, control.labels + control.key_count, label_of[i]) -
-                                       control.labels);
+      key_of[i] = static_cast<uint32_t>(std::find(control.labels, control.labels + control.key_count, label_of[i]) -
+                                        control.labels);
 }
 
-// The table of a network read straight into a copy, which has no states:
-// its states numbered in the order they lie in the copy, the start first.
-// The arrays are made at their size (the network's counts); while they are
-// filled, the offsets of the states in the copy stand in firsts, and the
-// destinations are offsets until each is found among them.
-void make_table_of_copy(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n) {
-  const NETWORK *net = control.net;
-  const auto states = static_cast<uint32_t>(net->num_states);
-  const auto arc_count = static_cast<uint32_t>(net->num_arcs);
-  uint32_t *firsts = table_array<uint32_t>(static_cast<size_t>(states) + 1, "LOOKUP_TABLE");
-  uint32_t *destinations = table_array<uint32_t>(arc_count, "LOOKUP_TABLE");
-  uint8_t *keys = table_array<uint8_t>(arc_count, "LOOKUP_TABLE");
-  uint64_t *finals = new_finals(states);
-  bool used[lookup_narrow::kMaxLabels] = {};
-  uint32_t count = 0, at = 0;
-  for (lookup_narrow::CopyStates walk(n); count < states && walk.next(); count++) {
-    firsts[count] = walk.offset();
-    if (walk.final()) finals[count >> 6] |= uint64_t{1} << (count & 63);
-    for (uint32_t i = 0; i < walk.arc_count() && at < arc_count; i++, at++) {
-      keys[at] = static_cast<uint8_t>(walk.label(i));
-      used[keys[at]] = true;
-      destinations[at] = walk.destination(i);
+// The first place of each state of a copy, found from its offset. Where
+// every state has at least as many bytes as places (as the layout of the
+// copies makes them), a bit per byte of the copy, set for as many bytes
+// from each state's first as it has places, counts the places before an
+// offset; else the offsets and first places are searched.
+class PlaceIndex {
+ public:
+  explicit PlaceIndex(bool counted) : counted_(counted) {}
+  void reserve(uint32_t bytes, uint32_t states) {
+    if (counted_)
+      bits_.resize_zeroed(bytes / 64 + 1);
+    else
+      pairs_.reserve(states);
+  }
+  void add(uint32_t offset, uint32_t first, uint32_t places) {
+    if (!counted_) {
+      pairs_.push({offset, first});
+      return;
+    }
+    for (uint32_t b = offset; b < offset + places; b++) set_bit(bits_.data(), b);
+  }
+  // After the last add.
+  void count() {
+    if (!counted_) return;
+    totals_.resize(bits_.size() / kWordsPerTotal + 1);
+    uint32_t total = 0;
+    for (size_t w = 0; w < bits_.size(); w++) {
+      if (w % kWordsPerTotal == 0) totals_[w / kWordsPerTotal] = total;
+      total += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
     }
   }
-  for (uint32_t k = 0; k < at; k++)
-    destinations[k] = static_cast<uint32_t>(std::lower_bound(firsts, firsts + count, destinations[k]) - firsts);
-  uint32_t s = 0;
-  at = 0;
-  for (lookup_narrow::CopyStates walk(n); s < count && walk.next(); s++) {
-    firsts[s] = at;
-    at += std::min(walk.arc_count(), arc_count - at);
+  uint32_t first_place(uint32_t offset) const {
+    if (!counted_) {
+      const KeyedArc *at = std::lower_bound(pairs_.begin(), pairs_.end(), offset,
+                                            [](const KeyedArc &pair, uint32_t value) { return pair.key < value; });
+      return at != pairs_.end() ? at->destination : 0;
+    }
+    const size_t word = offset >> 6;
+    if (word >= bits_.size()) return 0;
+    uint32_t total = totals_[word / kWordsPerTotal];
+    for (size_t w = word - word % kWordsPerTotal; w < word; w++) total += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
+    return total + static_cast<uint32_t>(__builtin_popcountll(bits_[word] & ((uint64_t{1} << (offset & 63)) - 1)));
   }
-  firsts[s] = at;
-  uint8_t key_of[lookup_narrow::kMaxLabels] = {};
+
+ private:
+  static constexpr size_t kWordsPerTotal = 8;
+  bool counted_;
+  vantle::PodArray<uint64_t> bits_{"LOOKUP_TABLE"};
+  vantle::PodArray<uint32_t> totals_{"LOOKUP_TABLE"};  // the bits set before each group of words
+  vantle::PodArray<KeyedArc> pairs_{"LOOKUP_TABLE"};   // offset and first place (key and destination)
+};
+
+// A walk of a copy's states, each with its arcs but those past the
+// network's count.
+struct CopyWalk {
+  lookup_narrow::CopyStates walk;
+  uint32_t states;     // the network's counts
+  uint32_t arc_count;
+  uint32_t state = 0;  // the current state's number and its arcs taken
+  uint32_t arcs = 0;
+  uint32_t taken = 0;  // the arcs of the states before it
+
+  CopyWalk(const lookup_narrow::Narrow *n, const NETWORK *net)
+      : walk(n), states(static_cast<uint32_t>(net->num_states)), arc_count(static_cast<uint32_t>(net->num_arcs)) {}
+  bool next() {
+    taken += arcs;
+    if (state >= states || !walk.next()) return false;
+    arcs = std::min(walk.arc_count(), arc_count - taken);
+    return true;
+  }
+  void advance() { state++; }
+  uint32_t places() const { return arcs > 0 ? arcs : 1; }
+};
+
+// The table of a network read straight into a copy, which has no states:
+// its states in the order they lie in the copy, the start first. The
+// copy is walked three times: for the counts, for the first place of each
+// offset, and to write the places.
+void make_table_of_copy(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n) {
+  bool used[lookup_narrow::kMaxLabels] = {};
+  bool counted = true;
+  uint32_t states = 0, places = 0, end_of_last = 0;
+  for (CopyWalk w(n, control.net); w.next(); w.advance(), states++) {
+    for (uint32_t i = 0; i < w.arcs; i++) used[w.walk.label(i)] = true;
+    counted = counted && end_of_last <= w.walk.offset();
+    end_of_last = w.walk.offset() + w.places();
+    if (places > kNoEntry - w.places()) lookup_fatal("*** Too many transitions in one network ***\n");
+    places += w.places();
+  }
+  PlaceIndex index(counted && end_of_last <= n->byte_count);
+  index.reserve(n->byte_count, states);
+  places = 0;
+  for (CopyWalk w(n, control.net); w.next(); w.advance()) {
+    index.add(w.walk.offset(), places, w.places());
+    places += w.places();
+  }
+  index.count();
+  uint32_t key_of[lookup_narrow::kMaxLabels] = {};
   set_copy_keys(control, n, used, key_of);
-  for (uint32_t k = 0; k < at; k++) keys[k] = key_of[keys[k]];
-  control.state_count = s;
-  control.firsts = firsts;
-  control.destinations = destinations;
-  control.keys = keys;
-  control.finals = finals;
+  allocate_table(control, states, places);
+  uint32_t k = 0;
+  for (CopyWalk w(n, control.net); w.next(); w.advance()) {
+    if (w.walk.final()) set_bit(control.finals, k);
+    for (uint32_t i = 0; i < w.arcs; i++) put_place(control, k++, key_of[w.walk.label(i)], index.first_place(w.walk.destination(i)));
+    if (w.arcs == 0) put_place(control, k++, kNoKey, 0);
+    set_bit(control.lasts, k - 1);
+  }
   finish_table(control);
 }
 
@@ -197,9 +279,9 @@ void for_each_transition(const STATE *state, const vantle::PodArray<uint32_t> &l
   }
 }
 
-// The table of a network with states: its states numbered in the order
-// they are met from the start, then its transitions written state by state
-// into arrays made at their size.
+// The table of a network with states: its states in the order they are
+// met from the start, then their first places (in `numbers`, over their
+// numbers), then their places written.
 void make_table_of_states(STRAT_NET_CONTROL &control) {
   NETWORK *net = control.net;
   vantle::PodArray<STATE *> states("LOOKUP_TABLE");
@@ -219,39 +301,32 @@ void make_table_of_states(STRAT_NET_CONTROL &control) {
     if (numbers.insert(state, static_cast<uint32_t>(states.size()))) states.push(state);
   };
   if (net->start != nullptr) number(net->start);
-  size_t arc_count = 0;
   for (size_t i = 0; i < states.size(); i++)
     for_each_transition(states[i], label_at, [&](uint32_t label, STATE *destination) {
       number(destination);
-      arc_count++;
       if (key_of.insert(label, 0)) labels.push(label);
     });
-  if (arc_count >= kNoEntry || states.size() >= kNoEntry) lookup_fatal("*** Too many transitions in one network ***\n");
   set_keys(control, labels);
   for (uint32_t k = 0; k < control.key_count; k++) *key_of.find(control.labels[k]) = k;
-  const auto count = static_cast<uint32_t>(states.size());
-  control.state_count = count;
-  control.firsts = table_array<uint32_t>(static_cast<size_t>(count) + 1, "LOOKUP_TABLE");
-  control.destinations = table_array<uint32_t>(arc_count, "LOOKUP_TABLE");
-  if (control.key_count <= 256)
-    control.keys = table_array<uint8_t>(arc_count, "LOOKUP_TABLE");
-  else
-    control.wide_keys = table_array<uint32_t>(arc_count, "LOOKUP_TABLE");
-  control.finals = new_finals(count);
-  uint32_t at = 0;
-  for (uint32_t s = 0; s < count; s++) {
-    control.firsts[s] = at;
-    if (final_state_p(states[s])) control.finals[s >> 6] |= uint64_t{1} << (s & 63);
-    for_each_transition(states[s], label_at, [&](uint32_t label, STATE *destination) {
-      const uint32_t key = *key_of.find(label);
-      if (control.keys != nullptr)
-        control.keys[at] = static_cast<uint8_t>(key);
-      else
-        control.wide_keys[at] = key;
-      control.destinations[at++] = *numbers.find(destination);
-    });
+  uint64_t places = 0;
+  for (STATE *state : states) {
+    uint64_t arcs = 0;
+    for_each_transition(state, label_at, [&](uint32_t, STATE *) { arcs++; });
+    *numbers.find(state) = static_cast<uint32_t>(places);
+    places += arcs > 0 ? arcs : 1;
+    if (places >= kNoEntry) lookup_fatal("*** Too many transitions in one network ***\n");
   }
-  control.firsts[count] = at;
+  allocate_table(control, static_cast<uint32_t>(states.size()), static_cast<uint32_t>(places));
+  uint32_t k = 0;
+  for (STATE *state : states) {
+    const uint32_t first = k;
+    if (final_state_p(state)) set_bit(control.finals, first);
+    for_each_transition(state, label_at, [&](uint32_t label, STATE *destination) {
+      put_place(control, k++, *key_of.find(label), *numbers.find(destination));
+    });
+    if (k == first) put_place(control, k++, kNoKey, 0);
+    set_bit(control.lasts, k - 1);
+  }
   finish_table(control);
 }
 
@@ -270,19 +345,19 @@ void make_transition_table(STRAT_NET_CONTROL &control) {
 }
 
 void free_transition_table(STRAT_NET_CONTROL &control) {
-  vantle_free(control.firsts);
-  vantle_free(control.destinations);
+  vantle_free(control.lasts);
+  vantle_free(control.finals);
   vantle_free(control.keys);
   vantle_free(control.wide_keys);
+  vantle_free(control.destinations);
   vantle_free(control.labels);
   vantle_free(control.inputs);
-  vantle_free(control.finals);
   vantle_free(control.marks);
-  control.firsts = control.destinations = control.wide_keys = control.labels = control.inputs = nullptr;
-  control.keys = nullptr;
-  control.finals = nullptr;
+  control.lasts = control.finals = nullptr;
+  control.keys = control.destinations = nullptr;
+  control.wide_keys = control.labels = control.inputs = nullptr;
   control.marks = nullptr;
-  control.state_count = control.key_count = control.silent_keys = 0;
+  control.state_count = control.place_count = control.key_count = control.silent_keys = 0;
 }
 
 namespace {
