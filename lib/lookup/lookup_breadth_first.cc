@@ -230,60 +230,6 @@ bool in_lower_sigma(const STRAT_NET_CONTROL &net, uint32_t x) {
   return net.lower_sigma != nullptr && sigma_member(net.lower_sigma, x);
 }
 
-// The keys [lo, hi) of a table's labels that read a symbol.
-struct KeyRange {
-  uint32_t lo;
-  uint32_t hi;
-};
-
-KeyRange reader_keys(const STRAT_NET_CONTROL &control, uint32_t symbol) {
-  const uint32_t *begin = control.inputs + control.silent_keys;
-  const uint32_t *end = control.inputs + control.key_count;
-  const uint32_t *lo = std::lower_bound(begin, end, symbol);
-  const uint32_t *hi = std::upper_bound(lo, end, symbol);
-  return {static_cast<uint32_t>(lo - control.inputs), static_cast<uint32_t>(hi - control.inputs)};
-}
-
-// The labels that may read x: for an unresolved OTHER all that read; else
-// those of x and, when x is outside the sigma, OTHER's.
-void reader_ranges(const STRAT_NET_CONTROL &control, uint32_t x, bool x_known, KeyRange ranges[2]) {
-  if (vantle::match_other_handed_on_p(x)) {
-    ranges[0] = {control.silent_keys, control.key_count};
-    ranges[1] = {0, 0};
-    return;
-  }
-  ranges[0] = reader_keys(control, x);
-  ranges[1] = x_known ? KeyRange{0, 0} : reader_keys(control, OTHER);
-}
-
-// Calls visit(arc) for the transitions [first, end) of the table whose
-// key is in the range, in row order, until it answers false (false then).
-// A row's transitions that read are in the order of their keys' ranges.
-template <typename Key, typename F>
-bool visit_range(const STRAT_NET_CONTROL &control, const Key *keys, uint32_t first, uint32_t end, KeyRange range,
-                 F &visit) {
-  if (range.lo == range.hi) return true;
-  const Key *at = std::lower_bound(keys + first, keys + end, range.lo, [](Key key, uint32_t lo) { return key < lo; });
-  for (; at != keys + end && *at < range.hi; at++)
-    if (!visit(LK_ARC{control.labels[*at], control.inputs[*at],
-                      lookup_breadth::destination_at(control, static_cast<uint32_t>(at - keys))}))
-      return false;
-  return true;
-}
-
-// Calls visit(arc) for the transitions of the state whose labels are in
-// the ranges (reader_ranges), until it answers false.
-template <typename F>
-void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, const KeyRange ranges[2], F visit) {
-  const uint32_t first = state, end = lookup_breadth::row_end(control, state);
-  if (control.keys != nullptr) {
-    if (visit_range(control, control.keys, first, end, ranges[0], visit))
-      visit_range(control, control.keys, first, end, ranges[1], visit);
-  } else if (visit_range(control, control.wide_keys, first, end, ranges[0], visit)) {
-    visit_range(control, control.wide_keys, first, end, ranges[1], visit);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Links between networks.
 //
@@ -446,7 +392,7 @@ void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t labe
 void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
   const STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
-  if (control.marks == nullptr) return;  // no transition reads nothing
+  if (!lookup_breadth::closes_p(control, config->state)) return;
   for (uint32_t k = config->state, more = 1; more; k++) {
     const uint32_t key = lookup_breadth::key_at(control, k);
     if (key >= control.silent_keys) break;  // the transitions that read
@@ -577,6 +523,60 @@ void release_old_list(int32_t d, LK_CONFIG *feeder, LK_CONFIG *list, bool first_
   }
 }
 
+// Network d reading one input symbol x (with the marker value v and origin
+// r of an unresolved OTHER): a transition taken from one configuration
+// (from) after the other; the configurations made go to the front of made.
+struct SymbolStep {
+  STRAT_NET_CONTROL &control;
+  int32_t d;
+  int32_t last;  // the last network
+  LK_CONFIG *feeder;
+  bool reading;
+  bool last_symbol;
+  bool x_known;  // x is in the network's input-side sigma
+  int row;       // of the ids-and-links table
+  uint32_t x, v, r;
+  LK_CONFIG *made = nullptr;
+  LK_CONFIG *from = nullptr;
+
+  // Takes the transition from `from` if it reads x; false when no other
+  // transition of the state is to be taken.
+  __attribute__((noinline)) bool operator()(const LK_ARC &arc) {
+    const uint32_t label = arc.label, h = arc.input;
+    const uint8_t kind = kind_of(label);
+    uint32_t g = output_of(label);
+    const bool handed_on = vantle::match_other_handed_on_p(x);
+    if (!vantle::match_reads_p(h, x, x_known) && !(handed_on && ordinary_p(h))) return true;
+    uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
+    if ((vantle::match_reads_unknown_p(h) || vantle::match_writes_other_p(g) || handed_on) &&
+        !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
+      return true;
+    LK_CONFIG *moved = new_config(arc.destination, nullptr, from->reg);
+    if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
+      moved->out = from->out;
+      hold(moved->out);
+    } else if (vantle::match_writes_other_p(g) && d != last) {
+      moved->out = other_marker_cells(from->out, marker_value, marker_origin);
+      hold(moved->out);
+    } else {
+      write_output(moved, from->out, g, made, control.list_b);
+    }
+    set_config_links(moved, from, feeder, row, d);
+    moved->next = made;
+    made = moved;
+    if (reading && d < last && (d == 0 || last_symbol)) {
+      LK_CONFIG *fed = alt_alg_apply_net(d + 1, moved, true);
+      if (fed == nullptr) {
+        made = moved->next;
+        free_config(moved);
+      } else {
+        append_list_b(d + 1, fed);
+      }
+    }
+    return !control.input_sequentialized;
+  }
+};
+
 LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
   STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
@@ -603,49 +603,17 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     const bool last_symbol = at >= end;
     const int row = reading ? (d == 0 || first_pass ? LK_READ_FIRST : LK_READ_LATER)
                             : (last_symbol ? LK_END_LAST : LK_END_EARLIER);
-    const bool x_known = in_lower_sigma(control, x);
-    KeyRange ranges[2];
-    reader_ranges(control, x, x_known, ranges);
-    LK_CONFIG *made = nullptr;
+    SymbolStep step{control, d, last, feeder, reading, last_symbol, in_lower_sigma(control, x), row, x, v, r};
+    lookup_breadth::KeyRange ranges[2];
+    lookup_breadth::reader_ranges(control, x, step.x_known, ranges);
+    const bool reads = ranges[0].lo != ranges[0].hi || ranges[1].lo != ranges[1].hi;
     const size_t path_base = path.size();
     intptr_t stamp = 0;
-    auto visit = [&](LK_CONFIG *config) {
+    auto visit = [&](LK_CONFIG *config) __attribute__((always_inline)) {
       enter_path(control, config, path_base, &stamp);
-      for_each_reader(control, config->state, ranges, [&](const LK_ARC &arc) {
-        const uint32_t label = arc.label, h = arc.input;
-        const uint8_t kind = kind_of(label);
-        uint32_t g = output_of(label);
-        const bool handed_on = vantle::match_other_handed_on_p(x);
-        if (!vantle::match_reads_p(h, x, x_known) && !(handed_on && ordinary_p(h))) return true;
-        uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
-        if ((vantle::match_reads_unknown_p(h) || vantle::match_writes_other_p(g) || handed_on) &&
-            !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
-          return true;
-        LK_CONFIG *moved = new_config(arc.destination, nullptr, config->reg);
-        if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
-          moved->out = config->out;
-          hold(moved->out);
-        } else if (vantle::match_writes_other_p(g) && d != last) {
-          moved->out = other_marker_cells(config->out, marker_value, marker_origin);
-          hold(moved->out);
-        } else {
-          write_output(moved, config->out, g, made, control.list_b);
-        }
-        set_config_links(moved, config, feeder, row, d);
-        moved->next = made;
-        made = moved;
-        if (reading && d < last && (d == 0 || last_symbol)) {
-          LK_CONFIG *fed = alt_alg_apply_net(d + 1, moved, true);
-          if (fed == nullptr) {
-            made = moved->next;
-            free_config(moved);
-          } else {
-            append_list_b(d + 1, fed);
-          }
-        }
-        return !control.input_sequentialized;
-      });
-      close_config(d, config, stamp, false);
+      step.from = config;
+      if (reads) lookup_breadth::for_each_reader(control, config->state, ranges, step);
+      if (lookup_breadth::closes_p(control, config->state)) close_config(d, config, stamp, false);
     };
     if (d >= 1 && first_pass) {
       // List A: the configurations linked to the feeder, each followed by
@@ -660,7 +628,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     }
     unwind_path(path_base);
     release_old_list(d, feeder, list, first_pass);
-    list = made;
+    list = step.made;
     first_pass = false;
     if (d == 0) {
       LK_POSITION++;  // after every symbol: n + 1 after the last of n

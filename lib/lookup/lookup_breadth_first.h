@@ -90,6 +90,11 @@ struct STRAT_NET_CONTROL {
   uint32_t *inputs;          // per key: the label's input side (*ALTCHAIN* as EPSILON)
   uint32_t key_count;
   uint32_t silent_keys;      // the keys of the labels that read nothing (flags too) are those below
+  // Per input symbol below symbol_limit: the first key of a label that reads
+  // it or a later symbol (symbol_limit + 1 entries); null where the symbols
+  // or keys are too many, and the keys of a symbol are searched.
+  uint16_t *symbol_keys;
+  uint32_t symbol_limit;
   intptr_t *marks;           // per place (a state's first): the closure's stamp; null when no transition reads nothing
   bool lower_flags;          // flag diacritics
   bool input_sequentialized;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/flags.h"
@@ -40,6 +41,9 @@ T *table_array(size_t count, const char *tag) {
   return static_cast<T *>(vantle_malloc((count > 0 ? count : 1) * sizeof(T), tag));
 }
 
+// The symbols (up to the last one read) that a table indexes directly.
+constexpr uint32_t kSymbolKeysLimit = 1u << 14;
+
 bool reads_nothing_p(uint32_t label) { return (kind_of(label) & (LOOKUP_IN_SILENT | LOOKUP_IN_FLAG)) != 0; }
 
 // The table's labels and their keys: the labels (distinct) sorted into the
@@ -61,6 +65,15 @@ void set_keys(STRAT_NET_CONTROL &control, vantle::PodArray<uint32_t> &labels) {
     control.labels[k] = labels[k];
     control.inputs[k] = input_of(labels[k]);
     if (reads_nothing_p(labels[k])) control.silent_keys = k + 1;
+  }
+  const uint32_t top = count > control.silent_keys ? control.inputs[count - 1] : 0;  // the last symbol read
+  if (count > UINT16_MAX || top >= kSymbolKeysLimit) return;
+  control.symbol_limit = top + 1;
+  control.symbol_keys = table_array<uint16_t>(static_cast<size_t>(top) + 2, "LOOKUP_TABLE");
+  uint32_t k = control.silent_keys;
+  for (uint32_t x = 0; x <= control.symbol_limit; x++) {
+    while (k < count && control.inputs[k] < x) k++;
+    control.symbol_keys[x] = static_cast<uint16_t>(k);
   }
 }
 
@@ -91,9 +104,15 @@ void put_place(STRAT_NET_CONTROL &control, uint32_t k, uint32_t key, uint32_t de
     control.keys[k] = key == kNoKey ? kNoByteKey : static_cast<uint8_t>(key);
   else
     control.wide_keys[k] = key;
-  memcpy(control.destinations + static_cast<size_t>(k) * control.destination_bytes, &destination,
-         control.destination_bytes);
+  uint8_t *at = control.destinations + static_cast<size_t>(k) * control.destination_bytes;
+  at[0] = static_cast<uint8_t>(destination);
+  at[1] = static_cast<uint8_t>(destination >> 8);
+  at[2] = static_cast<uint8_t>(destination >> 16);
+  if (control.destination_bytes == 4) at[3] = static_cast<uint8_t>(destination >> 24);
 }
+
+// Rows sorted by insertion: those of at most so many transitions that read.
+constexpr size_t kInsertedRow = 32;
 
 // A transition while a row is put in order.
 struct KeyedArc {
@@ -115,11 +134,22 @@ void order_row(STRAT_NET_CONTROL &control, uint32_t first, uint32_t end, vantle:
     ordered = key_at(control, k) >= silent && inputs[key_at(control, k - 1)] <= inputs[key_at(control, k)];
   if (ordered) return;
   scratch.clear();
-  for (uint32_t k = first; k < end; k++) scratch.push({key_at(control, k), destination_at(control, k)});
-  KeyedArc *readers =
-      std::stable_partition(scratch.begin(), scratch.end(), [silent](const KeyedArc &arc) { return arc.key < silent; });
-  std::stable_sort(readers, scratch.end(),
-                   [inputs](const KeyedArc &a, const KeyedArc &b) { return inputs[a.key] < inputs[b.key]; });
+  for (uint32_t k = first; k < end; k++)
+    if (key_at(control, k) < silent) scratch.push({key_at(control, k), destination_at(control, k)});
+  const size_t readers = scratch.size();
+  for (uint32_t k = first; k < end; k++)
+    if (key_at(control, k) >= silent) scratch.push({key_at(control, k), destination_at(control, k)});
+  auto before = [inputs](const KeyedArc &a, const KeyedArc &b) { return inputs[a.key] < inputs[b.key]; };
+  if (scratch.size() - readers > kInsertedRow) {
+    std::stable_sort(scratch.begin() + readers, scratch.end(), before);
+  } else {
+    for (size_t i = readers + 1; i < scratch.size(); i++) {
+      const KeyedArc arc = scratch[i];
+      size_t j = i;
+      for (; j > readers && before(arc, scratch[j - 1]); j--) scratch[j] = scratch[j - 1];
+      scratch[j] = arc;
+    }
+  }
   for (uint32_t k = first; k < end; k++) put_place(control, k, scratch[k - first].key, scratch[k - first].destination);
 }
 
@@ -155,55 +185,61 @@ void set_copy_keys(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n, c
                                         control.labels);
 }
 
-// The first place of each state of a copy, found from its offset. Where
-// every state has at least as many bytes as places (as the layout of the
-// copies makes them), a bit per byte of the copy, set for as many bytes
-// from each state's first as it has places, counts the places before an
-// offset; else the offsets and first places are searched.
+uint32_t bit_count(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<uint32_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// The first place of each state of a copy, found from its offset. The
+// states are added in order. Where each has at least as many bytes as
+// places (as the layout of the copies makes them), a bit per byte of the
+// copy, set for as many bytes from each state's first as it has places,
+// counts the places before an offset; else the offsets and first places
+// are added again and searched.
 class PlaceIndex {
  public:
-  explicit PlaceIndex(bool counted) : counted_(counted) {}
-  void reserve(uint32_t bytes, uint32_t states) {
-    if (counted_)
-      bits_.resize_zeroed(bytes / 64 + 1);
-    else
-      pairs_.reserve(states);
+  explicit PlaceIndex(uint32_t bytes) : bytes_(bytes) { bits_.resize_zeroed(bytes / 64 + 1); }
+  void add(uint32_t offset, uint32_t places) {
+    fits_ = fits_ && offset >= end_ && places <= bytes_ - offset;
+    end_ = offset + places;
+    if (fits_)
+      for (uint32_t b = offset; b < end_; b++) set_bit(bits_.data(), b);
   }
-  void add(uint32_t offset, uint32_t first, uint32_t places) {
-    if (!counted_) {
-      pairs_.push({offset, first});
-      return;
+  // After the last add: false when the states are to be added again by
+  // add_pair.
+  bool count() {
+    if (!fits_) {
+      bits_.release();
+      return false;
     }
-    for (uint32_t b = offset; b < offset + places; b++) set_bit(bits_.data(), b);
-  }
-  // After the last add.
-  void count() {
-    if (!counted_) return;
-    totals_.resize(bits_.size() / kWordsPerTotal + 1);
+    totals_.resize(bits_.size());
     uint32_t total = 0;
     for (size_t w = 0; w < bits_.size(); w++) {
-      if (w % kWordsPerTotal == 0) totals_[w / kWordsPerTotal] = total;
-      total += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
+      totals_[w] = total;
+      total += bit_count(bits_[w]);
     }
+    return true;
   }
+  void add_pair(uint32_t offset, uint32_t first) { pairs_.push({offset, first}); }
   uint32_t first_place(uint32_t offset) const {
-    if (!counted_) {
+    if (!fits_) {
       const KeyedArc *at = std::lower_bound(pairs_.begin(), pairs_.end(), offset,
                                             [](const KeyedArc &pair, uint32_t value) { return pair.key < value; });
       return at != pairs_.end() ? at->destination : 0;
     }
     const size_t word = offset >> 6;
     if (word >= bits_.size()) return 0;
-    uint32_t total = totals_[word / kWordsPerTotal];
-    for (size_t w = word - word % kWordsPerTotal; w < word; w++) total += static_cast<uint32_t>(__builtin_popcountll(bits_[w]));
-    return total + static_cast<uint32_t>(__builtin_popcountll(bits_[word] & ((uint64_t{1} << (offset & 63)) - 1)));
+    return totals_[word] + bit_count(bits_[word] & ((uint64_t{1} << (offset & 63)) - 1));
   }
 
  private:
-  static constexpr size_t kWordsPerTotal = 8;
-  bool counted_;
+  uint32_t bytes_;
+  uint32_t end_ = 0;  // the end of the bits of the last state added
+  bool fits_ = true;
   vantle::PodArray<uint64_t> bits_{"LOOKUP_TABLE"};
-  vantle::PodArray<uint32_t> totals_{"LOOKUP_TABLE"};  // the bits set before each group of words
+  vantle::PodArray<uint32_t> totals_{"LOOKUP_TABLE"};  // per word of bits: the bits set before it
   vantle::PodArray<KeyedArc> pairs_{"LOOKUP_TABLE"};   // offset and first place (key and destination)
 };
 
@@ -231,27 +267,25 @@ struct CopyWalk {
 
 // The table of a network read straight into a copy, which has no states:
 // its states in the order they lie in the copy, the start first. The
-// copy is walked three times: for the counts, for the first place of each
-// offset, and to write the places.
+// copy is walked for the counts and the first place of each offset, then
+// to write the places.
 void make_table_of_copy(STRAT_NET_CONTROL &control, const lookup_narrow::Narrow *n) {
   bool used[lookup_narrow::kMaxLabels] = {};
-  bool counted = true;
-  uint32_t states = 0, places = 0, end_of_last = 0;
+  PlaceIndex index(n->byte_count);
+  uint32_t states = 0, places = 0;
   for (CopyWalk w(n, control.net); w.next(); w.advance(), states++) {
     for (uint32_t i = 0; i < w.arcs; i++) used[w.walk.label(i)] = true;
-    counted = counted && end_of_last <= w.walk.offset();
-    end_of_last = w.walk.offset() + w.places();
+    index.add(w.walk.offset(), w.places());
     if (places > kNoEntry - w.places()) lookup_fatal("*** Too many transitions in one network ***\n");
     places += w.places();
   }
-  PlaceIndex index(counted && end_of_last <= n->byte_count);
-  index.reserve(n->byte_count, states);
-  places = 0;
-  for (CopyWalk w(n, control.net); w.next(); w.advance()) {
-    index.add(w.walk.offset(), places, w.places());
-    places += w.places();
+  if (!index.count()) {
+    uint32_t first = 0;
+    for (CopyWalk w(n, control.net); w.next(); w.advance()) {
+      index.add_pair(w.walk.offset(), first);
+      first += w.places();
+    }
   }
-  index.count();
   uint32_t key_of[lookup_narrow::kMaxLabels] = {};
   set_copy_keys(control, n, used, key_of);
   allocate_table(control, states, places);
@@ -330,6 +364,18 @@ void make_table_of_states(STRAT_NET_CONTROL &control) {
   finish_table(control);
 }
 
+KeyRange reader_keys(const STRAT_NET_CONTROL &control, uint32_t symbol) {
+  if (control.symbol_keys != nullptr) {
+    if (symbol >= control.symbol_limit) return {0, 0};
+    return {control.symbol_keys[symbol], control.symbol_keys[symbol + 1]};
+  }
+  const uint32_t *begin = control.inputs + control.silent_keys;
+  const uint32_t *end = control.inputs + control.key_count;
+  const uint32_t *lo = std::lower_bound(begin, end, symbol);
+  const uint32_t *hi = std::upper_bound(lo, end, symbol);
+  return {static_cast<uint32_t>(lo - control.inputs), static_cast<uint32_t>(hi - control.inputs)};
+}
+
 }  // namespace
 
 // The network's transition table: its states numbered in the order they
@@ -344,6 +390,16 @@ void make_transition_table(STRAT_NET_CONTROL &control) {
     make_table_of_states(control);
 }
 
+void reader_ranges(const STRAT_NET_CONTROL &control, uint32_t x, bool x_known, KeyRange ranges[2]) {
+  if (vantle::match_other_handed_on_p(x)) {
+    ranges[0] = {control.silent_keys, control.key_count};
+    ranges[1] = {0, 0};
+    return;
+  }
+  ranges[0] = reader_keys(control, x);
+  ranges[1] = x_known ? KeyRange{0, 0} : reader_keys(control, OTHER);
+}
+
 void free_transition_table(STRAT_NET_CONTROL &control) {
   vantle_free(control.lasts);
   vantle_free(control.finals);
@@ -353,6 +409,9 @@ void free_transition_table(STRAT_NET_CONTROL &control) {
   vantle_free(control.labels);
   vantle_free(control.inputs);
   vantle_free(control.marks);
+  vantle_free(control.symbol_keys);
+  control.symbol_keys = nullptr;
+  control.symbol_limit = 0;
   control.lasts = control.finals = nullptr;
   control.keys = control.destinations = nullptr;
   control.wide_keys = control.labels = control.inputs = nullptr;
