@@ -85,7 +85,8 @@ struct STRAT_NET_CONTROL {
   uint8_t *keys;             // per place: its transition's key, when there are fewer than 255 (else null)
   uint32_t *wide_keys;       // per place: its transition's key, when there are more
   uint8_t *destinations;     // per place: the first place of its destination, least significant byte first
-  uint32_t destination_bytes;  // a destination's: 3, or 4 in a table of 2^24 places or more
+  uint32_t destination_bytes;  // a destination's: 2, 3 in a table of 2^16 places or more, 4 from 2^24
+  uint32_t destination_mask;   // of the four bytes read for a destination, those it takes
   uint32_t *labels;          // per key: the label
   uint32_t *inputs;          // per key: the label's input side (*ALTCHAIN* as EPSILON)
   uint32_t key_count;

@@ -54,7 +54,7 @@ inline uint32_t key_at(const STRAT_NET_CONTROL &control, uint32_t k) {
 inline uint32_t destination_at(const STRAT_NET_CONTROL &control, uint32_t k) {
   uint32_t value;
   memcpy(&value, control.destinations + static_cast<size_t>(k) * control.destination_bytes, sizeof value);
-  return control.destination_bytes == 3 ? value & 0xffffffu : value;
+  return value & control.destination_mask;
 }
 inline LK_ARC arc_at(const STRAT_NET_CONTROL &control, uint32_t k) {
   const uint32_t key = key_at(control, k);

@@ -89,7 +89,8 @@ void allocate_table(STRAT_NET_CONTROL &control, uint32_t states, uint32_t places
     control.keys = table_array<uint8_t>(places, "LOOKUP_TABLE");
   else
     control.wide_keys = table_array<uint32_t>(places, "LOOKUP_TABLE");
-  control.destination_bytes = places < (1u << 24) ? 3 : 4;
+  control.destination_bytes = places < (1u << 16) ? 2 : places < (1u << 24) ? 3 : 4;
+  control.destination_mask = control.destination_bytes == 4 ? ~0u : (1u << (8 * control.destination_bytes)) - 1;
   // A destination is read as four bytes: room for the last one's.
   control.destinations =
       table_array<uint8_t>(static_cast<size_t>(places) * control.destination_bytes + sizeof(uint32_t), "LOOKUP_TABLE");
@@ -105,10 +106,7 @@ void put_place(STRAT_NET_CONTROL &control, uint32_t k, uint32_t key, uint32_t de
   else
     control.wide_keys[k] = key;
   uint8_t *at = control.destinations + static_cast<size_t>(k) * control.destination_bytes;
-  at[0] = static_cast<uint8_t>(destination);
-  at[1] = static_cast<uint8_t>(destination >> 8);
-  at[2] = static_cast<uint8_t>(destination >> 16);
-  if (control.destination_bytes == 4) at[3] = static_cast<uint8_t>(destination >> 24);
+  for (uint32_t b = 0; b < control.destination_bytes; b++) at[b] = static_cast<uint8_t>(destination >> (8 * b));
 }
 
 // Rows sorted by insertion: those of at most so many transitions that read.
