@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/heap.h"
 #include "core/label_map.h"
@@ -83,10 +84,31 @@ struct KeyRange {
   uint32_t hi;
 };
 
+inline KeyRange reader_keys(const STRAT_NET_CONTROL &control, uint32_t symbol) {
+  if (control.symbol_keys != nullptr) {
+    if (symbol >= control.symbol_limit) return {0, 0};
+    return {control.symbol_keys[symbol], control.symbol_keys[symbol + 1]};
+  }
+  const uint32_t *begin = control.inputs + control.silent_keys;
+  const uint32_t *end = control.inputs + control.key_count;
+  const uint32_t *lo = std::lower_bound(begin, end, symbol);
+  const uint32_t *hi = std::upper_bound(lo, end, symbol);
+  return {static_cast<uint32_t>(lo - control.inputs), static_cast<uint32_t>(hi - control.inputs)};
+}
+
 // The labels of network `control` that may read x: for an unresolved OTHER
 // all that read; else those of x and, when x is outside the sigma
 // (x_known false), OTHER's.
-void reader_ranges(const STRAT_NET_CONTROL &control, uint32_t x, bool x_known, KeyRange ranges[2]);
+inline void reader_ranges(const STRAT_NET_CONTROL &control, uint32_t x, bool x_known, KeyRange ranges[2]) {
+  if (vantle::match_other_handed_on_p(x)) {
+    ranges[0] = {control.silent_keys, control.key_count};
+    ranges[1] = {0, 0};
+    return;
+  }
+  ranges[0] = reader_keys(control, x);
+  ranges[1] = x_known ? KeyRange{0, 0} : reader_keys(control, OTHER);
+}
+
 
 // Calls visit(arc) for the places among [first, end), a state's, whose
 // keys are in the range, until it answers false (false then). The places

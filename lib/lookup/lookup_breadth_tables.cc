@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "calculus/match_rule.h"
 #include "core/alph.h"
 #include "core/errors.h"
 #include "core/flags.h"
@@ -362,18 +361,6 @@ void make_table_of_states(STRAT_NET_CONTROL &control) {
   finish_table(control);
 }
 
-KeyRange reader_keys(const STRAT_NET_CONTROL &control, uint32_t symbol) {
-  if (control.symbol_keys != nullptr) {
-    if (symbol >= control.symbol_limit) return {0, 0};
-    return {control.symbol_keys[symbol], control.symbol_keys[symbol + 1]};
-  }
-  const uint32_t *begin = control.inputs + control.silent_keys;
-  const uint32_t *end = control.inputs + control.key_count;
-  const uint32_t *lo = std::lower_bound(begin, end, symbol);
-  const uint32_t *hi = std::upper_bound(lo, end, symbol);
-  return {static_cast<uint32_t>(lo - control.inputs), static_cast<uint32_t>(hi - control.inputs)};
-}
-
 }  // namespace
 
 // The network's transition table: its states numbered in the order they
@@ -386,16 +373,6 @@ void make_transition_table(STRAT_NET_CONTROL &control) {
     make_table_of_copy(control, copy);
   else
     make_table_of_states(control);
-}
-
-void reader_ranges(const STRAT_NET_CONTROL &control, uint32_t x, bool x_known, KeyRange ranges[2]) {
-  if (vantle::match_other_handed_on_p(x)) {
-    ranges[0] = {control.silent_keys, control.key_count};
-    ranges[1] = {0, 0};
-    return;
-  }
-  ranges[0] = reader_keys(control, x);
-  ranges[1] = x_known ? KeyRange{0, 0} : reader_keys(control, OTHER);
 }
 
 void free_transition_table(STRAT_NET_CONTROL &control) {
