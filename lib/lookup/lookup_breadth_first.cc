@@ -10,7 +10,8 @@
 //
 // Each network's transitions are copied once into a table of its own
 // (STRAT_NET_CONTROL, made in lookup_breadth_tables.cc), where the
-// transitions of a state that read a symbol are found by binary search.
+// transitions of a state that read a symbol are found by a binary search
+// of their labels' keys, the keys of the symbol found once per symbol.
 // Repeated configurations are removed at the end of the input
 // (lookup_breadth_duplicates.cc).
 //
@@ -207,15 +208,17 @@ void unwind_path(size_t base) {
 }
 
 // Puts the configuration on the path: a configuration that read a symbol
-// (or the start) begins a new one with a new stamp.
+// (or the start) begins a new one with a new stamp. A network none of whose
+// transitions reads nothing keeps no path.
 void enter_path(const STRAT_NET_CONTROL &control, LK_CONFIG *config, size_t base, intptr_t *stamp) {
+  if (control.marks == nullptr) return;
   if (config->parent == nullptr) {
     unwind_path(base);
     *stamp = ++stamp_counter;
   } else {
     while (path.size() > base && path.back().config != config->parent) unwind_path(path.size() - 1);
   }
-  intptr_t *slot = &control.rows[config->state].mark;
+  intptr_t *slot = &control.marks[config->state];
   path.push({slot, *slot, config});
   *slot = *stamp;
 }
@@ -225,29 +228,6 @@ void enter_path(const STRAT_NET_CONTROL &control, LK_CONFIG *config, size_t base
 
 bool in_lower_sigma(const STRAT_NET_CONTROL &net, uint32_t x) {
   return net.lower_sigma != nullptr && sigma_member(net.lower_sigma, x);
-}
-
-// Calls visit(arc) for the transitions of the state that may read x (all
-// that read when x is an unresolved OTHER; else those of x and, when x is
-// outside the sigma, OTHER's), until it answers false.
-template <typename F>
-void for_each_reader(const STRAT_NET_CONTROL &control, uint32_t state, uint32_t x, bool x_known, F visit) {
-  const LK_STATE_ROW &row = control.rows[state];
-  const LK_ARC *begin = control.arcs + row.reading;
-  const LK_ARC *end = control.arcs + row.end;
-  if (vantle::match_other_handed_on_p(x)) {
-    for (const LK_ARC *arc = begin; arc != end; arc++)
-      if (!visit(*arc)) return;
-    return;
-  }
-  auto run = [&](uint32_t symbol) {
-    const LK_ARC *arc =
-        std::lower_bound(begin, end, symbol, [](const LK_ARC &a, uint32_t value) { return a.input < value; });
-    for (; arc != end && arc->input == symbol; arc++)
-      if (!visit(*arc)) return false;
-    return true;
-  };
-  if (run(x) && !x_known) run(OTHER);
 }
 
 // ---------------------------------------------------------------------------
@@ -412,10 +392,13 @@ void set_silent_output(LK_CONFIG *config, const LK_OUT_CELL *from, uint32_t labe
 void close_config(int32_t d, LK_CONFIG *config, intptr_t stamp, bool end) {
   const STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
-  const LK_STATE_ROW &row = control.rows[config->state];
-  for (uint32_t k = row.first; k < row.reading; k++) {
-    const uint32_t label = control.arcs[k].label, destination = control.arcs[k].destination;
-    if (control.rows[destination].mark == stamp) continue;
+  if (!lookup_breadth::closes_p(control, config->state)) return;
+  for (uint32_t k = config->state, more = 1; more; k++) {
+    const uint32_t key = lookup_breadth::key_at(control, k);
+    if (key >= control.silent_keys) break;  // the transitions that read
+    more = !lookup_breadth::last_p(control, k);
+    const uint32_t label = control.labels[key], destination = lookup_breadth::destination_at(control, k);
+    if (control.marks[destination] == stamp) continue;
     LK_CONFIG *made = nullptr;
     if (kind_of(label) & LOOKUP_IN_FLAG) {
       if (!control.lower_flags) continue;
@@ -540,6 +523,60 @@ void release_old_list(int32_t d, LK_CONFIG *feeder, LK_CONFIG *list, bool first_
   }
 }
 
+// Network d reading one input symbol x (with the marker value v and origin
+// r of an unresolved OTHER): a transition taken from one configuration
+// (from) after the other; the configurations made go to the front of made.
+struct SymbolStep {
+  STRAT_NET_CONTROL &control;
+  int32_t d;
+  int32_t last;  // the last network
+  LK_CONFIG *feeder;
+  bool reading;
+  bool last_symbol;
+  bool x_known;  // x is in the network's input-side sigma
+  int row;       // of the ids-and-links table
+  uint32_t x, v, r;
+  LK_CONFIG *made = nullptr;
+  LK_CONFIG *from = nullptr;
+
+  // Takes the transition from `from` if it reads x; false when no other
+  // transition of the state is to be taken.
+  __attribute__((noinline)) bool operator()(const LK_ARC &arc) {
+    const uint32_t label = arc.label, h = arc.input;
+    const uint8_t kind = kind_of(label);
+    uint32_t g = output_of(label);
+    const bool handed_on = vantle::match_other_handed_on_p(x);
+    if (!vantle::match_reads_p(h, x, x_known) && !(handed_on && ordinary_p(h))) return true;
+    uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
+    if ((vantle::match_reads_unknown_p(h) || vantle::match_writes_other_p(g) || handed_on) &&
+        !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
+      return true;
+    LK_CONFIG *moved = new_config(arc.destination, nullptr, from->reg);
+    if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
+      moved->out = from->out;
+      hold(moved->out);
+    } else if (vantle::match_writes_other_p(g) && d != last) {
+      moved->out = other_marker_cells(from->out, marker_value, marker_origin);
+      hold(moved->out);
+    } else {
+      write_output(moved, from->out, g, made, control.list_b);
+    }
+    set_config_links(moved, from, feeder, row, d);
+    moved->next = made;
+    made = moved;
+    if (reading && d < last && (d == 0 || last_symbol)) {
+      LK_CONFIG *fed = alt_alg_apply_net(d + 1, moved, true);
+      if (fed == nullptr) {
+        made = moved->next;
+        free_config(moved);
+      } else {
+        append_list_b(d + 1, fed);
+      }
+    }
+    return !control.input_sequentialized;
+  }
+};
+
 LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
   STRAT_NET_CONTROL &control = current->nets[d];
   const int32_t last = current->count - 1;
@@ -566,47 +603,17 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     const bool last_symbol = at >= end;
     const int row = reading ? (d == 0 || first_pass ? LK_READ_FIRST : LK_READ_LATER)
                             : (last_symbol ? LK_END_LAST : LK_END_EARLIER);
-    const bool x_known = in_lower_sigma(control, x);
-    LK_CONFIG *made = nullptr;
+    SymbolStep step{control, d, last, feeder, reading, last_symbol, in_lower_sigma(control, x), row, x, v, r};
+    lookup_breadth::KeyRange ranges[2];
+    lookup_breadth::reader_ranges(control, x, step.x_known, ranges);
+    const bool reads = ranges[0].lo != ranges[0].hi || ranges[1].lo != ranges[1].hi;
     const size_t path_base = path.size();
     intptr_t stamp = 0;
-    auto visit = [&](LK_CONFIG *config) {
+    auto visit = [&](LK_CONFIG *config) __attribute__((always_inline)) {
       enter_path(control, config, path_base, &stamp);
-      for_each_reader(control, config->state, x, x_known, [&](const LK_ARC &arc) {
-        const uint32_t label = arc.label, h = arc.input;
-        const uint8_t kind = kind_of(label);
-        uint32_t g = output_of(label);
-        const bool handed_on = vantle::match_other_handed_on_p(x);
-        if (!vantle::match_reads_p(h, x, x_known) && !(handed_on && ordinary_p(h))) return true;
-        uint32_t marker_value = EPSILON, marker_origin = static_cast<uint32_t>(d);
-        if ((vantle::match_reads_unknown_p(h) || vantle::match_writes_other_p(g) || handed_on) &&
-            !match_other_between_nets(x, d, label, h, &g, v, r, &marker_value, &marker_origin))
-          return true;
-        LK_CONFIG *moved = new_config(arc.destination, nullptr, config->reg);
-        if (g == EPSILON || (kind & LOOKUP_OUT_FLAG)) {
-          moved->out = config->out;
-          hold(moved->out);
-        } else if (vantle::match_writes_other_p(g) && d != last) {
-          moved->out = other_marker_cells(config->out, marker_value, marker_origin);
-          hold(moved->out);
-        } else {
-          write_output(moved, config->out, g, made, control.list_b);
-        }
-        set_config_links(moved, config, feeder, row, d);
-        moved->next = made;
-        made = moved;
-        if (reading && d < last && (d == 0 || last_symbol)) {
-          LK_CONFIG *fed = alt_alg_apply_net(d + 1, moved, true);
-          if (fed == nullptr) {
-            made = moved->next;
-            free_config(moved);
-          } else {
-            append_list_b(d + 1, fed);
-          }
-        }
-        return !control.input_sequentialized;
-      });
-      close_config(d, config, stamp, false);
+      step.from = config;
+      if (reads) lookup_breadth::for_each_reader(control, config->state, ranges, step);
+      if (lookup_breadth::closes_p(control, config->state)) close_config(d, config, stamp, false);
     };
     if (d >= 1 && first_pass) {
       // List A: the configurations linked to the feeder, each followed by
@@ -621,7 +628,7 @@ LK_CONFIG *alt_alg_apply_net(int32_t d, LK_CONFIG *feeder, bool reading) {
     }
     unwind_path(path_base);
     release_old_list(d, feeder, list, first_pass);
-    list = made;
+    list = step.made;
     first_pass = false;
     if (d == 0) {
       LK_POSITION++;  // after every symbol: n + 1 after the last of n
@@ -644,7 +651,7 @@ LK_CONFIG *keep_final(const STRAT_NET_CONTROL &control, LK_CONFIG *list, LK_CONF
   LK_CONFIG **link = &list;
   while (*link != nullptr) {
     LK_CONFIG *config = *link;
-    if (control.rows[config->state].final) {
+    if (lookup_breadth::final_p(control, config->state)) {
       link = &config->next;
     } else {
       *link = config->next;
@@ -872,7 +879,7 @@ void reset_strat_control(int32_t index, NV *strategy) {
   if (current == nullptr) return;
   for (int32_t i = 0; i < current->count; i++) {
     STRAT_NET_CONTROL &net = current->nets[i];
-    if (net.rows == nullptr) make_transition_table(net);
+    if (net.lasts == nullptr) make_transition_table(net);
     net.list_b = nullptr;
     set_list_a(i, nullptr);
     if (net.state_count == 0) continue;

@@ -42,7 +42,7 @@ struct LK_OUT_CELL {
 
 // One configuration of one network. Ids are given from 1; 0 is none.
 struct LK_CONFIG {
-  uint32_t state;     // the state's number in its network's transition table
+  uint32_t state;     // the first place of the state in its network's table
   uint32_t position;  // the position counter when it was made
   uint32_t link;      // id B of the configuration of the previous network whose output it read last
   uint32_t id_a;      // the id of the configuration that this one continues
@@ -53,27 +53,25 @@ struct LK_CONFIG {
   LK_CONFIG *parent;  // made by a transition that reads nothing in the current closure: where it came from
 };
 
-// One transition of a network's table.
+// One transition as the step reads it from its network's table.
 struct LK_ARC {
   uint32_t label;
   uint32_t input;        // the label's input side (*ALTCHAIN* as EPSILON)
-  uint32_t destination;  // the number of its state
+  uint32_t destination;  // its state's first place
 };
 
-// One state of a network's table: its transitions from first, those that
-// read nothing (flags too) up to reading, in the order of the arc list or
-// vector, then up to end those that read, sorted by input symbol (an arc
-// list's order kept within a symbol).
-struct LK_STATE_ROW {
-  uint32_t first;
-  uint32_t reading;
-  uint32_t end;
-  uint32_t final;
-  intptr_t mark;  // the closure's stamp
-};
-
-// One network of a strategy, with its transitions in one table, the
-// states numbered from 0 (the start first).
+// One network of a strategy, with its transitions in one table. The table
+// has a place for each transition, the places of a state one after the
+// other (a state without transitions has one empty place); a state is
+// known by its first place, the start by place 0.
+//
+// Each label on the transitions has a key, its place in the table's list
+// of labels: first those that read nothing (flags too), then the others in
+// the order of their input symbols, so that the keys of the labels that
+// read one symbol form one range. A state's transitions are, from its
+// first, those that read nothing in the order of the arc list or vector,
+// then those that read, in the order of their input symbols (an arc list's
+// order kept within a symbol).
 struct STRAT_NET_CONTROL {
   NETWORK *net;
   ALPH *lower_sigma;         // its input-side sigma (not owned), or null
@@ -81,8 +79,24 @@ struct STRAT_NET_CONTROL {
   LK_CONFIG *list_a;         // the current configurations
   LK_CONFIG *list_b;         // configurations made during the current input symbol
   uint32_t state_count;
-  LK_STATE_ROW *rows;        // state_count entries
-  LK_ARC *arcs;
+  uint32_t place_count;
+  uint64_t *lasts;           // a bit per place: the last of its state
+  uint64_t *finals;          // a bit per place: the first of a final state
+  uint8_t *keys;             // per place: its transition's key, when there are fewer than 255 (else null)
+  uint32_t *wide_keys;       // per place: its transition's key, when there are more
+  uint8_t *destinations;     // per place: the first place of its destination, least significant byte first
+  uint32_t destination_bytes;  // a destination's: 2, 3 in a table of 2^16 places or more, 4 from 2^24
+  uint32_t destination_mask;   // of the four bytes read for a destination, those it takes
+  uint32_t *labels;          // per key: the label
+  uint32_t *inputs;          // per key: the label's input side (*ALTCHAIN* as EPSILON)
+  uint32_t key_count;
+  uint32_t silent_keys;      // the keys of the labels that read nothing (flags too) are those below
+  // Per input symbol below symbol_limit: the first key of a label that reads
+  // it or a later symbol (symbol_limit + 1 entries); null where the symbols
+  // or keys are too many, and the keys of a symbol are searched.
+  uint16_t *symbol_keys;
+  uint32_t symbol_limit;
+  intptr_t *marks;           // per place (a state's first): the closure's stamp; null when no transition reads nothing
   bool lower_flags;          // flag diacritics
   bool input_sequentialized;
 };

@@ -1079,6 +1079,39 @@ TEST_F(LookupTest, BreadthFirstResultOrderAndMergedChains) {
   }
 }
 
+// A state of 300 arcs, each with a label of its own, their input symbols
+// out of order: its table numbers the labels wider than a byte and sorts
+// the row, and every symbol gives its arcs' outputs in the order they were
+// added.
+// With a symbol read past those a table indexes directly, the symbols'
+// labels are searched.
+TEST_F(LookupTest, BreadthFirstTablesOfManyLabelsAndSymbols) {
+  const std::string symbols = "zyxwvutsrqponmlkjihgfedcba9876543210";
+  for (const bool far_symbol : {false, true}) {
+    NETWORK *net = null_fsm();
+    STATE *end = add_state_to_net(net);
+    end->flags |= STATE_FINAL;
+    std::map<char, std::vector<Ids>> wanted;
+    for (size_t i = 0; i < 300; i++) {
+      const char in = symbols[(i * 7) % symbols.size()];
+      const uint32_t out = Sym(("out" + std::to_string(i)).c_str());
+      add_arc_to_state(net, net->start, label_pair_id(out, static_cast<uint32_t>(in)), end);
+      wanted[in].push_back(Ids{out});
+    }
+    if (far_symbol) {
+      uint32_t far = NO_LABEL;
+      for (int i = 0; i < (1 << 14); i++) far = Sym(("far" + std::to_string(i)).c_str());
+      ASSERT_GE(far, 1u << 14);
+      add_arc_to_state(net, net->start, label_pair_id(Sym("out-far"), far), end);
+    }
+    PrepareBreadthFirst({net}, "");
+    for (const auto &[in, results] : wanted)
+      EXPECT_EQ(Lookup(std::string(1, in)), results) << in << (far_symbol ? " with a far symbol" : "");
+    EXPECT_TRUE(Lookup("zz").empty());
+    Release();
+  }
+}
+
 // Cycles of transitions that read nothing end, with the results of the
 // depth-first search, in both searches; a long run of them too.
 TEST_F(LookupTest, BreadthFirstCyclesAndRunsThatReadNothing) {
