@@ -67,183 +67,14 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_narrow_arcs.h"
 
 using namespace lookup_narrow;
 
 namespace {
 
 // The bytes of an arc section read at a time (fewer in tests).
-constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
 constinit uint32_t block_bytes = 1u << 16;
-
-// The arc section read without a word said: any fault ends the reading
-// (the standard reader then reads it again and says what is wrong). The
-// bytes come from the file in blocks of block_bytes, at most `left` of
-// them, and are decoded from memory: an arc takes at most kArcBytes, and
-// zeros after the bytes read (which end any number) keep a decoding that
-// runs past them within the buffer, whereupon the walk fails.
-class SilentArcs {
- public:
-
-  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
-  ~SilentArcs() { vantle_free(buffer_); }
-  SilentArcs(const SilentArcs &) = delete;
-  SilentArcs &operator=(const SilentArcs &) = delete;
-
-  // Walks the section with a path of the pass's Frames (each with a
-  // field `done`, 1 once its last arc is read), the root made by
-  // pass.root() for the start state: pass.arc(top, label index, to,
-  // numbered) for every arc, `top` the frame of its source on top of the
-  // path, `numbered` the states numbered before it (the arc leads to a
-  // state met for the first time, numbered so, when to == numbered);
-  // then, for a state met for the first time, pass.open(frame, number,
-  // final) making its frame on the path when it has arcs (which follow),
-  // else pass.seen(number, final); pass.close(frame) when a state leaves
-  // the path. The byte after the section is left in pending(). False on
-  // any fault.
-  template <class Pass>
-  bool walk(uint32_t labels, uint32_t state_count, Pass &pass) {
-    block_ = block_bytes;
-    buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
-    at_ = end_ = buffer_;
-    vantle::PodArray<typename Pass::Frame> path("LOOKUP_NARROW_PATH");
-    const bool ok = walk_buffered(labels, state_count, &path, pass);
-    taken_ = read_ - (end_ - at_);
-    vantle_free(buffer_);
-    buffer_ = nullptr;
-    return ok;
-  }
-
-  int pending() const { return pending_; }
-  // The bytes the walk took, the byte after the section included.
-  int64_t bytes() const { return taken_; }
-  long arcs() const { return arcs_; }
-
- private:
-  // The position, the path and the counts are kept in locals, which the
-  // callers' stores of bytes cannot change, so that they stay in registers.
-  // Headers of one or two bytes and numbers of one to four are decoded
-  // without a branch on their length, which follows the labels and the
-  // state numbers (a longer header reads an index no copy takes); the
-  // bytes past those of the arc lie in the buffer or its zeros.
-  template <class Pass>
-  __attribute__((noinline)) bool walk_buffered(uint32_t labels, uint32_t state_count,
-                                               vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {
-    using Frame = typename Pass::Frame;
-    uint32_t states = 1;
-    long arcs = 0;
-    if (!fill()) return false;
-    const uint8_t *p = at_;
-    const uint8_t *end = end_;
-    frames->resize(64);
-    Frame *base = frames->data();
-    Frame *top = base;  // the path's top: the state whose arcs are read
-    Frame *last = base + frames->size() - 1;
-    pass.root(top);
-    uint32_t first = *p++;
-    for (;;) {
-      if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
-        if (p > end) return false;
-        at_ = const_cast<uint8_t *>(p);
-        if (!fill()) return false;
-        p = at_;
-        end = end_;
-      }
-      if ((first & 0x40) == 0) return false;
-      const uint32_t more = first >> 7;
-      const uint32_t b1 = p[0];
-      if ((more & (b1 >> 7)) != 0) return false;
-      // Both bytes taken as an index, the second shifted out again when it
-      // is not the header's.
-      const uint32_t index = (((first & 0x0F) << 7) | (b1 & 0x7F)) >> (7 * (more ^ 1));
-      p += more;
-      if (index >= labels) return false;
-      const bool final = (first & 0x10) != 0;
-      arcs++;
-      // The top's arcs go on while it is on top: its last arc is this one
-      // when the header says so.
-      const uint32_t last_arc = (first >> 5) & 1u;
-      const uint32_t b = *p++;
-      if (b & 0x40) {
-        if (states >= state_count) return false;
-        const uint32_t to = states++;
-        top->done = last_arc;
-        pass.arc(top, index, to, to);
-        if (top == last) {
-          const size_t depth = static_cast<size_t>(top - base);
-          frames->resize(2 * frames->size());
-          base = frames->data();
-          top = base + depth;
-          last = base + frames->size() - 1;
-        }
-        pass.open(++top, to, final);
-        first = b;
-        continue;
-      }
-      const uint32_t c1 = p[0], c2 = p[1], c3 = p[2];
-      const uint32_t m0 = b >> 7, m1 = m0 & (c1 >> 7), m2 = m1 & (c2 >> 7);
-      // Four bytes taken as a number, those past its end shifted out.
-      uint32_t number = (((b & 0x3F) << 21) | ((c1 & 0x7F) << 14) | ((c2 & 0x7F) << 7) | (c3 & 0x7F)) >>
-                        (7 * (3 - (m0 + m1 + m2)));
-      p += m0 + m1 + m2;
-      if ((m2 & (c3 >> 7)) != 0) {
-        // A fifth byte: numbers past 2^27.
-        const uint32_t c4 = p[0];
-        if ((c4 & 0x80) != 0 || number > (0x7FFFFFFFu >> 7)) return false;
-        number = (number << 7) | c4;
-        p++;
-      }
-      first = *p++;
-      if (number > states || (number == states && states >= state_count)) return false;
-      pass.arc(top, index, number, states);
-      if (number == states) {
-        states++;
-        pass.seen(number, final);
-      }
-      if (last_arc == 0) continue;
-      do {
-        pass.close(*top);
-        if (top == base) {
-          if (p > end) return false;
-          at_ = const_cast<uint8_t *>(p);
-          arcs_ = arcs;
-          pending_ = static_cast<int>(first);
-          return states == state_count;
-        }
-        top--;
-      } while (top->done);
-    }
-  }
-
-  // Moves the bytes not yet decoded to the front of the buffer and reads
-  // more after them; false when nothing is left to decode.
-  __attribute__((noinline)) bool fill() {
-    const size_t kept = static_cast<size_t>(end_ - at_);
-    memmove(buffer_, at_, kept);
-    at_ = buffer_;
-    end_ = buffer_ + kept;
-    const int64_t room = static_cast<int64_t>(block_ - kept);
-    const int64_t want = left_ - read_ < room ? left_ - read_ : room;
-    if (want > 0) {
-      const size_t got = fread(end_, 1, static_cast<size_t>(want), file_);
-      read_ += static_cast<int64_t>(got);
-      end_ += got;
-    }
-    memset(end_, 0, kArcBytes);
-    return end_ > at_;
-  }
-
-  FILE *file_;
-  int64_t left_;
-  size_t block_ = 0;
-  int64_t read_ = 0;   // bytes read from the file
-  int64_t taken_ = 0;  // bytes the walk took
-  uint8_t *buffer_ = nullptr;
-  uint8_t *at_ = nullptr;   // the next byte to decode
-  uint8_t *end_ = nullptr;  // the end of the bytes read
-  long arcs_ = 0;
-  int pending_ = -1;
-};
 
 // The bytes that the making of a copy writes, of a type of their own:
 // unlike stores of char types, their stores change no other object, which
@@ -290,6 +121,7 @@ class StateInfo {
   StateInfo &operator=(const StateInfo &) = delete;
 
   uint32_t size() const { return states_; }
+  Byte *const *chunks() const { return chunks_.data(); }
   Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
   // The state's arc count, set once its arcs are all read (when it
   // leaves the path).
@@ -518,25 +350,35 @@ class Layout {
     fresh_at_ += bytes_at(kWidth, n_->bytes + fresh_at_);
   }
 
-  // Places an arc of the cursor's state, which leads to the state numbered
-  // next (fresh) or to one numbered before, `numbered` the states numbered
-  // so far; false when the state has no slot left for it.
+  // Places an arc of the cursor's state to the state numbered next, `to`
+  // (whose offset is the fresh one); false when the state has no slot
+  // left for it.
   template <uint32_t kWidth>
-  bool place(Cursor *c, uint32_t label, uint32_t to, bool fresh, uint32_t numbered) {
+  bool place_fresh(Cursor *c, uint32_t label, uint32_t to) {
     Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
     if (c->slot0 != kNoSlot && to == c->number + 1) {
       bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
       return true;
     }
-    if (c->label >= c->end || to >= states_) return false;
+    if (c->label >= c->end) return false;
+    bytes[c->label++] = static_cast<Byte>(c->mark | label);
+    put_destination<kWidth>(c->target, fresh_at_);
+    c->target += kWidth;
+    return true;
+  }
+
+  // Places an arc of the cursor's state to a state numbered before, `to`,
+  // `numbered` the states numbered so far (slot 0 waits for the arc that
+  // numbers the state after the cursor's, which comes first); false when
+  // the state has no slot left for it.
+  template <uint32_t kWidth>
+  bool place_back(Cursor *c, uint32_t label, uint32_t to, uint32_t numbered) {
+    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
+    if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
     c->target += kWidth;
-    if (fresh) {
-      put_destination<kWidth>(target, fresh_at_);
-      return true;
-    }
     if (numbered - to <= kRecent) {
       put_destination<kWidth>(target, recent_[to & (kRecent - 1)]);
       return true;
@@ -734,35 +576,36 @@ class Counting {
 
   // back: arcs back to a state on the walk's path are looked for.
   Counting(const Narrow *n, StateInfo *info, bool back, bool start_final)
-      : n_(n), info_(info), watch_back_(back ? 1 : 0), start_final_(start_final),
+      : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
         branching_(n->branching != 0), symbols_(n->branching != 0 && n->silent == 0) {}
 
-  void root(Frame *f) {
-    open(f, 0, start_final_);
-  }
+  void root(Frame *f) { open(f, 0, start_final_); }
   void open(Frame *f, uint32_t s, bool final) {
-    (*info_)[s] = static_cast<Byte>(kOpenInfo);
+    at(s) = static_cast<Byte>(kOpenInfo);
     f->number = s;
     f->done = 0;
     f->arcs = 0;
     f->bits = final ? kFinalInfo : 0;
     for (uint64_t &r : f->ranks) r = 0;
   }
-  void seen(uint32_t s, bool final) {
-    (*info_)[s] = static_cast<Byte>(final ? kFinalInfo : 0);
+  // The first state met from a state is numbered next after it.
+  bool fresh(Frame *top, uint32_t rank, uint32_t) {
+    mark(top, rank);
+    top->bits |= kNextInfo;
+    return true;
   }
-  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
-    const uint32_t r = n_->index_of[label];
-    const uint64_t bit = uint64_t{1} << (r & 63);
-    twice_ |= (top->ranks[r >> 6] & bit) != 0 ? 1 : 0;
-    if (symbols_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
-    top->ranks[r >> 6] |= bit;
-    top->arcs++;
-    // The first state met from a state is numbered next after it.
-    if (to == numbered) top->bits |= kNextInfo;
-    // (A state numbered just now is on no path yet.)
-    if (to != numbered) back_ |= watch_back_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
+  bool leaf(Frame *top, uint32_t rank, uint32_t s, bool final) {
+    mark(top, rank);
+    top->bits |= kNextInfo;
+    at(s) = static_cast<Byte>(final ? kFinalInfo : 0);
+    return true;
   }
+  bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
+    mark(top, rank);
+    back_ |= watch_back_ & (static_cast<uint32_t>(at(to)) >> 7);
+    return true;
+  }
+  void reached(long) {}
   void close(const Frame &s) {
     uint32_t bits = s.bits;
     // Where the search branches, two arcs or more keep the file's order.
@@ -776,13 +619,24 @@ class Counting {
   bool back() const { return back_ != 0; }
 
  private:
+  Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
+  void mark(Frame *top, uint32_t r) {
+    const uint64_t bit = uint64_t{1} << (r & 63);
+    uint64_t &ranks = top->ranks[r >> 6];
+    twice_ |= ranks & bit;
+    if (symbols_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
+    ranks |= bit;
+    top->arcs++;
+  }
+
   const Narrow *n_;
   StateInfo *info_;
+  Byte *const *chunks_;
   uint32_t watch_back_;
   bool start_final_;
   bool branching_;
   bool symbols_;  // whether a state reads a symbol twice decides that the search branches
-  uint32_t twice_ = 0;
+  uint64_t twice_ = 0;
   bool symbol_twice_ = false;
   uint32_t back_ = 0;
 };
@@ -797,24 +651,33 @@ class Placing {
     Layout::Cursor cursor;
   };
 
-  Placing(const Narrow *n, Layout *layout, long step) : n_(n), layout_(layout), step_(step) {}
+  Placing(Layout *layout, long step) : layout_(layout), step_(step) {}
 
   void root(Frame *f) { open(f, 0, false); }
   void open(Frame *f, uint32_t s, bool) {
     f->done = 0;
     f->cursor = layout_->fresh_cursor<kWidth>(s);
   }
-  void seen(uint32_t s, bool) { layout_->pass_fresh<kWidth>(s); }
-  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
-    placed_ &= layout_->place<kWidth>(&top->cursor, n_->index_of[label], to, to == numbered, numbered) ? 1 : 0;
-    if (step_ > 0) vantle::progress_tick(step_, ++done_);
+  bool fresh(Frame *top, uint32_t rank, uint32_t to) { return layout_->place_fresh<kWidth>(&top->cursor, rank, to); }
+  bool leaf(Frame *top, uint32_t rank, uint32_t s, bool) {
+    if (!layout_->place_fresh<kWidth>(&top->cursor, rank, s)) return false;
+    layout_->pass_fresh<kWidth>(s);
+    return true;
+  }
+  bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t numbered) {
+    return layout_->place_back<kWidth>(&top->cursor, rank, to, numbered);
+  }
+  // The progress bar's marks for the arcs read so far.
+  void reached(long arcs) {
+    if (step_ <= 0) return;
+    for (long k = (done_ / step_ + 1) * step_; k <= arcs; k += step_) vantle::progress_tick(step_, k);
+    done_ = arcs;
   }
   void close(const Frame &s) { placed_ &= Layout::full(s.cursor) ? 1 : 0; }
 
   bool placed() const { return placed_ != 0; }
 
  private:
-  const Narrow *n_;
   Layout *layout_;
   long step_;
   long done_ = 0;
@@ -823,19 +686,19 @@ class Placing {
 
 // The second reading, in a copy of kWidth bytes a destination.
 template <uint32_t kWidth>
-bool place_all(SilentArcs *place, Layout *layout, Narrow *n, uint32_t labels, uint32_t states, long step) {
-  Placing<kWidth> placing(n, layout, step);
-  const bool ok = place->walk(labels, states, placing);
+bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint32_t states, long step) {
+  Placing<kWidth> placing(layout, step);
+  const bool ok = place->walk(codes, states, placing);
   layout->flush<kWidth>();
   return ok && placing.placed();
 }
 
 // The second reading; false on any fault.
-bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
+bool place_arcs(SilentArcs *place, Layout *layout, const Narrow *n, FSM_CONTEXT *context, const LabelCodes &codes,
                 uint32_t states, long arc_count) {
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, n, labels, states, step)
-                                            : place_all<4>(place, layout, n, labels, states, step);
+  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, codes, states, step)
+                                            : place_all<4>(place, layout, codes, states, step);
   vantle::end_progress_bar(context);
   return ok && place->arcs() == arc_count;
 }
@@ -872,8 +735,9 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
   Layout layout(n, labels);
   Counting counting(n, &info, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
-  SilentArcs count(in->file, binary_input_left(in));
-  bool ok = count.walk(labels, states, counting);
+  const LabelCodes codes(n->index_of, labels);
+  SilentArcs count(in->file, binary_input_left(in), block_bytes);
+  bool ok = count.walk(codes, states, counting);
   const bool back = counting.back();  // an arc to a state on the walk's path
   ok = ok && !counting.twice();
   ok = ok && branches_kept(n, net, counting.symbol_twice(), dense_from > 0 && back);
@@ -884,8 +748,8 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // As many bytes as the first reading took: the file is left after them.
-  SilentArcs place(in->file, count.bytes());
-  ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
+  SilentArcs place(in->file, count.bytes(), block_bytes);
+  ok = ok && place_arcs(&place, &layout, n, context, codes, states, arc_count) && place.bytes() == count.bytes();
   if (ok && n->branching) mark_states(n, states, dense_from);
   if (!ok) {
     fseek(in->file, start, SEEK_SET);
