@@ -96,11 +96,25 @@ constinit uint32_t wide_from = 1u << 24;
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
 // numbered next and its finality; while the first reading goes on,
-// whether the state is on the walk's path.
+// whether the state has left the walk's path (a state on the path has
+// nothing set yet).
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
-constexpr uint8_t kOpenInfo = 0x80;
+constexpr uint8_t kClosedInfo = 0x80;
+
+// The bytes of a state without its destinations, and its destinations,
+// from its information byte's bits and its arc count, in a copy that takes
+// chain bytes (chains) or hop bytes (hops) or neither.
+struct StateSize {
+  uint32_t fixed;
+  uint32_t destinations;
+};
+inline StateSize state_size(bool chains, bool hops, uint32_t bits, uint32_t count) {
+  const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+  if (final == 0 && count == 1 && (next != 0 ? chains : hops)) return {1, next != 0 ? 0u : 1u};
+  return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
+}
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
@@ -123,12 +137,8 @@ class StateInfo {
   uint32_t size() const { return states_; }
   Byte *const *chunks() const { return chunks_.data(); }
   Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
-  // The state's arc count, set once its arcs are all read (when it
-  // leaves the path).
-  void set_count(uint32_t s, uint32_t count, uint32_t bits) {
-    (*this)[s] = static_cast<Byte>(bits | (count < kCountMask ? count : kCountMask));
-    if (count >= kCountMask) large_.push({s, count});
-  }
+  // The arc count of a state whose byte's count says kCountMask.
+  void set_large(uint32_t s, uint32_t count) { large_.push({s, count}); }
   // After the reading, before counts are asked.
   void sort_large() {
     std::sort(large_.begin(), large_.end(), [](const Large &a, const Large &b) { return a.state < b.state; });
@@ -181,7 +191,10 @@ struct Form {
 // The offset of the state `count` states after the one at `at`. Chain
 // bytes are passed eight at a time (a word list's network is mostly
 // chains); the copy's padding lets eight bytes be read at its last state.
-inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, uint32_t count) {
+// A branch on the form of each other state: fewer instructions than
+// bytes_at's arithmetic, where most states have headers.
+template <uint32_t kWidth>
+inline uint32_t skip_states(const uint8_t *bytes, uint32_t at, uint32_t count) {
   while (count > 0) {
     if (count >= 8) {
       uint64_t v;
@@ -196,7 +209,14 @@ inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, u
       at += chains;
       count -= chains;
     }
-    at += bytes_at(width, bytes + at);
+    const uint32_t header = bytes[at];
+    if (header >= kHop) {
+      at += header >= kChain ? 1 : 1 + kWidth;
+    } else {
+      const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+      const uint32_t arcs = (header >> 2) + (wide != 0 ? bytes[at + 1] : 0);
+      at += 1 + wide + arcs + kWidth * (arcs - ((header >> 1) & 1u));
+    }
     count--;
   }
   return at;
@@ -218,12 +238,10 @@ class Layout {
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
 
-  // Writes every header of the states of the first reading; false when
-  // the copy would not fit.
-  bool lay_out(StateInfo &info) {
+  // Writes every header of the states of the first reading, whose sizes
+  // it gives; false when the copy would not fit.
+  bool lay_out(StateInfo &info, uint64_t fixed, uint64_t destinations) {
     const uint32_t states = info.size();
-    uint64_t fixed = 0, destinations = 0;
-    if (!size_states(info, &fixed, &destinations)) return false;
     form_.width = fixed + 3 * destinations <= wide_from ? 3 : 4;
     const uint64_t total = fixed + form_.width * destinations;
     if (total > kMaxBytes) return false;
@@ -263,41 +281,6 @@ class Layout {
     }
     states_ = states;
     return at == total;
-  }
-
-  // The bytes of the states without their destinations, and their
-  // destinations; false when a state has more arcs than a copy takes.
-  bool size_states(StateInfo &info, uint64_t *fixed, uint64_t *destinations) {
-    struct Size {
-      uint32_t fixed;
-      uint32_t destinations;
-    };
-    auto size_of = [this](uint32_t bits, uint32_t count) -> Size {
-      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
-      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) return {1, next != 0 ? 0u : 1u};
-      return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
-    };
-    std::array<Size, 128> sizes;
-    for (uint32_t bits = 0; bits < sizes.size(); bits++) sizes[bits] = size_of(bits, bits & kCountMask);
-    uint64_t f = 0, d = 0;
-    for (uint32_t from = 0; from < info.size(); from += StateInfo::kChunk) {
-      const Byte *chunk = &info[from];
-      const uint32_t end = info.size() - from < StateInfo::kChunk ? info.size() - from : StateInfo::kChunk;
-      for (uint32_t i = 0; i < end; i++) {
-        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
-        Size size = sizes[bits];
-        if ((bits & kCountMask) == kCountMask) {
-          const uint32_t count = info.count(from + i);
-          if (count > kMaxLabels) return false;
-          size = size_of(bits, count);
-        }
-        f += size.fixed;
-        d += size.destinations;
-      }
-    }
-    *fixed = f;
-    *destinations = d;
-    return true;
   }
 
   // The first two bytes of a state (the header and, for a wide count, the
@@ -419,7 +402,7 @@ class Layout {
 
   template <uint32_t kWidth>
   void resolve(const Waiting &w) {
-    const uint32_t at = skip_states(kWidth, n_->bytes, w.base, w.number & ((1u << shift_) - 1));
+    const uint32_t at = skip_states<kWidth>(n_->bytes, w.base, w.number & ((1u << shift_) - 1));
     known_[w.number & (kKnown - 1)] = {w.number, at};
     put_destination<kWidth>(w.target, at);
   }
@@ -575,13 +558,16 @@ class Counting {
   };
 
   // back: arcs back to a state on the walk's path are looked for.
-  Counting(const Narrow *n, StateInfo *info, bool back, bool start_final)
+  Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
       : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
-        branching_(n->branching != 0), symbols_(n->branching != 0 && n->silent == 0) {}
+        branching_(n->branching != 0), symbols_(n->branching != 0 && n->silent == 0),
+        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {
+    for (uint32_t code = 0; code < sizes_.size(); code++)
+      sizes_[code] = state_size(chains_, hops_, code, code & kCountMask);
+  }
 
   void root(Frame *f) { open(f, 0, start_final_); }
   void open(Frame *f, uint32_t s, bool final) {
-    at(s) = static_cast<Byte>(kOpenInfo);
     f->number = s;
     f->done = 0;
     f->arcs = 0;
@@ -597,26 +583,44 @@ class Counting {
   bool leaf(Frame *top, uint32_t rank, uint32_t s, bool final) {
     mark(top, rank);
     top->bits |= kNextInfo;
-    at(s) = static_cast<Byte>(final ? kFinalInfo : 0);
+    at(s) = static_cast<Byte>(kClosedInfo | (final ? kFinalInfo : 0));
+    fixed_ += 1;
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
     mark(top, rank);
-    back_ |= watch_back_ & (static_cast<uint32_t>(at(to)) >> 7);
+    back_ |= watch_back_ & ~(static_cast<uint32_t>(at(to)) >> 7);
     return true;
   }
   void reached(long) {}
+  // The state's information once its arcs are all read, and its size.
   void close(const Frame &s) {
     uint32_t bits = s.bits;
     // Where the search branches, two arcs or more keep the file's order.
     if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
-    info_->set_count(s.number, s.arcs, bits);
+    const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
+    at(s.number) = static_cast<Byte>(kClosedInfo | code);
+    StateSize size = sizes_[code];
+    if (s.arcs >= kCountMask) {
+      info_->set_large(s.number, s.arcs);
+      too_many_ |= s.arcs > kMaxLabels;
+      size = state_size(chains_, hops_, bits, s.arcs);
+    }
+    fixed_ += size.fixed;
+    destinations_ += size.destinations;
   }
 
   bool twice() const { return twice_ != 0; }
   // Whether a state reads a symbol twice: watched only where no label reads nothing.
   bool symbol_twice() const { return symbol_twice_; }
-  bool back() const { return back_ != 0; }
+  bool back() const { return (back_ & 1) != 0; }
+  // The bytes of the states without their destinations, and their
+  // destinations; false when a state has more arcs than a copy takes.
+  bool sizes(uint64_t *fixed, uint64_t *destinations) const {
+    *fixed = fixed_;
+    *destinations = destinations_;
+    return !too_many_;
+  }
 
  private:
   Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
@@ -636,9 +640,15 @@ class Counting {
   bool start_final_;
   bool branching_;
   bool symbols_;  // whether a state reads a symbol twice decides that the search branches
+  bool chains_;
+  bool hops_;
+  std::array<StateSize, 128> sizes_;  // by an information byte's bits and count
   uint64_t twice_ = 0;
   bool symbol_twice_ = false;
+  bool too_many_ = false;
   uint32_t back_ = 0;
+  uint64_t fixed_ = 0;
+  uint64_t destinations_ = 0;
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
@@ -734,7 +744,7 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
   Layout layout(n, labels);
-  Counting counting(n, &info, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
+  Counting counting(n, &info, labels, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
   const LabelCodes codes(n->index_of, labels);
   SilentArcs count(in->file, binary_input_left(in), block_bytes);
   bool ok = count.walk(codes, states, counting);
@@ -744,7 +754,8 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
   if (claims && back) ok = false;  // a cycle
-  ok = ok && layout.lay_out(info);
+  uint64_t fixed = 0, destinations = 0;
+  ok = ok && counting.sizes(&fixed, &destinations) && layout.lay_out(info, fixed, destinations);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // As many bytes as the first reading took: the file is left after them.
