@@ -188,40 +188,6 @@ struct Form {
   bool hops;       // hop bytes (labels fit in 6 bits)
 };
 
-// The offset of the state `count` states after the one at `at`. Chain
-// bytes are passed eight at a time (a word list's network is mostly
-// chains); the copy's padding lets eight bytes be read at its last state.
-// A branch on the form of each other state: fewer instructions than
-// bytes_at's arithmetic, where most states have headers.
-template <uint32_t kWidth>
-inline uint32_t skip_states(const uint8_t *bytes, uint32_t at, uint32_t count) {
-  while (count > 0) {
-    if (count >= 8) {
-      uint64_t v;
-      memcpy(&v, bytes + at, sizeof v);
-      const uint64_t heads = ~v & 0x8080808080808080ull;  // little-endian: the first byte lowest
-      if (heads == 0) {
-        at += 8;
-        count -= 8;
-        continue;
-      }
-      const uint32_t chains = static_cast<uint32_t>(__builtin_ctzll(heads)) >> 3;
-      at += chains;
-      count -= chains;
-    }
-    const uint32_t header = bytes[at];
-    if (header >= kHop) {
-      at += header >= kChain ? 1 : 1 + kWidth;
-    } else {
-      const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-      const uint32_t arcs = (header >> 2) + (wide != 0 ? bytes[at + 1] : 0);
-      at += 1 + wide + arcs + kWidth * (arcs - ((header >> 1) & 1u));
-    }
-    count--;
-  }
-  return at;
-}
-
 // The making of a copy: the layout from each state's information, the
 // offset of any state by its number, and a cursor per state that places
 // its arcs.
@@ -234,6 +200,7 @@ class Layout {
     uint32_t end;     // the end of the label bytes
     uint32_t target;  // the next destination bytes
     uint32_t mark;    // the bits of a chain or hop byte, which holds the label
+    uint32_t first;   // the first label byte
   };
 
   Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
@@ -249,6 +216,12 @@ class Layout {
     n_->destination_bytes = form_.width;
     n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + kPadding, "LOOKUP_NARROW_BYTES"));
     memset(n_->bytes + total, 0, kPadding);
+    bytes_ = reinterpret_cast<Byte *>(n_->bytes);
+    for (uint32_t header = 0; header < 256; header++) {
+      const uint32_t count = header >> 2, next = (header >> 1) & 1u;
+      const uint32_t general = count == kWideCount || count < next ? 0 : 1 + count + form_.width * (count - next);
+      sizes_[header] = static_cast<uint8_t>(header >= kChain ? 1 : header >= kHop ? 1 + form_.width : general);
+    }
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
     known_.resize(kKnown);
@@ -261,7 +234,7 @@ class Layout {
     std::array<Head, 128> heads;
     for (uint32_t bits = 0; bits < heads.size(); bits++) heads[bits] = head_of(bits, bits & kCountMask);
     const uint32_t sample_mask = (1u << shift_) - 1;
-    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
+    Byte *const bytes = bytes_;
     uint64_t at = 0;
     for (uint32_t from = 0; from < states; from += StateInfo::kChunk) {
       const Byte *chunk = &info[from];
@@ -307,30 +280,30 @@ class Layout {
   template <uint32_t kWidth>
   Cursor fresh_cursor(uint32_t number) {
     const uint32_t at = fresh_at_;
-    const uint8_t *state = n_->bytes + at;
+    const Byte *state = bytes_ + at;
     recent_[number & (kRecent - 1)] = at;
     const uint32_t header = state[0];
     if (header & kChain) {
       fresh_at_ = at + 1;
-      return {number, at, at, at, at, kChain};
+      return {number, at, at, at, at, kChain, at};
     }
     if (header & kHop) {
       fresh_at_ = at + 1 + kWidth;
-      return {number, kNoSlot, at, at + 1, at + 1, kHop};
+      return {number, kNoSlot, at, at + 1, at + 1, kHop, at};
     }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
     const uint32_t count = (header >> 2) + (wide != 0 ? state[1] : 0);
     const uint32_t labels = at + 1 + wide;
     const uint32_t next = (header >> 1) & 1u;
     fresh_at_ = labels + count + kWidth * (count - next);
-    return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0};
+    return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
   }
 
   // A state without arcs, numbered next: only passed.
   template <uint32_t kWidth>
   void pass_fresh(uint32_t number) {
     recent_[number & (kRecent - 1)] = fresh_at_;
-    fresh_at_ += bytes_at(kWidth, n_->bytes + fresh_at_);
+    fresh_at_ += bytes_at(kWidth, reinterpret_cast<const uint8_t *>(bytes_) + fresh_at_);
   }
 
   // Places an arc of the cursor's state to the state numbered next, `to`
@@ -338,7 +311,7 @@ class Layout {
   // left for it.
   template <uint32_t kWidth>
   bool place_fresh(Cursor *c, uint32_t label, uint32_t to) {
-    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
+    Byte *const bytes = bytes_;
     if (c->slot0 != kNoSlot && to == c->number + 1) {
       bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
@@ -357,7 +330,7 @@ class Layout {
   // the state has no slot left for it.
   template <uint32_t kWidth>
   bool place_back(Cursor *c, uint32_t label, uint32_t to, uint32_t numbered) {
-    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
+    Byte *const bytes = bytes_;
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
@@ -393,7 +366,24 @@ class Layout {
 
   static bool full(const Cursor &c) { return c.slot0 == kNoSlot && c.label == c.end; }
 
+  // The label bytes of a state's arcs (of a state of two arcs or more,
+  // its label indices) and their count.
+  const uint8_t *labels_of(const Cursor &c, uint32_t *count) const {
+    *count = c.end - c.first;
+    return reinterpret_cast<const uint8_t *>(bytes_) + c.first;
+  }
+
  private:
+  // The offset of the state `count` states after the one at `at`.
+  template <uint32_t kWidth>
+  uint32_t skip(uint32_t at, uint32_t count) const {
+    for (; count > 0; count--) {
+      const uint32_t size = sizes_[bytes_[at]];
+      at += __builtin_expect(size != 0, 1) ? size : bytes_at(kWidth, reinterpret_cast<const uint8_t *>(bytes_) + at);
+    }
+    return at;
+  }
+
   struct Waiting {
     uint32_t target;  // the destination's bytes
     uint32_t number;  // the state it leads to
@@ -402,14 +392,14 @@ class Layout {
 
   template <uint32_t kWidth>
   void resolve(const Waiting &w) {
-    const uint32_t at = skip_states<kWidth>(n_->bytes, w.base, w.number & ((1u << shift_) - 1));
+    const uint32_t at = skip<kWidth>(w.base, w.number & ((1u << shift_) - 1));
     known_[w.number & (kKnown - 1)] = {w.number, at};
     put_destination<kWidth>(w.target, at);
   }
 
   template <uint32_t kWidth>
   void put_destination(uint32_t target, uint32_t at) {
-    Byte *bytes = reinterpret_cast<Byte *>(n_->bytes) + target;
+    Byte *bytes = bytes_ + target;
     bytes[0] = static_cast<Byte>(at);
     bytes[1] = static_cast<Byte>(at >> 8);
     bytes[2] = static_cast<Byte>(at >> 16);
@@ -417,7 +407,10 @@ class Layout {
   }
 
   Narrow *n_;
+  Byte *bytes_ = nullptr;  // the copy's
   Form form_;
+  // Per first byte of a state: its size, 0 for a header of a wide count.
+  uint8_t sizes_[256] = {};
   uint32_t states_ = 0;
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
   // The offsets of the states numbered last, by their number's low bits.
@@ -543,24 +536,30 @@ bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) 
 }
 
 // The first reading: each state's arcs counted while it is open (on the
-// walk's path: an arc back to one of them closes a cycle), finality,
-// cycles, and whether a state has a label twice (then the record is the
-// standard reader's; or a symbol, a branch). The layout sizes the copy
-// from the counts.
+// walk's path: an arc back to one of them closes a cycle), finality and
+// cycles; with kRanks, the label indices of the arcs of each state on the
+// path, for whether one reads a symbol twice (then its search branches)
+// or has a label twice (then the record is the standard reader's; the
+// second reading looks for that too). The layout sizes the copy from the
+// counts.
+struct NoRanks {};
+struct Ranks {
+  uint64_t ranks[kMaxLabels / 64];  // the label indices of a state's arcs
+};
+template <bool kRanks>
 class Counting {
  public:
-  struct Frame {
+  struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
     uint32_t arcs;
-    uint32_t bits;                    // kFinalInfo, kNextInfo
-    uint64_t ranks[kMaxLabels / 64];  // the label indices of its arcs
+    uint32_t bits;  // kFinalInfo, kNextInfo
   };
 
   // back: arcs back to a state on the walk's path are looked for.
   Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
       : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
-        branching_(n->branching != 0), symbols_(n->branching != 0 && n->silent == 0),
+        branching_(n->branching != 0),
         chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {
     for (uint32_t code = 0; code < sizes_.size(); code++)
       sizes_[code] = state_size(chains_, hops_, code, code & kCountMask);
@@ -572,7 +571,8 @@ class Counting {
     f->done = 0;
     f->arcs = 0;
     f->bits = final ? kFinalInfo : 0;
-    for (uint64_t &r : f->ranks) r = 0;
+    if constexpr (kRanks)
+      for (uint64_t &r : f->ranks) r = 0;
   }
   // The first state met from a state is numbered next after it.
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
@@ -625,11 +625,13 @@ class Counting {
  private:
   Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
   void mark(Frame *top, uint32_t r) {
-    const uint64_t bit = uint64_t{1} << (r & 63);
-    uint64_t &ranks = top->ranks[r >> 6];
-    twice_ |= ranks & bit;
-    if (symbols_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
-    ranks |= bit;
+    if constexpr (kRanks) {
+      const uint64_t bit = uint64_t{1} << (r & 63);
+      uint64_t &ranks = top->ranks[r >> 6];
+      twice_ |= ranks & bit;
+      if (top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
+      ranks |= bit;
+    }
     top->arcs++;
   }
 
@@ -639,7 +641,6 @@ class Counting {
   uint32_t watch_back_;
   bool start_final_;
   bool branching_;
-  bool symbols_;  // whether a state reads a symbol twice decides that the search branches
   bool chains_;
   bool hops_;
   std::array<StateSize, 128> sizes_;  // by an information byte's bits and count
@@ -652,7 +653,8 @@ class Counting {
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
-// walk's path, in a copy of kWidth bytes a destination.
+// walk's path, in a copy of kWidth bytes a destination; a state with a
+// label twice ends it.
 template <uint32_t kWidth>
 class Placing {
  public:
@@ -661,7 +663,7 @@ class Placing {
     Layout::Cursor cursor;
   };
 
-  Placing(Layout *layout, long step) : layout_(layout), step_(step) {}
+  Placing(Layout *layout, long step) : layout_(layout), step_(step) { stamps_.fill(UINT32_MAX); }
 
   void root(Frame *f) { open(f, 0, false); }
   void open(Frame *f, uint32_t s, bool) {
@@ -683,7 +685,26 @@ class Placing {
     for (long k = (done_ / step_ + 1) * step_; k <= arcs; k += step_) vantle::progress_tick(step_, k);
     done_ = arcs;
   }
-  void close(const Frame &s) { placed_ &= Layout::full(s.cursor) ? 1 : 0; }
+  // A state's arcs all placed, none with a label twice: past two, each
+  // label is stamped with the number of the last state that has it.
+  void close(const Frame &s) {
+    placed_ &= Layout::full(s.cursor) ? 1 : 0;
+    uint32_t count = 0;
+    const uint8_t *labels = layout_->labels_of(s.cursor, &count);
+    if (count < 2) return;
+    if (count == 2) {
+      placed_ &= labels[0] != labels[1] ? 1 : 0;
+      return;
+    }
+    const uint32_t number = s.cursor.number;
+    uint32_t *stamps = stamps_.data();
+    uint32_t twice = 0;
+    for (uint32_t i = 0; i < count; i++) {
+      twice |= stamps[labels[i]] == number ? 1 : 0;
+      stamps[labels[i]] = number;
+    }
+    placed_ &= twice ^ 1;
+  }
 
   bool placed() const { return placed_ != 0; }
 
@@ -692,6 +713,7 @@ class Placing {
   long step_;
   long done_ = 0;
   uint32_t placed_ = 1;
+  std::array<uint32_t, kMaxLabels> stamps_;
 };
 
 // The second reading, in a copy of kWidth bytes a destination.
@@ -711,6 +733,29 @@ bool place_arcs(SilentArcs *place, Layout *layout, const Narrow *n, FSM_CONTEXT 
                                             : place_all<4>(place, layout, codes, states, step);
   vantle::end_progress_bar(context);
   return ok && place->arcs() == arc_count;
+}
+
+// What the first reading found.
+struct Counted {
+  bool ok;            // a walk without fault, no state with more arcs than a copy takes, nor a label twice
+  bool symbol_twice;  // a state reads a symbol twice (watched where labels read something)
+  bool back;          // an arc to a state on the walk's path (watched when asked)
+  uint64_t fixed;     // the bytes of the states without their destinations
+  uint64_t destinations;
+};
+
+// The first reading, into `info`; back: arcs back to a state on the
+// walk's path are looked for.
+template <bool kRanks>
+Counted count_arcs(SilentArcs *count, const LabelCodes &codes, const Narrow *n, StateInfo *info, bool back,
+                   bool start_final) {
+  Counting<kRanks> counting(n, info, n->label_count, back, start_final);
+  Counted c{};
+  c.ok = count->walk(codes, info->size(), counting) && !counting.twice();
+  c.ok = c.ok && counting.sizes(&c.fixed, &c.destinations);
+  c.symbol_twice = counting.symbol_twice();
+  c.back = counting.back();
+  return c;
 }
 
 // Vectorizing (flag v) gives the states with this many arcs or more the
@@ -743,19 +788,20 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   // cycle is looked for under them (and for branches under flag v) only.
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
+  const bool start_final = (net->flags & NET_START_FINAL) != 0;
   Layout layout(n, labels);
-  Counting counting(n, &info, labels, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
   const LabelCodes codes(n->index_of, labels);
   SilentArcs count(in->file, binary_input_left(in), block_bytes);
-  bool ok = count.walk(codes, states, counting);
-  const bool back = counting.back();  // an arc to a state on the walk's path
-  ok = ok && !counting.twice();
-  ok = ok && branches_kept(n, net, counting.symbol_twice(), dense_from > 0 && back);
+  // Whether a state reads a symbol twice decides that the search branches.
+  const bool symbols = n->branching != 0 && n->silent == 0;
+  const Counted counted = symbols ? count_arcs<true>(&count, codes, n, &info, claims || dense_from > 0, start_final)
+                                  : count_arcs<false>(&count, codes, n, &info, claims || dense_from > 0, start_final);
+  bool ok = counted.ok;
+  ok = ok && branches_kept(n, net, counted.symbol_twice, dense_from > 0 && counted.back);
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
-  if (claims && back) ok = false;  // a cycle
-  uint64_t fixed = 0, destinations = 0;
-  ok = ok && counting.sizes(&fixed, &destinations) && layout.lay_out(info, fixed, destinations);
+  if (claims && counted.back) ok = false;  // a cycle
+  ok = ok && layout.lay_out(info, counted.fixed, counted.destinations);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // As many bytes as the first reading took: the file is left after them.
