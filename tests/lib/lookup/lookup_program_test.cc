@@ -549,6 +549,67 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   unlink(path.c_str());
 }
 
+// A network with a state that has one label on two of its arcs is read
+// the standard way (the straight reading finds it as it places the
+// state's arcs and gives the file back): a state of two arcs, one of
+// three whose twice-read label is not on adjacent arcs, and one reached
+// past others; against the same networks with the second label changed,
+// read straight. The results are those of the standard reading.
+TEST_F(LookupProgramTest, StatesWithALabelTwiceAreReadTheStandardWay) {
+  struct Arc {
+    int from;
+    char label;
+    int to;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Arc> arcs;  // state 0 the start, state 9 the final state
+    const char *word;       // a word through the arc with the capital letter, its lower case
+    const char *changed;    // that word with the letter made 'x'
+  };
+  const Case cases[] = {
+      {"two arcs", {{0, 'c', 1}, {1, 'a', 2}, {2, 't', 9}, {0, 'C', 3}, {3, 'o', 4}, {4, 'w', 9}}, "cow", "xow"},
+      {"three arcs",
+       {{0, 'c', 1}, {0, 'd', 5}, {0, 'C', 3}, {1, 'a', 2}, {2, 't', 9}, {3, 'o', 4}, {4, 'w', 9}, {5, 'o', 6},
+        {6, 'g', 9}},
+       "cow", "xow"},
+      {"past others",
+       {{0, 'c', 1}, {1, 'a', 2}, {2, 't', 9}, {0, 'd', 5}, {5, 'o', 6}, {6, 'g', 9}, {5, 'O', 7}, {7, 't', 9}},
+       "dot", "dxt"},
+  };
+  const std::string queries = "cat\ncow\ndog\ndot\nxow\ndxt\nc\n";
+  for (const Case &c : cases) {
+    for (const char twice : {'x', '\0'}) {  // the capital letter made 'x' (read straight), or its lower case
+      SCOPED_TRACE(std::string(c.name) + (twice != 0 ? " changed" : ""));
+      NETWORK *net = null_fsm();
+      STATE *states[10] = {net->start};
+      for (int i = 1; i < 10; i++) states[i] = add_state_to_net(net);
+      states[9]->flags |= STATE_FINAL;
+      for (const Arc &a : c.arcs) {
+        const char label = a.label >= 'A' && a.label <= 'Z' ? (twice != 0 ? twice : a.label - 'A' + 'a') : a.label;
+        add_arc_to_state(net, states[a.from], static_cast<uint32_t>(label), states[a.to]);
+      }
+      const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
+      ASSERT_FALSE(path.empty());
+      std::string outputs[3];
+      for (int straight = 0; straight < 3; straight++) {
+        bool stateless = false;
+        lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
+        lookup_set_narrow_block(straight == 2 ? 32 : 1u << 16);
+        outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
+        lookup_set_narrow_wide_from(1u << 24);
+        lookup_set_narrow_block(1u << 16);
+        EXPECT_EQ(stateless, straight != 0 && twice != 0);
+      }
+      EXPECT_EQ(outputs[1], outputs[0]);
+      EXPECT_EQ(outputs[2], outputs[0]);
+      const std::string word = twice != 0 ? c.changed : c.word;
+      EXPECT_NE(outputs[0].find(word + "\t" + word), std::string::npos) << outputs[0];
+      unlink(path.c_str());
+    }
+  }
+}
+
 // A stream written by lines, as standard output is on a terminal, gets
 // every result line whole and nothing past its buffer, however long the
 // lines are against the buffer.
