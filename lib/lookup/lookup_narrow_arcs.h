@@ -101,6 +101,8 @@ class SilentArcs {
     if (!fill()) return false;
     const uint8_t *p = at_;
     const uint8_t *end = end_;
+    // Past this, fewer than kArcBytes are left before the end.
+    uintptr_t limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
     frames->resize(64);
     Frame *base = frames->data();
     Frame *top = base;  // the path's top: the state whose arcs are read
@@ -108,12 +110,13 @@ class SilentArcs {
     pass.root(top);
     uint32_t first = *p++;
     for (;;) {
-      if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
+      if (reinterpret_cast<uintptr_t>(p) > limit) {
         if (p > end) return false;
         at_ = const_cast<uint8_t *>(p);
         if (!fill()) return false;
         p = at_;
         end = end_;
+        limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
         pass.reached(static_cast<long>(states) - 1 + backs);
       }
       uint32_t rank = codes.first[first];

@@ -35,7 +35,7 @@
 // naming it names alone: a record that qualifies is read twice from its
 // arc section (once to count each state's arcs, once to place them), into
 // the copy only; its network keeps its labels, sigma and properties but no
-// states. Both readings take the section from the file in blocks of 64 KiB
+// states. Both readings take the section from the file in blocks of 16 KiB
 // and decode it from memory; the second takes exactly the bytes the first
 // decoded, which leaves the file where the standard reader expects it.
 // Any other record, or one the first reading finds anything wrong
@@ -43,9 +43,11 @@
 // reader, which reports what is wrong as it always does. While a copy is
 // made it takes a byte per state for the first reading's counts, released
 // as the layout passes them, an offset per 16 states (or per 32 or 64,
-// so that they take at most 128 KiB where they can), a cache of the
-// offsets of 4096 states that arcs lead back to and those of the last 64
-// states numbered. The breadth-first search makes its tables from such a
+// so that they take at most 128 KiB where they can), and while the second
+// reading goes on (the counts released) a cache of the offsets of 8192
+// states that arcs lead back to and those of the last 64 states numbered:
+// with its block, no more than the first reading's block and the layout's
+// last chunk of counts took. The breadth-first search makes its tables from such a
 // copy (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
@@ -74,7 +76,7 @@ using namespace lookup_narrow;
 namespace {
 
 // The bytes of an arc section read at a time (fewer in tests).
-constinit uint32_t block_bytes = 1u << 16;
+constinit uint32_t block_bytes = 1u << 14;
 
 // The bytes that the making of a copy writes, of a type of their own:
 // unlike stores of char types, their stores change no other object, which
@@ -194,7 +196,6 @@ struct Form {
 class Layout {
  public:
   struct Cursor {
-    uint32_t number;
     uint32_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
     uint32_t label;   // the next label byte of the other slots
     uint32_t end;     // the end of the label bytes
@@ -221,34 +222,35 @@ class Layout {
       const uint32_t count = header >> 2, next = (header >> 1) & 1u;
       const uint32_t general = count == kWideCount || count < next ? 0 : 1 + count + form_.width * (count - next);
       sizes_[header] = static_cast<uint8_t>(header >= kChain ? 1 : header >= kHop ? 1 + form_.width : general);
+      if (header >= kHop && header < kChain)
+        forms_[header] = {0, 0, 1, 0, kHop, static_cast<uint8_t>(1 + form_.width)};
+      else if (header < kHop && general != 0)
+        forms_[header] = {static_cast<uint8_t>(next), static_cast<uint8_t>(1 + next),
+                          static_cast<uint8_t>(1 + count), 1, 0, static_cast<uint8_t>(general)};
     }
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
-    known_.resize(kKnown);
-    known_.fill({UINT32_MAX, 0});
     // Per information byte of a state with fewer arcs than kCountMask: its
     // first two bytes (the second that of a header of a wide count, else
     // overwritten later: by the state that follows, its labels or its
     // destination; the copy's padding takes it after the last state) and
     // its size.
-    std::array<Head, 128> heads;
-    for (uint32_t bits = 0; bits < heads.size(); bits++) heads[bits] = head_of(bits, bits & kCountMask);
-    const uint32_t sample_mask = (1u << shift_) - 1;
-    Byte *const bytes = bytes_;
+    std::array<Head, 256> heads;
+    for (uint32_t code = 0; code < heads.size(); code++) heads[code] = head_of(code, code & kCountMask);
+    const uint32_t step = 1u << shift_;  // a chunk holds whole steps
     uint64_t at = 0;
     for (uint32_t from = 0; from < states; from += StateInfo::kChunk) {
       const Byte *chunk = &info[from];
       const uint32_t end = states - from < StateInfo::kChunk ? states - from : StateInfo::kChunk;
-      for (uint32_t i = 0; i < end; i++) {
-        const uint32_t s = from + i;
-        if ((s & sample_mask) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
-        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
-        Head head = heads[bits];
-        if ((bits & kCountMask) == kCountMask) head = head_of(bits, info.count(s));
-        if (at + head.size > total) return false;
-        bytes[at] = static_cast<Byte>(head.bytes);
-        bytes[at + 1] = static_cast<Byte>(head.bytes >> 8);
-        at += head.size;
+      for (uint32_t i = 0; i < end; i += step) {
+        samples_[(from + i) >> shift_] = static_cast<uint32_t>(at);
+        for (uint32_t j = i, stop = end - i < step ? end : i + step; j < stop; j++) {
+          Head head = heads[chunk[j]];
+          if ((chunk[j] & kCountMask) == kCountMask) head = head_of(chunk[j], info.count(from + j));
+          if (at + head.size > total) return false;
+          memcpy(bytes_ + at, head.bytes, sizeof head.bytes);
+          at += head.size;
+        }
       }
       info.release_before(from + end);
     }
@@ -260,17 +262,17 @@ class Layout {
   // count less kWideCount) and its size, from its information byte and its
   // arc count (a size no copy takes for a count beyond kMaxLabels).
   struct Head {
-    uint16_t bytes;
+    Byte bytes[2];
     uint32_t size;
   };
   Head head_of(uint32_t bits, uint32_t count) const {
-    if (count > kMaxLabels) return {0, UINT32_MAX};
+    if (count > kMaxLabels) return {{0, 0}, UINT32_MAX};
     const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
     if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops))
-      return {static_cast<uint16_t>(next != 0 ? kChain : kHop), next != 0 ? 1 : 1 + form_.width};
+      return {{static_cast<Byte>(next != 0 ? kChain : kHop), 0}, next != 0 ? 1 : 1 + form_.width};
     const uint32_t small = count < kWideCount ? count : kWideCount;
     const uint32_t second = count >= kWideCount ? (count - kWideCount) & 0xff : 0;
-    return {static_cast<uint16_t>((small << 2) | (next << 1) | final | (second << 8)),
+    return {{static_cast<Byte>((small << 2) | (next << 1) | final), static_cast<Byte>(second)},
             1 + (count >= kWideCount ? 1u : 0u) + count + form_.width * (count - next)};
   }
 
@@ -285,18 +287,19 @@ class Layout {
     const uint32_t header = state[0];
     if (header & kChain) {
       fresh_at_ = at + 1;
-      return {number, at, at, at, at, kChain, at};
+      return {at, at, at, at, kChain, at};
     }
-    if (header & kHop) {
-      fresh_at_ = at + 1 + kWidth;
-      return {number, kNoSlot, at, at + 1, at + 1, kHop, at};
+    const CursorForm &form = forms_[header];
+    if (__builtin_expect(form.size != 0, 1)) {
+      fresh_at_ = at + form.size;
+      const uint32_t end = at + form.end;
+      return {form.slot0 != 0 ? at + form.slot0 : kNoSlot, at + form.label, end, end, form.mark, at + form.first};
     }
-    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-    const uint32_t count = (header >> 2) + (wide != 0 ? state[1] : 0);
-    const uint32_t labels = at + 1 + wide;
+    const uint32_t count = kWideCount + state[1];  // a header of a wide count
+    const uint32_t labels = at + 2;
     const uint32_t next = (header >> 1) & 1u;
     fresh_at_ = labels + count + kWidth * (count - next);
-    return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
+    return {next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
   }
 
   // A state without arcs, numbered next: only passed.
@@ -306,13 +309,13 @@ class Layout {
     fresh_at_ += bytes_at(kWidth, reinterpret_cast<const uint8_t *>(bytes_) + fresh_at_);
   }
 
-  // Places an arc of the cursor's state to the state numbered next, `to`
-  // (whose offset is the fresh one); false when the state has no slot
-  // left for it.
+  // Places an arc of the cursor's state to the state numbered next (whose
+  // offset is the fresh one); false when the state has no slot left for
+  // it.
   template <uint32_t kWidth>
-  bool place_fresh(Cursor *c, uint32_t label, uint32_t to) {
+  bool place_fresh(Cursor *c, uint32_t label) {
     Byte *const bytes = bytes_;
-    if (c->slot0 != kNoSlot && to == c->number + 1) {
+    if (c->slot0 != kNoSlot) {  // the first state numbered from the cursor's: the one after it
       bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
       return true;
@@ -356,6 +359,12 @@ class Layout {
     return true;
   }
 
+  // Before the second reading.
+  void start_placing() {
+    known_.resize(kKnown);
+    known_.fill({UINT32_MAX, 0});
+  }
+
   // Writes the destinations that still wait.
   template <uint32_t kWidth>
   void flush() {
@@ -363,8 +372,6 @@ class Layout {
       resolve<kWidth>(waiting_[i & (kWaiting - 1)]);
     waited_ = 0;
   }
-
-  static bool full(const Cursor &c) { return c.slot0 == kNoSlot && c.label == c.end; }
 
   // The label bytes of a state's arcs (of a state of two arcs or more,
   // its label indices) and their count.
@@ -406,9 +413,22 @@ class Layout {
     if (kWidth == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
+  // Per first byte of a hop byte or a header of a narrow count: its
+  // cursor's offsets from the state's (slot 0: none) and its size (0 for
+  // a header of a wide count).
+  struct CursorForm {
+    uint8_t slot0;
+    uint8_t label;
+    uint8_t end;
+    uint8_t first;
+    uint8_t mark;
+    uint8_t size;
+  };
+
   Narrow *n_;
   Byte *bytes_ = nullptr;  // the copy's
   Form form_;
+  CursorForm forms_[kChain] = {};
   // Per first byte of a state: its size, 0 for a header of a wide count.
   uint8_t sizes_[256] = {};
   uint32_t states_ = 0;
@@ -423,7 +443,7 @@ class Layout {
     uint32_t number;
     uint32_t at;
   };
-  static constexpr uint32_t kKnown = 1u << 12;
+  static constexpr uint32_t kKnown = 1u << 13;
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
   static constexpr uint32_t kWaiting = 16;
   Waiting waiting_[kWaiting] = {};
@@ -670,9 +690,9 @@ class Placing {
     f->done = 0;
     f->cursor = layout_->fresh_cursor<kWidth>(s);
   }
-  bool fresh(Frame *top, uint32_t rank, uint32_t to) { return layout_->place_fresh<kWidth>(&top->cursor, rank, to); }
+  bool fresh(Frame *top, uint32_t rank, uint32_t) { return layout_->place_fresh<kWidth>(&top->cursor, rank); }
   bool leaf(Frame *top, uint32_t rank, uint32_t s, bool) {
-    if (!layout_->place_fresh<kWidth>(&top->cursor, rank, s)) return false;
+    if (!layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
     layout_->pass_fresh<kWidth>(s);
     return true;
   }
@@ -686,9 +706,8 @@ class Placing {
     done_ = arcs;
   }
   // A state's arcs all placed, none with a label twice: past two, each
-  // label is stamped with the number of the last state that has it.
+  // label stamped with the first label byte of the last state that has it.
   void close(const Frame &s) {
-    placed_ &= Layout::full(s.cursor) ? 1 : 0;
     uint32_t count = 0;
     const uint8_t *labels = layout_->labels_of(s.cursor, &count);
     if (count < 2) return;
@@ -696,7 +715,7 @@ class Placing {
       placed_ &= labels[0] != labels[1] ? 1 : 0;
       return;
     }
-    const uint32_t number = s.cursor.number;
+    const uint32_t number = s.cursor.first;
     uint32_t *stamps = stamps_.data();
     uint32_t twice = 0;
     for (uint32_t i = 0; i < count; i++) {
@@ -720,6 +739,7 @@ class Placing {
 template <uint32_t kWidth>
 bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint32_t states, long step) {
   Placing<kWidth> placing(layout, step);
+  layout->start_placing();
   const bool ok = place->walk(codes, states, placing);
   layout->flush<kWidth>();
   return ok && placing.placed();
@@ -732,6 +752,9 @@ bool place_arcs(SilentArcs *place, Layout *layout, const Narrow *n, FSM_CONTEXT 
   const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, codes, states, step)
                                             : place_all<4>(place, layout, codes, states, step);
   vantle::end_progress_bar(context);
+  // The layout gave the states as many slots as the first reading's
+  // arcs, arc_count, and the second reading placed each of its arcs in a
+  // slot of its own (or stopped): as many arcs fill every slot.
   return ok && place->arcs() == arc_count;
 }
 
