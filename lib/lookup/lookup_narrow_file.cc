@@ -45,7 +45,7 @@
 // as the layout passes them, an offset per 16 states (or per 32 or 64,
 // so that they take at most 128 KiB where they can), and while the second
 // reading goes on (the counts released) a cache of the offsets of 8192
-// states that arcs lead back to and those of the last 64 states numbered:
+// states that arcs lead back to:
 // with its block, no more than the first reading's block and the layout's
 // last chunk of counts took. The breadth-first search makes its tables from such a
 // copy (lookup_breadth_tables.cc), which it reads state by state.
@@ -280,10 +280,9 @@ class Layout {
   // order, where they lie in the copy): the offset of the one after is
   // found from its header, read once. kWidth: the copy's destination bytes.
   template <uint32_t kWidth>
-  Cursor fresh_cursor(uint32_t number) {
+  Cursor fresh_cursor() {
     const uint32_t at = fresh_at_;
     const Byte *state = bytes_ + at;
-    recent_[number & (kRecent - 1)] = at;
     const uint32_t header = state[0];
     if (header & kChain) {
       fresh_at_ = at + 1;
@@ -304,8 +303,7 @@ class Layout {
 
   // A state without arcs, numbered next: only passed.
   template <uint32_t kWidth>
-  void pass_fresh(uint32_t number) {
-    recent_[number & (kRecent - 1)] = fresh_at_;
+  void pass_fresh() {
     fresh_at_ += bytes_at(kWidth, reinterpret_cast<const uint8_t *>(bytes_) + fresh_at_);
   }
 
@@ -327,21 +325,16 @@ class Layout {
     return true;
   }
 
-  // Places an arc of the cursor's state to a state numbered before, `to`,
-  // `numbered` the states numbered so far (slot 0 waits for the arc that
-  // numbers the state after the cursor's, which comes first); false when
-  // the state has no slot left for it.
+  // Places an arc of the cursor's state to a state numbered before, `to`
+  // (slot 0 waits for the arc that numbers the state after the cursor's,
+  // which comes first); false when the state has no slot left for it.
   template <uint32_t kWidth>
-  bool place_back(Cursor *c, uint32_t label, uint32_t to, uint32_t numbered) {
+  bool place_back(Cursor *c, uint32_t label, uint32_t to) {
     Byte *const bytes = bytes_;
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
     c->target += kWidth;
-    if (numbered - to <= kRecent) {
-      put_destination<kWidth>(target, recent_[to & (kRecent - 1)]);
-      return true;
-    }
     const Known &known = known_[to & (kKnown - 1)];
     if (known.number == to) {
       put_destination<kWidth>(target, known.at);
@@ -433,9 +426,6 @@ class Layout {
   uint8_t sizes_[256] = {};
   uint32_t states_ = 0;
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
-  // The offsets of the states numbered last, by their number's low bits.
-  static constexpr uint32_t kRecent = 64;
-  uint32_t recent_[kRecent] = {};
   uint32_t shift_ = 4;     // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
   // States found from an offset kept, by their number's low bits.
@@ -580,10 +570,7 @@ class Counting {
   Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
       : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
         branching_(n->branching != 0),
-        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {
-    for (uint32_t code = 0; code < sizes_.size(); code++)
-      sizes_[code] = state_size(chains_, hops_, code, code & kCountMask);
-  }
+        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {}
 
   void root(Frame *f) { open(f, 0, start_final_); }
   void open(Frame *f, uint32_t s, bool final) {
@@ -620,12 +607,13 @@ class Counting {
     if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
     const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
     at(s.number) = static_cast<Byte>(kClosedInfo | code);
-    StateSize size = sizes_[code];
-    if (s.arcs >= kCountMask) {
-      info_->set_large(s.number, s.arcs);
-      too_many_ |= s.arcs > kMaxLabels;
-      size = state_size(chains_, hops_, bits, s.arcs);
+    if (s.arcs < kCountMask) {
+      states_of_[code]++;
+      return;
     }
+    info_->set_large(s.number, s.arcs);
+    too_many_ |= s.arcs > kMaxLabels;
+    const StateSize size = state_size(chains_, hops_, bits, s.arcs);
     fixed_ += size.fixed;
     destinations_ += size.destinations;
   }
@@ -639,6 +627,11 @@ class Counting {
   bool sizes(uint64_t *fixed, uint64_t *destinations) const {
     *fixed = fixed_;
     *destinations = destinations_;
+    for (uint32_t code = 0; code < states_of_.size(); code++) {
+      const StateSize size = state_size(chains_, hops_, code, code & kCountMask);
+      *fixed += states_of_[code] * size.fixed;
+      *destinations += states_of_[code] * size.destinations;
+    }
     return !too_many_;
   }
 
@@ -663,7 +656,7 @@ class Counting {
   bool branching_;
   bool chains_;
   bool hops_;
-  std::array<StateSize, 128> sizes_;  // by an information byte's bits and count
+  std::array<uint64_t, 128> states_of_ = {};  // states closed, by an information byte's bits and count
   uint64_t twice_ = 0;
   bool symbol_twice_ = false;
   bool too_many_ = false;
@@ -686,18 +679,18 @@ class Placing {
   Placing(Layout *layout, long step) : layout_(layout), step_(step) { stamps_.fill(UINT32_MAX); }
 
   void root(Frame *f) { open(f, 0, false); }
-  void open(Frame *f, uint32_t s, bool) {
+  void open(Frame *f, uint32_t, bool) {
     f->done = 0;
-    f->cursor = layout_->fresh_cursor<kWidth>(s);
+    f->cursor = layout_->fresh_cursor<kWidth>();
   }
   bool fresh(Frame *top, uint32_t rank, uint32_t) { return layout_->place_fresh<kWidth>(&top->cursor, rank); }
-  bool leaf(Frame *top, uint32_t rank, uint32_t s, bool) {
+  bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
     if (!layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
-    layout_->pass_fresh<kWidth>(s);
+    layout_->pass_fresh<kWidth>();
     return true;
   }
-  bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t numbered) {
-    return layout_->place_back<kWidth>(&top->cursor, rank, to, numbered);
+  bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
+    return layout_->place_back<kWidth>(&top->cursor, rank, to);
   }
   // The progress bar's marks for the arcs read so far.
   void reached(long arcs) {
@@ -705,14 +698,19 @@ class Placing {
     for (long k = (done_ / step_ + 1) * step_; k <= arcs; k += step_) vantle::progress_tick(step_, k);
     done_ = arcs;
   }
-  // A state's arcs all placed, none with a label twice: past two, each
-  // label stamped with the first label byte of the last state that has it.
+  // A state's arcs all placed, none with a label twice: up to eight
+  // compared in a word, past that each label stamped with the first label
+  // byte of the last state that has it.
   void close(const Frame &s) {
     uint32_t count = 0;
     const uint8_t *labels = layout_->labels_of(s.cursor, &count);
     if (count < 2) return;
     if (count == 2) {
       placed_ &= labels[0] != labels[1] ? 1 : 0;
+      return;
+    }
+    if (count <= 8) {
+      placed_ &= eight_twice(labels, count) ? 0 : 1;
       return;
     }
     const uint32_t number = s.cursor.first;
@@ -728,6 +726,22 @@ class Placing {
   bool placed() const { return placed_ != 0; }
 
  private:
+  // Whether the first `count` (3 to 8) of the bytes at `labels` (eight of
+  // them readable) have one twice: each compared with those k bytes after
+  // it by a word shifted by k bytes, a byte of zeros in the lowest
+  // count - k of their difference (little-endian: the first byte lowest).
+  static bool eight_twice(const uint8_t *labels, uint32_t count) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    uint64_t v;
+    memcpy(&v, labels, sizeof v);
+    uint64_t zeros = 0;
+    for (uint32_t k = 1; k < count; k++) {
+      const uint64_t d = v ^ (v >> (8 * k));
+      zeros |= (d - kOnes) & ~d & kHighs & ((uint64_t{1} << (8 * (count - k))) - 1);
+    }
+    return zeros != 0;
+  }
+
   Layout *layout_;
   long step_;
   long done_ = 0;

@@ -552,8 +552,8 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
 // A network with a state that has one label on two of its arcs is read
 // the standard way (the straight reading finds it as it places the
 // state's arcs and gives the file back): a state of two arcs, one of
-// three whose twice-read label is not on adjacent arcs, and one reached
-// past others; against the same networks with the second label changed,
+// three whose twice-read label is not on adjacent arcs, one of ten, and
+// one reached past others; against the same networks with the second label changed,
 // read straight. The results are those of the standard reading.
 TEST_F(LookupProgramTest, StatesWithALabelTwiceAreReadTheStandardWay) {
   struct Arc {
@@ -572,6 +572,10 @@ TEST_F(LookupProgramTest, StatesWithALabelTwiceAreReadTheStandardWay) {
       {"three arcs",
        {{0, 'c', 1}, {0, 'd', 5}, {0, 'C', 3}, {1, 'a', 2}, {2, 't', 9}, {3, 'o', 4}, {4, 'w', 9}, {5, 'o', 6},
         {6, 'g', 9}},
+       "cow", "xow"},
+      {"ten arcs",
+       {{0, 'b', 9}, {0, 'c', 1}, {0, 'e', 9}, {0, 'f', 9}, {0, 'g', 9}, {0, 'h', 9}, {0, 'i', 9}, {0, 'j', 9},
+        {0, 'k', 9}, {0, 'C', 3}, {1, 'a', 2}, {2, 't', 9}, {3, 'o', 4}, {4, 'w', 9}},
        "cow", "xow"},
       {"past others",
        {{0, 'c', 1}, {1, 'a', 2}, {2, 't', 9}, {0, 'd', 5}, {5, 'o', 6}, {6, 'g', 9}, {5, 'O', 7}, {7, 't', 9}},
