@@ -69,7 +69,9 @@ class SilentArcs {
   // pass.back(top, rank, to, numbered), `numbered` the states numbered so
   // far. Each says false to end the walk. pass.close(frame) when a state
   // leaves the path; pass.reached(arcs) now and then with the arcs read.
-  // The byte after the section is left in pending(). False on any fault.
+  // The byte after the section is left in pending(). False on any fault;
+  // a pass without Pass::kLabels is given no ranks, and labels the network
+  // has not are then left for a later walk to find.
   template <class Pass>
   bool walk(const LabelCodes &codes, uint32_t state_count, Pass &pass) {
     buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
@@ -119,10 +121,15 @@ class SilentArcs {
         limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
         pass.reached(static_cast<long>(states) - 1 + backs);
       }
-      uint32_t rank = codes.first[first];
-      if (rank >= kMaxLabels) {
-        rank = codes.second[((rank & 3) << 8) | *p++];
-        if (rank >= kMaxLabels) return false;
+      uint32_t rank = 0;
+      if constexpr (Pass::kLabels) {
+        rank = codes.first[first];
+        if (rank >= kMaxLabels) {
+          rank = codes.second[((rank & 3) << 8) | *p++];
+          if (rank >= kMaxLabels) return false;
+        }
+      } else {
+        p += first >> 7;  // a second byte
       }
       const bool final = (first & 0x10) != 0;
       // The top's arcs go on while it is on top: its last arc is this one

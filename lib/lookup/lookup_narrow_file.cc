@@ -550,8 +550,8 @@ bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) 
 // cycles; with kRanks, the label indices of the arcs of each state on the
 // path, for whether one reads a symbol twice (then its search branches)
 // or has a label twice (then the record is the standard reader's; the
-// second reading looks for that too). The layout sizes the copy from the
-// counts.
+// second reading looks for that too, and without kRanks, for labels the
+// network has not). The layout sizes the copy from the counts.
 struct NoRanks {};
 struct Ranks {
   uint64_t ranks[kMaxLabels / 64];  // the label indices of a state's arcs
@@ -559,6 +559,7 @@ struct Ranks {
 template <bool kRanks>
 class Counting {
  public:
+  static constexpr bool kLabels = kRanks;
   struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
@@ -671,6 +672,7 @@ class Counting {
 template <uint32_t kWidth>
 class Placing {
  public:
+  static constexpr bool kLabels = true;
   struct Frame {
     uint32_t done;
     Layout::Cursor cursor;

@@ -614,6 +614,46 @@ TEST_F(LookupProgramTest, StatesWithALabelTwiceAreReadTheStandardWay) {
   }
 }
 
+// An arc whose label index is past the network's labels (the second arc
+// of the chain c a t, made to name index 5 of 3): the straight reading
+// gives the file back, and the standard reader says what is wrong as it
+// does without it.
+TEST_F(LookupProgramTest, ALabelPastTheLabelsIsTheStandardReadersToReport) {
+  const std::string path = lookup_cases::SavedToTempFile(compile_regex_string("{cat}"), "lookup_program_test");
+  ASSERT_FALSE(path.empty());
+  FILE *file = fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::string bytes;
+  for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(static_cast<char>(c));
+  // The arcs: three last arcs, the third into a final state without arcs
+  // (numbered 3), with label indices 0 to 2.
+  size_t at = 0;
+  auto in = [&bytes](size_t i, int low) { return (bytes[i] & 0xfc) == low && (bytes[i] & 3) < 3; };
+  while (at + 4 <= bytes.size() && !(in(at, 0x60) && in(at + 1, 0x60) && in(at + 2, 0x70) && bytes[at + 3] == 3))
+    at++;
+  ASSERT_LE(at + 4, bytes.size());
+  fseek(file, static_cast<long>(at + 1), SEEK_SET);
+  fputc(0x65, file);
+  fclose(file);
+  std::string errors[2];
+  for (int straight = 0; straight < 2; straight++) {
+    text_test::errors_seen.clear();
+    Flags("Kv29");
+    LOOKUP_READ_NARROW = straight != 0;
+    try {
+      read_lexicon_file(path.c_str());
+    } catch (const ProgramExit &) {
+    }
+    LOOKUP_READ_NARROW = false;
+    for (const std::string &e : text_test::errors_seen) errors[straight] += e + "\n";
+    lookup_release_all();
+  }
+  EXPECT_NE(errors[0].find("label index outside"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[1], errors[0]);
+  text_test::errors_seen.clear();
+  unlink(path.c_str());
+}
+
 // A stream written by lines, as standard output is on a terminal, gets
 // every result line whole and nothing past its buffer, however long the
 // lines are against the buffer.
