@@ -236,7 +236,8 @@ class Layout {
     // destination; the copy's padding takes it after the last state) and
     // its size.
     std::array<Head, 256> heads;
-    for (uint32_t code = 0; code < heads.size(); code++) heads[code] = head_of(code, code & kCountMask);
+    for (uint32_t code = 0; code < heads.size(); code++)
+      heads[code] = (code & kCountMask) == kCountMask ? Head{{0, 0}, UINT32_MAX} : head_of(code, code & kCountMask);
     const uint32_t step = 1u << shift_;  // a chunk holds whole steps
     uint64_t at = 0;
     for (uint32_t from = 0; from < states; from += StateInfo::kChunk) {
@@ -244,9 +245,12 @@ class Layout {
       const uint32_t end = states - from < StateInfo::kChunk ? states - from : StateInfo::kChunk;
       for (uint32_t i = 0; i < end; i += step) {
         samples_[(from + i) >> shift_] = static_cast<uint32_t>(at);
-        for (uint32_t j = i, stop = end - i < step ? end : i + step; j < stop; j++) {
-          Head head = heads[chunk[j]];
-          if ((chunk[j] & kCountMask) == kCountMask) head = head_of(chunk[j], info.count(from + j));
+        const uint32_t stop = end - i < step ? end : i + step;
+        for (uint32_t j = write_heads(heads.data(), chunk, i, stop, &at, total); j < stop;
+             j = write_heads(heads.data(), chunk, j + 1, stop, &at, total)) {
+          // A state of kCountMask arcs or more, or one past the copy.
+          if ((chunk[j] & kCountMask) != kCountMask) return false;
+          const Head head = head_of(chunk[j], info.count(from + j));
           if (at + head.size > total) return false;
           memcpy(bytes_ + at, head.bytes, sizeof head.bytes);
           at += head.size;
@@ -274,6 +278,24 @@ class Layout {
     const uint32_t second = count >= kWideCount ? (count - kWideCount) & 0xff : 0;
     return {{static_cast<Byte>((small << 2) | (next << 1) | final), static_cast<Byte>(second)},
             1 + (count >= kWideCount ? 1u : 0u) + count + form_.width * (count - next)};
+  }
+
+  // Writes the first two bytes of the states of information bytes
+  // codes[i, stop) from *at on, up to the first of kCountMask arcs or more
+  // (whose head says a size past any copy) or past `total`: its index, or
+  // stop.
+  uint32_t write_heads(const Head *heads, const Byte *codes, uint32_t i, uint32_t stop, uint64_t *at,
+                       uint64_t total) {
+    Byte *const bytes = bytes_;
+    uint64_t to = *at;
+    for (; i < stop; i++) {
+      const Head &head = heads[codes[i]];
+      if (to + head.size > total) break;
+      memcpy(bytes + to, head.bytes, sizeof head.bytes);
+      to += head.size;
+    }
+    *at = to;
+    return i;
   }
 
   // The cursor of the state numbered next (the walk numbers the states in
