@@ -399,11 +399,17 @@ class Layout {
   // The offset of the state `count` states after the one at `at`.
   template <uint32_t kWidth>
   uint32_t skip(uint32_t at, uint32_t count) const {
+    const uint8_t *state = reinterpret_cast<const uint8_t *>(bytes_) + at;
+    const uint8_t *const sizes = sizes_;
     for (; count > 0; count--) {
-      const uint32_t size = sizes_[bytes_[at]];
-      at += __builtin_expect(size != 0, 1) ? size : bytes_at(kWidth, reinterpret_cast<const uint8_t *>(bytes_) + at);
+      const uint32_t size = sizes[*state];
+      if (__builtin_expect(size == 0, 0)) {
+        state += bytes_at(kWidth, state);
+        continue;
+      }
+      state += size;
     }
-    return at;
+    return static_cast<uint32_t>(state - reinterpret_cast<const uint8_t *>(bytes_));
   }
 
   struct Waiting {
