@@ -93,7 +93,9 @@ class SilentArcs {
   // The position, the path and the counts are kept in locals, which the
   // callers' stores of bytes cannot change, so that they stay in registers.
   // The arcs are counted as the states numbered through them (all but the
-  // start) and those back to a state numbered before.
+  // start) and those back to a state numbered before. A label is found in
+  // the codes' tables, a number taken a byte at a time: fewer
+  // instructions than decoding every length alike.
   template <class Pass>
   __attribute__((noinline)) bool walk_buffered(const LabelCodes &codes, uint32_t state_count,
                                                vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {

@@ -38,17 +38,15 @@
 // states. Both readings take the section from the file in blocks of 16 KiB
 // and decode it from memory; the second takes exactly the bytes the first
 // decoded, which leaves the file where the standard reader expects it.
-// Any other record, or one the first reading finds anything wrong
-// with, is read again from the start of its arc section by the standard
-// reader, which reports what is wrong as it always does. While a copy is
-// made it takes a byte per state for the first reading's counts, released
-// as the layout passes them, an offset per 16 states (or per 32 or 64,
-// so that they take at most 128 KiB where they can), and while the second
-// reading goes on (the counts released) a cache of the offsets of 8192
-// states that arcs lead back to:
-// with its block, no more than the first reading's block and the layout's
-// last chunk of counts took. The breadth-first search makes its tables from such a
-// copy (lookup_breadth_tables.cc), which it reads state by state.
+// Any other record, or one either reading finds anything wrong with, is
+// read again from the start of its arc section by the standard reader,
+// which reports what is wrong as it always does. While a copy is made it
+// takes a byte per state for the first reading's counts, released as the
+// layout passes them, an offset per 16 states (or per 32 or 64, so that
+// they take at most 128 KiB where they can) and, once the counts are
+// released, a cache of the offsets of 8192 states that arcs lead back to
+// (64 KiB). The breadth-first search makes its tables from such a copy
+// (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
 #include <cstring>
