@@ -103,6 +103,13 @@ constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
 constexpr uint8_t kClosedInfo = 0x80;
 
+// Whether the arc in slot 0 of a state leads to the state that follows,
+// from its information byte's bits and its arc count: where the search
+// branches (branching), two arcs or more keep the file's order instead.
+inline uint32_t next_slot(uint32_t bits, uint32_t count, bool branching) {
+  return (bits & kNextInfo) != 0 && !(branching && count >= 2) ? 1 : 0;
+}
+
 // The bytes of a state without its destinations, and its destinations,
 // from its information byte's bits and its arc count, in a copy that takes
 // chain bytes (chains) or hop bytes (hops) or neither.
@@ -110,8 +117,8 @@ struct StateSize {
   uint32_t fixed;
   uint32_t destinations;
 };
-inline StateSize state_size(bool chains, bool hops, uint32_t bits, uint32_t count) {
-  const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+inline StateSize state_size(bool chains, bool hops, bool branching, uint32_t bits, uint32_t count) {
+  const uint32_t next = next_slot(bits, count, branching), final = (bits & kFinalInfo) != 0 ? 1 : 0;
   if (final == 0 && count == 1 && (next != 0 ? chains : hops)) return {1, next != 0 ? 0u : 1u};
   return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
 }
@@ -202,7 +209,10 @@ class Layout {
     uint32_t first;   // the first label byte
   };
 
-  Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
+  // Made before the first reading, whose states' information follows
+  // whether the search branches as it then stands.
+  Layout(Narrow *n, uint32_t labels)
+      : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels}, branching_(n->branching != 0) {}
 
   // Writes every header of the states of the first reading, whose sizes
   // it gives; false when the copy would not fit.
@@ -269,7 +279,7 @@ class Layout {
   };
   Head head_of(uint32_t bits, uint32_t count) const {
     if (count > kMaxLabels) return {{0, 0}, UINT32_MAX};
-    const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+    const uint32_t next = next_slot(bits, count, branching_), final = (bits & kFinalInfo) != 0 ? 1 : 0;
     if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops))
       return {{static_cast<Byte>(next != 0 ? kChain : kHop), 0}, next != 0 ? 1 : 1 + form_.width};
     const uint32_t small = count < kWideCount ? count : kWideCount;
@@ -447,6 +457,7 @@ class Layout {
   Narrow *n_;
   Byte *bytes_ = nullptr;  // the copy's
   Form form_;
+  bool branching_;
   CursorForm forms_[kChain] = {};
   // Per first byte of a state: its size, 0 for a header of a wide count.
   uint8_t sizes_[256] = {};
@@ -629,9 +640,7 @@ class Counting {
   void reached(long) {}
   // The state's information once its arcs are all read, and its size.
   void close(const Frame &s) {
-    uint32_t bits = s.bits;
-    // Where the search branches, two arcs or more keep the file's order.
-    if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
+    const uint32_t bits = s.bits;
     const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
     at(s.number) = static_cast<Byte>(kClosedInfo | code);
     if (s.arcs < kCountMask) {
@@ -640,7 +649,7 @@ class Counting {
     }
     info_->set_large(s.number, s.arcs);
     too_many_ |= s.arcs > kMaxLabels;
-    const StateSize size = state_size(chains_, hops_, bits, s.arcs);
+    const StateSize size = state_size(chains_, hops_, branching_, bits, s.arcs);
     fixed_ += size.fixed;
     destinations_ += size.destinations;
   }
@@ -655,7 +664,7 @@ class Counting {
     *fixed = fixed_;
     *destinations = destinations_;
     for (uint32_t code = 0; code < states_of_.size(); code++) {
-      const StateSize size = state_size(chains_, hops_, code, code & kCountMask);
+      const StateSize size = state_size(chains_, hops_, branching_, code, code & kCountMask);
       *fixed += states_of_[code] * size.fixed;
       *destinations += states_of_[code] * size.destinations;
     }
