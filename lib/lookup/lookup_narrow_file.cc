@@ -310,25 +310,31 @@ class Layout {
   // order, where they lie in the copy): the offset of the one after is
   // found from its header, read once. kWidth: the copy's destination bytes.
   template <uint32_t kWidth>
-  Cursor fresh_cursor() {
+  void fresh_cursor(Cursor *c) {
     const uint32_t at = fresh_at_;
     const Byte *state = bytes_ + at;
     const uint32_t header = state[0];
     if (header & kChain) {
       fresh_at_ = at + 1;
-      return {at, at, at, at, kChain, at};
+      c->slot0 = c->label = c->end = c->target = c->first = at;
+      c->mark = kChain;
+      return;
     }
     const CursorForm &form = forms_[header];
     if (__builtin_expect(form.size != 0, 1)) {
       fresh_at_ = at + form.size;
-      const uint32_t end = at + form.end;
-      return {form.slot0 != 0 ? at + form.slot0 : kNoSlot, at + form.label, end, end, form.mark, at + form.first};
+      c->slot0 = form.slot0 != 0 ? at + form.slot0 : kNoSlot;
+      c->label = at + form.label;
+      c->end = c->target = at + form.end;
+      c->mark = form.mark;
+      c->first = at + form.first;
+      return;
     }
     const uint32_t count = kWideCount + state[1];  // a header of a wide count
     const uint32_t labels = at + 2;
     const uint32_t next = (header >> 1) & 1u;
     fresh_at_ = labels + count + kWidth * (count - next);
-    return {next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
+    *c = {next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
   }
 
   // A state without arcs, numbered next: only passed.
@@ -718,7 +724,7 @@ class Placing {
   void root(Frame *f) { open(f, 0, false); }
   void open(Frame *f, uint32_t, bool) {
     f->done = 0;
-    f->cursor = layout_->fresh_cursor<kWidth>();
+    layout_->fresh_cursor<kWidth>(&f->cursor);
   }
   bool fresh(Frame *top, uint32_t rank, uint32_t) { return layout_->place_fresh<kWidth>(&top->cursor, rank); }
   bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
