@@ -376,16 +376,21 @@ class Layout {
       put_destination<kWidth>(target, known.at);
       return true;
     }
-    // A state behind the walk, found once the bytes at its nearest offset
-    // kept have come into the cache: the destination waits while the walk
-    // goes on (the layout's scans read no destination).
+    wait<kWidth>(target, to);
+    return true;
+  }
+
+  // A state behind the walk, found once the bytes at its nearest offset
+  // kept have come into the cache: the destination waits while the walk
+  // goes on (the layout's scans read no destination).
+  template <uint32_t kWidth>
+  __attribute__((noinline)) void wait(uint32_t target, uint32_t to) {
     const uint32_t base = samples_[to >> shift_];
-    __builtin_prefetch(bytes + base);
+    __builtin_prefetch(bytes_ + base);
     Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
     if (waited_ >= kWaiting) resolve<kWidth>(slot);
     slot = {target, to, base};
     waited_++;
-    return true;
   }
 
   // Before the second reading.
@@ -402,12 +407,7 @@ class Layout {
     waited_ = 0;
   }
 
-  // The label bytes of a state's arcs (of a state of two arcs or more,
-  // its label indices) and their count.
-  const uint8_t *labels_of(const Cursor &c, uint32_t *count) const {
-    *count = c.end - c.first;
-    return reinterpret_cast<const uint8_t *>(bytes_) + c.first;
-  }
+  const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(bytes_); }
 
  private:
   // The offset of the state `count` states after the one at `at`.
@@ -741,13 +741,14 @@ class Placing {
     for (long k = (done_ / step_ + 1) * step_; k <= arcs; k += step_) vantle::progress_tick(step_, k);
     done_ = arcs;
   }
-  // A state's arcs all placed, none with a label twice: up to eight
+  // A state's arcs all placed, none with a label twice (the label bytes of
+  // a state of two arcs or more hold its label indices): up to eight
   // compared in a word, past that each label stamped with the first label
   // byte of the last state that has it.
   void close(const Frame &s) {
-    uint32_t count = 0;
-    const uint8_t *labels = layout_->labels_of(s.cursor, &count);
+    const uint32_t count = s.cursor.end - s.cursor.first;
     if (count < 2) return;
+    const uint8_t *labels = layout_->bytes() + s.cursor.first;
     if (count == 2) {
       placed_ &= labels[0] != labels[1] ? 1 : 0;
       return;
