@@ -35,18 +35,18 @@
 // naming it names alone: a record that qualifies is read twice from its
 // arc section (once to count each state's arcs, once to place them), into
 // the copy only; its network keeps its labels, sigma and properties but no
-// states. Both readings take the section from the file in blocks of 64 KiB
+// states. Both readings take the section from the file in blocks of 16 KiB
 // and decode it from memory; the second takes exactly the bytes the first
 // decoded, which leaves the file where the standard reader expects it.
-// Any other record, or one the first reading finds anything wrong
-// with, is read again from the start of its arc section by the standard
-// reader, which reports what is wrong as it always does. While a copy is
-// made it takes a byte per state for the first reading's counts, released
-// as the layout passes them, an offset per 16 states (or per 32 or 64,
-// so that they take at most 128 KiB where they can), a cache of the
-// offsets of 4096 states that arcs lead back to and those of the last 64
-// states numbered. The breadth-first search makes its tables from such a
-// copy (lookup_breadth_tables.cc), which it reads state by state.
+// Any other record, or one either reading finds anything wrong with, is
+// read again from the start of its arc section by the standard reader,
+// which reports what is wrong as it always does. While a copy is made it
+// takes a byte per state for the first reading's counts, released as the
+// layout passes them, an offset per 16 states (or per 32 or 64, so that
+// they take at most 128 KiB where they can) and, once the counts are
+// released, a cache of the offsets of 8192 states that arcs lead back to
+// (64 KiB). The breadth-first search makes its tables from such a copy
+// (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -67,183 +67,14 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_narrow_arcs.h"
 
 using namespace lookup_narrow;
 
 namespace {
 
 // The bytes of an arc section read at a time (fewer in tests).
-constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
-constinit uint32_t block_bytes = 1u << 16;
-
-// The arc section read without a word said: any fault ends the reading
-// (the standard reader then reads it again and says what is wrong). The
-// bytes come from the file in blocks of block_bytes, at most `left` of
-// them, and are decoded from memory: an arc takes at most kArcBytes, and
-// zeros after the bytes read (which end any number) keep a decoding that
-// runs past them within the buffer, whereupon the walk fails.
-class SilentArcs {
- public:
-
-  SilentArcs(FILE *file, int64_t left) : file_(file), left_(left) {}
-  ~SilentArcs() { vantle_free(buffer_); }
-  SilentArcs(const SilentArcs &) = delete;
-  SilentArcs &operator=(const SilentArcs &) = delete;
-
-  // Walks the section with a path of the pass's Frames (each with a
-  // field `done`, 1 once its last arc is read), the root made by
-  // pass.root() for the start state: pass.arc(top, label index, to,
-  // numbered) for every arc, `top` the frame of its source on top of the
-  // path, `numbered` the states numbered before it (the arc leads to a
-  // state met for the first time, numbered so, when to == numbered);
-  // then, for a state met for the first time, pass.open(frame, number,
-  // final) making its frame on the path when it has arcs (which follow),
-  // else pass.seen(number, final); pass.close(frame) when a state leaves
-  // the path. The byte after the section is left in pending(). False on
-  // any fault.
-  template <class Pass>
-  bool walk(uint32_t labels, uint32_t state_count, Pass &pass) {
-    block_ = block_bytes;
-    buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
-    at_ = end_ = buffer_;
-    vantle::PodArray<typename Pass::Frame> path("LOOKUP_NARROW_PATH");
-    const bool ok = walk_buffered(labels, state_count, &path, pass);
-    taken_ = read_ - (end_ - at_);
-    vantle_free(buffer_);
-    buffer_ = nullptr;
-    return ok;
-  }
-
-  int pending() const { return pending_; }
-  // The bytes the walk took, the byte after the section included.
-  int64_t bytes() const { return taken_; }
-  long arcs() const { return arcs_; }
-
- private:
-  // The position, the path and the counts are kept in locals, which the
-  // callers' stores of bytes cannot change, so that they stay in registers.
-  // Headers of one or two bytes and numbers of one to four are decoded
-  // without a branch on their length, which follows the labels and the
-  // state numbers (a longer header reads an index no copy takes); the
-  // bytes past those of the arc lie in the buffer or its zeros.
-  template <class Pass>
-  __attribute__((noinline)) bool walk_buffered(uint32_t labels, uint32_t state_count,
-                                               vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {
-    using Frame = typename Pass::Frame;
-    uint32_t states = 1;
-    long arcs = 0;
-    if (!fill()) return false;
-    const uint8_t *p = at_;
-    const uint8_t *end = end_;
-    frames->resize(64);
-    Frame *base = frames->data();
-    Frame *top = base;  // the path's top: the state whose arcs are read
-    Frame *last = base + frames->size() - 1;
-    pass.root(top);
-    uint32_t first = *p++;
-    for (;;) {
-      if (end - p < static_cast<ptrdiff_t>(kArcBytes)) {
-        if (p > end) return false;
-        at_ = const_cast<uint8_t *>(p);
-        if (!fill()) return false;
-        p = at_;
-        end = end_;
-      }
-      if ((first & 0x40) == 0) return false;
-      const uint32_t more = first >> 7;
-      const uint32_t b1 = p[0];
-      if ((more & (b1 >> 7)) != 0) return false;
-      // Both bytes taken as an index, the second shifted out again when it
-      // is not the header's.
-      const uint32_t index = (((first & 0x0F) << 7) | (b1 & 0x7F)) >> (7 * (more ^ 1));
-      p += more;
-      if (index >= labels) return false;
-      const bool final = (first & 0x10) != 0;
-      arcs++;
-      // The top's arcs go on while it is on top: its last arc is this one
-      // when the header says so.
-      const uint32_t last_arc = (first >> 5) & 1u;
-      const uint32_t b = *p++;
-      if (b & 0x40) {
-        if (states >= state_count) return false;
-        const uint32_t to = states++;
-        top->done = last_arc;
-        pass.arc(top, index, to, to);
-        if (top == last) {
-          const size_t depth = static_cast<size_t>(top - base);
-          frames->resize(2 * frames->size());
-          base = frames->data();
-          top = base + depth;
-          last = base + frames->size() - 1;
-        }
-        pass.open(++top, to, final);
-        first = b;
-        continue;
-      }
-      const uint32_t c1 = p[0], c2 = p[1], c3 = p[2];
-      const uint32_t m0 = b >> 7, m1 = m0 & (c1 >> 7), m2 = m1 & (c2 >> 7);
-      // Four bytes taken as a number, those past its end shifted out.
-      uint32_t number = (((b & 0x3F) << 21) | ((c1 & 0x7F) << 14) | ((c2 & 0x7F) << 7) | (c3 & 0x7F)) >>
-                        (7 * (3 - (m0 + m1 + m2)));
-      p += m0 + m1 + m2;
-      if ((m2 & (c3 >> 7)) != 0) {
-        // A fifth byte: numbers past 2^27.
-        const uint32_t c4 = p[0];
-        if ((c4 & 0x80) != 0 || number > (0x7FFFFFFFu >> 7)) return false;
-        number = (number << 7) | c4;
-        p++;
-      }
-      first = *p++;
-      if (number > states || (number == states && states >= state_count)) return false;
-      pass.arc(top, index, number, states);
-      if (number == states) {
-        states++;
-        pass.seen(number, final);
-      }
-      if (last_arc == 0) continue;
-      do {
-        pass.close(*top);
-        if (top == base) {
-          if (p > end) return false;
-          at_ = const_cast<uint8_t *>(p);
-          arcs_ = arcs;
-          pending_ = static_cast<int>(first);
-          return states == state_count;
-        }
-        top--;
-      } while (top->done);
-    }
-  }
-
-  // Moves the bytes not yet decoded to the front of the buffer and reads
-  // more after them; false when nothing is left to decode.
-  __attribute__((noinline)) bool fill() {
-    const size_t kept = static_cast<size_t>(end_ - at_);
-    memmove(buffer_, at_, kept);
-    at_ = buffer_;
-    end_ = buffer_ + kept;
-    const int64_t room = static_cast<int64_t>(block_ - kept);
-    const int64_t want = left_ - read_ < room ? left_ - read_ : room;
-    if (want > 0) {
-      const size_t got = fread(end_, 1, static_cast<size_t>(want), file_);
-      read_ += static_cast<int64_t>(got);
-      end_ += got;
-    }
-    memset(end_, 0, kArcBytes);
-    return end_ > at_;
-  }
-
-  FILE *file_;
-  int64_t left_;
-  size_t block_ = 0;
-  int64_t read_ = 0;   // bytes read from the file
-  int64_t taken_ = 0;  // bytes the walk took
-  uint8_t *buffer_ = nullptr;
-  uint8_t *at_ = nullptr;   // the next byte to decode
-  uint8_t *end_ = nullptr;  // the end of the bytes read
-  long arcs_ = 0;
-  int pending_ = -1;
-};
+constinit uint32_t block_bytes = 1u << 14;
 
 // The bytes that the making of a copy writes, of a type of their own:
 // unlike stores of char types, their stores change no other object, which
@@ -265,11 +96,32 @@ constinit uint32_t wide_from = 1u << 24;
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
 // numbered next and its finality; while the first reading goes on,
-// whether the state is on the walk's path.
+// whether the state has left the walk's path (a state on the path has
+// nothing set yet).
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
-constexpr uint8_t kOpenInfo = 0x80;
+constexpr uint8_t kClosedInfo = 0x80;
+
+// Whether the arc in slot 0 of a state leads to the state that follows,
+// from its information byte's bits and its arc count: where the search
+// branches (branching), two arcs or more keep the file's order instead.
+inline uint32_t next_slot(uint32_t bits, uint32_t count, bool branching) {
+  return (bits & kNextInfo) != 0 && !(branching && count >= 2) ? 1 : 0;
+}
+
+// The bytes of a state without its destinations, and its destinations,
+// from its information byte's bits and its arc count, in a copy that takes
+// chain bytes (chains) or hop bytes (hops) or neither.
+struct StateSize {
+  uint32_t fixed;
+  uint32_t destinations;
+};
+inline StateSize state_size(bool chains, bool hops, bool branching, uint32_t bits, uint32_t count) {
+  const uint32_t next = next_slot(bits, count, branching), final = (bits & kFinalInfo) != 0 ? 1 : 0;
+  if (final == 0 && count == 1 && (next != 0 ? chains : hops)) return {1, next != 0 ? 0u : 1u};
+  return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
+}
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
@@ -290,13 +142,10 @@ class StateInfo {
   StateInfo &operator=(const StateInfo &) = delete;
 
   uint32_t size() const { return states_; }
+  Byte *const *chunks() const { return chunks_.data(); }
   Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
-  // The state's arc count, set once its arcs are all read (when it
-  // leaves the path).
-  void set_count(uint32_t s, uint32_t count, uint32_t bits) {
-    (*this)[s] = static_cast<Byte>(bits | (count < kCountMask ? count : kCountMask));
-    if (count >= kCountMask) large_.push({s, count});
-  }
+  // The arc count of a state whose byte's count says kCountMask.
+  void set_large(uint32_t s, uint32_t count) { large_.push({s, count}); }
   // After the reading, before counts are asked.
   void sort_large() {
     std::sort(large_.begin(), large_.end(), [](const Large &a, const Large &b) { return a.state < b.state; });
@@ -346,52 +195,29 @@ struct Form {
   bool hops;       // hop bytes (labels fit in 6 bits)
 };
 
-// The offset of the state `count` states after the one at `at`. Chain
-// bytes are passed eight at a time (a word list's network is mostly
-// chains); the copy's padding lets eight bytes be read at its last state.
-inline uint32_t skip_states(uint32_t width, const uint8_t *bytes, uint32_t at, uint32_t count) {
-  while (count > 0) {
-    if (count >= 8) {
-      uint64_t v;
-      memcpy(&v, bytes + at, sizeof v);
-      const uint64_t heads = ~v & 0x8080808080808080ull;  // little-endian: the first byte lowest
-      if (heads == 0) {
-        at += 8;
-        count -= 8;
-        continue;
-      }
-      const uint32_t chains = static_cast<uint32_t>(__builtin_ctzll(heads)) >> 3;
-      at += chains;
-      count -= chains;
-    }
-    at += bytes_at(width, bytes + at);
-    count--;
-  }
-  return at;
-}
-
 // The making of a copy: the layout from each state's information, the
 // offset of any state by its number, and a cursor per state that places
 // its arcs.
 class Layout {
  public:
   struct Cursor {
-    uint32_t number;
     uint32_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
     uint32_t label;   // the next label byte of the other slots
     uint32_t end;     // the end of the label bytes
     uint32_t target;  // the next destination bytes
     uint32_t mark;    // the bits of a chain or hop byte, which holds the label
+    uint32_t first;   // the first label byte
   };
 
-  Layout(Narrow *n, uint32_t labels) : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels} {}
+  // Made before the first reading, whose states' information follows
+  // whether the search branches as it then stands.
+  Layout(Narrow *n, uint32_t labels)
+      : n_(n), form_{3, labels <= kChainLabels, labels <= kHopLabels}, branching_(n->branching != 0) {}
 
-  // Writes every header of the states of the first reading; false when
-  // the copy would not fit.
-  bool lay_out(StateInfo &info) {
+  // Writes every header of the states of the first reading, whose sizes
+  // it gives; false when the copy would not fit.
+  bool lay_out(StateInfo &info, uint64_t fixed, uint64_t destinations) {
     const uint32_t states = info.size();
-    uint64_t fixed = 0, destinations = 0;
-    if (!size_states(info, &fixed, &destinations)) return false;
     form_.width = fixed + 3 * destinations <= wide_from ? 3 : 4;
     const uint64_t total = fixed + form_.width * destinations;
     if (total > kMaxBytes) return false;
@@ -399,33 +225,44 @@ class Layout {
     n_->destination_bytes = form_.width;
     n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + kPadding, "LOOKUP_NARROW_BYTES"));
     memset(n_->bytes + total, 0, kPadding);
+    bytes_ = reinterpret_cast<Byte *>(n_->bytes);
+    for (uint32_t header = 0; header < 256; header++) {
+      const uint32_t count = header >> 2, next = (header >> 1) & 1u;
+      const uint32_t general = count == kWideCount || count < next ? 0 : 1 + count + form_.width * (count - next);
+      sizes_[header] = static_cast<uint8_t>(header >= kChain ? 1 : header >= kHop ? 1 + form_.width : general);
+      if (header >= kHop && header < kChain)
+        forms_[header] = {0, 0, 1, 0, kHop, static_cast<uint8_t>(1 + form_.width)};
+      else if (header < kHop && general != 0)
+        forms_[header] = {static_cast<uint8_t>(next), static_cast<uint8_t>(1 + next),
+                          static_cast<uint8_t>(1 + count), 1, 0, static_cast<uint8_t>(general)};
+    }
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
-    known_.resize(kKnown);
-    known_.fill({UINT32_MAX, 0});
     // Per information byte of a state with fewer arcs than kCountMask: its
     // first two bytes (the second that of a header of a wide count, else
     // overwritten later: by the state that follows, its labels or its
     // destination; the copy's padding takes it after the last state) and
     // its size.
-    std::array<Head, 128> heads;
-    for (uint32_t bits = 0; bits < heads.size(); bits++) heads[bits] = head_of(bits, bits & kCountMask);
-    const uint32_t sample_mask = (1u << shift_) - 1;
-    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
+    std::array<Head, 256> heads;
+    for (uint32_t code = 0; code < heads.size(); code++)
+      heads[code] = (code & kCountMask) == kCountMask ? Head{{0, 0}, UINT32_MAX} : head_of(code, code & kCountMask);
+    const uint32_t step = 1u << shift_;  // a chunk holds whole steps
     uint64_t at = 0;
     for (uint32_t from = 0; from < states; from += StateInfo::kChunk) {
       const Byte *chunk = &info[from];
       const uint32_t end = states - from < StateInfo::kChunk ? states - from : StateInfo::kChunk;
-      for (uint32_t i = 0; i < end; i++) {
-        const uint32_t s = from + i;
-        if ((s & sample_mask) == 0) samples_[s >> shift_] = static_cast<uint32_t>(at);
-        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
-        Head head = heads[bits];
-        if ((bits & kCountMask) == kCountMask) head = head_of(bits, info.count(s));
-        if (at + head.size > total) return false;
-        bytes[at] = static_cast<Byte>(head.bytes);
-        bytes[at + 1] = static_cast<Byte>(head.bytes >> 8);
-        at += head.size;
+      for (uint32_t i = 0; i < end; i += step) {
+        samples_[(from + i) >> shift_] = static_cast<uint32_t>(at);
+        const uint32_t stop = end - i < step ? end : i + step;
+        for (uint32_t j = write_heads(heads.data(), chunk, i, stop, &at, total); j < stop;
+             j = write_heads(heads.data(), chunk, j + 1, stop, &at, total)) {
+          // A state of kCountMask arcs or more, or one past the copy.
+          if ((chunk[j] & kCountMask) != kCountMask) return false;
+          const Head head = head_of(chunk[j], info.count(from + j));
+          if (at + head.size > total) return false;
+          memcpy(bytes_ + at, head.bytes, sizeof head.bytes);
+          at += head.size;
+        }
       }
       info.release_before(from + end);
     }
@@ -433,129 +270,133 @@ class Layout {
     return at == total;
   }
 
-  // The bytes of the states without their destinations, and their
-  // destinations; false when a state has more arcs than a copy takes.
-  bool size_states(StateInfo &info, uint64_t *fixed, uint64_t *destinations) {
-    struct Size {
-      uint32_t fixed;
-      uint32_t destinations;
-    };
-    auto size_of = [this](uint32_t bits, uint32_t count) -> Size {
-      const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
-      if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops)) return {1, next != 0 ? 0u : 1u};
-      return {1 + (count >= kWideCount ? 1u : 0u) + count, count - next};
-    };
-    std::array<Size, 128> sizes;
-    for (uint32_t bits = 0; bits < sizes.size(); bits++) sizes[bits] = size_of(bits, bits & kCountMask);
-    uint64_t f = 0, d = 0;
-    for (uint32_t from = 0; from < info.size(); from += StateInfo::kChunk) {
-      const Byte *chunk = &info[from];
-      const uint32_t end = info.size() - from < StateInfo::kChunk ? info.size() - from : StateInfo::kChunk;
-      for (uint32_t i = 0; i < end; i++) {
-        const uint32_t bits = chunk[i] & (kCountMask | kNextInfo | kFinalInfo);
-        Size size = sizes[bits];
-        if ((bits & kCountMask) == kCountMask) {
-          const uint32_t count = info.count(from + i);
-          if (count > kMaxLabels) return false;
-          size = size_of(bits, count);
-        }
-        f += size.fixed;
-        d += size.destinations;
-      }
-    }
-    *fixed = f;
-    *destinations = d;
-    return true;
-  }
-
   // The first two bytes of a state (the header and, for a wide count, the
   // count less kWideCount) and its size, from its information byte and its
   // arc count (a size no copy takes for a count beyond kMaxLabels).
   struct Head {
-    uint16_t bytes;
+    Byte bytes[2];
     uint32_t size;
   };
   Head head_of(uint32_t bits, uint32_t count) const {
-    if (count > kMaxLabels) return {0, UINT32_MAX};
-    const uint32_t next = (bits & kNextInfo) != 0 ? 1 : 0, final = (bits & kFinalInfo) != 0 ? 1 : 0;
+    if (count > kMaxLabels) return {{0, 0}, UINT32_MAX};
+    const uint32_t next = next_slot(bits, count, branching_), final = (bits & kFinalInfo) != 0 ? 1 : 0;
     if (final == 0 && count == 1 && (next != 0 ? form_.chains : form_.hops))
-      return {static_cast<uint16_t>(next != 0 ? kChain : kHop), next != 0 ? 1 : 1 + form_.width};
+      return {{static_cast<Byte>(next != 0 ? kChain : kHop), 0}, next != 0 ? 1 : 1 + form_.width};
     const uint32_t small = count < kWideCount ? count : kWideCount;
     const uint32_t second = count >= kWideCount ? (count - kWideCount) & 0xff : 0;
-    return {static_cast<uint16_t>((small << 2) | (next << 1) | final | (second << 8)),
+    return {{static_cast<Byte>((small << 2) | (next << 1) | final), static_cast<Byte>(second)},
             1 + (count >= kWideCount ? 1u : 0u) + count + form_.width * (count - next)};
+  }
+
+  // Writes the first two bytes of the states of information bytes
+  // codes[i, stop) from *at on, up to the first of kCountMask arcs or more
+  // (whose head says a size past any copy) or past `total`: its index, or
+  // stop.
+  uint32_t write_heads(const Head *heads, const Byte *codes, uint32_t i, uint32_t stop, uint64_t *at,
+                       uint64_t total) {
+    Byte *const bytes = bytes_;
+    uint64_t to = *at;
+    for (; i < stop; i++) {
+      const Head &head = heads[codes[i]];
+      if (to + head.size > total) break;
+      memcpy(bytes + to, head.bytes, sizeof head.bytes);
+      to += head.size;
+    }
+    *at = to;
+    return i;
   }
 
   // The cursor of the state numbered next (the walk numbers the states in
   // order, where they lie in the copy): the offset of the one after is
   // found from its header, read once. kWidth: the copy's destination bytes.
   template <uint32_t kWidth>
-  Cursor fresh_cursor(uint32_t number) {
+  void fresh_cursor(Cursor *c) {
     const uint32_t at = fresh_at_;
-    const uint8_t *state = n_->bytes + at;
-    recent_[number & (kRecent - 1)] = at;
+    const Byte *state = bytes_ + at;
     const uint32_t header = state[0];
     if (header & kChain) {
       fresh_at_ = at + 1;
-      return {number, at, at, at, at, kChain};
+      c->slot0 = c->label = c->end = c->target = c->first = at;
+      c->mark = kChain;
+      return;
     }
-    if (header & kHop) {
-      fresh_at_ = at + 1 + kWidth;
-      return {number, kNoSlot, at, at + 1, at + 1, kHop};
+    const CursorForm &form = forms_[header];
+    if (__builtin_expect(form.size != 0, 1)) {
+      fresh_at_ = at + form.size;
+      c->slot0 = form.slot0 != 0 ? at + form.slot0 : kNoSlot;
+      c->label = at + form.label;
+      c->end = c->target = at + form.end;
+      c->mark = form.mark;
+      c->first = at + form.first;
+      return;
     }
-    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-    const uint32_t count = (header >> 2) + (wide != 0 ? state[1] : 0);
-    const uint32_t labels = at + 1 + wide;
+    const uint32_t count = kWideCount + state[1];  // a header of a wide count
+    const uint32_t labels = at + 2;
     const uint32_t next = (header >> 1) & 1u;
     fresh_at_ = labels + count + kWidth * (count - next);
-    return {number, next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0};
+    *c = {next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
   }
 
   // A state without arcs, numbered next: only passed.
   template <uint32_t kWidth>
-  void pass_fresh(uint32_t number) {
-    recent_[number & (kRecent - 1)] = fresh_at_;
-    fresh_at_ += bytes_at(kWidth, n_->bytes + fresh_at_);
+  void pass_fresh() {
+    fresh_at_ += bytes_at(kWidth, reinterpret_cast<const uint8_t *>(bytes_) + fresh_at_);
   }
 
-  // Places an arc of the cursor's state, which leads to the state numbered
-  // next (fresh) or to one numbered before, `numbered` the states numbered
-  // so far; false when the state has no slot left for it.
+  // Places an arc of the cursor's state to the state numbered next (whose
+  // offset is the fresh one); false when the state has no slot left for
+  // it.
   template <uint32_t kWidth>
-  bool place(Cursor *c, uint32_t label, uint32_t to, bool fresh, uint32_t numbered) {
-    Byte *const bytes = reinterpret_cast<Byte *>(n_->bytes);
-    if (c->slot0 != kNoSlot && to == c->number + 1) {
+  bool place_fresh(Cursor *c, uint32_t label) {
+    Byte *const bytes = bytes_;
+    if (c->slot0 != kNoSlot) {  // the first state numbered from the cursor's: the one after it
       bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
       return true;
     }
-    if (c->label >= c->end || to >= states_) return false;
+    if (c->label >= c->end) return false;
+    bytes[c->label++] = static_cast<Byte>(c->mark | label);
+    put_destination<kWidth>(c->target, fresh_at_);
+    c->target += kWidth;
+    return true;
+  }
+
+  // Places an arc of the cursor's state to a state numbered before, `to`
+  // (slot 0 waits for the arc that numbers the state after the cursor's,
+  // which comes first); false when the state has no slot left for it.
+  template <uint32_t kWidth>
+  bool place_back(Cursor *c, uint32_t label, uint32_t to) {
+    Byte *const bytes = bytes_;
+    if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->target;
     c->target += kWidth;
-    if (fresh) {
-      put_destination<kWidth>(target, fresh_at_);
-      return true;
-    }
-    if (numbered - to <= kRecent) {
-      put_destination<kWidth>(target, recent_[to & (kRecent - 1)]);
-      return true;
-    }
     const Known &known = known_[to & (kKnown - 1)];
     if (known.number == to) {
       put_destination<kWidth>(target, known.at);
       return true;
     }
-    // A state behind the walk, found once the bytes at its nearest offset
-    // kept have come into the cache: the destination waits while the walk
-    // goes on (the layout's scans read no destination).
+    wait<kWidth>(target, to);
+    return true;
+  }
+
+  // A state behind the walk, found once the bytes at its nearest offset
+  // kept have come into the cache: the destination waits while the walk
+  // goes on (the layout's scans read no destination).
+  template <uint32_t kWidth>
+  __attribute__((noinline)) void wait(uint32_t target, uint32_t to) {
     const uint32_t base = samples_[to >> shift_];
-    __builtin_prefetch(bytes + base);
+    __builtin_prefetch(bytes_ + base);
     Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
     if (waited_ >= kWaiting) resolve<kWidth>(slot);
     slot = {target, to, base};
     waited_++;
-    return true;
+  }
+
+  // Before the second reading.
+  void start_placing() {
+    known_.resize(kKnown);
+    known_.fill({UINT32_MAX, 0});
   }
 
   // Writes the destinations that still wait.
@@ -566,9 +407,25 @@ class Layout {
     waited_ = 0;
   }
 
-  static bool full(const Cursor &c) { return c.slot0 == kNoSlot && c.label == c.end; }
+  const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(bytes_); }
 
  private:
+  // The offset of the state `count` states after the one at `at`.
+  template <uint32_t kWidth>
+  uint32_t skip(uint32_t at, uint32_t count) const {
+    const uint8_t *state = reinterpret_cast<const uint8_t *>(bytes_) + at;
+    const uint8_t *const sizes = sizes_;
+    for (; count > 0; count--) {
+      const uint32_t size = sizes[*state];
+      if (__builtin_expect(size == 0, 0)) {
+        state += bytes_at(kWidth, state);
+        continue;
+      }
+      state += size;
+    }
+    return static_cast<uint32_t>(state - reinterpret_cast<const uint8_t *>(bytes_));
+  }
+
   struct Waiting {
     uint32_t target;  // the destination's bytes
     uint32_t number;  // the state it leads to
@@ -577,27 +434,41 @@ class Layout {
 
   template <uint32_t kWidth>
   void resolve(const Waiting &w) {
-    const uint32_t at = skip_states(kWidth, n_->bytes, w.base, w.number & ((1u << shift_) - 1));
+    const uint32_t at = skip<kWidth>(w.base, w.number & ((1u << shift_) - 1));
     known_[w.number & (kKnown - 1)] = {w.number, at};
     put_destination<kWidth>(w.target, at);
   }
 
   template <uint32_t kWidth>
   void put_destination(uint32_t target, uint32_t at) {
-    Byte *bytes = reinterpret_cast<Byte *>(n_->bytes) + target;
+    Byte *bytes = bytes_ + target;
     bytes[0] = static_cast<Byte>(at);
     bytes[1] = static_cast<Byte>(at >> 8);
     bytes[2] = static_cast<Byte>(at >> 16);
     if (kWidth == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
+  // Per first byte of a hop byte or a header of a narrow count: its
+  // cursor's offsets from the state's (slot 0: none) and its size (0 for
+  // a header of a wide count).
+  struct CursorForm {
+    uint8_t slot0;
+    uint8_t label;
+    uint8_t end;
+    uint8_t first;
+    uint8_t mark;
+    uint8_t size;
+  };
+
   Narrow *n_;
+  Byte *bytes_ = nullptr;  // the copy's
   Form form_;
+  bool branching_;
+  CursorForm forms_[kChain] = {};
+  // Per first byte of a state: its size, 0 for a header of a wide count.
+  uint8_t sizes_[256] = {};
   uint32_t states_ = 0;
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
-  // The offsets of the states numbered last, by their number's low bits.
-  static constexpr uint32_t kRecent = 64;
-  uint32_t recent_[kRecent] = {};
   uint32_t shift_ = 4;     // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
   // States found from an offset kept, by their number's low bits.
@@ -605,7 +476,7 @@ class Layout {
     uint32_t number;
     uint32_t at;
   };
-  static constexpr uint32_t kKnown = 1u << 12;
+  static constexpr uint32_t kKnown = 1u << 13;
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
   static constexpr uint32_t kWaiting = 16;
   Waiting waiting_[kWaiting] = {};
@@ -718,126 +589,254 @@ bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) 
 }
 
 // The first reading: each state's arcs counted while it is open (on the
-// walk's path: an arc back to one of them closes a cycle), finality,
-// cycles, and whether a state has a label twice (then the record is the
-// standard reader's; or a symbol, a branch). The layout sizes the copy
-// from the counts.
+// walk's path: an arc back to one of them closes a cycle), finality and
+// cycles; with kRanks, the label indices of the arcs of each state on the
+// path, for whether one reads a symbol twice (then its search branches)
+// or has a label twice (then the record is the standard reader's; the
+// second reading looks for that too, and without kRanks, for labels the
+// network has not). The layout sizes the copy from the counts.
+struct NoRanks {};
+struct Ranks {
+  uint64_t ranks[kMaxLabels / 64];  // the label indices of a state's arcs
+};
+template <bool kRanks>
 class Counting {
  public:
-  struct Frame {
+  static constexpr bool kLabels = kRanks;
+  struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
     uint32_t arcs;
-    uint32_t bits;                    // kFinalInfo, kNextInfo
-    uint64_t ranks[kMaxLabels / 64];  // the label indices of its arcs
+    uint32_t bits;  // kFinalInfo, kNextInfo
   };
 
   // back: arcs back to a state on the walk's path are looked for.
-  Counting(const Narrow *n, StateInfo *info, bool back, bool start_final)
-      : n_(n), info_(info), watch_back_(back ? 1 : 0), start_final_(start_final),
-        branching_(n->branching != 0), symbols_(n->branching != 0 && n->silent == 0) {}
+  Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
+      : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
+        branching_(n->branching != 0),
+        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {}
 
-  void root(Frame *f) {
-    open(f, 0, start_final_);
-  }
+  void root(Frame *f) { open(f, 0, start_final_); }
   void open(Frame *f, uint32_t s, bool final) {
-    (*info_)[s] = static_cast<Byte>(kOpenInfo);
     f->number = s;
     f->done = 0;
     f->arcs = 0;
     f->bits = final ? kFinalInfo : 0;
-    for (uint64_t &r : f->ranks) r = 0;
+    if constexpr (kRanks)
+      for (uint64_t &r : f->ranks) r = 0;
   }
-  void seen(uint32_t s, bool final) {
-    (*info_)[s] = static_cast<Byte>(final ? kFinalInfo : 0);
+  // The first state met from a state is numbered next after it.
+  bool fresh(Frame *top, uint32_t rank, uint32_t) {
+    mark(top, rank);
+    top->bits |= kNextInfo;
+    return true;
   }
-  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
-    const uint32_t r = n_->index_of[label];
-    const uint64_t bit = uint64_t{1} << (r & 63);
-    twice_ |= (top->ranks[r >> 6] & bit) != 0 ? 1 : 0;
-    if (symbols_ && top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
-    top->ranks[r >> 6] |= bit;
-    top->arcs++;
-    // The first state met from a state is numbered next after it.
-    if (to == numbered) top->bits |= kNextInfo;
-    // (A state numbered just now is on no path yet.)
-    if (to != numbered) back_ |= watch_back_ & (static_cast<uint32_t>((*info_)[to]) >> 7);
+  bool leaf(Frame *top, uint32_t rank, uint32_t s, bool final) {
+    mark(top, rank);
+    top->bits |= kNextInfo;
+    at(s) = static_cast<Byte>(kClosedInfo | (final ? kFinalInfo : 0));
+    fixed_ += 1;
+    return true;
   }
+  bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
+    mark(top, rank);
+    back_ |= watch_back_ & ~(static_cast<uint32_t>(at(to)) >> 7);
+    return true;
+  }
+  void reached(long) {}
+  // The state's information once its arcs are all read, and its size.
   void close(const Frame &s) {
-    uint32_t bits = s.bits;
-    // Where the search branches, two arcs or more keep the file's order.
-    if (branching_ && s.arcs >= 2) bits &= ~kNextInfo;
-    info_->set_count(s.number, s.arcs, bits);
+    const uint32_t bits = s.bits;
+    const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
+    at(s.number) = static_cast<Byte>(kClosedInfo | code);
+    if (s.arcs < kCountMask) {
+      states_of_[code]++;
+      return;
+    }
+    info_->set_large(s.number, s.arcs);
+    too_many_ |= s.arcs > kMaxLabels;
+    const StateSize size = state_size(chains_, hops_, branching_, bits, s.arcs);
+    fixed_ += size.fixed;
+    destinations_ += size.destinations;
   }
 
   bool twice() const { return twice_ != 0; }
   // Whether a state reads a symbol twice: watched only where no label reads nothing.
   bool symbol_twice() const { return symbol_twice_; }
-  bool back() const { return back_ != 0; }
+  bool back() const { return (back_ & 1) != 0; }
+  // The bytes of the states without their destinations, and their
+  // destinations; false when a state has more arcs than a copy takes.
+  bool sizes(uint64_t *fixed, uint64_t *destinations) const {
+    *fixed = fixed_;
+    *destinations = destinations_;
+    for (uint32_t code = 0; code < states_of_.size(); code++) {
+      const StateSize size = state_size(chains_, hops_, branching_, code, code & kCountMask);
+      *fixed += states_of_[code] * size.fixed;
+      *destinations += states_of_[code] * size.destinations;
+    }
+    return !too_many_;
+  }
 
  private:
+  Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
+  void mark(Frame *top, uint32_t r) {
+    if constexpr (kRanks) {
+      const uint64_t bit = uint64_t{1} << (r & 63);
+      uint64_t &ranks = top->ranks[r >> 6];
+      twice_ |= ranks & bit;
+      if (top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
+      ranks |= bit;
+    }
+    top->arcs++;
+  }
+
   const Narrow *n_;
   StateInfo *info_;
+  Byte *const *chunks_;
   uint32_t watch_back_;
   bool start_final_;
   bool branching_;
-  bool symbols_;  // whether a state reads a symbol twice decides that the search branches
-  uint32_t twice_ = 0;
+  bool chains_;
+  bool hops_;
+  std::array<uint64_t, 128> states_of_ = {};  // states closed, by an information byte's bits and count
+  uint64_t twice_ = 0;
   bool symbol_twice_ = false;
+  bool too_many_ = false;
   uint32_t back_ = 0;
+  uint64_t fixed_ = 0;
+  uint64_t destinations_ = 0;
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
-// walk's path, in a copy of kWidth bytes a destination.
+// walk's path, in a copy of kWidth bytes a destination; a state with a
+// label twice ends it.
 template <uint32_t kWidth>
 class Placing {
  public:
+  static constexpr bool kLabels = true;
   struct Frame {
     uint32_t done;
     Layout::Cursor cursor;
   };
 
-  Placing(const Narrow *n, Layout *layout, long step) : n_(n), layout_(layout), step_(step) {}
+  Placing(Layout *layout, long step) : layout_(layout), step_(step) { stamps_.fill(UINT32_MAX); }
 
   void root(Frame *f) { open(f, 0, false); }
-  void open(Frame *f, uint32_t s, bool) {
+  void open(Frame *f, uint32_t, bool) {
     f->done = 0;
-    f->cursor = layout_->fresh_cursor<kWidth>(s);
+    layout_->fresh_cursor<kWidth>(&f->cursor);
   }
-  void seen(uint32_t s, bool) { layout_->pass_fresh<kWidth>(s); }
-  void arc(Frame *top, uint32_t label, uint32_t to, uint32_t numbered) {
-    placed_ &= layout_->place<kWidth>(&top->cursor, n_->index_of[label], to, to == numbered, numbered) ? 1 : 0;
-    if (step_ > 0) vantle::progress_tick(step_, ++done_);
+  bool fresh(Frame *top, uint32_t rank, uint32_t) { return layout_->place_fresh<kWidth>(&top->cursor, rank); }
+  bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
+    if (!layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
+    layout_->pass_fresh<kWidth>();
+    return true;
   }
-  void close(const Frame &s) { placed_ &= Layout::full(s.cursor) ? 1 : 0; }
+  bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
+    return layout_->place_back<kWidth>(&top->cursor, rank, to);
+  }
+  // The progress bar's marks for the arcs read so far.
+  void reached(long arcs) {
+    if (step_ <= 0) return;
+    for (long k = (done_ / step_ + 1) * step_; k <= arcs; k += step_) vantle::progress_tick(step_, k);
+    done_ = arcs;
+  }
+  // A state's arcs all placed, none with a label twice (the label bytes of
+  // a state of two arcs or more hold its label indices): up to eight
+  // compared in a word, past that each label stamped with the first label
+  // byte of the last state that has it.
+  void close(const Frame &s) {
+    const uint32_t count = s.cursor.end - s.cursor.first;
+    if (count < 2) return;
+    const uint8_t *labels = layout_->bytes() + s.cursor.first;
+    if (count == 2) {
+      placed_ &= labels[0] != labels[1] ? 1 : 0;
+      return;
+    }
+    if (count <= 8) {
+      placed_ &= eight_twice(labels, count) ? 0 : 1;
+      return;
+    }
+    const uint32_t number = s.cursor.first;
+    uint32_t *stamps = stamps_.data();
+    uint32_t twice = 0;
+    for (uint32_t i = 0; i < count; i++) {
+      twice |= stamps[labels[i]] == number ? 1 : 0;
+      stamps[labels[i]] = number;
+    }
+    placed_ &= twice ^ 1;
+  }
 
   bool placed() const { return placed_ != 0; }
 
  private:
-  const Narrow *n_;
+  // Whether the first `count` (3 to 8) of the bytes at `labels` (eight of
+  // them readable) have one twice: each compared with those k bytes after
+  // it by a word shifted by k bytes, a byte of zeros in the lowest
+  // count - k of their difference (little-endian: the first byte lowest).
+  static bool eight_twice(const uint8_t *labels, uint32_t count) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    uint64_t v;
+    memcpy(&v, labels, sizeof v);
+    uint64_t zeros = 0;
+    for (uint32_t k = 1; k < count; k++) {
+      const uint64_t d = v ^ (v >> (8 * k));
+      zeros |= (d - kOnes) & ~d & kHighs & ((uint64_t{1} << (8 * (count - k))) - 1);
+    }
+    return zeros != 0;
+  }
+
   Layout *layout_;
   long step_;
   long done_ = 0;
   uint32_t placed_ = 1;
+  std::array<uint32_t, kMaxLabels> stamps_;
 };
 
 // The second reading, in a copy of kWidth bytes a destination.
 template <uint32_t kWidth>
-bool place_all(SilentArcs *place, Layout *layout, Narrow *n, uint32_t labels, uint32_t states, long step) {
-  Placing<kWidth> placing(n, layout, step);
-  const bool ok = place->walk(labels, states, placing);
+bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint32_t states, long step) {
+  Placing<kWidth> placing(layout, step);
+  layout->start_placing();
+  const bool ok = place->walk(codes, states, placing);
   layout->flush<kWidth>();
   return ok && placing.placed();
 }
 
 // The second reading; false on any fault.
-bool place_arcs(SilentArcs *place, Layout *layout, Narrow *n, FSM_CONTEXT *context, uint32_t labels,
+bool place_arcs(SilentArcs *place, Layout *layout, const Narrow *n, FSM_CONTEXT *context, const LabelCodes &codes,
                 uint32_t states, long arc_count) {
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, n, labels, states, step)
-                                            : place_all<4>(place, layout, n, labels, states, step);
+  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, codes, states, step)
+                                            : place_all<4>(place, layout, codes, states, step);
   vantle::end_progress_bar(context);
+  // The layout gave the states as many slots as the first reading's
+  // arcs, arc_count, and the second reading placed each of its arcs in a
+  // slot of its own (or stopped): as many arcs fill every slot.
   return ok && place->arcs() == arc_count;
+}
+
+// What the first reading found.
+struct Counted {
+  bool ok;            // a walk without fault, no state with more arcs than a copy takes, nor a label twice
+  bool symbol_twice;  // a state reads a symbol twice (watched where labels read something)
+  bool back;          // an arc to a state on the walk's path (watched when asked)
+  uint64_t fixed;     // the bytes of the states without their destinations
+  uint64_t destinations;
+};
+
+// The first reading, into `info`; back: arcs back to a state on the
+// walk's path are looked for.
+template <bool kRanks>
+Counted count_arcs(SilentArcs *count, const LabelCodes &codes, const Narrow *n, StateInfo *info, bool back,
+                   bool start_final) {
+  Counting<kRanks> counting(n, info, n->label_count, back, start_final);
+  Counted c{};
+  c.ok = count->walk(codes, info->size(), counting) && !counting.twice();
+  c.ok = c.ok && counting.sizes(&c.fixed, &c.destinations);
+  c.symbol_twice = counting.symbol_twice();
+  c.back = counting.back();
+  return c;
 }
 
 // Vectorizing (flag v) gives the states with this many arcs or more the
@@ -870,22 +869,25 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   // cycle is looked for under them (and for branches under flag v) only.
   const bool claims = (net->flags & NET_LOOP_FREE) || sides;
   const uint32_t dense_from = n->branching ? dense_arcs(net) : 0;
+  const bool start_final = (net->flags & NET_START_FINAL) != 0;
   Layout layout(n, labels);
-  Counting counting(n, &info, claims || dense_from > 0, (net->flags & NET_START_FINAL) != 0);
-  SilentArcs count(in->file, binary_input_left(in));
-  bool ok = count.walk(labels, states, counting);
-  const bool back = counting.back();  // an arc to a state on the walk's path
-  ok = ok && !counting.twice();
-  ok = ok && branches_kept(n, net, counting.symbol_twice(), dense_from > 0 && back);
+  const LabelCodes codes(n->index_of, labels);
+  SilentArcs count(in->file, binary_input_left(in), block_bytes);
+  // Whether a state reads a symbol twice decides that the search branches.
+  const bool symbols = n->branching != 0 && n->silent == 0;
+  const Counted counted = symbols ? count_arcs<true>(&count, codes, n, &info, claims || dense_from > 0, start_final)
+                                  : count_arcs<false>(&count, codes, n, &info, claims || dense_from > 0, start_final);
+  bool ok = counted.ok;
+  ok = ok && branches_kept(n, net, counted.symbol_twice, dense_from > 0 && counted.back);
   ok = ok && count.arcs() == arc_count;
   info.sort_large();
-  if (claims && back) ok = false;  // a cycle
-  ok = ok && layout.lay_out(info);
+  if (claims && counted.back) ok = false;  // a cycle
+  ok = ok && layout.lay_out(info, counted.fixed, counted.destinations);
   info.release();
   if (ok) ok = fseek(in->file, start, SEEK_SET) == 0;
   // As many bytes as the first reading took: the file is left after them.
-  SilentArcs place(in->file, count.bytes());
-  ok = ok && place_arcs(&place, &layout, n, context, labels, states, arc_count) && place.bytes() == count.bytes();
+  SilentArcs place(in->file, count.bytes(), block_bytes);
+  ok = ok && place_arcs(&place, &layout, n, context, codes, states, arc_count) && place.bytes() == count.bytes();
   if (ok && n->branching) mark_states(n, states, dense_from);
   if (!ok) {
     fseek(in->file, start, SEEK_SET);

@@ -549,6 +549,111 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   unlink(path.c_str());
 }
 
+// A network with a state that has one label on two of its arcs is read
+// the standard way (the straight reading finds it as it places the
+// state's arcs and gives the file back): a state of two arcs, one of
+// three whose twice-read label is not on adjacent arcs, one of ten, and
+// one reached past others; against the same networks with the second label changed,
+// read straight. The results are those of the standard reading.
+TEST_F(LookupProgramTest, StatesWithALabelTwiceAreReadTheStandardWay) {
+  struct Arc {
+    int from;
+    char label;
+    int to;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Arc> arcs;  // state 0 the start, state 9 the final state
+    const char *word;       // a word through the arc with the capital letter, its lower case
+    const char *changed;    // that word with the letter made 'x'
+  };
+  const Case cases[] = {
+      {"two arcs", {{0, 'c', 1}, {1, 'a', 2}, {2, 't', 9}, {0, 'C', 3}, {3, 'o', 4}, {4, 'w', 9}}, "cow", "xow"},
+      {"three arcs",
+       {{0, 'c', 1}, {0, 'd', 5}, {0, 'C', 3}, {1, 'a', 2}, {2, 't', 9}, {3, 'o', 4}, {4, 'w', 9}, {5, 'o', 6},
+        {6, 'g', 9}},
+       "cow", "xow"},
+      {"ten arcs",
+       {{0, 'b', 9}, {0, 'c', 1}, {0, 'e', 9}, {0, 'f', 9}, {0, 'g', 9}, {0, 'h', 9}, {0, 'i', 9}, {0, 'j', 9},
+        {0, 'k', 9}, {0, 'C', 3}, {1, 'a', 2}, {2, 't', 9}, {3, 'o', 4}, {4, 'w', 9}},
+       "cow", "xow"},
+      {"past others",
+       {{0, 'c', 1}, {1, 'a', 2}, {2, 't', 9}, {0, 'd', 5}, {5, 'o', 6}, {6, 'g', 9}, {5, 'O', 7}, {7, 't', 9}},
+       "dot", "dxt"},
+  };
+  const std::string queries = "cat\ncow\ndog\ndot\nxow\ndxt\nc\n";
+  for (const Case &c : cases) {
+    for (const char twice : {'x', '\0'}) {  // the capital letter made 'x' (read straight), or its lower case
+      SCOPED_TRACE(std::string(c.name) + (twice != 0 ? " changed" : ""));
+      NETWORK *net = null_fsm();
+      STATE *states[10] = {net->start};
+      for (int i = 1; i < 10; i++) states[i] = add_state_to_net(net);
+      states[9]->flags |= STATE_FINAL;
+      for (const Arc &a : c.arcs) {
+        const char label = a.label >= 'A' && a.label <= 'Z' ? (twice != 0 ? twice : a.label - 'A' + 'a') : a.label;
+        add_arc_to_state(net, states[a.from], static_cast<uint32_t>(label), states[a.to]);
+      }
+      const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
+      ASSERT_FALSE(path.empty());
+      std::string outputs[3];
+      for (int straight = 0; straight < 3; straight++) {
+        bool stateless = false;
+        lookup_set_narrow_wide_from(straight == 2 ? 0 : 1u << 24);
+        lookup_set_narrow_block(straight == 2 ? 32 : 1u << 16);
+        outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
+        lookup_set_narrow_wide_from(1u << 24);
+        lookup_set_narrow_block(1u << 16);
+        EXPECT_EQ(stateless, straight != 0 && twice != 0);
+      }
+      EXPECT_EQ(outputs[1], outputs[0]);
+      EXPECT_EQ(outputs[2], outputs[0]);
+      const std::string word = twice != 0 ? c.changed : c.word;
+      EXPECT_NE(outputs[0].find(word + "\t" + word), std::string::npos) << outputs[0];
+      unlink(path.c_str());
+    }
+  }
+}
+
+// An arc whose label index is past the network's labels (the second arc
+// of the chain c a t, made to name index 5 of 3): the straight reading
+// gives the file back, and the standard reader says what is wrong as it
+// does without it.
+TEST_F(LookupProgramTest, ALabelPastTheLabelsIsTheStandardReadersToReport) {
+  const std::string path = lookup_cases::SavedToTempFile(compile_regex_string("{cat}"), "lookup_program_test");
+  ASSERT_FALSE(path.empty());
+  FILE *file = fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  std::string bytes;
+  for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(static_cast<char>(c));
+  // The arcs: three last arcs, the third into a final state without arcs
+  // (numbered 3), with label indices 0 to 2.
+  size_t at = 0;
+  auto in = [&bytes](size_t i, int low) { return (bytes[i] & 0xfc) == low && (bytes[i] & 3) < 3; };
+  while (at + 4 <= bytes.size() && !(in(at, 0x60) && in(at + 1, 0x60) && in(at + 2, 0x70) && bytes[at + 3] == 3))
+    at++;
+  ASSERT_LE(at + 4, bytes.size());
+  fseek(file, static_cast<long>(at + 1), SEEK_SET);
+  fputc(0x65, file);
+  fclose(file);
+  std::string errors[2];
+  for (int straight = 0; straight < 2; straight++) {
+    text_test::errors_seen.clear();
+    Flags("Kv29");
+    LOOKUP_READ_NARROW = straight != 0;
+    try {
+      read_lexicon_file(path.c_str());
+    } catch (const ProgramExit &) {
+    }
+    LOOKUP_READ_NARROW = false;
+    for (const std::string &e : text_test::errors_seen) errors[straight] += e + "\n";
+    lookup_release_all();
+  }
+  EXPECT_NE(errors[0].find("label index outside"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[1], errors[0]);
+  text_test::errors_seen.clear();
+  unlink(path.c_str());
+}
+
 // A stream written by lines, as standard output is on a terminal, gets
 // every result line whole and nothing past its buffer, however long the
 // lines are against the buffer.

@@ -1,0 +1,231 @@
+// The arc section of a network file, read from the file in blocks and
+// decoded from memory, for the copies read straight from a file
+// (lookup_narrow_file.cc). Internal to the lookup engine.
+#ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
+#define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/support.h"
+#include "lib/lookup/lookup_narrow.h"
+
+namespace lookup_narrow {
+
+constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
+
+// The label of an arc, from the first byte of its header and, for an
+// index past 15, the second: per first byte, the label's rank (its index
+// in the copy) or, past kMaxLabels, the table of the second byte (256 +
+// the index's high bits, 258 for a byte that starts no arc); per second
+// byte, the rank, or kMaxLabels for an index the network has not.
+struct LabelCodes {
+  uint16_t first[256];
+  uint16_t second[3 * 256];
+
+  LabelCodes(const uint8_t *index_of, uint32_t labels) {
+    for (uint32_t h = 0; h < 256; h++) {
+      const uint32_t high = h & 0x0F;
+      if ((h & 0x40) == 0 || ((h & 0x80) != 0 && high > 1))
+        first[h] = kMaxLabels + 2;
+      else if ((h & 0x80) != 0)
+        first[h] = static_cast<uint16_t>(kMaxLabels + high);
+      else
+        first[h] = static_cast<uint16_t>(high < labels ? index_of[high] : kMaxLabels + 2);
+    }
+    for (uint32_t k = 0; k < 3 * 256; k++) {
+      const uint32_t index = ((k >> 8) << 7) | (k & 0x7F);
+      const bool valid = k < 2 * 256 && (k & 0x80) == 0 && index < labels;
+      second[k] = static_cast<uint16_t>(valid ? index_of[index] : kMaxLabels);
+    }
+  }
+};
+
+// The arc section read without a word said: any fault ends the reading
+// (the standard reader then reads it again and says what is wrong). The
+// bytes come from the file in blocks of `block` bytes, at most `left` of
+// them, and are decoded from memory: an arc takes at most kArcBytes, and
+// zeros after the bytes read (which end any number) keep a decoding that
+// runs past them within the buffer, whereupon the walk fails.
+class SilentArcs {
+ public:
+
+  SilentArcs(FILE *file, int64_t left, uint32_t block) : file_(file), left_(left), block_(block) {}
+  ~SilentArcs() { vantle_free(buffer_); }
+  SilentArcs(const SilentArcs &) = delete;
+  SilentArcs &operator=(const SilentArcs &) = delete;
+
+  // Walks the section with a path of the pass's Frames (each with a
+  // field `done`, 1 once its last arc is read), the root made by
+  // pass.root() for the start state. For every arc, with `top` the frame
+  // of its source on top of the path and `rank` its label's rank: to a
+  // state met for the first time, numbered `to`, whose arcs follow,
+  // pass.fresh(top, rank, to) and then pass.open(frame, to, final)
+  // making its frame on the path; to one met for the first time without
+  // arcs, pass.leaf(top, rank, to, final); to one numbered before,
+  // pass.back(top, rank, to, numbered), `numbered` the states numbered so
+  // far. Each says false to end the walk. pass.close(frame) when a state
+  // leaves the path; pass.reached(arcs) now and then with the arcs read.
+  // The byte after the section is left in pending(). False on any fault;
+  // a pass without Pass::kLabels is given no ranks, and labels the network
+  // has not are then left for a later walk to find.
+  template <class Pass>
+  bool walk(const LabelCodes &codes, uint32_t state_count, Pass &pass) {
+    buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
+    at_ = end_ = buffer_;
+    vantle::PodArray<typename Pass::Frame> path("LOOKUP_NARROW_PATH");
+    const bool ok = walk_buffered(codes, state_count, &path, pass);
+    taken_ = read_ - (end_ - at_);
+    vantle_free(buffer_);
+    buffer_ = nullptr;
+    return ok;
+  }
+
+  int pending() const { return pending_; }
+  // The bytes the walk took, the byte after the section included.
+  int64_t bytes() const { return taken_; }
+  long arcs() const { return arcs_; }
+
+ private:
+  // The position, the path and the counts are kept in locals, which the
+  // callers' stores of bytes cannot change, so that they stay in registers.
+  // The arcs are counted as the states numbered through them (all but the
+  // start) and those back to a state numbered before. A label is found in
+  // the codes' tables, a number taken a byte at a time: fewer
+  // instructions than decoding every length alike.
+  template <class Pass>
+  __attribute__((noinline)) bool walk_buffered(const LabelCodes &codes, uint32_t state_count,
+                                               vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {
+    using Frame = typename Pass::Frame;
+    uint32_t states = 1;
+    uint32_t backs = 0;
+    if (!fill()) return false;
+    const uint8_t *p = at_;
+    const uint8_t *end = end_;
+    // Past this, fewer than kArcBytes are left before the end.
+    uintptr_t limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
+    frames->resize(64);
+    Frame *base = frames->data();
+    Frame *top = base;  // the path's top: the state whose arcs are read
+    Frame *last = base + frames->size() - 1;
+    pass.root(top);
+    uint32_t first = *p++;
+    for (;;) {
+      if (reinterpret_cast<uintptr_t>(p) > limit) {
+        if (p > end) return false;
+        at_ = const_cast<uint8_t *>(p);
+        if (!fill()) return false;
+        p = at_;
+        end = end_;
+        limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
+        pass.reached(static_cast<long>(states) - 1 + backs);
+      }
+      uint32_t rank = 0;
+      if constexpr (Pass::kLabels) {
+        rank = codes.first[first];
+        if (rank >= kMaxLabels) {
+          rank = codes.second[((rank & 3) << 8) | *p++];
+          if (rank >= kMaxLabels) return false;
+        }
+      } else {
+        p += first >> 7;  // a second byte
+      }
+      const bool final = (first & 0x10) != 0;
+      // The top's arcs go on while it is on top: its last arc is this one
+      // when the header says so.
+      const uint32_t last_arc = first & 0x20;
+      const uint32_t b = *p++;
+      if (b & 0x40) {
+        if (states >= state_count) return false;
+        top->done = last_arc;
+        if (!pass.fresh(top, rank, states)) return false;
+        if (top == last) {
+          const size_t depth = static_cast<size_t>(top - base);
+          frames->resize(2 * frames->size());
+          base = frames->data();
+          top = base + depth;
+          last = base + frames->size() - 1;
+        }
+        pass.open(++top, states++, final);
+        first = b;
+        continue;
+      }
+      uint32_t number = b & 0x3F;
+      if (b & 0x80) {
+        uint32_t c = *p++;
+        number = (number << 7) | (c & 0x7F);
+        if (c & 0x80) {
+          c = *p++;
+          number = (number << 7) | (c & 0x7F);
+          if (c & 0x80) {
+            c = *p++;
+            number = (number << 7) | (c & 0x7F);
+            if (c & 0x80) {
+              // A fifth byte: numbers past 2^27.
+              c = *p++;
+              if ((c & 0x80) != 0 || number > (0x7FFFFFFFu >> 7)) return false;
+              number = (number << 7) | c;
+            }
+          }
+        }
+      }
+      first = *p++;
+      if (number < states) {
+        backs++;
+        if (!pass.back(top, rank, number, states)) return false;
+      } else {
+        if (number > states || states >= state_count) return false;
+        if (!pass.leaf(top, rank, states++, final)) return false;
+      }
+      if (last_arc == 0) continue;
+      do {
+        pass.close(*top);
+        if (top == base) {
+          if (p > end) return false;
+          at_ = const_cast<uint8_t *>(p);
+          arcs_ = static_cast<long>(states) - 1 + backs;
+          pending_ = static_cast<int>(first);
+          pass.reached(arcs_);
+          return states == state_count;
+        }
+        top--;
+      } while (top->done);
+    }
+  }
+
+  // Moves the bytes not yet decoded to the front of the buffer and reads
+  // more after them; false when nothing is left to decode.
+  __attribute__((noinline)) bool fill() {
+    const size_t kept = static_cast<size_t>(end_ - at_);
+    memmove(buffer_, at_, kept);
+    at_ = buffer_;
+    end_ = buffer_ + kept;
+    const int64_t room = static_cast<int64_t>(block_ - kept);
+    const int64_t want = left_ - read_ < room ? left_ - read_ : room;
+    if (want > 0) {
+      const size_t got = fread(end_, 1, static_cast<size_t>(want), file_);
+      read_ += static_cast<int64_t>(got);
+      end_ += got;
+    }
+    memset(end_, 0, kArcBytes);
+    return end_ > at_;
+  }
+
+  FILE *file_;
+  int64_t left_;
+  size_t block_;
+  int64_t read_ = 0;   // bytes read from the file
+  int64_t taken_ = 0;  // bytes the walk took
+  uint8_t *buffer_ = nullptr;
+  uint8_t *at_ = nullptr;   // the next byte to decode
+  uint8_t *end_ = nullptr;  // the end of the bytes read
+  long arcs_ = 0;
+  int pending_ = -1;
+};
+
+}  // namespace lookup_narrow
+
+#endif  // VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
