@@ -76,6 +76,8 @@ void set_keys(STRAT_NET_CONTROL &control, vantle::PodArray<uint32_t> &labels) {
   }
 }
 
+constinit uint32_t least_destination_bytes = 2;
+
 // Makes the arrays of a table of the given places, the keys a byte each
 // when they fit, the bits clear.
 void allocate_table(STRAT_NET_CONTROL &control, uint32_t states, uint32_t places) {
@@ -88,7 +90,8 @@ void allocate_table(STRAT_NET_CONTROL &control, uint32_t states, uint32_t places
     control.keys = table_array<uint8_t>(places, "LOOKUP_TABLE");
   else
     control.wide_keys = table_array<uint32_t>(places, "LOOKUP_TABLE");
-  control.destination_bytes = places < (1u << 16) ? 2 : places < (1u << 24) ? 3 : 4;
+  control.destination_bytes =
+      std::max(least_destination_bytes, places < (1u << 16) ? 2u : places < (1u << 24) ? 3u : 4u);
   control.destination_mask = control.destination_bytes == 4 ? ~0u : (1u << (8 * control.destination_bytes)) - 1;
   // A destination is read as four bytes: room for the last one's.
   control.destinations =
@@ -442,3 +445,7 @@ void init_strat_control_nets(STRAT_CONTROL *control, NV *strategy) {
 }
 
 }  // namespace lookup_breadth
+
+void lookup_set_breadth_destination_bytes(uint32_t least) {
+  lookup_breadth::least_destination_bytes = least < 2 ? 2 : least > 4 ? 4 : least;
+}

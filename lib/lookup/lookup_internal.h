@@ -133,6 +133,10 @@ NETWORK *lookup_network_from_input(BINARY_INPUT *in);
 // destinations of three bytes take four (2^24, the most that three cover,
 // unless a test asks for less).
 void lookup_set_narrow_wide_from(uint32_t bytes);
+// The breadth-first tables' destinations take the fewest bytes of 2, 3 and
+// 4 that cover their places, and at least this many (2 unless a test asks
+// for more).
+void lookup_set_breadth_destination_bytes(uint32_t least);
 // While a copy is read from a file, destinations behind the walk are found
 // from an offset kept for every 16th state, or every 32nd or 64th: as
 // many as this where they can (2^15 unless a test asks for fewer).

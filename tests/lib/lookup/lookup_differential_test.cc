@@ -54,6 +54,7 @@ struct Variant {
   uint32_t wide_from = 1u << 24;  // copies read from the file above this many bytes take 4-byte destinations
   uint32_t offsets = 1u << 15;    // the most state offsets kept while a copy is read from the file
   uint32_t block = 1u << 16;      // the bytes of the file's arc section read at a time
+  uint32_t table_bytes = 2;       // breadth-first tables: the fewest bytes a destination takes
 };
 
 class LookupDifferentialTest : public lookup_cases::LookupRunTest {
@@ -79,6 +80,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     }
     LOOKUP_ALGORITHM = variant.algorithm;
     LK_OUT_CHAIN_DEPTH = 8;
+    lookup_set_breadth_destination_bytes(variant.table_bytes);
     char *output = nullptr;
     size_t size = 0;
     LOOKUP_OUTPUT_FILE = open_memstream(&output, &size);
@@ -91,6 +93,7 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     } catch (const RunEnded &) {
       *ended = true;
     }
+    lookup_set_breadth_destination_bytes(2);
     fclose(LOOKUP_INPUT_FILE);
     LOOKUP_INPUT_FILE = nullptr;
     fclose(LOOKUP_OUTPUT_FILE);
@@ -152,6 +155,8 @@ const Variant kOneNetworkVariants[] = {
     {"-a 2 (v1)", LOOKUP_BREADTH_FIRST, "v1"},
     {"-a 2 (file)", LOOKUP_BREADTH_FIRST, "", false, true},
     {"-a 2 (file, wide)", LOOKUP_BREADTH_FIRST, "", false, true, 0},
+    {"-a 2 (tables of 3-byte destinations)", LOOKUP_BREADTH_FIRST, "", false, false, 1u << 24, 1u << 15, 1u << 16, 3},
+    {"-a 2 (file, tables of 4-byte destinations)", LOOKUP_BREADTH_FIRST, "", false, true, 1u << 24, 1u << 15, 1u << 16, 4},
     {"-a 4", LOOKUP_COMPOSE_APPLY, ""}};
 
 int LookupDifferentialTest::EveryVariantGivesApplyUp(const lookup_cases::DrawnCase &drawn, const char *kind) {
