@@ -247,6 +247,20 @@ inline void put_word(char *to, const char *from, size_t count) {
   output_bytes("\t+?\n", 4);
 }
 
+// The word (of sizeof(Word) to 2 * sizeof(Word) bytes) at `at` and again
+// after a byte between: a word's two ends, each copied as one Word.
+template <typename Word>
+inline void put_twice(char *at, const char *word, size_t length) {
+  constexpr size_t k = sizeof(Word);
+  Word a, b;
+  memcpy(&a, word, k);
+  memcpy(&b, word + length - k, k);
+  memcpy(at, &a, k);
+  memcpy(at + length - k, &b, k);
+  memcpy(at + length + 1, &a, k);
+  memcpy(at + 2 * length + 1 - k, &b, k);
+}
+
 // The line of a word that is not looked up or not found: the word, a tab,
 // the word again and "+?". A word of 4 to 16 bytes is read in two moves
 // and stored twice.
@@ -258,23 +272,10 @@ inline void write_unknown_line(const char *word, size_t length) {
     write_unknown_other(out, word, length);
     return;
   }
-  if (length >= 8) {
-    uint64_t a, b;
-    memcpy(&a, word, 8);
-    memcpy(&b, word + length - 8, 8);
-    memcpy(at, &a, 8);
-    memcpy(at + length - 8, &b, 8);
-    memcpy(at + length + 1, &a, 8);
-    memcpy(at + 2 * length - 7, &b, 8);
-  } else {
-    uint32_t a, b;
-    memcpy(&a, word, 4);
-    memcpy(&b, word + length - 4, 4);
-    memcpy(at, &a, 4);
-    memcpy(at + length - 4, &b, 4);
-    memcpy(at + length + 1, &a, 4);
-    memcpy(at + 2 * length - 3, &b, 4);
-  }
+  if (length >= 8)
+    put_twice<uint64_t>(at, word, length);
+  else
+    put_twice<uint32_t>(at, word, length);
   at[length] = '\t';
   memcpy(at + 2 * length + 1, "\t+?\n", 4);
   take_room(out, at + 2 * length + 5);
