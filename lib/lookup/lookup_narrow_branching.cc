@@ -649,6 +649,20 @@ int walk_text_on(const Narrow *n, const unsigned char *word, size_t length, cons
   return BranchingSearch<3>(n, path).walk_text(word, length, table);
 }
 
+// The same while another search is under way (a result's printer's), on
+// a path of its own.
+[[gnu::noinline]] int walk_text_nested(const Narrow *n, const unsigned char *word, size_t length,
+                                       const TextTable &table) {
+  struct Running {
+    Running() { branch_searches++; }
+    ~Running() { branch_searches--; }
+  } running;
+  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+  const int walked = walk_text_on(n, word, length, table, &own);
+  text_walks += walked >= 0 ? 1 : 0;
+  return walked;
+}
+
 }  // namespace
 
 namespace lookup_narrow {
@@ -663,17 +677,13 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 }
 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table) {
+  if (branch_searches != 0) [[unlikely]]  // a result's printer's search: a path of its own
+    return walk_text_nested(n, word, length, table);
   struct Running {
     Running() { branch_searches++; }
     ~Running() { branch_searches--; }
   } running;
-  int walked = 0;
-  if (branch_searches == 1) {
-    walked = walk_text_on(n, word, length, table, &branch_path);
-  } else {  // a result's printer's search: a path of its own
-    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-    walked = walk_text_on(n, word, length, table, &own);
-  }
+  const int walked = walk_text_on(n, word, length, table, &branch_path);
   text_walks += walked >= 0 ? 1 : 0;
   return walked;
 }
