@@ -134,9 +134,10 @@ class BranchingSearch {
       previous = label;
       out += *out != EPSILON ? 1 : 0;
     }
+    LOOKUP_ID *stored = ids + end;  // where the next symbol's id goes
     while (!stopped && at < length) {
       const uint64_t e = symbol_at(word, &at, entries);
-      ids[end++] = static_cast<LOOKUP_ID>(e);
+      *stored++ = static_cast<LOOKUP_ID>(e);
       if (!(e & kOneLabel)) return missed(e);
       uint32_t label = 0;
       const Passed passed = step_text(&state, e, &label);
@@ -145,6 +146,7 @@ class BranchingSearch {
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
+    end = static_cast<uint32_t>(stored - ids);
     const uint32_t walked = stopped ? end - 1 : end;
     while (at < length) {  // the rest, for the search of the ids
       const uint64_t e = symbol_at(word, &at, entries);
