@@ -166,7 +166,10 @@ class BranchingSearch {
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     // At the end of the input, most often a tag's arcs to states without
     // arcs: their results given at once, no search set up.
-    if (stopped || at_end() != kDead) search();
+    if (stopped)
+      search(false);
+    else if (at_end() != kDead)
+      search();
     return 1;
   }
 
@@ -193,12 +196,13 @@ class BranchingSearch {
   }
 
   // The search from the state at_ once its own result is given (kept out
-  // of the walks, which it would widen).
-  [[gnu::noinline]] void search() {
+  // of the walks, which it would widen); without its first walk where a
+  // walk has just stopped there (it would stop again).
+  [[gnu::noinline]] void search(bool walk_first = true) {
     sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
-    while (true) {
-      if (!on_path_ && walk() == kDead) {
+    for (bool walks = walk_first;; walks = true) {
+      if (!on_path_ && walks && walk() == kDead) {
         if (!back()) return;
         continue;
       }
