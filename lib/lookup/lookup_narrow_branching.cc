@@ -134,9 +134,10 @@ class BranchingSearch {
       previous = label;
       out += *out != EPSILON ? 1 : 0;
     }
+    LOOKUP_ID *stored = ids + end;  // where the next symbol's id goes
     while (!stopped && at < length) {
       const uint64_t e = symbol_at(word, &at, entries);
-      ids[end++] = static_cast<LOOKUP_ID>(e);
+      *stored++ = static_cast<LOOKUP_ID>(e);
       if (!(e & kOneLabel)) return missed(e);
       uint32_t label = 0;
       const Passed passed = step_text(&state, e, &label);
@@ -145,6 +146,7 @@ class BranchingSearch {
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
+    end = static_cast<uint32_t>(stored - ids);
     const uint32_t walked = stopped ? end - 1 : end;
     while (at < length) {  // the rest, for the search of the ids
       const uint64_t e = symbol_at(word, &at, entries);
@@ -164,7 +166,10 @@ class BranchingSearch {
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
     // At the end of the input, most often a tag's arcs to states without
     // arcs: their results given at once, no search set up.
-    if (stopped || at_end() != kDead) search();
+    if (stopped)
+      search(false);
+    else if (at_end() != kDead)
+      search();
     return 1;
   }
 
@@ -191,12 +196,13 @@ class BranchingSearch {
   }
 
   // The search from the state at_ once its own result is given (kept out
-  // of the walks, which it would widen).
-  [[gnu::noinline]] void search() {
+  // of the walks, which it would widen); without its first walk where a
+  // walk has just stopped there (it would stop again).
+  [[gnu::noinline]] void search(bool walk_first = true) {
     sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
-    while (true) {
-      if (!on_path_ && walk() == kDead) {
+    for (bool walks = walk_first;; walks = true) {
+      if (!on_path_ && walks && walk() == kDead) {
         if (!back()) return;
         continue;
       }
@@ -649,6 +655,20 @@ int walk_text_on(const Narrow *n, const unsigned char *word, size_t length, cons
   return BranchingSearch<3>(n, path).walk_text(word, length, table);
 }
 
+// The same while another search is under way (a result's printer's), on
+// a path of its own.
+[[gnu::noinline]] int walk_text_nested(const Narrow *n, const unsigned char *word, size_t length,
+                                       const TextTable &table) {
+  struct Running {
+    Running() { branch_searches++; }
+    ~Running() { branch_searches--; }
+  } running;
+  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+  const int walked = walk_text_on(n, word, length, table, &own);
+  text_walks += walked >= 0 ? 1 : 0;
+  return walked;
+}
+
 }  // namespace
 
 namespace lookup_narrow {
@@ -663,17 +683,13 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 }
 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table) {
+  if (branch_searches != 0) [[unlikely]]  // a result's printer's search: a path of its own
+    return walk_text_nested(n, word, length, table);
   struct Running {
     Running() { branch_searches++; }
     ~Running() { branch_searches--; }
   } running;
-  int walked = 0;
-  if (branch_searches == 1) {
-    walked = walk_text_on(n, word, length, table, &branch_path);
-  } else {  // a result's printer's search: a path of its own
-    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-    walked = walk_text_on(n, word, length, table, &own);
-  }
+  const int walked = walk_text_on(n, word, length, table, &branch_path);
   text_walks += walked >= 0 ? 1 : 0;
   return walked;
 }

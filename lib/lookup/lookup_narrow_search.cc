@@ -221,11 +221,6 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
   t.generation = byte_ids.generation;
 }
 
-inline const TextTable &text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
-  const TextTable &t = text_table;
-  if (t.serial != n->serial || t.generation != byte_ids.generation) make_text_entries(n, byte_ids);
-  return t;
-}
 
 // The walk of a word given as text, each byte or character one symbol
 // through the copy's text entries, the ids stored in LOOKUP_ID_SEQUENCE as
@@ -304,6 +299,25 @@ int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, cons
   return 1;
 }
 
+// The walk of a word given as text over a copy whose search does not
+// branch (kept out of walk_text, whose dispatch to the walk of a copy that
+// branches then sets up nothing).
+[[gnu::noinline]] int walk_text_plain(const Narrow *n, const unsigned char *word, size_t length,
+                                      const TextTable &entries, void (*own_text)(const char *, size_t)) {
+  if (n->writes_input)
+    return n->destination_bytes == 4 ? walk_text_of<4, true>(n, word, length, entries, own_text)
+                                     : walk_text_of<3, true>(n, word, length, entries, own_text);
+  return n->destination_bytes == 4 ? walk_text_of<4, false>(n, word, length, entries, own_text)
+                                   : walk_text_of<3, false>(n, word, length, entries, own_text);
+}
+
+// The walk of a word given as text once the text entries are made.
+[[gnu::noinline]] int walk_text_made(const Narrow *n, const unsigned char *word, size_t length,
+                                     const LookupByteIds &byte_ids, void (*own_text)(const char *, size_t)) {
+  make_text_entries(n, byte_ids);
+  return walk_text(n, word, length, byte_ids, own_text);
+}
+
 }  // namespace
 
 namespace lookup_narrow {
@@ -316,13 +330,13 @@ bool search_bytes(const Narrow *n) {
 
 int walk_text(const Narrow *n, const unsigned char *word, size_t length, const LookupByteIds &byte_ids,
               void (*own_text)(const char *, size_t)) {
-  const TextTable &entries = text_entries(n, byte_ids);
+  const TextTable &entries = text_table;
+  // The entries made where they are not this copy's, or the byte ids
+  // changed, out of the way of the walks' dispatch.
+  if (entries.serial != n->serial || entries.generation != byte_ids.generation) [[unlikely]]
+    return walk_text_made(n, word, length, byte_ids, own_text);
   if (n->branching) return walk_text_branching(n, word, length, entries);
-  if (n->writes_input)
-    return n->destination_bytes == 4 ? walk_text_of<4, true>(n, word, length, entries, own_text)
-                                     : walk_text_of<3, true>(n, word, length, entries, own_text);
-  return n->destination_bytes == 4 ? walk_text_of<4, false>(n, word, length, entries, own_text)
-                                   : walk_text_of<3, false>(n, word, length, entries, own_text);
+  return walk_text_plain(n, word, length, entries, own_text);
 }
 
 }  // namespace lookup_narrow

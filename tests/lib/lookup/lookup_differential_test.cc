@@ -234,7 +234,8 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
 // symbols or nothing (analysers, whose search branches: tags at the end,
 // a deleted letter inside a word, several tags or alternatives at the
 // end, a loop of arcs that read nothing, a word that begins another, a
-// letter that several arcs read, first or second),
+// letter that several arcs read, first, second or later, of one byte or
+// two),
 // words with characters the network does not know or bytes that are no
 // character; every line as the words' conversion gives it, with every
 // flag that changes the lines, and the words that only hold bytes and
@@ -260,6 +261,8 @@ TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
       {"[{cat} | {cats} | {cat} s:0 {s}] \"+Tag\":0 | c a:0 t", {"cat", "cats", "catss", "ct", "ca", "catsss"}, 6, 0, 6},
       {"[x:a b | y:a c | z:a b | q [x:a b | y:a c | z:a b]] \"+T\":0", {"ab", "ac", "qab", "qac", "a", "qa", "b", "qb"}, 8, 0, 8},
       {"[y:a c | q x:a b | r y:a b] \"+T\":0", {"ac", "qab", "rab", "ab", "qac"}, 5, 0, 5},
+      {"[{ab\xc5\xbc\xc3\xb3w} | {ab} \xc5\xbc:0 \xc3\xb3 {w} | {abc\xc3\xb3}] \"+T\":0",
+       {"ab\xc5\xbc\xc3\xb3w", "abc\xc3\xb3", "ab\xc5\xbc\xc3\xb3", "ab\xc5\xbc\xc3\xb3ww", "a\xc5\xbc", "abc\xc3\xb3\xc3\xb3"}, 6, 0, 6},
       {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [\xc3\xb3:\xc3\xa1 x]", {"bc", "al", "\xc3\xa1x", "b", "cb", "\xc4\x85\xc5\x82"}, 5, 0, 0},
       {"{ab} | %+Noun | [x \"+Verb\"]", {"ab", "+Noun", "x+Verb", "xa"}, 2, 1, 0},
       {"%0 | [a %%]", {"0", "a%", "%"}, 3, 2, 0},
