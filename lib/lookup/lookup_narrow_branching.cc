@@ -135,10 +135,19 @@ class BranchingSearch {
       out += *out != EPSILON ? 1 : 0;
     }
     LOOKUP_ID *stored = ids + end;  // where the next symbol's id goes
-    while (!stopped && at < length) {
+    // The word ends at a zero byte (word[length]), whose entry has no
+    // label: the end is looked for off the way of the symbols that have.
+    for (; !stopped;) {
       const uint64_t e = symbol_at(word, &at, entries);
+      if (!(e & kOneLabel)) {
+        if (at > length) {
+          at = length;
+          break;
+        }
+        *stored = static_cast<LOOKUP_ID>(e);
+        return missed(e);
+      }
       *stored++ = static_cast<LOOKUP_ID>(e);
-      if (!(e & kOneLabel)) return missed(e);
       uint32_t label = 0;
       const Passed passed = step_text(&state, e, &label);
       if (passed == kNone) return missed(e);

@@ -237,10 +237,10 @@ TEST_F(LookupDifferentialTest, EveryAlgorithmGivesTheResultsOfApplyUp) {
 // letter that several arcs read, first, second or later, of one byte or
 // two),
 // words with characters the network does not know or bytes that are no
-// character; every line as the words' conversion gives it, with every
-// flag that changes the lines, and the words that only hold bytes and
-// letters read one at a time all walked (those of analysers counted
-// apart).
+// character (a zero byte among them, last or not); every line as the
+// words' conversion gives it, with every flag that changes the lines, and
+// the words that only hold bytes and letters read one at a time all
+// walked (those of analysers counted apart).
 TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
   struct Case {
     const char *expression;
@@ -253,7 +253,9 @@ TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
       {"{cat} | {cats} | {dog}", {"cat", "cats", "ca", "dogs", "tac", "cat\xc3\xa9", "c\xc5", "\xe2\x82\xac"}, 5, 2, 0},
       {"{\xc5\xbc\xc3\xb3\xc5\x82w} | {z\xc3\xa1} | {ab}", {"\xc5\xbc\xc3\xb3\xc5\x82w", "z\xc3\xa1", "z\xc3", "\xc5\xbc\xc3\xb3", "ab", "\xc5\xbc" "ab"}, 5, 3, 0},
       {"[a:b c] | [\xc4\x85:a \xc5\x82:l] | [d:0 e]", {"bc", "al", "e", "ac"}, 4, 0, 4},
-      {"[{cat} | {dog} | {\xc5\xbc\xc3\xb3\xc5\x82w}] \"+N\":0", {"cat", "dog", "\xc5\xbc\xc3\xb3\xc5\x82w", "ca", "cats", "tac", "c\xe2\x82\xact", "do\xc5"}, 5, 0, 5},
+      {"[{cat} | {dog} | {\xc5\xbc\xc3\xb3\xc5\x82w}] \"+N\":0", {"cat", "dog", "\xc5\xbc\xc3\xb3\xc5\x82w", "ca", "cats", "tac", "c\xe2\x82\xact", "do\xc5", std::string("cat\0", 4),
+        std::string("cat\0s", 5)},
+       5, 0, 5},
       {"b a k [e | e:0 {ing}] | {bank}", {"bake", "baking", "bakeing", "bank", "bak", "bakin"}, 6, 0, 6},
       {"{run} [\"+V\":0 [\"+Inf\":0 | \"+Pres\":0] | \"+N\":0 \"+Sg\":0] | {runs} [\"+N\":0 \"+Pl\":0 | \"+V\":0 \"+3sg\":0]",
        {"run", "runs", "ru", "runss", "nur"}, 5, 0, 5},
