@@ -16,7 +16,6 @@
 namespace lookup_narrow {
 
 constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
-constexpr uint32_t kNoLink = 0xffffffffu;  // a path's root goes back to none
 
 // The label of an arc, from the first byte of its header and, for an
 // index past 15, the second: per first byte, the label's rank (its index
@@ -69,10 +68,12 @@ class SilentArcs {
   // arcs, pass.leaf(top, rank, to, final); to one numbered before,
   // pass.back(top, rank, to, numbered), `numbered` the states numbered so
   // far. Each says false to end the walk. pass.close(frame) when a state
-  // leaves the path, but for a pass of Pass::kLinked, whose Frames have a
-  // field `link` instead of `done` and which is told of no state leaving:
-  // its path goes back past every state whose last arc is read in one step.
-  // pass.reached(arcs) now and then with the arcs read.
+  // leaves the path, but for a pass of Pass::kLinked, which is told of no
+  // state leaving: its Frames have a field `link` instead of `done`, the
+  // frame the path goes back to after the state's last arc (past every
+  // state whose arcs are all read; null past the root), in one step.
+  // pass.reached(arcs) now and then with the arcs read. Numbers are read
+  // as Pass::kWordNumbers asks (read_number).
   // The byte after the section is left in pending(). False on any fault;
   // a pass without Pass::kLabels is given no ranks, and labels the network
   // has not are then left for a later walk to find.
@@ -115,7 +116,7 @@ class SilentArcs {
     Frame *top = base;  // the path's top: the state whose arcs are read
     Frame *last = base + frames->size() - 1;
     pass.root(top);
-    if constexpr (Pass::kLinked) top->link = kNoLink;
+    if constexpr (Pass::kLinked) top->link = nullptr;
     uint32_t first = *p++;
     for (;;) {
       if (reinterpret_cast<uintptr_t>(p) > limit) {
@@ -144,19 +145,13 @@ class SilentArcs {
       const uint32_t b = *p++;
       if (b & 0x40) {
         if (states >= state_count) return false;
-        // Where the path goes back to once the new state's arcs are read:
-        // to the top, or where the top goes back to after its last arc.
-        uint32_t link = 0;
-        if constexpr (Pass::kLinked) {
-          const uint32_t up = top->link, depth = static_cast<uint32_t>(top - base);
-          link = last_arc != 0 ? up : depth;
-        } else {
-          top->done = last_arc;
-        }
+        if constexpr (!Pass::kLinked) top->done = last_arc;
         if (!pass.fresh(top, rank, states)) return false;
         if (top == last) grow(frames, &base, &top, &last);
+        // Where the path goes back to once the new state's arcs are read:
+        // to the top, or where the top goes back to after its last arc.
+        if constexpr (Pass::kLinked) top[1].link = pick(last_arc, top->link, top);
         pass.open(++top, states++, final);
-        if constexpr (Pass::kLinked) top->link = link;
         first = b;
         continue;
       }
@@ -171,10 +166,9 @@ class SilentArcs {
         if (!pass.leaf(top, rank, states++, final)) return false;
       }
       if constexpr (Pass::kLinked) {
-        const uint32_t up = top->link, depth = static_cast<uint32_t>(top - base);
-        const uint32_t to = last_arc != 0 ? up : depth;
-        if (to == kNoLink) return finish(p, end, first, states, backs, pass) && states == state_count;
-        top = base + to;
+        // The top's last arc as often as not: a select, not a branch.
+        top = pick(last_arc, top->link, top);
+        if (top == nullptr) return finish(p, end, first, states, backs, pass) && states == state_count;
       } else if (last_arc != 0) {
         do {
           pass.close(*top);
@@ -235,12 +229,31 @@ class SilentArcs {
     return true;
   }
 
+  // `yes` where `c` is not 0, else `no`, without a branch.
+  template <class T>
+  static T *pick(uint32_t c, T *yes, T *no) {
+#if defined(__x86_64__)
+    asm("test %[c], %[c]\n\tcmovnz %[yes], %[no]" : [no] "+r"(no) : [c] "r"(c), [yes] "r"(yes) : "cc");
+    return no;
+#else
+    const uintptr_t y = reinterpret_cast<uintptr_t>(yes), n = reinterpret_cast<uintptr_t>(no);
+    return reinterpret_cast<T *>(n ^ ((y ^ n) & (uintptr_t{0} - (c != 0 ? 1u : 0u))));
+#endif
+  }
+
   // Doubles the path's frames, full up to *top.
   template <class Frame>
   static void grow(vantle::PodArray<Frame> *frames, Frame **base, Frame **top, Frame **last) {
     const size_t depth = static_cast<size_t>(*top - *base);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(*base);
     frames->resize(2 * frames->size());
     *base = frames->data();
+    if constexpr (requires(Frame f) { f.link; }) {
+      // Links into the frames moved with them.
+      for (Frame *f = *base; f <= *base + depth; f++)
+        if (f->link != nullptr)
+          f->link = *base + (reinterpret_cast<uintptr_t>(f->link) - from) / sizeof(Frame);
+    }
     *top = *base + depth;
     *last = *base + frames->size() - 1;
   }

@@ -720,7 +720,7 @@ class Placing {
   static constexpr bool kLinked = true;
   static constexpr bool kWordNumbers = true;
   struct Frame {
-    uint32_t link;
+    Frame *link;
     Layout::Cursor cursor;
   };
 
