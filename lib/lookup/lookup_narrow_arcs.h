@@ -4,6 +4,7 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -186,7 +187,7 @@ class SilentArcs {
   // number past 31 bits.
   template <bool kWord>
   static bool read_number(const uint8_t **at, uint32_t *number) {
-    if constexpr (!kWord) return read_bytes(at, number);
+    if constexpr (!kWord || std::endian::native != std::endian::little) return read_bytes(at, number);
     const uint8_t *p = *at - 1;
     uint32_t word;
     memcpy(&word, p, sizeof word);
