@@ -4,6 +4,7 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +69,12 @@ class SilentArcs {
   // arcs, pass.leaf(top, rank, to, final); to one numbered before,
   // pass.back(top, rank, to, numbered), `numbered` the states numbered so
   // far. Each says false to end the walk. pass.close(frame) when a state
-  // leaves the path; pass.reached(arcs) now and then with the arcs read.
+  // leaves the path, but for a pass of Pass::kLinked, which is told of no
+  // state leaving: its Frames have a field `link` instead of `done`, the
+  // frame the path goes back to after the state's last arc (past every
+  // state whose arcs are all read; null past the root), in one step.
+  // pass.reached(arcs) now and then with the arcs read. Numbers are read
+  // as Pass::kWordNumbers asks (read_number).
   // The byte after the section is left in pending(). False on any fault;
   // a pass without Pass::kLabels is given no ranks, and labels the network
   // has not are then left for a later walk to find.
@@ -94,8 +100,7 @@ class SilentArcs {
   // callers' stores of bytes cannot change, so that they stay in registers.
   // The arcs are counted as the states numbered through them (all but the
   // start) and those back to a state numbered before. A label is found in
-  // the codes' tables, a number taken a byte at a time: fewer
-  // instructions than decoding every length alike.
+  // the codes' tables, a number as the pass asks (read_number).
   template <class Pass>
   __attribute__((noinline)) bool walk_buffered(const LabelCodes &codes, uint32_t state_count,
                                                vantle::PodArray<typename Pass::Frame> *frames, Pass &pass) {
@@ -112,6 +117,7 @@ class SilentArcs {
     Frame *top = base;  // the path's top: the state whose arcs are read
     Frame *last = base + frames->size() - 1;
     pass.root(top);
+    if constexpr (Pass::kLinked) top->link = nullptr;
     uint32_t first = *p++;
     for (;;) {
       if (reinterpret_cast<uintptr_t>(p) > limit) {
@@ -140,38 +146,18 @@ class SilentArcs {
       const uint32_t b = *p++;
       if (b & 0x40) {
         if (states >= state_count) return false;
-        top->done = last_arc;
+        if constexpr (!Pass::kLinked) top->done = last_arc;
         if (!pass.fresh(top, rank, states)) return false;
-        if (top == last) {
-          const size_t depth = static_cast<size_t>(top - base);
-          frames->resize(2 * frames->size());
-          base = frames->data();
-          top = base + depth;
-          last = base + frames->size() - 1;
-        }
+        if (top == last) grow(frames, &base, &top, &last);
+        // Where the path goes back to once the new state's arcs are read:
+        // to the top, or where the top goes back to after its last arc.
+        if constexpr (Pass::kLinked) top[1].link = pick(last_arc, top->link, top);
         pass.open(++top, states++, final);
         first = b;
         continue;
       }
-      uint32_t number = b & 0x3F;
-      if (b & 0x80) {
-        uint32_t c = *p++;
-        number = (number << 7) | (c & 0x7F);
-        if (c & 0x80) {
-          c = *p++;
-          number = (number << 7) | (c & 0x7F);
-          if (c & 0x80) {
-            c = *p++;
-            number = (number << 7) | (c & 0x7F);
-            if (c & 0x80) {
-              // A fifth byte: numbers past 2^27.
-              c = *p++;
-              if ((c & 0x80) != 0 || number > (0x7FFFFFFFu >> 7)) return false;
-              number = (number << 7) | c;
-            }
-          }
-        }
-      }
+      uint32_t number;
+      if (!read_number<Pass::kWordNumbers>(&p, &number)) return false;
       first = *p++;
       if (number < states) {
         backs++;
@@ -180,20 +166,109 @@ class SilentArcs {
         if (number > states || states >= state_count) return false;
         if (!pass.leaf(top, rank, states++, final)) return false;
       }
-      if (last_arc == 0) continue;
-      do {
-        pass.close(*top);
-        if (top == base) {
-          if (p > end) return false;
-          at_ = const_cast<uint8_t *>(p);
-          arcs_ = static_cast<long>(states) - 1 + backs;
-          pending_ = static_cast<int>(first);
-          pass.reached(arcs_);
-          return states == state_count;
-        }
-        top--;
-      } while (top->done);
+      if constexpr (Pass::kLinked) {
+        // The top's last arc as often as not: a select, not a branch.
+        top = pick(last_arc, top->link, top);
+        if (top == nullptr) return finish(p, end, first, states, backs, pass) && states == state_count;
+      } else if (last_arc != 0) {
+        do {
+          pass.close(*top);
+          if (top == base) return finish(p, end, first, states, backs, pass) && states == state_count;
+          top--;
+        } while (top->done);
+      }
     }
+  }
+
+  // A state's number of one to five bytes from p - 1 (its first byte, of
+  // bit 6 clear, read): bit 7 of each byte but the last set, the first
+  // giving the 6 highest bits, each other 7 more. Up to four bytes are
+  // taken from a word without a branch on their length; false for a
+  // number past 31 bits.
+  template <bool kWord>
+  static bool read_number(const uint8_t **at, uint32_t *number) {
+    if constexpr (!kWord || std::endian::native != std::endian::little) return read_bytes(at, number);
+    const uint8_t *p = *at - 1;
+    uint32_t word;
+    memcpy(&word, p, sizeof word);
+    const uint32_t stops = ~word & 0x80808080u;  // the bytes that end the number
+    uint32_t x = __builtin_bswap32(word) & 0x7f7f7f7fu;  // the first byte highest, bit 6 clear
+    x = ((x & 0x7f007f00u) >> 1) | (x & 0x007f007fu);
+    x = ((x & 0x3fff0000u) >> 2) | (x & 0x00003fffu);
+    if (__builtin_expect(stops == 0, 0)) {
+      const uint32_t c = p[4];
+      if ((c & 0x80) != 0 || x > (0x7FFFFFFFu >> 7)) return false;
+      *number = (x << 7) | c;
+      *at = p + 5;
+      return true;
+    }
+    // Per bit 7 of the last byte: how far the number lies from the low bits.
+    static constexpr uint8_t kShifts[32] = {0, 0, 0, 0, 0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0, 14,
+                                            0, 0, 0, 0, 0, 0, 0, 7,  0, 0, 0, 0, 0, 0, 0, 0};
+    const uint32_t stop = static_cast<uint32_t>(__builtin_ctz(stops));
+    *number = x >> kShifts[stop];
+    *at = p + (stop >> 3) + 1;
+    return true;
+  }
+
+  // The same, a byte at a time: fewer instructions, a branch per byte.
+  static bool read_bytes(const uint8_t **at, uint32_t *number) {
+    const uint8_t *p = *at;
+    uint32_t n = p[-1] & 0x3F;
+    uint32_t c = p[-1];
+    for (int k = 0; k < 3 && (c & 0x80) != 0; k++) {
+      c = *p++;
+      n = (n << 7) | (c & 0x7F);
+    }
+    if (c & 0x80) {
+      c = *p++;
+      if ((c & 0x80) != 0 || n > (0x7FFFFFFFu >> 7)) return false;
+      n = (n << 7) | c;
+    }
+    *number = n;
+    *at = p;
+    return true;
+  }
+
+  // `yes` where `c` is not 0, else `no`, without a branch.
+  template <class T>
+  static T *pick(uint32_t c, T *yes, T *no) {
+#if defined(__x86_64__)
+    asm("test %[c], %[c]\n\tcmovnz %[yes], %[no]" : [no] "+r"(no) : [c] "r"(c), [yes] "r"(yes) : "cc");
+    return no;
+#else
+    const uintptr_t y = reinterpret_cast<uintptr_t>(yes), n = reinterpret_cast<uintptr_t>(no);
+    return reinterpret_cast<T *>(n ^ ((y ^ n) & (uintptr_t{0} - (c != 0 ? 1u : 0u))));
+#endif
+  }
+
+  // Doubles the path's frames, full up to *top.
+  template <class Frame>
+  static void grow(vantle::PodArray<Frame> *frames, Frame **base, Frame **top, Frame **last) {
+    const size_t depth = static_cast<size_t>(*top - *base);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(*base);
+    frames->resize(2 * frames->size());
+    *base = frames->data();
+    if constexpr (requires(Frame f) { f.link; }) {
+      // Links into the frames moved with them.
+      for (Frame *f = *base; f <= *base + depth; f++)
+        if (f->link != nullptr)
+          f->link = *base + (reinterpret_cast<uintptr_t>(f->link) - from) / sizeof(Frame);
+    }
+    *top = *base + depth;
+    *last = *base + frames->size() - 1;
+  }
+
+  // The walk's end at p, the byte after the section in `first`, with the
+  // states numbered and the arcs back.
+  template <class Pass>
+  bool finish(const uint8_t *p, const uint8_t *end, uint32_t first, uint32_t states, uint32_t backs, Pass &pass) {
+    if (p > end) return false;
+    at_ = const_cast<uint8_t *>(p);
+    arcs_ = static_cast<long>(states) - 1 + backs;
+    pending_ = static_cast<int>(first);
+    pass.reached(arcs_);
+    return true;
   }
 
   // Moves the bytes not yet decoded to the front of the buffer and reads

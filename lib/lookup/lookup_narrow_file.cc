@@ -603,6 +603,8 @@ template <bool kRanks>
 class Counting {
  public:
   static constexpr bool kLabels = kRanks;
+  static constexpr bool kLinked = false;
+  static constexpr bool kWordNumbers = false;
   struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
@@ -709,30 +711,35 @@ class Counting {
 
 // The second reading: the arcs placed, through a cursor per state on the
 // walk's path, in a copy of kWidth bytes a destination; a state with a
-// label twice ends it.
+// label twice ends it, found as its arcs are placed: each label stamped
+// with the first label byte of the last state that has it.
 template <uint32_t kWidth>
 class Placing {
  public:
   static constexpr bool kLabels = true;
+  static constexpr bool kLinked = true;
+  static constexpr bool kWordNumbers = true;
   struct Frame {
-    uint32_t done;
+    Frame *link;
     Layout::Cursor cursor;
   };
 
   Placing(Layout *layout, long step) : layout_(layout), step_(step) { stamps_.fill(UINT32_MAX); }
 
   void root(Frame *f) { open(f, 0, false); }
-  void open(Frame *f, uint32_t, bool) {
-    f->done = 0;
-    layout_->fresh_cursor<kWidth>(&f->cursor);
+  void open(Frame *f, uint32_t, bool) { layout_->fresh_cursor<kWidth>(&f->cursor); }
+  bool fresh(Frame *top, uint32_t rank, uint32_t) {
+    stamp(top->cursor, rank);
+    return layout_->place_fresh<kWidth>(&top->cursor, rank);
   }
-  bool fresh(Frame *top, uint32_t rank, uint32_t) { return layout_->place_fresh<kWidth>(&top->cursor, rank); }
   bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
+    stamp(top->cursor, rank);
     if (!layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
     layout_->pass_fresh<kWidth>();
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
+    stamp(top->cursor, rank);
     return layout_->place_back<kWidth>(&top->cursor, rank, to);
   }
   // The progress bar's marks for the arcs read so far.
@@ -741,55 +748,19 @@ class Placing {
     for (long k = (done_ / step_ + 1) * step_; k <= arcs; k += step_) vantle::progress_tick(step_, k);
     done_ = arcs;
   }
-  // A state's arcs all placed, none with a label twice (the label bytes of
-  // a state of two arcs or more hold its label indices): up to eight
-  // compared in a word, past that each label stamped with the first label
-  // byte of the last state that has it.
-  void close(const Frame &s) {
-    const uint32_t count = s.cursor.end - s.cursor.first;
-    if (count < 2) return;
-    const uint8_t *labels = layout_->bytes() + s.cursor.first;
-    if (count == 2) {
-      placed_ &= labels[0] != labels[1] ? 1 : 0;
-      return;
-    }
-    if (count <= 8) {
-      placed_ &= eight_twice(labels, count) ? 0 : 1;
-      return;
-    }
-    const uint32_t number = s.cursor.first;
-    uint32_t *stamps = stamps_.data();
-    uint32_t twice = 0;
-    for (uint32_t i = 0; i < count; i++) {
-      twice |= stamps[labels[i]] == number ? 1 : 0;
-      stamps[labels[i]] = number;
-    }
-    placed_ &= twice ^ 1;
-  }
 
-  bool placed() const { return placed_ != 0; }
+  bool placed() const { return twice_ == 0; }
 
  private:
-  // Whether the first `count` (3 to 8) of the bytes at `labels` (eight of
-  // them readable) have one twice: each compared with those k bytes after
-  // it by a word shifted by k bytes, a byte of zeros in the lowest
-  // count - k of their difference (little-endian: the first byte lowest).
-  static bool eight_twice(const uint8_t *labels, uint32_t count) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    uint64_t v;
-    memcpy(&v, labels, sizeof v);
-    uint64_t zeros = 0;
-    for (uint32_t k = 1; k < count; k++) {
-      const uint64_t d = v ^ (v >> (8 * k));
-      zeros |= (d - kOnes) & ~d & kHighs & ((uint64_t{1} << (8 * (count - k))) - 1);
-    }
-    return zeros != 0;
+  void stamp(const Layout::Cursor &c, uint32_t rank) {
+    twice_ |= stamps_[rank] == c.first ? 1 : 0;
+    stamps_[rank] = c.first;
   }
 
   Layout *layout_;
   long step_;
   long done_ = 0;
-  uint32_t placed_ = 1;
+  uint32_t twice_ = 0;
   std::array<uint32_t, kMaxLabels> stamps_;
 };
 

@@ -428,7 +428,13 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
   for (const char *range : {"az", "AZ"})
     for (char c = range[0]; c <= range[1]; c++)
       if (c != 'c' && c != 'd') apart += std::string("|") + c + " " + c;
+  // A path of 100 states, each but the last with an arc off it (b), past
+  // the frames a walk starts with: the frames it goes back to move as
+  // they grow.
+  std::string deep = "{cat}|{" + std::string(100, 'a') + "}";
+  for (int i = 0; i < 100; i++) deep += "|{" + std::string(static_cast<size_t>(i), 'a') + "b}";
   std::string queries = "cat\ncar\nca\ncaca\ncacat\ndo\ndog\nc\nx\n";
+  queries += std::string(100, 'a') + "\n" + std::string(70, 'a') + "b\n";
   for (char c = 'a'; c <= 'z'; c++) queries += std::string(1, c) + "\nq" + c + "\n";
   const Case cases[] = {
       {many.c_str(), true, false},
@@ -457,6 +463,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
       {dense.c_str(), true, false},
       {paired.c_str(), true, false},
       {apart.c_str(), true, false},
+      {deep.c_str(), true, false},
       {"{cat}|{car}|{do}|{dog}|{ca}", false, true},
   };
   char path[] = "/tmp/lookup_program_test_XXXXXX";
@@ -493,7 +500,7 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
     // Some words found (none in the empty network).
     size_t misses = 0;
     for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
-    EXPECT_EQ(misses < 9 + 2 * 26, !c.bad_count) << outputs[0];
+    EXPECT_EQ(misses < 11 + 2 * 26, !c.bad_count) << outputs[0];
   }
   text_test::errors_seen.clear();
   unlink(path);
