@@ -50,6 +50,14 @@ struct Branch {
 
 constinit vantle::PodArray<Branch> branch_path("LOOKUP_NARROW_PATH");
 constinit int branch_searches = 0;  // under way (a result's printer may start another)
+
+// A search counted in branch_searches while it lasts.
+struct SearchUnderWay {
+  SearchUnderWay() { branch_searches++; }
+  ~SearchUnderWay() { branch_searches--; }
+  SearchUnderWay(const SearchUnderWay &) = delete;
+  SearchUnderWay &operator=(const SearchUnderWay &) = delete;
+};
 constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
 constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
 constinit uint64_t text_walks = 0;     // words walked as text
@@ -668,10 +676,7 @@ int walk_text_on(const Narrow *n, const unsigned char *word, size_t length, cons
 // a path of its own.
 [[gnu::noinline]] int walk_text_nested(const Narrow *n, const unsigned char *word, size_t length,
                                        const TextTable &table) {
-  struct Running {
-    Running() { branch_searches++; }
-    ~Running() { branch_searches--; }
-  } running;
+  const SearchUnderWay running;
   vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
   const int walked = walk_text_on(n, word, length, table, &own);
   text_walks += walked >= 0 ? 1 : 0;
@@ -694,20 +699,14 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table) {
   if (branch_searches != 0) [[unlikely]]  // a result's printer's search: a path of its own
     return walk_text_nested(n, word, length, table);
-  struct Running {
-    Running() { branch_searches++; }
-    ~Running() { branch_searches--; }
-  } running;
+  const SearchUnderWay running;
   const int walked = walk_text_on(n, word, length, table, &branch_path);
   text_walks += walked >= 0 ? 1 : 0;
   return walked;
 }
 
 bool search_branching(const Narrow *n) {
-  struct Running {
-    Running() { branch_searches++; }
-    ~Running() { branch_searches--; }
-  } running;
+  const SearchUnderWay running;
   if (branch_searches == 1) {
     search_on(n, &branch_path);
   } else {  // a result's printer's search: a path of its own
