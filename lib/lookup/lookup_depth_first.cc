@@ -682,9 +682,7 @@ bool lookup_text_and_write_result_quarrin(const char *line, size_t length) {
   cut_warned = false;
   LOOKUP_RESULT = nullptr;
   const int walked = lookup_narrow::walk_text(n, reinterpret_cast<const unsigned char *>(line), length, *byte_ids,
-                                              LOOKUP_print_result_fn == write_result_text && !n->branching
-                                                  ? write_own_text
-                                                  : nullptr);
+                                              LOOKUP_print_result_fn == write_result_text ? write_own_text : nullptr);
   in_driver = false;
   if (walked < 0) return false;
   text_walks.words++;

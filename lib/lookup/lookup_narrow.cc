@@ -126,6 +126,7 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
   n->label_count = count;
   n->silent = 0;
   while (n->silent < count && n->key[n->silent] == EPSILON) n->silent++;
+  n->reads_write_input = std::equal(keys + n->silent, keys + count, written + n->silent);
   n->branching = n->silent > 0;
   for (uint32_t r = 1; r < count; r++)
     if (n->key[r] == n->key[r - 1]) n->branching = 1;

@@ -49,6 +49,7 @@ struct Narrow {
   uint32_t symbol_limit;
   uint32_t index_cells;           // cells of a direct index: a byte per label index
   uint8_t writes_input;           // every label writes the symbol it reads
+  uint8_t reads_write_input;      // every label that reads a symbol writes it (those that read nothing, anything)
   uint64_t serial;                // one number per copy made, never the same twice
 };
 
@@ -152,17 +153,20 @@ uint64_t branching_ends_given();
 // walk, or for a copy whose search branches the depth-first search's
 // results in its order; always true.
 bool search_bytes(const Narrow *n);
+// The writer of a result that is the word looked up (length bytes).
+using OwnText = void (*)(const char *word, size_t length);
 // The walk of a word given as text (length bytes, a zero byte after them)
 // over a copy read from a file whose search does not branch, each byte or
 // character one symbol through byte_ids (lookup_byte_ids), as the search
 // of the word's ids does it after its conversion; the ids are left in
 // LOOKUP_ID_SEQUENCE as the conversion leaves them. A copy whose labels
-// write what they read hands a result whose symbols are named by their
-// bytes to own_text (when not null) instead of the printer. -1 when the
+// that read write what they read hands a result whose symbols are named
+// by their bytes to own_text (when not null; the printer is then
+// write_result_text) instead of the printer. -1 when the
 // word is to be converted or the id buffer has no room for twice the word
 // (nothing done), else whether it was found (lookup_narrow_search.cc).
 int walk_text(const Narrow *n, const unsigned char *word, size_t length, const LookupByteIds &byte_ids,
-              void (*own_text)(const char *word, size_t length));
+              OwnText own_text);
 // The copy of the network, or null.
 const Narrow *narrow_of(const NETWORK *net);
 

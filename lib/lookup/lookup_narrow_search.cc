@@ -174,7 +174,7 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
   if (hi - lo > 1 && (!n->branching || hi - lo > 0xff)) return kConvert;
   if (lo < n->silent) hi = lo;
   uint64_t e = id | static_cast<uint64_t>(lo) << 32 | static_cast<uint64_t>(hi - lo) << 40 | (hi > lo ? kOneLabel : 0);
-  if (n->writes_input && lookup_id_named(id, bytes, count)) e |= kOwnName;
+  if (n->reads_write_input && lookup_id_named(id, bytes, count)) e |= kOwnName;
   return e;
 }
 
@@ -335,7 +335,7 @@ int walk_text(const Narrow *n, const unsigned char *word, size_t length, const L
   // changed, out of the way of the walks' dispatch.
   if (entries.serial != n->serial || entries.generation != byte_ids.generation) [[unlikely]]
     return walk_text_made(n, word, length, byte_ids, own_text);
-  if (n->branching) return walk_text_branching(n, word, length, entries);
+  if (n->branching) return walk_text_branching(n, word, length, entries, own_text);
   return walk_text_plain(n, word, length, entries, own_text);
 }
 

@@ -85,11 +85,16 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 // of the ids taking over where arcs may branch or the input ends. -1 when
 // the word is to be converted or the buffer has no room for the word and
 // an output as long (nothing printed), else whether the search ran (its
-// results printed) (lookup_narrow_branching.cc).
-int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table);
+// results printed). A copy whose labels that read write what they read
+// hands a result of the word alone to own_text, as walk_text does, and
+// writes one of the word and what follows it with write_word_with_tail
+// (lookup_narrow_branching.cc).
+int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
+                        OwnText own_text);
 // Since the start of the process: the words that walk_text_branching
-// walked.
+// walked, and the results it wrote with write_word_with_tail.
 uint64_t branching_text_walks();
+uint64_t branching_word_tails();
 
 }  // namespace lookup_narrow
 

@@ -623,6 +623,50 @@ void write_word_as_result(const char *word, size_t length) {
   output_char('\n');
 }
 
+bool write_word_with_tail(const char *word, size_t length, const LOOKUP_ID *tail) {
+  FILE *out = lookup_output_stream();
+  const StreamRoom room = stream_room(out);
+  const char *separator = LOOKUP_FLAGS.l_separator;
+  const char *tag = LOOKUP_FLAGS.t_separator;
+  if ((separator[0] != 0 && separator[1] != 0) || (tag[0] != 0 && tag[1] != 0)) return false;
+  if (length > kDirectWord || room.end - room.at < static_cast<ptrdiff_t>(2 * kDirectWord + 32)) return false;
+  char *at = room.at;
+  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) {
+    put_word(at, word, length);
+    at += length;
+  }
+  *at = separator[0];
+  at += separator[0] != 0 ? 1 : 0;
+  put_word(at, word, length);
+  at += length;
+  // The tail, most often a tag or a few, one record each. The word's
+  // symbols are of one character: the tag separator, if any, comes
+  // before the first of the tail's that has several.
+  const NameRecord *table = records.data();
+  const size_t count = records.size();
+  const char *limit = room.end - 16;
+  uint8_t tsep = tag[0] != 0;
+  for (const LOOKUP_ID *id = tail; *id != LOOKUP_ID_END; id++) {
+    if (*id >= count) return false;  // the end id is past every record
+    const NameRecord record = table[*id];
+    const uint8_t bytes = last_byte(record.tail);
+    if (bytes == 0 || at > limit) return false;
+    if (byte_of(record.tail, kRecordName - 8) & tsep) {
+      *at++ = tag[0];
+      tsep = 0;
+      if (at > limit) return false;
+    }
+    memcpy(at, &record, sizeof record);
+    at += bytes;
+  }
+  if (at >= room.end) return false;
+  *at = '\n';
+  take_room(out, at + 1);
+  direct_writes.results++;
+  lookup_note_result();
+  return true;
+}
+
 void write_alt_alg_result_text(LOOKUP_ID *ids) {
   for (LOOKUP_ID *id = ids; *id != LOOKUP_ID_END; id++)
     if (*id == OTHER) *id = static_cast<LOOKUP_ID>('?');

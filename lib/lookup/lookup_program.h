@@ -73,6 +73,12 @@ bool lookup_id_named(uint32_t id, const char *bytes, size_t count);
 // The result line of write_result_text for a result whose text is the
 // word looked up (length bytes): the word, the separator, the word.
 void write_word_as_result(const char *word, size_t length);
+// The result line of write_result_text for the ids of the word looked up
+// (length bytes, each symbol the text of its bytes) followed by those of
+// `tail` (up to the end id), straight into the stream's buffer; false,
+// nothing written, where it may not fit there or the general writer is to
+// write it (see write_result_text).
+bool write_word_with_tail(const char *word, size_t length, const LOOKUP_ID *tail);
 // Test switch: when off, every result line and every line of a word not
 // found goes through the general writer (text built in
 // LOOKUP_OUTPUT_BUFFER, written in pieces) instead of straight into the

@@ -256,7 +256,7 @@ TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
       {"[{cat} | {dog} | {\xc5\xbc\xc3\xb3\xc5\x82w}] \"+N\":0", {"cat", "dog", "\xc5\xbc\xc3\xb3\xc5\x82w", "ca", "cats", "tac", "c\xe2\x82\xact", "do\xc5", std::string("cat\0", 4),
         std::string("cat\0s", 5)},
        5, 0, 5},
-      {"b a k [e | e:0 {ing}] | {bank}", {"bake", "baking", "bakeing", "bank", "bak", "bakin"}, 6, 0, 6},
+      {"b a k [e | e:0 {ing}] | {bank}", {"bake", "baking", "bakeing", "bank", "bak", "bakin"}, 6, 2, 6},
       {"{run} [\"+V\":0 [\"+Inf\":0 | \"+Pres\":0] | \"+N\":0 \"+Sg\":0] | {runs} [\"+N\":0 \"+Pl\":0 | \"+V\":0 \"+3sg\":0]",
        {"run", "runs", "ru", "runss", "nur"}, 5, 0, 5},
       {"a [\"+X\":0]* b | {ab} | a x:0 c", {"ab", "ac", "a", "abb", "b"}, 5, 0, 5},
@@ -299,6 +299,43 @@ TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
     }
     free_network(net);
   }
+}
+
+// An analyser whose labels that read write what they read, its tags read
+// nothing: the results of a word walked as text written as the word's
+// text and the tags' (one tag or two, a word that goes on past a tag, a
+// word that is a result of its own, letters of two bytes), the very lines
+// of the word's conversion, with the flags that change them (no input
+// copy, the tag separator, separators of several bytes, which the general
+// writer writes) and with the general writer alone.
+TEST_F(LookupDifferentialTest, TaggedWordsAreWrittenAsTheirTextAndTheirTags) {
+  NETWORK *net = compile_regex_string(
+      "[{cat} | {cats} | {do} | {dog} | {\xc5\xbc\xc3\xb3\xc5\x82w}] \"+Tag\":0 | {dog} \"+N\":0 \"+Pl\":0 | {cat} ;");
+  ASSERT_NE(net, nullptr);
+  const std::string input = "cat\ncats\nca\ndog\ndo\n\xc5\xbc\xc3\xb3\xc5\x82w\n\xc5\xbc\xc3\xb3\ncatz\ntac\n";
+  struct Case {
+    const char *flags;
+    bool direct;     // lines written straight into the stream's buffer
+    uint64_t tails;  // results written as the word's text and its tags
+  };
+  const Case cases[] = {{"", true, 3}, {"x", true, 3}, {"T|T", true, 3}, {"xT|T", true, 3},
+                        {"L::L", true, 0}, {"T<>T", true, 0}, {"", false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string("flags ") + c.flags + (c.direct ? "" : ", the general writer"));
+    const Variant file = {"-a 1 (file)", LOOKUP_DEPTH_FIRST, c.flags, false, true};
+    lookup_write_direct(c.direct);
+    const uint64_t tails = lookup_narrow::branching_word_tails();
+    bool ended = false;
+    const std::string walked = Run({copy_fsm(net)}, file, input, &ended);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(lookup_narrow::branching_word_tails() - tails, c.tails);
+    lookup_walk_text(false);
+    const std::string converted = Run({copy_fsm(net)}, file, input, &ended);
+    lookup_walk_text(true);
+    lookup_write_direct(true);
+    EXPECT_EQ(walked, converted);
+  }
+  free_network(net);
 }
 
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that
