@@ -704,9 +704,8 @@ class WordWalk {
 
  private:
   // The step of a walk from the state at *at by the symbol of entry e,
-  // as the search's (BranchingSearch::pass): all but the states of
-  // several arcs that may branch here, plain states of two to fourteen
-  // arcs in one compare.
+  // as the search's (BranchingSearch::pass): plain states of two to
+  // fourteen arcs in one compare.
   [[gnu::always_inline]] Passed step(const uint8_t **at, uint64_t e, uint32_t *taken) const {
     const uint8_t *state = *at;
     const uint32_t header = state[0];
@@ -744,8 +743,10 @@ class WordWalk {
       return Search::kTaken;
     }
     if (count == 0) return Search::kNone;
-    if (!(header & 2u)) return pass(at, lo, span, taken);  // may branch
-    const uint32_t i = find_plain(labels, count, lo, span);
+    // A plain state, or one that may branch (whose arcs have their
+    // destinations, as a plain state's).
+    const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span) : only_arc(labels, count, lo, span);
+    if (i == Search::kBranches) return Search::kStop;
     if (i == count) return Search::kNone;
     *taken = labels[i];
     *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
@@ -767,9 +768,9 @@ class WordWalk {
     return i < count ? i : count;
   }
 
-  // The search's step (kept out of the walk's loop).
-  [[gnu::noinline]] Passed pass(const uint8_t **at, uint32_t lo, uint32_t span, uint32_t *taken) const {
-    return Search(n_, &branch_path).pass(at, lo, span, taken);
+  // The search's choice of the one arc of a state that may branch.
+  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    return Search(n_, &branch_path).only_arc(labels, count, lo, span);
   }
 
   const Narrow *n_;
