@@ -668,17 +668,22 @@ class BranchingSearch {
     BranchingSearch<3>(n, path).run();
 }
 
-// The search going on from a walk, on a path of its own where another
-// search is under way (a result's printer's).
+// The search going on from a walk while another search is under way (a
+// result's printer's), on a path of its own.
+template <uint32_t kWidth>
+[[gnu::noinline]] void go_on_nested(const Narrow *n, const WalkEnd &w) {
+  vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+  BranchingSearch<kWidth>(n, &own).go_on(w);
+}
+
+// The search going on from a walk.
 template <uint32_t kWidth>
 [[gnu::noinline]] void go_on_from(const Narrow *n, const WalkEnd &w) {
   const SearchUnderWay running;
-  if (branch_searches == 1) {
+  if (branch_searches == 1)
     BranchingSearch<kWidth>(n, &branch_path).go_on(w);
-  } else {
-    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-    BranchingSearch<kWidth>(n, &own).go_on(w);
-  }
+  else
+    go_on_nested<kWidth>(n, w);
 }
 
 // The walk of a word given as text (see walk_text_branching), without a

@@ -631,14 +631,24 @@ bool write_word_with_tail(const char *word, size_t length, const LOOKUP_ID *tail
   if ((separator[0] != 0 && separator[1] != 0) || (tag[0] != 0 && tag[1] != 0)) return false;
   if (length > kDirectWord || room.end - room.at < static_cast<ptrdiff_t>(2 * kDirectWord + 32)) return false;
   char *at = room.at;
-  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) {
+  const bool copy = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
+  if (copy && separator[0] != 0 && length - 4 <= 12) {  // the word twice, in two moves
+    if (length >= 8)
+      put_twice<uint64_t>(at, word, length);
+    else
+      put_twice<uint32_t>(at, word, length);
+    at[length] = separator[0];
+    at += 2 * length + 1;
+  } else {
+    if (copy) {
+      put_word(at, word, length);
+      at += length;
+    }
+    *at = separator[0];
+    at += separator[0] != 0 ? 1 : 0;
     put_word(at, word, length);
     at += length;
   }
-  *at = separator[0];
-  at += separator[0] != 0 ? 1 : 0;
-  put_word(at, word, length);
-  at += length;
   // The tail, most often a tag or a few, one record each. The word's
   // symbols are of one character: the tag separator, if any, comes
   // before the first of the tail's that has several.
