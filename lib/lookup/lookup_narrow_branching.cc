@@ -860,7 +860,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
   }
   const int32_t dst = kOnInput ? static_cast<int32_t>(end) : static_cast<int32_t>(out - ids);
   const WalkEnd w = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(walked), static_cast<int32_t>(end), dst,
-                     stopped, kOnInput, word, length, (all & kOwnName) ? own_text : nullptr};
+                     stopped, kOnInput, word, length, kOnInput && (all & kOwnName) ? own_text : nullptr};
   go_on_from<kWidth>(n_, w);
   return 1;
 }
