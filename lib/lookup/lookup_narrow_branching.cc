@@ -23,6 +23,7 @@
 // read nothing first: an arc applies when its index is below the copy's
 // `silent` or in the range of the symbol it reads.
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -668,6 +669,20 @@ class BranchingSearch {
     BranchingSearch<3>(n, path).run();
 }
 
+// A search of the copy that the walks ask which arc of a state applies
+// (only_arc, which reads the copy alone), made again for another copy.
+template <uint32_t kWidth>
+const BranchingSearch<kWidth> &asked_search(const Narrow *n) {
+  alignas(BranchingSearch<kWidth>) static unsigned char room[sizeof(BranchingSearch<kWidth>)];
+  static uint64_t serial = 0;  // of the copy it was made for (0: none made)
+  if (serial != n->serial) {
+    if (serial != 0) std::launder(reinterpret_cast<BranchingSearch<kWidth> *>(room))->~BranchingSearch();
+    new (room) BranchingSearch<kWidth>(n, &branch_path);
+    serial = n->serial;
+  }
+  return *std::launder(reinterpret_cast<const BranchingSearch<kWidth> *>(room));
+}
+
 // The search going on from a walk while another search is under way (a
 // result's printer's), on a path of its own.
 template <uint32_t kWidth>
@@ -775,7 +790,7 @@ class WordWalk {
 
   // The search's choice of the one arc of a state that may branch.
   [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    return Search(n_, &branch_path).only_arc(labels, count, lo, span);
+    return asked_search<kWidth>(n_).only_arc(labels, count, lo, span);
   }
 
   const Narrow *n_;
