@@ -423,30 +423,6 @@ class BranchingSearch {
     return kTaken;
   }
 
-  // As pass, for a symbol of entry e in a walk of a word given as text: a
-  // plain state of fewer than sixteen arcs and a symbol of one label are
-  // stepped without the general decoding.
-  [[gnu::always_inline]] Passed step_text(const uint8_t **at, uint64_t e, uint32_t *taken) const {
-    const uint8_t *state = *at;
-    const uint32_t header = state[0];
-    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
-#if defined(__SSE2__)
-    // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
-    if ((header & 2u) && header - 8u < 52u && span == 1 && state < limit_) {
-      const uint32_t count = header >> 2;
-      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
-      const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
-      const auto i = static_cast<uint32_t>(
-          __builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows))) | (1u << count)));
-      if (i == count) return kNone;
-      *taken = lo;
-      *at = bytes_ + destination_at<kWidth>(state + 1 + count + kWidth * i);
-      return kTaken;
-    }
-#endif
-    return pass(at, lo, span, taken);
-  }
-
   // A state entered at the end of the input whose arcs that read nothing
   // lead to states without arcs (a tag's last arc): the results of the
   // final ones in the order of the arcs, and nothing to come back to
