@@ -341,6 +341,20 @@ class BranchingSearch {
     const uint8_t *targets = labels + count;
     uint32_t found = count, i = 0;
 #if defined(__SSE2__)
+    if (count <= 16 && labels <= limit_ && silent_ > 0) {  // most often: the sixteen bytes read once
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels));
+      const uint32_t there = (1u << count) - 1;
+      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
+      const __m128i d = _mm_sub_epi8(bytes, lows);
+      const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
+      const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
+      const uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
+      if ((reading & (reading - 1)) != 0) return kBranches;
+      for (uint32_t silent = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) & there;
+           silent != 0; silent &= silent - 1)
+        if (may_read(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span)) return kBranches;
+      return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
+    }
     // Sixteen arcs at a time: a bit per arc, of those that read the symbol
     // and of those that read nothing.
     for (; i < count && labels + i <= limit_; i += 16) {
