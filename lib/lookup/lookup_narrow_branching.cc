@@ -390,7 +390,7 @@ class BranchingSearch {
   // end of the input, or one that may branch) is for the general way.
   enum Walked { kDead, kGeneral };
   Walked walk() {
-    if (src_ >= end_) return at_end();
+    if (src_ >= end_) return at_end() == kDead ? kDead : end_chains();
     if (dst_ + (end_ - src_) >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_ + (end_ - src_))) return kGeneral;
     const uint32_t silent = silent_;
     const uint32_t *const written = n_->written;
@@ -416,7 +416,7 @@ class BranchingSearch {
     run_ = static_cast<uint32_t>(path_.size());
     if (src_ < end_) return kGeneral;
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
-    return at_end();
+    return at_end() == kDead ? kDead : end_chains();
   }
 
   // The walk from the start state before the end of the input is known,
@@ -513,7 +513,8 @@ class BranchingSearch {
   // A state entered at the end of the input whose arcs that read nothing
   // lead to states without arcs (a tag's last arc): the results of the
   // final ones in the order of the arcs, and nothing to come back to
-  // (kDead); else see end_chains.
+  // (kDead); kGeneral for a state whose arcs may lead further (see
+  // end_chains).
   Walked at_end() {
     const uint8_t *state = bytes_ + at_;
     const uint32_t header = state[0];
@@ -521,7 +522,7 @@ class BranchingSearch {
       const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
       if (label >= silent_) return kDead;
       const uint32_t to = (header & kChain) ? at_ + 1 : destination_at<kWidth>(state + 1);
-      if (bytes_[to] > 3) return end_chains();
+      if (bytes_[to] > 3) return kGeneral;
       if (bytes_[to] == 1) give_at_end(label);
       return kDead;
     }
@@ -531,7 +532,7 @@ class BranchingSearch {
     if (count == 1) {
       if (labels[0] >= silent_) return kDead;
       const uint32_t to = (header & 2u) ? static_cast<uint32_t>(targets - bytes_) : destination_at<kWidth>(targets);
-      if (bytes_[to] > 3) return end_chains();
+      if (bytes_[to] > 3) return kGeneral;
       if (bytes_[to] == 1) give_at_end(labels[0]);
       return kDead;
     }
@@ -539,7 +540,7 @@ class BranchingSearch {
     // state, always): their results in the order of the arcs, as the
     // search gives them (no arc that reads applies).
     for (uint32_t i = 0; count >= 2 && !(header & 2u) && i < count; i++)
-      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] > 3) return end_chains();
+      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] > 3) return kGeneral;
     for (uint32_t i = 0; i < count; i++)
       if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] == 1) give_at_end(labels[i]);
     return kDead;
@@ -781,7 +782,7 @@ class BranchingSearch {
   bool on_path_ = false;  // the state is the path's last
   bool searching_ = false;  // the path is this search's (search has begun)
   uint32_t lo_ = 0, width_ = 0;
-  uint32_t next_lo_ = 0, next_width_ = 0;  // the labels that read the symbol after src_
+  uint32_t next_lo_, next_width_;  // the labels that read the symbol after src_ (set with lo_)
   int32_t range_of_ = -1;
   const uint8_t *limit_;
   uint64_t walked_ = 0;  // steps of walks
