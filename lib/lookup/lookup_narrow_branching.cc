@@ -18,7 +18,12 @@
 // start state, keeps its output aside until the end of the input is
 // known: a word that fails in it costs no more. At the end of the input,
 // a state whose arcs that read nothing lead to states without arcs (a
-// tag's last arc) gives their results without a branch point. Label
+// tag's last arc), at once or through a few states of one such arc (a
+// class's tags), gives their results without a branch point. An arc that
+// reads a symbol into a state that cannot read the next one (nor give a
+// result at the end of the input) is passed like one that does not apply,
+// so that a letter read both by a word and by a tag leaves no branch
+// point where the tag's branch ends at once. Label
 // indices are numbered in the order of their input symbols, those that
 // read nothing first: an arc applies when its index is below the copy's
 // `silent` or in the range of the symbol it reads.
@@ -218,7 +223,6 @@ class BranchingSearch {
   [[gnu::noinline]] void search(bool walk_first = true) {
     sorted_from_ = n_->sorted_from > 0 ? n_->sorted_from : UINT32_MAX;
     path_.clear();
-    searching_ = true;
     for (bool walks = walk_first;; walks = true) {
       if (!on_path_ && walks && walk() == kDead) {
         if (!back()) return;
@@ -582,7 +586,7 @@ class BranchingSearch {
     for (uint32_t n = 0; n <= kEndChain; n++) {
       const uint32_t header = bytes_[to];
       if (header <= 3) return header == 1 ? n : 0;
-      if (n == kEndChain || (searching_ && run_ < path_.size())) return kNoChain;
+      if (n == kEndChain || run_ < path_.size()) return kNoChain;
       uint32_t label = 0;
       if (header >= kHop) {  // a chain or hop byte
         label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
@@ -780,7 +784,6 @@ class BranchingSearch {
   uint32_t run_ = 0;    // the place on the path where the run of arcs that read nothing starts
   uint32_t first_ = 0;  // the first arc of the state to try
   bool on_path_ = false;  // the state is the path's last
-  bool searching_ = false;  // the path is this search's (search has begun)
   uint32_t lo_ = 0, width_ = 0;
   uint32_t next_lo_, next_width_;  // the labels that read the symbol after src_ (set with lo_)
   int32_t range_of_ = -1;
