@@ -18,7 +18,12 @@
 // start state, keeps its output aside until the end of the input is
 // known: a word that fails in it costs no more. At the end of the input,
 // a state whose arcs that read nothing lead to states without arcs (a
-// tag's last arc) gives their results without a branch point. Label
+// tag's last arc), at once or through a few states of one such arc (a
+// class's tags), gives their results without a branch point. An arc that
+// reads a symbol into a state that cannot read the next one (nor give a
+// result at the end of the input) is passed like one that does not apply,
+// so that a letter read both by a word and by a tag leaves no branch
+// point where the tag's branch ends at once. Label
 // indices are numbered in the order of their input symbols, those that
 // read nothing first: an arc applies when its index is below the copy's
 // `silent` or in the range of the symbol it reads.
@@ -211,14 +216,20 @@ class BranchingSearch {
     }
   }
 
-  // The labels that read the symbol at src_: [lo_, lo_ + width_).
+  // The labels that read the symbol at src_, [lo_, lo_ + width_), and
+  // those that read the next one.
   void take_range() {
     if (range_of_ == src_) return;
     range_of_ = src_;
-    lo_ = width_ = 0;
-    if (src_ < end_) {
-      index_range(n_, LOOKUP_ID_SEQUENCE[src_], &lo_, &width_);
-      width_ = lo_ < silent_ ? 0 : width_ - lo_;  // nothing reads EPSILON
+    range_at(src_, &lo_, &width_);
+    range_at(src_ + 1, &next_lo_, &next_width_);
+  }
+
+  void range_at(int32_t at, uint32_t *lo, uint32_t *width) const {
+    *lo = *width = 0;
+    if (at < end_) {
+      index_range(n_, LOOKUP_ID_SEQUENCE[at], lo, width);
+      *width = *lo < silent_ ? 0 : *width - *lo;  // nothing reads EPSILON
     }
   }
 
@@ -252,6 +263,13 @@ class BranchingSearch {
   bool gives(uint32_t to, int32_t from) const {
     if (from == end_) return bytes_[to] > 3 || bytes_[to] == 1;
     return may_read(to, lo_, width_);
+  }
+
+  // Whether a state entered by an arc that reads the symbol at src_ may
+  // give something.
+  bool gives_after(uint32_t to) const {
+    if (src_ + 1 == end_) return bytes_[to] > 3 || bytes_[to] == 1;
+    return may_read(to, next_lo_, next_width_);
   }
 
   // Whether a state may read a symbol, whose labels are the `span` label
@@ -292,6 +310,20 @@ class BranchingSearch {
     const uint8_t *targets = labels + count;
     uint32_t found = count, i = 0;
 #if defined(__SSE2__)
+    if (count <= 16 && labels <= limit_ && silent_ > 0) {  // most often: the sixteen bytes read once
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels));
+      const uint32_t there = (1u << count) - 1;
+      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
+      const __m128i d = _mm_sub_epi8(bytes, lows);
+      const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
+      const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
+      const uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
+      if ((reading & (reading - 1)) != 0) return kBranches;
+      for (uint32_t silent = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) & there;
+           silent != 0; silent &= silent - 1)
+        if (may_read(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span)) return kBranches;
+      return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
+    }
     // Sixteen arcs at a time: a bit per arc, of those that read the symbol
     // and of those that read nothing.
     for (; i < count && labels + i <= limit_; i += 16) {
@@ -327,7 +359,7 @@ class BranchingSearch {
   // end of the input, or one that may branch) is for the general way.
   enum Walked { kDead, kGeneral };
   Walked walk() {
-    if (src_ >= end_) return at_end();
+    if (src_ >= end_) return at_end() == kDead ? kDead : end_chains();
     if (dst_ + (end_ - src_) >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst_ + (end_ - src_))) return kGeneral;
     const uint32_t silent = silent_;
     const uint32_t *const written = n_->written;
@@ -353,7 +385,7 @@ class BranchingSearch {
     run_ = static_cast<uint32_t>(path_.size());
     if (src_ < end_) return kGeneral;
     if (final_at_end(at_, src_)) print_narrow_result(end_, dst_);
-    return at_end();
+    return at_end() == kDead ? kDead : end_chains();
   }
 
   // The walk from the start state before the end of the input is known,
@@ -426,7 +458,8 @@ class BranchingSearch {
   // A state entered at the end of the input whose arcs that read nothing
   // lead to states without arcs (a tag's last arc): the results of the
   // final ones in the order of the arcs, and nothing to come back to
-  // (kDead); kGeneral for a state whose arcs may lead further.
+  // (kDead); kGeneral for a state whose arcs may lead further (see
+  // end_chains).
   Walked at_end() {
     const uint8_t *state = bytes_ + at_;
     const uint32_t header = state[0];
@@ -465,6 +498,65 @@ class BranchingSearch {
     if (!lookup_put_output(n_->written[label], &out_at)) return;
     given_++;
     give(out_at);
+  }
+
+  // The same where the arcs that read nothing lead to final states
+  // without arcs through states of one such arc (a class's tags): their
+  // results given at once, in the order of the arcs; kGeneral, nothing
+  // given, where they lead elsewhere.
+  [[gnu::noinline]] Walked end_chains() {
+    const Arcs arcs = arcs_of(bytes_ + at_);
+    uint32_t labels[kEndChain + 1];
+    for (uint32_t i = 0; i < arcs.count; i++)
+      if (label_at(arcs, i) < silent_ && chain_to_leaf(destination(arcs, i), labels) == kNoChain) return kGeneral;
+    for (uint32_t i = 0; i < arcs.count; i++) {
+      labels[0] = label_at(arcs, i);
+      if (labels[0] < silent_) give_chain(destination(arcs, i), labels);
+    }
+    return kDead;
+  }
+  static constexpr uint32_t kEndChain = 3;  // states of one arc that reads nothing, in a row
+  static constexpr uint32_t kNoChain = UINT32_MAX;
+
+  // From a state entered by an arc that reads nothing at the end of the
+  // input, the arcs that read nothing through states of one such arc
+  // (neither final nor of the search's run) to a final state without
+  // arcs: their labels from labels[1] on, their number returned; 0 for a
+  // state that gives nothing; kNoChain where they lead elsewhere.
+  uint32_t chain_to_leaf(uint32_t to, uint32_t *labels) const {
+    for (uint32_t n = 0; n <= kEndChain; n++) {
+      const uint32_t header = bytes_[to];
+      if (header <= 3) return header == 1 ? n : 0;
+      if (n == kEndChain || run_ < path_.size()) return kNoChain;
+      uint32_t label = 0;
+      if (header >= kHop) {  // a chain or hop byte
+        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+      } else if ((header >> 2) == 1 && !(header & 1u)) {  // one arc after the header
+        label = bytes_[to + 1];
+        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
+      } else {
+        return kNoChain;
+      }
+      if (label >= silent_) return kNoChain;
+      labels[n + 1] = label;
+    }
+    return kNoChain;
+  }
+
+  // The result of the arc that reads nothing from the state at the end of
+  // the input to `to`, whose label is labels[0], where it leads to a final
+  // state without arcs (see chain_to_leaf); false where it leads elsewhere.
+  bool give_chain(uint32_t to, uint32_t *labels) {
+    const uint32_t n = chain_to_leaf(to, labels);
+    if (n == kNoChain) return false;
+    if (n == 0 && bytes_[to] != 1) return true;  // it gives nothing
+    int32_t out_at = dst_;
+    for (uint32_t k = 0; k <= n; k++)
+      if (!lookup_put_output(n_->written[labels[k]], &out_at)) return true;
+    given_++;
+    print_narrow_result(end_, out_at);
+    return true;
   }
 
   // The first of a state's `count` label bytes in the `span` label indices
@@ -521,27 +613,52 @@ class BranchingSearch {
 
   // The first arc from first_ on that applies and can be taken, its
   // destination in *to and its output written at *out_at; arcs.count for
-  // none.
+  // none. Where the copy has sixteen label bytes to read, those that apply
+  // (read the symbol, or nothing) are found sixteen at a time.
   uint32_t choose(const Arcs &arcs, uint32_t *to, int32_t *out_at) {
     const bool sorted = arcs.count >= sorted_from_;
-    for (uint32_t i = first_; i < arcs.count; i++) {
+    uint32_t i = first_;
+#if defined(__SSE2__)
+    for (; !sorted && arcs.labels != nullptr && i < arcs.count && arcs.labels + i <= limit_; i += 16) {
+      for (uint32_t bits = applying_bits(arcs, i, lo_, width_); bits != 0; bits &= bits - 1) {
+        const uint32_t j = i + static_cast<uint32_t>(__builtin_ctz(bits));
+        if (take(arcs, j, arcs.labels[j], to, out_at)) return j;
+      }
+    }
+#endif
+    for (; i < arcs.count; i++) {
       const uint32_t label = label_at(arcs, i);
-      if (label < silent_) {  // into a state that may give something, not back to one of its run
-        *to = destination(arcs, i);
-        if (!gives(*to, src_)) continue;
-        bool on_run = *to == at_;
-        for (size_t k = run_; k < path_.size() && !on_run; k++) on_run = path_[k].state == *to;
-        if (!on_run && lookup_put_output(n_->written[label], out_at)) return i;
-      } else if (label - lo_ < width_) {
-        if (!lookup_put_output(n_->written[label], out_at)) continue;
-        *to = destination(arcs, i);
-        return i;
+      if (label < silent_ || label - lo_ < width_) {
+        if (take(arcs, i, label, to, out_at)) return i;
       } else if (sorted) {
         if (label >= lo_) return arcs.count;
         i = sorted_start(arcs, i + 1) - 1;
       }
     }
     return arcs.count;
+  }
+
+#if defined(__SSE2__)
+  // Of the sixteen arcs from the i-th on (those there are), the ones that
+  // apply (read nothing, or one of the `span` label indices from lo), as
+  // bits.
+  uint32_t applying_bits(const Arcs &arcs, uint32_t i, uint32_t lo, uint32_t span) const {
+    const uint32_t there = arcs.count - i >= 16 ? 0xffffu : (1u << (arcs.count - i)) - 1;
+    return (label_bits(arcs.labels + i, lo, span) | label_bits(arcs.labels + i, 0, silent_)) & there;
+  }
+#endif
+
+  // Whether the i-th arc, whose label applies, can be taken: its
+  // destination in *to and its output written at *out_at. One that reads
+  // nothing leads into a state that may give something, not back to one
+  // of its run.
+  bool take(const Arcs &arcs, uint32_t i, uint32_t label, uint32_t *to, int32_t *out_at) {
+    *to = destination(arcs, i);
+    if (label >= silent_) return gives_after(*to) && lookup_put_output(n_->written[label], out_at);
+    if (!gives(*to, src_)) return false;
+    bool on_run = *to == at_;
+    for (size_t k = run_; k < path_.size() && !on_run; k++) on_run = path_[k].state == *to;
+    return !on_run && lookup_put_output(n_->written[label], out_at);
   }
 
   // Keeps the state on the path, or takes it off, as arcs after the i-th
@@ -552,10 +669,7 @@ class BranchingSearch {
     if (!more && arcs.count >= sorted_from_) {  // the symbol's labels lie together
       more = i + 1 < arcs.count && arcs.labels[i + 1] - lo_ < width_;
     } else if (!more) {
-      for (uint32_t j = i + 1; j < arcs.count && !more; j++) {
-        const uint32_t other = label_at(arcs, j);
-        more = other < silent_ ? gives(destination(arcs, j), src_) : other - lo_ < width_;
-      }
+      more = applies_after(arcs, i + 1);
     }
     if (!on_path_ && more)
       path_.push({at_, i + 1, src_, dst_, run_});
@@ -563,6 +677,26 @@ class BranchingSearch {
       path_.pop();  // nothing left to try there
     else if (on_path_)
       path_.back().arc = i + 1;
+  }
+
+  // Whether an arc from the j-th on may apply: one that reads the symbol,
+  // or one that reads nothing into a state that may give something.
+  bool applies_after(const Arcs &arcs, uint32_t j) const {
+#if defined(__SSE2__)
+    for (; arcs.labels != nullptr && j < arcs.count && arcs.labels + j <= limit_; j += 16) {
+      const uint32_t there = arcs.count - j >= 16 ? 0xffffu : (1u << (arcs.count - j)) - 1;
+      for (uint32_t bits = label_bits(arcs.labels + j, lo_, width_) & there; bits != 0; bits &= bits - 1)
+        if (gives_after(destination(arcs, j + static_cast<uint32_t>(__builtin_ctz(bits))))) return true;
+      for (uint32_t bits = label_bits(arcs.labels + j, 0, silent_) & there; bits != 0; bits &= bits - 1)
+        if (gives(destination(arcs, j + static_cast<uint32_t>(__builtin_ctz(bits))), src_)) return true;
+    }
+#endif
+    for (; j < arcs.count; j++) {
+      const uint32_t other = label_at(arcs, j);
+      if (other < silent_ ? gives(destination(arcs, j), src_) : other - lo_ < width_ && gives_after(destination(arcs, j)))
+        return true;
+    }
+    return false;
   }
 
   // Back to the last state with arcs left to try; false when none is left.
@@ -629,6 +763,7 @@ class BranchingSearch {
   uint32_t first_ = 0;  // the first arc of the state to try
   bool on_path_ = false;  // the state is the path's last
   uint32_t lo_ = 0, width_ = 0;
+  uint32_t next_lo_, next_width_;  // the labels that read the symbol after src_ (set with lo_)
   int32_t range_of_ = -1;
   const uint8_t *limit_;
   uint64_t walked_ = 0;  // steps of walks

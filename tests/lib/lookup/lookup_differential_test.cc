@@ -338,6 +338,51 @@ TEST_F(LookupDifferentialTest, TaggedWordsAreWrittenAsTheirTextAndTheirTags) {
   free_network(net);
 }
 
+// Analysers read from their file and walked as text, against the search
+// in place: the very lines in the very order. Tags after a word that read
+// nothing, one or several deep, into classes whose arcs read nothing or
+// read letters (a word that ends inside a class, or goes on past one), a
+// final state among them, a loop of such arcs and a state that two runs
+// of them enter, a letter read both by the word and by a tag. Results
+// given at the end of the input without a branch point are counted.
+TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPlace) {
+  struct Case {
+    const char *expression;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {"[{cat} | {dog} | {cats}] \"+N\":0 [\"+Sg\":0 | \"+Pl\":s]", {"cat", "cats", "catss", "dog", "dogs", "do", "catz"}},
+      {"[{cat} | {dog}] [\"+N\":0 \"+Sg\":0 | \"+N\":s \"+Pl\":0] | {cat} \"+V\":0 \"+Inf\":0", {"cat", "cats", "dog", "dogs", "ca"}},
+      {"{ab} [\"+X\":0 \"+P\":0 | \"+Y\":0 \"+Q\":0 \"+R\":0 | \"+Z\":0 | \"+W\":0 \"+A\":0 \"+B\":0 \"+C\":0 \"+D\":0 | c]",
+       {"ab", "abc"}},
+      {"{walk} \"+V\":0 [\"+Inf\":0 \"+Act\":0 | \"+Past\":0 {ed}:0 | \"+Prog\":i \"+X\":n \"+Y\":g | \"+3sg\":s]",
+       {"walk", "walks", "walked", "walki", "walking", "walkin", "walkings"}},
+      {"[{bake}:{bak} | {bak}] \"+V\":0 [\"+Inf\":e | \"+Past\":{ed} | \"+Prog\":{ing} | \"+N\":0 \"+Sg\":0]",
+       {"bak", "bake", "baked", "baking", "bakin", "bakes"}},
+      {"{ab} (\"+X\":0 (\"+Y\":0 (\"+Z\":0))) | {ab} \"+W\":0 \"+V\":0", {"ab", "a", "abc"}},
+      {"{ab} [\"+X\":0 | \"+Y\":0]* (\"+Z\":0 c)", {"ab", "abc", "abcc"}},
+      {"{ab} [\"+X\":0 \"+P\":0 | \"+Y\":0 \"+P\":0 | \"+Q\":0] [\"+S\":0 | \"+T\":0]", {"ab", "abs"}},
+      {"[{gaz} | {gazi} {ers}] [\"+V\":{ing} | \"+N\":0 | \"+P\":{ies}]", {"gaz", "gazing", "gaziers", "gazies", "gazi", "gazier"}},
+  };
+  const uint64_t given = lookup_narrow::branching_ends_given();
+  for (const Case &c : cases) {
+    NETWORK *net = compile_regex_string((std::string(c.expression) + " ;").c_str());
+    ASSERT_NE(net, nullptr) << c.expression;
+    std::string input;
+    for (const std::string &word : c.words) input += word + "\n";
+    for (const char *flags : {"", "x"}) {
+      SCOPED_TRACE(std::string(c.expression) + " ; flags " + flags);
+      bool ended = false;
+      const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, flags, false, true}, input, &ended);
+      ASSERT_FALSE(ended);
+      const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, flags, true}, input, &ended);
+      EXPECT_EQ(walked, in_place);
+    }
+    free_network(net);
+  }
+  EXPECT_GT(lookup_narrow::branching_ends_given(), given);
+}
+
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that
 // read nothing on the input side, which the compilers never leave:
 // vectorizing (v) must not change what the search finds, however the
