@@ -84,7 +84,7 @@ using Byte = char8_t;
 // The first byte of a state: a chain byte, a hop byte or a header.
 constexpr uint32_t kChainLabels = 128;
 constexpr uint32_t kHopLabels = 64;
-constexpr uint32_t kNoSlot = 0xffffffffu;
+constexpr uint16_t kNoSlot = 0xffff;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
 // While a copy is made an offset is kept for every 16th state, or every
 // 32nd or 64th where every 16th's would make more than this: a
@@ -200,13 +200,14 @@ struct Form {
 // its arcs.
 class Layout {
  public:
+  // Offsets from the state's: a state takes fewer than 2^16 bytes.
   struct Cursor {
-    uint32_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
-    uint32_t label;   // the next label byte of the other slots
-    uint32_t end;     // the end of the label bytes
-    uint32_t target;  // the next destination bytes
+    uint32_t at;      // the state's offset
+    uint16_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
+    uint16_t label;   // the next label byte of the other slots
+    uint16_t end;     // the end of the label bytes
+    uint16_t target;  // the next destination bytes
     uint32_t mark;    // the bits of a chain or hop byte, which holds the label
-    uint32_t first;   // the first label byte
   };
 
   // Made before the first reading, whose states' information follows
@@ -230,11 +231,14 @@ class Layout {
       const uint32_t count = header >> 2, next = (header >> 1) & 1u;
       const uint32_t general = count == kWideCount || count < next ? 0 : 1 + count + form_.width * (count - next);
       sizes_[header] = static_cast<uint8_t>(header >= kChain ? 1 : header >= kHop ? 1 + form_.width : general);
-      if (header >= kHop && header < kChain)
-        forms_[header] = {0, 0, 1, 0, kHop, static_cast<uint8_t>(1 + form_.width)};
-      else if (header < kHop && general != 0)
-        forms_[header] = {static_cast<uint8_t>(next), static_cast<uint8_t>(1 + next),
-                          static_cast<uint8_t>(1 + count), 1, 0, static_cast<uint8_t>(general)};
+      const auto end = static_cast<uint16_t>(1 + count);
+      if (header >= kChain)
+        forms_[header] = {0, 0, 0, 0, kChain, 1};
+      else if (header >= kHop)
+        forms_[header] = {kNoSlot, 0, 1, 1, kHop, static_cast<uint8_t>(1 + form_.width)};
+      else if (general != 0)
+        forms_[header] = {next != 0 ? uint16_t{1} : kNoSlot, static_cast<uint16_t>(1 + next), end, end, 0,
+                          static_cast<uint8_t>(general)};
     }
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
@@ -314,27 +318,22 @@ class Layout {
     const uint32_t at = fresh_at_;
     const Byte *state = bytes_ + at;
     const uint32_t header = state[0];
-    if (header & kChain) {
-      fresh_at_ = at + 1;
-      c->slot0 = c->label = c->end = c->target = c->first = at;
-      c->mark = kChain;
-      return;
-    }
     const CursorForm &form = forms_[header];
+    c->at = at;
     if (__builtin_expect(form.size != 0, 1)) {
       fresh_at_ = at + form.size;
-      c->slot0 = form.slot0 != 0 ? at + form.slot0 : kNoSlot;
-      c->label = at + form.label;
-      c->end = c->target = at + form.end;
+      memcpy(&c->slot0, &form.slot0, 4 * sizeof(uint16_t));
       c->mark = form.mark;
-      c->first = at + form.first;
       return;
     }
     const uint32_t count = kWideCount + state[1];  // a header of a wide count
-    const uint32_t labels = at + 2;
     const uint32_t next = (header >> 1) & 1u;
-    fresh_at_ = labels + count + kWidth * (count - next);
-    *c = {next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
+    fresh_at_ = at + 2 + count + kWidth * (count - next);
+    const auto end = static_cast<uint16_t>(2 + count);
+    c->slot0 = next != 0 ? uint16_t{2} : kNoSlot;
+    c->label = static_cast<uint16_t>(2 + next);
+    c->end = c->target = end;
+    c->mark = 0;
   }
 
   // A state without arcs, numbered next: only passed.
@@ -348,7 +347,7 @@ class Layout {
   // it.
   template <uint32_t kWidth>
   bool place_fresh(Cursor *c, uint32_t label) {
-    Byte *const bytes = bytes_;
+    Byte *const bytes = bytes_ + c->at;
     if (c->slot0 != kNoSlot) {  // the first state numbered from the cursor's: the one after it
       bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
@@ -356,7 +355,7 @@ class Layout {
     }
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
-    put_destination<kWidth>(c->target, fresh_at_);
+    put_destination<kWidth>(bytes + c->target, fresh_at_);
     c->target += kWidth;
     return true;
   }
@@ -366,14 +365,14 @@ class Layout {
   // which comes first); false when the state has no slot left for it.
   template <uint32_t kWidth>
   bool place_back(Cursor *c, uint32_t label, uint32_t to) {
-    Byte *const bytes = bytes_;
+    Byte *const bytes = bytes_ + c->at;
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
-    const uint32_t target = c->target;
+    const uint32_t target = c->at + c->target;
     c->target += kWidth;
     const Known &known = known_[to & (kKnown - 1)];
     if (known.number == to) {
-      put_destination<kWidth>(target, known.at);
+      put_destination<kWidth>(bytes_ + target, known.at);
       return true;
     }
     wait<kWidth>(target, to);
@@ -436,26 +435,24 @@ class Layout {
   void resolve(const Waiting &w) {
     const uint32_t at = skip<kWidth>(w.base, w.number & ((1u << shift_) - 1));
     known_[w.number & (kKnown - 1)] = {w.number, at};
-    put_destination<kWidth>(w.target, at);
+    put_destination<kWidth>(bytes_ + w.target, at);
   }
 
   template <uint32_t kWidth>
-  void put_destination(uint32_t target, uint32_t at) {
-    Byte *bytes = bytes_ + target;
+  static void put_destination(Byte *bytes, uint32_t at) {
     bytes[0] = static_cast<Byte>(at);
     bytes[1] = static_cast<Byte>(at >> 8);
     bytes[2] = static_cast<Byte>(at >> 16);
     if (kWidth == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
-  // Per first byte of a hop byte or a header of a narrow count: its
-  // cursor's offsets from the state's (slot 0: none) and its size (0 for
+  // Per first byte of a state: its cursor's offsets and its size (0 for
   // a header of a wide count).
   struct CursorForm {
-    uint8_t slot0;
-    uint8_t label;
-    uint8_t end;
-    uint8_t first;
+    uint16_t slot0;
+    uint16_t label;
+    uint16_t end;
+    uint16_t target;
     uint8_t mark;
     uint8_t size;
   };
@@ -464,7 +461,7 @@ class Layout {
   Byte *bytes_ = nullptr;  // the copy's
   Form form_;
   bool branching_;
-  CursorForm forms_[kChain] = {};
+  CursorForm forms_[256] = {};
   // Per first byte of a state: its size, 0 for a header of a wide count.
   uint8_t sizes_[256] = {};
   uint32_t states_ = 0;
@@ -604,7 +601,7 @@ class Counting {
  public:
   static constexpr bool kLabels = kRanks;
   static constexpr bool kLinked = false;
-  static constexpr bool kWordNumbers = false;
+  static constexpr bool kWordNumbers = true;
   struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
@@ -712,7 +709,7 @@ class Counting {
 // The second reading: the arcs placed, through a cursor per state on the
 // walk's path, in a copy of kWidth bytes a destination; a state with a
 // label twice ends it, found as its arcs are placed: each label stamped
-// with the first label byte of the last state that has it.
+// with the offset of the last state that has it.
 template <uint32_t kWidth>
 class Placing {
  public:
@@ -729,18 +726,15 @@ class Placing {
   void root(Frame *f) { open(f, 0, false); }
   void open(Frame *f, uint32_t, bool) { layout_->fresh_cursor<kWidth>(&f->cursor); }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
-    stamp(top->cursor, rank);
-    return layout_->place_fresh<kWidth>(&top->cursor, rank);
+    return stamp(top->cursor, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
   }
   bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
-    stamp(top->cursor, rank);
-    if (!layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
+    if (!stamp(top->cursor, rank) || !layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
     layout_->pass_fresh<kWidth>();
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
-    stamp(top->cursor, rank);
-    return layout_->place_back<kWidth>(&top->cursor, rank, to);
+    return stamp(top->cursor, rank) && layout_->place_back<kWidth>(&top->cursor, rank, to);
   }
   // The progress bar's marks for the arcs read so far.
   void reached(long arcs) {
@@ -749,18 +743,17 @@ class Placing {
     done_ = arcs;
   }
 
-  bool placed() const { return twice_ == 0; }
-
  private:
-  void stamp(const Layout::Cursor &c, uint32_t rank) {
-    twice_ |= stamps_[rank] == c.first ? 1 : 0;
-    stamps_[rank] = c.first;
+  // False for a label the state has had.
+  bool stamp(const Layout::Cursor &c, uint32_t rank) {
+    if (stamps_[rank] == c.at) return false;
+    stamps_[rank] = c.at;
+    return true;
   }
 
   Layout *layout_;
   long step_;
   long done_ = 0;
-  uint32_t twice_ = 0;
   std::array<uint32_t, kMaxLabels> stamps_;
 };
 
@@ -771,7 +764,7 @@ bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint3
   layout->start_placing();
   const bool ok = place->walk(codes, states, placing);
   layout->flush<kWidth>();
-  return ok && placing.placed();
+  return ok;
 }
 
 // The second reading; false on any fault.
