@@ -379,17 +379,23 @@ class Layout {
     return true;
   }
 
-  // A state behind the walk, found once the bytes at its nearest offset
-  // kept have come into the cache: the destination waits while the walk
-  // goes on (the layout's scans read no destination).
+  // A state behind the walk, found once the bytes from its nearest
+  // offset kept on have come into the cache: the destination waits while
+  // the walk goes on (the layout's scans read no destination), the offset
+  // kept fetched first and, half the waits later, the bytes from it.
   template <uint32_t kWidth>
   __attribute__((noinline)) void wait(uint32_t target, uint32_t to) {
-    const uint32_t base = samples_[to >> shift_];
-    __builtin_prefetch(bytes_ + base);
-    Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
-    if (waited_ >= kWaiting) resolve<kWidth>(slot);
-    slot = {target, to, base};
-    waited_++;
+    __builtin_prefetch(samples_.data() + (to >> shift_));
+    const uint64_t waited = waited_;
+    Waiting &slot = waiting_[waited & (kWaiting - 1)];
+    if (waited >= kWaiting) resolve<kWidth>(slot);
+    slot = {target, to};
+    if (waited >= kWaiting / 2) {
+      const Byte *from = bytes_ + samples_[waiting_[(waited - kWaiting / 2) & (kWaiting - 1)].number >> shift_];
+      __builtin_prefetch(from);
+      __builtin_prefetch(from + 64);
+    }
+    waited_ = waited + 1;
   }
 
   // Before the second reading.
@@ -428,12 +434,11 @@ class Layout {
   struct Waiting {
     uint32_t target;  // the destination's bytes
     uint32_t number;  // the state it leads to
-    uint32_t base;    // the offset kept nearest before it
   };
 
   template <uint32_t kWidth>
   void resolve(const Waiting &w) {
-    const uint32_t at = skip<kWidth>(w.base, w.number & ((1u << shift_) - 1));
+    const uint32_t at = skip<kWidth>(samples_[w.number >> shift_], w.number & ((1u << shift_) - 1));
     known_[w.number & (kKnown - 1)] = {w.number, at};
     put_destination<kWidth>(bytes_ + w.target, at);
   }
