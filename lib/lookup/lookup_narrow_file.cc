@@ -618,7 +618,9 @@ class Counting {
   Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
       : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
         branching_(n->branching != 0),
-        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {}
+        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {
+    left_.resize_zeroed((static_cast<size_t>(info->size()) + 63) / 64);
+  }
 
   void root(Frame *f) { open(f, 0, start_final_); }
   void open(Frame *f, uint32_t s, bool final) {
@@ -639,12 +641,13 @@ class Counting {
     mark(top, rank);
     top->bits |= kNextInfo;
     at(s) = static_cast<Byte>(kClosedInfo | (final ? kFinalInfo : 0));
+    leave(s);
     fixed_ += 1;
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
     mark(top, rank);
-    back_ |= watch_back_ & ~(static_cast<uint32_t>(at(to)) >> 7);
+    back_ |= watch_back_ & ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));
     return true;
   }
   void reached(long) {}
@@ -653,6 +656,7 @@ class Counting {
     const uint32_t bits = s.bits;
     const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
     at(s.number) = static_cast<Byte>(kClosedInfo | code);
+    leave(s.number);
     if (s.arcs < kCountMask) {
       states_of_[code]++;
       return;
@@ -683,6 +687,7 @@ class Counting {
 
  private:
   Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
+  void leave(uint32_t s) { left_[s >> 6] |= uint64_t{1} << (s & 63); }
   void mark(Frame *top, uint32_t r) {
     if constexpr (kRanks) {
       const uint64_t bit = uint64_t{1} << (r & 63);
@@ -709,6 +714,10 @@ class Counting {
   uint32_t back_ = 0;
   uint64_t fixed_ = 0;
   uint64_t destinations_ = 0;
+  // A bit per state, set once it has left the walk's path (or never goes
+  // on it): few enough bytes to stay in the cache, unlike the states'
+  // information.
+  vantle::PodArray<uint64_t> left_{"LOOKUP_NARROW_INFO"};
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
