@@ -73,8 +73,7 @@ class SilentArcs {
   // state leaving: its Frames have a field `link` instead of `done`, the
   // frame the path goes back to after the state's last arc (past every
   // state whose arcs are all read; null past the root), in one step.
-  // pass.reached(arcs) now and then with the arcs read. Numbers are read
-  // as Pass::kWordNumbers asks (read_number).
+  // pass.reached(arcs) now and then with the arcs read.
   // The byte after the section is left in pending(). False on any fault;
   // a pass without Pass::kLabels is given no ranks, and labels the network
   // has not are then left for a later walk to find.
@@ -157,7 +156,7 @@ class SilentArcs {
         continue;
       }
       uint32_t number;
-      if (!read_number<Pass::kWordNumbers>(&p, &number)) return false;
+      if (!read_number(&p, &number)) return false;
       first = *p++;
       if (number < states) {
         backs++;
@@ -185,9 +184,8 @@ class SilentArcs {
   // giving the 6 highest bits, each other 7 more. Up to four bytes are
   // taken from a word without a branch on their length; false for a
   // number past 31 bits.
-  template <bool kWord>
   static bool read_number(const uint8_t **at, uint32_t *number) {
-    if constexpr (!kWord || std::endian::native != std::endian::little) return read_bytes(at, number);
+    if constexpr (std::endian::native != std::endian::little) return read_bytes(at, number);
     const uint8_t *p = *at - 1;
     uint32_t word;
     memcpy(&word, p, sizeof word);
@@ -211,7 +209,7 @@ class SilentArcs {
     return true;
   }
 
-  // The same, a byte at a time: fewer instructions, a branch per byte.
+  // The same, a byte at a time, where words hold their bytes the other way.
   static bool read_bytes(const uint8_t **at, uint32_t *number) {
     const uint8_t *p = *at;
     uint32_t n = p[-1] & 0x3F;

@@ -42,7 +42,8 @@
 // read again from the start of its arc section by the standard reader,
 // which reports what is wrong as it always does. While a copy is made it
 // takes a byte per state for the first reading's counts, released as the
-// layout passes them, an offset per 16 states (or per 32 or 64, so that
+// layout passes them, and a bit per state while the first reading lasts
+// (the states that have left its path), an offset per 16 states (or per 32 or 64, so that
 // they take at most 128 KiB where they can) and, once the counts are
 // released, a cache of the offsets of 8192 states that arcs lead back to
 // (64 KiB). The breadth-first search makes its tables from such a copy
@@ -606,7 +607,6 @@ class Counting {
  public:
   static constexpr bool kLabels = kRanks;
   static constexpr bool kLinked = false;
-  static constexpr bool kWordNumbers = true;
   struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
@@ -729,7 +729,6 @@ class Placing {
  public:
   static constexpr bool kLabels = true;
   static constexpr bool kLinked = true;
-  static constexpr bool kWordNumbers = true;
   struct Frame {
     Frame *link;
     Layout::Cursor cursor;
