@@ -1,6 +1,7 @@
 // The arc section of a network file, read from the file in blocks and
-// decoded from memory, for the copies read straight from a file
-// (lookup_narrow_file.cc). Internal to the lookup engine.
+// decoded from memory, and the offsets of states found as it is placed,
+// for the copies read straight from a file (lookup_narrow_file.cc).
+// Internal to the lookup engine.
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 
@@ -43,6 +44,57 @@ struct LabelCodes {
       second[k] = static_cast<uint16_t>(valid ? index_of[index] : kMaxLabels);
     }
   }
+};
+
+// The offsets of states that arcs lead back to, found as a copy is made,
+// by the low bits of the states' numbers: 8192 numbers and offsets, or,
+// packed, twice as many in as many bytes, an offset of 3 bytes in a word
+// with its number's high bits (in a copy of 3 bytes a destination whose
+// numbers leave one value of those bits over, for an entry never used).
+class KnownOffsets {
+ public:
+  static bool packs(uint32_t width, uint32_t states) { return width == 3 && (states >> kPackedBits) < 0xff; }
+
+  void start(bool packed) {
+    if (packed) {
+      packed_.resize(kPackedKnown);
+      packed_.fill(UINT32_MAX);
+    } else {
+      known_.resize(kKnown);
+      known_.fill({UINT32_MAX, 0});
+    }
+  }
+  // The offset of state s in *at, when kept.
+  template <bool kPacked>
+  bool find(uint32_t s, uint32_t *at) const {
+    if constexpr (kPacked) {
+      const uint32_t known = packed_[s & (kPackedKnown - 1)];
+      *at = known & 0xffffff;
+      return known >> 24 == s >> kPackedBits;
+    } else {
+      const Known &known = known_[s & (kKnown - 1)];
+      *at = known.at;
+      return known.number == s;
+    }
+  }
+  template <bool kPacked>
+  void keep(uint32_t s, uint32_t at) {
+    if constexpr (kPacked)
+      packed_[s & (kPackedKnown - 1)] = (s >> kPackedBits) << 24 | at;
+    else
+      known_[s & (kKnown - 1)] = {s, at};
+  }
+
+ private:
+  struct Known {
+    uint32_t number;
+    uint32_t at;
+  };
+  static constexpr uint32_t kKnown = 1u << 13;
+  static constexpr uint32_t kPackedBits = 14;
+  static constexpr uint32_t kPackedKnown = 1u << kPackedBits;
+  vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
+  vantle::PodArray<uint32_t> packed_{"LOOKUP_NARROW_SAMPLES"};
 };
 
 // The arc section read without a word said: any fault ends the reading

@@ -45,8 +45,9 @@
 // layout passes them, and a bit per state while the first reading lasts
 // (the states that have left its path), an offset per 16 states (or per 32 or 64, so that
 // they take at most 128 KiB where they can) and, once the counts are
-// released, a cache of the offsets of 8192 states that arcs lead back to
-// (64 KiB). The breadth-first search makes its tables from such a copy
+// released, a cache of the offsets of 16384 states that arcs lead back to
+// (64 KiB: an offset of 3 bytes and the high bits of its state's number in
+// a word; 8192 offsets and numbers where they do not fit one). The breadth-first search makes its tables from such a copy
 // (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
@@ -364,19 +365,19 @@ class Layout {
   // Places an arc of the cursor's state to a state numbered before, `to`
   // (slot 0 waits for the arc that numbers the state after the cursor's,
   // which comes first); false when the state has no slot left for it.
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   bool place_back(Cursor *c, uint32_t label, uint32_t to) {
     Byte *const bytes = bytes_ + c->at;
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
     const uint32_t target = c->at + c->target;
     c->target += kWidth;
-    const Known &known = known_[to & (kKnown - 1)];
-    if (known.number == to) {
-      put_destination<kWidth>(bytes_ + target, known.at);
+    uint32_t at;
+    if (known_.find<kPacked>(to, &at)) {
+      put_destination<kWidth>(bytes_ + target, at);
       return true;
     }
-    wait<kWidth>(target, to);
+    wait<kWidth, kPacked>(target, to);
     return true;
   }
 
@@ -384,12 +385,12 @@ class Layout {
   // offset kept on have come into the cache: the destination waits while
   // the walk goes on (the layout's scans read no destination), the offset
   // kept fetched first and, half the waits later, the bytes from it.
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   __attribute__((noinline)) void wait(uint32_t target, uint32_t to) {
     __builtin_prefetch(samples_.data() + (to >> shift_));
     const uint64_t waited = waited_;
     Waiting &slot = waiting_[waited & (kWaiting - 1)];
-    if (waited >= kWaiting) resolve<kWidth>(slot);
+    if (waited >= kWaiting) resolve<kWidth, kPacked>(slot);
     slot = {target, to};
     if (waited >= kWaiting / 2) {
       const Byte *from = bytes_ + samples_[waiting_[(waited - kWaiting / 2) & (kWaiting - 1)].number >> shift_];
@@ -399,17 +400,17 @@ class Layout {
     waited_ = waited + 1;
   }
 
+  // Whether the offsets found are kept packed (KnownOffsets).
+  bool packed() const { return KnownOffsets::packs(form_.width, states_); }
+
   // Before the second reading.
-  void start_placing() {
-    known_.resize(kKnown);
-    known_.fill({UINT32_MAX, 0});
-  }
+  void start_placing() { known_.start(packed()); }
 
   // Writes the destinations that still wait.
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   void flush() {
     for (uint64_t i = waited_ > kWaiting ? waited_ - kWaiting : 0; i < waited_; i++)
-      resolve<kWidth>(waiting_[i & (kWaiting - 1)]);
+      resolve<kWidth, kPacked>(waiting_[i & (kWaiting - 1)]);
     waited_ = 0;
   }
 
@@ -437,10 +438,10 @@ class Layout {
     uint32_t number;  // the state it leads to
   };
 
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   void resolve(const Waiting &w) {
     const uint32_t at = skip<kWidth>(samples_[w.number >> shift_], w.number & ((1u << shift_) - 1));
-    known_[w.number & (kKnown - 1)] = {w.number, at};
+    known_.keep<kPacked>(w.number, at);
     put_destination<kWidth>(bytes_ + w.target, at);
   }
 
@@ -474,13 +475,7 @@ class Layout {
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
   uint32_t shift_ = 4;     // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
-  // States found from an offset kept, by their number's low bits.
-  struct Known {
-    uint32_t number;
-    uint32_t at;
-  };
-  static constexpr uint32_t kKnown = 1u << 13;
-  vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
+  KnownOffsets known_;  // states found from an offset kept
   static constexpr uint32_t kWaiting = 16;
   Waiting waiting_[kWaiting] = {};
   uint64_t waited_ = 0;  // destinations that have waited, the last kWaiting of them still waiting
@@ -724,7 +719,7 @@ class Counting {
 // walk's path, in a copy of kWidth bytes a destination; a state with a
 // label twice ends it, found as its arcs are placed: each label stamped
 // with the offset of the last state that has it.
-template <uint32_t kWidth>
+template <uint32_t kWidth, bool kPacked>
 class Placing {
  public:
   static constexpr bool kLabels = true;
@@ -747,7 +742,7 @@ class Placing {
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
-    return stamp(top->cursor, rank) && layout_->place_back<kWidth>(&top->cursor, rank, to);
+    return stamp(top->cursor, rank) && layout_->place_back<kWidth, kPacked>(&top->cursor, rank, to);
   }
   // The progress bar's marks for the arcs read so far.
   void reached(long arcs) {
@@ -770,13 +765,14 @@ class Placing {
   std::array<uint32_t, kMaxLabels> stamps_;
 };
 
-// The second reading, in a copy of kWidth bytes a destination.
-template <uint32_t kWidth>
+// The second reading, in a copy of kWidth bytes a destination, the
+// offsets found kept as Layout::packed() says.
+template <uint32_t kWidth, bool kPacked>
 bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint32_t states, long step) {
-  Placing<kWidth> placing(layout, step);
+  Placing<kWidth, kPacked> placing(layout, step);
   layout->start_placing();
   const bool ok = place->walk(codes, states, placing);
-  layout->flush<kWidth>();
+  layout->flush<kWidth, kPacked>();
   return ok;
 }
 
@@ -784,8 +780,9 @@ bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint3
 bool place_arcs(SilentArcs *place, Layout *layout, const Narrow *n, FSM_CONTEXT *context, const LabelCodes &codes,
                 uint32_t states, long arc_count) {
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, codes, states, step)
-                                            : place_all<4>(place, layout, codes, states, step);
+  const bool ok = n->destination_bytes == 4 ? place_all<4, false>(place, layout, codes, states, step)
+                  : layout->packed()        ? place_all<3, true>(place, layout, codes, states, step)
+                                            : place_all<3, false>(place, layout, codes, states, step);
   vantle::end_progress_bar(context);
   // The layout gave the states as many slots as the first reading's
   // arcs, arc_count, and the second reading placed each of its arcs in a
