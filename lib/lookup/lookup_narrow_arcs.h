@@ -1,6 +1,7 @@
 // The arc section of a network file, read from the file in blocks and
-// decoded from memory, for the copies read straight from a file
-// (lookup_narrow_file.cc). Internal to the lookup engine.
+// decoded from memory, and the offsets of states found as it is placed,
+// for the copies read straight from a file (lookup_narrow_file.cc).
+// Internal to the lookup engine.
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
 
@@ -45,6 +46,57 @@ struct LabelCodes {
   }
 };
 
+// The offsets of states that arcs lead back to, found as a copy is made,
+// by the low bits of the states' numbers: 8192 numbers and offsets, or,
+// packed, twice as many in as many bytes, an offset of 3 bytes in a word
+// with its number's high bits (in a copy of 3 bytes a destination whose
+// numbers leave one value of those bits over, for an entry never used).
+class KnownOffsets {
+ public:
+  static bool packs(uint32_t width, uint32_t states) { return width == 3 && (states >> kPackedBits) < 0xff; }
+
+  void start(bool packed) {
+    if (packed) {
+      packed_.resize(kPackedKnown);
+      packed_.fill(UINT32_MAX);
+    } else {
+      known_.resize(kKnown);
+      known_.fill({UINT32_MAX, 0});
+    }
+  }
+  // The offset of state s in *at, when kept.
+  template <bool kPacked>
+  bool find(uint32_t s, uint32_t *at) const {
+    if constexpr (kPacked) {
+      const uint32_t known = packed_[s & (kPackedKnown - 1)];
+      *at = known & 0xffffff;
+      return known >> 24 == s >> kPackedBits;
+    } else {
+      const Known &known = known_[s & (kKnown - 1)];
+      *at = known.at;
+      return known.number == s;
+    }
+  }
+  template <bool kPacked>
+  void keep(uint32_t s, uint32_t at) {
+    if constexpr (kPacked)
+      packed_[s & (kPackedKnown - 1)] = (s >> kPackedBits) << 24 | at;
+    else
+      known_[s & (kKnown - 1)] = {s, at};
+  }
+
+ private:
+  struct Known {
+    uint32_t number;
+    uint32_t at;
+  };
+  static constexpr uint32_t kKnown = 1u << 13;
+  static constexpr uint32_t kPackedBits = 14;
+  static constexpr uint32_t kPackedKnown = 1u << kPackedBits;
+  vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
+  vantle::PodArray<uint32_t> packed_{"LOOKUP_NARROW_SAMPLES"};
+};
+
 // The arc section read without a word said: any fault ends the reading
 // (the standard reader then reads it again and says what is wrong). The
 // bytes come from the file in blocks of `block` bytes, at most `left` of
@@ -73,8 +125,7 @@ class SilentArcs {
   // state leaving: its Frames have a field `link` instead of `done`, the
   // frame the path goes back to after the state's last arc (past every
   // state whose arcs are all read; null past the root), in one step.
-  // pass.reached(arcs) now and then with the arcs read. Numbers are read
-  // as Pass::kWordNumbers asks (read_number).
+  // pass.reached(arcs) now and then with the arcs read.
   // The byte after the section is left in pending(). False on any fault;
   // a pass without Pass::kLabels is given no ranks, and labels the network
   // has not are then left for a later walk to find.
@@ -157,7 +208,7 @@ class SilentArcs {
         continue;
       }
       uint32_t number;
-      if (!read_number<Pass::kWordNumbers>(&p, &number)) return false;
+      if (!read_number(&p, &number)) return false;
       first = *p++;
       if (number < states) {
         backs++;
@@ -185,9 +236,8 @@ class SilentArcs {
   // giving the 6 highest bits, each other 7 more. Up to four bytes are
   // taken from a word without a branch on their length; false for a
   // number past 31 bits.
-  template <bool kWord>
   static bool read_number(const uint8_t **at, uint32_t *number) {
-    if constexpr (!kWord || std::endian::native != std::endian::little) return read_bytes(at, number);
+    if constexpr (std::endian::native != std::endian::little) return read_bytes(at, number);
     const uint8_t *p = *at - 1;
     uint32_t word;
     memcpy(&word, p, sizeof word);
@@ -211,7 +261,7 @@ class SilentArcs {
     return true;
   }
 
-  // The same, a byte at a time: fewer instructions, a branch per byte.
+  // The same, a byte at a time, where words hold their bytes the other way.
   static bool read_bytes(const uint8_t **at, uint32_t *number) {
     const uint8_t *p = *at;
     uint32_t n = p[-1] & 0x3F;

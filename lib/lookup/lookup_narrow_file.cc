@@ -42,10 +42,12 @@
 // read again from the start of its arc section by the standard reader,
 // which reports what is wrong as it always does. While a copy is made it
 // takes a byte per state for the first reading's counts, released as the
-// layout passes them, an offset per 16 states (or per 32 or 64, so that
+// layout passes them, and a bit per state while the first reading lasts
+// (the states that have left its path), an offset per 16 states (or per 32 or 64, so that
 // they take at most 128 KiB where they can) and, once the counts are
-// released, a cache of the offsets of 8192 states that arcs lead back to
-// (64 KiB). The breadth-first search makes its tables from such a copy
+// released, a cache of the offsets of 16384 states that arcs lead back to
+// (64 KiB: an offset of 3 bytes and the high bits of its state's number in
+// a word; 8192 offsets and numbers where they do not fit one). The breadth-first search makes its tables from such a copy
 // (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
@@ -84,7 +86,7 @@ using Byte = char8_t;
 // The first byte of a state: a chain byte, a hop byte or a header.
 constexpr uint32_t kChainLabels = 128;
 constexpr uint32_t kHopLabels = 64;
-constexpr uint32_t kNoSlot = 0xffffffffu;
+constexpr uint16_t kNoSlot = 0xffff;
 constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last destination read as 4 bytes
 // While a copy is made an offset is kept for every 16th state, or every
 // 32nd or 64th where every 16th's would make more than this: a
@@ -200,13 +202,14 @@ struct Form {
 // its arcs.
 class Layout {
  public:
+  // Offsets from the state's: a state takes fewer than 2^16 bytes.
   struct Cursor {
-    uint32_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
-    uint32_t label;   // the next label byte of the other slots
-    uint32_t end;     // the end of the label bytes
-    uint32_t target;  // the next destination bytes
+    uint32_t at;      // the state's offset
+    uint16_t slot0;   // the label byte of slot 0 while it waits for the arc to the next state; kNoSlot when none
+    uint16_t label;   // the next label byte of the other slots
+    uint16_t end;     // the end of the label bytes
+    uint16_t target;  // the next destination bytes
     uint32_t mark;    // the bits of a chain or hop byte, which holds the label
-    uint32_t first;   // the first label byte
   };
 
   // Made before the first reading, whose states' information follows
@@ -230,11 +233,14 @@ class Layout {
       const uint32_t count = header >> 2, next = (header >> 1) & 1u;
       const uint32_t general = count == kWideCount || count < next ? 0 : 1 + count + form_.width * (count - next);
       sizes_[header] = static_cast<uint8_t>(header >= kChain ? 1 : header >= kHop ? 1 + form_.width : general);
-      if (header >= kHop && header < kChain)
-        forms_[header] = {0, 0, 1, 0, kHop, static_cast<uint8_t>(1 + form_.width)};
-      else if (header < kHop && general != 0)
-        forms_[header] = {static_cast<uint8_t>(next), static_cast<uint8_t>(1 + next),
-                          static_cast<uint8_t>(1 + count), 1, 0, static_cast<uint8_t>(general)};
+      const auto end = static_cast<uint16_t>(1 + count);
+      if (header >= kChain)
+        forms_[header] = {0, 0, 0, 0, kChain, 1};
+      else if (header >= kHop)
+        forms_[header] = {kNoSlot, 0, 1, 1, kHop, static_cast<uint8_t>(1 + form_.width)};
+      else if (general != 0)
+        forms_[header] = {next != 0 ? uint16_t{1} : kNoSlot, static_cast<uint16_t>(1 + next), end, end, 0,
+                          static_cast<uint8_t>(general)};
     }
     while (shift_ < 6 && (states >> shift_) > max_samples) shift_++;
     samples_.resize((static_cast<size_t>(states) + (1u << shift_) - 1) >> shift_);
@@ -314,27 +320,22 @@ class Layout {
     const uint32_t at = fresh_at_;
     const Byte *state = bytes_ + at;
     const uint32_t header = state[0];
-    if (header & kChain) {
-      fresh_at_ = at + 1;
-      c->slot0 = c->label = c->end = c->target = c->first = at;
-      c->mark = kChain;
-      return;
-    }
     const CursorForm &form = forms_[header];
+    c->at = at;
     if (__builtin_expect(form.size != 0, 1)) {
       fresh_at_ = at + form.size;
-      c->slot0 = form.slot0 != 0 ? at + form.slot0 : kNoSlot;
-      c->label = at + form.label;
-      c->end = c->target = at + form.end;
+      memcpy(&c->slot0, &form.slot0, 4 * sizeof(uint16_t));
       c->mark = form.mark;
-      c->first = at + form.first;
       return;
     }
     const uint32_t count = kWideCount + state[1];  // a header of a wide count
-    const uint32_t labels = at + 2;
     const uint32_t next = (header >> 1) & 1u;
-    fresh_at_ = labels + count + kWidth * (count - next);
-    *c = {next != 0 ? labels : kNoSlot, labels + next, labels + count, labels + count, 0, labels};
+    fresh_at_ = at + 2 + count + kWidth * (count - next);
+    const auto end = static_cast<uint16_t>(2 + count);
+    c->slot0 = next != 0 ? uint16_t{2} : kNoSlot;
+    c->label = static_cast<uint16_t>(2 + next);
+    c->end = c->target = end;
+    c->mark = 0;
   }
 
   // A state without arcs, numbered next: only passed.
@@ -348,7 +349,7 @@ class Layout {
   // it.
   template <uint32_t kWidth>
   bool place_fresh(Cursor *c, uint32_t label) {
-    Byte *const bytes = bytes_;
+    Byte *const bytes = bytes_ + c->at;
     if (c->slot0 != kNoSlot) {  // the first state numbered from the cursor's: the one after it
       bytes[c->slot0] = static_cast<Byte>(c->mark | label);
       c->slot0 = kNoSlot;
@@ -356,7 +357,7 @@ class Layout {
     }
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
-    put_destination<kWidth>(c->target, fresh_at_);
+    put_destination<kWidth>(bytes + c->target, fresh_at_);
     c->target += kWidth;
     return true;
   }
@@ -364,46 +365,52 @@ class Layout {
   // Places an arc of the cursor's state to a state numbered before, `to`
   // (slot 0 waits for the arc that numbers the state after the cursor's,
   // which comes first); false when the state has no slot left for it.
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   bool place_back(Cursor *c, uint32_t label, uint32_t to) {
-    Byte *const bytes = bytes_;
+    Byte *const bytes = bytes_ + c->at;
     if (c->label >= c->end) return false;
     bytes[c->label++] = static_cast<Byte>(c->mark | label);
-    const uint32_t target = c->target;
+    const uint32_t target = c->at + c->target;
     c->target += kWidth;
-    const Known &known = known_[to & (kKnown - 1)];
-    if (known.number == to) {
-      put_destination<kWidth>(target, known.at);
+    uint32_t at;
+    if (known_.find<kPacked>(to, &at)) {
+      put_destination<kWidth>(bytes_ + target, at);
       return true;
     }
-    wait<kWidth>(target, to);
+    wait<kWidth, kPacked>(target, to);
     return true;
   }
 
-  // A state behind the walk, found once the bytes at its nearest offset
-  // kept have come into the cache: the destination waits while the walk
-  // goes on (the layout's scans read no destination).
-  template <uint32_t kWidth>
+  // A state behind the walk, found once the bytes from its nearest
+  // offset kept on have come into the cache: the destination waits while
+  // the walk goes on (the layout's scans read no destination), the offset
+  // kept fetched first and, half the waits later, the bytes from it.
+  template <uint32_t kWidth, bool kPacked>
   __attribute__((noinline)) void wait(uint32_t target, uint32_t to) {
-    const uint32_t base = samples_[to >> shift_];
-    __builtin_prefetch(bytes_ + base);
-    Waiting &slot = waiting_[waited_ & (kWaiting - 1)];
-    if (waited_ >= kWaiting) resolve<kWidth>(slot);
-    slot = {target, to, base};
-    waited_++;
+    __builtin_prefetch(samples_.data() + (to >> shift_));
+    const uint64_t waited = waited_;
+    Waiting &slot = waiting_[waited & (kWaiting - 1)];
+    if (waited >= kWaiting) resolve<kWidth, kPacked>(slot);
+    slot = {target, to};
+    if (waited >= kWaiting / 2) {
+      const Byte *from = bytes_ + samples_[waiting_[(waited - kWaiting / 2) & (kWaiting - 1)].number >> shift_];
+      __builtin_prefetch(from);
+      __builtin_prefetch(from + 64);
+    }
+    waited_ = waited + 1;
   }
+
+  // Whether the offsets found are kept packed (KnownOffsets).
+  bool packed() const { return KnownOffsets::packs(form_.width, states_); }
 
   // Before the second reading.
-  void start_placing() {
-    known_.resize(kKnown);
-    known_.fill({UINT32_MAX, 0});
-  }
+  void start_placing() { known_.start(packed()); }
 
   // Writes the destinations that still wait.
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   void flush() {
     for (uint64_t i = waited_ > kWaiting ? waited_ - kWaiting : 0; i < waited_; i++)
-      resolve<kWidth>(waiting_[i & (kWaiting - 1)]);
+      resolve<kWidth, kPacked>(waiting_[i & (kWaiting - 1)]);
     waited_ = 0;
   }
 
@@ -429,33 +436,30 @@ class Layout {
   struct Waiting {
     uint32_t target;  // the destination's bytes
     uint32_t number;  // the state it leads to
-    uint32_t base;    // the offset kept nearest before it
   };
 
-  template <uint32_t kWidth>
+  template <uint32_t kWidth, bool kPacked>
   void resolve(const Waiting &w) {
-    const uint32_t at = skip<kWidth>(w.base, w.number & ((1u << shift_) - 1));
-    known_[w.number & (kKnown - 1)] = {w.number, at};
-    put_destination<kWidth>(w.target, at);
+    const uint32_t at = skip<kWidth>(samples_[w.number >> shift_], w.number & ((1u << shift_) - 1));
+    known_.keep<kPacked>(w.number, at);
+    put_destination<kWidth>(bytes_ + w.target, at);
   }
 
   template <uint32_t kWidth>
-  void put_destination(uint32_t target, uint32_t at) {
-    Byte *bytes = bytes_ + target;
+  static void put_destination(Byte *bytes, uint32_t at) {
     bytes[0] = static_cast<Byte>(at);
     bytes[1] = static_cast<Byte>(at >> 8);
     bytes[2] = static_cast<Byte>(at >> 16);
     if (kWidth == 4) bytes[3] = static_cast<Byte>(at >> 24);
   }
 
-  // Per first byte of a hop byte or a header of a narrow count: its
-  // cursor's offsets from the state's (slot 0: none) and its size (0 for
+  // Per first byte of a state: its cursor's offsets and its size (0 for
   // a header of a wide count).
   struct CursorForm {
-    uint8_t slot0;
-    uint8_t label;
-    uint8_t end;
-    uint8_t first;
+    uint16_t slot0;
+    uint16_t label;
+    uint16_t end;
+    uint16_t target;
     uint8_t mark;
     uint8_t size;
   };
@@ -464,20 +468,14 @@ class Layout {
   Byte *bytes_ = nullptr;  // the copy's
   Form form_;
   bool branching_;
-  CursorForm forms_[kChain] = {};
+  CursorForm forms_[256] = {};
   // Per first byte of a state: its size, 0 for a header of a wide count.
   uint8_t sizes_[256] = {};
   uint32_t states_ = 0;
   uint32_t fresh_at_ = 0;  // the offset of the state numbered next
   uint32_t shift_ = 4;     // an offset kept for every 2^shift_ states
   vantle::PodArray<uint32_t> samples_{"LOOKUP_NARROW_SAMPLES"};
-  // States found from an offset kept, by their number's low bits.
-  struct Known {
-    uint32_t number;
-    uint32_t at;
-  };
-  static constexpr uint32_t kKnown = 1u << 13;
-  vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
+  KnownOffsets known_;  // states found from an offset kept
   static constexpr uint32_t kWaiting = 16;
   Waiting waiting_[kWaiting] = {};
   uint64_t waited_ = 0;  // destinations that have waited, the last kWaiting of them still waiting
@@ -604,7 +602,6 @@ class Counting {
  public:
   static constexpr bool kLabels = kRanks;
   static constexpr bool kLinked = false;
-  static constexpr bool kWordNumbers = false;
   struct Frame : std::conditional_t<kRanks, Ranks, NoRanks> {
     uint32_t number;
     uint32_t done;
@@ -616,7 +613,9 @@ class Counting {
   Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
       : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
         branching_(n->branching != 0),
-        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {}
+        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {
+    left_.resize_zeroed((static_cast<size_t>(info->size()) + 63) / 64);
+  }
 
   void root(Frame *f) { open(f, 0, start_final_); }
   void open(Frame *f, uint32_t s, bool final) {
@@ -637,12 +636,13 @@ class Counting {
     mark(top, rank);
     top->bits |= kNextInfo;
     at(s) = static_cast<Byte>(kClosedInfo | (final ? kFinalInfo : 0));
+    leave(s);
     fixed_ += 1;
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
     mark(top, rank);
-    back_ |= watch_back_ & ~(static_cast<uint32_t>(at(to)) >> 7);
+    back_ |= watch_back_ & ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));
     return true;
   }
   void reached(long) {}
@@ -651,6 +651,7 @@ class Counting {
     const uint32_t bits = s.bits;
     const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
     at(s.number) = static_cast<Byte>(kClosedInfo | code);
+    leave(s.number);
     if (s.arcs < kCountMask) {
       states_of_[code]++;
       return;
@@ -681,6 +682,7 @@ class Counting {
 
  private:
   Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
+  void leave(uint32_t s) { left_[s >> 6] |= uint64_t{1} << (s & 63); }
   void mark(Frame *top, uint32_t r) {
     if constexpr (kRanks) {
       const uint64_t bit = uint64_t{1} << (r & 63);
@@ -707,18 +709,21 @@ class Counting {
   uint32_t back_ = 0;
   uint64_t fixed_ = 0;
   uint64_t destinations_ = 0;
+  // A bit per state, set once it has left the walk's path (or never goes
+  // on it): few enough bytes to stay in the cache, unlike the states'
+  // information.
+  vantle::PodArray<uint64_t> left_{"LOOKUP_NARROW_INFO"};
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
 // walk's path, in a copy of kWidth bytes a destination; a state with a
 // label twice ends it, found as its arcs are placed: each label stamped
-// with the first label byte of the last state that has it.
-template <uint32_t kWidth>
+// with the offset of the last state that has it.
+template <uint32_t kWidth, bool kPacked>
 class Placing {
  public:
   static constexpr bool kLabels = true;
   static constexpr bool kLinked = true;
-  static constexpr bool kWordNumbers = true;
   struct Frame {
     Frame *link;
     Layout::Cursor cursor;
@@ -729,18 +734,15 @@ class Placing {
   void root(Frame *f) { open(f, 0, false); }
   void open(Frame *f, uint32_t, bool) { layout_->fresh_cursor<kWidth>(&f->cursor); }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
-    stamp(top->cursor, rank);
-    return layout_->place_fresh<kWidth>(&top->cursor, rank);
+    return stamp(top->cursor, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
   }
   bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
-    stamp(top->cursor, rank);
-    if (!layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
+    if (!stamp(top->cursor, rank) || !layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
     layout_->pass_fresh<kWidth>();
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
-    stamp(top->cursor, rank);
-    return layout_->place_back<kWidth>(&top->cursor, rank, to);
+    return stamp(top->cursor, rank) && layout_->place_back<kWidth, kPacked>(&top->cursor, rank, to);
   }
   // The progress bar's marks for the arcs read so far.
   void reached(long arcs) {
@@ -749,37 +751,38 @@ class Placing {
     done_ = arcs;
   }
 
-  bool placed() const { return twice_ == 0; }
-
  private:
-  void stamp(const Layout::Cursor &c, uint32_t rank) {
-    twice_ |= stamps_[rank] == c.first ? 1 : 0;
-    stamps_[rank] = c.first;
+  // False for a label the state has had.
+  bool stamp(const Layout::Cursor &c, uint32_t rank) {
+    if (stamps_[rank] == c.at) return false;
+    stamps_[rank] = c.at;
+    return true;
   }
 
   Layout *layout_;
   long step_;
   long done_ = 0;
-  uint32_t twice_ = 0;
   std::array<uint32_t, kMaxLabels> stamps_;
 };
 
-// The second reading, in a copy of kWidth bytes a destination.
-template <uint32_t kWidth>
+// The second reading, in a copy of kWidth bytes a destination, the
+// offsets found kept as Layout::packed() says.
+template <uint32_t kWidth, bool kPacked>
 bool place_all(SilentArcs *place, Layout *layout, const LabelCodes &codes, uint32_t states, long step) {
-  Placing<kWidth> placing(layout, step);
+  Placing<kWidth, kPacked> placing(layout, step);
   layout->start_placing();
   const bool ok = place->walk(codes, states, placing);
-  layout->flush<kWidth>();
-  return ok && placing.placed();
+  layout->flush<kWidth, kPacked>();
+  return ok;
 }
 
 // The second reading; false on any fault.
 bool place_arcs(SilentArcs *place, Layout *layout, const Narrow *n, FSM_CONTEXT *context, const LabelCodes &codes,
                 uint32_t states, long arc_count) {
   const long step = vantle::start_progress_bar(context, context->show_progress && fsm_settings.verbose, arc_count);
-  const bool ok = n->destination_bytes == 3 ? place_all<3>(place, layout, codes, states, step)
-                                            : place_all<4>(place, layout, codes, states, step);
+  const bool ok = n->destination_bytes == 4 ? place_all<4, false>(place, layout, codes, states, step)
+                  : layout->packed()        ? place_all<3, true>(place, layout, codes, states, step)
+                                            : place_all<3, false>(place, layout, codes, states, step);
   vantle::end_progress_bar(context);
   // The layout gave the states as many slots as the first reading's
   // arcs, arc_count, and the second reading placed each of its arcs in a
