@@ -279,10 +279,13 @@ class BranchingSearch {
   // input where the symbol's labels are the `span` label indices from lo:
   // the one arc that applies, count when none does, or kBranches when two
   // may (one that reads nothing into a state that may read the symbol, or
-  // two that read it).
+  // two that read it, but where all of those but one lead to states that
+  // cannot read the next symbol, of entry `next` (0: none known), as a
+  // tag's that reads a letter).
   static constexpr uint32_t kBranches = kArcsBranch;
   // Kept out of the walk's loop, which it would widen.
-  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
+                                      uint64_t next = 0) const {
     const uint8_t *targets = labels + count;
     uint32_t found = count, i = 0;
 #if defined(__SSE2__)
@@ -293,11 +296,11 @@ class BranchingSearch {
       const __m128i d = _mm_sub_epi8(bytes, lows);
       const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
       const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
-      const uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
-      if ((reading & (reading - 1)) != 0) return kBranches;
+      uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
+      if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;
       for (uint32_t silent = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) & there;
            silent != 0; silent &= silent - 1)
-        if (may_read(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span)) return kBranches;
+        if (may_read_both(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span, next)) return kBranches;
       return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
     }
     // Sixteen arcs at a time: a bit per arc, of those that read the symbol
@@ -326,6 +329,54 @@ class BranchingSearch {
   }
 
  private:
+  // Whether a state may read the symbol whose labels are the `span` label
+  // indices from lo and then the one of entry next, as may_read does the
+  // first (any, where next is 0): the arcs that read the symbol lead to
+  // states that may read the next one.
+  bool may_read_both(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
+    if (!(next & kOneLabel)) return may_read(to, lo, span);
+    const uint32_t then = static_cast<uint32_t>(next >> 32) & 0xffu, width = static_cast<uint32_t>(next >> 40) & 0xffu;
+    for (int steps = 0; steps < 4; steps++) {
+      const uint32_t header = bytes_[to];
+      if (header <= 3) return false;
+      uint32_t label = 0;
+      if (header >= kHop) {  // a chain or hop byte
+        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+      } else if ((header >> 2) == 1) {  // one arc after the header
+        label = bytes_[to + 1];
+        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
+      } else if (header & 2u) {  // a plain state: only an arc that reads applies
+        const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+        const uint32_t count = (header >> 2) + (bytes_[to + 1] & (0u - wide));
+        const uint8_t *labels = bytes_ + to + 1 + wide;
+        for (uint32_t i = 0; i < count; i++)
+          if (labels[i] - lo < span && may_read(destination_at<kWidth>(labels + count + kWidth * i), then, width)) return true;
+        return false;
+      } else {
+        return true;
+      }
+      if (label >= silent_) return label - lo < span && may_read(to, then, width);
+    }
+    return true;
+  }
+
+  // Of the arcs (bits of reading) whose destinations lie at targets, one
+  // alone leads to a state that may read the next symbol, of entry next:
+  // true, reading left with its bit alone.
+  bool one_reads_on(const uint8_t *targets, uint64_t next, uint32_t *reading) const {
+    if (!(next & kOneLabel)) return false;
+    const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
+    uint32_t live = *reading;
+    for (uint32_t bits = *reading; bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<uint32_t>(__builtin_ctz(bits));
+      if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(1u << i);
+    }
+    if (live == 0 || (live & (live - 1)) != 0) return false;
+    *reading = live;
+    return true;
+  }
+
   // From a state just entered, the walk through the states where at most
   // one arc applies and that one reads (chain and hop bytes whose label
   // reads, plain states and states of one arc before the end of the
@@ -789,11 +840,12 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 }
 
 template <uint32_t kWidth>
-uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) {
-  return asked_search<kWidth>(n).only_arc(labels, count, lo, span);
+uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
+                            uint64_t next) {
+  return asked_search<kWidth>(n).only_arc(labels, count, lo, span, next);
 }
-template uint32_t branching_only_arc<3>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t);
-template uint32_t branching_only_arc<4>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t);
+template uint32_t branching_only_arc<3>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t);
+template uint32_t branching_only_arc<4>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t);
 
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w) {

@@ -130,11 +130,13 @@ struct WalkEnd {
 // Of a copy whose search branches (lookup_narrow_branching.cc), kWidth
 // its destination bytes: the one arc of a state of `count` arcs at labels
 // that may branch which the symbol whose labels are the `span` indices
-// from lo leaves to take, count when none, kArcsBranch when two may; and
-// the search going on from where a walk handed a word over.
+// from lo leaves to take (the entry of the symbol after it in next, 0 for
+// none), count when none, kArcsBranch when two may; and the search going
+// on from where a walk handed a word over.
 constexpr uint32_t kArcsBranch = UINT32_MAX;
 template <uint32_t kWidth>
-uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span);
+uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
+                            uint64_t next);
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w);
 // Since the start of the process: the words that walk_text_branching

@@ -45,7 +45,9 @@ class WordWalk {
   // The step of a walk from the state at *at by the symbol of entry e,
   // as the search's (lookup_narrow_branching.cc): plain states of two to
   // fourteen arcs in one compare.
-  [[gnu::always_inline]] Passed step(const uint8_t **at, uint64_t e, uint32_t *taken) const {
+  // The symbol after it starts at word[at] (a zero byte where none does).
+  [[gnu::always_inline]] Passed step(const uint8_t **at, uint64_t e, uint32_t *taken, const unsigned char *word, size_t after,
+                                     const uint64_t *entries) const {
     const uint8_t *state = *at;
     const uint32_t header = state[0];
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
@@ -84,7 +86,8 @@ class WordWalk {
     if (count == 0) return kNone;
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
-    const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span) : only_arc(labels, count, lo, span);
+    const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span)
+                                     : only_arc(labels, count, lo, span, word, after, entries);
     if (i == kArcsBranch) return kStop;
     if (i == count) return kNone;
     *taken = labels[i];
@@ -107,9 +110,12 @@ class WordWalk {
     return i < count ? i : count;
   }
 
-  // The search's choice of the one arc of a state that may branch.
-  uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    return branching_only_arc<kWidth>(n_, labels, count, lo, span);
+  // The search's choice of the one arc of a state that may branch, told
+  // the symbol after the one read, that starts at word[after].
+  uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, const unsigned char *word,
+                    size_t after, const uint64_t *entries) const {
+    const uint64_t next = word[after] != 0 ? symbol_at(word, &after, entries) : 0;
+    return branching_only_arc<kWidth>(n_, labels, count, lo, span, next);
   }
 
   const Narrow *n_;
@@ -172,7 +178,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     *stored++ = static_cast<LOOKUP_ID>(e);
     all &= e;
     uint32_t label = 0;
-    const Passed passed = step(&state, e, &label);
+    const Passed passed = step(&state, e, &label, word, at, entries);
     if (passed == kNone) return missed(e);
     if ((stopped = passed == kStop)) break;
     if (!kOnInput) {
