@@ -130,8 +130,10 @@ class BranchingSearch {
     if (w.stopped) {
       search(false);
     } else if (at_end() != kDead) {
+      // Most often a class's tags: given at once too.
       take_input();
-      search();
+      path_.clear();
+      if (end_chains() != kDead) search();
     }
   }
 

@@ -45,7 +45,9 @@ class WordWalk {
   // The step of a walk from the state at *at by the symbol of entry e,
   // as the search's (lookup_narrow_branching.cc): plain states of two to
   // fourteen arcs in one compare.
-  // The symbol after it starts at word[at] (a zero byte where none does).
+  // The symbol after it starts at word[at] (a zero byte where none does),
+  // looked at where kNext.
+  template <bool kNext>
   [[gnu::always_inline]] Passed step(const uint8_t **at, uint64_t e, uint32_t *taken, const unsigned char *word, size_t after,
                                      const uint64_t *entries) const {
     const uint8_t *state = *at;
@@ -87,7 +89,8 @@ class WordWalk {
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
     const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span)
-                                     : only_arc(labels, count, lo, span, word, after, entries);
+                             : kNext ? only_arc(labels, count, lo, span, word, after, entries)
+                                     : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
     if (i == kArcsBranch) return kStop;
     if (i == count) return kNone;
     *taken = labels[i];
@@ -178,7 +181,10 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     *stored++ = static_cast<LOOKUP_ID>(e);
     all &= e;
     uint32_t label = 0;
-    const Passed passed = step(&state, e, &label, word, at, entries);
+    // The symbol after the one read is looked at where labels write other
+    // than they read (a lexicon's tags that read letters); the others'
+    // loop stays as tight as it was.
+    const Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
     if (passed == kNone) return missed(e);
     if ((stopped = passed == kStop)) break;
     if (!kOnInput) {
