@@ -67,7 +67,6 @@ struct SearchUnderWay {
 };
 constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
 constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
-constinit uint64_t text_walks = 0;     // words walked as text
 constinit uint64_t word_tails = 0;     // results written as a word's text and the symbols after it
 
 // A state's arcs: count, label bytes, and where their destinations lie
@@ -80,32 +79,8 @@ struct Arcs {
   uint8_t single;  // the label of a chain or hop byte
 };
 
-// Where the walk of a word given as text hands it over to the search:
-// the state reached, the symbols walked, the end of the input and of the
-// output written (from end + 1 on; or, on_input, from the start of the
-// ids: a copy whose labels that read write what they read leaves the
-// output of the symbols walked to be those symbols, and writes what
-// follows them from `end` on, over the input's end id).
-struct WalkEnd {
-  uint32_t at;
-  int32_t walked;
-  int32_t end;
-  int32_t dst;
-  bool stopped;  // at a state whose arcs may branch, before the end of the input
-  bool on_input;
-  const unsigned char *word;  // length bytes
-  size_t length;
-  OwnText own_text;  // the writer of a result that is the word's own text (its symbols name themselves), or null
-};
-
-template <uint32_t kWidth>
-class WordWalk;
-
 template <uint32_t kWidth>
 class BranchingSearch {
-  template <uint32_t>
-  friend class WordWalk;
-
  public:
   BranchingSearch(const Narrow *n, vantle::PodArray<Branch> *path)
       : n_(n), bytes_(n->bytes), silent_(n->silent), path_(*path) {
@@ -155,8 +130,10 @@ class BranchingSearch {
     if (w.stopped) {
       search(false);
     } else if (at_end() != kDead) {
+      // Most often a class's tags: given at once too.
       take_input();
-      search();
+      path_.clear();
+      if (end_chains() != kDead) search();
     }
   }
 
@@ -299,14 +276,18 @@ class BranchingSearch {
     return true;
   }
 
+ public:
   // Of a state of two arcs or more that may branch, before the end of the
   // input where the symbol's labels are the `span` label indices from lo:
   // the one arc that applies, count when none does, or kBranches when two
   // may (one that reads nothing into a state that may read the symbol, or
-  // two that read it).
-  static constexpr uint32_t kBranches = UINT32_MAX;
+  // two that read it, but where all of those but one lead to states that
+  // cannot read the next symbol, of entry `next` (0: none known), as a
+  // tag's that reads a letter).
+  static constexpr uint32_t kBranches = kArcsBranch;
   // Kept out of the walk's loop, which it would widen.
-  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
+                                      uint64_t next = 0) const {
     const uint8_t *targets = labels + count;
     uint32_t found = count, i = 0;
 #if defined(__SSE2__)
@@ -317,11 +298,11 @@ class BranchingSearch {
       const __m128i d = _mm_sub_epi8(bytes, lows);
       const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
       const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
-      const uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
-      if ((reading & (reading - 1)) != 0) return kBranches;
+      uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
+      if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;
       for (uint32_t silent = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) & there;
            silent != 0; silent &= silent - 1)
-        if (may_read(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span)) return kBranches;
+        if (may_read_both(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span, next)) return kBranches;
       return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
     }
     // Sixteen arcs at a time: a bit per arc, of those that read the symbol
@@ -347,6 +328,55 @@ class BranchingSearch {
       }
     }
     return found;
+  }
+
+ private:
+  // Whether a state may read the symbol whose labels are the `span` label
+  // indices from lo and then the one of entry next, as may_read does the
+  // first (any, where next is 0): the arcs that read the symbol lead to
+  // states that may read the next one.
+  bool may_read_both(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
+    if (!(next & kOneLabel)) return may_read(to, lo, span);
+    const uint32_t then = static_cast<uint32_t>(next >> 32) & 0xffu, width = static_cast<uint32_t>(next >> 40) & 0xffu;
+    for (int steps = 0; steps < 4; steps++) {
+      const uint32_t header = bytes_[to];
+      if (header <= 3) return false;
+      uint32_t label = 0;
+      if (header >= kHop) {  // a chain or hop byte
+        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+      } else if ((header >> 2) == 1) {  // one arc after the header
+        label = bytes_[to + 1];
+        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
+      } else if (header & 2u) {  // a plain state: only an arc that reads applies
+        const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+        const uint32_t count = (header >> 2) + (bytes_[to + 1] & (0u - wide));
+        const uint8_t *labels = bytes_ + to + 1 + wide;
+        for (uint32_t i = 0; i < count; i++)
+          if (labels[i] - lo < span && may_read(destination_at<kWidth>(labels + count + kWidth * i), then, width)) return true;
+        return false;
+      } else {
+        return true;
+      }
+      if (label >= silent_) return label - lo < span && may_read(to, then, width);
+    }
+    return true;
+  }
+
+  // Of the arcs (bits of reading) whose destinations lie at targets, one
+  // alone leads to a state that may read the next symbol, of entry next:
+  // true, reading left with its bit alone.
+  bool one_reads_on(const uint8_t *targets, uint64_t next, uint32_t *reading) const {
+    if (!(next & kOneLabel)) return false;
+    const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
+    uint32_t live = *reading;
+    for (uint32_t bits = *reading; bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<uint32_t>(__builtin_ctz(bits));
+      if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(1u << i);
+    }
+    if (live == 0 || (live & (live - 1)) != 0) return false;
+    *reading = live;
+    return true;
   }
 
   // From a state just entered, the walk through the states where at most
@@ -581,20 +611,6 @@ class BranchingSearch {
     return i < count ? i : count;
   }
 
-#if defined(__SSE2__)
-  // The sixteen label bytes at `at` that are one of the `span` label
-  // indices from lo, as bits.
-  static uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
-    if (span == 1) return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lows)));
-    if (span == 0) return 0;
-    // b is one of them when b - lo, modulo 256, is at most span - 1.
-    const __m128i d = _mm_sub_epi8(bytes, lows);
-    const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
-  }
-#endif
 
   // In sorted labels from i on (past those that read nothing), near the
   // first that reads the symbol or one above it: a binary search down to a
@@ -812,199 +828,12 @@ template <uint32_t kWidth>
     go_on_nested<kWidth>(n, w);
 }
 
-// The walk of a word given as text (see walk_text_branching), without a
-// search: what it reads of the copy kept in locals, the search set up
-// only where the walk hands the word over to it. Its symbols' entries are
-// taken from the table, the first two steps too, the others by step; the
-// output written from length + 1 on (the buffer has room for a symbol per
-// byte), none where the labels that read write what they read (kOnInput).
-template <uint32_t kWidth>
-class WordWalk {
- public:
-  using Search = BranchingSearch<kWidth>;
-  using Passed = typename Search::Passed;
-
-  explicit WordWalk(const Narrow *n)
-      : n_(n),
-        bytes_(n->bytes),
-        silent_(n->silent),
-        limit_(n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr) {}
-
-  template <bool kOnInput>
-  int walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const;
-
- private:
-  // The step of a walk from the state at *at by the symbol of entry e,
-  // as the search's (BranchingSearch::pass): plain states of two to
-  // fourteen arcs in one compare.
-  [[gnu::always_inline]] Passed step(const uint8_t **at, uint64_t e, uint32_t *taken) const {
-    const uint8_t *state = *at;
-    const uint32_t header = state[0];
-    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
-#if defined(__SSE2__)
-    // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
-    if ((header & 2u) && header - 8u < 52u && span == 1 && state < limit_) {
-      const uint32_t count = header >> 2;
-      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
-      const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
-      const auto i = static_cast<uint32_t>(
-          __builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows))) | (1u << count)));
-      if (i == count) return Search::kNone;
-      *taken = lo;
-      *at = bytes_ + destination_at<kWidth>(state + 1 + count + kWidth * i);
-      return Search::kTaken;
-    }
-#endif
-    if (header >= kHop) {  // a chain or hop byte
-      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-      if (label < silent_) return Search::kStop;
-      if (label - lo >= span) return Search::kNone;
-      *taken = label;
-      *at = (header & kChain) ? state + 1 : bytes_ + destination_at<kWidth>(state + 1);
-      return Search::kTaken;
-    }
-    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
-    const uint8_t *labels = state + 1 + wide;
-    if (count == 1) {
-      if (labels[0] < silent_) return Search::kStop;
-      if (labels[0] - lo >= span) return Search::kNone;
-      *taken = labels[0];
-      *at = (header & 2u) ? state + 2 : bytes_ + destination_at<kWidth>(state + 2);
-      return Search::kTaken;
-    }
-    if (count == 0) return Search::kNone;
-    // A plain state, or one that may branch (whose arcs have their
-    // destinations, as a plain state's).
-    const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span) : only_arc(labels, count, lo, span);
-    if (i == Search::kBranches) return Search::kStop;
-    if (i == count) return Search::kNone;
-    *taken = labels[i];
-    *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
-    return Search::kTaken;
-  }
-
-  // The first of a plain state's `count` label bytes in the `span` label
-  // indices from lo, or count: sixteen at a time while the copy has
-  // sixteen bytes to read from them.
-  uint32_t find_plain(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    for (; i < count && labels + i <= limit_; i += 16) {
-      const auto hit = static_cast<uint32_t>(__builtin_ctz(Search::label_bits(labels + i, lo, span) | 0x10000u));
-      if (hit < 16) return i + hit < count ? i + hit : count;
-    }
-#endif
-    while (i < count && labels[i] - lo >= span) i++;
-    return i < count ? i : count;
-  }
-
-  // The search's choice of the one arc of a state that may branch.
-  [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    return asked_search<kWidth>(n_).only_arc(labels, count, lo, span);
-  }
-
-  const Narrow *n_;
-  const uint8_t *bytes_;
-  uint32_t silent_;
-  const uint8_t *limit_;
-};
-
-template <uint32_t kWidth>
-template <bool kOnInput>
-int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const {
-  if (2 * static_cast<int64_t>(length) + 2 > LOOKUP_ID_SEQUENCE_SIZE) return -1;
-  const uint64_t *const entries = table.entry;
-  const uint32_t *const written = n_->written;
-  LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
-  LOOKUP_ID *const output = ids + length + 1;
-  LOOKUP_ID *out = output;
-  const uint8_t *state = bytes_ + n_->start;
-  size_t at = 0;
-  uint32_t end = 0;
-  uint64_t all = ~0ull;  // the flags that every symbol walked has
-  // Not found, once the rest converts as well (e: the symbol missed).
-  auto missed = [&](uint64_t e) {
-    if (e & kConvert) return -1;
-    while (at < length)
-      if (symbol_at(word, &at, entries) & kConvert) return -1;
-    return 0;
-  };
-  const uint32_t tabled = table.seconds != 0 ? 2 : 1;
-  bool stopped = false;  // at a state where arcs may branch, before the symbol end - 1
-  for (uint32_t previous = 0; at < length && end < tabled;) {
-    const uint64_t e = symbol_at(word, &at, entries);
-    ids[end++] = static_cast<LOOKUP_ID>(e);
-    all &= e;
-    if (!(e & kOneLabel)) return missed(e);
-    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
-    const uint32_t to = end == 1 ? table.from_start[label] : table.from_second[previous * table.seconds + label];
-    if (to == 0) return missed(e);
-    if ((stopped = to == kStepBranches)) break;
-    state = bytes_ + (to - 1);
-    if (!kOnInput) {
-      *out = written[label + (end == 1 ? table.start_taken[label] : table.second_taken[previous * table.seconds + label])];
-      out += *out != EPSILON ? 1 : 0;
-    }
-    previous = label;
-  }
-  LOOKUP_ID *stored = ids + end;  // where the next symbol's id goes
-  // The word ends at a zero byte (word[length]), whose entry has no
-  // label: the end is looked for off the way of the symbols that have.
-  for (; !stopped;) {
-    const uint64_t e = symbol_at(word, &at, entries);
-    if (!(e & kOneLabel)) {
-      if (at > length) {
-        at = length;
-        break;
-      }
-      *stored = static_cast<LOOKUP_ID>(e);
-      return missed(e);
-    }
-    *stored++ = static_cast<LOOKUP_ID>(e);
-    all &= e;
-    uint32_t label = 0;
-    const Passed passed = step(&state, e, &label);
-    if (passed == Search::kNone) return missed(e);
-    if ((stopped = passed == Search::kStop)) break;
-    if (!kOnInput) {
-      *out = written[label];
-      out += *out != EPSILON ? 1 : 0;
-    }
-  }
-  end = static_cast<uint32_t>(stored - ids);
-  const uint32_t walked = stopped ? end - 1 : end;
-  while (at < length) {  // the rest, for the search of the ids
-    const uint64_t e = symbol_at(word, &at, entries);
-    if (!(e & kOneLabel)) return missed(e);
-    ids[end++] = static_cast<LOOKUP_ID>(e);
-  }
-  ids[end] = LOOKUP_ID_END;
-  if (!kOnInput && end < length) {  // symbols of two bytes: the output moves to end + 1
-    memmove(ids + end + 1, output, static_cast<size_t>(out - output) * sizeof(LOOKUP_ID));
-    out -= length - end;
-  }
-  const int32_t dst = kOnInput ? static_cast<int32_t>(end) : static_cast<int32_t>(out - ids);
-  const WalkEnd w = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(walked), static_cast<int32_t>(end), dst,
-                     stopped, kOnInput, word, length, kOnInput && (all & kOwnName) ? own_text : nullptr};
-  go_on_from<kWidth>(n_, w);
-  return 1;
-}
-
-template <uint32_t kWidth>
-int walk_word(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) {
-  const WordWalk<kWidth> walk(n);
-  if (n->reads_write_input) return walk.template walk<true>(word, length, table, own_text);
-  return walk.template walk<false>(word, length, table, own_text);
-}
-
 }  // namespace
 
 namespace lookup_narrow {
 
 uint64_t branching_walk_steps() { return walked_states; }
 uint64_t branching_ends_given() { return ends_given; }
-uint64_t branching_text_walks() { return text_walks; }
 uint64_t branching_word_tails() { return word_tails; }
 
 uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t *taken) {
@@ -1012,13 +841,20 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
   return BranchingSearch<3>(n, &branch_path).step_of(from, label, taken);
 }
 
-int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
-                        OwnText own_text) {
-  const int walked = n->destination_bytes == 4 ? walk_word<4>(n, word, length, table, own_text)
-                                               : walk_word<3>(n, word, length, table, own_text);
-  text_walks += walked >= 0 ? 1 : 0;
-  return walked;
+template <uint32_t kWidth>
+uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
+                            uint64_t next) {
+  return asked_search<kWidth>(n).only_arc(labels, count, lo, span, next);
 }
+template uint32_t branching_only_arc<3>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t);
+template uint32_t branching_only_arc<4>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t);
+
+template <uint32_t kWidth>
+void branching_go_on(const Narrow *n, const WalkEnd &w) {
+  go_on_from<kWidth>(n, w);
+}
+template void branching_go_on<3>(const Narrow *, const WalkEnd &);
+template void branching_go_on<4>(const Narrow *, const WalkEnd &);
 
 bool search_branching(const Narrow *n) {
   const SearchUnderWay running;

@@ -1,6 +1,7 @@
 // Words given as text, walked over a copy read from a file: what the walk
 // knows of each byte and two-byte character (lookup_narrow_search.cc makes
 // it; the walks of copies whose search branches are in
+// lookup_narrow_walk.cc, the search they hand words over to in
 // lookup_narrow_branching.cc). Internal to the lookup engine.
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_TEXT_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_TEXT_H
@@ -8,6 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_narrow.h"
@@ -62,6 +66,21 @@ inline constexpr std::array<Splat, 256> kSplats = [] {
   return splats;
 }();
 
+#if defined(__SSE2__)
+// The sixteen label bytes at `at` that are one of the `span` label
+// indices from lo, as bits.
+inline uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+  const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
+  if (span == 1) return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lows)));
+  if (span == 0) return 0;
+  // b is one of them when b - lo, modulo 256, is at most span - 1.
+  const __m128i d = _mm_sub_epi8(bytes, lows);
+  const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
+}
+#endif
+
 // The entry of the symbol at word[*at], *at moved past it. A zero byte
 // ends the word.
 inline uint64_t symbol_at(const unsigned char *word, size_t *at, const uint64_t *entries) {
@@ -88,9 +107,38 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 // results printed). A copy whose labels that read write what they read
 // hands a result of the word alone to own_text, as walk_text does, and
 // writes one of the word and what follows it with write_word_with_tail
-// (lookup_narrow_branching.cc).
+// (lookup_narrow_walk.cc).
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
                         OwnText own_text);
+// Where the walk of a word given as text hands it over to the search:
+// the state reached, the symbols walked, the end of the input and of the
+// output written (from end + 1 on; or, on_input, from the start of the
+// ids: a copy whose labels that read write what they read leaves the
+// output of the symbols walked to be those symbols, and writes what
+// follows them from `end` on, over the input's end id).
+struct WalkEnd {
+  uint32_t at;
+  int32_t walked;
+  int32_t end;
+  int32_t dst;
+  bool stopped;  // at a state whose arcs may branch, before the end of the input
+  bool on_input;
+  const unsigned char *word;  // length bytes
+  size_t length;
+  OwnText own_text;  // the writer of a result that is the word's own text (its symbols name themselves), or null
+};
+// Of a copy whose search branches (lookup_narrow_branching.cc), kWidth
+// its destination bytes: the one arc of a state of `count` arcs at labels
+// that may branch which the symbol whose labels are the `span` indices
+// from lo leaves to take (the entry of the symbol after it in next, 0 for
+// none), count when none, kArcsBranch when two may; and the search going
+// on from where a walk handed a word over.
+constexpr uint32_t kArcsBranch = UINT32_MAX;
+template <uint32_t kWidth>
+uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
+                            uint64_t next);
+template <uint32_t kWidth>
+void branching_go_on(const Narrow *n, const WalkEnd &w);
 // Since the start of the process: the words that walk_text_branching
 // walked, and the results it wrote with write_word_with_tail.
 uint64_t branching_text_walks();

@@ -363,6 +363,12 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
       {"{ab} [\"+X\":0 | \"+Y\":0]* (\"+Z\":0 c)", {"ab", "abc", "abcc"}},
       {"{ab} [\"+X\":0 \"+P\":0 | \"+Y\":0 \"+P\":0 | \"+Q\":0] [\"+S\":0 | \"+T\":0]", {"ab", "abs"}},
       {"[{gaz} | {gazi} {ers}] [\"+V\":{ing} | \"+N\":0 | \"+P\":{ies}]", {"gaz", "gazing", "gaziers", "gazies", "gazi", "gazier"}},
+      // A letter read by a longer word and by a tag (at once, or after a
+      // tag that reads nothing), the symbol after it telling which goes on.
+      {"[{walk} | {walker} | {walkie} | {walkers}] \"+V\":0 [\"+Inf\":0 | \"+Past\":e \"+Y\":d | \"+Prog\":i \"+X\":n \"+Z\":g]",
+       {"walker", "walked", "walkie", "walking", "walkers", "walke", "walki", "walkerd", "walkinx", "walkerx"}},
+      {"[{cat} | {catsup} | {cats}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0] | {ab} [\"+N\":c d | 0] | {abcd}",
+       {"catsup", "cats", "catsu", "catsx", "cat", "abcd", "abc", "ab", "abcdd"}},
   };
   const uint64_t given = lookup_narrow::branching_ends_given();
   for (const Case &c : cases) {

@@ -1,0 +1,235 @@
+// The walk of a word given as text over a copy whose search branches (an
+// analyser's): the states where the symbol read leaves one arc to take,
+// and that one reads, passed in a loop of its own, with no search object;
+// the word handed over to the search of lookup_narrow_branching.cc where
+// arcs may branch or the input ends.
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/lookup_narrow_text.h"
+
+using namespace lookup_narrow;
+
+namespace {
+
+constinit uint64_t text_walks = 0;  // words walked as text
+
+// The walk of a word given as text (see walk_text_branching), without a
+// search: what it reads of the copy kept in locals, the search set up
+// only where the walk hands the word over to it. Its symbols' entries are
+// taken from the table, the first two steps too, the others by step; the
+// output written from length + 1 on (the buffer has room for a symbol per
+// byte), none where the labels that read write what they read (kOnInput).
+template <uint32_t kWidth>
+class WordWalk {
+ public:
+  // A step of the walk: one arc applies and it reads (taken); none
+  // applies; arcs may branch, the word handed over to the search.
+  enum Passed { kTaken, kNone, kStop };
+
+  explicit WordWalk(const Narrow *n)
+      : n_(n),
+        bytes_(n->bytes),
+        silent_(n->silent),
+        limit_(n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr) {}
+
+  template <bool kOnInput>
+  int walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const;
+
+ private:
+  // The step of a walk from the state at *at by the symbol of entry e,
+  // as the search's (lookup_narrow_branching.cc): plain states of two to
+  // fourteen arcs in one compare.
+  // The symbol after it starts at word[at] (a zero byte where none does),
+  // looked at where kNext.
+  template <bool kNext>
+  [[gnu::always_inline]] Passed step(const uint8_t **at, uint64_t e, uint32_t *taken, const unsigned char *word, size_t after,
+                                     const uint64_t *entries) const {
+    const uint8_t *state = *at;
+    const uint32_t header = state[0];
+    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
+#if defined(__SSE2__)
+    // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
+    if ((header & 2u) && header - 8u < 52u && span == 1 && state < limit_) {
+      const uint32_t count = header >> 2;
+      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+      const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
+      const auto i = static_cast<uint32_t>(
+          __builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows))) | (1u << count)));
+      if (i == count) return kNone;
+      *taken = lo;
+      *at = bytes_ + destination_at<kWidth>(state + 1 + count + kWidth * i);
+      return kTaken;
+    }
+#endif
+    if (header >= kHop) {  // a chain or hop byte
+      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      if (label < silent_) return kStop;
+      if (label - lo >= span) return kNone;
+      *taken = label;
+      *at = (header & kChain) ? state + 1 : bytes_ + destination_at<kWidth>(state + 1);
+      return kTaken;
+    }
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide;
+    if (count == 1) {
+      if (labels[0] < silent_) return kStop;
+      if (labels[0] - lo >= span) return kNone;
+      *taken = labels[0];
+      *at = (header & 2u) ? state + 2 : bytes_ + destination_at<kWidth>(state + 2);
+      return kTaken;
+    }
+    if (count == 0) return kNone;
+    // A plain state, or one that may branch (whose arcs have their
+    // destinations, as a plain state's).
+    const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span)
+                             : kNext ? only_arc(labels, count, lo, span, word, after, entries)
+                                     : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
+    if (i == kArcsBranch) return kStop;
+    if (i == count) return kNone;
+    *taken = labels[i];
+    *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
+    return kTaken;
+  }
+
+  // The first of a plain state's `count` label bytes in the `span` label
+  // indices from lo, or count: sixteen at a time while the copy has
+  // sixteen bytes to read from them.
+  uint32_t find_plain(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i < count && labels + i <= limit_; i += 16) {
+      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
+      if (hit < 16) return i + hit < count ? i + hit : count;
+    }
+#endif
+    while (i < count && labels[i] - lo >= span) i++;
+    return i < count ? i : count;
+  }
+
+  // The search's choice of the one arc of a state that may branch, told
+  // the symbol after the one read, that starts at word[after].
+  uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, const unsigned char *word,
+                    size_t after, const uint64_t *entries) const {
+    const uint64_t next = word[after] != 0 ? symbol_at(word, &after, entries) : 0;
+    return branching_only_arc<kWidth>(n_, labels, count, lo, span, next);
+  }
+
+  const Narrow *n_;
+  const uint8_t *bytes_;
+  uint32_t silent_;
+  const uint8_t *limit_;
+};
+
+template <uint32_t kWidth>
+template <bool kOnInput>
+int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const {
+  if (2 * static_cast<int64_t>(length) + 2 > LOOKUP_ID_SEQUENCE_SIZE) return -1;
+  const uint64_t *const entries = table.entry;
+  const uint32_t *const written = n_->written;
+  LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  LOOKUP_ID *const output = ids + length + 1;
+  LOOKUP_ID *out = output;
+  const uint8_t *state = bytes_ + n_->start;
+  size_t at = 0;
+  uint32_t end = 0;
+  uint64_t all = ~0ull;  // the flags that every symbol walked has
+  // Not found, once the rest converts as well (e: the symbol missed).
+  auto missed = [&](uint64_t e) {
+    if (e & kConvert) return -1;
+    while (at < length)
+      if (symbol_at(word, &at, entries) & kConvert) return -1;
+    return 0;
+  };
+  const uint32_t tabled = table.seconds != 0 ? 2 : 1;
+  bool stopped = false;  // at a state where arcs may branch, before the symbol end - 1
+  for (uint32_t previous = 0; at < length && end < tabled;) {
+    const uint64_t e = symbol_at(word, &at, entries);
+    ids[end++] = static_cast<LOOKUP_ID>(e);
+    all &= e;
+    if (!(e & kOneLabel)) return missed(e);
+    const uint32_t label = static_cast<uint32_t>(e >> 32) & 0xffu;
+    const uint32_t to = end == 1 ? table.from_start[label] : table.from_second[previous * table.seconds + label];
+    if (to == 0) return missed(e);
+    if ((stopped = to == kStepBranches)) break;
+    state = bytes_ + (to - 1);
+    if (!kOnInput) {
+      *out = written[label + (end == 1 ? table.start_taken[label] : table.second_taken[previous * table.seconds + label])];
+      out += *out != EPSILON ? 1 : 0;
+    }
+    previous = label;
+  }
+  LOOKUP_ID *stored = ids + end;  // where the next symbol's id goes
+  // The word ends at a zero byte (word[length]), whose entry has no
+  // label: the end is looked for off the way of the symbols that have.
+  for (; !stopped;) {
+    const uint64_t e = symbol_at(word, &at, entries);
+    if (!(e & kOneLabel)) {
+      if (at > length) {
+        at = length;
+        break;
+      }
+      *stored = static_cast<LOOKUP_ID>(e);
+      return missed(e);
+    }
+    *stored++ = static_cast<LOOKUP_ID>(e);
+    all &= e;
+    uint32_t label = 0;
+    // The symbol after the one read is looked at where labels write other
+    // than they read (a lexicon's tags that read letters); the others'
+    // loop stays as tight as it was.
+    const Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+    if (passed == kNone) return missed(e);
+    if ((stopped = passed == kStop)) break;
+    if (!kOnInput) {
+      *out = written[label];
+      out += *out != EPSILON ? 1 : 0;
+    }
+  }
+  end = static_cast<uint32_t>(stored - ids);
+  const uint32_t walked = stopped ? end - 1 : end;
+  while (at < length) {  // the rest, for the search of the ids
+    const uint64_t e = symbol_at(word, &at, entries);
+    if (!(e & kOneLabel)) return missed(e);
+    ids[end++] = static_cast<LOOKUP_ID>(e);
+  }
+  ids[end] = LOOKUP_ID_END;
+  if (!kOnInput && end < length) {  // symbols of two bytes: the output moves to end + 1
+    memmove(ids + end + 1, output, static_cast<size_t>(out - output) * sizeof(LOOKUP_ID));
+    out -= length - end;
+  }
+  const int32_t dst = kOnInput ? static_cast<int32_t>(end) : static_cast<int32_t>(out - ids);
+  const WalkEnd w = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(walked), static_cast<int32_t>(end), dst,
+                     stopped, kOnInput, word, length, kOnInput && (all & kOwnName) ? own_text : nullptr};
+  branching_go_on<kWidth>(n_, w);
+  return 1;
+}
+
+template <uint32_t kWidth>
+int walk_word(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) {
+  const WordWalk<kWidth> walk(n);
+  if (n->reads_write_input) return walk.template walk<true>(word, length, table, own_text);
+  return walk.template walk<false>(word, length, table, own_text);
+}
+
+}  // namespace
+
+namespace lookup_narrow {
+
+uint64_t branching_text_walks() { return text_walks; }
+
+int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
+                        OwnText own_text) {
+  const int walked = n->destination_bytes == 4 ? walk_word<4>(n, word, length, table, own_text)
+                                               : walk_word<3>(n, word, length, table, own_text);
+  text_walks += walked >= 0 ? 1 : 0;
+  return walked;
+}
+
+}  // namespace lookup_narrow
