@@ -622,7 +622,7 @@ class Counting {
     f->number = s;
     f->done = 0;
     f->arcs = 0;
-    f->bits = final ? kFinalInfo : 0;
+    f->bits = static_cast<uint32_t>(final) * kFinalInfo;
     if constexpr (kRanks)
       for (uint64_t &r : f->ranks) r = 0;
   }
@@ -642,7 +642,7 @@ class Counting {
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
     mark(top, rank);
-    back_ |= watch_back_ & ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));
+    back_ |= ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));  // bit 0: `to` is on the path
     return true;
   }
   void reached(long) {}
@@ -666,7 +666,7 @@ class Counting {
   bool twice() const { return twice_ != 0; }
   // Whether a state reads a symbol twice: watched only where no label reads nothing.
   bool symbol_twice() const { return symbol_twice_; }
-  bool back() const { return (back_ & 1) != 0; }
+  bool back() const { return (back_ & watch_back_ & 1) != 0; }
   // The bytes of the states without their destinations, and their
   // destinations; false when a state has more arcs than a copy takes.
   bool sizes(uint64_t *fixed, uint64_t *destinations) const {
