@@ -18,6 +18,7 @@
 namespace lookup_narrow {
 
 constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
+constexpr uint32_t kFinalBit = 0x10;  // in an arc's header: its destination is final
 
 // The label of an arc, from the first byte of its header and, for an
 // index past 15, the second, found without a branch on which (a label of
@@ -126,7 +127,8 @@ class SilentArcs {
   // state met for the first time, numbered `to`, whose arcs follow,
   // pass.fresh(top, rank, to) and then pass.open(frame, to, final)
   // making its frame on the path; to one met for the first time without
-  // arcs, pass.leaf(top, rank, to, final); to one numbered before,
+  // arcs, pass.leaf(top, rank, to, final) (final: kFinalBit for a final
+  // state, else 0); to one numbered before,
   // pass.back(top, rank, to, numbered), `numbered` the states numbered so
   // far. Each says false to end the walk. pass.close(frame) when a state
   // leaves the path, but for a pass of Pass::kLinked, which is told of no
@@ -197,7 +199,7 @@ class SilentArcs {
         rank = codes.rank(first, p[-1]);
         if (rank >= kMaxLabels) return false;
       }
-      const bool final = (first & 0x10) != 0;
+      const uint32_t final = first & kFinalBit;
       // The top's arcs go on while it is on top: its last arc is this one
       // when the header says so.
       const uint32_t last_arc = first & 0x20;
