@@ -18,32 +18,41 @@
 namespace lookup_narrow {
 
 constexpr uint32_t kArcBytes = 16;  // the most an arc and the byte after it take
+constexpr uint32_t kFinalBit = 0x10;  // in an arc's header: its destination is final
 
 // The label of an arc, from the first byte of its header and, for an
-// index past 15, the second: per first byte, the label's rank (its index
-// in the copy) or, past kMaxLabels, the table of the second byte (256 +
-// the index's high bits, 258 for a byte that starts no arc); per second
-// byte, the rank, or kMaxLabels for an index the network has not.
+// index past 15, the second, found without a branch on which (a label of
+// two bytes is as frequent as not where the letters of a language lie past
+// the first 16 indices): the first byte's row of `ranks` (of a second
+// byte, by its index's high bit; of first bytes; or of none, for a byte
+// that starts no arc or one of an index past 255) and, in it, by the byte
+// that ends the label, its rank (its index in the copy), or kMaxLabels for
+// an index the network has not.
 struct LabelCodes {
-  uint16_t first[256];
-  uint16_t second[3 * 256];
+  static constexpr uint16_t kNone = 2 << 8;
+  static constexpr uint16_t kFirst = 3 << 8;
+  uint16_t row[256];
+  uint16_t ranks[4 * 256];
 
   LabelCodes(const uint8_t *index_of, uint32_t labels) {
     for (uint32_t h = 0; h < 256; h++) {
       const uint32_t high = h & 0x0F;
       if ((h & 0x40) == 0 || ((h & 0x80) != 0 && high > 1))
-        first[h] = kMaxLabels + 2;
-      else if ((h & 0x80) != 0)
-        first[h] = static_cast<uint16_t>(kMaxLabels + high);
+        row[h] = kNone;
       else
-        first[h] = static_cast<uint16_t>(high < labels ? index_of[high] : kMaxLabels + 2);
+        row[h] = (h & 0x80) != 0 ? static_cast<uint16_t>(high << 8) : kFirst;
     }
-    for (uint32_t k = 0; k < 3 * 256; k++) {
-      const uint32_t index = ((k >> 8) << 7) | (k & 0x7F);
-      const bool valid = k < 2 * 256 && (k & 0x80) == 0 && index < labels;
-      second[k] = static_cast<uint16_t>(valid ? index_of[index] : kMaxLabels);
+    for (uint32_t k = 0; k < 4 * 256; k++) {
+      const uint32_t r = k >> 8, b = k & 0xFF;
+      uint32_t index = kMaxLabels;
+      if (r < 2 && (b & 0x80) == 0) index = (r << 7) | b;                  // a second byte
+      if (r == 3 && (b & 0xC0) == 0x40) index = b & 0x0F;                   // a first byte
+      ranks[k] = static_cast<uint16_t>(index < labels ? index_of[index] : kMaxLabels);
     }
   }
+  // The rank of the label whose first byte is `first`, `last` its last
+  // byte (the first again for a label of one byte).
+  uint32_t rank(uint32_t first, uint32_t last) const { return ranks[row[first] | last]; }
 };
 
 // The offsets of states that arcs lead back to, found as a copy is made,
@@ -118,7 +127,8 @@ class SilentArcs {
   // state met for the first time, numbered `to`, whose arcs follow,
   // pass.fresh(top, rank, to) and then pass.open(frame, to, final)
   // making its frame on the path; to one met for the first time without
-  // arcs, pass.leaf(top, rank, to, final); to one numbered before,
+  // arcs, pass.leaf(top, rank, to, final) (final: kFinalBit for a final
+  // state, else 0); to one numbered before,
   // pass.back(top, rank, to, numbered), `numbered` the states numbered so
   // far. Each says false to end the walk. pass.close(frame) when a state
   // leaves the path, but for a pass of Pass::kLinked, which is told of no
@@ -131,8 +141,11 @@ class SilentArcs {
   // has not are then left for a later walk to find.
   template <class Pass>
   bool walk(const LabelCodes &codes, uint32_t state_count, Pass &pass) {
-    buffer_ = static_cast<uint8_t *>(vantle_malloc(block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
-    at_ = end_ = buffer_;
+    // A byte before the bytes to decode: the one before them, kept for a
+    // label read from its last byte.
+    buffer_ = static_cast<uint8_t *>(vantle_malloc(1 + block_ + kArcBytes, "LOOKUP_NARROW_BUFFER"));
+    buffer_[0] = 0;
+    at_ = end_ = buffer_ + 1;
     vantle::PodArray<typename Pass::Frame> path("LOOKUP_NARROW_PATH");
     const bool ok = walk_buffered(codes, state_count, &path, pass);
     taken_ = read_ - (end_ - at_);
@@ -180,17 +193,13 @@ class SilentArcs {
         limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
         pass.reached(static_cast<long>(states) - 1 + backs);
       }
+      p += first >> 7;  // a second byte
       uint32_t rank = 0;
       if constexpr (Pass::kLabels) {
-        rank = codes.first[first];
-        if (rank >= kMaxLabels) {
-          rank = codes.second[((rank & 3) << 8) | *p++];
-          if (rank >= kMaxLabels) return false;
-        }
-      } else {
-        p += first >> 7;  // a second byte
+        rank = codes.rank(first, p[-1]);
+        if (rank >= kMaxLabels) return false;
       }
-      const bool final = (first & 0x10) != 0;
+      const uint32_t final = first & kFinalBit;
       // The top's arcs go on while it is on top: its last arc is this one
       // when the header says so.
       const uint32_t last_arc = first & 0x20;
@@ -325,9 +334,9 @@ class SilentArcs {
   // more after them; false when nothing is left to decode.
   __attribute__((noinline)) bool fill() {
     const size_t kept = static_cast<size_t>(end_ - at_);
-    memmove(buffer_, at_, kept);
-    at_ = buffer_;
-    end_ = buffer_ + kept;
+    memmove(buffer_, at_ - 1, 1 + kept);
+    at_ = buffer_ + 1;
+    end_ = at_ + kept;
     const int64_t room = static_cast<int64_t>(block_ - kept);
     const int64_t want = left_ - read_ < room ? left_ - read_ : room;
     if (want > 0) {

@@ -617,12 +617,13 @@ class Counting {
     left_.resize_zeroed((static_cast<size_t>(info->size()) + 63) / 64);
   }
 
-  void root(Frame *f) { open(f, 0, start_final_); }
-  void open(Frame *f, uint32_t s, bool final) {
+  void root(Frame *f) { open(f, 0, start_final_ ? kFinalBit : 0); }
+  void open(Frame *f, uint32_t s, uint32_t final) {
     f->number = s;
     f->done = 0;
     f->arcs = 0;
-    f->bits = final ? kFinalInfo : 0;
+    static_assert(kFinalBit << 2 == kFinalInfo);
+    f->bits = final << 2;
     if constexpr (kRanks)
       for (uint64_t &r : f->ranks) r = 0;
   }
@@ -632,17 +633,17 @@ class Counting {
     top->bits |= kNextInfo;
     return true;
   }
-  bool leaf(Frame *top, uint32_t rank, uint32_t s, bool final) {
+  bool leaf(Frame *top, uint32_t rank, uint32_t s, uint32_t final) {
     mark(top, rank);
     top->bits |= kNextInfo;
-    at(s) = static_cast<Byte>(kClosedInfo | (final ? kFinalInfo : 0));
+    at(s) = static_cast<Byte>(kClosedInfo | final << 2);
     leave(s);
     fixed_ += 1;
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
     mark(top, rank);
-    back_ |= watch_back_ & ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));
+    back_ |= ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));  // bit 0: `to` is on the path
     return true;
   }
   void reached(long) {}
@@ -666,7 +667,7 @@ class Counting {
   bool twice() const { return twice_ != 0; }
   // Whether a state reads a symbol twice: watched only where no label reads nothing.
   bool symbol_twice() const { return symbol_twice_; }
-  bool back() const { return (back_ & 1) != 0; }
+  bool back() const { return (back_ & watch_back_ & 1) != 0; }
   // The bytes of the states without their destinations, and their
   // destinations; false when a state has more arcs than a copy takes.
   bool sizes(uint64_t *fixed, uint64_t *destinations) const {
@@ -731,12 +732,12 @@ class Placing {
 
   Placing(Layout *layout, long step) : layout_(layout), step_(step) { stamps_.fill(UINT32_MAX); }
 
-  void root(Frame *f) { open(f, 0, false); }
-  void open(Frame *f, uint32_t, bool) { layout_->fresh_cursor<kWidth>(&f->cursor); }
+  void root(Frame *f) { open(f, 0, 0); }
+  void open(Frame *f, uint32_t, uint32_t) { layout_->fresh_cursor<kWidth>(&f->cursor); }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
     return stamp(top->cursor, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
   }
-  bool leaf(Frame *top, uint32_t rank, uint32_t, bool) {
+  bool leaf(Frame *top, uint32_t rank, uint32_t, uint32_t) {
     if (!stamp(top->cursor, rank) || !layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
     layout_->pass_fresh<kWidth>();
     return true;

@@ -20,6 +20,7 @@
 #include "formats/net_file_reader.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_narrow_arcs.h"
 #include "lib/lookup/lookup_program.h"
 #include "tests/calculus/oracle.h"
 #include "tests/lib/lookup/lookup_engine_steps.h"
@@ -146,6 +147,32 @@ TEST_F(NarrowCopyTest, ArcIntoAnotherNetworkLeavesNoCopy) {
     EXPECT_FALSE(network_narrow_p(net));
     Release();
     free_network(other);
+  }
+}
+
+// The rank of an arc's label from the first byte of its header and its
+// last (the first again for an index below 16): indices of one and of two
+// bytes, under any finality and last-arc bits; no rank for an index the
+// network has not, a second byte of bit 7 set, an index past 255, nor for a
+// byte that starts no arc, whatever the byte after it.
+TEST(NarrowLabelCodesTest, RanksOfLabelsOfOneAndTwoBytes) {
+  using lookup_narrow::kMaxLabels;
+  uint8_t index_of[kMaxLabels];
+  for (uint32_t i = 0; i < kMaxLabels; i++) index_of[i] = static_cast<uint8_t>(255 - i);
+  struct Case {
+    uint32_t labels, first, last, rank;
+  };
+  const Case cases[] = {
+      {200, 0x45, 0x45, 255 - 5},          {200, 0x75, 0x75, 255 - 5},     {200, 0x4F, 0x4F, 255 - 15},
+      {200, 0xC0, 0x12, 255 - 18},         {200, 0xF1, 0x05, 255 - 133},   {200, 0xC1, 0x47, 255 - 199},
+      {200, 0xC1, 0x48, kMaxLabels},       {200, 0xC0, 0x85, kMaxLabels},  {200, 0xC2, 0x05, kMaxLabels},
+      {200, 0x85, 0x45, kMaxLabels},       {200, 0x05, 0x05, kMaxLabels},  {200, 0xB0, 0x45, kMaxLabels},
+      {10, 0x4C, 0x4C, kMaxLabels},        {10, 0x49, 0x49, 255 - 9},      {10, 0xC0, 0x0A, kMaxLabels},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "labels " << c.labels << " bytes " << std::hex << c.first << " " << c.last);
+    const lookup_narrow::LabelCodes codes(index_of, c.labels);
+    EXPECT_EQ(codes.rank(c.first, c.last), c.rank);
   }
 }
 
