@@ -452,17 +452,11 @@ class BranchingSearch {
   // bytes whose label reads, plain states, states of one arc, and others
   // where the symbol leaves one arc to take); kNone where none applies;
   // kStop where arcs may branch.
-  enum Passed { kTaken, kNone, kStop };
   [[gnu::always_inline]] Passed pass(const uint8_t **at, uint32_t lo, uint32_t span, uint32_t *taken) const {
     const uint8_t *state = *at;
     const uint32_t header = state[0];
     if (header >= kHop) {  // a chain or hop byte
-      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-      if (label < silent_) return kStop;
-      if (label - lo >= span) return kNone;
-      *taken = label;
-      *at = (header & kChain) ? state + 1 : bytes_ + destination_at<kWidth>(state + 1);
-      return kTaken;
+      return pass_single<kWidth>(bytes_, at, header, silent_, lo, span, taken);
     }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
     const uint32_t count = (header >> 2) + (state[1] & (0u - wide));

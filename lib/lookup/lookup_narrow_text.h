@@ -144,6 +144,24 @@ void branching_go_on(const Narrow *n, const WalkEnd &w);
 uint64_t branching_text_walks();
 uint64_t branching_word_tails();
 
+// A walk's step by a symbol: one arc taken, none applies, or arcs may
+// branch there (the search takes over).
+enum Passed { kTaken, kNone, kStop };
+
+// The step through a chain or hop byte (`header`, at *at) by a symbol
+// whose labels are the `span` label indices from lo: a label below
+// `silent` reads nothing, and the search takes over.
+template <uint32_t kWidth>
+[[gnu::always_inline]] inline Passed pass_single(const uint8_t *bytes, const uint8_t **at, uint32_t header,
+                                                 uint32_t silent, uint32_t lo, uint32_t span, uint32_t *taken) {
+  const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+  if (label < silent) return kStop;
+  if (label - lo >= span) return kNone;
+  *taken = label;
+  *at = (header & kChain) ? *at + 1 : bytes + destination_at<kWidth>(*at + 1);
+  return kTaken;
+}
+
 }  // namespace lookup_narrow
 
 #endif

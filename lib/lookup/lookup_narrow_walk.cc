@@ -30,7 +30,6 @@ class WordWalk {
  public:
   // A step of the walk: one arc applies and it reads (taken); none
   // applies; arcs may branch, the word handed over to the search.
-  enum Passed { kTaken, kNone, kStop };
 
   explicit WordWalk(const Narrow *n)
       : n_(n),
@@ -68,12 +67,7 @@ class WordWalk {
     }
 #endif
     if (header >= kHop) {  // a chain or hop byte
-      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-      if (label < silent_) return kStop;
-      if (label - lo >= span) return kNone;
-      *taken = label;
-      *at = (header & kChain) ? state + 1 : bytes_ + destination_at<kWidth>(state + 1);
-      return kTaken;
+      return pass_single<kWidth>(bytes_, at, header, silent_, lo, span, taken);
     }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
     const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
