@@ -584,27 +584,10 @@ class BranchingSearch {
   }
 
   // The first of a state's `count` label bytes in the `span` label indices
-  // from lo, or count: sixteen compared at a time where the copy has
-  // sixteen bytes to read from them (its padding included).
+  // from lo, or count.
   uint32_t find_applying(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    if (span == 0) return count;
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    if (labels <= limit_) {  // the first sixteen, most often all there are
-      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels, lo, span) | 0x10000u));
-      if (hit < 16 || count <= 16) return hit < count ? hit : count;
-      i = 16;
-    }
-    for (; i < count && labels + i <= limit_; i += 16) {
-      // Bits past the count stand for no arc.
-      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
-      if (hit < 16) return i + hit < count ? i + hit : count;
-    }
-#endif
-    while (i < count && labels[i] - lo >= span) i++;
-    return i < count ? i : count;
+    return span == 0 ? count : first_label_in(labels, count, lo, span, limit_);
   }
-
 
   // In sorted labels from i on (past those that read nothing), near the
   // first that reads the symbol or one above it: a binary search down to a

@@ -82,7 +82,7 @@ class WordWalk {
     if (count == 0) return kNone;
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
-    const uint32_t i = (header & 2u) ? find_plain(labels, count, lo, span)
+    const uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, limit_)
                              : kNext ? only_arc(labels, count, lo, span, word, after, entries)
                                      : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
     if (i == kArcsBranch) return kStop;
@@ -90,21 +90,6 @@ class WordWalk {
     *taken = labels[i];
     *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
     return kTaken;
-  }
-
-  // The first of a plain state's `count` label bytes in the `span` label
-  // indices from lo, or count: sixteen at a time while the copy has
-  // sixteen bytes to read from them.
-  uint32_t find_plain(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    for (; i < count && labels + i <= limit_; i += 16) {
-      const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
-      if (hit < 16) return i + hit < count ? i + hit : count;
-    }
-#endif
-    while (i < count && labels[i] - lo >= span) i++;
-    return i < count ? i : count;
   }
 
   // The search's choice of the one arc of a state that may branch, told
