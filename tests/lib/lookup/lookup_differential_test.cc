@@ -10,12 +10,15 @@
 // of four (the form of a copy past 16 MiB). Word-to-number
 // gives as many numbers as apply finds paths. No word may
 // end the run. VANTLE_RANDOM_CASES=N draws N transducers instead of the
-// default.
+// default. A search started by a result function, while the one that gave
+// the result is under way, leaves that one whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <cstdlib>
@@ -109,13 +112,14 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
 
   // The network (taken) saved to a file and read back as the lookup
   // program reads a lexicon file for a depth-first or breadth-first run.
-  static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets, uint32_t block) {
+  // (straight: false reads it the standard way.)
+  static void ReadFromFile(NETWORK *net, uint32_t wide_from, uint32_t offsets, uint32_t block, bool straight = true) {
     const std::string path = lookup_cases::SavedToTempFile(net, "lookup_differential");
     ASSERT_FALSE(path.empty());
     lookup_set_narrow_wide_from(wide_from);
     lookup_set_narrow_offsets(offsets);
     lookup_set_narrow_block(block);
-    LOOKUP_READ_NARROW = true;
+    LOOKUP_READ_NARROW = straight;
     read_lexicon_file(path.c_str());
     LOOKUP_READ_NARROW = false;
     lookup_set_narrow_block(1u << 16);
@@ -475,6 +479,122 @@ TEST_F(LookupDifferentialTest, CascadesWithOtherGiveTheResultsOfTheComposition) 
   for (const auto &[name, count] : disagreements) printf(", %s: %d", name.c_str(), count);
   printf("\n");
   EXPECT_EQ(losing, 0);
+}
+
+// A result function that looks a word up while the search that gave the
+// result is under way (the engine's result hook may start a search): the
+// results kept in the order given, and after each result of the word
+// looked up first, the inner word looked up, walked as text or converted.
+struct Nesting {
+  std::string inner;  // empty: nothing looked up from a result
+  bool inner_as_text = false;
+  bool under_way = false;  // the inner word's lookup
+  std::vector<lookup_cases::ResultIds> results;
+};
+Nesting nesting;
+
+// The word looked up by the depth-first driver, walked as text (over a
+// copy read straight from its file) or converted first.
+void LookUpWord(const std::string &word, bool as_text) {
+  if (as_text) {
+    EXPECT_TRUE(lookup_text_and_write_result_quarrin(word.c_str(), word.size())) << word;
+    return;
+  }
+  ASSERT_EQ(convert_string_to_id_seq(word.c_str(), LOOKUP_ID_SEQUENCE), 0) << word;
+  lookup_input_and_write_result_quarrin();
+}
+
+void CollectAndLookUpAgain(LOOKUP_ID *ids) {
+  lookup_cases::ResultIds result;
+  for (; *ids != LOOKUP_ID_END; ids++) result.push_back(*ids);
+  nesting.results.push_back(result);
+  lookup_note_result();
+  if (nesting.under_way || nesting.inner.empty()) return;
+  // The outer search's input and output, which the inner word's ids
+  // overwrite, and its finding, which that lookup starts again.
+  const std::vector<LOOKUP_ID> kept(LOOKUP_ID_SEQUENCE, LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE);
+  NETWORK *const found = LOOKUP_RESULT;
+  nesting.under_way = true;
+  LookUpWord(nesting.inner, nesting.inner_as_text);
+  nesting.under_way = false;
+  std::copy(kept.begin(), kept.end(), LOOKUP_ID_SEQUENCE);
+  LOOKUP_RESULT = found;
+}
+
+// An analyser read straight from its file (or the standard way), whose
+// result function looks a word up from each result: every result of the
+// outer word in the order of the network read the standard way, each
+// followed by all the inner word's, whether either word is walked as text
+// or converted (a search going on from a walk, or from the start, while
+// another is under way: each on a path of its own). The outer and inner
+// searches branch past their first result (tags deeper than the ends given
+// without a branch point, a loop of tags, labels that write other than
+// they read).
+TEST_F(LookupDifferentialTest, ASearchStartedByAResultFunctionLeavesTheOneUnderWayWhole) {
+  struct Case {
+    const char *expression;
+    const char *outer;
+    const char *inner;
+  };
+  const Case cases[] = {
+      {"{ab} [\"+X\":0 \"+P\":0 | \"+Y\":0 \"+Q\":0 \"+R\":0 | \"+Z\":0 | \"+W\":0 \"+A\":0 \"+B\":0 \"+C\":0 \"+D\":0 | c]",
+       "ab", "ab"},
+      {"{ab} [\"+X\":0 \"+P\":0 | \"+Y\":0 \"+Q\":0 \"+R\":0 | \"+W\":0 \"+A\":0 \"+B\":0 \"+C\":0 \"+D\":0 | c] | {abc} \"+V\":0",
+       "ab", "abc"},
+      {"{ab} [\"+X\":0 | \"+Y\":0]* [\"+Z\":0 c | \"+V\":0 \"+W\":0 c]", "abc", "abc"},
+      {"[{bake}:{bak} | {bak}] \"+V\":0 [\"+Inf\":e | \"+Past\":{ed} | \"+N\":0 \"+Sg\":0 \"+X\":0 \"+Y\":0]", "bak",
+       "bake"},
+  };
+  auto with_network = [this](NETWORK *net, bool straight, const std::function<void()> &run) {
+    const char *argv[] = {"lookup", "-flags", ""};
+    set_lookup_flags(3, const_cast<char **>(argv));
+    ReadFromFile(net, 1u << 24, 1u << 15, 1u << 16, straight);
+    ASSERT_TRUE(LEXNETS != nullptr && LEXNETS->len == 1);
+    EXPECT_EQ(network_stateless_p(LEXNETS->nets[0]), straight);
+    LOOKUP_ALGORITHM = LOOKUP_DEPTH_FIRST;
+    LOOKUP_OUTPUT_FILE = tmpfile();
+    lookup_prepare_networks();
+    LOOKUP_print_result_fn = CollectAndLookUpAgain;
+    run();
+    fclose(LOOKUP_OUTPUT_FILE);
+    LOOKUP_OUTPUT_FILE = nullptr;
+    lookup_release_all();
+    NUM_WORDS_TOTAL = NUM_WORDS_NOT_FOUND = 0;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expression);
+    NETWORK *net = compile_regex_string((std::string(c.expression) + " ;").c_str());
+    ASSERT_NE(net, nullptr);
+    // Each word alone, read the standard way: the expected results.
+    std::vector<lookup_cases::ResultIds> outer, inner;
+    nesting = {};
+    with_network(copy_fsm(net), false, [&] {
+      LookUpWord(c.outer, false);
+      outer.swap(nesting.results);
+      LookUpWord(c.inner, false);
+      inner.swap(nesting.results);
+    });
+    ASSERT_GE(outer.size(), 2u);
+    ASSERT_GE(inner.size(), 2u);
+    std::vector<lookup_cases::ResultIds> expected;
+    for (const lookup_cases::ResultIds &result : outer) {
+      expected.push_back(result);
+      expected.insert(expected.end(), inner.begin(), inner.end());
+    }
+    with_network(copy_fsm(net), true, [&] {
+      for (const bool outer_as_text : {true, false}) {
+        for (const bool inner_as_text : {true, false}) {
+          SCOPED_TRACE(std::string(outer_as_text ? "outer walked" : "outer converted") +
+                       (inner_as_text ? ", inner walked" : ", inner converted"));
+          nesting = {c.inner, inner_as_text, false, {}};
+          LookUpWord(c.outer, outer_as_text);
+          EXPECT_EQ(nesting.results, expected);
+        }
+      }
+    });
+    nesting = {};
+    free_network(net);
+  }
 }
 
 }  // namespace
