@@ -141,6 +141,12 @@ void lookup_set_breadth_destination_bytes(uint32_t least);
 // from an offset kept for every 16th state, or every 32nd or 64th: as
 // many as this where they can (2^15 unless a test asks for fewer).
 void lookup_set_narrow_offsets(uint32_t offsets);
+// Copies with destinations of three bytes keep the offsets of states that
+// arcs lead back to packed (an offset and its state number's high bits in
+// a word) where the packing holds their numbers and they have fewer states
+// than this (2^32 - 1 unless a test asks for fewer); the others keep them
+// in a table of numbers and offsets, as copies of four bytes do.
+void lookup_set_narrow_packed_below(uint32_t states);
 // A file's arc section is read into a copy this many bytes at a time
 // (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
 void lookup_set_narrow_block(uint32_t bytes);

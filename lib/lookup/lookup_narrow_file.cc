@@ -94,6 +94,9 @@ constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last des
 constinit uint32_t max_samples = 1u << 15;
 // Copies larger than this (with destinations of three bytes) take four.
 constinit uint32_t wide_from = 1u << 24;
+// Copies of fewer states than this keep the offsets of states that arcs
+// lead back to packed, where they fit (fewer in tests).
+constinit uint32_t packed_below = UINT32_MAX;
 
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
@@ -401,7 +404,7 @@ class Layout {
   }
 
   // Whether the offsets found are kept packed (KnownOffsets).
-  bool packed() const { return KnownOffsets::packs(form_.width, states_); }
+  bool packed() const { return states_ < packed_below && KnownOffsets::packs(form_.width, states_); }
 
   // Before the second reading.
   void start_placing() { known_.start(packed()); }
@@ -935,6 +938,8 @@ void lookup_set_narrow_block(uint32_t bytes) {
 }
 
 void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u << 15) ? offsets : 1u << 15; }
+
+void lookup_set_narrow_packed_below(uint32_t states) { packed_below = states; }
 
 bool LOOKUP_READ_NARROW = false;
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -173,6 +174,65 @@ TEST(NarrowLabelCodesTest, RanksOfLabelsOfOneAndTwoBytes) {
     SCOPED_TRACE(::testing::Message() << "labels " << c.labels << " bytes " << std::hex << c.first << " " << c.last);
     const lookup_narrow::LabelCodes codes(index_of, c.labels);
     EXPECT_EQ(codes.rank(c.first, c.last), c.rank);
+  }
+}
+
+// The offsets of states that arcs lead back to, kept while a copy is read
+// by the low bits of the states' numbers, packed or in the table of
+// numbers and offsets, as the copy's destinations and state count allow:
+// the offset of a state just kept is found, and no offset is found for a
+// state but the one kept for it, never for a state not kept (an empty
+// slot, or one that a state whose number shares its low bits holds), up
+// to the highest offset and state number of the copy. Copies of three
+// bytes and up to some 4 million states pack them, none of four does.
+TEST(NarrowKnownOffsetsTest, AnOffsetIsFoundOnlyForItsOwnState) {
+  using lookup_narrow::KnownOffsets;
+  struct Case {
+    uint32_t width;
+    uint32_t states;
+    int packs;  // 1 or 0 where the form is settled, -1 where either holds
+  };
+  const Case cases[] = {{3, 1, 1},  {3, 343249, 1}, {3, 4000000, 1}, {3, (0xffu << 14) + 1, -1}, {3, 0x100u << 14, -1},
+                        {3, (1u << 24) - 1, -1}, {4, 1, 0}, {4, 100000, 0}, {4, 1u << 28, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "width " << c.width << ", states " << c.states);
+    const bool packed = KnownOffsets::packs(c.width, c.states);
+    if (c.packs >= 0) {
+      EXPECT_EQ(packed, c.packs == 1);
+    }
+    KnownOffsets known;
+    known.start(packed);
+    auto find = [&](uint32_t s, uint32_t *at) { return packed ? known.find<true>(s, at) : known.find<false>(s, at); };
+    const uint32_t top = c.states - 1;
+    const uint32_t highest = c.width == 3 ? 0xffffffu : 0xfffffff0u;
+    // The states kept: the highest number and those that share its low
+    // bits (2^13 and more apart), the lowest and others, some twice.
+    std::map<uint32_t, uint32_t> kept;
+    std::vector<uint32_t> order = {top, 0, 1};
+    for (const uint32_t apart : {1u << 13, 1u << 14, 3u << 13, 1u << 15, 1u << 20, 1u << 26})
+      order.insert(order.end(), {top - apart, apart, 1 + apart});
+    order.insert(order.end(), {top, 1});
+    std::erase_if(order, [top](uint32_t s) { return s > top; });
+    uint32_t at = 0;
+    for (const uint32_t s : order) EXPECT_FALSE(find(s, &at)) << "state " << s << " found, none kept";
+    for (size_t i = 0; i < order.size(); i++) {
+      const uint32_t s = order[i], offset = i == 0 ? highest : highest - 7 * static_cast<uint32_t>(i);
+      if (packed)
+        known.keep<true>(s, offset);
+      else
+        known.keep<false>(s, offset);
+      kept[s] = offset;
+      ASSERT_TRUE(find(s, &at)) << "state " << s;
+      EXPECT_EQ(at, offset) << "state " << s;
+    }
+    // Every state kept or near one: found with its own offset, or not.
+    for (const auto &[s, offset] : kept) {
+      for (const uint32_t near : {s, s + 1, s - 1, s + (1u << 13), s + (1u << 14), s - (1u << 14)}) {
+        if (near > top || !find(near, &at)) continue;
+        ASSERT_TRUE(kept.count(near)) << "state " << near << " found, never kept";
+        EXPECT_EQ(at, kept[near]) << "state " << near;
+      }
+    }
   }
 }
 

@@ -510,7 +510,10 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
 // straight from its file: its layout passes several chunks of per-state
 // counts and its destinations need all three bytes; a threshold below its
 // size gives it destinations of four, as a copy of more than 16 MiB takes
-// (read from the file 40 bytes at a time).
+// (read from the file 40 bytes at a time); another keeps the offsets of
+// the states that arcs lead back to in the table of numbers and offsets
+// that a copy of three bytes and more than 4 million states takes, unpacked
+// (many of those states share their slot in it).
 // The results are those of the standard reading.
 TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   std::string words, queries;
@@ -537,18 +540,21 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   ASSERT_GT(net->num_states, 70000);
   const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
   ASSERT_FALSE(path.empty());
-  std::string outputs[3];
-  for (int straight = 0; straight < 3; straight++) {
+  std::string outputs[4];
+  for (int straight = 0; straight < 4; straight++) {
     bool stateless = false;
     lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
     lookup_set_narrow_block(straight == 2 ? 40 : 1u << 16);
+    lookup_set_narrow_packed_below(straight == 3 ? 0 : UINT32_MAX);
     outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_block(1u << 16);
+    lookup_set_narrow_packed_below(UINT32_MAX);
     EXPECT_EQ(stateless, straight != 0);
   }
   EXPECT_EQ(outputs[1], outputs[0]);
   EXPECT_EQ(outputs[2], outputs[0]);
+  EXPECT_EQ(outputs[3], outputs[0]);
   size_t misses = 0;
   for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
