@@ -55,14 +55,17 @@ class WordWalk {
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
 #if defined(__SSE2__)
     // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
-    if ((header & 2u) && header - 8u < 52u && span == 1 && state < limit_) {
+    // Where labels write other than they read, a letter may be read by
+    // several labels (a word's and a tag's): any of them.
+    if ((header & 2u) && header - 8u < 52u && (kNext || span == 1) && state < limit_) {
       const uint32_t count = header >> 2;
-      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
       const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
-      const auto i = static_cast<uint32_t>(
-          __builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows))) | (1u << count)));
+      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+      const uint32_t bits = kNext ? label_bits(state + 1, lo, span)
+                                  : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows)));
+      const auto i = static_cast<uint32_t>(__builtin_ctz(bits | (1u << count)));
       if (i == count) return kNone;
-      *taken = lo;
+      *taken = kNext ? state[1 + i] : lo;
       *at = bytes_ + destination_at<kWidth>(state + 1 + count + kWidth * i);
       return kTaken;
     }

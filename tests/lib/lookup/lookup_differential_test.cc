@@ -369,6 +369,10 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
        {"walker", "walked", "walkie", "walking", "walkers", "walke", "walki", "walkerd", "walkinx", "walkerx"}},
       {"[{cat} | {catsup} | {cats}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0] | {ab} [\"+N\":c d | 0] | {abcd}",
        {"catsup", "cats", "catsu", "catsx", "cat", "abcd", "abc", "ab", "abcdd"}},
+      // A letter that a tag reads too, passed at a state of a few arcs
+      // that may not branch: the word's letter, or the tag.
+      {"{pq} [[{ab} | {ac} | {ad}] {e} | [x \"+T\":b | x c | x \"+U\":d] {e}] | z \"+Q\":0",
+       {"pqabe", "pqace", "pqxbe", "pqxce", "pqxde", "pqxe", "pqabd"}},
   };
   const uint64_t given = lookup_narrow::branching_ends_given();
   for (const Case &c : cases) {
