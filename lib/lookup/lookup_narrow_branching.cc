@@ -306,16 +306,17 @@ class BranchingSearch {
       return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
     }
     // Sixteen arcs at a time: a bit per arc, of those that read the symbol
-    // and of those that read nothing.
+    // and of those that read nothing, told the next symbol as above.
     for (; i < count && labels + i <= limit_; i += 16) {
       const uint32_t arcs = count - i >= 16 ? 0xffffu : (1u << (count - i)) - 1;
-      const uint32_t reading = label_bits(labels + i, lo, span) & arcs;
-      if (reading != 0) {
-        if (found != count || (reading & (reading - 1)) != 0) return kBranches;
-        found = i + static_cast<uint32_t>(__builtin_ctz(reading));
+      for (uint32_t reading = label_bits(labels + i, lo, span) & arcs; reading != 0; reading &= reading - 1) {
+        const uint32_t j = i + static_cast<uint32_t>(__builtin_ctz(reading));
+        if (found != count && (found = one_of_two(targets, found, j, next)) == kBranches) return kBranches;
+        found = found == count ? j : found;
       }
       for (uint32_t silent = label_bits(labels + i, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
-        if (may_read(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span)) return kBranches;
+        if (may_read_both(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span, next))
+          return kBranches;
     }
 #endif
     for (; i < count; i++) {
@@ -361,6 +362,19 @@ class BranchingSearch {
       if (label >= silent_) return label - lo < span && may_read(to, then, width);
     }
     return true;
+  }
+
+  // Of two arcs i and j that read the symbol, whose destinations lie at
+  // targets, the one whose destination may read the next symbol, of entry
+  // next (i where neither may); kBranches where both may, or the next
+  // symbol is not known.
+  uint32_t one_of_two(const uint8_t *targets, uint32_t i, uint32_t j, uint64_t next) const {
+    if (!(next & kOneLabel)) return kBranches;
+    const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
+    const bool on_i = may_read(destination_at<kWidth>(targets + kWidth * i), lo, span);
+    const bool on_j = may_read(destination_at<kWidth>(targets + kWidth * j), lo, span);
+    if (on_i && on_j) return kBranches;
+    return on_j ? j : i;
   }
 
   // Of the arcs (bits of reading) whose destinations lie at targets, one

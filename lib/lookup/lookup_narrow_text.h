@@ -140,8 +140,10 @@ uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t cou
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w);
 // Since the start of the process: the words that walk_text_branching
-// walked, and the results it wrote with write_word_with_tail.
+// walked, those of them it handed over to the search before the end of
+// the input, and the results it wrote with write_word_with_tail.
 uint64_t branching_text_walks();
+uint64_t branching_mid_word_searches();
 uint64_t branching_word_tails();
 
 // The first of `count` label bytes in the `span` label indices from lo,
@@ -164,6 +166,30 @@ inline uint32_t first_label_in(const uint8_t *labels, uint32_t count, uint32_t l
 // A walk's step by a symbol: one arc taken, none applies, or arcs may
 // branch there (the search takes over).
 enum Passed { kTaken, kNone, kStop };
+
+// Whether the state at `state` leads, by arcs whose labels lie below
+// `silent` (that read nothing), each the one arc of its state, to a state
+// without arcs within a few steps (a word's last tags): no symbol is read
+// from it.
+template <uint32_t kWidth>
+[[gnu::noinline]] inline bool reads_nothing_more(const uint8_t *bytes, const uint8_t *state, uint32_t silent) {
+  for (int steps = 0; steps < 4; steps++) {
+    const uint32_t header = state[0];
+    if (header <= 3) return true;
+    uint32_t label = 0;
+    if (header >= kHop) {  // a chain or hop byte
+      label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      state = (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
+    } else if ((header >> 2) == 1) {  // one arc after the header
+      label = state[1];
+      state = (header & 2u) ? state + 2 : bytes + destination_at<kWidth>(state + 2);
+    } else {
+      return false;
+    }
+    if (label >= silent) return false;
+  }
+  return false;
+}
 
 // The step through a chain or hop byte (`header`, at *at) by a symbol
 // whose labels are the `span` label indices from lo: a label below

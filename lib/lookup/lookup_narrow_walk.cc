@@ -18,6 +18,7 @@ using namespace lookup_narrow;
 namespace {
 
 constinit uint64_t text_walks = 0;  // words walked as text
+constinit uint64_t handed_mid_word = 0;  // of them, handed over to the search before the end of the input
 
 // The walk of a word given as text (see walk_text_branching), without a
 // search: what it reads of the copy kept in locals, the search set up
@@ -54,14 +55,17 @@ class WordWalk {
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
 #if defined(__SSE2__)
     // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
-    if ((header & 2u) && header - 8u < 52u && span == 1 && state < limit_) {
+    // Where labels write other than they read, a letter may be read by
+    // several labels (a word's and a tag's): any of them.
+    if ((header & 2u) && header - 8u < 52u && (kNext || span == 1) && state < limit_) {
       const uint32_t count = header >> 2;
-      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
       const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
-      const auto i = static_cast<uint32_t>(
-          __builtin_ctz(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows))) | (1u << count)));
+      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+      const uint32_t bits = kNext ? label_bits(state + 1, lo, span)
+                                  : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows)));
+      const auto i = static_cast<uint32_t>(__builtin_ctz(bits | (1u << count)));
       if (i == count) return kNone;
-      *taken = lo;
+      *taken = kNext ? state[1 + i] : lo;
       *at = bytes_ + destination_at<kWidth>(state + 1 + count + kWidth * i);
       return kTaken;
     }
@@ -171,6 +175,9 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
       out += *out != EPSILON ? 1 : 0;
     }
   }
+  // A state whose arcs that read nothing lead to a state without arcs (a
+  // word's last tags) reads no symbol there: the word goes no further.
+  if (stopped && reads_nothing_more<kWidth>(bytes_, state, silent_)) return missed(0);
   end = static_cast<uint32_t>(stored - ids);
   const uint32_t walked = stopped ? end - 1 : end;
   while (at < length) {  // the rest, for the search of the ids
@@ -186,6 +193,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
   const int32_t dst = kOnInput ? static_cast<int32_t>(end) : static_cast<int32_t>(out - ids);
   const WalkEnd w = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(walked), static_cast<int32_t>(end), dst,
                      stopped, kOnInput, word, length, kOnInput && (all & kOwnName) ? own_text : nullptr};
+  handed_mid_word += stopped ? 1 : 0;
   branching_go_on<kWidth>(n_, w);
   return 1;
 }
@@ -202,6 +210,7 @@ int walk_word(const Narrow *n, const unsigned char *word, size_t length, const T
 namespace lookup_narrow {
 
 uint64_t branching_text_walks() { return text_walks; }
+uint64_t branching_mid_word_searches() { return handed_mid_word; }
 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
                         OwnText own_text) {

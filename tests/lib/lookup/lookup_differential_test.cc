@@ -373,6 +373,10 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
        {"walker", "walked", "walkie", "walking", "walkers", "walke", "walki", "walkerd", "walkinx", "walkerx"}},
       {"[{cat} | {catsup} | {cats}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0] | {ab} [\"+N\":c d | 0] | {abcd}",
        {"catsup", "cats", "catsu", "catsx", "cat", "abcd", "abc", "ab", "abcdd"}},
+      // A letter that a tag reads too, passed at a state of a few arcs
+      // that may not branch: the word's letter, or the tag.
+      {"{pq} [[{ab} | {ac} | {ad}] {e} | [x \"+T\":b | x c | x \"+U\":d] {e}] | z \"+Q\":0",
+       {"pqabe", "pqace", "pqxbe", "pqxce", "pqxde", "pqxe", "pqabd"}},
   };
   const uint64_t given = lookup_narrow::branching_ends_given();
   for (const Case &c : cases) {
@@ -391,6 +395,52 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
     free_network(net);
   }
   EXPECT_GT(lookup_narrow::branching_ends_given(), given);
+}
+
+// Analysers walked as text where a state that may branch leaves one way
+// on: a letter read by a word and by a tag at a state of more arcs than
+// one compare holds (the letter's arcs sixteen or more apart), the symbol
+// after it telling which goes on; and a word that goes on past a state
+// whose one arc reads nothing into a state without arcs (a chain, a hop,
+// a final state's arc, in the first two steps or later). The lines are
+// those of the search in place; the words handed over to the search
+// before the end of the input are counted.
+TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
+  std::string letters;  // words of "cat" and a letter, but s
+  for (char c = 'a'; c <= 'y'; c++)
+    if (c != 's') letters += std::string(" | {cat") + c + "}";
+  struct Case {
+    std::string expression;
+    std::vector<std::string> words;
+    uint64_t mid_word;  // words handed over to the search before the end of the input
+  };
+  const std::vector<Case> cases = {
+      {"[{cat}" + letters + " | {catsup}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]",
+       {"catsup", "catsx", "catsupx", "cats", "cat", "catb", "catbs", "catss"}, 1},
+      {"[{cat}" + letters + " | {catsup} | {catsu} \"+X\":0] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]",
+       {"catsup", "catsu", "catsx", "cats"}, 2},
+      {"{abc} \"+X\":0 | {abd}", {"abc", "abcd", "abce", "abd", "abdc"}, 0},
+      {"{ab} | {ab} \"+X\":0 | {abd}", {"ab", "abc", "abd", "abcd"}, 0},
+      {"a \"+X\":0 | {bc}", {"a", "ab", "abc", "bc"}, 0},
+      {"[{abc} | {xyz} | {abcdefgh}] \"+N\":0 \"+Sg\":0", {"abcd", "abcx", "xyzz", "abcdefgh"}, 0},
+  };
+  for (const Case &c : cases) {
+    NETWORK *net = compile_regex_string((c.expression + " ;").c_str());
+    ASSERT_NE(net, nullptr) << c.expression;
+    std::string input;
+    for (const std::string &word : c.words) input += word + "\n";
+    SCOPED_TRACE(c.expression);
+    const uint64_t walks = lookup_narrow::branching_text_walks();
+    const uint64_t mid_word = lookup_narrow::branching_mid_word_searches();
+    bool ended = false;
+    const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true}, input, &ended);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(lookup_narrow::branching_text_walks() - walks, c.words.size());
+    EXPECT_EQ(lookup_narrow::branching_mid_word_searches() - mid_word, c.mid_word);
+    const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
+    EXPECT_EQ(walked, in_place);
+    free_network(net);
+  }
 }
 
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that
