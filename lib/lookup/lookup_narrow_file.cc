@@ -721,8 +721,9 @@ class Counting {
 
 // The second reading: the arcs placed, through a cursor per state on the
 // walk's path, in a copy of kWidth bytes a destination; a state with a
-// label twice ends it, found as its arcs are placed: each label stamped
-// with the offset of the last state that has it.
+// label twice ends it, found from the labels of each state on the path,
+// a bit per label index in its frame (a state reached between two of its
+// arcs may have the label too).
 template <uint32_t kWidth, bool kPacked>
 class Placing {
  public:
@@ -731,22 +732,26 @@ class Placing {
   struct Frame {
     Frame *link;
     Layout::Cursor cursor;
+    uint64_t ranks[kMaxLabels / 64];  // the label indices of the state's arcs placed
   };
 
-  Placing(Layout *layout, long step) : layout_(layout), step_(step) { stamps_.fill(UINT32_MAX); }
+  Placing(Layout *layout, long step) : layout_(layout), step_(step) {}
 
   void root(Frame *f) { open(f, 0, 0); }
-  void open(Frame *f, uint32_t, uint32_t) { layout_->fresh_cursor<kWidth>(&f->cursor); }
+  void open(Frame *f, uint32_t, uint32_t) {
+    layout_->fresh_cursor<kWidth>(&f->cursor);
+    for (uint64_t &r : f->ranks) r = 0;
+  }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
-    return stamp(top->cursor, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
+    return mark(top, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
   }
   bool leaf(Frame *top, uint32_t rank, uint32_t, uint32_t) {
-    if (!stamp(top->cursor, rank) || !layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
+    if (!mark(top, rank) || !layout_->place_fresh<kWidth>(&top->cursor, rank)) return false;
     layout_->pass_fresh<kWidth>();
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
-    return stamp(top->cursor, rank) && layout_->place_back<kWidth, kPacked>(&top->cursor, rank, to);
+    return mark(top, rank) && layout_->place_back<kWidth, kPacked>(&top->cursor, rank, to);
   }
   // The progress bar's marks for the arcs read so far.
   void reached(long arcs) {
@@ -757,16 +762,17 @@ class Placing {
 
  private:
   // False for a label the state has had.
-  bool stamp(const Layout::Cursor &c, uint32_t rank) {
-    if (stamps_[rank] == c.at) return false;
-    stamps_[rank] = c.at;
+  static bool mark(Frame *top, uint32_t rank) {
+    uint64_t *word = &top->ranks[rank >> 6];
+    const uint64_t ranks = *word;
+    if ((ranks >> (rank & 63)) & 1) return false;
+    *word = ranks | uint64_t{1} << (rank & 63);
     return true;
   }
 
   Layout *layout_;
   long step_;
   long done_ = 0;
-  std::array<uint32_t, kMaxLabels> stamps_;
 };
 
 // The second reading, in a copy of kWidth bytes a destination, the
