@@ -365,6 +365,35 @@ inline unsigned pack_ascii_ids(const LOOKUP_ID *ids, char *at) {
 }
 #endif
 
+// The record of one id at `at` (its name's bytes), the T separator `tag`
+// first where *tsep is set and the name has several characters (then
+// *tsep is cleared): past it, or null where the record is missing or
+// `at` has passed `limit`.
+inline char *put_record(const NameRecord record, char *at, const char *limit, char tag, uint8_t *tsep) {
+  const uint8_t bytes = last_byte(record.tail);
+  if (bytes == 0 || at > limit) return nullptr;
+  if (byte_of(record.tail, kRecordName - 8) & *tsep) {
+    *at++ = tag;
+    *tsep = 0;
+    if (at > limit) return nullptr;
+  }
+  memcpy(at, &record, sizeof record);
+  return at + bytes;
+}
+
+// The end of a result line written straight into the stream's buffer
+// from room.at to `at` (null: it did not fit): its line feed, the room
+// taken and the result counted; false, nothing written, where it does
+// not fit.
+bool end_direct_line(FILE *out, const StreamRoom &room, char *at) {
+  if (at == nullptr || at >= room.end) return false;
+  *at = '\n';
+  take_room(out, at + 1);
+  direct_writes.results++;
+  lookup_note_result();
+  return true;
+}
+
 // Writes the text of the ids from `ids` on, up to their end id, at `at`,
 // with no byte past `limit` + 15: the end of the text, or null when it
 // does not fit or an id has no record (the general writer writes it, or
@@ -391,16 +420,7 @@ char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
       if (id == LOOKUP_ID_END) break;
       return nullptr;
     }
-    const NameRecord record = table[id];
-    const uint8_t bytes = last_byte(record.tail);
-    if (bytes == 0 || at > limit) return nullptr;
-    if (byte_of(record.tail, kRecordName - 8) & tsep) {
-      *at++ = tag;
-      tsep = 0;
-      if (at > limit) return nullptr;
-    }
-    memcpy(at, &record, sizeof record);
-    at += bytes;
+    if ((at = put_record(table[id], at, limit, tag, &tsep)) == nullptr) return nullptr;
     if (*++ids == LOOKUP_ID_END) break;  // as after most tags
   }
   return at;
@@ -427,13 +447,7 @@ bool write_result_direct(const LOOKUP_ID *ids) {
   put_word(room.at, word, length);
   char *at = room.at + length;
   *at = separator[0];
-  at = put_ids(ids, at + (separator[0] != 0), room.end - 16, tag[0]);
-  if (at == nullptr || at >= room.end) return false;
-  *at = '\n';
-  take_room(out, at + 1);
-  direct_writes.results++;
-  lookup_note_result();
-  return true;
+  return end_direct_line(out, room, put_ids(ids, at + (separator[0] != 0), room.end - 16, tag[0]));
 }
 
 // Reads the stream up to the end of the current line (LF, CR or CR LF).
@@ -654,27 +668,10 @@ bool write_word_with_tail(const char *word, size_t length, const LOOKUP_ID *tail
   // before the first of the tail's that has several.
   const NameRecord *table = records.data();
   const size_t count = records.size();
-  const char *limit = room.end - 16;
   uint8_t tsep = tag[0] != 0;
-  for (const LOOKUP_ID *id = tail; *id != LOOKUP_ID_END; id++) {
-    if (*id >= count) return false;  // the end id is past every record
-    const NameRecord record = table[*id];
-    const uint8_t bytes = last_byte(record.tail);
-    if (bytes == 0 || at > limit) return false;
-    if (byte_of(record.tail, kRecordName - 8) & tsep) {
-      *at++ = tag[0];
-      tsep = 0;
-      if (at > limit) return false;
-    }
-    memcpy(at, &record, sizeof record);
-    at += bytes;
-  }
-  if (at >= room.end) return false;
-  *at = '\n';
-  take_room(out, at + 1);
-  direct_writes.results++;
-  lookup_note_result();
-  return true;
+  for (const LOOKUP_ID *id = tail; *id != LOOKUP_ID_END && at != nullptr; id++)
+    at = *id < count ? put_record(table[*id], at, room.end - 16, tag[0], &tsep) : nullptr;  // the end id is past every record
+  return end_direct_line(out, room, at);
 }
 
 void write_alt_alg_result_text(LOOKUP_ID *ids) {
