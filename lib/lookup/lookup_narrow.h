@@ -129,6 +129,14 @@ inline uint32_t destination_at(const uint8_t *at) {
   memcpy(&v, at, sizeof v);
   return kWidth == 3 ? v & 0xffffffu : v;
 }
+// The label index that a chain or hop byte holds.
+inline uint32_t single_label(uint32_t header) { return header & ((header & kChain) ? kChain - 1 : kHop - 1); }
+// The destination of the arc of the chain or hop byte `header` at offset
+// `to` of a copy's bytes: the state after it, or the one its bytes name.
+template <uint32_t kWidth>
+inline uint32_t single_destination(const uint8_t *bytes, uint32_t to, uint32_t header) {
+  return (header & kChain) ? to + 1 : destination_at<kWidth>(bytes + to + 1);
+}
 // The size of the state at `state` of a copy read from a file (whose next
 // byte may be read: the copy ends in padding). Without branches: the
 // layout's scans meet the three forms in no order a predictor learns.

@@ -213,7 +213,7 @@ class BranchingSearch {
   Arcs arcs_of(const uint8_t *state) const {
     const uint32_t header = state[0];
     if (header >= kHop) {
-      const auto single = static_cast<uint8_t>(header & ((header & kChain) ? kChain - 1 : kHop - 1));
+      const auto single = static_cast<uint8_t>(single_label(header));
       return {1, (header & kChain) ? 1u : 0u, nullptr, state + 1, single};
     }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
@@ -258,9 +258,9 @@ class BranchingSearch {
       const uint32_t header = bytes_[to];
       if (header <= 3) return false;
       if (header >= kHop) {  // a chain or hop byte
-        const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+        const uint32_t label = single_label(header);
         if (label >= silent_) return label - lo < span;
-        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+        to = single_destination<kWidth>(bytes_, to, header);
       } else if ((header >> 2) == 1) {  // one arc after the header
         const uint32_t label = bytes_[to + 1];
         if (label >= silent_) return label - lo < span;
@@ -344,8 +344,8 @@ class BranchingSearch {
       if (header <= 3) return false;
       uint32_t label = 0;
       if (header >= kHop) {  // a chain or hop byte
-        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+        label = single_label(header);
+        to = single_destination<kWidth>(bytes_, to, header);
       } else if ((header >> 2) == 1) {  // one arc after the header
         label = bytes_[to + 1];
         to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
@@ -502,7 +502,7 @@ class BranchingSearch {
     const uint8_t *state = bytes_ + at_;
     const uint32_t header = state[0];
     if (header >= kHop) {  // a chain or hop byte
-      const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      const uint32_t label = single_label(header);
       if (label >= silent_) return kDead;
       const uint32_t to = (header & kChain) ? at_ + 1 : destination_at<kWidth>(state + 1);
       if (bytes_[to] > 3) return kGeneral;
@@ -568,8 +568,8 @@ class BranchingSearch {
       if (n == kEndChain || run_ < path_.size()) return kNoChain;
       uint32_t label = 0;
       if (header >= kHop) {  // a chain or hop byte
-        label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
-        to = (header & kChain) ? to + 1 : destination_at<kWidth>(bytes_ + to + 1);
+        label = single_label(header);
+        to = single_destination<kWidth>(bytes_, to, header);
       } else if ((header >> 2) == 1 && !(header & 1u)) {  // one arc after the header
         label = bytes_[to + 1];
         to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);

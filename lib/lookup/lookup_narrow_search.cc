@@ -61,7 +61,7 @@ inline const uint8_t *step(const uint8_t *bytes, const uint8_t *limit, const uin
                            uint32_t span, uint32_t *label) {
   const uint32_t header = state[0];
   if (header >= kHop) {
-    *label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+    *label = single_label(header);
     if (*label - lo >= span) return nullptr;
     return (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
   }

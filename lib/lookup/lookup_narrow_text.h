@@ -178,7 +178,7 @@ template <uint32_t kWidth>
     if (header <= 3) return true;
     uint32_t label = 0;
     if (header >= kHop) {  // a chain or hop byte
-      label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+      label = single_label(header);
       state = (header & kChain) ? state + 1 : bytes + destination_at<kWidth>(state + 1);
     } else if ((header >> 2) == 1) {  // one arc after the header
       label = state[1];
@@ -197,7 +197,7 @@ template <uint32_t kWidth>
 template <uint32_t kWidth>
 [[gnu::always_inline]] inline Passed pass_single(const uint8_t *bytes, const uint8_t **at, uint32_t header,
                                                  uint32_t silent, uint32_t lo, uint32_t span, uint32_t *taken) {
-  const uint32_t label = header & ((header & kChain) ? kChain - 1 : kHop - 1);
+  const uint32_t label = single_label(header);
   if (label < silent) return kStop;
   if (label - lo >= span) return kNone;
   *taken = label;
