@@ -599,6 +599,17 @@ bool branches_kept(Narrow *n, const NETWORK *net, bool symbol_twice, bool back) 
 struct NoRanks {};
 struct Ranks {
   uint64_t ranks[kMaxLabels / 64];  // the label indices of a state's arcs
+
+  void clear() {
+    for (uint64_t &r : ranks) r = 0;
+  }
+  // Adds label index r: nonzero where the state had it already.
+  uint64_t add(uint32_t r) {
+    uint64_t &word = ranks[r >> 6];
+    const uint64_t had = (word >> (r & 63)) & 1;
+    word |= uint64_t{1} << (r & 63);
+    return had;
+  }
 };
 template <bool kRanks>
 class Counting {
@@ -627,8 +638,7 @@ class Counting {
     f->arcs = 0;
     static_assert(kFinalBit << 2 == kFinalInfo);
     f->bits = final << 2;
-    if constexpr (kRanks)
-      for (uint64_t &r : f->ranks) r = 0;
+    if constexpr (kRanks) f->clear();
   }
   // The first state met from a state is numbered next after it.
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
@@ -689,11 +699,8 @@ class Counting {
   void leave(uint32_t s) { left_[s >> 6] |= uint64_t{1} << (s & 63); }
   void mark(Frame *top, uint32_t r) {
     if constexpr (kRanks) {
-      const uint64_t bit = uint64_t{1} << (r & 63);
-      uint64_t &ranks = top->ranks[r >> 6];
-      twice_ |= ranks & bit;
       if (top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
-      ranks |= bit;
+      twice_ |= top->add(r);
     }
     top->arcs++;
   }
@@ -732,7 +739,7 @@ class Placing {
   struct Frame {
     Frame *link;
     Layout::Cursor cursor;
-    uint64_t ranks[kMaxLabels / 64];  // the label indices of the state's arcs placed
+    Ranks placed;  // the label indices of the state's arcs placed
   };
 
   Placing(Layout *layout, long step) : layout_(layout), step_(step) {}
@@ -740,7 +747,7 @@ class Placing {
   void root(Frame *f) { open(f, 0, 0); }
   void open(Frame *f, uint32_t, uint32_t) {
     layout_->fresh_cursor<kWidth>(&f->cursor);
-    for (uint64_t &r : f->ranks) r = 0;
+    f->placed.clear();
   }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
     return mark(top, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
@@ -762,13 +769,7 @@ class Placing {
 
  private:
   // False for a label the state has had.
-  static bool mark(Frame *top, uint32_t rank) {
-    uint64_t *word = &top->ranks[rank >> 6];
-    const uint64_t ranks = *word;
-    if ((ranks >> (rank & 63)) & 1) return false;
-    *word = ranks | uint64_t{1} << (rank & 63);
-    return true;
-  }
+  static bool mark(Frame *top, uint32_t rank) { return top->placed.add(rank) == 0; }
 
   Layout *layout_;
   long step_;
