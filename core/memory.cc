@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -45,3 +46,7 @@ char *vantle_strdup(const char *text, const char *tag) {
 }
 
 void vantle_free(void *block) { free(block); }
+
+void *vantle_map_block(size_t size) { return platform_map_block(size); }
+
+void vantle_unmap_block(void *block, size_t size) { platform_unmap_block(block, size); }

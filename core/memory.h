@@ -25,6 +25,13 @@ VANTLE_API void *vantle_realloc(void *block, size_t size, const char *tag);
 VANTLE_API char *vantle_strdup(const char *text, const char *tag);
 // Releases a block of the functions above; null: nothing.
 VANTLE_API void vantle_free(void *block);
+// A block of size zero bytes mapped from the system on its own, from a
+// 2 MiB boundary, its whole 2 MiB stretches offered to the system's huge
+// pages (for a large block written through soon: the first store to a
+// small page costs far more than the store); owned by the caller
+// (vantle_unmap_block with the same size). Null when the system maps none.
+VANTLE_API void *vantle_map_block(size_t size);
+VANTLE_API void vantle_unmap_block(void *block, size_t size);
 
 // Testing aid: the n-th allocation from now on fails (1 = the next one);
 // 0 turns failures off.

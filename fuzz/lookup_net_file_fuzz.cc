@@ -10,7 +10,9 @@
 //   bit 3: the breadth-first search (its tables made from the copies read
 //          straight);
 //   bit 4: copies read straight keep the offsets of states that arcs lead
-//          back to unpacked, as those of more than 4 million states do.
+//          back to unpacked, as those of more than 4 million states do;
+//   bit 5: copies read straight are mapped on their own, as those of half a
+//          huge page or more are.
 //
 // Checks: no crash, hang or leak; both readings end the same way (through
 // error_message, or with networks) and give the same results, in the same
@@ -105,10 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   lookup_set_narrow_wide_from((data[0] & 2) != 0 ? 0 : 1u << 24);
   lookup_set_narrow_block((data[0] & 4) != 0 ? 32 : 1u << 16);
   lookup_set_narrow_packed_below((data[0] & 16) != 0 ? 0 : UINT32_MAX);
+  lookup_set_narrow_mapped_from((data[0] & 32) != 0 ? 0 : size_t{1} << 20);
   const std::string straight = Run(true, vectorize, breadth);
   lookup_set_narrow_wide_from(1u << 24);
   lookup_set_narrow_block(1u << 16);
   lookup_set_narrow_packed_below(UINT32_MAX);
+  lookup_set_narrow_mapped_from(size_t{1} << 20);
   FUZZ_CHECK(straight == standard);
   set_lookup_exit_hook(nullptr);
   return 0;

@@ -147,6 +147,10 @@ void lookup_set_narrow_offsets(uint32_t offsets);
 // than this (2^32 - 1 unless a test asks for fewer); the others keep them
 // in a table of numbers and offsets, as copies of four bytes do.
 void lookup_set_narrow_packed_below(uint32_t states);
+// Copies read from a file of this many bytes or more are mapped from the
+// system on their own, offered to its huge pages (1 MiB, half a huge page,
+// unless a test asks for less).
+void lookup_set_narrow_mapped_from(size_t bytes);
 // A file's arc section is read into a copy this many bytes at a time
 // (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
 void lookup_set_narrow_block(uint32_t bytes);

@@ -152,10 +152,26 @@ Narrow *new_narrow(NETWORK *net) {
   return n;
 }
 
+void make_narrow_bytes(Narrow *n, size_t size, size_t mapped_from) {
+  // A copy is written through as it is made, and the first store to each
+  // small page costs far more than the store: mapped on its own, its whole
+  // 2 MiB stretches take huge pages instead, and so does a last stretch
+  // that it fills at least half of (the rest of that stretch, less than
+  // the copy, is all the memory it costs).
+  constexpr size_t kStretch = size_t{2} << 20;
+  const size_t mapped = size % kStretch >= kStretch / 2 ? (size / kStretch + 1) * kStretch : size;
+  n->bytes = size >= mapped_from ? static_cast<uint8_t *>(vantle_map_block(mapped)) : nullptr;
+  n->mapped_bytes = n->bytes != nullptr ? mapped : 0;
+  if (n->bytes == nullptr) n->bytes = static_cast<uint8_t *>(vantle_malloc(size, "LOOKUP_NARROW_BYTES"));
+}
+
 void free_narrow(Narrow *n) {
   if (n == nullptr) return;
   vantle_free(n->cells);
-  vantle_free(n->bytes);
+  if (n->mapped_bytes != 0)
+    vantle_unmap_block(n->bytes, n->mapped_bytes);
+  else
+    vantle_free(n->bytes);
   vantle_free(n->first_index);
   vantle_free(n);
 }

@@ -24,6 +24,7 @@ struct Narrow {
   uint32_t cell_count;
   uint8_t *bytes;                // a copy read from a file: its bytes, instead of cells
   uint32_t byte_count;
+  size_t mapped_bytes;           // of bytes mapped from the system directly (0: allocated)
   uint32_t destination_bytes;    // of a destination in the bytes: 3, or 4 in a large copy
   uint32_t start;                // cell of the start state's header
   uint8_t has_start;
@@ -87,6 +88,9 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
 // A copy of the network, without content yet; freed by free_narrow.
 Narrow *new_narrow(NETWORK *net);
 void free_narrow(Narrow *n);
+// Gives n bytes for a copy of `size` bytes read from a file, mapped on
+// their own from `mapped_from` bytes on; freed by free_narrow.
+void make_narrow_bytes(Narrow *n, size_t size, size_t mapped_from);
 // The copies kept (the registry owns them): their number, one of them,
 // a new one (replacing any copy of a network at its network's address),
 // and the removal of one (freed; the last copy takes its place).

@@ -47,7 +47,9 @@
 // they take at most 128 KiB where they can) and, once the counts are
 // released, a cache of the offsets of 16384 states that arcs lead back to
 // (64 KiB: an offset of 3 bytes and the high bits of its state's number in
-// a word; 8192 offsets and numbers where they do not fit one). The breadth-first search makes its tables from such a copy
+// a word; 8192 offsets and numbers where they do not fit one). A copy of
+// half a huge page or more is mapped on its own, in huge pages where the
+// system has them (make_narrow_bytes). The breadth-first search makes its tables from such a copy
 // (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
@@ -94,6 +96,9 @@ constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last des
 constinit uint32_t max_samples = 1u << 15;
 // Copies larger than this (with destinations of three bytes) take four.
 constinit uint32_t wide_from = 1u << 24;
+// Copies of this many bytes or more (half a huge page) are mapped on their
+// own.
+constinit size_t mapped_from = size_t{1} << 20;
 // Copies of fewer states than this keep the offsets of states that arcs
 // lead back to packed, where they fit (fewer in tests).
 constinit uint32_t packed_below = UINT32_MAX;
@@ -229,7 +234,7 @@ class Layout {
     if (total > kMaxBytes) return false;
     n_->byte_count = static_cast<uint32_t>(total);
     n_->destination_bytes = form_.width;
-    n_->bytes = static_cast<uint8_t *>(vantle_malloc(total + kPadding, "LOOKUP_NARROW_BYTES"));
+    make_narrow_bytes(n_, total + kPadding, mapped_from);
     memset(n_->bytes + total, 0, kPadding);
     bytes_ = reinterpret_cast<Byte *>(n_->bytes);
     for (uint32_t header = 0; header < 256; header++) {
@@ -947,6 +952,8 @@ void lookup_set_narrow_block(uint32_t bytes) {
 void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u << 15) ? offsets : 1u << 15; }
 
 void lookup_set_narrow_packed_below(uint32_t states) { packed_below = states; }
+
+void lookup_set_narrow_mapped_from(size_t bytes) { mapped_from = bytes; }
 
 bool LOOKUP_READ_NARROW = false;
 

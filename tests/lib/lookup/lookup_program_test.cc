@@ -513,7 +513,8 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
 // (read from the file 40 bytes at a time); another keeps the offsets of
 // the states that arcs lead back to in the table of numbers and offsets
 // that a copy of three bytes and more than 4 million states takes, unpacked
-// (many of those states share their slot in it).
+// (many of those states share their slot in it); another maps the copy
+// on its own, as copies of half a huge page or more are.
 // The results are those of the standard reading.
 TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   std::string words, queries;
@@ -540,21 +541,21 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   ASSERT_GT(net->num_states, 70000);
   const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
   ASSERT_FALSE(path.empty());
-  std::string outputs[4];
-  for (int straight = 0; straight < 4; straight++) {
+  std::string outputs[5];
+  for (int straight = 0; straight < 5; straight++) {
     bool stateless = false;
     lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
     lookup_set_narrow_block(straight == 2 ? 40 : 1u << 16);
     lookup_set_narrow_packed_below(straight == 3 ? 0 : UINT32_MAX);
+    lookup_set_narrow_mapped_from(straight == 4 ? 0 : size_t{1} << 20);
     outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_block(1u << 16);
     lookup_set_narrow_packed_below(UINT32_MAX);
+    lookup_set_narrow_mapped_from(size_t{1} << 20);
     EXPECT_EQ(stateless, straight != 0);
   }
-  EXPECT_EQ(outputs[1], outputs[0]);
-  EXPECT_EQ(outputs[2], outputs[0]);
-  EXPECT_EQ(outputs[3], outputs[0]);
+  for (int straight = 1; straight < 5; straight++) EXPECT_EQ(outputs[straight], outputs[0]) << straight;
   size_t misses = 0;
   for (size_t at = 0; (at = outputs[0].find("\t+?\n", at)) != std::string::npos; at++) misses++;
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
