@@ -675,20 +675,13 @@ class Counting {
     return true;
   }
   void reached(long) {}
-  // The state's information once its arcs are all read, and its size.
+  // The state's information once its arcs are all read, and its size (by
+  // its information, but for a state of many arcs).
   void close(const Frame &s) {
-    const uint32_t bits = s.bits;
-    const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
+    if (__builtin_expect(s.arcs >= kCountMask, 0)) return close_large(s);
+    const uint32_t code = s.bits | s.arcs;
     codes_[s.number] = static_cast<Byte>(code);
-    if (s.arcs < kCountMask) {
-      states_of_[code]++;
-      return;
-    }
-    info_->set_large(s.number, s.arcs);
-    too_many_ |= s.arcs > kMaxLabels;
-    const StateSize size = state_size(chains_, hops_, branching_, bits, s.arcs);
-    fixed_ += size.fixed;
-    destinations_ += size.destinations;
+    states_of_[code]++;
   }
 
   bool twice() const { return twice_ != 0; }
@@ -714,6 +707,15 @@ class Counting {
   }
 
  private:
+  // A state of kCountMask arcs or more: its count kept aside.
+  __attribute__((noinline)) void close_large(const Frame &s) {
+    codes_[s.number] = static_cast<Byte>(s.bits | kCountMask);
+    info_->set_large(s.number, s.arcs);
+    too_many_ |= s.arcs > kMaxLabels;
+    const StateSize size = state_size(chains_, hops_, branching_, s.bits, s.arcs);
+    fixed_ += size.fixed;
+    destinations_ += size.destinations;
+  }
   void mark(Frame *top, uint32_t r) {
     if constexpr (kRanks) {
       if (top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
