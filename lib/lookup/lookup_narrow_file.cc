@@ -321,10 +321,11 @@ class Layout {
     Byte *const bytes = bytes_;
     uint64_t to = *at;
     for (; i < stop; i++) {
-      const Head &head = heads[codes[i]];
-      if (to + head.size > total) break;
+      const Head head = heads[codes[i]];
+      const uint64_t next = to + head.size;
+      if (next > total) break;
       memcpy(bytes + to, head.bytes, sizeof head.bytes);
-      to += head.size;
+      to = next;
     }
     *at = to;
     return i;
@@ -653,7 +654,7 @@ class Counting {
     f->done = 0;
     f->arcs = 0;
     static_assert(kFinalBit << 2 == kFinalInfo);
-    f->bits = kClosedInfo | final << 2;  // written as the state leaves the path
+    f->bits = kClosedInfo + (final << 2);  // written as the state leaves the path
     if constexpr (kRanks) f->clear();
   }
   // The first state met from a state is numbered next after it.
