@@ -134,9 +134,7 @@ inline StateSize state_size(bool chains, bool hops, bool branching, uint32_t bit
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
 // the chunks read and the copy written are not both held whole. The first
-// reading writes it in one block, a byte per state in the order of the
-// states' numbers, where a state's byte is found from its number alone;
-// the chunks are made from the block once the reading is done.
+// reading writes it in one block, a byte per state by number, made into chunks after it.
 class StateInfo {
  public:
   explicit StateInfo(uint32_t states) : states_(states), shift_(info_shift) {}
@@ -147,10 +145,9 @@ class StateInfo {
   uint32_t size() const { return states_; }
   // The states of a chunk, a multiple of 64.
   uint32_t chunk() const { return 1u << shift_; }
-  // Takes the information from `whole`, a block of a byte per state: its
-  // chunks past the first are copied out from the last on, the block cut
-  // short before each, and the first is what is left of the block, so that
-  // at most a chunk is held twice.
+  // Takes the information from `whole`, a block of a byte per state: its chunks past the
+  // first are copied out, the last first, the block cut short before each (at most a chunk
+  // is held twice); the first is what is left of it.
   void take(Byte *whole) {
     chunks_.resize((static_cast<size_t>(states_) + chunk() - 1) >> shift_);
     for (size_t k = chunks_.size(); k-- > 1;) {
@@ -321,11 +318,10 @@ class Layout {
     Byte *const bytes = bytes_;
     uint64_t to = *at;
     for (; i < stop; i++) {
-      const Head head = heads[codes[i]];
-      const uint64_t next = to + head.size;
-      if (next > total) break;
+      const Head &head = heads[codes[i]];
+      if (to + head.size > total) break;
       memcpy(bytes + to, head.bytes, sizeof head.bytes);
-      to = next;
+      to += head.size;
     }
     *at = to;
     return i;
@@ -676,8 +672,7 @@ class Counting {
     return true;
   }
   void reached(long) {}
-  // The state's information once its arcs are all read, and its size (by
-  // its information, but for a state of many arcs).
+  // The state's information once its arcs are all read (and the size of a state of many arcs).
   void close(const Frame &s) {
     if (__builtin_expect(s.arcs >= kCountMask, 0)) return close_large(s);
     const uint32_t code = s.bits | s.arcs;
@@ -966,8 +961,7 @@ void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u <
 void lookup_set_narrow_packed_below(uint32_t states) { packed_below = states; }
 
 void lookup_set_narrow_info_chunk(uint32_t states) {
-  info_shift = 6;
-  while (info_shift < 17 && (2u << info_shift) <= states) info_shift++;
+  for (info_shift = 6; info_shift < 17 && (2u << info_shift) <= states;) info_shift++;
 }
 
 bool LOOKUP_READ_NARROW = false;
