@@ -154,5 +154,9 @@ void lookup_set_narrow_mapped_from(size_t bytes);
 // A file's arc section is read into a copy this many bytes at a time
 // (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
 void lookup_set_narrow_block(uint32_t bytes);
+// While a copy is laid out, the states' counts are held in chunks of this
+// many states, released as the layout passes them: the highest power of
+// two within it from 64 to 2^17 (2^17 unless a test asks for fewer).
+void lookup_set_narrow_info_chunk(uint32_t states);
 
 #endif

@@ -178,7 +178,11 @@ class SilentArcs {
     uintptr_t limit = reinterpret_cast<uintptr_t>(end) - kArcBytes;
     frames->resize(64);
     Frame *base = frames->data();
-    Frame *top = base;  // the path's top: the state whose arcs are read
+    // The path's top: the state whose arcs are read. A path of Frames with
+    // `done` starts above a frame of its own, never done, where the states
+    // leaving the path stop: past the root.
+    Frame *top = base;
+    if constexpr (!Pass::kLinked) (top++)->done = 0;
     Frame *last = base + frames->size() - 1;
     pass.root(top);
     if constexpr (Pass::kLinked) top->link = nullptr;
@@ -233,9 +237,9 @@ class SilentArcs {
       } else if (last_arc != 0) {
         do {
           pass.close(*top);
-          if (top == base) return finish(p, end, first, states, backs, pass) && states == state_count;
           top--;
         } while (top->done);
+        if (top == base) return finish(p, end, first, states, backs, pass) && states == state_count;
       }
     }
   }

@@ -30,27 +30,26 @@
 // arcs as vectorizing makes dense (flag v) keep the arc vectors' order
 // instead, that of their label indices.
 //
-// The file reader takes reader slot 2 while the lookup program reads a
-// lexicon file, or the file of a script's network that every strategy
-// naming it names alone: a record that qualifies is read twice from its
-// arc section (once to count each state's arcs, once to place them), into
-// the copy only; its network keeps its labels, sigma and properties but no
-// states. Both readings take the section from the file in blocks of 16 KiB
-// and decode it from memory; the second takes exactly the bytes the first
-// decoded, which leaves the file where the standard reader expects it.
-// Any other record, or one either reading finds anything wrong with, is
-// read again from the start of its arc section by the standard reader,
-// which reports what is wrong as it always does. While a copy is made it
-// takes a byte per state for the first reading's counts, released as the
-// layout passes them, and a bit per state while the first reading lasts
-// (the states that have left its path), an offset per 16 states (or per 32 or 64, so that
-// they take at most 128 KiB where they can) and, once the counts are
-// released, a cache of the offsets of 16384 states that arcs lead back to
-// (64 KiB: an offset of 3 bytes and the high bits of its state's number in
-// a word; 8192 offsets and numbers where they do not fit one). A copy of
-// half a huge page or more is mapped on its own, in huge pages where the
-// system has them (make_narrow_bytes). The breadth-first search makes its tables from such a copy
-// (lookup_breadth_tables.cc), which it reads state by state.
+// The file reader takes reader slot 2 while the lookup program reads a lexicon
+// file, or the file of a script's network that every strategy naming it names
+// alone: a record that qualifies is read twice from its arc section (once to
+// count each state's arcs, once to place them), into the copy only; its network
+// keeps its labels, sigma and properties but no states. Both readings take the
+// section from the file in blocks of 16 KiB and decode it from memory; the
+// second takes exactly the bytes the first decoded, which leaves the file where
+// the standard reader expects it. Any other record, or one either reading finds
+// anything wrong with, is read again from the start of its arc section by the
+// standard reader, which reports what is wrong as it always does. While a copy
+// is made it takes a byte per state for the first reading's counts (which also
+// tell the states that have left its path), copied once it is done into chunks
+// that the layout releases as it passes them, an offset per 16 states (or per
+// 32 or 64, so that they take at most 128 KiB where they can) and, once the
+// counts are released, a cache of the offsets of 16384 states that arcs lead
+// back to (64 KiB: an offset of 3 bytes and the high bits of its state's number
+// in a word; 8192 offsets and numbers where they do not fit one). A copy of
+// half a huge page or more is mapped on its own, in huge pages where the system
+// has them (make_narrow_bytes). The breadth-first search makes its tables from
+// such a copy (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -96,18 +95,20 @@ constexpr uint64_t kMaxBytes = 0xfffffff0u;  // offsets in 32 bits, the last des
 constinit uint32_t max_samples = 1u << 15;
 // Copies larger than this (with destinations of three bytes) take four.
 constinit uint32_t wide_from = 1u << 24;
-// Copies of this many bytes or more (half a huge page) are mapped on their
-// own.
+// Copies of this many bytes or more (half a huge page) are mapped alone.
 constinit size_t mapped_from = size_t{1} << 20;
 // Copies of fewer states than this keep the offsets of states that arcs
 // lead back to packed, where they fit (fewer in tests).
 constinit uint32_t packed_below = UINT32_MAX;
+// The states whose information a chunk holds, 2^info_shift: 128 KiB, above
+// the allocator's threshold for blocks of their own (fewer in tests).
+constinit uint32_t info_shift = 17;
 
 // Per state, while a copy is laid out: its arc count (kCountMask: kept
 // aside, the state has more arcs), whether an arc leads to the state
 // numbered next and its finality; while the first reading goes on,
 // whether the state has left the walk's path (a state on the path has
-// nothing set yet).
+// nothing set yet, every other kClosedInfo).
 constexpr uint8_t kCountMask = 0x1f;
 constexpr uint8_t kNextInfo = 0x20;
 constexpr uint8_t kFinalInfo = 0x40;
@@ -135,25 +136,33 @@ inline StateSize state_size(bool chains, bool hops, bool branching, uint32_t bit
 
 // The information of every state, in chunks that the layout releases as
 // it passes them (each large enough to go back to the system when freed):
-// the chunks read and the copy written are not both held whole.
+// the chunks read and the copy written are not both held whole. The first
+// reading writes it in one block, a byte per state by number, made into chunks after it.
 class StateInfo {
  public:
-  static constexpr uint32_t kShift = 17;  // 128 KiB: above the allocator's threshold for blocks of their own
-  static constexpr uint32_t kChunk = 1u << kShift;
-
-  explicit StateInfo(uint32_t states) : states_(states) {
-    for (uint32_t at = 0; at < states; at += kChunk) {
-      const uint32_t size = states - at < kChunk ? states - at : kChunk;
-      chunks_.push(static_cast<Byte *>(vantle_calloc(size, 1, "LOOKUP_NARROW_INFO")));
-    }
-  }
+  explicit StateInfo(uint32_t states) : states_(states), shift_(info_shift) {}
   ~StateInfo() { release(); }
   StateInfo(const StateInfo &) = delete;
   StateInfo &operator=(const StateInfo &) = delete;
 
   uint32_t size() const { return states_; }
-  Byte *const *chunks() const { return chunks_.data(); }
-  Byte &operator[](uint32_t s) { return chunks_[s >> kShift][s & (kChunk - 1)]; }
+  // The states of a chunk, a multiple of 64.
+  uint32_t chunk() const { return 1u << shift_; }
+  // Takes the information from `whole`, a block of a byte per state: its chunks past the
+  // first are copied out, the last first, the block cut short before each (at most a chunk
+  // is held twice); the first is what is left of it.
+  void take(Byte *whole) {
+    chunks_.resize((static_cast<size_t>(states_) + chunk() - 1) >> shift_);
+    for (size_t k = chunks_.size(); k-- > 1;) {
+      const uint32_t at = static_cast<uint32_t>(k) << shift_;
+      const uint32_t size = states_ - at < chunk() ? states_ - at : chunk();
+      chunks_[k] = static_cast<Byte *>(vantle_malloc(size, "LOOKUP_NARROW_INFO"));
+      memcpy(chunks_[k], whole + at, size);
+      whole = static_cast<Byte *>(vantle_realloc(whole, at, "LOOKUP_NARROW_INFO"));
+    }
+    chunks_[0] = whole;
+  }
+  Byte &operator[](uint32_t s) { return chunks_[s >> shift_][s & (chunk() - 1)]; }
   // The arc count of a state whose byte's count says kCountMask.
   void set_large(uint32_t s, uint32_t count) { large_.push({s, count}); }
   // After the reading, before counts are asked.
@@ -173,7 +182,7 @@ class StateInfo {
   }
   // Frees the chunks wholly before state s.
   void release_before(uint32_t s) {
-    for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) * kChunk <= s; released_++) {
+    for (; released_ < chunks_.size() && (static_cast<uint64_t>(released_) + 1) << shift_ <= s; released_++) {
       vantle_free(chunks_[released_]);
       chunks_[released_] = nullptr;
     }
@@ -192,6 +201,7 @@ class StateInfo {
     uint32_t count;
   };
   uint32_t states_;
+  uint32_t shift_;
   size_t released_ = 0;
   size_t large_at_ = 0;
   vantle::PodArray<Byte *> chunks_{"LOOKUP_NARROW_INFO"};
@@ -262,9 +272,9 @@ class Layout {
       heads[code] = (code & kCountMask) == kCountMask ? Head{{0, 0}, UINT32_MAX} : head_of(code, code & kCountMask);
     const uint32_t step = 1u << shift_;  // a chunk holds whole steps
     uint64_t at = 0;
-    for (uint32_t from = 0; from < states; from += StateInfo::kChunk) {
+    for (uint32_t from = 0; from < states; from += info.chunk()) {
       const Byte *chunk = &info[from];
-      const uint32_t end = states - from < StateInfo::kChunk ? states - from : StateInfo::kChunk;
+      const uint32_t end = states - from < info.chunk() ? states - from : info.chunk();
       for (uint32_t i = 0; i < end; i += step) {
         samples_[(from + i) >> shift_] = static_cast<uint32_t>(at);
         const uint32_t stop = end - i < step ? end : i + step;
@@ -630,11 +640,12 @@ class Counting {
 
   // back: arcs back to a state on the walk's path are looked for.
   Counting(const Narrow *n, StateInfo *info, uint32_t labels, bool back, bool start_final)
-      : n_(n), info_(info), chunks_(info->chunks()), watch_back_(back ? 1 : 0), start_final_(start_final),
-        branching_(n->branching != 0),
-        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {
-    left_.resize_zeroed((static_cast<size_t>(info->size()) + 63) / 64);
-  }
+      : n_(n), info_(info), codes_(static_cast<Byte *>(vantle_calloc(info->size(), 1, "LOOKUP_NARROW_INFO"))),
+        watch_back_(back), start_final_(start_final), branching_(n->branching != 0),
+        chains_(labels <= kChainLabels), hops_(labels <= kHopLabels) {}
+  ~Counting() { vantle_free(codes_); }
+  Counting(const Counting &) = delete;
+  Counting &operator=(const Counting &) = delete;
 
   void root(Frame *f) { open(f, 0, start_final_ ? kFinalBit : 0); }
   void open(Frame *f, uint32_t s, uint32_t final) {
@@ -642,7 +653,7 @@ class Counting {
     f->done = 0;
     f->arcs = 0;
     static_assert(kFinalBit << 2 == kFinalInfo);
-    f->bits = final << 2;
+    f->bits = kClosedInfo + (final << 2);  // written as the state leaves the path
     if constexpr (kRanks) f->clear();
   }
   // The first state met from a state is numbered next after it.
@@ -654,38 +665,28 @@ class Counting {
   bool leaf(Frame *top, uint32_t rank, uint32_t s, uint32_t final) {
     mark(top, rank);
     top->bits |= kNextInfo;
-    at(s) = static_cast<Byte>(kClosedInfo | final << 2);
-    leave(s);
+    codes_[s] = static_cast<Byte>(kClosedInfo | final << 2);
     fixed_ += 1;
     return true;
   }
   bool back(Frame *top, uint32_t rank, uint32_t to, uint32_t) {
     mark(top, rank);
-    back_ |= ~static_cast<uint32_t>(left_[to >> 6] >> (to & 63));  // bit 0: `to` is on the path
+    closed_ &= codes_[to];  // kClosedInfo clear: `to` is on the path
     return true;
   }
   void reached(long) {}
-  // The state's information once its arcs are all read, and its size.
+  // The state's information once its arcs are all read (and the size of a state of many arcs).
   void close(const Frame &s) {
-    const uint32_t bits = s.bits;
-    const uint32_t code = bits | (s.arcs < kCountMask ? s.arcs : kCountMask);
-    at(s.number) = static_cast<Byte>(kClosedInfo | code);
-    leave(s.number);
-    if (s.arcs < kCountMask) {
-      states_of_[code]++;
-      return;
-    }
-    info_->set_large(s.number, s.arcs);
-    too_many_ |= s.arcs > kMaxLabels;
-    const StateSize size = state_size(chains_, hops_, branching_, bits, s.arcs);
-    fixed_ += size.fixed;
-    destinations_ += size.destinations;
+    if (__builtin_expect(s.arcs >= kCountMask, 0)) return close_large(s);
+    const uint32_t code = s.bits | s.arcs;
+    codes_[s.number] = static_cast<Byte>(code);
+    states_of_[code]++;
   }
 
   bool twice() const { return twice_ != 0; }
   // Whether a state reads a symbol twice: watched only where no label reads nothing.
   bool symbol_twice() const { return symbol_twice_; }
-  bool back() const { return (back_ & watch_back_ & 1) != 0; }
+  bool back() const { return watch_back_ && (closed_ & kClosedInfo) == 0; }
   // The bytes of the states without their destinations, and their
   // destinations; false when a state has more arcs than a copy takes.
   bool sizes(uint64_t *fixed, uint64_t *destinations) const {
@@ -698,10 +699,22 @@ class Counting {
     }
     return !too_many_;
   }
+  // The states' information, once the reading is done.
+  void keep() {
+    info_->take(codes_);
+    codes_ = nullptr;
+  }
 
  private:
-  Byte &at(uint32_t s) { return chunks_[s >> StateInfo::kShift][s & (StateInfo::kChunk - 1)]; }
-  void leave(uint32_t s) { left_[s >> 6] |= uint64_t{1} << (s & 63); }
+  // A state of kCountMask arcs or more: its count kept aside.
+  __attribute__((noinline)) void close_large(const Frame &s) {
+    codes_[s.number] = static_cast<Byte>(s.bits | kCountMask);
+    info_->set_large(s.number, s.arcs);
+    too_many_ |= s.arcs > kMaxLabels;
+    const StateSize size = state_size(chains_, hops_, branching_, s.bits, s.arcs);
+    fixed_ += size.fixed;
+    destinations_ += size.destinations;
+  }
   void mark(Frame *top, uint32_t r) {
     if constexpr (kRanks) {
       if (top->arcs > 0 && !symbol_twice_) symbol_twice_ = symbol_seen(n_, top->ranks, r);
@@ -712,23 +725,19 @@ class Counting {
 
   const Narrow *n_;
   StateInfo *info_;
-  Byte *const *chunks_;
-  uint32_t watch_back_;
+  Byte *codes_;  // a byte per state, its information
+  bool watch_back_;
   bool start_final_;
   bool branching_;
   bool chains_;
   bool hops_;
-  std::array<uint64_t, 128> states_of_ = {};  // states closed, by an information byte's bits and count
+  std::array<uint64_t, 256> states_of_ = {};  // states closed, by their information byte
   uint64_t twice_ = 0;
   bool symbol_twice_ = false;
   bool too_many_ = false;
-  uint32_t back_ = 0;
+  Byte closed_ = kClosedInfo;  // the bits that every state an arc led back to had
   uint64_t fixed_ = 0;
   uint64_t destinations_ = 0;
-  // A bit per state, set once it has left the walk's path (or never goes
-  // on it): few enough bytes to stay in the cache, unlike the states'
-  // information.
-  vantle::PodArray<uint64_t> left_{"LOOKUP_NARROW_INFO"};
 };
 
 // The second reading: the arcs placed, through a cursor per state on the
@@ -824,6 +833,7 @@ Counted count_arcs(SilentArcs *count, const LabelCodes &codes, const Narrow *n, 
   Counted c{};
   c.ok = count->walk(codes, info->size(), counting) && !counting.twice();
   c.ok = c.ok && counting.sizes(&c.fixed, &c.destinations);
+  if (c.ok) counting.keep();
   c.symbol_twice = counting.symbol_twice();
   c.back = counting.back();
   return c;
@@ -954,6 +964,10 @@ void lookup_set_narrow_offsets(uint32_t offsets) { max_samples = offsets < (1u <
 void lookup_set_narrow_packed_below(uint32_t states) { packed_below = states; }
 
 void lookup_set_narrow_mapped_from(size_t bytes) { mapped_from = bytes; }
+
+void lookup_set_narrow_info_chunk(uint32_t states) {
+  for (info_shift = 6; info_shift < 17 && (2u << info_shift) <= states;) info_shift++;
+}
 
 bool LOOKUP_READ_NARROW = false;
 

@@ -507,10 +507,11 @@ TEST_F(LookupProgramTest, FilesReadStraightIntoThePackedFormGiveTheSameResults) 
 }
 
 // A network of some 10^5 states (random words share few suffixes) read
-// straight from its file: its layout passes several chunks of per-state
-// counts and its destinations need all three bytes; a threshold below its
-// size gives it destinations of four, as a copy of more than 16 MiB takes
-// (read from the file 40 bytes at a time); another keeps the offsets of
+// straight from its file: its destinations need all three bytes; a
+// threshold below its size gives it destinations of four, as a copy of
+// more than 16 MiB takes (read from the file 40 bytes at a time, its
+// layout passing the per-state counts in chunks of 4096 states, the last
+// one short, made from the first reading's block); another keeps the offsets of
 // the states that arcs lead back to in the table of numbers and offsets
 // that a copy of three bytes and more than 4 million states takes, unpacked
 // (many of those states share their slot in it); another maps the copy
@@ -546,11 +547,13 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
     bool stateless = false;
     lookup_set_narrow_wide_from(straight == 2 ? 1u << 16 : 1u << 24);
     lookup_set_narrow_block(straight == 2 ? 40 : 1u << 16);
+    lookup_set_narrow_info_chunk(straight == 2 ? 4096 : 1u << 17);
     lookup_set_narrow_packed_below(straight == 3 ? 0 : UINT32_MAX);
     lookup_set_narrow_mapped_from(straight == 4 ? 0 : size_t{1} << 20);
     outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
     lookup_set_narrow_wide_from(1u << 24);
     lookup_set_narrow_block(1u << 16);
+    lookup_set_narrow_info_chunk(1u << 17);
     lookup_set_narrow_packed_below(UINT32_MAX);
     lookup_set_narrow_mapped_from(size_t{1} << 20);
     EXPECT_EQ(stateless, straight != 0);
@@ -561,6 +564,45 @@ TEST_F(LookupProgramTest, LargeFilesReadStraightGiveTheSameResults) {
   EXPECT_GE(misses, 1500u);  // 4000 queries: every word found, nearly every word less its first letter not
   EXPECT_LE(misses, 2000u);
   unlink(path.c_str());
+}
+
+// A file that claims no cycles is read straight where its arcs lead back
+// only to states off the first reading's path: among them states without
+// arcs, final or not (a dead end, as a network not pruned keeps), each
+// reached by two arcs; with an arc from the last state of a path to the
+// start or to itself, it is read the standard way. The results are those
+// of the standard reading.
+TEST_F(LookupProgramTest, ArcsBackToStatesWithoutArcsAreNoCycle) {
+  struct Arc {
+    int from;
+    char label;
+    int to;
+  };
+  // State 0 the start, 4 final without arcs, 5 neither final nor with arcs.
+  const std::vector<Arc> arcs = {{0, 'c', 1}, {1, 'a', 2}, {2, 't', 4}, {2, 'x', 5}, {0, 'd', 3},
+                                 {3, 'o', 4}, {3, 'x', 5}, {1, 'o', 3}};
+  const std::string queries = "cat\ndo\ncax\ncoo\ncxt\nd\n";
+  for (const Arc back : {Arc{0, 0, 0}, Arc{2, 'y', 0}, Arc{3, 'y', 3}}) {
+    SCOPED_TRACE(back.label != 0 ? std::string(1, '0' + back.from) + " back to " + std::to_string(back.to) : "none");
+    NETWORK *net = null_fsm();
+    STATE *states[6] = {net->start};
+    for (int i = 1; i < 6; i++) states[i] = add_state_to_net(net);
+    states[4]->flags |= STATE_FINAL;
+    for (const Arc &a : arcs) add_arc_to_state(net, states[a.from], static_cast<uint32_t>(a.label), states[a.to]);
+    if (back.label != 0) add_arc_to_state(net, states[back.from], static_cast<uint32_t>(back.label), states[back.to]);
+    net->flags |= NET_LOOP_FREE;
+    const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
+    ASSERT_FALSE(path.empty());
+    std::string outputs[2];
+    for (int straight = 0; straight < 2; straight++) {
+      bool stateless = false;
+      outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
+      EXPECT_EQ(stateless, straight != 0 && back.label == 0);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_NE(outputs[0].find("cat\tcat"), std::string::npos) << outputs[0];
+    unlink(path.c_str());
+  }
 }
 
 // A network with a state that has one label on two of its arcs is read
