@@ -435,7 +435,9 @@ class BranchingSearch {
   // The walk from the start state before the end of the input is known,
   // up to kFirstSteps symbols: its output in first, their number returned
   // (at_ and src_ set where it stops), or kNoWalk where an arc to take is
-  // missing.
+  // missing. Its first two steps by symbols that labels read are those of
+  // the tables of the words walked as text, where the copy has them (the
+  // start state has most arcs of all).
   static constexpr uint32_t kFirstSteps = 64;
   static constexpr uint32_t kNoWalk = UINT32_MAX;
   uint32_t walk_first(LOOKUP_ID *first) {
@@ -444,13 +446,26 @@ class BranchingSearch {
     const SymbolRanges ranges(n_);
     const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
     const uint8_t *state = bytes_ + at_;
-    uint32_t in = 0, out = 0;
+    const TextTable *steps = at_ == n_->start ? text_steps_of(n_) : nullptr;
+    uint32_t tabled = steps == nullptr ? 0 : steps->seconds != 0 ? 2 : 1;
+    uint32_t in = 0, out = 0, previous = 0;
     for (; in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
       uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
-      if (passed == kNone) return kNoWalk;
-      if (passed == kStop) break;
+      if (in < tabled && lo >= silent && hi > lo) {
+        const uint32_t at = in == 0 ? lo : previous * steps->seconds + lo;
+        const uint32_t to = in == 0 ? steps->from_start[at] : steps->from_second[at];
+        if (to == 0) return kNoWalk;
+        if (to == kStepBranches) break;
+        state = bytes_ + (to - 1);
+        label = lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at]);
+        previous = lo;
+      } else {
+        tabled = 0;  // the second step's table follows a first step of its own
+        const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
+        if (passed == kNone) return kNoWalk;
+        if (passed == kStop) break;
+      }
       first[out] = written[label];
       out += first[out] != EPSILON ? 1 : 0;
     }

@@ -54,6 +54,11 @@ struct TextTable {
   uint8_t second_taken[kSecondLabels * kSecondLabels] = {};
 };
 
+// The steps of the table above made for the copy, or null where none is
+// (lookup_narrow_search.cc): the first two steps of a word converted to
+// its ids are taken from them too.
+const TextTable *text_steps_of(const Narrow *n);
+
 // Per byte value, sixteen of it: a symbol's first label index to compare
 // sixteen label bytes with, taken in one load.
 struct alignas(16) Splat {

@@ -377,6 +377,12 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
       // that may not branch: the word's letter, or the tag.
       {"{pq} [[{ab} | {ac} | {ad}] {e} | [x \"+T\":b | x c | x \"+U\":d] {e}] | z \"+Q\":0",
        {"pqabe", "pqace", "pqxbe", "pqxce", "pqxde", "pqxe", "pqabd"}},
+      // Words converted to their ids (a symbol of several characters),
+      // their first steps as the words walked as text take them: a letter
+      // read by two labels, the one of them the state has; a letter read
+      // on two arcs of the start state.
+      {"[k:c b:a \"<q>\" t | e d:a \"<q>\" t | x g:c | m:d o \"<q>\" | y n:d | s:f \"<q>\" | r:f \"<q>\" u] \"+N\":0",
+       {"ca<q>t", "ea<q>t", "do<q>", "ca<q>", "xc", "yd", "c<q>t", "d<q>", "f<q>", "f<q>u", "e<q>"}},
   };
   const uint64_t given = lookup_narrow::branching_ends_given();
   for (const Case &c : cases) {
