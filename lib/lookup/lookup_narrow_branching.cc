@@ -824,6 +824,46 @@ template <uint32_t kWidth>
   BranchingSearch<kWidth>(n, &own).go_on(w);
 }
 
+// The end of the input where a walk read it all, its output written
+// after the input, at a state whose results are known at once: a chain
+// or hop byte, a state of one arc, or a plain state (whose arcs that read
+// nothing lead to states without arcs). Its own result where it is
+// final, then those of its arcs that read nothing into final states
+// without arcs (most often a tag's last arc), in the order of the arcs,
+// as the search gives them, without setting one up; false, nothing
+// given, at another state or where the one arc reads nothing into a state
+// with arcs (the search's).
+template <uint32_t kWidth>
+bool end_at_once(const Narrow *n, const WalkEnd &w) {
+  const uint8_t *bytes = n->bytes, *state = bytes + w.at;
+  const uint32_t header = state[0], silent = n->silent;
+  // The result of the arc of label `label` into the state at `to`.
+  auto give = [&](uint32_t label, uint32_t to) {
+    int32_t out_at = w.dst;
+    if (bytes[to] != 1 || !lookup_put_output(n->written[label], &out_at)) return;
+    ends_given++;
+    print_narrow_result(w.end, out_at);
+  };
+  if (header >= kHop) {  // a chain or hop byte
+    const uint32_t label = single_label(header), to = single_destination<kWidth>(bytes, w.at, header);
+    if (label < silent && bytes[to] > 3) return false;
+    walked_states += static_cast<uint64_t>(w.walked);
+    if (label < silent) give(label, to);
+    return true;
+  }
+  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+  const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+  const uint8_t *labels = state + 1 + wide, *targets = labels + count;
+  const uint32_t one = count != 1 ? 0 : (header & 2u) ? w.at + 2 : destination_at<kWidth>(targets);
+  if (count == 1 ? labels[0] < silent && bytes[one] > 3 : count >= 2 && !(header & 2u)) return false;
+  walked_states += static_cast<uint64_t>(w.walked);
+  if (header & 1u) print_narrow_result(w.end, w.dst);
+  if (count == 1 && labels[0] < silent) give(labels[0], one);
+  for (uint32_t i = 0; count >= 2 && i < count; i++)
+    if (labels[i] < silent) give(labels[i], destination_at<kWidth>(targets + kWidth * i));
+  return true;
+}
+
 // The search going on from a walk.
 template <uint32_t kWidth>
 [[gnu::noinline]] void go_on_from(const Narrow *n, const WalkEnd &w) {
@@ -861,6 +901,13 @@ void branching_go_on(const Narrow *n, const WalkEnd &w) {
 }
 template void branching_go_on<3>(const Narrow *, const WalkEnd &);
 template void branching_go_on<4>(const Narrow *, const WalkEnd &);
+
+template <uint32_t kWidth>
+void branching_end(const Narrow *n, const WalkEnd &w) {
+  if (!end_at_once<kWidth>(n, w)) go_on_from<kWidth>(n, w);
+}
+template void branching_end<3>(const Narrow *, const WalkEnd &);
+template void branching_end<4>(const Narrow *, const WalkEnd &);
 
 bool search_branching(const Narrow *n) {
   const SearchUnderWay running;
