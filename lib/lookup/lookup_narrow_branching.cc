@@ -435,7 +435,9 @@ class BranchingSearch {
   // The walk from the start state before the end of the input is known,
   // up to kFirstSteps symbols: its output in first, their number returned
   // (at_ and src_ set where it stops), or kNoWalk where an arc to take is
-  // missing.
+  // missing. Its first two steps by symbols that labels read are those of
+  // the tables of the words walked as text, where the copy has them (the
+  // start state has most arcs of all).
   static constexpr uint32_t kFirstSteps = 64;
   static constexpr uint32_t kNoWalk = UINT32_MAX;
   uint32_t walk_first(LOOKUP_ID *first) {
@@ -444,13 +446,26 @@ class BranchingSearch {
     const SymbolRanges ranges(n_);
     const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
     const uint8_t *state = bytes_ + at_;
-    uint32_t in = 0, out = 0;
+    const TextTable *steps = at_ == n_->start ? text_steps_of(n_) : nullptr;
+    uint32_t tabled = steps == nullptr ? 0 : steps->seconds != 0 ? 2 : 1;
+    uint32_t in = 0, out = 0, previous = 0;
     for (; in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
       uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
-      if (passed == kNone) return kNoWalk;
-      if (passed == kStop) break;
+      if (in < tabled && lo >= silent && hi > lo) {
+        const uint32_t at = in == 0 ? lo : previous * steps->seconds + lo;
+        const uint32_t to = in == 0 ? steps->from_start[at] : steps->from_second[at];
+        if (to == 0) return kNoWalk;
+        if (to == kStepBranches) break;
+        state = bytes_ + (to - 1);
+        label = lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at]);
+        previous = lo;
+      } else {
+        tabled = 0;  // the second step's table follows a first step of its own
+        const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
+        if (passed == kNone) return kNoWalk;
+        if (passed == kStop) break;
+      }
       first[out] = written[label];
       out += first[out] != EPSILON ? 1 : 0;
     }
@@ -809,6 +824,46 @@ template <uint32_t kWidth>
   BranchingSearch<kWidth>(n, &own).go_on(w);
 }
 
+// The end of the input where a walk read it all, its output written
+// after the input, at a state whose results are known at once: a chain
+// or hop byte, a state of one arc, or a plain state (whose arcs that read
+// nothing lead to states without arcs). Its own result where it is
+// final, then those of its arcs that read nothing into final states
+// without arcs (most often a tag's last arc), in the order of the arcs,
+// as the search gives them, without setting one up; false, nothing
+// given, at another state or where the one arc reads nothing into a state
+// with arcs (the search's).
+template <uint32_t kWidth>
+bool end_at_once(const Narrow *n, const WalkEnd &w) {
+  const uint8_t *bytes = n->bytes, *state = bytes + w.at;
+  const uint32_t header = state[0], silent = n->silent;
+  // The result of the arc of label `label` into the state at `to`.
+  auto give = [&](uint32_t label, uint32_t to) {
+    int32_t out_at = w.dst;
+    if (bytes[to] != 1 || !lookup_put_output(n->written[label], &out_at)) return;
+    ends_given++;
+    print_narrow_result(w.end, out_at);
+  };
+  if (header >= kHop) {  // a chain or hop byte
+    const uint32_t label = single_label(header), to = single_destination<kWidth>(bytes, w.at, header);
+    if (label < silent && bytes[to] > 3) return false;
+    walked_states += static_cast<uint64_t>(w.walked);
+    if (label < silent) give(label, to);
+    return true;
+  }
+  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+  const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+  const uint8_t *labels = state + 1 + wide, *targets = labels + count;
+  const uint32_t one = count != 1 ? 0 : (header & 2u) ? w.at + 2 : destination_at<kWidth>(targets);
+  if (count == 1 ? labels[0] < silent && bytes[one] > 3 : count >= 2 && !(header & 2u)) return false;
+  walked_states += static_cast<uint64_t>(w.walked);
+  if (header & 1u) print_narrow_result(w.end, w.dst);
+  if (count == 1 && labels[0] < silent) give(labels[0], one);
+  for (uint32_t i = 0; count >= 2 && i < count; i++)
+    if (labels[i] < silent) give(labels[i], destination_at<kWidth>(targets + kWidth * i));
+  return true;
+}
+
 // The search going on from a walk.
 template <uint32_t kWidth>
 [[gnu::noinline]] void go_on_from(const Narrow *n, const WalkEnd &w) {
@@ -846,6 +901,13 @@ void branching_go_on(const Narrow *n, const WalkEnd &w) {
 }
 template void branching_go_on<3>(const Narrow *, const WalkEnd &);
 template void branching_go_on<4>(const Narrow *, const WalkEnd &);
+
+template <uint32_t kWidth>
+void branching_end(const Narrow *n, const WalkEnd &w) {
+  if (!end_at_once<kWidth>(n, w)) go_on_from<kWidth>(n, w);
+}
+template void branching_end<3>(const Narrow *, const WalkEnd &);
+template void branching_end<4>(const Narrow *, const WalkEnd &);
 
 bool search_branching(const Narrow *n) {
   const SearchUnderWay running;

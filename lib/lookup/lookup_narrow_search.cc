@@ -322,6 +322,8 @@ int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, cons
 
 namespace lookup_narrow {
 
+const TextTable *text_steps_of(const Narrow *n) { return text_table.serial == n->serial ? &text_table : nullptr; }
+
 bool search_bytes(const Narrow *n) {
   if (n->branching) return search_branching(n);
   if (n->writes_input) return n->destination_bytes == 4 ? search_bytes_of<4, true>(n) : search_bytes_of<3, true>(n);

@@ -54,6 +54,11 @@ struct TextTable {
   uint8_t second_taken[kSecondLabels * kSecondLabels] = {};
 };
 
+// The steps of the table above made for the copy, or null where none is
+// (lookup_narrow_search.cc): the first two steps of a word converted to
+// its ids are taken from them too.
+const TextTable *text_steps_of(const Narrow *n);
+
 // Per byte value, sixteen of it: a symbol's first label index to compare
 // sixteen label bytes with, taken in one load.
 struct alignas(16) Splat {
@@ -139,6 +144,12 @@ uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t cou
                             uint64_t next);
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w);
+// The same where the walk read the whole input and wrote its output
+// after it (not on_input): at a state whose results are known at once
+// (its own, and those of arcs that read nothing into final states without
+// arcs) they are given without a search.
+template <uint32_t kWidth>
+void branching_end(const Narrow *n, const WalkEnd &w);
 // Since the start of the process: the words that walk_text_branching
 // walked, those of them it handed over to the search before the end of
 // the input, and the results it wrote with write_word_with_tail.

@@ -377,6 +377,18 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
       // that may not branch: the word's letter, or the tag.
       {"{pq} [[{ab} | {ac} | {ad}] {e} | [x \"+T\":b | x c | x \"+U\":d] {e}] | z \"+Q\":0",
        {"pqabe", "pqace", "pqxbe", "pqxce", "pqxde", "pqxe", "pqabd"}},
+      // A word that ends at a final state whose arcs that read nothing
+      // lead to final states without arcs (a chain, one arc, a plain
+      // state), or on into states with arcs; a tag that reads a letter.
+      {"{ab} (\"+X\":0) | {abd} | {ef} (\"+W\":0) | {gh} \"+Q\":0 | {gh} \"+N\":0 [\"+Sg\":0 | \"+Pl\":0] | {ij} [0 | \"+V\":0 \"+I\":0] | "
+       "{kl} [\"+X\":0 | \"+Y\":0] | {k} \"+T\":s",
+       {"ab", "abd", "ef", "gh", "ij", "kl", "ks", "a", "e"}},
+      // Words converted to their ids (a symbol of several characters),
+      // their first steps as the words walked as text take them: a letter
+      // read by two labels, the one of them the state has; a letter read
+      // on two arcs of the start state.
+      {"[k:c b:a \"<q>\" t | e d:a \"<q>\" t | x g:c | m:d o \"<q>\" | y n:d | s:f \"<q>\" | r:f \"<q>\" u] \"+N\":0",
+       {"ca<q>t", "ea<q>t", "do<q>", "ca<q>", "xc", "yd", "c<q>t", "d<q>", "f<q>", "f<q>u", "e<q>"}},
   };
   const uint64_t given = lookup_narrow::branching_ends_given();
   for (const Case &c : cases) {
