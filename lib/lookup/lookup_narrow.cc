@@ -240,6 +240,82 @@ uint32_t CopyStates::destination(uint32_t i) const {
   return n_->destination_bytes == 4 ? destination_at<4>(at) : destination_at<3>(at);
 }
 
+namespace {
+
+// Per label index, the first index that reads its symbol (indices are
+// numbered in the order of their symbols): two indices read one symbol
+// when their first indices are one. Returns whether any two indices that
+// read something read one symbol.
+bool first_of_symbol(const Narrow *n, uint8_t first[kMaxLabels]) {
+  bool shared = false;
+  for (uint32_t r = 0; r < n->label_count; r++) {
+    const bool same = r > 0 && n->key[r] == n->key[r - 1];
+    first[r] = static_cast<uint8_t>(same ? first[r - 1] : r);
+    shared |= same && r > n->silent;
+  }
+  return shared;
+}
+
+// Whether the arcs of a state whose search branches make it plain (see
+// mark_states): `first` from first_of_symbol, `shared` its answer.
+bool plain_arcs(const Narrow *n, const uint8_t *labels, const uint8_t *targets, uint32_t count,
+                const uint8_t first[kMaxLabels], bool shared) {
+  const uint32_t width = n->destination_bytes;
+  uint64_t seen[kMaxLabels / 64] = {};  // the first indices of the symbols read
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t label = labels[i];
+    if (label < n->silent) {
+      uint32_t to = 0;
+      memcpy(&to, targets + width * i, 4);
+      if (n->bytes[width == 3 ? to & 0xffffffu : to] > 3) return false;  // a state with arcs
+    } else if (shared) {
+      const uint32_t f = first[label];
+      if ((seen[f >> 6] >> (f & 63)) & 1u) return false;
+      seen[f >> 6] |= uint64_t{1} << (f & 63);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void mark_states(Narrow *n, uint32_t states, uint32_t dense) {
+  const uint32_t width = n->destination_bytes;
+  uint8_t first[kMaxLabels];
+  const bool shared = first_of_symbol(n, first);
+  struct Arc {
+    uint8_t label;
+    uint8_t to[4];
+  };
+  vantle::PodArray<Arc> arcs("LOOKUP_NARROW_SORT");
+  uint32_t at = 0;
+  for (uint32_t s = 0; s < states; s++) {
+    uint8_t *state = n->bytes + at;
+    at += bytes_at(width, state);
+    const uint32_t header = state[0];
+    if (header >= kHop) continue;
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (wide ? state[1] : 0);
+    if (count < 2) continue;
+    uint8_t *labels = state + 1 + wide, *targets = labels + count;
+    if (dense > 0 && count >= dense) {
+      arcs.resize(count);
+      for (uint32_t i = 0; i < count; i++) {
+        arcs[i].label = labels[i];
+        memcpy(arcs[i].to, targets + width * i, 4);
+      }
+      std::stable_sort(arcs.begin(), arcs.end(), [](const Arc &a, const Arc &b) { return a.label < b.label; });
+      for (uint32_t i = 0; i < count; i++) {
+        labels[i] = arcs[i].label;
+        for (uint32_t b = 0; b < width; b++) targets[width * i + b] = arcs[i].to[b];
+      }
+    }
+    const bool plain = plain_arcs(n, labels, targets, count, first, shared);
+    if (plain) state[0] = static_cast<uint8_t>(header | 2u);
+  }
+  n->sorted_from = dense;
+}
+
 }  // namespace lookup_narrow
 
 namespace {

@@ -88,6 +88,16 @@ bool fill_label_tables(Narrow *n, const uint32_t *labels, uint32_t count, bool s
 // A copy of the network, without content yet; freed by free_narrow.
 Narrow *new_narrow(NETWORK *net);
 void free_narrow(Narrow *n);
+// The states of a copy whose search branches with two arcs or more keep
+// them in the order of the file, which is the search's, each with its
+// destination; in their header, the bit that says so of an arc to the
+// state that follows says instead that the state is plain: none of its
+// arcs reads nothing into a state with arcs, no two read one symbol, so
+// that before the end of the input at most one arc applies. Sorts the
+// arcs of those with `dense` arcs or more (0: none) by label index, the
+// order of the arc vectors of a vectorized state (those that read nothing
+// first), and marks the plain states.
+void mark_states(Narrow *n, uint32_t states, uint32_t dense);
 // Gives n bytes for a copy of `size` bytes read from a file, mapped on
 // their own from `mapped_from` bytes on; freed by free_narrow.
 void make_narrow_bytes(Narrow *n, size_t size, size_t mapped_from);
