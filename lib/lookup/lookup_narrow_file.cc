@@ -47,7 +47,9 @@
 // they take at most 128 KiB where they can) and, once the counts are
 // released, a cache of the offsets of 16384 states that arcs lead back to
 // (64 KiB: an offset of 3 bytes and the high bits of its state's number in
-// a word; 8192 offsets and numbers where they do not fit one). The breadth-first search makes its tables from such a copy
+// a word; 8192 offsets and numbers where they do not fit one), or of more
+// for copies of many states, in no more bytes than the counts took. The
+// breadth-first search makes its tables from such a copy
 // (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
@@ -407,7 +409,7 @@ class Layout {
   bool packed() const { return states_ < packed_below && KnownOffsets::packs(form_.width, states_); }
 
   // Before the second reading.
-  void start_placing() { known_.start(packed()); }
+  void start_placing() { known_.start(packed(), states_); }
 
   // Writes the destinations that still wait.
   template <uint32_t kWidth, bool kPacked>
