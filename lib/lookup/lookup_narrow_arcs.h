@@ -55,6 +55,24 @@ struct LabelCodes {
   uint32_t rank(uint32_t first, uint32_t last) const { return ranks[row[first] | last]; }
 };
 
+// Sets bit `index` modulo 64 of *set: whether it was set already.
+inline bool add_bit(uint64_t *set, uint32_t index) {
+  uint64_t bits = *set;
+  bool had;
+#if defined(__x86_64__)
+  // One instruction sets the bit and says whether it was set (of a
+  // register, the bit index is taken modulo 64: the index's register is
+  // taken whole, whatever its high bits).
+  asm("btsq %q[i], %[bits]" : [bits] "+r"(bits), "=@ccc"(had) : [i] "r"(index));
+#else
+  const uint64_t bit = uint64_t{1} << (index & 63);
+  had = (bits & bit) != 0;
+  bits |= bit;
+#endif
+  *set = bits;
+  return had;
+}
+
 // The offsets of states that arcs lead back to, found as a copy is made,
 // by the low bits of the states' numbers: numbers and offsets, or, packed,
 // an offset of 3 bytes in a word with its number's bits past the lowest 14

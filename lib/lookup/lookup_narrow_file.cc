@@ -47,10 +47,10 @@
 // they take at most 128 KiB where they can) and, once the counts are
 // released, a cache of the offsets of 16384 states that arcs lead back to
 // (64 KiB: an offset of 3 bytes and the high bits of its state's number in
-// a word; 8192 offsets and numbers where they do not fit one), or of more
-// for copies of many states, in no more bytes than the counts took. The
-// breadth-first search makes its tables from such a copy
-// (lookup_breadth_tables.cc), which it reads state by state.
+// a word; 8192 offsets and numbers where they do not fit one), more for
+// many states, in no more bytes than the counts took. The breadth-first
+// search makes its tables from such a copy (lookup_breadth_tables.cc),
+// which it reads state by state.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -384,6 +384,17 @@ class Layout {
     }
     wait<kWidth, kPacked>(target, to);
     return true;
+  }
+
+  // Whether the state of cursor c placed an arc of label index `label`, in a header's
+  // slots before the cursor's but slot 0 (the first) while it waits (a chain or hop byte has one).
+  __attribute__((noinline)) bool has_label(const Cursor &c, uint32_t label) const {
+    if (c.mark != 0) return false;
+    const Byte *state = bytes_ + c.at;
+    const uint32_t first = ((state[0] >> 2) & 0xfu) == kWideCount ? 2 : 1;
+    for (uint32_t i = first + (c.slot0 != kNoSlot ? 1 : 0); i < c.label; i++)
+      if (state[i] == label) return true;
+    return false;
   }
 
   // A state behind the walk, found once the bytes from its nearest
@@ -728,11 +739,11 @@ class Counting {
   vantle::PodArray<uint64_t> left_{"LOOKUP_NARROW_INFO"};
 };
 
-// The second reading: the arcs placed, through a cursor per state on the
-// walk's path, in a copy of kWidth bytes a destination; a state with a
-// label twice ends it, found from the labels of each state on the path,
-// a bit per label index in its frame (a state reached between two of its
-// arcs may have the label too).
+// The second reading: the arcs placed, through a cursor per state on the walk's path, in a
+// copy of kWidth bytes a destination; a state with a label twice ends it, found from a bit per
+// label index modulo 64 in the frame of each state on the path (a state reached between two of
+// its arcs may have the label too) and, where one is set, the labels placed in the copy
+// (indices 64 apart are rare on a state: those of letters lie close).
 template <uint32_t kWidth, bool kPacked>
 class Placing {
  public:
@@ -741,7 +752,7 @@ class Placing {
   struct Frame {
     Frame *link;
     Layout::Cursor cursor;
-    Ranks placed;  // the label indices of the state's arcs placed
+    uint64_t placed;  // the label indices of the state's arcs placed, modulo 64
   };
 
   Placing(Layout *layout, long step) : layout_(layout), step_(step) {}
@@ -749,7 +760,7 @@ class Placing {
   void root(Frame *f) { open(f, 0, 0); }
   void open(Frame *f, uint32_t, uint32_t) {
     layout_->fresh_cursor<kWidth>(&f->cursor);
-    f->placed.clear();
+    f->placed = 0;
   }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
     return mark(top, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
@@ -771,7 +782,9 @@ class Placing {
 
  private:
   // False for a label the state has had.
-  static bool mark(Frame *top, uint32_t rank) { return top->placed.add(rank) == 0; }
+  bool mark(Frame *top, uint32_t rank) {
+    return __builtin_expect(!add_bit(&top->placed, rank), 1) || !layout_->has_label(top->cursor, rank);
+  }
 
   Layout *layout_;
   long step_;
