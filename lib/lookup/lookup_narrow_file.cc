@@ -438,11 +438,12 @@ class Layout {
   uint32_t skip(uint32_t at, uint32_t count) const {
     const uint8_t *state = reinterpret_cast<const uint8_t *>(bytes_) + at;
     const uint8_t *const sizes = sizes_;
+#pragma GCC unroll 4
     for (; count > 0; count--) {
-      const uint32_t size = sizes[*state];
-      if (__builtin_expect(size == 0, 0)) {
-        state += bytes_at(kWidth, state);
-        continue;
+      uint32_t size = sizes[*state];
+      if (__builtin_expect(size == 0, 0)) {  // a header of a wide count
+        const uint32_t arcs = kWideCount + state[1], next = (state[0] >> 1) & 1u;
+        size = 2 + arcs + kWidth * (arcs - next);
       }
       state += size;
     }
