@@ -55,21 +55,48 @@ struct LabelCodes {
   uint32_t rank(uint32_t first, uint32_t last) const { return ranks[row[first] | last]; }
 };
 
+// Sets bit `index` modulo 64 of *set: whether it was set already.
+inline bool add_bit(uint64_t *set, uint32_t index) {
+  uint64_t bits = *set;
+  bool had;
+#if defined(__x86_64__)
+  // One instruction sets the bit and says whether it was set (of a
+  // register, the bit index is taken modulo 64: the index's register is
+  // taken whole, whatever its high bits).
+  asm("btsq %q[i], %[bits]" : [bits] "+r"(bits), "=@ccc"(had) : [i] "r"(index));
+#else
+  const uint64_t bit = uint64_t{1} << (index & 63);
+  had = (bits & bit) != 0;
+  bits |= bit;
+#endif
+  *set = bits;
+  return had;
+}
+
 // The offsets of states that arcs lead back to, found as a copy is made,
-// by the low bits of the states' numbers: 8192 numbers and offsets, or,
-// packed, twice as many in as many bytes, an offset of 3 bytes in a word
-// with its number's high bits (in a copy of 3 bytes a destination whose
-// numbers leave one value of those bits over, for an entry never used).
+// by the low bits of the states' numbers: numbers and offsets, or, packed,
+// an offset of 3 bytes in a word with its number's bits past the lowest 14
+// (in a copy of 3 bytes a destination whose numbers leave one value of
+// those bits over, for an entry never used; the entry's place holds the
+// bits between). 8192 of them, or 16384 packed, and for copies
+// of more states as many more as take no more bytes than the states'
+// information that the layout released (a byte a state, less the room
+// the second reading takes besides): the more states, the more states
+// arcs lead back to, which the entries then keep apart.
 class KnownOffsets {
  public:
   static bool packs(uint32_t width, uint32_t states) { return width == 3 && (states >> kPackedBits) < 0xff; }
 
-  void start(bool packed) {
+  void start(bool packed, uint32_t states) {
+    const uint32_t entry = packed ? sizeof(uint32_t) : sizeof(Known);
+    uint32_t bits = packed ? kPackedBits : kBits;
+    while (bits < (packed ? kMostPackedBits : kMostBits) && (entry << (bits + 1)) + kRoom <= states) bits++;
+    mask_ = (1u << bits) - 1;
     if (packed) {
-      packed_.resize(kPackedKnown);
+      packed_.resize(size_t{1} << bits);
       packed_.fill(UINT32_MAX);
     } else {
-      known_.resize(kKnown);
+      known_.resize(size_t{1} << bits);
       known_.fill({UINT32_MAX, 0});
     }
   }
@@ -77,11 +104,11 @@ class KnownOffsets {
   template <bool kPacked>
   bool find(uint32_t s, uint32_t *at) const {
     if constexpr (kPacked) {
-      const uint32_t known = packed_[s & (kPackedKnown - 1)];
+      const uint32_t known = packed_[s & mask_];
       *at = known & 0xffffff;
       return known >> 24 == s >> kPackedBits;
     } else {
-      const Known &known = known_[s & (kKnown - 1)];
+      const Known &known = known_[s & mask_];
       *at = known.at;
       return known.number == s;
     }
@@ -89,9 +116,9 @@ class KnownOffsets {
   template <bool kPacked>
   void keep(uint32_t s, uint32_t at) {
     if constexpr (kPacked)
-      packed_[s & (kPackedKnown - 1)] = (s >> kPackedBits) << 24 | at;
+      packed_[s & mask_] = (s >> kPackedBits) << 24 | at;
     else
-      known_[s & (kKnown - 1)] = {s, at};
+      known_[s & mask_] = {s, at};
   }
 
  private:
@@ -99,9 +126,12 @@ class KnownOffsets {
     uint32_t number;
     uint32_t at;
   };
-  static constexpr uint32_t kKnown = 1u << 13;
+  static constexpr uint32_t kBits = 13;
+  static constexpr uint32_t kMostBits = 16;
   static constexpr uint32_t kPackedBits = 14;
-  static constexpr uint32_t kPackedKnown = 1u << kPackedBits;
+  static constexpr uint32_t kMostPackedBits = 17;
+  static constexpr uint32_t kRoom = 1u << 15;  // the block buffer and the path, with room to spare
+  uint32_t mask_ = 0;
   vantle::PodArray<Known> known_{"LOOKUP_NARROW_SAMPLES"};
   vantle::PodArray<uint32_t> packed_{"LOOKUP_NARROW_SAMPLES"};
 };

@@ -46,10 +46,11 @@
 // 32 or 64, so that they take at most 128 KiB where they can) and, once the
 // counts are released, a cache of the offsets of 16384 states that arcs lead
 // back to (64 KiB: an offset of 3 bytes and the high bits of its state's number
-// in a word; 8192 offsets and numbers where they do not fit one). A copy of
-// half a huge page or more is mapped on its own, in huge pages where the system
-// has them (make_narrow_bytes). The breadth-first search makes its tables from
-// such a copy (lookup_breadth_tables.cc), which it reads state by state.
+// in a word; 8192 offsets and numbers where they do not fit one), more for many
+// states, in no more bytes than the counts took. A copy of half a huge page or
+// more is mapped on its own, in huge pages where the system has them
+// (make_narrow_bytes). The breadth-first search makes its tables from such a
+// copy (lookup_breadth_tables.cc), which it reads state by state.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -399,6 +400,17 @@ class Layout {
     return true;
   }
 
+  // Whether the state of cursor c placed an arc of label index `label`, in a header's
+  // slots before the cursor's but slot 0 (the first) while it waits (a chain or hop byte has one).
+  __attribute__((noinline)) bool has_label(const Cursor &c, uint32_t label) const {
+    if (c.mark != 0) return false;
+    const Byte *state = bytes_ + c.at;
+    const uint32_t first = ((state[0] >> 2) & 0xfu) == kWideCount ? 2 : 1;
+    for (uint32_t i = first + (c.slot0 != kNoSlot ? 1 : 0); i < c.label; i++)
+      if (state[i] == label) return true;
+    return false;
+  }
+
   // A state behind the walk, found once the bytes from its nearest
   // offset kept on have come into the cache: the destination waits while
   // the walk goes on (the layout's scans read no destination), the offset
@@ -422,7 +434,7 @@ class Layout {
   bool packed() const { return states_ < packed_below && KnownOffsets::packs(form_.width, states_); }
 
   // Before the second reading.
-  void start_placing() { known_.start(packed()); }
+  void start_placing() { known_.start(packed(), states_); }
 
   // Writes the destinations that still wait.
   template <uint32_t kWidth, bool kPacked>
@@ -440,11 +452,12 @@ class Layout {
   uint32_t skip(uint32_t at, uint32_t count) const {
     const uint8_t *state = reinterpret_cast<const uint8_t *>(bytes_) + at;
     const uint8_t *const sizes = sizes_;
+#pragma GCC unroll 4
     for (; count > 0; count--) {
-      const uint32_t size = sizes[*state];
-      if (__builtin_expect(size == 0, 0)) {
-        state += bytes_at(kWidth, state);
-        continue;
+      uint32_t size = sizes[*state];
+      if (__builtin_expect(size == 0, 0)) {  // a header of a wide count
+        const uint32_t arcs = kWideCount + state[1], next = (state[0] >> 1) & 1u;
+        size = 2 + arcs + kWidth * (arcs - next);
       }
       state += size;
     }
@@ -659,11 +672,11 @@ class Counting {
   uint64_t destinations_ = 0;
 };
 
-// The second reading: the arcs placed, through a cursor per state on the
-// walk's path, in a copy of kWidth bytes a destination; a state with a
-// label twice ends it, found from the labels of each state on the path,
-// a bit per label index in its frame (a state reached between two of its
-// arcs may have the label too).
+// The second reading: the arcs placed, through a cursor per state on the walk's path, in a
+// copy of kWidth bytes a destination; a state with a label twice ends it, found from a bit per
+// label index modulo 64 in the frame of each state on the path (a state reached between two of
+// its arcs may have the label too) and, where one is set, the labels placed in the copy
+// (indices 64 apart are rare on a state: those of letters lie close).
 template <uint32_t kWidth, bool kPacked>
 class Placing {
  public:
@@ -672,7 +685,7 @@ class Placing {
   struct Frame {
     Frame *link;
     Layout::Cursor cursor;
-    Ranks placed;  // the label indices of the state's arcs placed
+    uint64_t placed;  // the label indices of the state's arcs placed, modulo 64
   };
 
   Placing(Layout *layout, long step) : layout_(layout), step_(step) {}
@@ -680,7 +693,7 @@ class Placing {
   void root(Frame *f) { open(f, 0, 0); }
   void open(Frame *f, uint32_t, uint32_t) {
     layout_->fresh_cursor<kWidth>(&f->cursor);
-    f->placed.clear();
+    f->placed = 0;
   }
   bool fresh(Frame *top, uint32_t rank, uint32_t) {
     return mark(top, rank) && layout_->place_fresh<kWidth>(&top->cursor, rank);
@@ -702,7 +715,9 @@ class Placing {
 
  private:
   // False for a label the state has had.
-  static bool mark(Frame *top, uint32_t rank) { return top->placed.add(rank) == 0; }
+  bool mark(Frame *top, uint32_t rank) {
+    return __builtin_expect(!add_bit(&top->placed, rank), 1) || !layout_->has_label(top->cursor, rank);
+  }
 
   Layout *layout_;
   long step_;

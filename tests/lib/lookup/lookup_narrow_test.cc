@@ -179,12 +179,13 @@ TEST(NarrowLabelCodesTest, RanksOfLabelsOfOneAndTwoBytes) {
 
 // The offsets of states that arcs lead back to, kept while a copy is read
 // by the low bits of the states' numbers, packed or in the table of
-// numbers and offsets, as the copy's destinations and state count allow:
-// the offset of a state just kept is found, and no offset is found for a
-// state but the one kept for it, never for a state not kept (an empty
-// slot, or one that a state whose number shares its low bits holds), up
-// to the highest offset and state number of the copy. Copies of three
-// bytes and up to some 4 million states pack them, none of four does.
+// numbers and offsets, as the copy's destinations and state count allow,
+// in more entries for copies of more states: the offset of a state just
+// kept is found, and no offset is found for a state but the one kept for
+// it, never for a state not kept (an empty slot, or one that a state whose
+// number shares its low bits holds), up to the highest offset and state
+// number of the copy. Copies of three bytes and up to some 4 million
+// states pack them, none of four does.
 TEST(NarrowKnownOffsetsTest, AnOffsetIsFoundOnlyForItsOwnState) {
   using lookup_narrow::KnownOffsets;
   struct Case {
@@ -192,8 +193,9 @@ TEST(NarrowKnownOffsetsTest, AnOffsetIsFoundOnlyForItsOwnState) {
     uint32_t states;
     int packs;  // 1 or 0 where the form is settled, -1 where either holds
   };
-  const Case cases[] = {{3, 1, 1},  {3, 343249, 1}, {3, 4000000, 1}, {3, (0xffu << 14) + 1, -1}, {3, 0x100u << 14, -1},
-                        {3, (1u << 24) - 1, -1}, {4, 1, 0}, {4, 100000, 0}, {4, 1u << 28, 0}};
+  const Case cases[] = {{3, 1, 1},       {3, 90000, 1},          {3, 200000, 1},           {3, 343249, 1},
+                        {3, 4000000, 1}, {3, (0xffu << 14) + 1, -1}, {3, 0x100u << 14, -1}, {3, (1u << 24) - 1, -1},
+                        {4, 1, 0},       {4, 100000, 0},         {4, 600000, 0},           {4, 1u << 28, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "width " << c.width << ", states " << c.states);
     const bool packed = KnownOffsets::packs(c.width, c.states);
@@ -201,7 +203,7 @@ TEST(NarrowKnownOffsetsTest, AnOffsetIsFoundOnlyForItsOwnState) {
       EXPECT_EQ(packed, c.packs == 1);
     }
     KnownOffsets known;
-    known.start(packed);
+    known.start(packed, c.states);
     auto find = [&](uint32_t s, uint32_t *at) { return packed ? known.find<true>(s, at) : known.find<false>(s, at); };
     const uint32_t top = c.states - 1;
     const uint32_t highest = c.width == 3 ? 0xffffffu : 0xfffffff0u;
@@ -209,7 +211,7 @@ TEST(NarrowKnownOffsetsTest, AnOffsetIsFoundOnlyForItsOwnState) {
     // bits (2^13 and more apart), the lowest and others, some twice.
     std::map<uint32_t, uint32_t> kept;
     std::vector<uint32_t> order = {top, 0, 1};
-    for (const uint32_t apart : {1u << 13, 1u << 14, 3u << 13, 1u << 15, 1u << 20, 1u << 26})
+    for (const uint32_t apart : {1u << 13, 1u << 14, 3u << 13, 1u << 15, 1u << 16, 3u << 15, 1u << 17, 1u << 20, 1u << 26})
       order.insert(order.end(), {top - apart, apart, 1 + apart});
     order.insert(order.end(), {top, 1});
     std::erase_if(order, [top](uint32_t s) { return s > top; });
@@ -227,7 +229,8 @@ TEST(NarrowKnownOffsetsTest, AnOffsetIsFoundOnlyForItsOwnState) {
     }
     // Every state kept or near one: found with its own offset, or not.
     for (const auto &[s, offset] : kept) {
-      for (const uint32_t near : {s, s + 1, s - 1, s + (1u << 13), s + (1u << 14), s - (1u << 14)}) {
+      for (const uint32_t near : {s, s + 1, s - 1, s + (1u << 13), s + (1u << 14), s - (1u << 14), s + (1u << 15),
+                                  s - (1u << 16), s + (1u << 17)}) {
         if (near > top || !find(near, &at)) continue;
         ASSERT_TRUE(kept.count(near)) << "state " << near << " found, never kept";
         EXPECT_EQ(at, kept[near]) << "state " << near;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -664,6 +665,94 @@ TEST_F(LookupProgramTest, StatesWithALabelTwiceAreReadTheStandardWay) {
       EXPECT_EQ(outputs[1], outputs[0]);
       EXPECT_EQ(outputs[2], outputs[0]);
       const std::string word = twice != 0 ? c.changed : c.word;
+      EXPECT_NE(outputs[0].find(word + "\t" + word), std::string::npos) << outputs[0];
+      unlink(path.c_str());
+    }
+  }
+}
+
+// A network of 130 labels, one letter each, whose state W reads every one
+// of them (a header of a wide count) or some 64 label indices apart (of
+// fewer arcs): its labels are told apart, and the network is read
+// straight, also where W's arc to the state numbered after it comes last
+// (its slot 0 waits while the others are placed). With a label twice on
+// W (the arcs lead to different states), on the arc to that state or on
+// others, near or far apart, it is read the standard way. Each network is
+// written with the arcs of the start state and of W in the order given
+// and in the reverse order. The results are those of the standard reading.
+TEST_F(LookupProgramTest, LabelsSixtyFourApartAreTwoLabelsAndOneTwiceIsFound) {
+  struct Arc {
+    int label;  // of the 130 letters, -1 for 'a', -2 for 'b', -3 for 'c'
+    int to;     // 1 state W, 2 the final state F, 3 state G (whose arc b leads to F), 4 the final state H
+  };
+  struct Case {
+    const char *name;
+    std::vector<int> labels;  // W's arcs to F, in order
+    int to_g;                 // the arc that leads to G instead (-1: none)
+    int to_h;                 // the arc that leads to H instead (-1: none)
+    bool twice;
+  };
+  std::vector<int> every, every_twice, apart, apart_twice;
+  for (int i = 0; i < 130; i++) every.push_back(i);
+  every_twice = every;
+  every_twice.push_back(70);
+  for (int i = 0; i < 6; i++) apart.insert(apart.end(), {i, i + 64});
+  apart_twice = apart;
+  apart_twice.push_back(64);
+  const Case cases[] = {
+      {"every letter", every, -1, -1, false},
+      {"every letter, the last to G", every, 129, -1, false},
+      {"every letter, one twice, far apart", every_twice, -1, 130, true},
+      {"every letter, one twice, the last to G", every_twice, 130, -1, true},
+      {"every letter, one twice, the first to G", every_twice, 70, -1, true},
+      {"letters 64 apart", apart, -1, -1, false},
+      {"letters 64 apart, the last to G", apart, 11, -1, false},
+      {"letters 64 apart, one twice", apart_twice, -1, 12, true},
+      {"letters 64 apart, one twice, the last to G", apart_twice, 12, -1, true},
+  };
+  uint32_t letters[130];
+  std::string text[130];
+  for (int i = 0; i < 130; i++) {
+    FAT_CHAR name[] = {static_cast<FAT_CHAR>(0x100 + i), 0};
+    letters[i] = NO_LABEL;
+    intern_symbol(&letters[i], name);
+    const uint32_t c = 0x100u + static_cast<uint32_t>(i);  // UTF-8 of two bytes
+    text[i] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  for (const Case &c : cases) {
+    for (const int reversed : {0, 1, 2, 3}) {  // bit 0: the start state's arcs reversed, bit 1: W's
+      SCOPED_TRACE(std::string(c.name) + ", order " + std::to_string(reversed));
+      // The start state's arc c leads to F and its arc a to W, so that W
+      // may lead back to F before it leads to G.
+      std::vector<std::vector<Arc>> arcs(5);
+      arcs[0] = {{-3, 2}, {-1, 1}};
+      for (int i = 0; i < static_cast<int>(c.labels.size()); i++)
+        arcs[1].push_back({c.labels[i], i == c.to_g ? 3 : i == c.to_h ? 4 : 2});
+      arcs[3] = {{-2, 2}};
+      NETWORK *net = null_fsm();
+      STATE *states[5] = {net->start};
+      for (int i = 1; i < 5; i++) states[i] = add_state_to_net(net);
+      states[2]->flags |= STATE_FINAL;
+      states[4]->flags |= STATE_FINAL;
+      for (int from = 0; from < 5; from++) {
+        if ((from == 0 && (reversed & 1) != 0) || (from == 1 && (reversed & 2) != 0))
+          std::reverse(arcs[from].begin(), arcs[from].end());
+        for (const Arc &a : arcs[from]) {
+          const uint32_t label = a.label >= 0 ? letters[a.label] : a.label == -1 ? 'a' : a.label == -2 ? 'b' : 'c';
+          add_arc_to_state(net, states[from], label, states[a.to]);
+        }
+      }
+      const std::string path = lookup_cases::SavedToTempFile(net, "lookup_program_test");
+      ASSERT_FALSE(path.empty());
+      const std::string word = c.to_g >= 0 ? "a" + text[c.labels[c.to_g]] + "b" : "a" + text[c.labels[0]];
+      const std::string queries = "c\na" + text[c.labels[1]] + "\n" + word + "\na" + text[129] + "x\n";
+      std::string outputs[2];
+      for (int straight = 0; straight < 2; straight++) {
+        bool stateless = false;
+        outputs[straight] = LookUpFile(path.c_str(), straight != 0, queries, &stateless);
+        EXPECT_EQ(stateless, straight != 0 && !c.twice);
+      }
+      EXPECT_EQ(outputs[1], outputs[0]);
       EXPECT_NE(outputs[0].find(word + "\t" + word), std::string::npos) << outputs[0];
       unlink(path.c_str());
     }
