@@ -264,10 +264,13 @@ bool plain_arcs(const Narrow *n, const uint8_t *labels, const uint8_t *targets, 
   uint64_t seen[kMaxLabels / 64] = {};  // the first indices of the symbols read
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t label = labels[i];
-    if (label < n->silent) {
-      uint32_t to = 0;
-      memcpy(&to, targets + width * i, 4);
-      if (n->bytes[width == 3 ? to & 0xffffffu : to] > 3) return false;  // a state with arcs
+    if (label < n->silent) {  // a tail, or else the symbol may be read past it
+      const uint8_t *at = targets + width * i;
+      uint32_t tail[kTailStates], leaf = 0;
+      const uint32_t to = width == 3 ? destination_at<3>(at) : destination_at<4>(at);
+      const uint32_t steps = width == 3 ? tail_from<3>(n->bytes, to, n->silent, tail, &leaf)
+                                        : tail_from<4>(n->bytes, to, n->silent, tail, &leaf);
+      if (steps == kNoTail) return false;
     } else if (shared) {
       const uint32_t f = first[label];
       if ((seen[f >> 6] >> (f & 63)) & 1u) return false;

@@ -91,12 +91,13 @@ void free_narrow(Narrow *n);
 // The states of a copy whose search branches with two arcs or more keep
 // them in the order of the file, which is the search's, each with its
 // destination; in their header, the bit that says so of an arc to the
-// state that follows says instead that the state is plain: none of its
-// arcs reads nothing into a state with arcs, no two read one symbol, so
-// that before the end of the input at most one arc applies. Sorts the
-// arcs of those with `dense` arcs or more (0: none) by label index, the
-// order of the arc vectors of a vectorized state (those that read nothing
-// first), and marks the plain states.
+// state that follows says instead that the state is plain: each of its
+// arcs that read nothing leads to a state without arcs, at once or
+// through a few states of one such arc (tail_from), and no two read one
+// symbol, so that before the end of the input at most one arc applies.
+// Sorts the arcs of those with `dense` arcs or more (0: none) by label
+// index, the order of the arc vectors of a vectorized state (those that
+// read nothing first), and marks the plain states.
 void mark_states(Narrow *n, uint32_t states, uint32_t dense);
 // Gives n bytes for a copy of `size` bytes read from a file, mapped on
 // their own from `mapped_from` bytes on; freed by free_narrow.
@@ -150,6 +151,37 @@ inline uint32_t single_label(uint32_t header) { return header & ((header & kChai
 template <uint32_t kWidth>
 inline uint32_t single_destination(const uint8_t *bytes, uint32_t to, uint32_t header) {
   return (header & kChain) ? to + 1 : destination_at<kWidth>(bytes + to + 1);
+}
+// Of a copy whose search branches, the way from the state at `to`,
+// entered by an arc that reads nothing (label index below `silent`),
+// through at most kTailStates states of one such arc, none final, to a
+// state without arcs (a word's last tags): the labels of those arcs in
+// labels[0, n), n returned, and the state without arcs in *leaf; kNoTail
+// where the way leads elsewhere.
+constexpr uint32_t kTailStates = 3;
+constexpr uint32_t kNoTail = UINT32_MAX;
+template <uint32_t kWidth>
+inline uint32_t tail_from(const uint8_t *bytes, uint32_t to, uint32_t silent, uint32_t *labels, uint32_t *leaf) {
+  for (uint32_t n = 0;; n++) {
+    const uint32_t header = bytes[to];
+    if (header <= 3) {
+      *leaf = to;
+      return n;
+    }
+    if (n == kTailStates) return kNoTail;
+    uint32_t label = 0;
+    if (header >= kHop) {  // a chain or hop byte
+      label = single_label(header);
+      to = single_destination<kWidth>(bytes, to, header);
+    } else if ((header >> 2) == 1 && !(header & 1u)) {  // one arc after the header, not final
+      label = bytes[to + 1];
+      to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes + to + 2);
+    } else {
+      return kNoTail;
+    }
+    if (label >= silent) return kNoTail;
+    labels[n] = label;
+  }
 }
 // The size of the state at `state` of a copy read from a file (whose next
 // byte may be read: the copy ends in padding). Without branches: the

@@ -535,12 +535,19 @@ class BranchingSearch {
       return kDead;
     }
     // Those that read nothing lead to states without arcs (in a plain
-    // state, always): their results in the order of the arcs, as the
-    // search gives them (no arc that reads applies).
+    // state, at once or through a few states of one such arc): their
+    // results in the order of the arcs, as the search gives them (no arc
+    // that reads applies).
     for (uint32_t i = 0; count >= 2 && !(header & 2u) && i < count; i++)
       if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] > 3) return kGeneral;
-    for (uint32_t i = 0; i < count; i++)
-      if (labels[i] < silent_ && bytes_[destination_at<kWidth>(targets + kWidth * i)] == 1) give_at_end(labels[i]);
+    for (uint32_t i = 0; i < count; i++) {
+      if (labels[i] >= silent_) continue;
+      const uint32_t to = destination_at<kWidth>(targets + kWidth * i);
+      if (bytes_[to] == 1)
+        give_at_end(labels[i]);
+      else if (bytes_[to] > 3)
+        give_tail(labels[i], to);
+    }
     return kDead;
   }
 
@@ -549,6 +556,19 @@ class BranchingSearch {
   void give_at_end(uint32_t label) {
     int32_t out_at = dst_;
     if (!lookup_put_output(n_->written[label], &out_at)) return;
+    given_++;
+    give(out_at);
+  }
+
+  // The same, of label `label`, into the state at `to` whose tail leads
+  // there (see tail_from).
+  [[gnu::noinline]] void give_tail(uint32_t label, uint32_t to) {
+    uint32_t tail[kTailStates], leaf = 0;
+    const uint32_t steps = tail_from<kWidth>(bytes_, to, silent_, tail, &leaf);
+    int32_t out_at = dst_;
+    if (steps == kNoTail || bytes_[leaf] != 1 || !lookup_put_output(n_->written[label], &out_at)) return;
+    for (uint32_t k = 0; k < steps; k++)
+      if (!lookup_put_output(n_->written[tail[k]], &out_at)) return;
     given_++;
     give(out_at);
   }
@@ -568,7 +588,7 @@ class BranchingSearch {
     }
     return kDead;
   }
-  static constexpr uint32_t kEndChain = 3;  // states of one arc that reads nothing, in a row
+  static constexpr uint32_t kEndChain = kTailStates;  // states of one arc that reads nothing, in a row
   static constexpr uint32_t kNoChain = UINT32_MAX;
 
   // From a state entered by an arc that reads nothing at the end of the
@@ -577,24 +597,10 @@ class BranchingSearch {
   // arcs: their labels from labels[1] on, their number returned; 0 for a
   // state that gives nothing; kNoChain where they lead elsewhere.
   uint32_t chain_to_leaf(uint32_t to, uint32_t *labels) const {
-    for (uint32_t n = 0; n <= kEndChain; n++) {
-      const uint32_t header = bytes_[to];
-      if (header <= 3) return header == 1 ? n : 0;
-      if (n == kEndChain || run_ < path_.size()) return kNoChain;
-      uint32_t label = 0;
-      if (header >= kHop) {  // a chain or hop byte
-        label = single_label(header);
-        to = single_destination<kWidth>(bytes_, to, header);
-      } else if ((header >> 2) == 1 && !(header & 1u)) {  // one arc after the header
-        label = bytes_[to + 1];
-        to = (header & 2u) ? to + 2 : destination_at<kWidth>(bytes_ + to + 2);
-      } else {
-        return kNoChain;
-      }
-      if (label >= silent_) return kNoChain;
-      labels[n + 1] = label;
-    }
-    return kNoChain;
+    if (bytes_[to] > 3 && run_ < path_.size()) return kNoChain;
+    uint32_t leaf = 0;
+    const uint32_t n = tail_from<kWidth>(bytes_, to, silent_, labels + 1, &leaf);
+    return n == kNoTail ? kNoChain : bytes_[leaf] == 1 ? n : 0;
   }
 
   // The result of the arc that reads nothing from the state at the end of
@@ -827,26 +833,33 @@ template <uint32_t kWidth>
 // The end of the input where a walk read it all, its output written
 // after the input, at a state whose results are known at once: a chain
 // or hop byte, a state of one arc, or a plain state (whose arcs that read
-// nothing lead to states without arcs). Its own result where it is
-// final, then those of its arcs that read nothing into final states
-// without arcs (most often a tag's last arc), in the order of the arcs,
-// as the search gives them, without setting one up; false, nothing
-// given, at another state or where the one arc reads nothing into a state
-// with arcs (the search's).
+// nothing lead to states without arcs, at once or through a few states
+// of one such arc). Its own result where it is final, then those of its
+// arcs that read nothing into final states without arcs so (most often a
+// word's last tags), in the order of the arcs, as the search gives them,
+// without setting one up; false, nothing given, at another state or where
+// the one arc reads nothing into a state with arcs that leads elsewhere
+// (the search's).
 template <uint32_t kWidth>
 bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint8_t *bytes = n->bytes, *state = bytes + w.at;
   const uint32_t header = state[0], silent = n->silent;
-  // The result of the arc of label `label` into the state at `to`.
+  uint32_t tail[kTailStates], leaf = 0;
+  // The result of the arc of label `label` into the state at `to`, a
+  // tail (see tail_from).
   auto give = [&](uint32_t label, uint32_t to) {
+    const uint32_t steps = tail_from<kWidth>(bytes, to, silent, tail, &leaf);
     int32_t out_at = w.dst;
-    if (bytes[to] != 1 || !lookup_put_output(n->written[label], &out_at)) return;
+    if (steps == kNoTail || bytes[leaf] != 1 || !lookup_put_output(n->written[label], &out_at)) return;
+    for (uint32_t k = 0; k < steps; k++)
+      if (!lookup_put_output(n->written[tail[k]], &out_at)) return;
     ends_given++;
     print_narrow_result(w.end, out_at);
   };
+  auto no_tail = [&](uint32_t to) { return tail_from<kWidth>(bytes, to, silent, tail, &leaf) == kNoTail; };
   if (header >= kHop) {  // a chain or hop byte
     const uint32_t label = single_label(header), to = single_destination<kWidth>(bytes, w.at, header);
-    if (label < silent && bytes[to] > 3) return false;
+    if (label < silent && no_tail(to)) return false;
     walked_states += static_cast<uint64_t>(w.walked);
     if (label < silent) give(label, to);
     return true;
@@ -855,7 +868,7 @@ bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
   const uint8_t *labels = state + 1 + wide, *targets = labels + count;
   const uint32_t one = count != 1 ? 0 : (header & 2u) ? w.at + 2 : destination_at<kWidth>(targets);
-  if (count == 1 ? labels[0] < silent && bytes[one] > 3 : count >= 2 && !(header & 2u)) return false;
+  if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u)) return false;
   walked_states += static_cast<uint64_t>(w.walked);
   if (header & 1u) print_narrow_result(w.end, w.dst);
   if (count == 1 && labels[0] < silent) give(labels[0], one);

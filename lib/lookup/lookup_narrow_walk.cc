@@ -61,7 +61,12 @@ class WordWalk {
       const uint32_t count = header >> 2;
       const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
       const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
-      const uint32_t bits = kNext ? label_bits(state + 1, lo, span)
+      // Any of the span labels from lo (span is not 0 here), without a
+      // branch on whether the symbol has one: b is one of them when
+      // b - lo, modulo 256, is at most span - 1.
+      const __m128i d = _mm_sub_epi8(labels, lows);
+      const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
+      const uint32_t bits = kNext ? static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)))
                                   : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(labels, lows)));
       const auto i = static_cast<uint32_t>(__builtin_ctz(bits | (1u << count)));
       if (i == count) return kNone;

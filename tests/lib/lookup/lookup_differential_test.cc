@@ -322,7 +322,7 @@ TEST_F(LookupDifferentialTest, TaggedWordsAreWrittenAsTheirTextAndTheirTags) {
     bool direct;     // lines written straight into the stream's buffer
     uint64_t tails;  // results written as the word's text and its tags
   };
-  const Case cases[] = {{"", true, 3}, {"x", true, 3}, {"T|T", true, 3}, {"xT|T", true, 3},
+  const Case cases[] = {{"", true, 4}, {"x", true, 4}, {"T|T", true, 4}, {"xT|T", true, 4},
                         {"L::L", true, 0}, {"T<>T", true, 0}, {"", false, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string("flags ") + c.flags + (c.direct ? "" : ", the general writer"));
@@ -383,6 +383,14 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
       {"{ab} (\"+X\":0) | {abd} | {ef} (\"+W\":0) | {gh} \"+Q\":0 | {gh} \"+N\":0 [\"+Sg\":0 | \"+Pl\":0] | {ij} [0 | \"+V\":0 \"+I\":0] | "
        "{kl} [\"+X\":0 | \"+Y\":0] | {k} \"+T\":s",
        {"ab", "abd", "ef", "gh", "ij", "kl", "ks", "a", "e"}},
+      // States whose arcs that read nothing lead to final states without
+      // arcs through up to three states of one such arc, beside an arc
+      // that reads: plain, the results given at the end at once, in the
+      // order of the arcs, for a word walked as text or converted (<q>);
+      // four such states, or a final one among them, are not so passed.
+      {"[{ab} | \"<q>\"] [\"+A\":0 | \"+B\":0 \"+C\":0 | \"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 | z] | "
+       "{cd} [\"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 \"+H\":0 | z] | {ef} [\"+H\":0 (\"+I\":0) | \"+J\":0 \"+K\":0 | z]",
+       {"ab", "abz", "aby", "<q>", "<q>z", "<q>y", "cd", "cdz", "ef", "efz", "e"}},
       // Words converted to their ids (a symbol of several characters),
       // their first steps as the words walked as text take them: a letter
       // read by two labels, the one of them the state has; a letter read
@@ -430,7 +438,7 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       {"[{cat}" + letters + " | {catsup}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]",
        {"catsup", "catsx", "catsupx", "cats", "cat", "catb", "catbs", "catss"}, 1},
       {"[{cat}" + letters + " | {catsup} | {catsu} \"+X\":0] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]",
-       {"catsup", "catsu", "catsx", "cats"}, 2},
+       {"catsup", "catsu", "catsx", "cats"}, 1},
       {"{abc} \"+X\":0 | {abd}", {"abc", "abcd", "abce", "abd", "abdc"}, 0},
       {"{ab} | {ab} \"+X\":0 | {abd}", {"ab", "abc", "abd", "abcd"}, 0},
       {"a \"+X\":0 | {bc}", {"a", "ab", "abc", "bc"}, 0},
