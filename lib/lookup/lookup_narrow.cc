@@ -149,6 +149,7 @@ Narrow *new_narrow(NETWORK *net) {
   static uint64_t made = 0;
   n->net = net;
   n->serial = ++made;
+  std::fill(n->tails, n->tails + sizeof n->tails / sizeof n->tails[0], UINT32_MAX);
   return n;
 }
 
@@ -257,11 +258,13 @@ bool first_of_symbol(const Narrow *n, uint8_t first[kMaxLabels]) {
 }
 
 // Whether the arcs of a state whose search branches make it plain (see
-// mark_states): `first` from first_of_symbol, `shared` its answer.
-bool plain_arcs(const Narrow *n, const uint8_t *labels, const uint8_t *targets, uint32_t count,
+// mark_states): `first` from first_of_symbol, `shared` its answer. The
+// tails that its arcs reading nothing lead to are kept in n->tails.
+bool plain_arcs(Narrow *n, const uint8_t *labels, const uint8_t *targets, uint32_t count,
                 const uint8_t first[kMaxLabels], bool shared) {
   const uint32_t width = n->destination_bytes;
   uint64_t seen[kMaxLabels / 64] = {};  // the first indices of the symbols read
+  bool plain = true;
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t label = labels[i];
     if (label < n->silent) {  // a tail, or else the symbol may be read past it
@@ -270,14 +273,18 @@ bool plain_arcs(const Narrow *n, const uint8_t *labels, const uint8_t *targets, 
       const uint32_t to = width == 3 ? destination_at<3>(at) : destination_at<4>(at);
       const uint32_t steps = width == 3 ? tail_from<3>(n->bytes, to, n->silent, tail, &leaf)
                                         : tail_from<4>(n->bytes, to, n->silent, tail, &leaf);
-      if (steps == kNoTail) return false;
+      if (steps == kNoTail) {
+        plain = false;
+      } else {
+        n->tails[tail_slot(to)] = to;
+      }
     } else if (shared) {
       const uint32_t f = first[label];
-      if ((seen[f >> 6] >> (f & 63)) & 1u) return false;
+      if ((seen[f >> 6] >> (f & 63)) & 1u) plain = false;
       seen[f >> 6] |= uint64_t{1} << (f & 63);
     }
   }
-  return true;
+  return plain;
 }
 
 }  // namespace

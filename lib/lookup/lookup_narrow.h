@@ -52,6 +52,12 @@ struct Narrow {
   uint8_t writes_input;           // every label writes the symbol it reads
   uint8_t reads_write_input;      // every label that reads a symbol writes it (those that read nothing, anything)
   uint64_t serial;                // one number per copy made, never the same twice
+  // Of a copy whose search branches: offsets of states that arcs reading
+  // nothing lead to and that are tails (tail_from), by tail_slot (a slot
+  // keeps the last one put there; UINT32_MAX where none is), so that a
+  // search that asks whether such an arc may read on mostly finds the
+  // answer in one load.
+  uint32_t tails[256];
 };
 
 // What a search reads to find the label indices of a symbol, taken from a
@@ -183,6 +189,8 @@ inline uint32_t tail_from(const uint8_t *bytes, uint32_t to, uint32_t silent, ui
     labels[n] = label;
   }
 }
+// The slot of Narrow::tails of the state at offset `at`.
+inline uint32_t tail_slot(uint32_t at) { return (at * 0x9E3779B1u) >> 24; }
 // The size of the state at `state` of a copy read from a file (whose next
 // byte may be read: the copy ends in padding). Without branches: the
 // layout's scans meet the three forms in no order a predictor learns.

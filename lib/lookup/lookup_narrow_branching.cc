@@ -302,7 +302,7 @@ class BranchingSearch {
       if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;
       for (uint32_t silent = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) & there;
            silent != 0; silent &= silent - 1)
-        if (may_read_both(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span, next)) return kBranches;
+        if (may_read_on(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span, next)) return kBranches;
       return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
     }
     // Sixteen arcs at a time: a bit per arc, of those that read the symbol
@@ -315,14 +315,14 @@ class BranchingSearch {
         found = found == count ? j : found;
       }
       for (uint32_t silent = label_bits(labels + i, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
-        if (may_read_both(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span, next))
+        if (may_read_on(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span, next))
           return kBranches;
     }
 #endif
     for (; i < count; i++) {
       const uint32_t label = labels[i];
       if (label < silent_) {
-        if (may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) return kBranches;
+        if (may_read_on(destination_at<kWidth>(targets + kWidth * i), lo, span, 0)) return kBranches;
       } else if (label - lo < span) {
         if (found != count) return kBranches;
         found = i;
@@ -332,6 +332,12 @@ class BranchingSearch {
   }
 
  private:
+  // The same, of a state that an arc reading nothing leads to: never
+  // for a tail that the copy keeps.
+  bool may_read_on(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
+    return n_->tails[tail_slot(to)] != to && may_read_both(to, lo, span, next);
+  }
+
   // Whether a state may read the symbol whose labels are the `span` label
   // indices from lo and then the one of entry next, as may_read does the
   // first (any, where next is 0): the arcs that read the symbol lead to
