@@ -141,8 +141,9 @@ constexpr uint32_t kChain = 0x80;
 constexpr uint32_t kHop = 0x40;
 constexpr uint32_t kWideCount = 15;
 // Bytes after a copy's own, zero: an eight-byte read at its last state,
-// or a sixteen-byte one near its end, stays within the copy's memory.
-constexpr uint32_t kPadding = 8;
+// or a sixteen-byte one after any state's first byte, stays within the
+// copy's memory.
+constexpr uint32_t kPadding = 24;
 // A destination of such a copy, kWidth bytes least significant first.
 template <uint32_t kWidth>
 inline uint32_t destination_at(const uint8_t *at) {

@@ -54,10 +54,13 @@ class WordWalk {
     const uint32_t header = state[0];
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
 #if defined(__SSE2__)
-    // Bit 1 and two to fourteen arcs (a header below kHop, not wide).
-    // Where labels write other than they read, a letter may be read by
-    // several labels (a word's and a tag's): any of them.
-    if ((header & 2u) && header - 8u < 52u && (kNext || span == 1) && state < limit_) {
+    // Bit 1 and two to fourteen arcs (a header below kHop, not wide), the
+    // sixteen bytes after the header read at once (the copy's padding
+    // holds them after its last state). Where labels write other than
+    // they read, a letter may be read by several labels (a word's and a
+    // tag's): any of them.
+    static_assert(kPadding >= 17);
+    if ((header & 2u) && header - 8u < 52u && (kNext || span == 1)) {
       const uint32_t count = header >> 2;
       const __m128i labels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 1));
       const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
