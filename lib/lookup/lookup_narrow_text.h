@@ -159,12 +159,13 @@ uint64_t branching_word_tails();
 
 // The first of `count` label bytes in the `span` label indices from lo,
 // or count: sixteen compared at a time while sixteen bytes can be read
-// from them (up to `limit`, the last place from which they can).
+// from them (up to `limit`, the last place from which they can; null:
+// anywhere among them).
 inline uint32_t first_label_in(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
                                const uint8_t *limit) {
   uint32_t i = 0;
 #if defined(__SSE2__)
-  for (; i < count && labels + i <= limit; i += 16) {
+  for (; i < count && (limit == nullptr || labels + i <= limit); i += 16) {
     // Bits past the count stand for no arc.
     const auto hit = static_cast<uint32_t>(__builtin_ctz(label_bits(labels + i, lo, span) | 0x10000u));
     if (hit < 16) return i + hit < count ? i + hit : count;

@@ -33,10 +33,7 @@ class WordWalk {
   // applies; arcs may branch, the word handed over to the search.
 
   explicit WordWalk(const Narrow *n)
-      : n_(n),
-        bytes_(n->bytes),
-        silent_(n->silent),
-        limit_(n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr) {}
+      : n_(n), bytes_(n->bytes), silent_(n->silent) {}
 
   template <bool kOnInput>
   int walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const;
@@ -94,7 +91,7 @@ class WordWalk {
     if (count == 0) return kNone;
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
-    const uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, limit_)
+    const uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit)
                              : kNext ? only_arc(labels, count, lo, span, word, after, entries)
                                      : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
     if (i == kArcsBranch) return kStop;
@@ -115,7 +112,10 @@ class WordWalk {
   const Narrow *n_;
   const uint8_t *bytes_;
   uint32_t silent_;
-  const uint8_t *limit_;
+  // Sixteen bytes can be read after any label byte (the copy's padding
+  // holds them after its last state).
+  static_assert(kPadding >= 17);
+  static constexpr const uint8_t *kNoLimit = nullptr;
 };
 
 template <uint32_t kWidth>
