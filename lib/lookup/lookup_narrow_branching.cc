@@ -291,32 +291,27 @@ class BranchingSearch {
     const uint8_t *targets = labels + count;
     uint32_t found = count, i = 0;
 #if defined(__SSE2__)
-    if (count <= 16 && labels <= limit_ && silent_ > 0) {  // most often: the sixteen bytes read once
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels));
-      const uint32_t there = (1u << count) - 1;
+    // Most often: up to 64 arcs, a bit each, of those that read the
+    // symbol and of those that read nothing, sixteen compared at a time
+    // (the copy's padding holds sixteen bytes after any label byte).
+    static_assert(kPadding >= 17);
+    if (count <= 64 && silent_ > 0) {
       const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
-      const __m128i d = _mm_sub_epi8(bytes, lows);
       const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
       const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
-      uint32_t reading = span == 0 ? 0 : static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) & there;
-      if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;
-      for (uint32_t silent = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) & there;
-           silent != 0; silent &= silent - 1)
-        if (may_read_on(destination_at<kWidth>(targets + kWidth * __builtin_ctz(silent)), lo, span, next)) return kBranches;
-      return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
-    }
-    // Sixteen arcs at a time: a bit per arc, of those that read the symbol
-    // and of those that read nothing, told the next symbol as above.
-    for (; i < count && labels + i <= limit_; i += 16) {
-      const uint32_t arcs = count - i >= 16 ? 0xffffu : (1u << (count - i)) - 1;
-      for (uint32_t reading = label_bits(labels + i, lo, span) & arcs; reading != 0; reading &= reading - 1) {
-        const uint32_t j = i + static_cast<uint32_t>(__builtin_ctz(reading));
-        if (found != count && (found = one_of_two(targets, found, j, next)) == kBranches) return kBranches;
-        found = found == count ? j : found;
+      uint64_t reading = 0, silent = 0;
+      for (uint32_t k = 0; k < count; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + k));
+        const __m128i d = _mm_sub_epi8(bytes, lows);
+        reading |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)))} << k;
+        silent |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)))} << k;
       }
-      for (uint32_t silent = label_bits(labels + i, 0, silent_) & arcs; silent != 0; silent &= silent - 1)
-        if (may_read_on(destination_at<kWidth>(targets + kWidth * (i + __builtin_ctz(silent))), lo, span, next))
-          return kBranches;
+      const uint64_t there = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+      reading = span == 0 ? 0 : reading & there;
+      if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;
+      for (silent &= there; silent != 0; silent &= silent - 1)
+        if (may_read_on(destination_at<kWidth>(targets + kWidth * __builtin_ctzll(silent)), lo, span, next)) return kBranches;
+      return reading != 0 ? static_cast<uint32_t>(__builtin_ctzll(reading)) : count;
     }
 #endif
     for (; i < count; i++) {
@@ -370,32 +365,20 @@ class BranchingSearch {
     return true;
   }
 
-  // Of two arcs i and j that read the symbol, whose destinations lie at
-  // targets, the one whose destination may read the next symbol, of entry
-  // next (i where neither may); kBranches where both may, or the next
-  // symbol is not known.
-  uint32_t one_of_two(const uint8_t *targets, uint32_t i, uint32_t j, uint64_t next) const {
-    if (!(next & kOneLabel)) return kBranches;
-    const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
-    const bool on_i = may_read(destination_at<kWidth>(targets + kWidth * i), lo, span);
-    const bool on_j = may_read(destination_at<kWidth>(targets + kWidth * j), lo, span);
-    if (on_i && on_j) return kBranches;
-    return on_j ? j : i;
-  }
-
   // Of the arcs (bits of reading) whose destinations lie at targets, one
-  // alone leads to a state that may read the next symbol, of entry next:
-  // true, reading left with its bit alone.
-  bool one_reads_on(const uint8_t *targets, uint64_t next, uint32_t *reading) const {
+  // alone leads to a state that may read the next symbol, of entry next,
+  // or none does: true, reading left with the bit of that one alone (of
+  // the first where none does, which the walk takes to find no more).
+  bool one_reads_on(const uint8_t *targets, uint64_t next, uint64_t *reading) const {
     if (!(next & kOneLabel)) return false;
     const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
-    uint32_t live = *reading;
-    for (uint32_t bits = *reading; bits != 0; bits &= bits - 1) {
-      const auto i = static_cast<uint32_t>(__builtin_ctz(bits));
-      if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(1u << i);
+    uint64_t live = *reading;
+    for (uint64_t bits = *reading; bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<uint32_t>(__builtin_ctzll(bits));
+      if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(uint64_t{1} << i);
     }
-    if (live == 0 || (live & (live - 1)) != 0) return false;
-    *reading = live;
+    if ((live & (live - 1)) != 0) return false;
+    *reading = live != 0 ? live : *reading & (0 - *reading);  // none goes on: the first, where the walk ends
     return true;
   }
 
