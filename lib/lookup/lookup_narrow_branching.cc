@@ -97,14 +97,13 @@ class BranchingSearch {
 
   // Where the first walk (walk_first) stops.
   struct FirstWalk {
-    uint32_t at;       // the state reached
-    int32_t src;       // the symbols walked
-    uint32_t written;  // the symbols of output in first
+    uint32_t at;  // the state reached
+    int32_t src;  // the symbols walked
   };
   static constexpr uint32_t kFirstSteps = 64;
-  // The search from where the first walk (walk_first) stopped, its
-  // output in first.
-  void run(const LOOKUP_ID *first, const FirstWalk &walk) {
+  // The search from where the first walk (walk_first) stopped, the
+  // labels it took in taken.
+  void run(const uint8_t *taken, const FirstWalk &walk) {
     walked_ += static_cast<uint64_t>(walk.src);
     at_ = walk.at;
     src_ = walk.src;
@@ -119,14 +118,19 @@ class BranchingSearch {
       ranges.of(ids[end], &lo, &hi);
       unread |= lo < silent_ || hi == lo;  // nothing reads EPSILON
     }
-    const int32_t dst = end + 1 + static_cast<int32_t>(walk.written);
+    const int32_t dst = end + 1 + src_;  // room for a symbol written per label taken
     if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
       lookup_warn_cut();
       return;
     }
     if (unread) return;
-    if (walk.written > 0) memcpy(LOOKUP_ID_SEQUENCE + end + 1, first, walk.written * sizeof(LOOKUP_ID));
-    search_from(end, dst);
+    LOOKUP_ID *const out = LOOKUP_ID_SEQUENCE + end + 1;
+    int32_t written = 0;
+    for (int32_t k = 0; k < src_; k++) {
+      out[written] = n_->written[taken[k]];
+      written += out[written] != EPSILON ? 1 : 0;
+    }
+    search_from(end, end + 1 + written);
   }
 
   // Goes on from where the walk of a word given as text (WordWalk) left
@@ -452,21 +456,20 @@ class BranchingSearch {
  public:
   // The walk from the start state before the end of the input is known,
   // up to kFirstSteps symbols, which the copy's asked search takes before
-  // any search is set up (it only reads the copy): its output in first,
-  // where it stops in *walk; false where an arc to take is missing or a
-  // symbol is read by no label (most words that take this way: nothing is
-  // found). Its first two steps are those of the tables of the words
-  // walked as text, where the copy has them (the start state has most
-  // arcs of all).
-  bool walk_first(LOOKUP_ID *first, FirstWalk *walk) const {
+  // any search is set up (it only reads the copy): the label it takes at
+  // each in taken, where it stops in *walk; false where an arc to take is
+  // missing or a symbol is read by no label (most words that take this
+  // way: nothing is found). Its first two steps are those of the tables
+  // of the words walked as text, where the copy has them (the start state
+  // has most arcs of all).
+  bool walk_first(uint8_t *taken, FirstWalk *walk) const {
     const uint32_t silent = silent_;
-    const uint32_t *const written = n_->written;
     const SymbolRanges ranges(n_);
     const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
     const uint8_t *state = bytes_ + n_->start;
     const TextTable *steps = text_steps_of(n_);
     const uint32_t tabled = steps == nullptr ? 0 : steps->seconds != 0 ? 2 : 1;
-    uint32_t in = 0, out = 0;
+    uint32_t in = 0;
     bool stopped = false;  // at a state where arcs may branch
     for (uint32_t previous = 0; in < tabled && ids[in] != LOOKUP_ID_END; in++) {
       uint32_t lo = 0, hi = 0;
@@ -477,8 +480,7 @@ class BranchingSearch {
       if (to == 0) return false;
       if ((stopped = to == kStepBranches)) break;
       state = bytes_ + (to - 1);
-      first[out] = written[lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at])];
-      out += first[out] != EPSILON ? 1 : 0;
+      taken[in] = static_cast<uint8_t>(lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at]));
       previous = lo;
     }
     for (; !stopped && in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
@@ -488,10 +490,9 @@ class BranchingSearch {
       const Passed passed = pass(&state, lo, hi - lo, &label);
       if (passed == kNone) return false;
       if (passed == kStop) break;
-      first[out] = written[label];
-      out += first[out] != EPSILON ? 1 : 0;
+      taken[in] = static_cast<uint8_t>(label);
     }
-    *walk = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(in), out};
+    *walk = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(in)};
     return true;
   }
 
@@ -839,15 +840,15 @@ const BranchingSearch<kWidth> &asked_search(const Narrow *n) {
 // the copy's asked search, a search set up only where it does not fail.
 template <uint32_t kWidth>
 [[gnu::noinline]] void search_from_start(const Narrow *n) {
-  LOOKUP_ID first[BranchingSearch<kWidth>::kFirstSteps];
+  uint8_t taken[BranchingSearch<kWidth>::kFirstSteps];
   typename BranchingSearch<kWidth>::FirstWalk walk;
-  if (!asked_search<kWidth>(n).walk_first(first, &walk)) return;
+  if (!asked_search<kWidth>(n).walk_first(taken, &walk)) return;
   const SearchUnderWay running;
   if (branch_searches == 1) {
-    BranchingSearch<kWidth>(n, &branch_path).run(first, walk);
+    BranchingSearch<kWidth>(n, &branch_path).run(taken, walk);
   } else {  // a result's printer's search: a path of its own
     vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-    BranchingSearch<kWidth>(n, &own).run(first, walk);
+    BranchingSearch<kWidth>(n, &own).run(taken, walk);
   }
 }
 
