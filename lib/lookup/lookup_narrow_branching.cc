@@ -14,10 +14,11 @@
 // own, as the search of a copy that does not branch passes states: those
 // where the symbol read leaves one arc to take, and that one reads (plain
 // states, chain and hop bytes whose arc reads, and states whose arcs that
-// read nothing lead nowhere the symbol is read). The first walk, from the
-// start state, keeps its output aside until the end of the input is
-// known, and is taken before a search is set up: a word that fails in
-// it, or has a symbol that no label reads, costs no more. At the end of
+// read nothing lead nowhere the symbol is read). A word with a symbol
+// that no label reads (most words converted to their ids hold one that
+// the copy does not know) is not walked at all. The first walk, from the
+// start state, keeps the labels it takes aside and is taken before a
+// search is set up: a word that fails in it costs no more. At the end of
 // the input, a state whose arcs that read nothing lead to states without
 // arcs (a tag's last arc), at once or through a few states of one such
 // arc (a class's tags), gives their results without a branch point. An
@@ -28,6 +29,7 @@
 // numbered in the order of their input symbols, those that read nothing
 // first: an arc applies when its index is below the copy's `silent` or in
 // the range of the symbol it reads.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #if defined(__SSE2__)
@@ -102,28 +104,16 @@ class BranchingSearch {
   };
   static constexpr uint32_t kFirstSteps = 64;
   // The search from where the first walk (walk_first) stopped, the
-  // labels it took in taken.
-  void run(const uint8_t *taken, const FirstWalk &walk) {
+  // labels it took in taken, the input ending at `end`.
+  void run(const uint8_t *taken, const FirstWalk &walk, int32_t end) {
     walked_ += static_cast<uint64_t>(walk.src);
     at_ = walk.at;
     src_ = walk.src;
-    // The end of the input. A symbol after the walk's that no label reads
-    // leaves the search nothing to find: it is not set up.
-    const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
-    const SymbolRanges ranges(n_);
-    int32_t end = src_;
-    bool unread = false;
-    for (; ids[end] != LOOKUP_ID_END; end++) {
-      uint32_t lo = 0, hi = 0;
-      ranges.of(ids[end], &lo, &hi);
-      unread |= lo < silent_ || hi == lo;  // nothing reads EPSILON
-    }
     const int32_t dst = end + 1 + src_;  // room for a symbol written per label taken
     if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
       lookup_warn_cut();
       return;
     }
-    if (unread) return;
     LOOKUP_ID *const out = LOOKUP_ID_SEQUENCE + end + 1;
     int32_t written = 0;
     for (int32_t k = 0; k < src_; k++) {
@@ -454,27 +444,25 @@ class BranchingSearch {
   }
 
  public:
-  // The walk from the start state before the end of the input is known,
-  // up to kFirstSteps symbols, which the copy's asked search takes before
-  // any search is set up (it only reads the copy): the label it takes at
-  // each in taken, where it stops in *walk; false where an arc to take is
-  // missing or a symbol is read by no label (most words that take this
-  // way: nothing is found). Its first two steps are those of the tables
-  // of the words walked as text, where the copy has them (the start state
-  // has most arcs of all).
-  bool walk_first(uint8_t *taken, FirstWalk *walk) const {
-    const uint32_t silent = silent_;
+  // The walk from the start state, up to kFirstSteps symbols of the input
+  // (which ends at `end`, its symbols read by labels), which the copy's
+  // asked search takes before any search is set up (it only reads the
+  // copy): the label it takes at each in taken, where it stops in *walk;
+  // false where an arc to take is missing, nothing found. Its first two
+  // steps are those of the tables of the words walked as text, where the
+  // copy has them (the start state has most arcs of all).
+  bool walk_first(int32_t end, uint8_t *taken, FirstWalk *walk) const {
     const SymbolRanges ranges(n_);
     const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    const auto last = static_cast<uint32_t>(std::min<int32_t>(end, kFirstSteps));
     const uint8_t *state = bytes_ + n_->start;
     const TextTable *steps = text_steps_of(n_);
     const uint32_t tabled = steps == nullptr ? 0 : steps->seconds != 0 ? 2 : 1;
     uint32_t in = 0;
     bool stopped = false;  // at a state where arcs may branch
-    for (uint32_t previous = 0; in < tabled && ids[in] != LOOKUP_ID_END; in++) {
+    for (uint32_t previous = 0; in < tabled && in < last; in++) {
       uint32_t lo = 0, hi = 0;
       ranges.of(ids[in], &lo, &hi);
-      if (lo < silent || hi == lo) return false;  // nothing reads EPSILON
       const uint32_t at = in == 0 ? lo : previous * steps->seconds + lo;
       const uint32_t to = in == 0 ? steps->from_start[at] : steps->from_second[at];
       if (to == 0) return false;
@@ -483,10 +471,9 @@ class BranchingSearch {
       taken[in] = static_cast<uint8_t>(lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at]));
       previous = lo;
     }
-    for (; !stopped && in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
+    for (; !stopped && in < last; in++) {
       uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      if (lo < silent || hi == lo) return false;
       const Passed passed = pass(&state, lo, hi - lo, &label);
       if (passed == kNone) return false;
       if (passed == kStop) break;
@@ -836,19 +823,48 @@ const BranchingSearch<kWidth> &asked_search(const Narrow *n) {
   return *std::launder(reinterpret_cast<const BranchingSearch<kWidth> *>(room));
 }
 
-// The search of a copy from its start state: its first walk taken by
-// the copy's asked search, a search set up only where it does not fail.
+// The end of the input, where each of its symbols is read by a label;
+// -1 where one is read by none (nothing reads EPSILON).
+[[gnu::noinline]] int32_t end_of_read_input_searched(const Narrow *n) {
+  const SymbolRanges ranges(n);
+  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  for (; ids[end] != LOOKUP_ID_END; end++) {
+    uint32_t lo = 0, hi = 0;
+    ranges.of(ids[end], &lo, &hi);
+    if (lo < n->silent || hi == lo) return -1;
+  }
+  return end;
+}
+// The same, the symbols' label indices taken from the copy's table (where
+// it has one, as most copies do) in a loop of their own.
+inline int32_t end_of_read_input(const Narrow *n) {
+  const uint16_t *const first = n->first_index;
+  if (first == nullptr) return end_of_read_input_searched(n);
+  const uint32_t limit = n->symbol_limit, silent = n->silent;
+  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  for (; ids[end] != LOOKUP_ID_END; end++) {
+    const uint32_t x = ids[end];
+    if (x >= limit || first[x] < silent || first[x + 1] == first[x]) return -1;
+  }
+  return end;
+}
+
+// The search of a copy from its start state, the input ending at `end`:
+// its first walk taken by the copy's asked search, a search set up only
+// where it does not fail.
 template <uint32_t kWidth>
-[[gnu::noinline]] void search_from_start(const Narrow *n) {
+[[gnu::noinline]] void search_from_start(const Narrow *n, int32_t end) {
   uint8_t taken[BranchingSearch<kWidth>::kFirstSteps];
   typename BranchingSearch<kWidth>::FirstWalk walk;
-  if (!asked_search<kWidth>(n).walk_first(taken, &walk)) return;
+  if (!asked_search<kWidth>(n).walk_first(end, taken, &walk)) return;
   const SearchUnderWay running;
   if (branch_searches == 1) {
-    BranchingSearch<kWidth>(n, &branch_path).run(taken, walk);
+    BranchingSearch<kWidth>(n, &branch_path).run(taken, walk, end);
   } else {  // a result's printer's search: a path of its own
     vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-    BranchingSearch<kWidth>(n, &own).run(taken, walk);
+    BranchingSearch<kWidth>(n, &own).run(taken, walk, end);
   }
 }
 
@@ -953,10 +969,15 @@ template void branching_end<3>(const Narrow *, const WalkEnd &);
 template void branching_end<4>(const Narrow *, const WalkEnd &);
 
 bool search_branching(const Narrow *n) {
+  // Most words converted to their ids hold a symbol that the copy does not
+  // know (the walk of the word as text left them for it): no label reads
+  // it, and nothing is found nor set up.
+  const int32_t end = end_of_read_input(n);
+  if (end < 0) return true;
   if (n->destination_bytes == 4)
-    search_from_start<4>(n);
+    search_from_start<4>(n, end);
   else
-    search_from_start<3>(n);
+    search_from_start<3>(n, end);
   return true;
 }
 
