@@ -14,19 +14,22 @@
 // own, as the search of a copy that does not branch passes states: those
 // where the symbol read leaves one arc to take, and that one reads (plain
 // states, chain and hop bytes whose arc reads, and states whose arcs that
-// read nothing lead nowhere the symbol is read). The first walk, from the
-// start state, keeps its output aside until the end of the input is
-// known: a word that fails in it costs no more. At the end of the input,
-// a state whose arcs that read nothing lead to states without arcs (a
-// tag's last arc), at once or through a few states of one such arc (a
-// class's tags), gives their results without a branch point. An arc that
-// reads a symbol into a state that cannot read the next one (nor give a
-// result at the end of the input) is passed like one that does not apply,
-// so that a letter read both by a word and by a tag leaves no branch
-// point where the tag's branch ends at once. Label
-// indices are numbered in the order of their input symbols, those that
-// read nothing first: an arc applies when its index is below the copy's
-// `silent` or in the range of the symbol it reads.
+// read nothing lead nowhere the symbol is read). A word with a symbol
+// that no label reads (most words converted to their ids hold one that
+// the copy does not know) is not walked at all. The first walk, from the
+// start state, keeps the labels it takes aside and is taken before a
+// search is set up: a word that fails in it costs no more. At the end of
+// the input, a state whose arcs that read nothing lead to states without
+// arcs (a tag's last arc), at once or through a few states of one such
+// arc (a class's tags), gives their results without a branch point. An
+// arc that reads a symbol into a state that cannot read the next one (nor
+// give a result at the end of the input) is passed like one that does not
+// apply, so that a letter read both by a word and by a tag leaves no
+// branch point where the tag's branch ends at once. Label indices are
+// numbered in the order of their input symbols, those that read nothing
+// first: an arc applies when its index is below the copy's `silent` or in
+// the range of the symbol it reads.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #if defined(__SSE2__)
@@ -94,22 +97,30 @@ class BranchingSearch {
     ends_given += given_;
   }
 
-  void run() {
-    // The first walk, from the start state: where it fails (most words
-    // that are not there) the end of the input is never looked for.
-    LOOKUP_ID first[kFirstSteps];
-    const uint32_t written = walk_first(first);
-    if (written == kNoWalk) return;
-    const LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
-    int32_t end = src_;
-    while (ids[end] != LOOKUP_ID_END) end++;
-    const int32_t dst = end + 1 + static_cast<int32_t>(written);
+  // Where the first walk (walk_first) stops.
+  struct FirstWalk {
+    uint32_t at;  // the state reached
+    int32_t src;  // the symbols walked
+  };
+  static constexpr uint32_t kFirstSteps = 64;
+  // The search from where the first walk (walk_first) stopped, the
+  // labels it took in taken, the input ending at `end`.
+  void run(const uint8_t *taken, const FirstWalk &walk, int32_t end) {
+    walked_ += static_cast<uint64_t>(walk.src);
+    at_ = walk.at;
+    src_ = walk.src;
+    const int32_t dst = end + 1 + src_;  // room for a symbol written per label taken
     if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
       lookup_warn_cut();
       return;
     }
-    if (written > 0) memcpy(LOOKUP_ID_SEQUENCE + end + 1, first, written * sizeof(LOOKUP_ID));
-    search_from(end, dst);
+    LOOKUP_ID *const out = LOOKUP_ID_SEQUENCE + end + 1;
+    int32_t written = 0;
+    for (int32_t k = 0; k < src_; k++) {
+      out[written] = n_->written[taken[k]];
+      written += out[written] != EPSILON ? 1 : 0;
+    }
+    search_from(end, end + 1 + written);
   }
 
   // Goes on from where the walk of a word given as text (WordWalk) left
@@ -421,49 +432,47 @@ class BranchingSearch {
     return at_end() == kDead ? kDead : end_chains();
   }
 
-  // The walk from the start state before the end of the input is known,
-  // up to kFirstSteps symbols: its output in first, their number returned
-  // (at_ and src_ set where it stops), or kNoWalk where an arc to take is
-  // missing. Its first two steps by symbols that labels read are those of
-  // the tables of the words walked as text, where the copy has them (the
-  // start state has most arcs of all).
-  static constexpr uint32_t kFirstSteps = 64;
-  static constexpr uint32_t kNoWalk = UINT32_MAX;
-  uint32_t walk_first(LOOKUP_ID *first) {
-    const uint32_t silent = silent_;
-    const uint32_t *const written = n_->written;
+ public:
+  // The walk from the start state, up to kFirstSteps symbols of the input
+  // (which ends at `end`, its symbols read by labels), which the copy's
+  // asked search takes before any search is set up (it only reads the
+  // copy): the label it takes at each in taken, where it stops in *walk;
+  // false where an arc to take is missing, nothing found. Its first two
+  // steps are those of the tables of the words walked as text, where the
+  // copy has them (the start state has most arcs of all).
+  bool walk_first(int32_t end, uint8_t *taken, FirstWalk *walk) const {
     const SymbolRanges ranges(n_);
     const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
-    const uint8_t *state = bytes_ + at_;
-    const TextTable *steps = at_ == n_->start ? text_steps_of(n_) : nullptr;
-    uint32_t tabled = steps == nullptr ? 0 : steps->seconds != 0 ? 2 : 1;
-    uint32_t in = 0, out = 0, previous = 0;
-    for (; in < kFirstSteps && ids[in] != LOOKUP_ID_END; in++) {
+    const auto last = static_cast<uint32_t>(std::min<int32_t>(end, kFirstSteps));
+    const uint8_t *state = bytes_ + n_->start;
+    const TextTable *steps = text_steps_of(n_);
+    const uint32_t tabled = steps == nullptr ? 0 : steps->seconds != 0 ? 2 : 1;
+    uint32_t in = 0;
+    bool stopped = false;  // at a state where arcs may branch
+    for (uint32_t previous = 0; in < tabled && in < last; in++) {
+      uint32_t lo = 0, hi = 0;
+      ranges.of(ids[in], &lo, &hi);
+      const uint32_t at = in == 0 ? lo : previous * steps->seconds + lo;
+      const uint32_t to = in == 0 ? steps->from_start[at] : steps->from_second[at];
+      if (to == 0) return false;
+      if ((stopped = to == kStepBranches)) break;
+      state = bytes_ + (to - 1);
+      taken[in] = static_cast<uint8_t>(lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at]));
+      previous = lo;
+    }
+    for (; !stopped && in < last; in++) {
       uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      if (in < tabled && lo >= silent && hi > lo) {
-        const uint32_t at = in == 0 ? lo : previous * steps->seconds + lo;
-        const uint32_t to = in == 0 ? steps->from_start[at] : steps->from_second[at];
-        if (to == 0) return kNoWalk;
-        if (to == kStepBranches) break;
-        state = bytes_ + (to - 1);
-        label = lo + (in == 0 ? steps->start_taken[at] : steps->second_taken[at]);
-        previous = lo;
-      } else {
-        tabled = 0;  // the second step's table follows a first step of its own
-        const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);
-        if (passed == kNone) return kNoWalk;
-        if (passed == kStop) break;
-      }
-      first[out] = written[label];
-      out += first[out] != EPSILON ? 1 : 0;
+      const Passed passed = pass(&state, lo, hi - lo, &label);
+      if (passed == kNone) return false;
+      if (passed == kStop) break;
+      taken[in] = static_cast<uint8_t>(label);
     }
-    walked_ += in;
-    at_ = static_cast<uint32_t>(state - bytes_);
-    src_ = static_cast<int32_t>(in);
-    return out;
+    *walk = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(in)};
+    return true;
   }
 
+ private:
   // A state of a walk, before the end of the input where the symbol's
   // labels are the `span` label indices from lo: kTaken, *state moved on
   // and *label set, where one arc applies and it reads (chain and hop
@@ -789,14 +798,6 @@ class BranchingSearch {
   bool on_input_ = false;         // its output is still the symbols walked (see WalkEnd)
 };
 
-// The search of a copy on a path of its own.
-[[gnu::noinline]] void search_on(const Narrow *n, vantle::PodArray<Branch> *path) {
-  if (n->destination_bytes == 4)
-    BranchingSearch<4>(n, path).run();
-  else
-    BranchingSearch<3>(n, path).run();
-}
-
 // A search of the copy that the walks ask which arc of a state applies
 // (only_arc, which reads the copy alone), made again for another copy.
 template <uint32_t kWidth>
@@ -809,6 +810,51 @@ const BranchingSearch<kWidth> &asked_search(const Narrow *n) {
     serial = n->serial;
   }
   return *std::launder(reinterpret_cast<const BranchingSearch<kWidth> *>(room));
+}
+
+// The end of the input, where each of its symbols is read by a label;
+// -1 where one is read by none (nothing reads EPSILON).
+[[gnu::noinline]] int32_t end_of_read_input_searched(const Narrow *n) {
+  const SymbolRanges ranges(n);
+  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  for (; ids[end] != LOOKUP_ID_END; end++) {
+    uint32_t lo = 0, hi = 0;
+    ranges.of(ids[end], &lo, &hi);
+    if (lo < n->silent || hi == lo) return -1;
+  }
+  return end;
+}
+// The same, the symbols' label indices taken from the copy's table (where
+// it has one, as most copies do) in a loop of their own.
+inline int32_t end_of_read_input(const Narrow *n) {
+  const uint16_t *const first = n->first_index;
+  if (first == nullptr) return end_of_read_input_searched(n);
+  const uint32_t limit = n->symbol_limit, silent = n->silent;
+  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  for (; ids[end] != LOOKUP_ID_END; end++) {
+    const uint32_t x = ids[end];
+    if (x >= limit || first[x] < silent || first[x + 1] == first[x]) return -1;
+  }
+  return end;
+}
+
+// The search of a copy from its start state, the input ending at `end`:
+// its first walk taken by the copy's asked search, a search set up only
+// where it does not fail.
+template <uint32_t kWidth>
+[[gnu::noinline]] void search_from_start(const Narrow *n, int32_t end) {
+  uint8_t taken[BranchingSearch<kWidth>::kFirstSteps];
+  typename BranchingSearch<kWidth>::FirstWalk walk;
+  if (!asked_search<kWidth>(n).walk_first(end, taken, &walk)) return;
+  const SearchUnderWay running;
+  if (branch_searches == 1) {
+    BranchingSearch<kWidth>(n, &branch_path).run(taken, walk, end);
+  } else {  // a result's printer's search: a path of its own
+    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
+    BranchingSearch<kWidth>(n, &own).run(taken, walk, end);
+  }
 }
 
 // The search going on from a walk while another search is under way (a
@@ -912,13 +958,15 @@ template void branching_end<3>(const Narrow *, const WalkEnd &);
 template void branching_end<4>(const Narrow *, const WalkEnd &);
 
 bool search_branching(const Narrow *n) {
-  const SearchUnderWay running;
-  if (branch_searches == 1) {
-    search_on(n, &branch_path);
-  } else {  // a result's printer's search: a path of its own
-    vantle::PodArray<Branch> own("LOOKUP_NARROW_PATH");
-    search_on(n, &own);
-  }
+  // Most words converted to their ids hold a symbol that the copy does not
+  // know (the walk of the word as text left them for it): no label reads
+  // it, and nothing is found nor set up.
+  const int32_t end = end_of_read_input(n);
+  if (end < 0) return true;
+  if (n->destination_bytes == 4)
+    search_from_start<4>(n, end);
+  else
+    search_from_start<3>(n, end);
   return true;
 }
 

@@ -299,6 +299,14 @@ int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, cons
   return 1;
 }
 
+// The search of a copy whose search does not branch (kept out of
+// search_bytes, whose dispatch to the search of a copy that branches then
+// sets up nothing).
+[[gnu::noinline]] bool search_plain_bytes(const Narrow *n) {
+  if (n->writes_input) return n->destination_bytes == 4 ? search_bytes_of<4, true>(n) : search_bytes_of<3, true>(n);
+  return n->destination_bytes == 4 ? search_bytes_of<4, false>(n) : search_bytes_of<3, false>(n);
+}
+
 // The walk of a word given as text over a copy whose search does not
 // branch (kept out of walk_text, whose dispatch to the walk of a copy that
 // branches then sets up nothing).
@@ -326,8 +334,7 @@ const TextTable *text_steps_of(const Narrow *n) { return text_table.serial == n-
 
 bool search_bytes(const Narrow *n) {
   if (n->branching) return search_branching(n);
-  if (n->writes_input) return n->destination_bytes == 4 ? search_bytes_of<4, true>(n) : search_bytes_of<3, true>(n);
-  return n->destination_bytes == 4 ? search_bytes_of<4, false>(n) : search_bytes_of<3, false>(n);
+  return search_plain_bytes(n);
 }
 
 int walk_text(const Narrow *n, const unsigned char *word, size_t length, const LookupByteIds &byte_ids,

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/copy.h"
+#include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "compilers/regex_input.h"
@@ -461,6 +462,30 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
     EXPECT_EQ(walked, in_place);
     free_network(net);
   }
+}
+
+// An analyser one of whose symbols has an id past 2^16, so that its copy
+// read from the file finds a symbol's label indices by a search of its
+// keys, not in a table: words converted to their ids (a symbol of several
+// characters), all of whose symbols labels read or not (a letter the
+// network does not know, or one it knows but not there), give the lines
+// of the search in place.
+TEST_F(LookupDifferentialTest, AnalysersOfSymbolsPast2To16GiveTheLinesOfTheSearchInPlace) {
+  uint32_t id = 0;
+  for (int i = 0; LABEL_MAP->count <= (1u << 16); i++)
+    ASSERT_EQ(intern_thin_symbol(&id, ("<s" + std::to_string(i) + ">").c_str()), 0);
+  NETWORK *net = compile_regex_string("[{ab} | \"<hi>\" | a \"<hi>\"] [\"+A\":0 | \"+B\":0 \"+C\":0 | z] ;");
+  ASSERT_NE(net, nullptr);
+  ASSERT_EQ(intern_thin_symbol(&id, "<hi>"), 0);
+  ASSERT_GT(id, 1u << 16);
+  const std::string input = "<hi>\n<hi>z\na<hi>\na<hi>z\nab<hi>\n<hi>\xc3\xa9\n\xc3\xa9<hi>\nz<hi>\nab\n";
+  bool ended = false;
+  const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true}, input, &ended);
+  ASSERT_FALSE(ended);
+  const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
+  EXPECT_EQ(walked, in_place);
+  EXPECT_NE(walked.find("<hi>+B+C"), std::string::npos) << walked;  // the words converted are found
+  free_network(net);
 }
 
 // Networks built arc by arc, with EPSILON arcs and cycles of arcs that
