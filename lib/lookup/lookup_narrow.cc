@@ -202,6 +202,38 @@ void print_narrow_result(int32_t end, int32_t dst) {
   if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
 }
 
+namespace {
+
+// read_input_end where the copy has no table of label indices by symbol.
+[[gnu::noinline]] int32_t read_input_end_searched(const Narrow *n) {
+  const SymbolRanges ranges(n);
+  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  for (; ids[end] != LOOKUP_ID_END; end++) {
+    uint32_t lo = 0, hi = 0;
+    ranges.of(ids[end], &lo, &hi);
+    if (lo < n->silent || hi == lo) return -1;
+  }
+  return end;
+}
+
+}  // namespace
+
+int32_t read_input_end(const Narrow *n) {
+  // The symbols' label indices from the copy's table, where it has one
+  // (most copies do), in a loop of their own.
+  const uint16_t *const first = n->first_index;
+  if (first == nullptr) return read_input_end_searched(n);
+  const uint32_t limit = n->symbol_limit, silent = n->silent;
+  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+  int32_t end = 0;
+  for (; ids[end] != LOOKUP_ID_END; end++) {
+    const uint32_t x = ids[end];
+    if (x >= limit || first[x] < silent || first[x + 1] == first[x]) return -1;
+  }
+  return end;
+}
+
 bool CopyStates::next() {
   at_ = next_at_;
   if (at_ >= n_->byte_count) return false;

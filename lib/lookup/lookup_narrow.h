@@ -204,6 +204,11 @@ inline uint32_t bytes_at(uint32_t width, const uint8_t *state) {
   return (header & kChain) ? 1 : single;
 }
 
+// The end of the input in LOOKUP_ID_SEQUENCE, where a label of the copy
+// reads each of its symbols; -1 where one is read by none (most words
+// converted to their ids hold a symbol that the copy does not know, and
+// nothing is found), nothing walked (nothing reads EPSILON).
+int32_t read_input_end(const Narrow *n);
 // The search of a copy read from a file whose search branches
 // (lookup_narrow_branching.cc); always true.
 bool search_branching(const Narrow *n);

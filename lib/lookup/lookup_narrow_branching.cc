@@ -812,34 +812,6 @@ const BranchingSearch<kWidth> &asked_search(const Narrow *n) {
   return *std::launder(reinterpret_cast<const BranchingSearch<kWidth> *>(room));
 }
 
-// The end of the input, where each of its symbols is read by a label;
-// -1 where one is read by none (nothing reads EPSILON).
-[[gnu::noinline]] int32_t end_of_read_input_searched(const Narrow *n) {
-  const SymbolRanges ranges(n);
-  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
-  int32_t end = 0;
-  for (; ids[end] != LOOKUP_ID_END; end++) {
-    uint32_t lo = 0, hi = 0;
-    ranges.of(ids[end], &lo, &hi);
-    if (lo < n->silent || hi == lo) return -1;
-  }
-  return end;
-}
-// The same, the symbols' label indices taken from the copy's table (where
-// it has one, as most copies do) in a loop of their own.
-inline int32_t end_of_read_input(const Narrow *n) {
-  const uint16_t *const first = n->first_index;
-  if (first == nullptr) return end_of_read_input_searched(n);
-  const uint32_t limit = n->symbol_limit, silent = n->silent;
-  const LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
-  int32_t end = 0;
-  for (; ids[end] != LOOKUP_ID_END; end++) {
-    const uint32_t x = ids[end];
-    if (x >= limit || first[x] < silent || first[x + 1] == first[x]) return -1;
-  }
-  return end;
-}
-
 // The search of a copy from its start state, the input ending at `end`:
 // its first walk taken by the copy's asked search, a search set up only
 // where it does not fail.
@@ -961,7 +933,7 @@ bool search_branching(const Narrow *n) {
   // Most words converted to their ids hold a symbol that the copy does not
   // know (the walk of the word as text left them for it): no label reads
   // it, and nothing is found nor set up.
-  const int32_t end = end_of_read_input(n);
+  const int32_t end = read_input_end(n);
   if (end < 0) return true;
   if (n->destination_bytes == 4)
     search_from_start<4>(n, end);

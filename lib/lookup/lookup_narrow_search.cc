@@ -303,6 +303,7 @@ int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, cons
 // search_bytes, whose dispatch to the search of a copy that branches then
 // sets up nothing).
 [[gnu::noinline]] bool search_plain_bytes(const Narrow *n) {
+  if (read_input_end(n) < 0) return true;  // a symbol that no label reads
   if (n->writes_input) return n->destination_bytes == 4 ? search_bytes_of<4, true>(n) : search_bytes_of<3, true>(n);
   return n->destination_bytes == 4 ? search_bytes_of<4, false>(n) : search_bytes_of<3, false>(n);
 }
