@@ -281,9 +281,9 @@ class BranchingSearch {
   // input where the symbol's labels are the `span` label indices from lo:
   // the one arc that applies, count when none does, or kBranches when two
   // may (one that reads nothing into a state that may read the symbol, or
-  // two that read it, but where all of those but one lead to states that
-  // cannot read the next symbol, of entry `next` (0: none known), as a
-  // tag's that reads a letter).
+  // two that read it, but where all of those but one, or all, lead to
+  // states that cannot read the next symbol, of entry `next` (0: none
+  // known), as a tag's that reads a letter).
   static constexpr uint32_t kBranches = kArcsBranch;
   // Kept out of the walk's loop, which it would widen.
   [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
@@ -378,8 +378,9 @@ class BranchingSearch {
   }
 
   // Of the arcs (bits of reading) whose destinations lie at targets, one
-  // alone leads to a state that may read the next symbol, of entry next:
-  // true, reading left with its bit alone.
+  // alone or none leads to a state that may read the next symbol, of
+  // entry next: true, reading left with that one's bit (0 for none: the
+  // letter read both by a word and by a tag that neither goes on with).
   bool one_reads_on(const uint8_t *targets, uint64_t next, uint32_t *reading) const {
     if (!(next & kOneLabel)) return false;
     const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
@@ -388,7 +389,7 @@ class BranchingSearch {
       const auto i = static_cast<uint32_t>(__builtin_ctz(bits));
       if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(1u << i);
     }
-    if (live == 0 || (live & (live - 1)) != 0) return false;
+    if ((live & (live - 1)) != 0) return false;
     *reading = live;
     return true;
   }
