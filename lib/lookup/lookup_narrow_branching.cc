@@ -833,14 +833,15 @@ template <uint32_t kWidth>
 
 // The end of the input where a walk read it all, its output written
 // after the input, at a state whose results are known at once: a chain
-// or hop byte, a state of one arc, or a plain state (whose arcs that read
-// nothing lead to states without arcs, at once or through a few states
-// of one such arc). Its own result where it is final, then those of its
-// arcs that read nothing into final states without arcs so (most often a
-// word's last tags), in the order of the arcs, as the search gives them,
-// without setting one up; false, nothing given, at another state or where
-// the one arc reads nothing into a state with arcs that leads elsewhere
-// (the search's).
+// or hop byte, a state of one arc, or a state of more whose arcs that
+// read nothing lead to states without arcs, at once or through a few
+// states of one such arc (a plain state, or one whose arcs that read
+// matter no more: a letter read both by a word and by a tag). Its own
+// result where it is final, then those of its arcs that read nothing
+// into final states without arcs so (most often a word's last tags), in
+// the order of the arcs, as the search gives them, without setting one
+// up; false, nothing given, at another state or where an arc reads
+// nothing into a state with arcs that leads elsewhere (the search's).
 template <uint32_t kWidth>
 bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint8_t *bytes = n->bytes, *state = bytes + w.at;
@@ -869,7 +870,14 @@ bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
   const uint8_t *labels = state + 1 + wide, *targets = labels + count;
   const uint32_t one = count != 1 ? 0 : (header & 2u) ? w.at + 2 : destination_at<kWidth>(targets);
-  if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u)) return false;
+  // Of a state of two arcs or more that is not plain: an arc that reads
+  // nothing into a state that leads elsewhere.
+  auto leads_on = [&] {
+    for (uint32_t i = 0; i < count; i++)
+      if (labels[i] < silent && no_tail(destination_at<kWidth>(targets + kWidth * i))) return true;
+    return false;
+  };
+  if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u) && leads_on()) return false;
   walked_states += static_cast<uint64_t>(w.walked);
   if (header & 1u) print_narrow_result(w.end, w.dst);
   if (count == 1 && labels[0] < silent) give(labels[0], one);
