@@ -292,9 +292,9 @@ class BranchingSearch {
   // input where the symbol's labels are the `span` label indices from lo:
   // the one arc that applies, count when none does, or kBranches when two
   // may (one that reads nothing into a state that may read the symbol, or
-  // two that read it, but where all of those but one lead to states that
-  // cannot read the next symbol, of entry `next` (0: none known), as a
-  // tag's that reads a letter).
+  // two that read it, but where all of those but one, or all, lead to
+  // states that cannot read the next symbol, of entry `next` (0: none
+  // known), as a tag's that reads a letter).
   static constexpr uint32_t kBranches = kArcsBranch;
   // Kept out of the walk's loop, which it would widen.
   [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
@@ -377,9 +377,9 @@ class BranchingSearch {
   }
 
   // Of the arcs (bits of reading) whose destinations lie at targets, one
-  // alone leads to a state that may read the next symbol, of entry next,
-  // or none does: true, reading left with the bit of that one alone (of
-  // the first where none does, which the walk takes to find no more).
+  // alone or none leads to a state that may read the next symbol, of
+  // entry next: true, reading left with that one's bit (0 for none: the
+  // letter read both by a word and by a tag that neither goes on with).
   bool one_reads_on(const uint8_t *targets, uint64_t next, uint64_t *reading) const {
     if (!(next & kOneLabel)) return false;
     const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
@@ -389,7 +389,7 @@ class BranchingSearch {
       if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(uint64_t{1} << i);
     }
     if ((live & (live - 1)) != 0) return false;
-    *reading = live != 0 ? live : *reading & (0 - *reading);  // none goes on: the first, where the walk ends
+    *reading = live;
     return true;
   }
 
@@ -839,14 +839,15 @@ template <uint32_t kWidth>
 
 // The end of the input where a walk read it all, its output written
 // after the input, at a state whose results are known at once: a chain
-// or hop byte, a state of one arc, or a plain state (whose arcs that read
-// nothing lead to states without arcs, at once or through a few states
-// of one such arc). Its own result where it is final, then those of its
-// arcs that read nothing into final states without arcs so (most often a
-// word's last tags), in the order of the arcs, as the search gives them,
-// without setting one up; false, nothing given, at another state or where
-// the one arc reads nothing into a state with arcs that leads elsewhere
-// (the search's).
+// or hop byte, a state of one arc, or a state of more whose arcs that
+// read nothing lead to states without arcs, at once or through a few
+// states of one such arc (a plain state, or one whose arcs that read
+// matter no more: a letter read both by a word and by a tag). Its own
+// result where it is final, then those of its arcs that read nothing
+// into final states without arcs so (most often a word's last tags), in
+// the order of the arcs, as the search gives them, without setting one
+// up; false, nothing given, at another state or where an arc reads
+// nothing into a state with arcs that leads elsewhere (the search's).
 template <uint32_t kWidth>
 bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint8_t *bytes = n->bytes, *state = bytes + w.at;
@@ -875,7 +876,14 @@ bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
   const uint8_t *labels = state + 1 + wide, *targets = labels + count;
   const uint32_t one = count != 1 ? 0 : (header & 2u) ? w.at + 2 : destination_at<kWidth>(targets);
-  if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u)) return false;
+  // Of a state of two arcs or more that is not plain: an arc that reads
+  // nothing into a state that leads elsewhere.
+  auto leads_on = [&] {
+    for (uint32_t i = 0; i < count; i++)
+      if (labels[i] < silent && no_tail(destination_at<kWidth>(targets + kWidth * i))) return true;
+    return false;
+  };
+  if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u) && leads_on()) return false;
   walked_states += static_cast<uint64_t>(w.walked);
   if (header & 1u) print_narrow_result(w.end, w.dst);
   if (count == 1 && labels[0] < silent) give(labels[0], one);

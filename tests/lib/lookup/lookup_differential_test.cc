@@ -444,6 +444,10 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       {"{ab} | {ab} \"+X\":0 | {abd}", {"ab", "abc", "abd", "abcd"}, 0},
       {"a \"+X\":0 | {bc}", {"a", "ab", "abc", "bc"}, 0},
       {"[{abc} | {xyz} | {abcdefgh}] \"+N\":0 \"+Sg\":0", {"abcd", "abcx", "xyzz", "abcdefgh"}, 0},
+      // A letter read by a word and by a tag that neither goes on with
+      // (the word not there, no search set up), or a tag that reads
+      // nothing before it does.
+      {"{ab} [c d | \"+T\":c e | \"+U\":0 c f]", {"abcd", "abce", "abcf", "abcc", "abcdc", "abc"}, 2},
   };
   for (const Case &c : cases) {
     NETWORK *net = compile_regex_string((c.expression + " ;").c_str());
