@@ -88,9 +88,6 @@ class BranchingSearch {
   BranchingSearch(const Narrow *n, vantle::PodArray<Branch> *path)
       : n_(n), bytes_(n->bytes), silent_(n->silent), path_(*path) {
     at_ = n->start;
-    // The last place from which sixteen bytes can be read (the copy's own
-    // and its padding); null when there is none.
-    limit_ = n->byte_count + kPadding >= 16 ? bytes_ + (n->byte_count + kPadding - 16) : nullptr;
   }
   ~BranchingSearch() {
     walked_states += walked_;
@@ -619,7 +616,7 @@ class BranchingSearch {
   // The first of a state's `count` label bytes in the `span` label indices
   // from lo, or count.
   uint32_t find_applying(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
-    return span == 0 ? count : first_label_in(labels, count, lo, span, limit_);
+    return span == 0 ? count : first_label_in(labels, count, lo, span, nullptr);
   }
 
   // In sorted labels from i on (past those that read nothing), near the
@@ -639,13 +636,14 @@ class BranchingSearch {
 
   // The first arc from first_ on that applies and can be taken, its
   // destination in *to and its output written at *out_at; arcs.count for
-  // none. Where the copy has sixteen label bytes to read, those that apply
-  // (read the symbol, or nothing) are found sixteen at a time.
+  // none. Those that apply (read the symbol, or nothing) are found
+  // sixteen at a time (the copy's padding holds sixteen bytes after any
+  // label byte).
   uint32_t choose(const Arcs &arcs, uint32_t *to, int32_t *out_at) {
     const bool sorted = arcs.count >= sorted_from_;
     uint32_t i = first_;
 #if defined(__SSE2__)
-    for (; !sorted && arcs.labels != nullptr && i < arcs.count && arcs.labels + i <= limit_; i += 16) {
+    for (; !sorted && arcs.labels != nullptr && i < arcs.count; i += 16) {
       for (uint32_t bits = applying_bits(arcs, i, lo_, width_); bits != 0; bits &= bits - 1) {
         const uint32_t j = i + static_cast<uint32_t>(__builtin_ctz(bits));
         if (take(arcs, j, arcs.labels[j], to, out_at)) return j;
@@ -709,7 +707,7 @@ class BranchingSearch {
   // or one that reads nothing into a state that may give something.
   bool applies_after(const Arcs &arcs, uint32_t j) const {
 #if defined(__SSE2__)
-    for (; arcs.labels != nullptr && j < arcs.count && arcs.labels + j <= limit_; j += 16) {
+    for (; arcs.labels != nullptr && j < arcs.count; j += 16) {
       const uint32_t there = arcs.count - j >= 16 ? 0xffffu : (1u << (arcs.count - j)) - 1;
       for (uint32_t bits = label_bits(arcs.labels + j, lo_, width_) & there; bits != 0; bits &= bits - 1)
         if (gives_after(destination(arcs, j + static_cast<uint32_t>(__builtin_ctz(bits))))) return true;
@@ -791,7 +789,6 @@ class BranchingSearch {
   uint32_t lo_ = 0, width_ = 0;
   uint32_t next_lo_, next_width_;  // the labels that read the symbol after src_ (set with lo_)
   int32_t range_of_ = -1;
-  const uint8_t *limit_;
   uint64_t walked_ = 0;  // steps of walks
   uint64_t given_ = 0;   // results given by at_end
   const WalkEnd *walk_ = nullptr;  // the walk that the search goes on from
