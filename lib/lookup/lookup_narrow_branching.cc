@@ -72,6 +72,31 @@ constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
 constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
 constinit uint64_t word_tails = 0;     // results written as a word's text and the symbols after it
 
+// A result of the input of the walk w, its output written up to dst: from
+// w.end + 1 on, or, where the walk left the output of the symbols walked
+// to be those symbols (on_input), from the start of the ids, written
+// with the word's own text where its symbols name themselves.
+void give_walked(const WalkEnd &w, int32_t dst) {
+  if (!w.on_input) {
+    print_narrow_result(w.end, dst);
+    return;
+  }
+  if (w.own_text != nullptr) {
+    if (dst == w.end) {
+      w.own_text(reinterpret_cast<const char *>(w.word), w.length);
+      return;
+    }
+    if (dst < LOOKUP_ID_SEQUENCE_SIZE) {
+      LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+      if (write_word_with_tail(reinterpret_cast<const char *>(w.word), w.length, LOOKUP_ID_SEQUENCE + w.end)) {
+        word_tails++;
+        return;
+      }
+    }
+  }
+  print_narrow_result(-1, dst);
+}
+
 // A state's arcs: count, label bytes, and where their destinations lie
 // (the first, when `next`, is the state that follows).
 struct Arcs {
@@ -741,25 +766,10 @@ class BranchingSearch {
   // the symbols walked (see WalkEnd), written with the word's own text
   // where its symbols name themselves.
   void give(int32_t dst) {
-    if (!on_input_) {
+    if (!on_input_)
       print_narrow_result(end_, dst);
-      return;
-    }
-    const WalkEnd &w = *walk_;
-    if (w.own_text != nullptr) {
-      if (dst == end_) {
-        w.own_text(reinterpret_cast<const char *>(w.word), w.length);
-        return;
-      }
-      if (dst < LOOKUP_ID_SEQUENCE_SIZE) {
-        LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
-        if (write_word_with_tail(reinterpret_cast<const char *>(w.word), w.length, LOOKUP_ID_SEQUENCE + end_)) {
-          word_tails++;
-          return;
-        }
-      }
-    }
-    print_narrow_result(-1, dst);
+    else
+      give_walked(*walk_, dst);
   }
 
   // The output of the symbols walked, where the walk left it to be those
@@ -835,7 +845,7 @@ template <uint32_t kWidth>
 }
 
 // The end of the input where a walk read it all, its output written
-// after the input, at a state whose results are known at once: a chain
+// as the walk left it, at a state whose results are known at once: a chain
 // or hop byte, a state of one arc, or a state of more whose arcs that
 // read nothing lead to states without arcs, at once or through a few
 // states of one such arc (a plain state, or one whose arcs that read
@@ -859,7 +869,7 @@ bool end_at_once(const Narrow *n, const WalkEnd &w) {
     for (uint32_t k = 0; k < steps; k++)
       if (!lookup_put_output(n->written[tail[k]], &out_at)) return;
     ends_given++;
-    print_narrow_result(w.end, out_at);
+    give_walked(w, out_at);
   };
   auto no_tail = [&](uint32_t to) { return tail_from<kWidth>(bytes, to, silent, tail, &leaf) == kNoTail; };
   if (header >= kHop) {  // a chain or hop byte
@@ -882,7 +892,7 @@ bool end_at_once(const Narrow *n, const WalkEnd &w) {
   };
   if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u) && leads_on()) return false;
   walked_states += static_cast<uint64_t>(w.walked);
-  if (header & 1u) print_narrow_result(w.end, w.dst);
+  if (header & 1u) give_walked(w, w.dst);
   if (count == 1 && labels[0] < silent) give(labels[0], one);
   for (uint32_t i = 0; count >= 2 && i < count; i++)
     if (labels[i] < silent) give(labels[i], destination_at<kWidth>(targets + kWidth * i));

@@ -144,10 +144,9 @@ uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t cou
                             uint64_t next);
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w);
-// The same where the walk read the whole input and wrote its output
-// after it (not on_input): at a state whose results are known at once
-// (its own, and those of arcs that read nothing into final states without
-// arcs) they are given without a search.
+// The same where the walk read the whole input: at a state whose
+// results are known at once (its own, and those of arcs that read nothing
+// into final states without arcs) they are given without a search.
 template <uint32_t kWidth>
 void branching_end(const Narrow *n, const WalkEnd &w);
 // Since the start of the process: the words that walk_text_branching

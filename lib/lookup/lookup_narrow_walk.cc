@@ -202,7 +202,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
   const WalkEnd w = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(walked), static_cast<int32_t>(end), dst,
                      stopped, kOnInput, word, length, kOnInput && (all & kOwnName) ? own_text : nullptr};
   handed_mid_word += stopped ? 1 : 0;
-  if (!kOnInput && !stopped)
+  if (!stopped)
     branching_end<kWidth>(n_, w);
   else
     branching_go_on<kWidth>(n_, w);
