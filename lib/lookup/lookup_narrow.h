@@ -164,8 +164,10 @@ inline uint32_t single_destination(const uint8_t *bytes, uint32_t to, uint32_t h
 // through at most kTailStates states of one such arc, none final, to a
 // state without arcs (a word's last tags): the labels of those arcs in
 // labels[0, n), n returned, and the state without arcs in *leaf; kNoTail
-// where the way leads elsewhere.
-constexpr uint32_t kTailStates = 3;
+// where the way leads elsewhere. Eight such states hold the runs of tags
+// that analysers write after a word (the checks of what a state may read
+// follow runs of such arcs as far, and two states more).
+constexpr uint32_t kTailStates = 8;
 constexpr uint32_t kNoTail = UINT32_MAX;
 template <uint32_t kWidth>
 inline uint32_t tail_from(const uint8_t *bytes, uint32_t to, uint32_t silent, uint32_t *labels, uint32_t *leaf) {

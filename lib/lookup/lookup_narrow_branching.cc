@@ -287,7 +287,7 @@ class BranchingSearch {
   // nothing into such a state (a few of them followed); a state where arcs
   // may branch may.
   bool may_read(uint32_t to, uint32_t lo, uint32_t span) const {
-    for (int steps = 0; steps < 4; steps++) {
+    for (uint32_t steps = 0; steps < kTailStates + 2; steps++) {
       const uint32_t header = bytes_[to];
       if (header <= 3) return false;
       if (header >= kHop) {  // a chain or hop byte
@@ -373,7 +373,7 @@ class BranchingSearch {
   bool may_read_both(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
     if (!(next & kOneLabel)) return may_read(to, lo, span);
     const uint32_t then = static_cast<uint32_t>(next >> 32) & 0xffu, width = static_cast<uint32_t>(next >> 40) & 0xffu;
-    for (int steps = 0; steps < 4; steps++) {
+    for (uint32_t steps = 0; steps < kTailStates + 2; steps++) {
       const uint32_t header = bytes_[to];
       if (header <= 3) return false;
       uint32_t label = 0;

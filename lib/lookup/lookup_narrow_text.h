@@ -184,7 +184,7 @@ enum Passed { kTaken, kNone, kStop };
 // from it.
 template <uint32_t kWidth>
 [[gnu::noinline]] inline bool reads_nothing_more(const uint8_t *bytes, const uint8_t *state, uint32_t silent) {
-  for (int steps = 0; steps < 4; steps++) {
+  for (uint32_t steps = 0; steps < kTailStates + 2; steps++) {
     const uint32_t header = state[0];
     if (header <= 3) return true;
     uint32_t label = 0;

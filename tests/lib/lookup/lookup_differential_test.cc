@@ -385,12 +385,13 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
        "{kl} [\"+X\":0 | \"+Y\":0] | {k} \"+T\":s",
        {"ab", "abd", "ef", "gh", "ij", "kl", "ks", "a", "e"}},
       // States whose arcs that read nothing lead to final states without
-      // arcs through up to three states of one such arc, beside an arc
+      // arcs through up to eight states of one such arc, beside an arc
       // that reads: plain, the results given at the end at once, in the
       // order of the arcs, for a word walked as text or converted (<q>);
-      // four such states, or a final one among them, are not so passed.
-      {"[{ab} | \"<q>\"] [\"+A\":0 | \"+B\":0 \"+C\":0 | \"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 | z] | "
-       "{cd} [\"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 \"+H\":0 | z] | {ef} [\"+H\":0 (\"+I\":0) | \"+J\":0 \"+K\":0 | z]",
+      // nine such states, or a final one among them, are not so passed.
+      {"[{ab} | \"<q>\"] [\"+A\":0 | \"+B\":0 \"+C\":0 | \"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 \"+H\":0 \"+I\":0 "
+       "\"+J\":0 \"+K\":0 \"+L\":0 | z] | {cd} [\"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 \"+H\":0 \"+I\":0 \"+J\":0 \"+K\":0 "
+       "\"+L\":0 \"+M\":0 | z] | {ef} [\"+H\":0 (\"+I\":0) | \"+J\":0 \"+K\":0 | z]",
        {"ab", "abz", "aby", "<q>", "<q>z", "<q>y", "cd", "cdz", "ef", "efz", "e"}},
       // Words converted to their ids (a symbol of several characters),
       // their first steps as the words walked as text take them: a letter
