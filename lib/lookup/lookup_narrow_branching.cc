@@ -97,6 +97,20 @@ void give_walked(const WalkEnd &w, int32_t dst) {
   print_narrow_result(-1, dst);
 }
 
+// The output of an arc of label `label` that reads nothing, at the end of
+// the input, into the state at `to`, and of the arcs of its tail (see
+// tail_from), written at *out_at: false, where it gives nothing (no tail,
+// a tail whose end is not final, or no room to write).
+template <uint32_t kWidth>
+bool put_tail(const Narrow *n, uint32_t label, uint32_t to, int32_t *out_at) {
+  uint32_t tail[kTailStates], leaf = 0;
+  const uint32_t steps = tail_from<kWidth>(n->bytes, to, n->silent, tail, &leaf);
+  if (steps == kNoTail || n->bytes[leaf] != 1 || !lookup_put_output(n->written[label], out_at)) return false;
+  for (uint32_t k = 0; k < steps; k++)
+    if (!lookup_put_output(n->written[tail[k]], out_at)) return false;
+  return true;
+}
+
 // A state's arcs: count, label bytes, and where their destinations lie
 // (the first, when `next`, is the state that follows).
 struct Arcs {
@@ -581,14 +595,10 @@ class BranchingSearch {
   }
 
   // The same, of label `label`, into the state at `to` whose tail leads
-  // there (see tail_from).
+  // there (see put_tail).
   [[gnu::noinline]] void give_tail(uint32_t label, uint32_t to) {
-    uint32_t tail[kTailStates], leaf = 0;
-    const uint32_t steps = tail_from<kWidth>(bytes_, to, silent_, tail, &leaf);
     int32_t out_at = dst_;
-    if (steps == kNoTail || bytes_[leaf] != 1 || !lookup_put_output(n_->written[label], &out_at)) return;
-    for (uint32_t k = 0; k < steps; k++)
-      if (!lookup_put_output(n_->written[tail[k]], &out_at)) return;
+    if (!put_tail<kWidth>(n_, label, to, &out_at)) return;
     given_++;
     give(out_at);
   }
@@ -599,43 +609,20 @@ class BranchingSearch {
   // given, where they lead elsewhere.
   [[gnu::noinline]] Walked end_chains() {
     const Arcs arcs = arcs_of(bytes_ + at_);
-    uint32_t labels[kEndChain + 1];
     for (uint32_t i = 0; i < arcs.count; i++)
-      if (label_at(arcs, i) < silent_ && chain_to_leaf(destination(arcs, i), labels) == kNoChain) return kGeneral;
-    for (uint32_t i = 0; i < arcs.count; i++) {
-      labels[0] = label_at(arcs, i);
-      if (labels[0] < silent_) give_chain(destination(arcs, i), labels);
-    }
+      if (label_at(arcs, i) < silent_ && !ends_in_tail(destination(arcs, i))) return kGeneral;
+    for (uint32_t i = 0; i < arcs.count; i++)
+      if (label_at(arcs, i) < silent_) give_tail(label_at(arcs, i), destination(arcs, i));
     return kDead;
   }
-  static constexpr uint32_t kEndChain = kTailStates;  // states of one arc that reads nothing, in a row
-  static constexpr uint32_t kNoChain = UINT32_MAX;
 
-  // From a state entered by an arc that reads nothing at the end of the
-  // input, the arcs that read nothing through states of one such arc
-  // (neither final nor of the search's run) to a final state without
-  // arcs: their labels from labels[1] on, their number returned; 0 for a
-  // state that gives nothing; kNoChain where they lead elsewhere.
-  uint32_t chain_to_leaf(uint32_t to, uint32_t *labels) const {
-    if (bytes_[to] > 3 && run_ < path_.size()) return kNoChain;
-    uint32_t leaf = 0;
-    const uint32_t n = tail_from<kWidth>(bytes_, to, silent_, labels + 1, &leaf);
-    return n == kNoTail ? kNoChain : bytes_[leaf] == 1 ? n : 0;
-  }
-
-  // The result of the arc that reads nothing from the state at the end of
-  // the input to `to`, whose label is labels[0], where it leads to a final
-  // state without arcs (see chain_to_leaf); false where it leads elsewhere.
-  bool give_chain(uint32_t to, uint32_t *labels) {
-    const uint32_t n = chain_to_leaf(to, labels);
-    if (n == kNoChain) return false;
-    if (n == 0 && bytes_[to] != 1) return true;  // it gives nothing
-    int32_t out_at = dst_;
-    for (uint32_t k = 0; k <= n; k++)
-      if (!lookup_put_output(n_->written[labels[k]], &out_at)) return true;
-    given_++;
-    print_narrow_result(end_, out_at);
-    return true;
+  // Whether a state entered by an arc that reads nothing at the end of the
+  // input is a tail (see tail_from) whose states are none of the search's
+  // run, or a state without arcs.
+  bool ends_in_tail(uint32_t to) const {
+    if (bytes_[to] <= 3) return true;
+    uint32_t tail[kTailStates], leaf = 0;
+    return run_ >= path_.size() && tail_from<kWidth>(bytes_, to, silent_, tail, &leaf) != kNoTail;
   }
 
   // The first of a state's `count` label bytes in the `span` label indices
@@ -859,19 +846,18 @@ template <uint32_t kWidth>
 bool end_at_once(const Narrow *n, const WalkEnd &w) {
   const uint8_t *bytes = n->bytes, *state = bytes + w.at;
   const uint32_t header = state[0], silent = n->silent;
-  uint32_t tail[kTailStates], leaf = 0;
   // The result of the arc of label `label` into the state at `to`, a
-  // tail (see tail_from).
+  // tail (see put_tail).
   auto give = [&](uint32_t label, uint32_t to) {
-    const uint32_t steps = tail_from<kWidth>(bytes, to, silent, tail, &leaf);
     int32_t out_at = w.dst;
-    if (steps == kNoTail || bytes[leaf] != 1 || !lookup_put_output(n->written[label], &out_at)) return;
-    for (uint32_t k = 0; k < steps; k++)
-      if (!lookup_put_output(n->written[tail[k]], &out_at)) return;
+    if (!put_tail<kWidth>(n, label, to, &out_at)) return;
     ends_given++;
     give_walked(w, out_at);
   };
-  auto no_tail = [&](uint32_t to) { return tail_from<kWidth>(bytes, to, silent, tail, &leaf) == kNoTail; };
+  auto no_tail = [&](uint32_t to) {
+    uint32_t tail[kTailStates], leaf = 0;
+    return tail_from<kWidth>(bytes, to, silent, tail, &leaf) == kNoTail;
+  };
   if (header >= kHop) {  // a chain or hop byte
     const uint32_t label = single_label(header), to = single_destination<kWidth>(bytes, w.at, header);
     if (label < silent && no_tail(to)) return false;

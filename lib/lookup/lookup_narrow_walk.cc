@@ -113,8 +113,7 @@ class WordWalk {
   const uint8_t *bytes_;
   uint32_t silent_;
   // Sixteen bytes can be read after any label byte (the copy's padding
-  // holds them after its last state).
-  static_assert(kPadding >= 17);
+  // holds them after its last state, see step).
   static constexpr const uint8_t *kNoLimit = nullptr;
 };
 
