@@ -34,9 +34,10 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 
 namespace {

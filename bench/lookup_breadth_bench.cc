@@ -24,9 +24,10 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/startup.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 
 namespace {

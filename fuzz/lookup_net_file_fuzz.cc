@@ -29,7 +29,7 @@
 #include "core/network.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/lookup_streams.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"

@@ -45,7 +45,7 @@
 #include "core/vector_state.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
-#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 #include "lib/lookup/lookup_program.h"
 
 NETWORK *LOOKUP_RESULT;

@@ -8,7 +8,6 @@
 #include "core/support.h"
 #include "core/network.h"
 #include "lib/lookup/lookup_engine.h"
-#include "lib/lookup/lookup_prepare.h"
 
 struct NETWORK;
 struct BINARY_INPUT;

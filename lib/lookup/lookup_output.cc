@@ -24,7 +24,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/text_input.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
 

@@ -28,9 +28,10 @@
 #include "core/network.h"
 #include "core/parse_table.h"
 #include "core/traversal.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 
 NV *LEXNETS;
 NVV *STRATEGIES;

@@ -16,8 +16,9 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "formats/word_numbers.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 
 #define PROBINW_ENTRY(name) __asm__(#name)

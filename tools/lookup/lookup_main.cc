@@ -20,7 +20,7 @@
 #include "core/version.h"
 #include "formats/word_numbers.h"
 #include "lib/common/output_check.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"

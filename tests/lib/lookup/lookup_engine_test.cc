@@ -32,9 +32,10 @@
 #include "tests/core/compact_encoder.h"
 #include "tests/core/text_test_util.h"
 #include "tests/lib/lookup/lookup_engine_steps.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "formats/net_file_reader.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
-#include "lib/lookup/lookup_narrow_arcs.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_arcs.h"
 #include "lib/lookup/lookup_program.h"
 #include "tests/calculus/oracle.h"
 #include "tests/lib/lookup/lookup_engine_steps.h"

@@ -20,7 +20,7 @@
 #include "compilers/regex_input.h"
 #include "tests/lib/lookup/lookup_engine_steps.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"

@@ -1,8 +1,8 @@
 // Narrow copies: what the copies made from a network's states
 // (lookup_narrow.cc) and those read straight from a file
 // (lookup_narrow_file.cc) share. Internal to the lookup engine.
-#ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_H
-#define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_H
+#ifndef VANTLE_LIB_LOOKUP_NARROW_LOOKUP_NARROW_H
+#define VANTLE_LIB_LOOKUP_NARROW_LOOKUP_NARROW_H
 
 #include <algorithm>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // decoded from memory, and the offsets of states found as it is placed,
 // for the copies read straight from a file (lookup_narrow_file.cc).
 // Internal to the lookup engine.
-#ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
-#define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
+#ifndef VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_ARCS_H
+#define VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_ARCS_H
 
 #include <bit>
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 #include "core/memory.h"
 #include "core/support.h"
-#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 namespace lookup_narrow {
 
@@ -396,4 +396,4 @@ class SilentArcs {
 
 }  // namespace lookup_narrow
 
-#endif  // VANTLE_LIB_LOOKUP_LOOKUP_NARROW_ARCS_H
+#endif  // VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_ARCS_H

@@ -42,7 +42,7 @@
 #include "formats/progress_bar.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
-#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 #include "lib/lookup/lookup_program.h"
 
 using namespace lookup_narrow;

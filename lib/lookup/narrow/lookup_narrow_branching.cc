@@ -39,8 +39,8 @@
 #include "core/memory.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
-#include "lib/lookup/lookup_narrow.h"
-#include "lib/lookup/lookup_narrow_text.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
 
 using namespace lookup_narrow;

@@ -19,8 +19,8 @@
 //
 // Closures over transitions that read nothing never return to a state met
 // since the last symbol read, so cycles of such transitions end.
-#ifndef VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_FIRST_H
-#define VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_FIRST_H
+#ifndef VANTLE_LIB_LOOKUP_BREADTH_LOOKUP_BREADTH_FIRST_H
+#define VANTLE_LIB_LOOKUP_BREADTH_LOOKUP_BREADTH_FIRST_H
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // them in its loop), the transition tables and strategy records
 // (lookup_breadth_tables.cc), and the removal of repeated configurations
 // (lookup_breadth_duplicates.cc). Private to lib/lookup.
-#ifndef VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_INTERNAL_H
-#define VANTLE_LIB_LOOKUP_LOOKUP_BREADTH_INTERNAL_H
+#ifndef VANTLE_LIB_LOOKUP_BREADTH_LOOKUP_BREADTH_FIRST_INTERNAL_H
+#define VANTLE_LIB_LOOKUP_BREADTH_LOOKUP_BREADTH_FIRST_INTERNAL_H
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "core/alph.h"
 #include "core/heap.h"
 #include "core/label_map.h"
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 

@@ -20,7 +20,7 @@
 // from the configuration that read the last symbol are stamped (the stamps
 // restored when the path moves on), and no transition that reads nothing
 // enters a stamped state.
-#include "lib/lookup/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +38,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/vector_state.h"
-#include "lib/lookup/lookup_breadth_internal.h"
+#include "lib/lookup/breadth/lookup_breadth_first_internal.h"
 #include "lib/lookup/lookup_internal.h"
 
 STRAT_CONTROL *STRATS_CONTROL = nullptr;

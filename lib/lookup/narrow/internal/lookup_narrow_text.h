@@ -3,8 +3,8 @@
 // it; the walks of copies whose search branches are in
 // lookup_narrow_walk.cc, the search they hand words over to in
 // lookup_narrow_branching.cc). Internal to the lookup engine.
-#ifndef VANTLE_LIB_LOOKUP_LOOKUP_NARROW_TEXT_H
-#define VANTLE_LIB_LOOKUP_LOOKUP_NARROW_TEXT_H
+#ifndef VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_TEXT_H
+#define VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_TEXT_H
 
 #include <array>
 #include <cstddef>
@@ -14,7 +14,7 @@
 #endif
 
 #include "lib/lookup/lookup_engine.h"
-#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 namespace lookup_narrow {
 

@@ -70,8 +70,8 @@
 #include "formats/net_file_reader.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
-#include "lib/lookup/lookup_narrow.h"
-#include "lib/lookup/lookup_narrow_arcs.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_arcs.h"
 
 using namespace lookup_narrow;
 

@@ -1,5 +1,5 @@
 // The breadth-first lookup's removal of repeated configurations.
-#include "lib/lookup/lookup_breadth_internal.h"
+#include "lib/lookup/breadth/lookup_breadth_first_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The breadth-first lookup's set-up: each network's transition table
 // and the records of a strategy's networks.
-#include "lib/lookup/lookup_breadth_internal.h"
+#include "lib/lookup/breadth/lookup_breadth_first_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "core/network.h"
 #include "core/vector_state.h"
 #include "lib/lookup/lookup_internal.h"
-#include "lib/lookup/lookup_narrow.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 namespace lookup_breadth {
 namespace {
