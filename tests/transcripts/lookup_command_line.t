@@ -45,7 +45,7 @@ OPTIONS:
                          L...L - the string between the L-s separates input and output forms (default is tabulator); 
                          T...T - the string between the T-s separates lemma and tag(s) (default is tabulator); 
                          x - do not copy the input to the output (default: copy); 
-                         I# - input buffer size (default is 1000).
+                         I# - input buffer size (default is 2000).
                               If the value is bigger than 50000, check
                               and increase "stacksize" by the
                               ulimit/limit/unlimit command; C-shell:
@@ -108,7 +108,7 @@ OPTIONS:
                          L...L - the string between the L-s separates input and output forms (default is tabulator); 
                          T...T - the string between the T-s separates lemma and tag(s) (default is tabulator); 
                          x - do not copy the input to the output (default: copy); 
-                         I# - input buffer size (default is 1000).
+                         I# - input buffer size (default is 2000).
                               If the value is bigger than 50000, check
                               and increase "stacksize" by the
                               ulimit/limit/unlimit command; C-shell:
@@ -171,7 +171,7 @@ OPTIONS:
                          L...L - the string between the L-s separates input and output forms (default is tabulator); 
                          T...T - the string between the T-s separates lemma and tag(s) (default is tabulator); 
                          x - do not copy the input to the output (default: copy); 
-                         I# - input buffer size (default is 1000).
+                         I# - input buffer size (default is 2000).
                               If the value is bigger than 50000, check
                               and increase "stacksize" by the
                               ulimit/limit/unlimit command; C-shell:
@@ -233,7 +233,7 @@ OPTIONS:
                          L...L - the string between the L-s separates input and output forms (default is tabulator); 
                          T...T - the string between the T-s separates lemma and tag(s) (default is tabulator); 
                          x - do not copy the input to the output (default: copy); 
-                         I# - input buffer size (default is 1000).
+                         I# - input buffer size (default is 2000).
                               If the value is bigger than 50000, check
                               and increase "stacksize" by the
                               ulimit/limit/unlimit command; C-shell:

@@ -69,7 +69,7 @@ constexpr const char *kCallingProblem = "*** Calling problem. Help:   lookup -h 
         "string between the L-s separates input and output forms (default is tabulator); \n                      "
         "   T...T - the string between the T-s separates lemma and tag(s) (default is tabulator); \n               "
         "          x - do not copy the input to the output (default: copy); \n                         I# - input "
-        "buffer size (default is 1000).\n                              If the value is bigger than 50000, check\n "
+        "buffer size (default is 2000).\n                              If the value is bigger than 50000, check\n "
         "                             and increase \"stacksize\" by the\n                              "
         "ulimit/limit/unlimit command; C-shell:\n                                   unlimit stacksize    \n",
         stderr);
