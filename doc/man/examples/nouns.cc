@@ -35,7 +35,8 @@ static void apply(NETWORK *net, const char *word, int up) {
 
 int main() {
   FSM_CONTEXT *fsm = initialize_vantle();
-  fsm_settings.verbose = 0;
+  fsm_settings.verbose = 0;        // no messages of files and compilations
+  fsm_context.show_progress = 0;   // no progress bar for big networks
 
   // The lexicon: the empty language after an error (reported on the way).
   FILE *source = fopen("nouns-de.lexc", "r");
