@@ -1,7 +1,7 @@
 /* The lexicon source parser. It recognises the sections, classes and
    entries of a lexicon source file and hands each to the builder
-   (compilers/internal/lexicon_builder.h). The parse ends as soon as the
-   file rule is reduced, so anything after END is never read. */
+   (compilers/internal/lexicon_builder.h). The parse ends as soon as END
+   is read, so anything after it is never read. */
 
 %code top {
 #include <cstdint>
@@ -18,6 +18,10 @@
 %define api.prefix {lexicon_}
 %define api.token.prefix {P_}
 %define parse.error simple
+/* A reduction waits for a token that may follow it: without END the
+   lexicons run to the end of the input, and a token that cannot continue
+   an entry is an error where it stands. */
+%define lr.default-reduction consistent
 
 %code {
 namespace {

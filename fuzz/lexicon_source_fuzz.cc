@@ -5,11 +5,14 @@
 // the compiler returns a consistent network (or none after "No sublexicons
 // defined!"), leaves no class data on any label, keeps the list definitions
 // it found, puts the caller's definitions back and forgets its alphabet.
+// A source without END that compiled cleanly fails once a keyword follows
+// its last entry: the lexicons run to the end of the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "compilers/lexicon.h"
 #include "core/alph.h"
@@ -44,6 +47,17 @@ void CheckNetwork(const NETWORK *net) {
   FUZZ_CHECK(arcs == net->num_arcs);
 }
 
+// Compiles the text as a lexicon source; the network, or null after an
+// error.
+NETWORK *CompileText(const std::string &text, int64_t *lines) {
+  const auto bytes = fuzz::ExactBytes(text);
+  FILE *file = fmemopen(bytes.get(), text.size(), "r");
+  if (file == nullptr) abort();
+  NETWORK *net = network_from_lexicon_file(file, lines);
+  fclose(file);
+  return net;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -65,18 +79,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   NETWORK *defined = label_fsm('b');
   define_net(net_symbol, defined, 0);
   const int64_t cells_before = LiveNetworkCells();
-  const auto bytes = fuzz::ExactBytes(in.Rest());
-  FILE *file = fmemopen(bytes.get(), size - 1, "r");
-  if (file == nullptr) return 0;
+  const std::string text = in.Rest();
+  if (text.empty()) return 0;
   int64_t lines = -1;
-  NETWORK *net = network_from_lexicon_file(file, &lines);
-  fclose(file);
+  NETWORK *net = CompileText(text, &lines);
   FUZZ_CHECK(lines >= 0);
+  const bool clean = net != nullptr && fuzz::errors_seen == 0;
   if (net != nullptr) {
     CheckNetwork(net);
     free_network(net);
   } else {
     FUZZ_CHECK(fuzz::last_error == "No sublexicons defined!");
+  }
+  if (clean && text.find("END") == std::string::npos) {
+    NETWORK *extended = CompileText(text + "\nDefinitions\n", &lines);
+    FUZZ_CHECK(fuzz::errors_seen > 0);
+    if (extended != nullptr) free_network(extended);
   }
   FUZZ_CHECK(LABEL_MAP->items[list_symbol]->type == LABEL_LIST);
   FUZZ_CHECK(LABEL_MAP->items[list_symbol]->list == members);

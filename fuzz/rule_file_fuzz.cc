@@ -11,11 +11,14 @@
 // grammar is compiled whole instead (the first byte also picks resolve and
 // closed sigma): every rule transducer is over its class representatives,
 // free of bracket labels, with classes in label order, and the reset
-// gives back what the compilation made.
+// gives back what the compilation made. A file that read whole fails once
+// a section keyword follows its last rule: nothing after the rules is
+// passed over.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/alph.h"
@@ -212,9 +215,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   reset_grammar_storage();
   const int64_t alphabets_before = fuzz::LiveHeapCells({"Alphabets"});
   const int64_t networks_before = fuzz::LiveHeapCells({"Networks", "States", "Arcs"});
-  const auto bytes = fuzz::ExactBytes(in.Rest());
+  const std::string text = in.Rest();
+  const auto bytes = fuzz::ExactBytes(text);
   const int result = ParseBytes(reinterpret_cast<const char *>(bytes.get()), size - 1);
   FUZZ_CHECK(result == 0 || result == 1 || result == 2);
+  const bool read_whole = result == 0 && grammar_status == GRAMMAR_PARSED;
   if (grammar_status == GRAMMAR_PARSED) {
     FUZZ_CHECK(result != 2);
     FUZZ_CHECK(rule_count > 0);
@@ -233,6 +238,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   reset_grammar_storage();
   FUZZ_CHECK(fuzz::LiveHeapCells({"Alphabets"}) == alphabets_before);
   FUZZ_CHECK(fuzz::LiveHeapCells({"Networks", "States", "Arcs"}) == networks_before);
+  if (read_whole) {
+    const std::string extended = text + "\nRules\n";
+    const auto extended_bytes = fuzz::ExactBytes(extended);
+    FUZZ_CHECK(ParseBytes(reinterpret_cast<const char *>(extended_bytes.get()), extended.size()) != 0);
+    FUZZ_CHECK(grammar_status == GRAMMAR_NONE);
+    reset_grammar_storage();
+    FUZZ_CHECK(fuzz::LiveHeapCells({"Alphabets"}) == alphabets_before);
+  }
   // The next file reads normally.
   static const char kGood[] = "Alphabet a b ; Rules \"r\" a <= _ b ;";
   set_trace_switch(0);

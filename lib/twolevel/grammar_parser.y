@@ -34,6 +34,10 @@
 
 %define api.prefix {grammar_}
 %define parse.error simple
+/* A reduction waits for a token that may follow it, so that a token that
+   cannot continue the rules is an error where it stands instead of ending
+   the file early. */
+%define lr.default-reduction consistent
 %define api.header.include {"lib/twolevel/grammar_parser.hh"}
 
 %code requires {

@@ -782,3 +782,46 @@ SOURCE: 800 bytes. 8 states, 8 arcs, 2 paths.
 $ printf 'LEXICON Root\ncat # ;\n' > a.lexc && long=$(printf '%0200d' 0) && names= && for i in 1 2 3 4 5 6 7 8 9 10 11; do printf 'LEXICON C%s\nx # ;\n' $i > $i$long; names="$names $i$long"; done && printf 'compile-source a.lexc%s\nstatus\n' "$names" > s.txt && @dovric@ s.txt 2>/dev/null | grep '     SOURCE:' | cut -c15-20
 --- stdout
 ...+11
+### Without END a lexicon source is read to its end: a keyword or word that
+### cannot continue an entry is a syntax error at its line, not the end of
+### the lexicons, and the script stops with status 1.
+$ printf 'LEXICON Root\na More ;\nLEXICON More\nb # ;\nDefinitions\nc # ;\nd # ;\n' > stray.lexc && @dovric@ -q
+--- stdin
+compile-source stray.lexc
+save-source out.fst
+--- stdout
+dovric> opening "stray.lexc"
+Opening 'stray.lexc'...
+Root... 1, More...
+line 5: syntax error at '#'
+
+Stopping the script because of an error
+--- stderr
+
+*** ERROR: Compilation aborted because of 1 parse error. ***
+--- status 1
+### A class named before the stray line and defined after it: the syntax
+### error names the line, not the class. Text after END is never read.
+$ printf 'LEXICON Root\na More ;\nMultichar_Symbols\nLEXICON More\nb # ;\n' > named.lexc && printf 'LEXICON Root\na More ;\nLEXICON More\nb # ;\nEND\nDefinitions\nc # ;\nnotes < not read\n' > end.lexc && @dovric@ -q
+--- stdin
+quit-on-fail
+compile-source named.lexc
+compile-source end.lexc
+--- stdout (no newline)
+dovric> Quit-on-fail is OFF.
+
+dovric> opening "named.lexc"
+Opening 'named.lexc'...
+Root...
+line 3: syntax error at 'More'
+
+dovric> opening "end.lexc"
+Opening 'end.lexc'...
+Root... 1, More... 1
+Building lexicon...Minimizing...Done!
+SOURCE: 632 bytes. 3 states, 2 arcs, 1 path.
+
+dovric> 
+--- stderr
+
+*** ERROR: Compilation aborted because of 1 parse error. ***

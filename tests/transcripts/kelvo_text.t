@@ -329,3 +329,20 @@ Command not executed ***
 *** Error on line 1 in the script
 *** Aborting the script because quit-on-fail is ON.
 --- status 1
+### 'read dovric' reads a lexicon file to its end or to END: a stray
+### keyword after the last entry fails the command and stops the script;
+### notes after END are never read.
+$ printf 'LEXICON Root\na More ;\nLEXICON More\nb # ;\nDefinitions\nc # ;\nd # ;\n' > stray.lexc && printf 'LEXICON Root\na More ;\nLEXICON More\nb # ;\nEND\nDefinitions\nc # ;\nnotes < not read\n' > end.lexc && @kelvo@ -q
+--- stdin
+read dovric end.lexc
+print words
+read dovric stray.lexc
+print words
+--- stdout
+ab
+
+line 5: syntax error at '#'
+--- stderr
+
+*** ERROR: Compilation aborted because of 1 parse error. ***
+--- status 1

@@ -434,3 +434,118 @@ pellar> 632 bytes. 3 states, 2 arcs, 1 path.
 pellar> "p.txt". appears not to be a lexicon file.
 pellar> pellar> No lexicon has been installed.
 pellar> Bye!
+### A rule file is read to its end: a section keyword after the last rule
+### is a parse error at that token, not the end of the rules, and with
+### quit-on-fail ON the session ends with status 1.
+$ printf 'Alphabet a b c d e f a:b e:c f:a ;\nRules\n"s" a:b <=> _ d ;\nRules\n"t" e:c <=> _ d ;\n' > g.txt && @pellar@ -q
+--- stdin
+read-grammar g.txt
+list-rules
+--- stdout
+pellar> opening "g.txt"
+reading from "g.txt"...
+Alphabet... Rules...
+parse error at 'Rules'
+  in g.txt, line 4
+  
+Bye!
+--- status 1
+### Every token that cannot continue a rule fails the file where it
+### stands: each section keyword, Attention with or without its list, an
+### INFO entry, a lone ";"; a Sets section after a rule that names the set
+### fails too. Notes and blank lines after the last rule read as before.
+$ n=0; for t in Rules Sets Definitions Alphabet Diacritics Restricted Attention 'Attention = ( a ) ;' 'INFO Authors "x" END' ';'; do n=$((n+1)); printf 'Alphabet a b d a:b ;\nRules\n"s" a:b <=> _ d ;\n%s\n"t" b => _ d ;\n' "$t" > t$n; done; printf 'Alphabet a c e i z z:c %%+ ;\nRules\n"r" z:c <=> _ %%+: Front ;\nSets\nFront = e i ;\n' > sets; printf 'Alphabet a b d a:b ;\nRules\n"s" a:b <=> _ d ;\n! a note\n\n"t" b => _ d ; ! the last rule\n\n! the end\n' > notes; @pellar@ -q
+--- stdin
+quit-on-fail
+read-grammar t1
+list-rules
+compile
+read-grammar t2
+read-grammar t3
+read-grammar t4
+read-grammar t5
+read-grammar t6
+read-grammar t7
+read-grammar t8
+read-grammar t9
+read-grammar t10
+read-grammar sets
+read-grammar notes
+list-rules
+--- stdout
+pellar>   Quit on failure is OFF.
+pellar> opening "t1"
+reading from "t1"...
+Alphabet... Rules...
+parse error at 'Rules'
+  in t1, line 4
+  
+pellar> 0 rules.
+pellar> No grammar. Please read it in first
+pellar> opening "t2"
+reading from "t2"...
+Alphabet... Rules...
+parse error at 'Sets'
+  in t2, line 4
+  
+pellar> opening "t3"
+reading from "t3"...
+Alphabet... Rules...
+parse error at 'Definitions'
+  in t3, line 4
+  
+pellar> opening "t4"
+reading from "t4"...
+Alphabet... Rules...
+parse error at 'Alphabet'
+  in t4, line 4
+  
+pellar> opening "t5"
+reading from "t5"...
+Alphabet... Rules...
+parse error at 'Diacritics'
+  in t5, line 4
+  
+pellar> opening "t6"
+reading from "t6"...
+Alphabet... Rules...
+parse error at 'Restricted'
+  in t6, line 4
+  
+pellar> opening "t7"
+reading from "t7"...
+Alphabet... Rules...
+parse error at 'Attention'
+  in t7, line 4
+  
+pellar> opening "t8"
+reading from "t8"...
+Alphabet... Rules...
+parse error at 'Attention'
+  in t8, line 4
+  
+pellar> opening "t9"
+reading from "t9"...
+Alphabet... Rules...
+parse error at 'Authors'
+  in t9, line 4
+  
+pellar> opening "t10"
+reading from "t10"...
+Alphabet... Rules...
+parse error at ';'
+  in t10, line 4
+  
+pellar> opening "sets"
+reading from "sets"...
+Alphabet... Rules...
+parse error at 'Sets'
+  in sets, line 4
+  
+pellar> opening "notes"
+reading from "notes"...
+Alphabet... Rules...
+  "s" "t"
+pellar> "s" "t"
+2 rules.
+pellar> Bye!
