@@ -899,6 +899,16 @@ namespace {
 
 NETWORK_LISTENER *listeners = nullptr;  // in the order installed
 
+// Calls each installed listener's event entry in turn. The next entry is
+// read before the call, so that a listener may remove itself while it is
+// told without silencing those installed after it.
+void tell_listeners(NETWORK *net, void (*NETWORK_LISTENER::*event)(NETWORK *)) {
+  for (NETWORK_LISTENER *listener = listeners, *next = nullptr; listener != nullptr; listener = next) {
+    next = listener->next;
+    if (listener->*event != nullptr) (listener->*event)(net);
+  }
+}
+
 }  // namespace
 
 void add_network_listener(NETWORK_LISTENER *listener) {
@@ -921,8 +931,7 @@ void remove_network_listener(NETWORK_LISTENER *listener) {
 
 void network_about_to_change(NETWORK *net) {
   if (net == nullptr) return;
-  for (NETWORK_LISTENER *listener = listeners; listener != nullptr; listener = listener->next)
-    if (listener->network_changed != nullptr) listener->network_changed(net);
+  tell_listeners(net, &NETWORK_LISTENER::network_changed);
 }
 
 void free_network_parts(NETWORK *net) {
@@ -947,8 +956,7 @@ void free_network_parts(NETWORK *net) {
   free_match_table(net->lower_match_table);
   free_match_table(net->upper_match_table);
   net->lower_match_table = net->upper_match_table = nullptr;
-  for (NETWORK_LISTENER *listener = listeners; listener != nullptr; listener = listener->next)
-    if (listener->network_freed != nullptr) listener->network_freed(net);
+  tell_listeners(net, &NETWORK_LISTENER::network_freed);
   free_cell(network_heap, net);
 }
 

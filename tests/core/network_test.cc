@@ -694,6 +694,47 @@ TEST_F(NetworkTest, FreeingTwiceFreesOnce) {
   free_network_parts(kept);
 }
 
+// A listener may remove itself while it is told: those installed after it
+// are told all the same, of a release as of a change in place.
+int told[3];
+NETWORK_LISTENER hearers[3];
+void TellFirst(NETWORK *) {
+  told[0]++;
+  remove_network_listener(&hearers[0]);
+}
+void TellSecond(NETWORK *) { told[1]++; }
+void TellThird(NETWORK *) { told[2]++; }
+
+TEST_F(NetworkTest, AListenerThatRemovesItselfSilencesNoOther) {
+  const struct {
+    const char *event;
+    void (*NETWORK_LISTENER::*entry)(NETWORK *);
+    void (*cause)(NETWORK *net);
+  } cases[] = {
+      {"freed", &NETWORK_LISTENER::network_freed, [](NETWORK *net) { free_network(net); }},
+      {"changed", &NETWORK_LISTENER::network_changed,
+       [](NETWORK *net) {
+         network_about_to_change(net);
+         free_network(net);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.event);
+    std::fill(std::begin(told), std::end(told), 0);
+    void (*const tell[3])(NETWORK *) = {TellFirst, TellSecond, TellThird};
+    for (int i = 0; i < 3; i++) {
+      hearers[i] = NETWORK_LISTENER{};
+      hearers[i].*c.entry = tell[i];
+      add_network_listener(&hearers[i]);
+    }
+    c.cause(label_fsm(a_));
+    EXPECT_EQ(told[0], 1);
+    EXPECT_EQ(told[1], 1);
+    EXPECT_EQ(told[2], 1);
+    for (NETWORK_LISTENER &hearer : hearers) remove_network_listener(&hearer);
+  }
+}
+
 // Networks flagged shared_arc_lists are made by SHARE_make_shared_arclists
 // and freed in optimize_test. Without the flag as well, a tail already
 // freed ends a list.
