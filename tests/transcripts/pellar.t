@@ -6,7 +6,8 @@
 $ @pellar@ -v
 --- stdout
 pellar-3.4.13 (2.25.11)
-### -h, -help and an option that is none (-V) give their texts.
+### -h, -help and an option that is none (-V) give their texts; an option
+### that is none ends with status 1.
 $ @pellar@ -h
 --- stdout
 usage: pellar [-h | -help | -q | -latin1 | -v]
@@ -24,6 +25,7 @@ $ @pellar@ -V
 --- stdout
 usage: pellar [-h | -q | -v]
 	pellar -latin1
+--- status 1
 ### Every argument counts, in the order given: -q -v prints the version
 ### and ends; -latin1 -q starts in Latin-1 without a banner; an argument
 ### that is no option gives the usage after -q too.
@@ -39,6 +41,7 @@ pellar>   'closed-sigma' is OFF.
 pellar> Bye!
 usage: pellar [-h | -q | -v]
 	pellar -latin1
+--- status 1
 ### -q -latin1 reads a Latin-1 grammar as Latin-1: \344:a and \366:o stay
 ### apart (shown here by tr as A and O) and the rules test words written
 ### in Latin-1.

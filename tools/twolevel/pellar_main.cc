@@ -85,7 +85,8 @@ int pellar_main(int argc, char **argv) {
   fsm_settings.error_flag = 0;
   vantle_set_program_version("pellar", "3.4.13");
   // The options in the order given: -h, -help and -v end the program at
-  // once, as does an argument that is no option.
+  // once; an argument that is no option ends it after the usage with
+  // status 1, so that a build script with a mistyped option stops.
   for (int i = 1; i < argc; i++) {
     const char *option = argv[i];
     if (strcmp(option, "-h") == 0) {
@@ -106,7 +107,7 @@ int pellar_main(int argc, char **argv) {
       set_encodings({.in = CHAR_ENC_ISO_8859_1, .out = CHAR_ENC_ISO_8859_1}, context);
     } else {
       fsm_fprintf(stdout, "usage: pellar [-h | -q | -v]\n\tpellar -latin1\n");
-      return shell_exit_status(0);
+      return shell_exit_status(1);
     }
   }
   // Every network made from here on carries the two-level mark and keeps
