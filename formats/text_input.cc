@@ -164,10 +164,13 @@ char *console_next = nullptr;
 bool console_first_call = true;
 // The last prompt_and_read_line gave null because the input ended.
 bool console_ended = false;
+// The errno of the failed read that ended it, 0 when the input simply ended.
+int console_read_failure = 0;
 
 // Reads one text through the line slot into console_text, growing it until
 // the text ends in a line feed or the input ends. False at end of input
-// with nothing read.
+// with nothing read, and at a failed read (console_read_failure set; what
+// was read of the line goes with it).
 bool read_console_text(FILE *stream) {
   if (console_text == nullptr) {
     console_capacity = kConsoleLineSize;
@@ -179,8 +182,13 @@ bool read_console_text(FILE *stream) {
     if (io_hooks.fgets_hook == nullptr) return used > 0;
     size_t room = console_capacity - used;
     int ask = room > 0x7fffffff ? 0x7fffffff : static_cast<int>(room);
+    errno = 0;
     if (io_hooks.fgets_hook(console_text + used, ask, stream) == nullptr) {
       console_text[used] = '\0';
+      if (ferror(stream)) {
+        console_read_failure = errno != 0 ? errno : EIO;
+        return false;
+      }
       return used > 0;
     }
     used += strlen(console_text + used);
@@ -475,6 +483,7 @@ char *expand_file_name(const char *name) {
 
 const char *prompt_and_read_line(FILE *stream, const char *prompt, int repeat_on_empty) {
   console_ended = false;
+  console_read_failure = 0;
   if (!console_first_call) {
     char *piece = next_console_piece();
     if (piece != nullptr) return piece;
@@ -506,10 +515,13 @@ const char *prompt_and_read_line(FILE *stream, const char *prompt, int repeat_on
 
 int prompt_reader_ended(void) { return console_ended ? 1 : 0; }
 
+int prompt_reader_failure(void) { return console_read_failure; }
+
 void reset_prompt_reader(void) {
   console_next = nullptr;
   console_first_call = true;
   console_ended = false;
+  console_read_failure = 0;
 }
 
 int ask_yes_no(const char *question, int default_answer) {
@@ -544,6 +556,7 @@ void vantle::release_text_input() {
   console_next = nullptr;
   console_first_call = true;
   console_ended = false;
+  console_read_failure = 0;
   vantle_free(home);
   home = nullptr;
 }

@@ -112,6 +112,12 @@ VANTLE_API const char *prompt_and_read_line(FILE *stream, const char *prompt, in
 // ended, 0 when it gave a line or null for an empty line.
 VANTLE_API int prompt_reader_ended(void);
 
+// When the last prompt_and_read_line gave null because a read failed (a
+// directory, an input/output error), the errno of that read (EIO when the
+// read gave none); 0 otherwise, also at a plain end of input. The input
+// counts as ended all the same.
+VANTLE_API int prompt_reader_failure(void);
+
 // Forgets the rest of the text prompt_and_read_line read last.
 VANTLE_API void reset_prompt_reader(void);
 

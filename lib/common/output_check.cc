@@ -112,6 +112,14 @@ const char *write_error_message(const char *name, int error_number) {
   return message_buffer;
 }
 
+const char *read_error_message(const char *name, int error_number) {
+  if (error_number > 0)
+    snprintf(message_buffer, sizeof message_buffer, "Read error on '%s': %s.", name, strerror(error_number));
+  else
+    snprintf(message_buffer, sizeof message_buffer, "Read error on '%s'.", name);
+  return message_buffer;
+}
+
 int finish_standard_output(int status) {
   if (output_written_cleanly(stdout)) return status;
   fprintf(stderr, "%s\n", write_error_message("standard output", errno));

@@ -46,6 +46,11 @@ bool close_output_checked(FILE *stream, bool is_pipe);
 // "Write error on 'NAME': No space left on device." Static buffer.
 const char *write_error_message(const char *name, int error_number);
 
+// The message for outside input named `name` ("standard input", a file
+// name) whose read failed, with the cause from `error_number` when it is
+// positive: "Read error on 'NAME': Is a directory." Static buffer.
+const char *read_error_message(const char *name, int error_number);
+
 // A reader that stops early (SIGPIPE) and a file-size limit (SIGXFSZ)
 // reach the program as failed writes (EPIPE, EFBIG) instead of ending it.
 // They are caught by a handler that does nothing rather than set to

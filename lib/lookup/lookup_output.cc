@@ -8,6 +8,7 @@
 // fits there (write_result_direct); else, and for result networks, the
 // text is built in LOOKUP_OUTPUT_BUFFER and written in pieces.
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
@@ -843,7 +844,17 @@ int lookup_input_lines(void) {
     int status = TEXT_OK;
     if (!plain) {
       length = 0;
+      errno = 0;
       status = get_text_line_length(line, size, LOOKUP_INPUT_FILE, &length);
+    }
+    if (status == TEXT_END_OF_FILE && ferror(LOOKUP_INPUT_FILE)) {
+      // A failed read is not the end of the input.
+      const int cause = errno != 0 ? errno : EIO;
+      fflush(out);
+      fprintf(stderr, "lookup: Read error on '%s': %s.\n", LOOKUP_INPUT_FILE == stdin ? "standard input" : "input",
+              strerror(cause));
+      stopped = 1;
+      break;
     }
     if (status == TEXT_END_OF_FILE) break;
     CUR_LINE_NUM += 1;

@@ -36,7 +36,8 @@ extern bool LOOKUP_READ_NARROW;
 
 // Input loop. 0 after the end of the input; 1 when a line that is too
 // long (flag I) stopped the reading (reported on standard error with its
-// line number). A line with a zero byte, and a pre-tagged line of an even
+// line number), or a read failed ("lookup: Read error on 'standard
+// input': CAUSE." on standard error). A line with a zero byte, and a pre-tagged line of an even
 // number of tokens, are reported with their line numbers and get the
 // "+?" line of an unknown word; the loop goes on. Reading also stops, with
 // 0, after the word whose output found LOOKUP_OUTPUT_FILE in error (its

@@ -28,6 +28,7 @@ FILE *recording_file = nullptr;
 int query_cancelled = 0;
 int completion_switch = 1;
 int unknown_word_stopped = 0;
+int input_read_failed = 0;
 
 namespace {
 
@@ -72,6 +73,8 @@ struct ShellState {
   // been reported.
   bool output_lost = false;
   bool standard_output_reported = false;
+  // Some outside input could not be read.
+  bool input_lost = false;
 };
 
 ShellState shell;
@@ -113,6 +116,10 @@ bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 bool answer_ended(FILE *source, const char *prompt, bool input_ended) {
   if (!input_ended || isatty(fileno(source)) == 1) return false;
   shell.answer_ended = true;
+  if (source == stdin && shell_check_read("standard input")) {
+    command_word_failed();
+    return true;
+  }
   size_t length = strlen(prompt);
   while (length > 0 && prompt[length - 1] == ' ') length--;
   // The question's line was left open for the answer.
@@ -185,6 +192,7 @@ void tool_shell_start(const TOOL_SHELL_CONFIG *shell_config) {
   query_cancelled = 0;
   shell.output_lost = false;
   shell.standard_output_reported = false;
+  shell.input_lost = false;
 }
 
 void tool_shell_release(void) {
@@ -360,10 +368,15 @@ const char *shell_read_line(const char *question) {
   shell.fresh_line.clear();
   int c;
   bool any = false;
+  errno = 0;
   while ((c = getchar()) != EOF) {
     any = true;
     if (c == '\n') break;
     shell.fresh_line.push(static_cast<char>(c));
+  }
+  if (c == EOF && ferror(stdin)) {
+    shell_input_lost("standard input", errno != 0 ? errno : EIO);
+    any = false;
   }
   if (c == EOF) clearerr(stdin);
   answer_ended(stdin, question, !any);
@@ -380,12 +393,14 @@ namespace {
 // set) instead of reading on.
 CMD *read_command(bool stop_at_unknown) {
   unknown_word_stopped = 0;
+  input_read_failed = 0;
   if (!completion_switch) {
     for (;;) {
       char *word = shell_next_word();
       while (word == nullptr) {
         const char *line = prompt_and_read_line(stdin, shell.config.prompt, 1);
         if (line == nullptr) {
+          shell_check_read("standard input");
           skip_line_words();
           return nullptr;
         }
@@ -405,7 +420,17 @@ CMD *read_command(bool stop_at_unknown) {
   if (!shell.history_ready) prepare_history();
   for (;;) {
     vantle_free(shell.console_line);
+    errno = 0;
     shell.console_line = console_readline(shell.config.prompt);
+    const int cause = errno != 0 ? errno : EIO;
+    if (shell.console_line == nullptr && ferror(stdin) && isatty(STDIN_FILENO) != 1) {
+      // Commands from a file or a pipe whose read failed: not their end.
+      input_read_failed = 1;
+      shell_input_lost("standard input", cause);
+      clearerr(stdin);
+      skip_line_words();
+      return nullptr;
+    }
     if (shell.console_line == nullptr) shell.console_line = vantle_strdup("quit", "read_cmd");
     trim_line(shell.console_line);
     if (shell.console_line[0] == '\0') continue;
@@ -580,6 +605,22 @@ void shell_output_lost(const char *name, int error_number, int standard_output) 
   fflush(stderr);
 }
 
+void shell_input_lost(const char *name, int error_number) {
+  shell.input_lost = true;
+  fsm_settings.error_flag = 1;
+  flush_output(stdout);
+  fsm_fprintf(stderr, "%s\n", read_error_message(name != nullptr ? name : "", error_number));
+  fflush(stderr);
+}
+
+int shell_check_read(const char *name) {
+  const int failure = prompt_reader_failure();
+  if (failure == 0) return 0;
+  input_read_failed = 1;
+  shell_input_lost(name, failure);
+  return 1;
+}
+
 int shell_close_output(FILE *stream, const char *name) {
   if (stream == nullptr) return 1;
   const bool standard = stream == stdout || stream == stderr;
@@ -599,7 +640,7 @@ void shell_check_standard_output(void) {
 int shell_exit_status(int status) {
   const int failure = output_failure(stdout);
   if (failure != 0) shell_output_lost(nullptr, failure, 1);
-  return shell.output_lost ? 1 : status;
+  return shell.output_lost || shell.input_lost ? 1 : status;
 }
 
 int shell_latin1_argument(const char *argument, const char *also) {

@@ -71,6 +71,8 @@ extern int query_cancelled;
 extern int completion_switch;
 // 1 when the last read_cmd_checked stopped at a word that is no command.
 extern int unknown_word_stopped;
+// 1 when the last read_cmd_checked, or shell_check_read, met a failed read.
+extern int input_read_failed;
 
 // Makes the command table and the by-id array; forgets the current line.
 void tool_shell_start(const TOOL_SHELL_CONFIG *config);
@@ -173,9 +175,18 @@ int shell_close_output(FILE *stream, const char *name);
 // the error flag raised, so that a batch stops there. Standard output is
 // not flushed otherwise.
 void shell_check_standard_output(void);
+// Outside input (a script, standard input, a test file) whose read failed
+// has not ended: the failure is reported on standard error ("Read error on
+// 'NAME': CAUSE."), the error flag is raised whatever quit-on-fail says (a
+// script stops) and the program ends with status 1 (shell_exit_status).
+void shell_input_lost(const char *name, int error_number);
+// After prompt_and_read_line gave null: when a read failed, the report
+// above for the input called name, and 1 (input_read_failed set); 0 at a
+// plain end of input.
+int shell_check_read(const char *name);
 // The status a program ends with: standard output is flushed and tested
-// (a loss is reported unless it was already); 1 when any output was lost,
-// else status.
+// (a loss is reported unless it was already); 1 when any output was lost
+// or any input failed, else status.
 int shell_exit_status(int status);
 
 // 1 when a command-line argument asks for ISO-8859-1 input and output:

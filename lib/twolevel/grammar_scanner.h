@@ -36,7 +36,8 @@ const char *grammar_token_text(void);
 // The line (from 1) where the last token began; at the end of the input,
 // where the last blank or comment began.
 int grammar_token_line(void);
-// 1 when the last read of the input failed.
+// When the last read of the input failed, its errno (EIO when it gave
+// none); else 0.
 int grammar_read_failed(void);
 // Releases the scanner's buffers.
 void grammar_scanner_release(void);

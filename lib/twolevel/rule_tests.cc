@@ -1,6 +1,7 @@
 // The lexical and pair tests and the tables they run on.
 #include "lib/twolevel/rule_tests.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/alph.h"
@@ -278,13 +279,19 @@ int run_pair_test() {
   return 1;
 }
 
-// The next line holding more than blanks and tabs, whole; false at the end.
-bool read_test_line(PodArray<char> &line, FILE *stream) {
+// The next line holding more than blanks and tabs, whole; false at the end
+// and at a failed read (*failure its errno).
+bool read_test_line(PodArray<char> &line, FILE *stream, int *failure) {
   for (;;) {
     line.clear();
     int c = 0;
+    errno = 0;
     while ((c = fgetc(stream)) != EOF && c != '\n') line.push(static_cast<char>(c));
     line.push('\0');
+    if (c == EOF && ferror(stream)) {
+      *failure = errno != 0 ? errno : EIO;
+      return false;
+    }
     if (c == EOF && line.size() == 1) return false;
     for (size_t i = 0; line[i] != '\0'; i++)
       if (line[i] != ' ' && line[i] != '\t') return true;
@@ -302,10 +309,12 @@ const char *ask_test_line(const char *prompt) {
   return line;
 }
 
-void close_test_input(FILE *input) {
+// Closes the input and gives back failure.
+int close_test_input(FILE *input, int failure) {
   fputc('\n', stderr);
   if (input == stdin) clearerr(stdin);
   else fclose(input);
+  return failure;
 }
 
 void after_test_item(FILE *output) {
@@ -552,27 +561,29 @@ void pair_test(void) {
   }
 }
 
-void lex_test_file(FILE *input, FILE *output) {
+int lex_test_file(FILE *input, FILE *output) {
   PodArray<char> line("LEX_TEST_FILE");
-  while (!ferror(output) && read_test_line(line, input)) {
+  int failure = 0;
+  while (!ferror(output) && read_test_line(line, input, &failure)) {
     PodArray<uint32_t> probe("LEX_TEST_FILE");
     if (twol_parse_string(line.data(), lexical_table, 0, probe, TEST_SEQUENCE_ROOM) == 1) continue;
     fprintf(output, "\n%s\n", line.data());
     if (lex_test_line(line.data(), output, 0) == 2) continue;
     after_test_item(output);
   }
-  close_test_input(input);
+  return close_test_input(input, failure);
 }
 
-void pair_test_file(FILE *input, FILE *output) {
+int pair_test_file(FILE *input, FILE *output) {
   PodArray<char> lexical("PAIR_TEST_FILE");
   PodArray<char> surface("PAIR_TEST_FILE");
-  while (!ferror(output) && read_test_line(lexical, input) && read_test_line(surface, input)) {
+  int failure = 0;
+  while (!ferror(output) && read_test_line(lexical, input, &failure) && read_test_line(surface, input, &failure)) {
     fprintf(output, "\n%s\n%s\n", lexical.data(), surface.data());
     if (pair_test_lines(lexical.data(), surface.data(), output, 2) == 2) continue;
     after_test_item(output);
   }
-  close_test_input(input);
+  return close_test_input(input, failure);
 }
 
 HEAP *configuration_heap(void) { return config_heap; }

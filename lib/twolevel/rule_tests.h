@@ -78,11 +78,14 @@ int pair_test_lines(const char *lexical, const char *surface, FILE *stream, int3
 // The four commands; the file ones after check_test_status, from input to
 // output. The file ones stop once the output is in error (a write failed);
 // they close the input unless it is standard input, and leave the output
-// open for the caller to flush, test and close.
+// open for the caller to flush, test and close. A failed read of the input
+// is not its end: they stop there and return its errno (EIO when the read
+// gave none), for the caller to report; 0 when the input was read to its
+// end.
 void lex_test(void);
 void pair_test(void);
-void lex_test_file(FILE *input, FILE *output);
-void pair_test_file(FILE *input, FILE *output);
+int lex_test_file(FILE *input, FILE *output);
+int pair_test_file(FILE *input, FILE *output);
 
 // Storage figures of the test tables (heaps null when absent).
 HEAP *configuration_heap(void);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -500,6 +501,23 @@ TEST_F(TextFileTest, PromptReaderKeepsALongLineWhole) {
   EXPECT_STREQ(line, "next");
   testing::internal::GetCapturedStdout();
   fclose(script);
+}
+
+// A failed read ends the input but is told apart from its end, with its
+// cause; the next plain end of input is told as such again.
+TEST_F(TextFileTest, PromptReaderTellsAFailedReadFromTheEnd) {
+  reset_prompt_reader();
+  FILE *directory = fopen(temp_.path().c_str(), "r");
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(prompt_and_read_line(directory, "", 1), nullptr);
+  EXPECT_EQ(prompt_reader_ended(), 1);
+  EXPECT_EQ(prompt_reader_failure(), EISDIR);
+  fclose(directory);
+  FILE *empty = fopen(Write("empty", "").c_str(), "r");
+  EXPECT_EQ(prompt_and_read_line(empty, "", 1), nullptr);
+  EXPECT_EQ(prompt_reader_ended(), 1);
+  EXPECT_EQ(prompt_reader_failure(), 0);
+  fclose(empty);
 }
 
 TEST_F(TextFileTest, PromptReaderAtTheConsole) {

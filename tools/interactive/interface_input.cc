@@ -4,19 +4,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/line_editor.h"
 #include "core/memory.h"
-#include "formats/scanner_fatal.h"
+#include "lib/common/output_check.h"
 #include "tools/interactive/kelvo_state.h"
 
 int console_prompting = 0;
 IY_LINE_INPUT iy_line_input;
 
 namespace {
+
+// A failed read ends the source as its end would, but is not taken for
+// it: the report names the source and the cause (once: the scanner may
+// ask again after the end), the status becomes 1 and the error flag stops
+// the script that reads it.
+void input_failed(FILE *in, int cause) {
+  if (iy_line_input.failed == in) return;
+  iy_line_input.failed = in;
+  const IY_SOURCE *source = iy_state.current_source;
+  const char *name = source != nullptr && source->stream == in && source->path != nullptr ? source->path
+                     : in == stdin                                                        ? "standard input"
+                                                                                          : "input";
+  fflush(stdout);
+  fprintf(stderr, "*** %s\n", read_error_message(name, cause));
+  fsm_context.status = 1;
+  fsm_settings.error_flag = 1;
+}
 
 bool stream_is_terminal(FILE *stream) { return stream != nullptr && isatty(fileno(stream)) == 1; }
 
@@ -41,7 +59,10 @@ bool reading_regular_file(FILE *stream) {
   return iy_line_input.regular;
 }
 
-void forget_line_stream(void) { iy_line_input.stream = nullptr; }
+void forget_line_stream(void) {
+  iy_line_input.stream = nullptr;
+  iy_line_input.failed = nullptr;
+}
 
 int read_line_input(FILE *in, char *buffer, int max_size) {
   if (max_size <= 0) return 0;
@@ -70,6 +91,7 @@ int read_line_input(FILE *in, char *buffer, int max_size) {
 
 int read_stream_line(FILE *in, char *buffer, int max_size) {
   int count = 0;
+  errno = 0;
   /* One thread reads the stream: no lock per byte. */
   while (count < max_size) {
 #if defined(__GLIBC__)
@@ -93,7 +115,7 @@ int read_stream_line(FILE *in, char *buffer, int max_size) {
     buffer[count++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  if (count == 0 && ferror(in)) yy_fatal_error("input in flex scanner failed");
+  if (count == 0 && ferror(in)) input_failed(in, errno != 0 ? errno : EIO);
   return count;
 }
 

@@ -57,6 +57,7 @@ struct IY_LINE_INPUT {
   FILE *stream = nullptr;
   bool terminal = false;
   bool regular = false;
+  FILE *failed = nullptr;  // a stream whose failed read was reported (forgotten with the stream)
 };
 extern IY_LINE_INPUT iy_line_input;
 
@@ -71,7 +72,9 @@ void forget_line_stream(void);
 // including a line feed.
 int read_line_input(FILE *in, char *buffer, int max_size);
 // Bytes of the stream up to and with a line feed, at most max_size (more
-// than 0). A read error with nothing read is fatal.
+// than 0). A read error with nothing read ends the input there after its
+// report ("*** Read error on 'NAME': CAUSE."), with status 1 and the error
+// flag raised.
 int read_stream_line(FILE *in, char *buffer, int max_size);
 
 // Closes the source's stream, unless it is standard input or none.

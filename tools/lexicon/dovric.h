@@ -80,9 +80,12 @@ class DOVRIC_STATE {
   char *attribute_values[kResultAttributeCount] = {};
   // The script being run (one at a time), or null.
   FILE *running_script = nullptr;
+  // Its name (run_script's), or null.
+  const char *running_script_name = nullptr;
   // The name of the script being recorded (owned), or null.
   char *recording_name = nullptr;
-  // Set when a script's line starts with a word that is no command.
+  // Set when a script's line starts with a word that is no command, or a
+  // read of the commands failed.
   bool script_word_refused = false;
   DOVRIC_MATCH_MEMORY match;
 

@@ -42,12 +42,13 @@ void print_options_help() {
 // The next command of source. A word that is no command ends the reading
 // (null, script_word_refused set) in a script, and on standard input that
 // is not a terminal when quit-on-fail is ON; otherwise the console reads
-// on.
+// on. A failed read ends it too (null, after its report, script_word_refused
+// set), whatever quit-on-fail says.
 CMD *dovric_read_command(FILE *source, bool batch) {
   dovric_state.script_word_refused = false;
   if (source == stdin) {
     CMD *cmd = read_cmd_checked(batch && dovric_state.switches().quit_on_fail ? 0 : 1);
-    dovric_state.script_word_refused = cmd == nullptr && unknown_word_stopped;
+    dovric_state.script_word_refused = cmd == nullptr && (unknown_word_stopped || input_read_failed);
     return cmd;
   }
   for (;;) {
@@ -55,6 +56,7 @@ CMD *dovric_read_command(FILE *source, bool batch) {
     if (word == nullptr) {
       const char *line = prompt_and_read_line(source, kPrompt, 1);
       if (line == nullptr) {
+        dovric_state.script_word_refused = shell_check_read(dovric_state.running_script_name) != 0;
         skip_line_words();
         return nullptr;
       }
@@ -199,12 +201,14 @@ int run_script(const char *name) {
     script_name = vantle_strdup(last_file_name(), "run_script");
   }
   dovric_state.running_script = file;
+  dovric_state.running_script_name = script_name;
   skip_line_words();
   const int stopped = dovric_command_loop(file, 1);
   if (stopped) fsm_printf(">>> SCRIPT:  EXITING DUE TO ERROR.\n");
   else fsm_printf(">>> End of script '%s'.\n", script_name);
   fclose(file);
   dovric_state.running_script = nullptr;
+  dovric_state.running_script_name = nullptr;
   vantle_free(script_name);
   return stopped;
 }

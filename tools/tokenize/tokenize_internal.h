@@ -92,7 +92,7 @@ struct TOKEN_INPUT {
   size_t length;    // bytes held
   size_t position;  // next byte to parse
   int at_end;       // the stream gave its last byte
-  int read_error;
+  int read_error;   // a read failed (reported, the status made 1): the input ends there
   int64_t zero_bytes;  // zero bytes skipped
   // Below this position a symbol is parsed without a refill.
   size_t fast_end;

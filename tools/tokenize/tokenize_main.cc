@@ -299,7 +299,13 @@ void refill_input_buffer(TOKEN_INPUT *input) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       input->at_end = 1;
-      if (got < 0) input->read_error = 1;
+      if (got < 0) {
+        // Not the end of the input: what was read is tokenized, and the run
+        // fails with the cause.
+        input->read_error = 1;
+        fprintf(stderr, "*** %s\n", read_error_message("standard input", errno));
+        set_tokenize_status(1);
+      }
       break;
     }
     input->length += static_cast<size_t>(got);

@@ -79,7 +79,12 @@ int read_grammar(FILE *file) {
   reset_grammar_storage();
   grammar_file_name = vantle_strdup(grammar_path, "read_grammar");
   grammar_restart(file);
-  const int result = grammar_parse();
+  int result = grammar_parse();
+  // The parse failed there; its cause is the read's.
+  if (grammar_read_failed() != 0) {
+    shell_input_lost(grammar_path, grammar_read_failed());
+    result = 1;
+  }
   if (file != stdin) fclose(file);
   return result;
 }
@@ -258,21 +263,27 @@ int install_binary_command() {
 }
 
 // Test commands over files: the input and the output file asked for.
-int test_file_command(void (*run)(FILE *, FILE *)) {
+// A failed read of the input is reported (and fails the command) as a
+// failed write of the output is.
+int test_file_command(int (*run)(FILE *, FILE *)) {
   if (!check_test_status(stdout)) return 1;
   FILE *input = query_fopen_cancel("r", stdin, 1);
   if (input == nullptr) return 1;
+  char *input_name = vantle_strdup(input == stdin ? "standard input" : last_file_name(), "test_file_command");
   FILE *output = query_fopen_cancel("w", stdin, 1);
   if (output == nullptr) {
     if (input != stdin) fclose(input);
+    vantle_free(input_name);
     return 1;
   }
   char *name = vantle_strdup(last_file_name(), "test_file_command");
   reset_output_columns();
-  run(input, output);
+  const int failure = run(input, output);
+  if (failure != 0) shell_input_lost(input_name, failure);
   const int written = shell_close_output(output, name);
   vantle_free(name);
-  return written ? 0 : 1;
+  vantle_free(input_name);
+  return written && failure == 0 ? 0 : 1;
 }
 
 int test_command(void (*run)(void)) {
