@@ -94,6 +94,17 @@ int output_result(int value) {
   return ferror(out) ? -1 : value;
 }
 
+// The index of the strategy's control record, else of the strategy in
+// STRATEGIES (reset_strat_control makes the records from those); -1 when
+// it is in neither.
+int32_t strategy_index(const NV *strategy) {
+  for (int32_t i = 0; STRATS_CONTROL != nullptr && i < STR_NO; i++)
+    if (STRATS_CONTROL[i].nv == strategy) return i;
+  for (int32_t i = 0; STRATEGIES != nullptr && i < STRATEGIES->len; i++)
+    if (STRATEGIES->nvs[i] == strategy) return i;
+  return -1;
+}
+
 void free_match_tables(void) {
   vantle_free(LOOKUP_INPUT_MATCH);
   vantle_free(LOOKUP_OUTPUT_MATCH);
@@ -273,8 +284,17 @@ void pw_reset_strat_control(unsigned long index, NV *strategy) {
   reset_strat_control(static_cast<int32_t>(index), strategy);
 }
 int pw_apply_input_seq_to_nv_oskrin(NV *strategy) PROBINW_ENTRY(apply_input_seq_to_nv_oskrin);
+// The word in LOOKUP_ID_SEQUENCE is a new input: the strategy's control
+// record is made current and fresh (as reset_strat_control makes it), the
+// search runs, and what it made is released.
 int pw_apply_input_seq_to_nv_oskrin(NV *strategy) {
+  if (strategy == nullptr) return apply_input_seq_to_nv_oskrin(strategy);
+  const int32_t index = strategy_index(strategy);
+  if (index < 0) error_message("apply_input_seq_to_nv_oskrin: the strategy is not one of STRATEGIES");
+  extend_label_tables();
+  reset_strat_control(index, strategy);
   const int found = apply_input_seq_to_nv_oskrin(strategy);
+  end_breadth_first_word();
   return found ? output_result(found) : 0;
 }
 void pw_free_alt_alg_memory(void) PROBINW_ENTRY(free_alt_alg_memory);

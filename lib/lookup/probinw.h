@@ -64,7 +64,12 @@
  * Breadth-first set-up: allocate_alt_alg_memory, then init_strats_contr, or
  * its two steps: init_strats_contr_memory (count) and
  * init_strat_control_strategy for each index (a record filled already is
- * kept). */
+ * kept). Per converted word, either the driver
+ * lookup_input_and_write_result_oskrin, or apply_input_seq_to_nv_oskrin for
+ * one strategy after another until one returns non-zero: each call takes
+ * the word as a new input (no reset_strat_control is needed before it),
+ * and for a word that no strategy finds the application writes its own
+ * "+?" line. */
 #ifndef PROBINW_H
 #define PROBINW_H
 
@@ -287,8 +292,11 @@ void init_strats_contr(void);
 void init_strats_contr_memory(unsigned long count);
 void init_strat_control_strategy(unsigned long index, PROBINW_NV *strategy, long length);
 void reset_strat_control(unsigned long index, PROBINW_NV *strategy);
-/* 1 when the strategy gave results (written through the breadth-first
- * writer), 0 when not; -1: found, and the output stream is in error. */
+/* Looks up the converted word in LOOKUP_ID_SEQUENCE with one strategy (one
+ * of STRATEGIES, or of the control records), as a new input: 1 when the
+ * strategy gave results (written through the breadth-first writer), 0
+ * when not (also for a null strategy); -1: found, and the output stream is
+ * in error. A strategy in neither place is refused (error_message). */
 int apply_input_seq_to_nv_oskrin(PROBINW_NV *strategy);
 void reclaim_alt_alg_memory(void);
 void free_alt_alg_memory(void);

@@ -18,7 +18,10 @@
  * its callback (each result in brackets), 9 depth-first with the range
  * maps made without recoding and each network recoded by the application,
  * 10 depth-first with a result function that prints each result and looks
- * it up again in the first strategy through apply_id_seq_to_nv_simple. Each network file is one strategy of one network. The names file and
+ * it up again in the first strategy through apply_id_seq_to_nv_simple,
+ * 11 breadth-first through apply_input_seq_to_nv_oskrin, strategy by
+ * strategy until one finds the word (its "+?" line written here when none
+ * does). Each network file is one strategy of one network. The names file and
  * the strategies file are memory streams. Status 2 when the library or a
  * name cannot be had. A writer of the library that returns -1 (its output
  * lost) stops the reading of words: its name on standard error, status 1;
@@ -190,6 +193,7 @@ int main(int argc, char **argv) {
   BIND(PROBINW_STRAT_CONTROL **, STRATS_CONTROL);
   BIND(int32_t *, STR_NO);
   BIND(int (*)(void), lookup_input_and_write_result_oskrin);
+  BIND(int (*)(PROBINW_NV *), apply_input_seq_to_nv_oskrin);
   BIND(void (*)(void), reclaim_alt_alg_memory);
   BIND(void (*)(void), free_in_out_buffers);
   BIND(void (*)(void), free_success_count);
@@ -257,7 +261,7 @@ int main(int argc, char **argv) {
     found = bind("LOOKUP_RESULT");
     *result_fn = nested_result;
   }
-  const int breadth_first = algorithm == 2 || algorithm == 5 || algorithm == 7 || algorithm == 8;
+  const int breadth_first = algorithm == 2 || algorithm == 5 || algorithm == 7 || algorithm == 8 || algorithm == 11;
   if (algorithm == 8) result_buffer = calloc((size_t)LOOKUP_FLAGS->input_buffer_size + 1, sizeof(uint16_t));
   if (algorithm == 7)
     allocate_alt_alg_memory(1, NULL, NULL);
@@ -265,7 +269,7 @@ int main(int argc, char **argv) {
     allocate_alt_alg_memory(1, result_buffer, bracketed_result);
   else if (breadth_first)
     allocate_alt_alg_memory(0, NULL, NULL);
-  if (algorithm == 2 || algorithm == 7 || algorithm == 8) init_strats_contr();
+  if (algorithm == 2 || algorithm == 7 || algorithm == 8 || algorithm == 11) init_strats_contr();
   if (algorithm == 5) {
     /* Filled last index first; offering record 0 the last strategy again
      * keeps the one it has. */
@@ -319,6 +323,12 @@ int main(int argc, char **argv) {
           const int found = apply_id_seq_to_nv_simple(*LOOKUP_ID_SEQUENCE, *LOOKUP_ID_SEQUENCE + end + 1,
                                                       (*STRATEGIES)->nvs[0], 0, NULL);
           if (found < 0) lost = "apply_id_seq_to_nv_simple";
+          if (found == 0) printf("%s\t%s\t+?\n", line, line);
+        } else if (algorithm == 11) {
+          int found = 0;
+          for (int32_t i = 0; found == 0 && i < (*STRATEGIES)->len; i++)
+            found = apply_input_seq_to_nv_oskrin((*STRATEGIES)->nvs[i]);
+          if (found < 0) lost = "apply_input_seq_to_nv_oskrin";
           if (found == 0) printf("%s\t%s\t+?\n", line, line);
         } else if (breadth_first) {
           if (lookup_input_and_write_result_oskrin() < 0) lost = "lookup_input_and_write_result_oskrin";

@@ -68,6 +68,12 @@ zo	?o
 
 wo	wo	+?
 
+### apply_input_seq_to_nv_oskrin called per word as the header gives it
+### (after allocate_alt_alg_memory and init_strats_contr, no reset before
+### it), one strategy after another: what lookup -a 2 writes.
+$ @lookup_fixture@ n.fst '[{cat} "+Noun":0 | ?:x {y}] ;' && @lookup_fixture@ m.fst '[{dog} "+Noun":0 | ?:z {o}] ;' && printf 'n n.fst\nm m.fst\n\nn\nm\n' > s.script && printf 'cat\ndog\nxy\nwo\ncat\n' > w && @probinw_client@ @probinw@ '' 1 11 n.fst m.fst < w > a && @lookup@ -q -f s.script -a 2 < w > b && cmp a b && grep -c . a
+--- stdout
+11
 ### The lower depth-first entry, apply_id_seq_to_nv_simple, run by the
 ### application from the start of the network on each converted word
 ### (with flags, an OTHER copied, arc lists and vectorized states), writes

@@ -935,6 +935,10 @@ void lookup_input_and_write_result_oskrin(void) {
   }
   if (!found) lookup_write_not_found();
   NUM_WORDS_TOTAL += 1;
+  end_breadth_first_word();
+}
+
+void end_breadth_first_word(void) {
   // Everything of the word goes at once; the blocks stay for the next.
   reset_heap(LK_CONFIG_HEAP);
   reset_heap(LK_OUT_CELL_HEAP);

@@ -143,6 +143,9 @@ void reset_strat_control(int32_t index, NV *strategy);
 // The strategy made current by reset_strat_control: 1 when something was
 // found (and written).
 int apply_input_seq_to_nv_oskrin(NV *strategy);
+// Releases what the searches of the current word made (the blocks stay
+// for the next word).
+void end_breadth_first_word(void);
 
 // Pieces, open to tests.
 void set_config_links(LK_CONFIG *moved, const LK_CONFIG *from, const LK_CONFIG *feeder, int row, int d);
