@@ -566,7 +566,9 @@ TEST(LineEditorPtyTest, RawModeIsTakenAgainAfterAStop) {
   // stopped (here the orphaned probe is not stopped at all) and taken again.
   ASSERT_TRUE(probe.Expect("> "));
   kill(probe.pid(), SIGTSTP);
+  usleep(100000);  // time for the handler to give the modes back
   for (int waited = 0; waited < kDeadlineMs && !probe.Raw(); waited += 10) usleep(10000);
+  EXPECT_TRUE(probe.Raw());
   probe.Send("and after a stop request\r");
   EXPECT_EQ(probe.Result().line, "and after a stop request");
   EXPECT_EQ(ExitOf(probe.Wait()), "exit 0");

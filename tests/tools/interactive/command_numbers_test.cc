@@ -47,7 +47,7 @@ TEST(KelvoCommandNumbers, AValuePastItsFieldIsRefusedNeverWrapped) {
     const char *command;
     const char *value;
     Outcome outcome;
-    const char *shows;  // a text of the output when the command ran
+    const char *shows;  // a text of the output when the command ran; "": the output is empty
   };
   const char *const int_field = " is out of range (0 to 2147483647).";
   const char *const long_field = " is out of range (0 to 9223372036854775807).";
@@ -86,6 +86,12 @@ TEST(KelvoCommandNumbers, AValuePastItsFieldIsRefusedNeverWrapped) {
       case kRuns:
         EXPECT_EQ(run.output.find("out of range"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.shows), std::string::npos) << run.output;
+        // A command that prints nothing when it runs: any message, and
+        // any failure, is wrong.
+        if (c.shows[0] == '\0') {
+          EXPECT_EQ(run.output, "");
+          EXPECT_EQ(run.status, 0);
+        }
         break;
       case kRefused:
         EXPECT_NE(run.output.find("*** ERROR: " + refusal + " ***"), std::string::npos) << run.output;
