@@ -104,20 +104,25 @@ bool close_output_checked(FILE *stream, bool is_pipe) {
   return clean;
 }
 
-const char *write_error_message(const char *name, int error_number) {
+namespace {
+
+// "KIND error on 'NAME': CAUSE." (without the cause when it is not known).
+const char *error_message_on(const char *kind, const char *name, int error_number) {
   if (error_number > 0)
-    snprintf(message_buffer, sizeof message_buffer, "Write error on '%s': %s.", name, strerror(error_number));
+    snprintf(message_buffer, sizeof message_buffer, "%s error on '%s': %s.", kind, name, strerror(error_number));
   else
-    snprintf(message_buffer, sizeof message_buffer, "Write error on '%s'.", name);
+    snprintf(message_buffer, sizeof message_buffer, "%s error on '%s'.", kind, name);
   return message_buffer;
 }
 
+}  // namespace
+
+const char *write_error_message(const char *name, int error_number) {
+  return error_message_on("Write", name, error_number);
+}
+
 const char *read_error_message(const char *name, int error_number) {
-  if (error_number > 0)
-    snprintf(message_buffer, sizeof message_buffer, "Read error on '%s': %s.", name, strerror(error_number));
-  else
-    snprintf(message_buffer, sizeof message_buffer, "Read error on '%s'.", name);
-  return message_buffer;
+  return error_message_on("Read", name, error_number);
 }
 
 int finish_standard_output(int status) {
