@@ -95,7 +95,6 @@ status 1
 status 1
 dovric> 
 *** Warning: 'f' cannot seek, and no temporary file for its copy could be made in 'none': No such file or directory. ***
-f: No such file or directory
 0 nets read.
 
 Stopping the script because of an error
