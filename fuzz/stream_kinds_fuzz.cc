@@ -4,7 +4,8 @@
 //
 // Input: one byte of flags (bit 0: ISO-8859-1 input; bit 1: read one byte
 // before the readers run, so that they start inside the stream), then the
-// bytes (at most 16 KiB, which a pipe holds whole).
+// bytes (at most 16 KiB, which a pipe holds whole). The expression reader
+// skips texts with a file operator.
 //
 // Checks: no crash, hang, leak or sanitizer report; from the pipe, each
 // reader gives the answer it gives from the file, and the stream then
@@ -95,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A file is looked at from its start, a pipe from where it is: both
   // start at the first byte, or a pipe only where nothing was read.
   const bool skip_one = (flags & 2) != 0;
-  for (int reader = 0; reader < 3; reader++) {
+  // File operators ("@") would open other files (FIFOs among them): the
+  // expression reader runs on texts without them.
+  const int readers = bytes.find('@') == std::string::npos ? 3 : 2;
+  for (int reader = 0; reader < readers; reader++) {
     if (reader == 2) {
       release_regex_scanner();
       init_regex_scanner(stdin);
