@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/context.h"
+#include "core/errors.h"
 #include "core/memory.h"
 #include "platform/platform.h"
 
@@ -86,12 +87,11 @@ void free_io_set(HASH_TABLE *set) {
 
 // fopen for reading that keeps only what reads as a stream of text: a
 // directory (which opens, but whose first read fails) and other special
-// files are closed again, with errno EISDIR or EINVAL; a stream that
-// cannot seek is made seekable.
+// files are closed again, with errno EISDIR or EINVAL.
 FILE *open_stream(const char *path, const char *mode) {
   FILE *file = fopen(path, mode);
   if (file == nullptr || strchr(mode, 'r') == nullptr) return file;
-  if (readable_stream_p(file)) return seekable_input(file);
+  if (readable_stream_p(file)) return file;
   struct stat status;
   const bool directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
   fclose(file);
@@ -115,9 +115,11 @@ FILE *nameless_temp_file(const char *prefix) {
   return file;
 }
 
-FILE *seekable_input(FILE *stream) {
+FILE *seekable_input(FILE *stream, const char *path) {
   if (stream == nullptr || ftello(stream) >= 0) return stream;
+  errno = 0;
   FILE *copy = nameless_temp_file("vantle_pipe_");
+  const int made = errno;
   bool copied = copy != nullptr;
   char block[1 << 16];
   while (copied) {
@@ -127,11 +129,19 @@ FILE *seekable_input(FILE *stream) {
   }
   if (copied && ferror(stream)) copied = false;
   if (copied) copied = fflush(copy) == 0 && fseeko(copy, 0, SEEK_SET) == 0;
-  const int error = errno;
+  int error = errno != 0 ? errno : EIO;
   fclose(stream);
   if (copied) return copy;
-  if (copy != nullptr) fclose(copy);
-  errno = error != 0 ? error : EIO;
+  if (copy != nullptr) {
+    fclose(copy);
+    report_warning("'%s' cannot seek, and its copy in a temporary file in '%s' could not be written: %s.",
+                   path != nullptr ? path : "", platform_temp_dir(), strerror(error));
+  } else {
+    error = made != 0 ? made : EIO;
+    report_warning("'%s' cannot seek, and no temporary file for its copy could be made in '%s': %s.",
+                   path != nullptr ? path : "", platform_temp_dir(), strerror(error));
+  }
+  errno = error;
   return nullptr;
 }
 

@@ -38,20 +38,23 @@ VANTLE_API void clear_include_path(void);
 // With record_files on, the name actually opened is recorded (as read when
 // the mode has "r"). A mode that reads opens only what readable_stream_p
 // accepts: a directory fails with errno EISDIR, another special file with
-// EINVAL; one that cannot seek is handed on as seekable_input makes it.
+// EINVAL. A stream that cannot seek (a pipe, a FIFO) is handed on as it is:
+// a reader that must go back in it makes it seekable_input.
 // The stream, or null.
 VANTLE_API FILE *fopen_in_include_path(const char *path, const char *mode);
 // Whether a stream is one that text can be read from: a regular file, a
 // pipe or a character device (a terminal); not a directory, socket or
 // block device.
 VANTLE_API int readable_stream_p(FILE *stream);
-// Readers look at a file's head and go back to its start. A stream that
-// cannot seek (a pipe, a FIFO, a terminal) is therefore read to its end,
-// once, into a temporary file that takes its place: the stream is closed
-// and the temporary, at its start, returned. A stream that can seek is
-// returned as it is. Null (the stream closed, errno set) when the copy
-// cannot be made.
-VANTLE_API FILE *seekable_input(FILE *stream);
+// For a reader that goes back in its input (a network file's reader reads
+// the header, then the file from its start and at the locations it
+// lists): a stream that cannot seek (a pipe, a FIFO, a terminal) is read
+// to its end, once, into a temporary file that takes its place: the stream
+// is closed and the temporary, at its start, returned. A stream that can
+// seek, and null, are returned as they are. When the copy cannot be made,
+// a warning names the path, the temporary directory and the cause, and
+// the result is null (the stream closed, errno set).
+VANTLE_API FILE *seekable_input(FILE *stream, const char *path);
 // A new temporary file in the user's temporary directory ($TMPDIR, else
 // $TEMP, else /tmp), its name beginning with prefix, open for reading and
 // writing in binary ("wb+") and without a name once open: nothing is left

@@ -467,8 +467,9 @@ NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) {
 
 NV *networks_from_file(FSM_CONTEXT *context, const char *path) {
   if (context == nullptr) context = &fsm_context;
-  // Opened once: a pipe gives its bytes to one reader only.
-  FILE *file = fopen_in_include_path(path, "rb");
+  // Opened once: a pipe gives its bytes to one reader only, and is copied,
+  // since the header is read twice and the networks at their locations.
+  FILE *file = seekable_input(fopen_in_include_path(path, "rb"), path);
   if (file == nullptr) {
     report_warning("Cannot open input file '%s'", path);
     return nullptr;

@@ -217,6 +217,80 @@ char *next_console_piece() {
   return piece;
 }
 
+// Gives a stream that cannot seek the bytes it just gave, last first, so
+// that its next reads take them again: the C library keeps them in its
+// push-back area (glibc grows that area as needed). One it refuses is
+// reported: the reader would lose it.
+void unread_head(FILE *stream, const unsigned char *bytes, size_t count) {
+  for (size_t i = count; i > 0; i--) {
+    if (ungetc(bytes[i - 1], stream) == EOF) {
+      report_error("The first %zu bytes of a stream that cannot seek could not be given back to it.", count);
+      return;
+    }
+  }
+}
+
+// binary_file_p over at most the first 99 bytes, or, with to_line_end,
+// over those up to the first line feed: a stream that cannot seek gives
+// the bytes it read back to its next reads.
+bool binary_head_p(FILE *stream, bool to_line_end) {
+  long start = ftell(stream);
+  if (start >= 0) fseek(stream, 0, SEEK_SET);
+  unsigned char head[99];
+  int count = 0;
+  while (count < 99) {
+    int c = getc(stream);
+    if (c == EOF) break;
+    head[count++] = static_cast<unsigned char>(c);
+    if (c == '\n' && to_line_end) break;
+  }
+  clearerr(stream);
+  if (start >= 0)
+    fseek(stream, start, SEEK_SET);
+  else
+    unread_head(stream, head, static_cast<size_t>(count));
+  int length = count;
+  if (starts_with_bytes(head, length, "\xFF\xFE", 2) || starts_with_bytes(head, length, "\xFE\xFF", 2) ||
+      starts_with_bytes(head, length, "\xEF\xBB\xBF", 3) ||
+      starts_with_bytes(head, length, "\x00\x00\xFE\xFF", 4))
+    return false;
+  int nuls = 0;
+  for (int i = 0; i < count; i++)
+    if (head[i] == 0 && ++nuls == 3) return true;
+  return false;
+}
+
+// detect_text_encoding on a stream that cannot seek: its first line (as
+// many bytes as the line reader takes, and the byte after a carriage
+// return) is read, examined as a file of its own, and given back after
+// any byte-order mark, so that the stream reads on from where a file
+// would be left.
+int detect_unseekable_encoding(int *encoding, FILE *stream) {
+  unsigned char head[kDetectLineSize + 1];
+  size_t count = 0;
+  for (int c = 0; count < sizeof head;) {
+    const bool after_return = c == '\r';
+    c = read_byte(stream);
+    if (c == EOF) break;
+    head[count++] = static_cast<unsigned char>(c);
+    if (c == '\n' || after_return) break;
+  }
+  clearerr(stream);
+  if (count == 0) return TEXT_END_OF_FILE;
+  FILE *line = fmemopen(head, count, "rb");
+  if (line == nullptr) {
+    unread_head(stream, head, count);
+    report_error("The first line of a stream that cannot seek could not be examined: %s.", strerror(errno));
+    return TEXT_REFUSED;
+  }
+  const int status = detect_text_encoding(encoding, line);  // a memory stream seeks
+  const long skipped = ftell(line);
+  fclose(line);
+  const size_t kept = skipped > 0 && static_cast<size_t>(skipped) <= count ? static_cast<size_t>(skipped) : 0;
+  unread_head(stream, head + kept, count - kept);
+  return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -231,32 +305,12 @@ int get_text_line_length(char *line, int size, FILE *stream, int *kept) {
   return read_text_line(line, size, stream, &length, kept);
 }
 
-int binary_file_p(FILE *stream) {
-  long start = ftell(stream);
-  if (start >= 0) fseek(stream, 0, SEEK_SET);
-  unsigned char head[99];
-  int count = 0;
-  while (count < 99) {
-    int c = getc(stream);
-    if (c == EOF) break;
-    head[count++] = static_cast<unsigned char>(c);
-  }
-  clearerr(stream);
-  if (start >= 0) fseek(stream, start, SEEK_SET);
-  int length = count;
-  if (starts_with_bytes(head, length, "\xFF\xFE", 2) || starts_with_bytes(head, length, "\xFE\xFF", 2) ||
-      starts_with_bytes(head, length, "\xEF\xBB\xBF", 3) ||
-      starts_with_bytes(head, length, "\x00\x00\xFE\xFF", 4))
-    return 0;
-  int nuls = 0;
-  for (int i = 0; i < count; i++)
-    if (head[i] == 0 && ++nuls == 3) return 1;
-  return 0;
-}
+int binary_file_p(FILE *stream) { return binary_head_p(stream, false); }
 
 int detect_text_encoding(int *encoding, FILE *stream) {
   *encoding = 0;
   long start = ftell(stream);
+  if (start < 0) return detect_unseekable_encoding(encoding, stream);
   char line[kDetectLineSize];
   int length = 0, kept = 0;
   int status = TEXT_OK;
@@ -407,7 +461,10 @@ FILE *fopen_text_file(const char *path, int *saved, int *detected) {
   }
   verbose_message(fsm_settings.verbose, "%s\n", file_date_string(stream));
   int status;
-  if (binary_file_p(stream)) {
+  // Bytes ahead of the first line's end may come from a pipe's writer only
+  // after the reader has answered that line (a script): a stream that
+  // cannot seek is looked at up to there.
+  if (binary_head_p(stream, ftell(stream) < 0)) {
     report_warning("'%s' appears not to be a text file.", path);
     status = TEXT_BINARY;
   } else {

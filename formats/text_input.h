@@ -44,13 +44,18 @@ VANTLE_API int get_text_line_length(char *line, int size, FILE *stream, int *kep
 
 // 1 when the file looks binary: among its first 99 bytes there is a third
 // NUL and it does not begin with a byte-order mark (FF FE, FE FF,
-// EF BB BF, 00 00 FE FF). The file position is left as it was.
+// EF BB BF, 00 00 FE FF). The file position is left as it was; a stream
+// that cannot seek (a pipe) is looked at from where it is, and the bytes
+// read are given back to it (glibc's push-back area holds them all; a byte
+// the C library refuses is reported as an error).
 VANTLE_API int binary_file_p(FILE *stream);
 
 // Examines the first line: sets *encoding to the detected encoding (0, 1
 // or 2) and leaves the file at its starting offset plus the length of the
 // byte-order mark it skipped. TEXT_OK, TEXT_REFUSED (with a warning where
-// the mark is known), TEXT_BINARY or TEXT_END_OF_FILE.
+// the mark is known), TEXT_BINARY or TEXT_END_OF_FILE. A stream that
+// cannot seek is examined from where it is; the bytes of the line after
+// the mark are given back to it, as binary_file_p gives its bytes back.
 VANTLE_API int detect_text_encoding(int *encoding, FILE *stream);
 
 // The coding declaration of line: on "utf-8"/"utf8" *encoding := 2, on a
@@ -72,7 +77,9 @@ VANTLE_API void restore_input_encoding(int saved, int detected, int verbose);
 
 // Opens a text input file (include path applies) and switches the input
 // encoding to its declaration; the stream is left after any byte-order
-// mark. Null, with an error, for a file that cannot be opened, looks
+// mark. A pipe (a FIFO, /dev/stdin) is not copied: its lines can be read
+// as they come, and its binary test looks no further than the end of its
+// first line, which its writer may send before the rest. Null, with an error, for a file that cannot be opened, looks
 // binary or is refused; then the input encoding is unchanged. The caller
 // closes the stream with fclose_text_file and the two encodings.
 VANTLE_API FILE *fopen_text_file(const char *path, int *saved, int *detected);

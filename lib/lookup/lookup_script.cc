@@ -442,7 +442,7 @@ void read_lookup_script(const char *option, const char *value) {
 
 void read_lexicon_file(const char *path) {
   // Its head is read, then the whole from the start: a pipe is copied first.
-  FILE *file = seekable_input(fopen(path, "rb"));
+  FILE *file = seekable_input(fopen(path, "rb"), path);
   if (file == nullptr) error_message("Lexicon file '%s' could not be found or opened\n", path);
   BINARY_INPUT probe;
   init_binary_input(&probe, file);

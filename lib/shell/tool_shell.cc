@@ -776,9 +776,10 @@ FILE *query_fopen_cancel(const char *mode, FILE *source, int cancel) {
     const bool binary = mode[1] == 'b';
     const bool reading = mode[0] == 'r';
     file = fopen(name, reading ? (binary ? "rb" : "r") : (binary ? "wb" : "w"));
-    if (reading) file = seekable_input(file);
+    if (file == nullptr) perror(name);
+    // A pipe is copied for its reader; a failed copy has named its cause.
+    else if (reading) file = seekable_input(file, name);
     if (file == nullptr) {
-      perror(name);
       query_cancelled = 1;
       return nullptr;
     }

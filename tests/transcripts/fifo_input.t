@@ -56,3 +56,47 @@ a	b
 
 status 0
 --- status 0
+### A script named by a pipe path (-f FIFO, source FIFO, -f /dev/stdin)
+### runs each command as it arrives: a program that writes a command and
+### waits for its answer gets it, as it does through plain standard input.
+$ mkfifo f o && drive() { exec 4<o 3>f; for w in one two; do printf 'regex %s;\nsystem echo %s\n' $w $w >&3; got=$(timeout 5 head -n 1 <&4) || got="no answer"; echo "$w: $got"; done; exec 3>&-; wait; echo "status $?"; exec 4<&-; }; { timeout 30 @kelvo@ -q -f f > o & }; drive; { timeout 30 @kelvo@ -q -e 'source f' -stop > o & }; drive; { timeout 30 @kelvo@ -q -f /dev/stdin > o < f & }; drive
+--- stdout
+one: one
+two: two
+status 0
+one: one
+two: two
+status 0
+one: one
+two: two
+status 0
+--- status 0
+### A reader that must go back in a pipe copies it to a temporary file;
+### when the temporary directory is missing, the message names it and the
+### cause, in every program that loads a network from a pipe path.
+$ mkfifo f && @lookup_fixture@ l.fst 'b:a ;' && for run in "@kelvo@ -q -e 'load stack f' -stop" "@lookup@ -q f" "@tokenize@ f" "@dovric@ -q"; do { timeout 20 sh -c 'cat l.fst > f' 2>/dev/null & } ; echo 'read-source f' | TMPDIR=none timeout 20 sh -c "$run" 2>&1; echo "status $?"; wait; done
+--- stdout
+
+*** Warning: 'f' cannot seek, and no temporary file for its copy could be made in 'none': No such file or directory. ***
+
+*** Warning: Cannot open input file 'f' ***
+Quitting because quit-on-fail is ON, any remaining commands are not executed.
+status 1
+
+*** Warning: 'f' cannot seek, and no temporary file for its copy could be made in 'none': No such file or directory. ***
+ERROR in 'LOOKUP' :
+Lexicon file 'f' could not be found or opened
+
+status 1
+
+*** Warning: 'f' cannot seek, and no temporary file for its copy could be made in 'none': No such file or directory. ***
+
+*** Warning: Cannot open input file 'f' ***
+status 1
+dovric> 
+*** Warning: 'f' cannot seek, and no temporary file for its copy could be made in 'none': No such file or directory. ***
+0 nets read.
+
+Stopping the script because of an error
+status 1
+--- status 0

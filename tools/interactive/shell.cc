@@ -54,24 +54,28 @@ const char *script_path(void) {
 // Option -f: standard input becomes the script. False (with the stop
 // request and the status word set) when it cannot be run.
 bool open_script(const char *path, FSM_CONTEXT *context) {
-  FILE *file = seekable_input(fopen(path, "r"));
+  FILE *file = fopen(path, "r");
   if (file == nullptr) {
     report_warning("'%s' cannot be opened.", path);
     return false;
   }
-  int encoding = 0;
-  int status = detect_text_encoding(&encoding, file);
   // The file is opened once (a pipe cannot be opened again): its
-  // descriptor becomes standard input's, read from the start.
-  const bool moved = (status == TEXT_OK || status == TEXT_END_OF_FILE) && dup2(fileno(file), STDIN_FILENO) >= 0;
+  // descriptor becomes standard input's, read from the start. A pipe is
+  // read as its lines come: its first line, examined for a declaration,
+  // is given back to the stream.
+  const bool moved = dup2(fileno(file), STDIN_FILENO) >= 0;
   fclose(file);
+  if (!moved) return false;
+  clearerr(stdin);
+  if (ftello(stdin) >= 0 && fseek(stdin, 0, SEEK_SET) != 0) return false;
+  int encoding = 0;
+  const int status = detect_text_encoding(&encoding, stdin);
   if (status == TEXT_BINARY) {
     report_error("'%s' appears to be a binary file.", path);
     return false;
   }
   if (status != TEXT_OK && status != TEXT_END_OF_FILE) return false;
   if (encoding != 0 && encoding != context->in_encoding) set_encodings({.in = encoding}, context);
-  if (!moved || fseek(stdin, 0, SEEK_SET) != 0) return false;
   iy_set_setting(&fsm_settings.interactive, 0, context);
   if (iy_restart_base_source(stdin, path) == TK_BINARY_FILE) {
     report_warning("The file %s is probably in a binary format.", path);

@@ -147,7 +147,7 @@ bool open_files(const char *const *paths, FILE **files, int count, const char *m
   for (int i = 0; i < count; i++) {
     if (paths[i] == nullptr) continue;
     files[i] = fopen(paths[i], mode);
-    if (mode[0] == 'r') files[i] = seekable_input(files[i]);
+    if (mode[0] == 'r') files[i] = seekable_input(files[i], paths[i]);
     if (files[i] == nullptr) {
       report_error("Could not open \"%s\"", paths[i]);
       iy_mark_failed();
