@@ -37,6 +37,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 namespace {
 
