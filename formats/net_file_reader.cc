@@ -273,7 +273,21 @@ void unique_labels(ALPH *labels) {
 // ---------------------------------------------------------------------------
 // Records.
 
-NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
+// The arc section of a record that is not compacted: by the caller's
+// reader when it takes it, else by the reader of slot 2.
+NETWORK *read_arcs(FSM_CONTEXT *context, BINARY_INPUT *in, NETWORK *net, int32_t state_count, int32_t arc_count,
+                   ARC_SECTION_READER arc_reader) {
+  if (arc_reader != nullptr && arc_reader(net, in, context, state_count, arc_count)) return net;
+  FILE_FORMAT_READER reader =
+      file_format_hooks.readers[2] != nullptr ? file_format_hooks.readers[2] : get_arcs_and_states;
+  record_input = in;
+  NETWORK *result = reader(net, in->file, context, "Standard", in->pending, state_count, arc_count, &in->count,
+                           in->file_type, in->char_size);
+  record_input = nullptr;
+  return result;
+}
+
+NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in, ARC_SECTION_READER arc_reader) {
   init_prop_names();
   in->count = 0;
   in->pending = -1;
@@ -327,12 +341,7 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
     }
   } else {
     if (state_count == 0) report_warning("network_from_stream: Number of expected states is %d!", state_count);
-    FILE_FORMAT_READER reader =
-        file_format_hooks.readers[2] != nullptr ? file_format_hooks.readers[2] : get_arcs_and_states;
-    record_input = in;
-    result = reader(net, in->file, context, "Standard", in->pending, state_count, arc_count, &in->count, type,
-                    in->char_size);
-    record_input = nullptr;
+    result = read_arcs(context, in, net, state_count, arc_count, arc_reader);
   }
   if (result == nullptr || in->failed != NET_FILE_OK) {
     // Dropped before its byte count (the reader reported why).
@@ -377,8 +386,6 @@ NETWORK *read_record(FSM_CONTEXT *context, BINARY_INPUT *in) {
 
 // ---------------------------------------------------------------------------
 
-BINARY_INPUT *record_input_being_read(void) { return record_input; }
-
 void install_file_format_readers(void) { file_format_hooks.readers[2] = get_arcs_and_states; }
 
 NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *, int, long state_count,
@@ -404,12 +411,18 @@ NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, con
 }
 
 NETWORK *network_from_stream(FSM_CONTEXT *context, BINARY_INPUT *in) {
-  if (in == nullptr) return nullptr;
-  if (context == nullptr) context = &fsm_context;
-  return read_record(context, in);
+  return network_from_stream_with(context, in, nullptr);
 }
 
-NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) {
+NETWORK *network_from_stream_with(FSM_CONTEXT *context, BINARY_INPUT *in, ARC_SECTION_READER arc_reader) {
+  if (in == nullptr) return nullptr;
+  if (context == nullptr) context = &fsm_context;
+  return read_record(context, in, arc_reader);
+}
+
+NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) { return networks_from_stream_with(file, context, nullptr); }
+
+NV *networks_from_stream_with(FILE *file, FSM_CONTEXT *context, ARC_SECTION_READER arc_reader) {
   if (file == nullptr) return nullptr;
   if (context == nullptr) context = &fsm_context;
   const long base = ftell(file);
@@ -448,7 +461,7 @@ NV *networks_from_stream(FILE *file, FSM_CONTEXT *context) {
                    i + 1);
       break;
     }
-    NETWORK *net = network_from_stream(context, &in);
+    NETWORK *net = read_record(context, &in, arc_reader);
     if (in.failed == NET_FILE_END) {
       free_network(net);
       free_nv_and_nets(nv);

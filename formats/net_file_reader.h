@@ -74,6 +74,21 @@ VANTLE_API NV *networks_from_stream(FILE *file, FSM_CONTEXT *context);
 // in->failed set to NET_FILE_MALFORMED; the end of the file gives null
 // with NET_FILE_END.
 VANTLE_API NETWORK *network_from_stream(FSM_CONTEXT *context, BINARY_INPUT *in);
+// An arc-section reader of a program's own, which keeps some networks in a
+// form of its own (lookup's byte copies): called for a record that is not
+// compacted, with its network (labels, sigma and properties read, no
+// states), the record's input at the start of the arc section and the
+// section's state and arc counts. True when it read the section (the input
+// after it, the network as it should stand); false leaves the input where
+// it was and the network as it was, and the record's arcs are read the
+// standard way (reader slot 2).
+typedef bool (*ARC_SECTION_READER)(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count,
+                                   long arc_count);
+// networks_from_stream and network_from_stream with arc_reader offered
+// every record's arc section first (null: none, as without it). The hooks
+// are not touched: the reader is this call's alone.
+VANTLE_API NV *networks_from_stream_with(FILE *file, FSM_CONTEXT *context, ARC_SECTION_READER arc_reader);
+VANTLE_API NETWORK *network_from_stream_with(FSM_CONTEXT *context, BINARY_INPUT *in, ARC_SECTION_READER arc_reader);
 // The standard arc reader of reader slot 2: fills net (whose labels are in
 // label form, one entry per label index) with state_count states and
 // arc_count arcs read from the file. Called by network_from_stream, it
@@ -88,10 +103,6 @@ VANTLE_API NETWORK *network_from_stream(FSM_CONTEXT *context, BINARY_INPUT *in);
 VANTLE_API NETWORK *get_arcs_and_states(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *name,
                                         int pending_byte, long state_count, long arc_count, long *count,
                                         int file_type, int char_size);
-// The input of the record being read while network_from_stream runs the
-// arc reader of a reader slot (null at any other time): a reader of its own
-// in slot 2 reads the arc section through it.
-VANTLE_API BINARY_INPUT *record_input_being_read(void);
 // Removes the one EPSILON of a label-form alphabet, keeping the order of
 // the others: the error "remove_epsilon: Two epsilons?" when there are
 // more, "remove_epsilon: No epsilons?" when there is none.

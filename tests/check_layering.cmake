@@ -25,8 +25,10 @@
 # library, what is private is what the installation leaves out, by the one
 # rule of cmake/private_headers.cmake (which also keeps the POSIX layer
 # out): a folder of lib/ or tools/ includes none of the library's private
-# headers, and of its own kind only its own. Tests, benchmarks and fuzz
-# targets, which reach into what they test, are not checked.
+# headers, and of its own kind only its own; inside a folder, a
+# subfolder's private headers are included only from that subfolder.
+# Tests, benchmarks and fuzz targets, which reach into what they test, are
+# not checked.
 #
 # Run with -DSOURCE_DIR=<project source> and -DLEVEL=library or programs;
 # for the library also -DNM=<nm> and, for each layer,
@@ -66,9 +68,23 @@ function(forbid_includes sources pattern allowed reason)
   set(failures "${found}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to the directory whose sources alone may include a private
+# header (a path relative to SOURCE_DIR): the directory that holds its
+# internal/ directory, or that of a `*_internal.h` header; empty for a
+# public header.
+function(private_owner header out)
+  set(owner)
+  if(header MATCHES "^(.*)/internal/")
+    set(owner ${CMAKE_MATCH_1})
+  elseif(header MATCHES "_internal[.]h$")
+    get_filename_component(owner ${header} DIRECTORY)
+  endif()
+  set(${out} "${owner}" PARENT_SCOPE)
+endfunction()
+
 # Appends to failures every include line of the sources of a folder of
 # lib/ or tools/ (name, relative to SOURCE_DIR) whose header is private but
-# not the folder's own.
+# not the folder's own, or private to a subfolder that the source is not in.
 function(forbid_private_includes sources name)
   set(found ${failures})
   foreach(source ${sources})
@@ -76,6 +92,13 @@ function(forbid_private_includes sources name)
     foreach(line ${lines})
       string(REGEX REPLACE "${include}([^\">]*).*" "\\1" header "${line}")
       if(header MATCHES "^${name}/")
+        # Inside the folder, a subfolder's private header is the subfolder's
+        # own.
+        private_owner(${header} owner)
+        file(RELATIVE_PATH file ${SOURCE_DIR} ${source})
+        if(owner AND NOT owner STREQUAL name AND NOT file MATCHES "^${owner}/")
+          list(APPEND found "${file} includes another subfolder's private header: ${line}")
+        endif()
         continue()
       endif()
       foreach(pattern ${VANTLE_PRIVATE_HEADER_PATTERNS})
@@ -104,7 +127,7 @@ endfunction()
 # header. The check prints, per folder, the largest set of modules that
 # all reach one another (a cycle) and fails when a folder of `untied` has
 # one.
-set(untied tools/interactive lib/twolevel)
+set(untied tools/interactive lib/twolevel lib/lookup)
 
 # Sets `out` to the module of a file (a path relative to SOURCE_DIR).
 function(module_of file out)

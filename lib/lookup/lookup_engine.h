@@ -201,6 +201,9 @@ void work_message(const char *format, ...) __attribute__((format(printf, 1, 2)))
 LOOKUP_EXIT_FN set_lookup_exit_hook(LOOKUP_EXIT_FN hook);
 
 // Settings.
+// Reads LOOKUP_FLAGS from the value of the first -flags that the command
+// line reads as an option (lookup_options.h), else from the environment's
+// LOOKUP_FLAGS, else from "cKv29".
 void set_lookup_flags(int argc, char **argv);
 void set_flag_separator(char *text, char letter, char *field);
 

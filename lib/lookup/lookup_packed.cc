@@ -52,6 +52,7 @@
 #include "core/vector_state.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 namespace {
 

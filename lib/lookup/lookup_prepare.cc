@@ -32,6 +32,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_prepare.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 NV *LEXNETS;
 NVV *STRATEGIES;

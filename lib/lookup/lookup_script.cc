@@ -23,6 +23,7 @@
 #include "lib/common/output_check.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 SCRIPT_TEMP_FILES TEMP_FILES;
 SCRIPT_TEMP_DATA TEMP_DATA;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lib/lookup/lookup_engine.h"
+#include "lib/lookup/lookup_options.h"
 
 LOOKUP_SETTINGS LOOKUP_FLAGS;
 int READING_SCRIPT;
@@ -97,8 +98,13 @@ void set_flag_separator(char *text, char letter, char *field) {
 void set_lookup_flags(int argc, char **argv) {
   memset(&LOOKUP_FLAGS, 0, sizeof LOOKUP_FLAGS);
   const char *source = nullptr;
-  for (int i = 0; i + 1 < argc && source == nullptr; i++)
-    if (argv[i] != nullptr && strcmp(argv[i], "-flags") == 0) source = argv[i + 1];
+  // The value of the first -flags that the command line reads as an
+  // option (not the value of another option).
+  for (int i = 1; i < argc && source == nullptr;) {
+    const LOOKUP_ARGUMENT argument = lookup_argument_at(argc, argv, i);
+    if (argument.option == LOOKUP_OPTION_FLAGS && strcmp(argument.word, "-flags") == 0) source = argument.value;
+    i = argument.next;
+  }
   if (source == nullptr) source = getenv("LOOKUP_FLAGS");
   if (source == nullptr) source = kDefaultFlags;
   LOOKUP_FLAGS.flags_text = source;

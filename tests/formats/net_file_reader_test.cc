@@ -1026,4 +1026,62 @@ TEST_F(NetFileReaderTest, LoopsAreFoundAtEveryDepthOfTheWalk) {
   EXPECT_TRUE(std::any_of(walks.begin(), walks.end(), [](const RandomWalk &walk) { return walk.spec.states > 8192; }));
 }
 
+// What a caller's arc reader was offered: the counts, and the reader in
+// slot 2 while it ran.
+struct Offer {
+  long states;
+  long arcs;
+  FILE_FORMAT_READER slot;
+  bool operator==(const Offer &) const = default;
+};
+std::vector<Offer> offers;
+
+// Takes the sections of three arcs (reading them as a caller of the
+// standard reader on its own would, the record's input kept in step) and
+// leaves the others to the record reader.
+bool TakeSectionsOfThreeArcs(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long states, long arcs) {
+  offers.push_back({states, arcs, file_format_hooks.readers[2]});
+  if (arcs != 3) return false;
+  long count = 0;
+  if (get_arcs_and_states(net, in->file, context, "Own", -1, states, arcs, &count, in->file_type, in->char_size) !=
+      net)
+    return false;
+  in->count += count;
+  in->position += static_cast<uint64_t>(count);
+  return true;
+}
+
+// A caller's arc reader is offered every record's section in turn, with
+// the hooks as they stand; the records it takes and those it leaves load
+// as the standard reader alone loads them, stream by stream and record by
+// record.
+TEST_F(NetFileReaderTest, ACallersArcReaderIsOfferedEverySectionAndLeavesTheRestToTheStandardReader) {
+  FileSpec spec;
+  spec.records = {EncodeRecord(Chain(1)), EncodeRecord(Chain(3)), EncodeRecord(Chain(2))};
+  const std::string bytes = EncodeFile(spec);
+  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
+  const std::vector<Offer> expected = {{2, 1, standard}, {4, 3, standard}, {3, 2, standard}};
+  const std::string plain = LoadOutcome(LoadInMemory(bytes));
+
+  offers.clear();
+  MemoryFile file(bytes);
+  NvPtr own(networks_from_stream_with(file.get(), nullptr, TakeSectionsOfThreeArcs));
+  EXPECT_EQ(offers, expected);
+  EXPECT_EQ(LoadOutcome(own), plain);
+
+  offers.clear();
+  MemoryFile again(bytes);
+  BINARY_INPUT in;
+  init_binary_input(&in, again.get());
+  ASSERT_NE(get_header(&in, &fsm_context, 0), nullptr);
+  NvPtr one_by_one(make_nv(0));
+  for (int i = 0; i < 3; i++) {
+    NETWORK *net = network_from_stream_with(nullptr, &in, TakeSectionsOfThreeArcs);
+    ASSERT_NE(net, nullptr);
+    nv_push_back(one_by_one.get(), net);
+  }
+  EXPECT_EQ(offers, expected);
+  EXPECT_EQ(LoadOutcome(one_by_one), plain);
+}
+
 }  // namespace

@@ -1,10 +1,8 @@
 // The lookup program's start-up: the command line, one source of networks,
 // the preparation of the networks, the input loop and the release.
 //
-// Options are read left to right. -utf8, -utf-8, -latin1 and -latin-1 are
-// whole words (any case); every other option is named by its second
-// character alone.
-#include <strings.h>
+// Options are read left to right, through the option table of
+// lib/lookup/lookup_options.h, which set_lookup_flags reads too.
 #include <unistd.h>
 
 #include <cctype>
@@ -21,6 +19,7 @@
 #include "formats/word_numbers.h"
 #include "lib/common/output_check.h"
 #include "lib/lookup/breadth/lookup_breadth_first.h"
+#include "lib/lookup/lookup_options.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
@@ -170,59 +169,45 @@ void script_option(const char *option, const char *value) {
 
 void read_arguments(int argc, char **argv) {
   bool algorithm_chosen = false;
-  for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
-    if (arg == nullptr) continue;
-    const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0) {
-      set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
-      continue;
-    }
-    if (strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0) {
-      set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
-      continue;
-    }
-    if (arg[0] != '-') {
-      if (LEXNETS != nullptr) one_source_only();
-      read_lexicon_file(arg);
-      continue;
-    }
-    switch (arg[1]) {
-      case 'a':
-      case 'A':
-        choose_algorithm(value, &algorithm_chosen);
-        i++;
+  for (int i = 1; i < argc;) {
+    const LOOKUP_ARGUMENT argument = lookup_argument_at(argc, argv, i);
+    i = argument.next;
+    switch (argument.option) {
+      case LOOKUP_OPTION_NONE:
         break;
-      case 'd':
-      case 'D':
+      case LOOKUP_OPTION_FILE:
+        if (LEXNETS != nullptr) one_source_only();
+        read_lexicon_file(argument.word);
+        break;
+      case LOOKUP_OPTION_UTF8:
+        set_char_encoding(CHAR_ENC_UTF_8, &fsm_context);
+        break;
+      case LOOKUP_OPTION_LATIN1:
+        set_char_encoding(CHAR_ENC_ISO_8859_1, &fsm_context);
+        break;
+      case LOOKUP_OPTION_ALGORITHM:
+        choose_algorithm(argument.value, &algorithm_chosen);
+        break;
+      case LOOKUP_OPTION_IMMEDIATE:
         LOOKUP_IMMEDIATE_OUTPUT = 1;
         break;
-      case 'f':
-        // -flags and the like: its value was read by set_lookup_flags.
-        if (arg[2] == 0) script_option(arg, value);
-        i++;
+      case LOOKUP_OPTION_SCRIPT:
+        script_option(argument.word, argument.value);
         break;
-      case 'l':
-      case 'L':
-      case 'F':
-        script_option(arg, value);
-        i++;
+      case LOOKUP_OPTION_FLAGS:
+        // Its value was read by set_lookup_flags.
         break;
-      case 'o':
-      case 'O':
-        set_chain_depth(value);
-        i++;
+      case LOOKUP_OPTION_CHAIN_DEPTH:
+        set_chain_depth(argument.value);
         break;
-      case 'q':
-      case 'Q':
+      case LOOKUP_OPTION_QUIET:
         LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_COMMENTS;
         fsm_settings.verbose = 0;
         break;
-      case 'x':
-      case 'X':
+      case LOOKUP_OPTION_ID_OUTPUT:
         set_lookup_id_output(true);
         break;
-      default:
+      case LOOKUP_OPTION_UNKNOWN:
         usage();
     }
   }
@@ -237,29 +222,12 @@ bool read_narrow_p(int argc, char **argv) {
   const uint32_t bits = LOOKUP_FLAGS.flag_bits;
   if (bits & (LOOKUP_FLAG_RESULT_NET | LOOKUP_FLAG_EVALUATE)) return false;
   if ((bits & LOOKUP_FLAG_CHECK_NETS) && !(bits & LOOKUP_FLAG_CHECK_NETS_IN_FILE)) return false;
-  for (int i = 1; i < argc; i++) {
-    const char *arg = argv[i];
-    if (arg == nullptr || arg[0] != '-' || strcasecmp(arg, "-utf8") == 0 || strcasecmp(arg, "-utf-8") == 0 ||
-        strcasecmp(arg, "-latin1") == 0 || strcasecmp(arg, "-latin-1") == 0)
-      continue;
-    switch (arg[1]) {
-      case 'a':
-      case 'A':
-        if (i + 1 >= argc || argv[i + 1] == nullptr) return false;
-        if (strchr("12dDbB", argv[i + 1][0]) == nullptr || argv[i + 1][0] == 0) return false;
-        i++;
-        break;
-      case 'f':
-      case 'l':
-      case 'L':
-      case 'F':
-      case 'o':
-      case 'O':
-        i++;
-        break;
-      default:
-        break;
-    }
+  for (int i = 1; i < argc;) {
+    const LOOKUP_ARGUMENT argument = lookup_argument_at(argc, argv, i);
+    i = argument.next;
+    if (argument.option != LOOKUP_OPTION_ALGORITHM) continue;
+    const char *value = argument.value;
+    if (value == nullptr || value[0] == 0 || strchr("12dDbB", value[0]) == nullptr) return false;
   }
   return true;
 }

@@ -509,18 +509,16 @@ bool read_count(const char *text, uint64_t *value) {
   return true;
 }
 
-// The loader's messages (the file being opened, its date) go to standard
-// error, so that standard output holds nothing but tokens.
-int loader_to_stderr(const char *format, va_list args) { return vfprintf(stderr, format, args); }
+// What the library writes to standard output (the loader's messages: the
+// file being opened, its date) goes to standard error, so that standard
+// output holds nothing but tokens.
+int library_to_stderr(const char *format, va_list args) { return vfprintf(stderr, format, args); }
 
 
 NETWORK *load_tokenizer(const char *path) {
   fsm_context.show_progress = 0;
-  const auto saved = io_hooks.vprintf_hook;
-  io_hooks.vprintf_hook = loader_to_stderr;
   errno = 0;
   NV *nets = networks_from_file(&fsm_context, path);
-  io_hooks.vprintf_hook = saved;
   if (nets == nullptr || nets->len == 0 || nets->nets[0] == nullptr) {
     if (nets != nullptr) free_nv_and_nets(nets);
     return nullptr;
@@ -641,6 +639,7 @@ void read_option(const char *arg, const char *value, int *i, Options *options) {
 
 int tokenize_main(int argc, char **argv) {
   initialize_vantle();
+  io_hooks.vprintf_hook = library_to_stderr;
   // A file-size limit is a write error; a reader that goes ends tokenize
   // by SIGPIPE, quietly, as it ends any filter.
   take_file_size_signal();

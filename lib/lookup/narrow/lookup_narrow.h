@@ -1,6 +1,7 @@
-// Narrow copies: what the copies made from a network's states
+// Narrow copies, the lookup engine's byte form: the entries that the rest
+// of the engine calls, then what the copies made from a network's states
 // (lookup_narrow.cc) and those read straight from a file
-// (lookup_narrow_file.cc) share. Internal to the lookup engine.
+// (lookup_narrow_file.cc) share with the searches that walk them.
 #ifndef VANTLE_LIB_LOOKUP_NARROW_LOOKUP_NARROW_H
 #define VANTLE_LIB_LOOKUP_NARROW_LOOKUP_NARROW_H
 
@@ -11,6 +12,59 @@
 
 #include "core/network.h"
 #include "lib/lookup/lookup_engine.h"
+
+struct BINARY_INPUT;
+
+// Narrow copies (lookup_narrow.cc): the packed form of a network whose
+// search never branches (no label reads nothing or OTHER, no state reads
+// a symbol on two arcs, at most 256 labels), arcs in 4 bytes, walked for
+// a strategy of that network alone; read straight from a file, also of a
+// network whose labels read nothing or a symbol, searched depth first.
+// Makes the copy; false when the network does not qualify.
+bool make_narrow_network(NETWORK *net);
+bool network_narrow_p(const NETWORK *net);
+// Whether the network was read straight into its copy and has no states
+// (only the copy can search it).
+bool network_stateless_p(const NETWORK *net);
+void drop_narrow_network(const NETWORK *net);
+// Frees the copies (those of stateless networks too when asked).
+void free_narrow_networks(bool stateless_too);
+// The search of a strategy of one network with a copy: false, with
+// nothing done, when it has none.
+bool search_narrow(NV *strategy);
+// The networks of a network file's stream, as networks_from_stream reads
+// them; with LOOKUP_READ_NARROW, a file of one network that qualifies is
+// read into its copy.
+NV *lookup_networks_from_stream(FILE *file);
+// The next record of a network file's input, as network_from_stream reads
+// it; with LOOKUP_READ_NARROW, a record that qualifies is read into its
+// copy (a network searched alone: the caller knows).
+NETWORK *lookup_network_from_input(BINARY_INPUT *in);
+// Copies read from a file that would take more than this many bytes with
+// destinations of three bytes take four (2^24, the most that three cover,
+// unless a test asks for less).
+void lookup_set_narrow_wide_from(uint32_t bytes);
+// While a copy is read from a file, destinations behind the walk are found
+// from an offset kept for every 16th state, or every 32nd or 64th: as
+// many as this where they can (2^15 unless a test asks for fewer).
+void lookup_set_narrow_offsets(uint32_t offsets);
+// Copies with destinations of three bytes keep the offsets of states that
+// arcs lead back to packed (an offset and its state number's high bits in
+// a word) where the packing holds their numbers and they have fewer states
+// than this (2^32 - 1 unless a test asks for fewer); the others keep them
+// in a table of numbers and offsets, as copies of four bytes do.
+void lookup_set_narrow_packed_below(uint32_t states);
+// Copies read from a file of this many bytes or more are mapped from the
+// system on their own, offered to its huge pages (1 MiB, half a huge page,
+// unless a test asks for less).
+void lookup_set_narrow_mapped_from(size_t bytes);
+// A file's arc section is read into a copy this many bytes at a time
+// (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
+void lookup_set_narrow_block(uint32_t bytes);
+// While a copy is laid out, the states' counts are held in chunks of this
+// many states, released as the layout passes them: the highest power of
+// two within it from 64 to 2^17 (2^17 unless a test asks for fewer).
+void lookup_set_narrow_info_chunk(uint32_t states);
 
 namespace lookup_narrow {
 

@@ -30,9 +30,9 @@
 // arcs as vectorizing makes dense (flag v) keep the arc vectors' order
 // instead, that of their label indices.
 //
-// The file reader takes reader slot 2 while the lookup program reads a lexicon
-// file, or the file of a script's network that every strategy naming it names
-// alone: a record that qualifies is read twice from its arc section (once to
+// The file reader hands its arc sections to this one while the lookup program
+// reads a lexicon file, or the file of a script's network that every strategy
+// naming it names alone: a record that qualifies is read twice from its arc section (once to
 // count each state's arcs, once to place them), into the copy only; its network
 // keeps its labels, sigma and properties but no states. Both readings take the
 // section from the file in blocks of 16 KiB and decode it from memory; the
@@ -849,18 +849,16 @@ bool read_narrow(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long stat
   return true;
 }
 
-NETWORK *narrow_arc_reader(NETWORK *net, FILE *file, FSM_CONTEXT *context, const char *name, int pending,
-                           long state_count, long arc_count, long *count, int file_type, int char_size) {
-  BINARY_INPUT *in = record_input_being_read();
-  if (net != nullptr && in != nullptr && in->file == file && &in->count == count) {
-    Narrow *n = new_narrow(net);
-    if (read_narrow(net, in, context != nullptr ? context : &fsm_context, state_count, arc_count, n)) {
-      keep_narrow(n);
-      return net;
-    }
-    free_narrow(n);
+// The record reader's arc-section reader: a copy of the record, or false
+// for the standard reader.
+bool narrow_arc_reader(NETWORK *net, BINARY_INPUT *in, FSM_CONTEXT *context, long state_count, long arc_count) {
+  Narrow *n = new_narrow(net);
+  if (read_narrow(net, in, context != nullptr ? context : &fsm_context, state_count, arc_count, n)) {
+    keep_narrow(n);
+    return true;
   }
-  return get_arcs_and_states(net, file, context, name, pending, state_count, arc_count, count, file_type, char_size);
+  free_narrow(n);
+  return false;
 }
 
 // Drops the copies read for networks that the reader then freed (a
@@ -908,10 +906,7 @@ bool LOOKUP_READ_NARROW = false;
 NV *lookup_networks_from_stream(FILE *file) {
   if (!LOOKUP_READ_NARROW) return networks_from_stream(file, nullptr);
   const long start = ftell(file);
-  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
-  file_format_hooks.readers[2] = narrow_arc_reader;
-  NV *nets = networks_from_stream(file, nullptr);
-  file_format_hooks.readers[2] = standard;
+  NV *nets = networks_from_stream_with(file, nullptr, narrow_arc_reader);
   drop_copies_of_freed(nets);
   // One network is searched alone; several make strategies of two, which
   // the check nets step in place: read again the standard way.
@@ -926,10 +921,7 @@ NV *lookup_networks_from_stream(FILE *file) {
 NETWORK *lookup_network_from_input(BINARY_INPUT *in) {
   if (!LOOKUP_READ_NARROW) return network_from_stream(nullptr, in);
   const size_t before = narrow_count();
-  const FILE_FORMAT_READER standard = file_format_hooks.readers[2];
-  file_format_hooks.readers[2] = narrow_arc_reader;
-  NETWORK *net = network_from_stream(nullptr, in);
-  file_format_hooks.readers[2] = standard;
+  NETWORK *net = network_from_stream_with(nullptr, in, narrow_arc_reader);
   // A copy whose record was refused after its arcs (its network freed).
   for (size_t i = narrow_count(); i-- > before;) {
     if (net != nullptr && narrow_at(i)->net == net && net->states == nullptr && net->start == nullptr) continue;

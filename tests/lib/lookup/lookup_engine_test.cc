@@ -37,6 +37,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 
 namespace {
 
@@ -227,6 +228,32 @@ TEST_F(LookupTest, FlagsArgumentOverEnvironmentOverDefault) {
   set_lookup_flags(3, const_cast<char **>(last_flags));
   EXPECT_STREQ(LOOKUP_FLAGS.flags_text, "cKv29");
   EXPECT_EQ(LOOKUP_FLAGS.vectorize_arcs, 29);
+}
+
+// The flags come from the first -flags that the program reads as an
+// option: not from the value of another option, nor from a word that only
+// begins like it.
+TEST_F(LookupTest, FlagsComeFromTheFirstMinusFlagsReadAsAnOption) {
+  unsetenv("LOOKUP_FLAGS");
+  const struct {
+    std::vector<const char *> arguments;
+    const char *flags;
+  } cases[] = {
+      {{"-flags", "n", "lex"}, "n"},
+      {{"-q", "-utf8", "-flags", "x", "-flags", "n"}, "x"},
+      {{"-f", "-flags", "n"}, "cKv29"},
+      {{"-a", "-flags", "-flags", "n"}, "n"},
+      {{"-l", "-flags", "-o", "-flags", "lex"}, "cKv29"},
+      {{"-flagsX", "n", "-F", "-flags"}, "cKv29"},
+      {{"lex", "-flags"}, "cKv29"},
+  };
+  for (const auto &c : cases) {
+    std::vector<const char *> argv = {"lookup"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(testing::PrintToString(argv));
+    set_lookup_flags(static_cast<int>(argv.size()), const_cast<char **>(argv.data()));
+    EXPECT_STREQ(LOOKUP_FLAGS.flags_text, c.flags);
+  }
 }
 
 TEST_F(LookupTest, SeparatorErrorsEndWithStatusOne) {

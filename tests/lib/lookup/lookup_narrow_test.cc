@@ -23,6 +23,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_arcs.h"
 #include "lib/lookup/lookup_program.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 #include "tests/calculus/oracle.h"
 #include "tests/lib/lookup/lookup_engine_steps.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"

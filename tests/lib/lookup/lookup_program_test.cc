@@ -25,6 +25,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
 #include "tools/lookup/lookup_main.h"
 
 namespace {

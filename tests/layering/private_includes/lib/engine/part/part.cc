@@ -1,0 +1,3 @@
+#include "lib/engine/internal/tables.h"
+#include "lib/engine/part/internal/steps.h"
+#include "lib/engine/part/part_internal.h"
