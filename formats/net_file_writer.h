@@ -10,15 +10,23 @@
 // given the existing target's permission bits (0777: no setuid, setgid or
 // sticky bit; a new target: 0666 less the umask) and renamed over the
 // target. A target that exists but that the user could not open
-// for writing is refused ("Cannot open output file '%s'.") and left
-// alone, as opening it would; a directory is refused the same way, and a
-// device is written in place (a rename would replace the device node). On
-// any failure the temporary file is removed and the target is left as it
-// was; running out of memory on the way also removes it before the
-// process ends, and so does SIGTERM, SIGINT, SIGHUP or SIGXFSZ before the
-// signal goes on to the action the process had: the application's own
-// handler (the process goes on, the save fails) or the default action,
-// which ends the process by the signal.
+// for writing is refused ("Cannot open output file '%s': CAUSE.") and
+// left alone, as opening it would; so are a directory, a path that cannot
+// be resolved and a name longer than its directory allows, all before
+// anything is written; a device is written in place (a rename would
+// replace the device node). On any failure the temporary file is removed
+// and the target is left as it was; running out of memory on the way also
+// removes it before the process ends, and so does SIGTERM, SIGINT, SIGHUP
+// or SIGXFSZ before the signal goes on to the action the process had: the
+// default action ends the process by the signal; after the application's
+// own handler the process goes on and the save stops at its next step,
+// renames nothing and fails with "Save of '%s' interrupted by SIGNAL:
+// nothing was replaced." (unless the writer already failed with its own
+// message). The file renamed over the target is always the one written:
+// its name is checked against the open descriptor (device and inode)
+// with those signals held back, and a name that another file has taken
+// fails the save ("Cannot rename '%s' to '%s': the temporary file was
+// replaced.").
 //
 // What is written:
 //   - the requested networks, each followed by the defined networks that
@@ -108,9 +116,9 @@ VANTLE_API int networks_to_stream(int n, NV *nv, FILE *file, FSM_CONTEXT *contex
 
 // networks_to_stream into path through a temporary file renamed over it
 // (see above). The temporary file cannot be made: the error "Cannot open
-// output file '%s'."; the rename fails: the error "Cannot rename '%s' to
-// '%s'.". On success the current header names path. 0 on success, else 1
-// with the target unchanged and no temporary file left.
+// output file '%s': CAUSE."; the rename fails: the error "Cannot rename
+// '%s' to '%s': CAUSE.". On success the current header names path. 0 on
+// success, else 1 with the target unchanged and no temporary file left.
 VANTLE_API int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEXT *context, int mode);
 
 // Writes a file of any content the way save_networks_to_file does: writer
@@ -118,8 +126,9 @@ VANTLE_API int save_networks_to_file(const char *path, int n, NV *nv, FSM_CONTEX
 // and opened with open_mode ("wb", "w"), which is then flushed, synced,
 // given the target's permission bits and renamed over path; a device is written in
 // place. The same refusals and messages. 0 on success; 1 when nothing was
-// replaced; 2 when the content was written but the rename failed (the
-// target unchanged too). No temporary file is left in any case.
+// replaced (a handled signal that stopped the save included); 2 when the
+// content was written but the rename failed (the target unchanged too).
+// No temporary file of the save's is left in any case.
 typedef int (*FILE_CONTENT_WRITER)(FILE *file, void *data);
 VANTLE_API int save_file_by_rename(const char *path, const char *open_mode, FILE_CONTENT_WRITER writer, void *data);
 

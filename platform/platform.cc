@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ constexpr int kGuardedSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
 constexpr int kGuardedCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
 
 const char *volatile guarded_path = nullptr;       // the temporary, while guarded
+volatile sig_atomic_t guard_removed_by = 0;        // the signal that removed it (0: it stands)
 struct sigaction guard_previous[kGuardedCount];    // the actions the guard replaced
 volatile sig_atomic_t guard_installed[kGuardedCount];  // the guard's handler is in the slot
 
@@ -41,7 +43,10 @@ void on_guarded_signal(int sig, siginfo_t *info, void *ucontext) {
   const int saved_errno = errno;
   const char *path = guarded_path;
   guarded_path = nullptr;
-  if (path != nullptr) unlink(path);
+  if (path != nullptr) {
+    unlink(path);
+    guard_removed_by = sig;
+  }
   int slot = 0;
   while (slot < kGuardedCount && kGuardedSignals[slot] != sig) slot++;
   if (slot == kGuardedCount) return;
@@ -102,6 +107,7 @@ int platform_guarded_mkstemp(char *path) {
   if (fd < 0) return fd;
   const int saved = errno;
   guarded_path = path;
+  guard_removed_by = 0;
   for (int i = 0; i < kGuardedCount; i++) {
     struct sigaction current;
     guard_installed[i] = 0;
@@ -116,6 +122,44 @@ int platform_guarded_mkstemp(char *path) {
   }
   errno = saved;
   return fd;
+}
+
+int platform_temporary_guard_signal(void) { return guard_removed_by; }
+
+int platform_guarded_rename(int fd, const char *target) {
+  // With the guarded signals held back, the guard can neither remove the
+  // file between the checks and the rename nor remove what is at its name
+  // after the rename.
+  GuardedSignalsBlocked blocked;
+  if (guard_removed_by != 0) return 1;
+  if (guarded_path == nullptr) return 2;
+  struct stat open_file, named;
+  if (fstat(fd, &open_file) != 0 || lstat(guarded_path, &named) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) {
+    // Another file has the name: it is not the guard's to remove.
+    guarded_path = nullptr;
+    return 2;
+  }
+  if (rename(guarded_path, target) != 0) return -1;
+  // The name is the target's now: a later signal has nothing to remove.
+  guarded_path = nullptr;
+  return 0;
+}
+
+void platform_guarded_unlink(void) {
+  GuardedSignalsBlocked blocked;
+  if (guarded_path != nullptr) unlink(guarded_path);
+  guarded_path = nullptr;
+}
+
+const char *platform_signal_name(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
+    case SIGXFSZ: return "SIGXFSZ";
+    default: return "a signal";
+  }
 }
 
 void platform_temporary_guard_end(void) {

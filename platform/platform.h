@@ -40,14 +40,38 @@ FILE *platform_temp_file_with_suffix(const char *prefix, const char *suffix, con
 // own handler runs (plain or SA_SIGINFO, with the signal's information
 // and under its own mask) and the process goes on when it returns; the
 // default action ends the process by the signal. A signal the process
-// ignores stays ignored. After a handler has run, the file is gone: the
-// caller's rename of it fails. No signal falls between the file's
-// creation and its guard. _end puts back the actions the guard replaced;
-// a signal that arrives while it does so finds the file already renamed
-// or removed (the caller ends the guard after either). One guard at a
-// time. The descriptor, or -1 with errno.
+// ignores stays ignored. After a handler has run, the file is gone and
+// platform_temporary_guard_signal names the signal: the caller stops and
+// renames nothing. No signal falls between the file's creation and its
+// guard. _end puts back the actions the guard replaced; a signal that
+// arrives while it does so finds the file already renamed or removed (the
+// caller ends the guard after either). One guard at a time. The
+// descriptor, or -1 with errno.
 int platform_guarded_mkstemp(char *path);
 void platform_temporary_guard_end(void);
+
+// The signal for which the guard removed its file, or 0 while the file
+// stands (or no guard was set).
+int platform_temporary_guard_signal(void);
+
+// Renames the guarded file over target, provided that its name still
+// names the file open as fd (the same device and inode, checked with the
+// guarded signals held back, so that the guard cannot remove it in
+// between): whatever was put at the name after the file went is never
+// renamed. 0 when renamed; 1 when the guard removed the file for a
+// signal; 2 when the name no longer names the file open as fd; -1 with
+// errno when the rename failed. After 0 or 2 the guard leaves the name
+// alone: it is the target's, or another file's.
+int platform_guarded_rename(int fd, const char *target);
+
+// Removes the guarded file where it still stands (not where the guard
+// removed it, nor where platform_guarded_rename gave its name away), with
+// the guarded signals held back.
+void platform_guarded_unlink(void);
+
+// "SIGTERM", "SIGINT", "SIGHUP" or "SIGXFSZ" for the signals a guard
+// takes; "a signal" for any other.
+const char *platform_signal_name(int sig);
 
 // Zero-filled memory for a large block of bytes, mapped from the system
 // directly and starting on a 2 MiB boundary; the whole 2 MiB stretches of

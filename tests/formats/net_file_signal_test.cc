@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "core/context.h"
 #include "formats/net_file_writer.h"
 #include "tests/calculus/oracle.h"
+#include "tests/core/text_test_util.h"
 #include "tests/formats/net_file_test_util.h"
 #include "tests/formats/temp_dir.h"
 
@@ -232,6 +234,100 @@ TEST_F(NetFileSignalTest, AnApplicationsOwnHandlerRunsAfterTheTemporaryIsRemoved
                                          "the signal's; 14: the save succeeded; 15: the handler was not back";
     EXPECT_EQ(Names(dir), std::vector<std::string>{"target.bin"});
     EXPECT_EQ(ReadFile(target), "the old file");
+  }
+  free_nv_only(nv);
+}
+
+// Whatever takes the temporary's name while the save writes is never
+// renamed over the target. After a handled signal removed the temporary,
+// the byte writer puts a file, or a link to another file, at its name; the
+// save stops without a rename, fails with a message naming the signal and
+// leaves the planted file alone. Without a signal, a file renamed over the
+// temporary is found by the check before the rename.
+struct Planting {
+  const char *what;
+  int sig;       // sent to the child itself (0: none)
+  int planted;   // what then takes the temporary's name
+  std::string message;
+};
+constexpr int kNothing = 0, kFile = 1, kLink = 2, kReplacement = 3;
+Planting planting;
+
+int PlantingPutc(int byte, FILE *stream) {
+  if (++bytes_written == 1024) {
+    for (const auto &entry : std::filesystem::directory_iterator(directory_of_target)) {
+      if (entry.path().filename().string().rfind(".target.bin.", 0) == 0) guarded_temporary = entry.path().string();
+    }
+    if (planting.sig != 0) raise(planting.sig);
+    const std::string decoy = directory_of_target + "/decoy";
+    std::ofstream(decoy) << "planted";
+    if (planting.planted == kFile) std::ofstream(guarded_temporary) << "planted";
+    if (planting.planted == kLink && symlink(decoy.c_str(), guarded_temporary.c_str()) != 0) _exit(16);
+    if (planting.planted == kReplacement && rename(decoy.c_str(), guarded_temporary.c_str()) != 0) _exit(16);
+  }
+  return putc(byte, stream);
+}
+
+TEST_F(NetFileSignalTest, WhatTakesTheTemporarysNameIsNeverRenamedOverTheTarget) {
+  NetPtr net = LargeNetwork();
+  NV *nv = make_nv(1);
+  nv->nets[0] = net.get();
+  const Planting cases[] = {
+      {"SIGTERM, then a file", SIGTERM, kFile, "Save of '%' interrupted by SIGTERM: nothing was replaced."},
+      {"SIGHUP, then a link", SIGHUP, kLink, "Save of '%' interrupted by SIGHUP: nothing was replaced."},
+      {"SIGXFSZ, then a file", SIGXFSZ, kFile, "Save of '%' interrupted by SIGXFSZ: nothing was replaced."},
+      {"SIGINT, nothing", SIGINT, kNothing, "Save of '%' interrupted by SIGINT: nothing was replaced."},
+      {"no signal, a file renamed over it", 0, kReplacement,
+       "Cannot rename '@' to '%': the temporary file was replaced."},
+  };
+  for (const Planting &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("net_file_signal");
+    TempDir logs("net_file_signal_log");
+    const std::string target = dir.Write("target.bin", "the old file");
+    const std::string log = logs.path() + "/errors";
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.sig != 0) signal(c.sig, CountingHandler);
+      planting = c;
+      directory_of_target = dir.path();
+      bytes_written = 0;
+      text_test::errors_seen.clear();
+      io_hooks.putc_hook = PlantingPutc;
+      const int result = save_networks_to_file(target.c_str(), 0, nv, nullptr, 0);
+      io_hooks = {};
+      std::ofstream out(log);
+      for (const std::string &error : text_test::errors_seen) out << error << "\n";
+      out << guarded_temporary;
+      out.close();
+      if (guarded_temporary.empty()) _exit(10);
+      if (handler_calls != (c.sig != 0 ? 1 : 0)) _exit(11);
+      _exit(result == 0 ? 14 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the save never started writing; 11: the handler did not run once; "
+                                         "14: the save succeeded";
+    const std::string errors = ReadFile(log);
+    const std::string temporary = errors.substr(errors.rfind('\n') + 1);
+    std::string message = c.message;
+    message.replace(message.find('%'), 1, target);
+    if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, temporary);
+    EXPECT_EQ(errors, message + "\n" + temporary);
+    struct stat info;
+    ASSERT_EQ(lstat(target.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(ReadFile(target), "the old file");
+    // The planted file is not the save's to remove.
+    std::vector<std::string> names{"target.bin"};
+    if (c.planted != kReplacement) names.push_back("decoy");
+    if (c.planted != kNothing) names.push_back(temporary.substr(temporary.rfind('/') + 1));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(dir), names);
   }
   free_nv_only(nv);
 }

@@ -695,7 +695,7 @@ TEST_F(NetFileWriterTest, SaveRespectsTheTargetsPermissionsAndMode) {
       umask(c.umask_value);
       text_test::errors_seen.clear();
       const int result = save_networks_to_file(saved_path.c_str(), 0, nv, nullptr, 0);
-      const bool refused = SawError("Cannot open output file '" + saved_path + "'.");
+      const bool refused = SawError("Cannot open output file '" + saved_path + "': Permission denied.");
       _exit(result == 0 ? (refused ? 4 : 0) : (refused ? 1 : 5));
     }
     int status = 0;
@@ -752,6 +752,39 @@ TEST_F(NetFileWriterTest, SaveToTheLongestLegalNames) {
   free_nv_only(nv);
 }
 
+// A target that cannot be made is refused with the cause before anything
+// is written: a name longer than the directory allows, a directory that
+// does not exist, a file taken for a directory.
+int CountingWriter(FILE *, void *data) {
+  ++*static_cast<int *>(data);
+  return 0;
+}
+
+TEST_F(NetFileWriterTest, SaveRefusesATargetThatCannotBeMadeBeforeWriting) {
+  TempDir dir;
+  WriteFile(dir.File("plain"), "a file");
+  const long name_max = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  ASSERT_GE(name_max, 16);
+  const struct {
+    std::string path;
+    const char *cause;
+  } cases[] = {
+      {dir.File(std::string(name_max + 1, 'n')), "File name too long"},
+      {dir.File("missing/target.bin"), "No such file or directory"},
+      {dir.File("plain/target.bin"), "Not a directory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path.substr(dir.path().size()));
+    text_test::errors_seen.clear();
+    int writes = 0;
+    EXPECT_EQ(save_file_by_rename(c.path.c_str(), "wb", CountingWriter, &writes), 1);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(text_test::errors_seen,
+              std::vector<std::string>{"Cannot open output file '" + c.path + "': " + c.cause + "."});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"plain"});
+  }
+}
+
 // A save to a device writes into it: renaming a file over it would put a
 // plain file in the device's place (as root, even over /dev/null). As root
 // the device is a node like /dev/null made in a scratch directory; as an
@@ -777,7 +810,7 @@ TEST_F(NetFileWriterTest, SaveWritesADeviceInPlaceAndRefusesADirectory) {
   EXPECT_EQ(dir.Names(), geteuid() == 0 ? std::vector<std::string>{"null"} : std::vector<std::string>{});
   text_test::errors_seen.clear();
   EXPECT_EQ(save_networks_to_file(dir.path().c_str(), 0, nv, nullptr, 0), 1);
-  EXPECT_TRUE(SawError("Cannot open output file '" + dir.path() + "'."));
+  EXPECT_TRUE(SawError("Cannot open output file '" + dir.path() + "': Is a directory."));
   free_nv_only(nv);
 }
 

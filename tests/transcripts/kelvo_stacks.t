@@ -176,9 +176,17 @@ old
 old
 --- stderr
 
-*** ERROR: Cannot open output file 'ro/x.fst'. ***
+*** ERROR: Cannot open output file 'ro/x.fst': Permission denied. ***
 
-*** ERROR: Cannot open output file 'kept.fst'. ***
+*** ERROR: Cannot open output file 'kept.fst': Permission denied. ***
+### A target name longer than the file system allows is refused with the
+### cause before anything is written; the script stops there.
+$ n=$(printf 'n%.0s' $(seq 256)) && printf 'regex a;\nsave stack %s\necho not reached\n' "$n" > f.script && { @kelvo@ -q -f f.script; echo "status $?"; } 2>&1 | sed "s/$n/<256 n>/"; ls -A | grep -v "^\.std"
+--- stdout
+
+*** ERROR: Cannot open output file '<256 n>': File name too long. ***
+status 1
+f.script
 ### -s loads a saved file before the loop; a file that cannot be loaded
 ### stops the options that follow.
 $ printf 'regex a | b;\nsave stack ab.fst\n' > s.script && @kelvo@ -q -f s.script && @kelvo@ -q -s ab.fst -e 'print words' -stop && @kelvo@ -q -s missing.fst -e 'print words' -stop
