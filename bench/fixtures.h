@@ -9,6 +9,7 @@
 
 #include "core/alph.h"
 #include "core/context.h"
+#include "core/char_class.h"
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"

@@ -32,6 +32,7 @@
 #include "core/alph.h"
 #include "core/apply_tables.h"
 #include "core/context.h"
+#include "core/char_class.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/startup.h"

@@ -7,6 +7,7 @@
 #include "calculus/union_concat.h"
 #include "compilers/internal/regex_parser.h"
 #include "compilers/lexicon.h"
+#include "compilers/regex_switches.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/fat_string.h"
@@ -93,11 +94,11 @@ char *copy_regex_string(const char *text) {
 
 NETWORK *compile_regex_string(const char *text) {
   if (text == nullptr) return nullptr;
-  const int saved_single = regex_single_expression;
-  const int saved_line_mode = regex_line_mode;
-  const int saved_mode = regex_mode();
-  regex_single_expression = 0;
-  regex_line_mode = 0;
+  // An expression being read further out goes on where it was.
+  vantle::RegexSwitchScope switches;
+  switches.save_mode();
+  switches.set(&regex_single_expression, 0);
+  switches.set(&regex_line_mode, 0);
   vantle::SettingsScope quiet;
   quiet.set(&FSM_SETTINGS::verbose, 0);
   char *copy = nullptr;
@@ -108,10 +109,8 @@ NETWORK *compile_regex_string(const char *text) {
   REGEX_REQUEST request = {text, RE_SOURCE_STRING};
   int saved_encoding = 0, detected_encoding = 0;
   REGEX_SOURCE *previous = regex_open_source(&source, &request, &saved_encoding, &detected_encoding);
-  const int saved_hand_back = regex_hand_back;
-  const int saved_warn = regex_warn_missing_semicolon;
-  regex_hand_back = 0;
-  regex_warn_missing_semicolon = 0;
+  switches.set(&regex_hand_back, 0);
+  switches.set(&regex_warn_missing_semicolon, 0);
   quiet.set(&FSM_SETTINGS::regex_error_count, 0);
 
   regex_set_mode(RE_BETWEEN);
@@ -123,12 +122,6 @@ NETWORK *compile_regex_string(const char *text) {
   }
 
   regex_close_source(previous, &source);
-  regex_single_expression = saved_single;
-  regex_line_mode = saved_line_mode;
-  regex_hand_back = saved_hand_back;
-  regex_warn_missing_semicolon = saved_warn;
-  // An expression being read further out goes on where it was.
-  regex_set_mode(saved_mode);
   vantle_free(copy);
   return result;
 }
@@ -151,10 +144,12 @@ int regex_file_open_p(const char *path) {
 }
 
 NETWORK *regex_next_network(int command_line, int *status) {
-  const int saved = regex_command_line_mode;
-  regex_command_line_mode = command_line;
-  const int parsed = regex_parse();
-  regex_command_line_mode = saved;
+  int parsed = 0;
+  {
+    vantle::RegexSwitchScope switches;
+    switches.set(&regex_command_line_mode, command_line);
+    parsed = regex_parse();
+  }
   if (status != nullptr) *status = parsed;
   NETWORK *net = regex_result;
   regex_result = nullptr;
@@ -191,14 +186,14 @@ NV *parse_regex_file(FILE *file, const char *path) {
   // it returns to that scanner's source and leaves the stream open: an
   // application's first parse starts the scanner here.
   if (regex_current_source == nullptr) init_regex_scanner(nullptr);
-  const int saved_line_mode = regex_line_mode;
-  const int saved_single = regex_single_expression;
-  const int saved_level = console_input_level;
-  regex_line_mode = 0;
-  regex_single_expression = 0;
+  // The console level is put back as it was: a file read inside a string
+  // parse must not leave the string's level changed.
+  vantle::RegexSwitchScope switches;
+  switches.set(&regex_line_mode, 0);
+  switches.set(&regex_single_expression, 0);
   NV *nets = make_nv(0);
   regex_input_ended = 0;
-  console_input_level = 0;
+  switches.set(&console_input_level, 0);
   REGEX_SOURCE source{};
   REGEX_REQUEST request = {path, RE_SOURCE_FILE};
   REGEX_SOURCE *previous = regex_push_file_source(&request, &source, file, 0);
@@ -224,11 +219,6 @@ NV *parse_regex_file(FILE *file, const char *path) {
     nets = nullptr;
   }
   restore_regex_input(&source, previous);
-  // The console level is put back as it was: a file read inside a string
-  // parse must not leave the string's level changed.
-  console_input_level = saved_level;
-  regex_line_mode = saved_line_mode;
-  regex_single_expression = saved_single;
   return nets;
 }
 

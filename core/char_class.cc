@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/fat_string.h"
 #include "core/label_map.h"
+#include "core/label_map_internal.h"
 
 const char *const class_list_names[CLASS_LIST_COUNT] = {
     "all",   "alnum", "alpha", "ascii", "cntrl", "digit", "empty",   "graph",
@@ -327,3 +328,49 @@ int compare_arc_labels(uint32_t a, uint32_t b) {
 int label_id_cmp(const void *a, const void *b) {
   return compare_arc_labels(*static_cast<const uint32_t *>(a), *static_cast<const uint32_t *>(b));
 }
+
+int init_builtin_labels(void) {
+  if (DEFAULT_MAP == nullptr) {
+    report_error("Unexpected NULL pointer in %s.", "init_builtin_labels");
+    return 1;
+  }
+  if (DEFAULT_MAP->builtin_count != 0) return 0;
+  if (DEFAULT_MAP->count != 0) {
+    // The built-in ids are fixed; they cannot follow other labels.
+    report_error("init_builtin_labels: The label map '%s' is not empty.", DEFAULT_MAP->name);
+    return 1;
+  }
+  static const char *const kSpecialsBefore[] = {"**EPSILON**", "**OTHER**", "*ALTCHAIN*", "**VECTOR_EPSILON**",
+                                                "_DET_EPSILON_"};
+  static const char *const kSpecialsAfter[] = {
+      ".#.",          "*AND_CHECK*", "*OR_CHECK*", "*LEFT_CONTEXT*", "*RIGHT_CONTEXT*", "*NON_LEFT_CONTEXT*",
+      "*NON_RIGHT_CONTEXT*", "Explode(", "Implode(", "UpCase(", "DownCase(", "OptUpCase(", "OptDownCase(",
+      "Cap(",         "OptCap(",     "AnyCase(",   "Latin1(",        "AND(",            "OR(",
+      "LC(",          "RC(",         "NLC(",       "NRC(",           "EndTag(",         "Lst(",
+      "Exc(",         "Ins(",        "ExplodeMap(", "ImplodeMap("};
+  SYMBOL_MAP *previous = LABEL_MAP;
+  vantle::make_label_map_current(DEFAULT_MAP);
+  int failed = 0;
+  uint32_t id;
+  for (const char *name : kSpecialsBefore) failed |= intern_special_symbol(name, &id) != 0;
+  for (FAT_CHAR c = 5; c <= 127; c++) {
+    FAT_CHAR name[2] = {c, 0};
+    failed |= intern_symbol(&id, name) != 0;
+  }
+  failed |= intern_thin_symbol(&id, "**DUMMY_SYMBOL**") != 0;
+  for (const char *name : kSpecialsAfter) failed |= intern_special_symbol(name, &id) != 0;
+  DEFAULT_MAP->ascii_ids = !failed && DEFAULT_MAP->count == IMPLODE_MAP_SYMBOL + 1;
+
+  {
+    vantle::SettingsScope quiet;
+    quiet.set(&FSM_SETTINGS::verbose, 0);
+    for (const char *name : class_list_names) failed |= define_class_list(name) != 0;
+  }
+  failed |= define_delim_list() != 0;
+  DEFAULT_MAP->builtin_count = DEFAULT_MAP->count;
+  vantle::make_label_map_current(previous);
+  return failed ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Interning.

@@ -29,6 +29,12 @@ constexpr int CLASS_LIST_COUNT = 16;
 
 VANTLE_BEGIN_DECLS
 
+// Makes the built-in labels (label_map.h), the class lists and "delim" in
+// DEFAULT_MAP (current meanwhile) and records the built-in count. 0, or 1
+// on failure (no Default map, or a Default map that already holds other
+// labels).
+VANTLE_API int init_builtin_labels(void);
+
 // The 16 class-list names in the order they are defined at start-up.
 VANTLE_API extern const char *const class_list_names[CLASS_LIST_COUNT];
 

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "core/internal/release.h"
-#include "core/context.h"
-#include "core/memory.h"
+#include "core/context_records.h"
 #include "platform/platform.h"
 
 constinit ERROR_HOOKS error_hooks = {nullptr, nullptr};
@@ -138,8 +137,10 @@ size_t flush_message_stream(MESSAGE_DELIVERY deliver) {
   size_t n = static_cast<size_t>(position);
   if (fsm_context.message_capacity < n + 1) {
     size_t capacity = 2 * n;
-    fsm_context.message_buffer = static_cast<char *>(
-        vantle_realloc(fsm_context.message_buffer, capacity, "MESSAGE_STREAM"));
+    // Plain realloc: the allocators of memory.h report through this module.
+    char *grown = static_cast<char *>(realloc(fsm_context.message_buffer, capacity));
+    if (grown == nullptr) not_enough_memory("MESSAGE_STREAM");
+    fsm_context.message_buffer = grown;
     fsm_context.message_capacity = capacity;
   }
   memcpy(fsm_context.message_buffer, message_store, n);

@@ -186,10 +186,6 @@ VANTLE_API SYMBOL_MAP *make_symbol_map(const char *name, int capacity);
 VANTLE_API int set_label_map(SYMBOL_MAP *map);
 // Makes ATTRIBUTE_MAP and VALUE_MAP, each with the empty name as id 0.
 VANTLE_API void init_flag_maps(void);
-// Makes the built-in labels, the class lists and "delim" in DEFAULT_MAP
-// (current meanwhile) and records the built-in count. 0, or 1 on failure
-// (no Default map, or a Default map that already holds other labels).
-VANTLE_API int init_builtin_labels(void);
 
 // Interning in the current map.
 // The symbol of a name, made if new. With recode-cp1252 ON the name's

@@ -5,7 +5,10 @@
 #include "core/internal/label_map_scope.h"
 #include "core/internal/rc_reader.h"
 #include "core/internal/release.h"
+#include "core/lab_vector.h"
+#include "core/char_class.h"
 #include "core/label_map.h"
+#include "core/memory.h"
 #include "core/network.h"
 #include "core/parse_table.h"
 #include "core/prop_text.h"
@@ -17,6 +20,9 @@ namespace {
 
 bool core_memory_ready = false;
 
+// Bytes of the context's work area.
+constexpr int32_t kWorkAreaSize = 10000;
+
 time_t first_of_june_2000() {
   struct tm date = {};
   date.tm_year = 2000 - 1900;
@@ -27,6 +33,30 @@ time_t first_of_june_2000() {
 }
 
 }  // namespace
+
+FSM_CONTEXT *fill_fsm_context(void) {
+  fsm_context.status = 0;
+  set_encodings({.in = CHAR_ENC_UTF_8, .out = CHAR_ENC_UTF_8}, &fsm_context);
+  fsm_context.settings = &fsm_settings;
+  fsm_context.default_indent = 0;
+  fsm_context.default_right_margin = 72;
+  fsm_context.line_end = "\n";
+  fsm_context.definitions_changed = 0;
+  fsm_context.show_progress = 1;
+  fsm_context.progress_step = 0;
+  fsm_context.remember_file_name = 1;
+  if (fsm_context.work_area == nullptr)
+    fsm_context.work_area = static_cast<char *>(vantle_calloc(1, kWorkAreaSize, "INIT_FSM_CONTEXT"));
+  fsm_context.work_area_size = kWorkAreaSize;
+  if (fsm_context.label_scratch == nullptr) {
+    fsm_context.label_scratch = make_lab_vector(512);
+  } else {
+    LAB_VECTOR *scratch = fsm_context.label_scratch;
+    for (int32_t i = 0; i < scratch->capacity; i++) scratch->items[i] = NO_LABEL;
+    scratch->length = 0;
+  }
+  return &fsm_context;
+}
 
 void init_core_memory(void) {
   if (core_memory_ready) return;

@@ -31,10 +31,14 @@ VANTLE_API extern time_t earliest_file_date;
 // (owned by the library, never freed). Safe to call again.
 // initialize_vantle and init_fsm_memory install the hooks of every layer,
 // so they are defined above the layers (compilers/library_startup.cc); the
-// core's own parts are the two functions after them.
+// core's own parts are the functions after them.
 VANTLE_API FSM_CONTEXT *initialize_vantle(void);
 // Creates the library's heaps, maps and tables on its first call only.
 VANTLE_API void init_fsm_memory(void);
+// The core's part of init_fsm_context (context.h): the context's start
+// values only, its work area and label scratch vector made on the first
+// call and emptied on the others.
+VANTLE_API FSM_CONTEXT *fill_fsm_context(void);
 // The core's heaps, flag-name maps, the Default label map with its built-in
 // labels, the property names, the earliest file date and the parse-table
 // heaps, on the first call only. The definition hooks must be installed

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "compilers/regex_scanner.h"
+#include "compilers/regex_switches.h"
 #include "core/context.h"
 #include "formats/text_input.h"
 #include "fuzz/fuzz_support.h"
@@ -214,9 +215,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!pushed && count == push_after % 16 && !text.empty()) {
       pushed = true;
       int lines_before = regex_line_count();
-      int mode_before = regex_mode();
       FILE *memory = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
       if (memory != nullptr) {
+        // The string's scan goes on in its own mode after the file.
+        vantle::RegexSwitchScope switches;
+        switches.save_mode();
         REGEX_SOURCE file_source{};
         REGEX_REQUEST file_request = {"memory", RE_SOURCE_FILE};
         console_input_level--;
@@ -231,7 +234,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(regex_line_count() == lines_before);
         FUZZ_CHECK(console_input_level == -1);
         FUZZ_CHECK(fsm_context.in_encoding == in_encoding);
-        regex_set_mode(mode_before);
       }
     }
     int token = regex_lex();

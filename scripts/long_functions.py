@@ -8,9 +8,10 @@ LINES defaults to 100; the files default to the sources of core/,
 calculus/, formats/, compilers/ and platform/ that git tracks.
 
 With --check, holds the sources of the library and of lib/ and tools/
-under ROOT (generated scanners and parsers, .l and .y, left out) to the
-bars: no file over 1,000 lines, and no function over 100 lines unless the
-file ALLOWED names it. Each line of ALLOWED is a path, a function name
+under ROOT (the scanners and parsers, .l and .y, among them: written by
+hand, only their C++ output is generated) to the bars: no file over
+1,000 lines, and no function over 100 lines unless the file ALLOWED
+names it. Each line of ALLOWED is a path, a function name
 and the reason ('#' starts a comment). Prints each breach, and each
 named function that is no longer over the bar, and exits with 1 if any. A function is a brace
 block whose header ends in a parameter list (control statements, lambdas,
@@ -94,7 +95,7 @@ def check(root, allowed_path):
     for folder in CHECKED:
         for directory, _, names in sorted(os.walk(os.path.join(root, folder))):
             for name in sorted(names):
-                if not re.search(r'\.(cc|h|c|inc)$', name):
+                if not re.search(r'\.(cc|h|c|inc|l|y)$', name):
                     continue
                 path = os.path.join(directory, name)
                 relative = os.path.relpath(path, root)

@@ -30,7 +30,13 @@
 # Tests, benchmarks and fuzz targets, which reach into what they test, are
 # not checked.
 #
-# Run with -DSOURCE_DIR=<project source> and -DLEVEL=library or programs;
+# A third check (LEVEL core) counts the cycles between the core's modules
+# as it does for the folders of lib/ and tools/, with the headers of
+# core/internal/ folded into the modules that include them: the largest
+# may hold 15 modules, and memory, errors, heap, containers and
+# context_records stand in none.
+#
+# Run with -DSOURCE_DIR=<project source> and -DLEVEL=library, core or programs;
 # for the library also -DNM=<nm> and, for each layer,
 # -DOBJECTS_<layer>=<its object files, joined by |>.
 cmake_minimum_required(VERSION 3.25)
@@ -127,7 +133,7 @@ endfunction()
 # header. The check prints, per folder, the largest set of modules that
 # all reach one another (a cycle) and fails when a folder of `untied` has
 # one.
-set(untied tools/interactive lib/twolevel lib/lookup)
+set(untied tools/interactive tools/lexicon lib/twolevel lib/lookup)
 
 # Sets `out` to the module of a file (a path relative to SOURCE_DIR).
 function(module_of file out)
@@ -141,11 +147,20 @@ endfunction()
 
 # Sets `out` to the modules of folder (a path relative to SOURCE_DIR) and,
 # for each, `edges_<module>` in the caller's scope to the modules its
-# files include.
+# files include. With a third argument (FOLD_INTERNAL), the headers of the
+# folder's internal/ directory, helpers shared by several modules, are no
+# modules of their own: a module that includes one reaches what that
+# header includes, through any number of such headers.
 function(modules_of folder out)
   file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
        ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cc
        ${SOURCE_DIR}/${folder}/*.c ${SOURCE_DIR}/${folder}/*.l ${SOURCE_DIR}/${folder}/*.y)
+  set(helpers)
+  if(ARGC GREATER 2)
+    set(helpers ${files})
+    list(FILTER helpers INCLUDE REGEX "^${folder}/internal/")
+    list(FILTER files EXCLUDE REGEX "^${folder}/internal/")
+  endif()
   set(modules)
   foreach(file ${files})
     module_of(${file} module)
@@ -157,14 +172,26 @@ function(modules_of folder out)
   endforeach()
   foreach(file ${files})
     module_of(${file} module)
-    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${include}${folder}/")
-    foreach(line ${lines})
-      string(REGEX REPLACE "${include}([^\">]*[.]h)[\">].*" "\\1" header "${line}")
-      module_of(${header} target)
-      if(NOT target STREQUAL module AND target IN_LIST modules)
-        list(APPEND edges_${module} ${target})
-      endif()
-    endforeach()
+    set(seen)
+    set(queue ${file})
+    while(queue)
+      list(POP_FRONT queue source)
+      file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "${include}${folder}/")
+      foreach(line ${lines})
+        string(REGEX REPLACE "${include}([^\">]*[.]h)[\">].*" "\\1" header "${line}")
+        if(header IN_LIST helpers)
+          if(NOT header IN_LIST seen)
+            list(APPEND seen ${header})
+            list(APPEND queue ${header})
+          endif()
+          continue()
+        endif()
+        module_of(${header} target)
+        if(NOT target STREQUAL module AND target IN_LIST modules)
+          list(APPEND edges_${module} ${target})
+        endif()
+      endforeach()
+    endwhile()
   endforeach()
   foreach(module ${modules})
     list(REMOVE_DUPLICATES edges_${module})
@@ -174,11 +201,18 @@ function(modules_of folder out)
 endfunction()
 
 # Appends to failures the largest cycle between the modules of folder (a
-# path relative to SOURCE_DIR) when the folder is one of `untied`;
-# otherwise reports it.
+# path relative to SOURCE_DIR) when the folder is one of `untied`, or when
+# it has more modules than LIMIT; otherwise reports it. FOLD_INTERNAL
+# counts the folder's modules as modules_of does with it. Each module of
+# GROUND (names relative to the folder) must stand in no cycle at all.
 function(check_include_cycles folder)
+  cmake_parse_arguments(arg "FOLD_INTERNAL" "LIMIT" "GROUND" ${ARGN})
   set(found ${failures})
-  modules_of(${folder} modules)
+  if(arg_FOLD_INTERNAL)
+    modules_of(${folder} modules FOLD_INTERNAL)
+  else()
+    modules_of(${folder} modules)
+  endif()
   # What each module reaches, through any number of includes.
   foreach(module ${modules})
     set(reached ${edges_${module}})
@@ -198,20 +232,20 @@ function(check_include_cycles folder)
   set(largest)
   list(LENGTH largest most)
   foreach(module ${modules})
+    set(cycle_${module})  # the modules that reach it and that it reaches
     if(NOT module IN_LIST reach_${module})
       continue()
     endif()
-    set(cycle)
     foreach(other ${reach_${module}})
       if(module IN_LIST reach_${other})
-        list(APPEND cycle ${other})
+        list(APPEND cycle_${module} ${other})
       endif()
     endforeach()
-    list(LENGTH cycle size)
+    list(SORT cycle_${module})
+    list(LENGTH cycle_${module} size)
     if(size GREATER most)
       set(most ${size})
-      list(SORT cycle)
-      set(largest ${cycle})
+      set(largest ${cycle_${module}})
     endif()
   endforeach()
   list(LENGTH modules count)
@@ -223,10 +257,22 @@ function(check_include_cycles folder)
     set(cycle_text "${folder}: ${most} of its ${count} modules include one another: ${names}")
     if(folder IN_LIST untied)
       list(APPEND found "${cycle_text}")
+    elseif(DEFINED arg_LIMIT AND most GREATER arg_LIMIT)
+      list(APPEND found "${cycle_text} (at most ${arg_LIMIT} may)")
     else()
       message(STATUS "${cycle_text}")
     endif()
   endif()
+  foreach(ground ${arg_GROUND})
+    set(module ${folder}/${ground})
+    if(NOT module IN_LIST modules)
+      list(APPEND found "${folder}: no module ${ground}")
+    elseif(cycle_${module})
+      string(REPLACE "${folder}/" "" names "${cycle_${module}}")
+      string(REPLACE ";" " " names "${names}")
+      list(APPEND found "${folder}: the ground module ${ground} is in an include cycle: ${names}")
+    endif()
+  endforeach()
   set(failures "${found}" PARENT_SCOPE)
 endfunction()
 
@@ -260,8 +306,20 @@ if(LEVEL STREQUAL "programs")
   message(STATUS "library < lib/ < tools/: no library includes a program, no program another, "
                  "no folder a private header but its own, no include cycle in ${names}")
   return()
+elseif(LEVEL STREQUAL "core")
+  # The core's modules stand in floors but for one knot around the network,
+  # its alphabets and its labels, kept small; the ground under everything
+  # (memory, errors, heaps, containers, the records errors read) stands in
+  # no cycle.
+  check_include_cycles(core FOLD_INTERNAL LIMIT 15 GROUND memory errors heap containers context_records)
+  if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "core's floors broken:\n  ${text}")
+  endif()
+  message(STATUS "core: no include cycle of more than 15 modules, none through its ground")
+  return()
 elseif(NOT LEVEL STREQUAL "library")
-  message(FATAL_ERROR "LEVEL must be library or programs")
+  message(FATAL_ERROR "LEVEL must be library, core or programs")
 endif()
 
 # The library includes nothing of the levels above it, and a layer no

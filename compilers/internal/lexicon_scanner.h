@@ -19,7 +19,7 @@
 //
 // Buffers hold 16384 bytes and reads take at most 8192 (at a terminal a
 // read ends at a line feed); a longer token grows its buffer, and a read
-// within it takes up to twice what it holds (formats/scanner_refill.h).
+// within it takes up to twice what it holds (formats/internal/refill/scanner_refill.h).
 // Everything here is process-wide and serves one compilation at a time.
 // The only fatal failure is exhausted memory.
 #ifndef VANTLE_COMPILERS_INTERNAL_LEXICON_SCANNER_H

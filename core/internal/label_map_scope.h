@@ -4,13 +4,10 @@
 #define VANTLE_CORE_INTERNAL_LABEL_MAP_SCOPE_H
 
 #include "core/label_map.h"
+#include "core/label_map_internal.h"
 #include "core/network.h"
 
 namespace vantle {
-
-// Makes map current as it is (null too, no check): for a map saved from
-// LABEL_MAP. LOWER_MATCH and UPPER_MATCH follow it.
-void make_label_map_current(SYMBOL_MAP *map);
 
 // The switch goes through set_label_map: a network without a map makes
 // the Default map current; a map that is no longer in the list of maps

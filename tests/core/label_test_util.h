@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/char_class.h"
 #include "core/label_map.h"
 #include "tests/core/text_test_util.h"
 

@@ -9,6 +9,7 @@
 #include "calculus/minimize.h"
 #include "compilers/regex_input.h"
 #include "compilers/regex_scanner.h"
+#include "compilers/regex_switches.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/label_map.h"
@@ -176,15 +177,15 @@ void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
     char taken[IY_NET_NAME_LIMIT + 1] = "";
     if (fsm_settings.name_nets && name != nullptr) snprintf(taken, sizeof taken, "%s", name);
     definition_text[0] = '\0';
-    regex_copy_buffer = definition_text;
-    regex_copy_buffer_size = sizeof definition_text;
-    regex_single_expression = 1;
-    regex_line_mode = 0;
-    iy_lend_line_to_regex();
-    NETWORK *net = regex_next_network(1, nullptr);
-    regex_single_expression = 0;
-    regex_copy_buffer = nullptr;
-    regex_copy_buffer_size = 0;
+    NETWORK *net = nullptr;
+    {
+      vantle::RegexSwitchScope switches;
+      switches.lend_copy_buffer(definition_text, sizeof definition_text);
+      switches.set(&regex_single_expression, 1);
+      switches.set(&regex_line_mode, 0);
+      iy_lend_line_to_regex();
+      net = regex_next_network(1, nullptr);
+    }
     iy_take_back_line();
     if (net != nullptr) {
       net = finish_network(net);
@@ -197,24 +198,24 @@ void iy_read_regex(FSM_CONTEXT *, const char *name, int on_line) {
       }
     }
   } else {
-    regex_single_expression = 0;
-    regex_line_mode = 0;
-    iy_lend_line_to_regex();
-    for (;;) {
-      definition_text[0] = '\0';
-      regex_copy_buffer = definition_text;
-      regex_copy_buffer_size = sizeof definition_text;
-      int parsed = 0;
-      NETWORK *net = regex_next_network(0, &parsed);
-      if (net != nullptr) {
-        net = finish_network(net);
-        if (definition_text[0] != '\0') add_definition_prop(definition_text, net);
-        iy_push(net);
+    {
+      vantle::RegexSwitchScope switches;
+      switches.set(&regex_single_expression, 0);
+      switches.set(&regex_line_mode, 0);
+      iy_lend_line_to_regex();
+      for (;;) {
+        definition_text[0] = '\0';
+        switches.lend_copy_buffer(definition_text, sizeof definition_text);
+        int parsed = 0;
+        NETWORK *net = regex_next_network(0, &parsed);
+        if (net != nullptr) {
+          net = finish_network(net);
+          if (definition_text[0] != '\0') add_definition_prop(definition_text, net);
+          iy_push(net);
+        }
+        if (parsed != 1) break;
       }
-      if (parsed != 1) break;
     }
-    regex_copy_buffer = nullptr;
-    regex_copy_buffer_size = 0;
     iy_take_back_line();
   }
   if (fsm_settings.regex_error_count != 0) {
@@ -238,8 +239,9 @@ void iy_read_regex_file(const IY_REQUEST *request, FSM_CONTEXT *) {
     return;
   }
   fsm_settings.regex_error_count = 0;
-  regex_single_expression = 0;
-  regex_line_mode = 0;
+  vantle::RegexSwitchScope switches;
+  switches.set(&regex_single_expression, 0);
+  switches.set(&regex_line_mode, 0);
   regex_set_mode(RE_BETWEEN);
   int failed = 0;
   for (;;) {

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "tools/lexicon/dovric_check.h"
+#include "tools/lexicon/dovric_match.h"
 
 struct NETWORK;
 struct NV;

@@ -1,0 +1,2 @@
+#include "core/heap.h"
+#include "core/errors.h"

@@ -1,0 +1,2 @@
+// Planted fault: errors allocates through memory, tying the ground.
+#include "core/memory.h"

@@ -1,0 +1,1 @@
+#include "core/knot01.h"

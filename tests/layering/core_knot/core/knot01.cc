@@ -1,0 +1,2 @@
+#include "core/knot02.h"
+#include "core/memory.h"

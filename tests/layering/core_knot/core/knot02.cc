@@ -1,0 +1,2 @@
+#include "core/knot03.h"
+#include "core/memory.h"

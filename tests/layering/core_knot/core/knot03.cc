@@ -1,0 +1,2 @@
+#include "core/knot04.h"
+#include "core/memory.h"

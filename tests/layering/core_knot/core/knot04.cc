@@ -1,0 +1,2 @@
+#include "core/knot05.h"
+#include "core/memory.h"

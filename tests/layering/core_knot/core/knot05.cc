@@ -1,0 +1,2 @@
+#include "core/knot06.h"
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+#include "core/knot07.h"
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+#include "core/knot08.h"
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+#include "core/knot09.h"
+#include "core/memory.h"

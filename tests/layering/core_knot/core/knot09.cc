@@ -1,0 +1,2 @@
+#include "core/knot10.h"
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+#include "core/knot11.h"
+#include "core/memory.h"

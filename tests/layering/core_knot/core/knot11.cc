@@ -1,0 +1,2 @@
+#include "core/knot12.h"
+#include "core/memory.h"

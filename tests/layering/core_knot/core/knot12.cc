@@ -1,0 +1,2 @@
+#include "core/knot13.h"
+#include "core/memory.h"

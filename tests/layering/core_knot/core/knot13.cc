@@ -1,0 +1,2 @@
+#include "core/knot14.h"
+#include "core/memory.h"

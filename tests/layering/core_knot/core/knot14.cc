@@ -1,0 +1,2 @@
+#include "core/knot15.h"
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+#include "core/knot16.h"
+#include "core/memory.h"

@@ -1,0 +1,2 @@
+// Ground: memory reports through errors.
+#include "core/errors.h"
