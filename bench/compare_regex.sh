@@ -16,7 +16,12 @@
 #   2. compiles the first 25000, 50000, 100000 and 200000 lines (best of
 #      three) and prints each doubling's growth of the time (goal <= 2.2);
 #   3. runs regex_rules_bench (n = 5, 10, 20, 40 rules of four kinds) and
-#      prints each doubling's growth of time and states.
+#      prints each doubling's growth of time and states;
+#   4. runs regex_rules_bench --sets ("->" sets of 16 to 256 rules in left,
+#      right and two-sided contexts; goal x4.5 per doubling) and
+#      --deleting (directed rules that delete or write a symbol or a string
+#      in 1 to 16 contexts that read the rule's own symbols and .#.; goal
+#      1 s and 64 MiB each, each line's ratios to it).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
@@ -68,3 +73,9 @@ echo "== rules: n = 5, 10, 20, 40"
     next
   }
   { print "   " $0 }'
+
+echo "== rule sets: n = 16 to 256 (goal: growth <= 4.5 per doubling)"
+"$dir/regex_rules_bench" --sets | sed 's/^/   /'
+
+echo "== directed rules in 1 to 16 contexts (goal: 1 s and 64 MiB each)"
+"$dir/regex_rules_bench" --deleting | sed 's/^/   /'

@@ -22,6 +22,19 @@
 // the directed arrows @->, ->@, @>, >@ and their optional forms (or the
 // one ARROW) in place of ->, also with \/ for OP, kinds such as
 // @->:left-|| (given in place of ARROW, that one kind).
+// With --sets [SHAPE] (n = 16, 32, 64, 128, 256 by default), the "->"
+// sets of --shapes under "||" in left, right and two-sided contexts (or
+// the one kind, left-|| right-|| or both-||), goal x4.5 per doubling.
+// With --deleting [KIND] (k = 1, 2, 4, 8, 16 contexts by default), one
+// directed rule [a a]+ ARROW LOWER OP C1 , ... , Ck in the first k of
+// sixteen contexts that read the rule's own symbol a, b, x and .#.:
+//   b _ , _ x , a _ [a|b] , [.#. a] _ [a a] , _ ? , [a|b] _ [a b] , _ .#. ,
+//   .#. _ , x a _ , _ a b , a a _ b , b _ .#. , .#. b _ , _ x a , a x _ , b a _ a
+// for ARROW @->, ->@, @>, >@, LOWER 0, x and "x y" (written 0, x, xy in
+// the kind), OP \/, //, \\ and || (kinds such as del:@>:0:\/); each line
+// also gives its ratios to the goal of 1 second of processor time and
+// 64 MiB added: cpu_goal=C/1 mib_goal=D/64 (met when both are at most 1),
+// and the summary names the kinds over it.
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand (only the replacement is
@@ -145,7 +158,22 @@ REPL_STRUCT *UpperRule(const std::string &kind, int n) {
   return add_repl_contexts(rule, context, 0, 0);
 }
 
+// The contexts of --deleting.
+const char *const kDeletingContexts[] = {
+    "b _",     "_ x",   "a _ [a|b]", "[.#. a] _ [a a]", "_ ?",     "[a|b] _ [a b]", "_ .#.",   ".#. _",
+    "x a _",   "_ a b", "a a _ b",   "b _ .#.",         ".#. b _", "_ x a",         "a x _",   "b a _ a"};
+
+// The rule of a --deleting kind del:ARROW:LOWER:OP in k contexts.
+std::string DeletingExpression(const std::string &kind, int k) {
+  const size_t a = kind.find(':'), l = kind.find(':', a + 1), o = kind.find(':', l + 1);
+  const std::string arrow = kind.substr(a + 1, l - a - 1), lower = kind.substr(l + 1, o - l - 1);
+  std::string text = "[a a]+ " + arrow + " " + (lower == "xy" ? "[x y]" : lower) + " " + kind.substr(o + 1);
+  for (int i = 0; i < k && i < 16; i++) text += (i > 0 ? " , " : " ") + std::string(kDeletingContexts[i]);
+  return text + " ;";
+}
+
 std::string Expression(const std::string &kind, int n) {
+  if (kind.compare(0, 4, "del:") == 0) return DeletingExpression(kind, n);
   if (kind.find('-') != std::string::npos || kind.find(':') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
@@ -169,6 +197,9 @@ double Field(const std::string &line, const char *key) {
   const size_t at = line.find(std::string(" ") + key + "=");
   return at == std::string::npos ? 0 : atof(line.c_str() + at + strlen(key) + 2);
 }
+
+// The goal of each --deleting compilation.
+constexpr double kDeletingSeconds = 1.0, kDeletingMib = 64.0;
 
 // Compiles one kind at one size in a child process limited to mib of
 // address space and to the seconds, and returns its result line (the
@@ -204,9 +235,13 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
     const double peak = bench::peak_kib() / 1024.0;
-    bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f added_mib=%.1f", n,
+    char goal[64] = "";
+    if (name.compare(0, 4, "del:") == 0)
+      snprintf(goal, sizeof goal, " cpu_goal=%.2f mib_goal=%.2f", cpu / kDeletingSeconds,
+               (peak - resident) / kDeletingMib);
+    bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f added_mib=%.1f%s", n,
                 net != nullptr ? static_cast<long>(net->num_states) : -1L,
-                net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, peak, peak - resident);
+                net != nullptr ? static_cast<long>(net->num_arcs) : -1L, t1 - t0, cpu, peak, peak - resident, goal);
   }, &status);
   char stopped[128];
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
@@ -288,6 +323,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> kinds = {"contextual", "pairs", "composed", "directed"};
   int first = 1;
   bool growth = false;  // a line of each doubling's growth
+  bool deleting = false;  // lines against the goal of --deleting
   if (argc > 1 && std::string(argv[1]) == "--shapes") {
     kinds.clear();
     for (const char *op : {"||", "//", "\\\\"})
@@ -311,6 +347,28 @@ int main(int argc, char **argv) {
     if (first == 3 && std::string(argv[2]).find(':') != std::string::npos) kinds = {argv[2]};
     sizes = {8, 16, 32};
     growth = true;
+  } else if (argc > 1 && std::string(argv[1]) == "--sets") {
+    kinds = {"left-||", "right-||", "both-||"};
+    first = 2;
+    if (argc > 2 && (argv[2][0] < '0' || argv[2][0] > '9')) {
+      kinds = {argv[2]};
+      first = 3;
+    }
+    sizes = {16, 32, 64, 128, 256};
+    growth = true;
+  } else if (argc > 1 && std::string(argv[1]) == "--deleting") {
+    kinds.clear();
+    first = 2;
+    for (const char *arrow : {"@->", "->@", "@>", ">@"})
+      for (const char *lower : {"0", "x", "xy"})
+        for (const char *op : {"\\/", "//", "\\\\", "||"})
+          kinds.push_back(std::string("del:") + arrow + ":" + lower + ":" + op);
+    if (argc > 2 && std::string(argv[2]).compare(0, 4, "del:") == 0) {
+      kinds = {argv[2]};
+      first = 3;
+    }
+    sizes = {1, 2, 4, 8, 16};
+    deleting = true;
   } else if (argc > 1 && std::string(argv[1]) == "--upper") {
     kinds = {"upper-ctx", "upper-none", "upper-bare"};
     sizes = {625, 1250, 2500, 5000};
@@ -330,6 +388,8 @@ int main(int argc, char **argv) {
   const int repeats = repeats_given || !growth || kinds[0].compare(0, 6, "upper-") == 0 ? harness.repeats() : 5;
   Summary summary;
   if (!kinds.empty() && kinds[0].compare(0, 6, "upper-") == 0) summary.goal = 2.2;
+  if (argc > 1 && std::string(argv[1]) == "--sets") summary.goal = 4.5;
+  std::string over_goal;  // the --deleting kinds and sizes over their goal
   for (const std::string &name : kinds) {
     const char *kind = name.c_str();
     std::string previous;  // the line of the size before, for the growth
@@ -344,6 +404,8 @@ int main(int argc, char **argv) {
       }
       const std::string line = stopped.empty() ? Median(runs) : stopped;
       fputs(line.c_str(), stdout);
+      if (deleting && (!stopped.empty() || Field(line, "cpu_goal") > 1 || Field(line, "mib_goal") > 1))
+        over_goal += " " + name + "@" + std::to_string(n);
       if (!stopped.empty()) summary.stopped.push_back(name + " n=" + std::to_string(n));
       if (growth && n == 2 * previous_n && !previous.empty() && stopped.empty()) {
         const double by_wall = Field(line, "seconds") / Field(previous, "seconds");
@@ -360,5 +422,8 @@ int main(int argc, char **argv) {
     }
   }
   if (growth) summary.print(kinds.size());
+  if (deleting)
+    printf("summary: %zu kinds, goal %.0f s and %.0f MiB each: %s%s\n", kinds.size(), kDeletingSeconds, kDeletingMib,
+           over_goal.empty() ? "met" : "missed, over it:", over_goal.c_str());
   return 0;
 }

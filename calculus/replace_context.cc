@@ -599,27 +599,36 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
       break;
   }
   nv_push_back(cascade, del);
+  // The stages after the first are composed first, and the first (E) meets
+  // their product once: where the replacement is checked, within the
+  // written strings kept; for directed rules whose contexts are read on
+  // the lower side, within the bracketings those contexts leave, which are
+  // few, where E's choice of applications holds every bracketing that
+  // they might let through (composed from the left, each product would
+  // have E's size, and be minimized).
+  auto after_first = [&](int tidy) {
+    NETWORK *so_far = cascade->nets[0];
+    NV *after = make_nv(0);
+    for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
+    free_nv_only(cascade);
+    return compose({so_far, compose_vector(after, tidy, tidy, 0)}, 1, 1, 0);
+  };
   // Read right to left, the directed constraints stand as read, turned
   // round, and so does the rest of the cascade: only the small result is
   // turned back, not the constraints, which hold thousands of states where
   // the result holds a few dozen.
-  if (directed && !left_to_right) {
-    for (int32_t i = 1; i < cascade->len; i++) cascade->nets[i] = reverse(cascade->nets[i]);
-    return reverse_fsm(compose_vector(cascade, 1, 1, 0), 0, 1);
+  if (directed) {
+    if (!left_to_right)
+      for (int32_t i = 1; i < cascade->len; i++) cascade->nets[i] = reverse(cascade->nets[i]);
+    NETWORK *result = direction != 0 ? after_first(1) : compose_vector(cascade, 1, 1, 0);
+    return left_to_right ? result : reverse_fsm(result, 0, 1);
   }
   if (!checked) return compose_vector(cascade, 1, 1, 0);
-  // The stages after the replacement are composed first, within the
-  // written strings kept: the replaced cascade meets them once. Where they
-  // only delete auxiliary symbols ("||"), their product keeps the states
-  // of the written strings kept, and the final composition minimizes
-  // anyway: cleaning and minimizing it first would only walk its arcs
-  // twice more.
-  NETWORK *so_far = cascade->nets[0];
-  NV *after = make_nv(0);
-  for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
-  free_nv_only(cascade);
-  const int tidy = direction == 0 ? 0 : 1;
-  return compose({so_far, compose_vector(after, tidy, tidy, 0)}, 1, 1, 0);
+  // Where the stages after the replacement only delete auxiliary symbols
+  // ("||"), their product keeps the states of the written strings kept,
+  // and the final composition minimizes anyway: cleaning and minimizing
+  // it first would only walk its arcs twice more.
+  return after_first(direction == 0 ? 0 : 1);
 }
 
 // E: INSERT (any auxiliary symbol anywhere) .o. the constraints on markers,
@@ -688,7 +697,7 @@ NV *Compiler::replace_stage(NV *cascade, NETWORK *rp, bool *checked) {
   // Each bracket pair's check is made in turn (see within_each).
   if (inserts)
     for (NETWORK *&check : checks) check = unreplaced_outside(check, applied);
-  NETWORK *kept = within_each(written, checks, inserts ? complement_within : without_within);
+  NETWORK *kept = within_each(written, checks, !inserts);
   *checked = true;
   nv_push_back(cascade, so_far);
   nv_push_back(cascade, kept);

@@ -83,7 +83,7 @@ NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vant
   NETWORK *shape = cat({star(cat({copy_fsm(gap), var("<AP"), upper, var(">AP")})), gap});
   // An application's bracket stands before the whole run of left brackets.
   NETWORK *within = meet({copy_fsm(passing), shape, without(cat({var("<all"), var("<AP")}))});
-  within = within_each(within, *better, without_within);
+  within = within_each(within, *better, true);
   // The gap positions: outside every application, after no left bracket.
   NETWORK *at = meet({negate(cat({any_string(), var("<AP"), without(var(">AP"))})),
                       negate(cat({any_string(), var("<all")}))});
@@ -101,7 +101,7 @@ NETWORK *applications(const Vars &var, NETWORK *passing, NETWORK *x1, const vant
   for (NETWORK *&part : patterns)
     part = cat({copy_fsm(at), star(var("<all")), ignore_list(part, ap, 1, 2), any_string()}, 0);
   free_network(at);
-  return within_each(within, patterns, complement_within);
+  return within_each(within, patterns, false);
 }
 
 }  // namespace

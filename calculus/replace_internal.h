@@ -63,15 +63,17 @@ NETWORK *pair_relation(NETWORK *upper, NETWORK *lower, uint32_t marker_function)
 // consumed.
 NETWORK *without_within(NETWORK *domain, NETWORK *pattern);
 NETWORK *complement_within(NETWORK *domain, NETWORK *pattern);
-// The strings of the domain (consumed) that take (complement_within or
-// without_within) leaves of each of the patterns in turn (consumed, the
-// list emptied). A pattern that reads a bracketed upper from anywhere
-// tracks, in its subset construction, each upper begun and not yet ended:
-// the uppers of every bracket pair at once make sets of all their places,
-// where those of one pair make sets of a few, and the domain that the
-// next pattern is read in has shrunk.
-NETWORK *within_each(NETWORK *domain, vantle::PodArray<NETWORK *> &patterns,
-                     NETWORK *(*take)(NETWORK *domain, NETWORK *pattern));
+// The strings of the domain (consumed) that contain no string of any of
+// the patterns (searched true, as without_within) or that are none of
+// their strings (as complement_within); the patterns consumed, the list
+// emptied. All the patterns are taken out at once while that product stays
+// within a few times the domain's states; otherwise each in turn. A
+// pattern that reads a bracketed upper from anywhere tracks, in its
+// subset construction, each upper begun and not yet ended: the uppers of
+// every bracket pair at once can make sets of all their places, where
+// those of one pair make sets of a few, and the domain that the next
+// pattern is read in has shrunk.
+NETWORK *within_each(NETWORK *domain, vantle::PodArray<NETWORK *> &patterns, bool searched);
 
 // 1 when the language holds the empty string.
 bool accepts_empty(const NETWORK *net);

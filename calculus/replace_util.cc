@@ -212,17 +212,6 @@ NETWORK *ignore_list(NETWORK *net, const PodArray<uint32_t> &ids, int internal, 
 
 NETWORK *reverse(NETWORK *net) { return reverse_fsm(net, 0, 1); }
 
-NETWORK *within_each(NETWORK *domain, PodArray<NETWORK *> &patterns, NETWORK *(*take)(NETWORK *, NETWORK *)) {
-  for (NETWORK *&pattern : patterns) {
-    NETWORK *kept = take(domain, pattern);
-    pattern = nullptr;
-    free_network(domain);
-    domain = kept;
-  }
-  patterns.clear();
-  return domain;
-}
-
 bool accepts_empty(const NETWORK *net) {
   if (net == nullptr || net->start == nullptr || (net->flags & NET_COMPACTED)) return false;
   PodArray<const STATE *> agenda("accepts_empty");

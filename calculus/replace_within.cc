@@ -10,6 +10,8 @@
 // determinizes the part past a match that the difference throws away.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
@@ -19,6 +21,7 @@
 #include "calculus/replace_internal.h"
 #include "calculus/sigma_other.h"
 #include "calculus/subtract.h"
+#include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/copy.h"
 #include "core/internal/label_map_scope.h"
@@ -291,12 +294,13 @@ NETWORK *live_network(const Graph &graph, uint32_t count, const ALPH *alphabet) 
 struct Walk {
   NETWORK *result = nullptr;
   bool found = false, unsure = false;
+  bool over = false;  // the product grew past the walk's limit: nothing made
 };
 
 // The product walk; the domain deterministic and EPSILON-free, the pattern
 // EPSILON-free, the two agreeing on OTHER. The result has the sigma of the
-// alphabet.
-Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
+// alphabet. A walk that makes more than limit product states stops there.
+Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet, size_t limit) {
   Walk walk;
   Product product;
   Subsets subsets(p);
@@ -333,6 +337,10 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet) {
       }
       const uint32_t to = product.number_of(arc->destination, &reached, 1);
       graph.arcs.push(Graph::Arc{index, arc_label(arc), to});
+    }
+    if (product.count() > limit) {
+      walk.over = true;
+      return walk;
     }
   }
   graph.final.cover(product.count());
@@ -380,12 +388,9 @@ bool composed(NETWORK *domain, NETWORK *pattern) {
          (vantle::replace::accepts_empty(domain) && vantle::replace::accepts_empty(pattern));
 }
 
-}  // namespace
-
-namespace vantle::replace {
-
-NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
-  if (composed(domain, pattern)) return composed_difference(domain, pattern);
+// The difference of complement_within, or null (the pattern consumed)
+// when its product walk would make more than limit states.
+NETWORK *difference(NETWORK *domain, NETWORK *pattern, size_t limit) {
   vantle::LabelMapScope scope(domain);
   // Only the pattern's OTHER is widened. The domain is read in place
   // unless it must be made deterministic; the result has its sigma, as
@@ -399,7 +404,12 @@ NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
   arc_labels(read, &labels);
   Pattern p;
   read_pattern(pattern, labels, &p);
-  Walk walk = subtract_walk(read, p, sigma(domain));
+  Walk walk = subtract_walk(read, p, sigma(domain), limit);
+  if (walk.over) {
+    free_network(pattern);
+    free_network(own);
+    return nullptr;
+  }
   const bool found = walk.found || (walk.unsure && intersect_p(read, pattern));
   free_network(pattern);
   free_network(own);
@@ -411,8 +421,56 @@ NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
   return tidy_difference(walk.result, 0, 1);
 }
 
-NETWORK *without_within(NETWORK *domain, NETWORK *pattern) {
-  return complement_within(domain, cat({any_string(), pattern, any_string()}, 0));
+// ?* pattern ?* (the pattern consumed), unminimized.
+NETWORK *search(NETWORK *pattern) {
+  return vantle::replace::cat({vantle::replace::any_string(), pattern, vantle::replace::any_string()}, 0);
+}
+
+}  // namespace
+
+namespace vantle::replace {
+
+NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
+  if (composed(domain, pattern)) return composed_difference(domain, pattern);
+  return difference(domain, pattern, SIZE_MAX);
+}
+
+NETWORK *without_within(NETWORK *domain, NETWORK *pattern) { return complement_within(domain, search(pattern)); }
+
+NETWORK *within_each(NETWORK *domain, PodArray<NETWORK *> &patterns, bool searched) {
+  // All the patterns at once first, while their subset construction
+  // tracks few of their places at each state of the domain: one walk and
+  // one minimization in place of one per pattern. A walk that grows past
+  // a few times the domain's states is given up, and each pattern is then
+  // taken out in turn.
+  if (patterns.size() > 1) {
+    NV *nets = make_nv(0);
+    for (NETWORK *pattern : patterns) nv_push_back(nets, copy_fsm(pattern));
+    NETWORK *all = union_fsm(nets, 0, 0);
+    free_nv_only(nets);
+    if (searched) all = search(all);
+    const size_t limit = 4 * static_cast<size_t>(domain->num_states) + 1024;
+    // The domain is the patterns' to widen (taken out one by one, the
+    // first that widens it does so).
+    if (plain_acceptor(domain) && plain_acceptor(all) && domain->label_map == all->label_map &&
+        sigma_widened_by(domain, all))
+      harmonize_sigmas(domain, all);
+    NETWORK *kept = composed(domain, all) ? (free_network(all), nullptr) : difference(domain, all, limit);
+    if (kept != nullptr) {
+      for (NETWORK *pattern : patterns) free_network(pattern);
+      patterns.clear();
+      free_network(domain);
+      return kept;
+    }
+  }
+  for (NETWORK *&pattern : patterns) {
+    NETWORK *kept = complement_within(domain, searched ? search(pattern) : pattern);
+    pattern = nullptr;
+    free_network(domain);
+    domain = kept;
+  }
+  patterns.clear();
+  return domain;
 }
 
 }  // namespace vantle::replace

@@ -142,6 +142,47 @@ TEST_F(ComplementWithinTest, WithoutWithinIsTheSearchPattern) {
   for (NETWORK *net : {domain, got, expected}) free_network(net);
 }
 
+// within_each takes every pattern out at once where their product stays
+// small, else one at a time: either way the network that taking them out
+// in turn gives.
+TEST_F(ComplementWithinTest, WithinEachIsEachPatternInTurn) {
+  struct Each {
+    const char *domain;
+    std::vector<std::string> patterns;
+    bool search;
+    const char *what;
+  };
+  const std::vector<Each> cases = {
+      {"[a|b|c]*", {"a b", "b c", "c a"}, true, "substrings, taken out at once"},
+      {"[a|b|c]* c", {"a b a", "b ? b"}, false, "strings of the patterns, OTHER in one"},
+      {"?* a", {"d", "a e"}, true, "patterns whose symbols widen the domain's OTHER"},
+      {"[a|b]*", {"a ? ? ? ? ? ? ? ? ? ? ?", "b b"}, true, "a product past the limit: one at a time"},
+      {"[a|b]*", {"a"}, true, "a single pattern"},
+  };
+  for (const Each &c : cases) {
+    SCOPED_TRACE(c.what);
+    NETWORK *expected = Regex(c.domain);
+    for (const std::string &text : c.patterns) {
+      NETWORK *pattern = Regex(text);
+      NETWORK *kept = c.search ? vantle::replace::without_within(expected, pattern)
+                               : vantle::replace::complement_within(expected, pattern);
+      free_network(expected);
+      expected = kept;
+    }
+    vantle::PodArray<NETWORK *> patterns("test");
+    for (const std::string &text : c.patterns) patterns.push(Regex(text));
+    NETWORK *got = vantle::replace::within_each(Regex(c.domain), patterns, c.search);
+    EXPECT_TRUE(patterns.empty());
+    const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
+    EXPECT_EQ(shape.states, wanted.states);
+    EXPECT_EQ(shape.arcs, wanted.arcs);
+    EXPECT_TRUE(equiv_fsm_p(got, expected));
+    EXPECT_TRUE(oracle::ClaimsHold(got));
+    free_network(got);
+    free_network(expected);
+  }
+}
+
 TEST_F(ComplementWithinTest, RandomDomainsAndPatterns) {
   // Random networks over a few symbols and OTHER, the domain as it comes
   // (often nondeterministic, with EPSILON arcs) and minimized.
