@@ -549,3 +549,36 @@ Alphabet... Rules...
 pellar> "s" "t"
 2 rules.
 pellar> Bye!
+### A double-quoted text is a rule's name, never a symbol: in the
+### Alphabet, a set, a definition or a rule's context it is a parse error.
+$ printf 'Alphabet a b "x y" ;\nRules\n"r" a:b <=> _ b ;\n' > q1; printf 'Alphabet a b ;\nSets\nS = a "b" ;\nRules\n"r" a:b <=> _ S ;\n' > q2; printf 'Alphabet a b ;\nDefinitions\nD = "a" ;\nRules\n"r" a:b <=> _ D ;\n' > q3; printf 'Alphabet a b ;\nRules\n"r" a:b <=> _ "b" ;\n' > q4; @pellar@ -q
+--- stdin
+quit-on-fail
+read-grammar q1
+read-grammar q2
+read-grammar q3
+read-grammar q4
+--- stdout
+pellar>   Quit on failure is OFF.
+pellar> opening "q1"
+reading from "q1"...
+Alphabet...parse error at '"x y"'
+  in q1, line 1
+
+pellar> opening "q2"
+reading from "q2"...
+Alphabet... Sets...parse error at '"b"'
+  in q2, line 3
+
+pellar> opening "q3"
+reading from "q3"...
+Alphabet... Definitions...parse error at '"a"'
+  in q3, line 3
+
+pellar> opening "q4"
+reading from "q4"...
+Alphabet... Rules...
+parse error at '"b"'
+  in q4, line 3
+  
+pellar> Bye!
