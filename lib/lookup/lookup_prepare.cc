@@ -57,8 +57,8 @@ constinit int conversion_side = 1;
 
 // The symbol of each byte that is a whole symbol of LOOKUP_PARSE_TABLE and
 // starts no longer one (NO_LABEL for the others, '0' and '%'), made for
-// the table `byte_ids_of` as it was: the parser may enter symbols, so any
-// call of it, and any new table, makes it again.
+// the table `byte_ids_of` as it was: a symbol the parser enters, and any
+// new table, makes it again.
 constinit uint32_t byte_ids[256] = {};
 constinit const PARSE_TABLE *byte_ids_of = nullptr;
 // Per character of two bytes in UTF-8 (lead byte 0xc0-0xdf, then
@@ -69,7 +69,8 @@ constinit const PARSE_TABLE *byte_ids_of = nullptr;
 constexpr size_t kPairs = 32 * 64;
 constinit uint32_t pair_ids[kPairs] = {};
 constinit const PARSE_TABLE *pair_ids_of = nullptr;
-// Counts the changes of the tables above and of LOOKUP_ID_TABLE.
+// Counts the changes of the tables above made for LOOKUP_PARSE_TABLE and
+// of LOOKUP_ID_TABLE: of the tables lookup_byte_ids hands out.
 constinit uint64_t byte_ids_generation = 1;
 
 // The group of networks vectorized with net: itself and the networks its
@@ -475,16 +476,28 @@ namespace {
 
 // The word's symbols by longest match in the table, as apply reads a
 // string: every byte literal ('0' and '%' too), an unknown character a
-// new symbol.
+// new symbol. The byte ids are made again only when a symbol is entered:
+// a byte that no symbol begins and that is no character enters none.
 int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table) {
+  if (table == nullptr) {  // reported as the parser reports it
+    uint32_t id = NO_LABEL;
+    const char *end = word;
+    const int status = parse_next_symbol(&end, word, table, &id);
+    ids[0] = LOOKUP_ID_END;
+    return status;
+  }
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   int32_t n = 0;
   const char *at = word;
-  while (true) {
-    uint32_t id = NO_LABEL;
-    const char *end = at;
-    const int status = parse_next_symbol(&end, at, table, &id);
-    if (status == PARSE_END_OF_STRING) break;
+  while (*at != 0) {
+    const unsigned char *match_end = reinterpret_cast<const unsigned char *>(at);
+    uint32_t id = longest_table_symbol(table, match_end, &match_end);
+    const char *end = reinterpret_cast<const char *>(match_end);
+    int status = 0;
+    if (id == NO_LABEL) {
+      status = parse_table_add_char(&id, table, &end);
+      if (status == 0) byte_ids_of = nullptr;
+    }
     if (status != 0 || end == at) {
       ids[0] = LOOKUP_ID_END;
       return status != 0 ? status : 1;
@@ -505,7 +518,6 @@ int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *ta
 
 // The fallback table's reader, which may enter symbols.
 int convert_with_fallback_parser(const char *word, LOOKUP_ID *ids) {
-  byte_ids_of = nullptr;
   return convert_by_longest_match(word, ids, fallback_parse_table);
 }
 
@@ -530,12 +542,12 @@ void make_byte_ids(const PARSE_TABLE *table) {
   }
   byte_ids_of = table;
   pair_ids_of = nullptr;
-  byte_ids_generation++;
+  // Those of the fallback table are not handed out (lookup_byte_ids).
+  if (table == LOOKUP_PARSE_TABLE) byte_ids_generation++;
 }
 
 // The table's way, for every word.
 int convert_with_parser(const char *word, LOOKUP_ID *ids) {
-  byte_ids_of = nullptr;
   return convert_by_longest_match(word, ids, LOOKUP_PARSE_TABLE);
 }
 

@@ -165,6 +165,7 @@ bool search_bytes_of(const Narrow *n) {
 }
 
 constinit TextTable text_table;
+constinit uint64_t text_makes = 0;  // the times make_text_entries ran
 
 uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t count) {
   uint32_t lo = 0, hi = 0;
@@ -180,6 +181,7 @@ uint64_t text_entry(const Narrow *n, uint32_t id, const char *bytes, size_t coun
 
 [[gnu::noinline]] void make_text_entries(const Narrow *n, const LookupByteIds &byte_ids) {
   TextTable &t = text_table;
+  text_makes++;
   for (uint32_t b = 0; b < 256; b++) {
     const uint32_t id = byte_ids.ids[b];
     const char text[1] = {static_cast<char>(b)};
@@ -330,6 +332,8 @@ int walk_text_of(const Narrow *n, const unsigned char *word, size_t length, cons
 }  // namespace
 
 namespace lookup_narrow {
+
+uint64_t text_entry_makes() { return text_makes; }
 
 const TextTable *text_steps_of(const Narrow *n) { return text_table.serial == n->serial ? &text_table : nullptr; }
 

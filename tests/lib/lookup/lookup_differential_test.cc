@@ -306,6 +306,48 @@ TEST_F(LookupDifferentialTest, WordsWalkedAsTextGiveTheLinesOfTheirConversion) {
   }
 }
 
+// Words with a byte that no symbol begins and that is no character (0xff)
+// leave the text entries as they are, over a list and an analyser, with
+// symbols of one byte or of several: the entries made once for the copy,
+// and once more where the conversion enters a new symbol into the parse
+// table of symbols of several bytes (a stray byte 0x80, read as a Latin-1
+// character), not into the table kept aside for characters of several
+// bytes (a euro sign), however often each comes again; every line as the
+// conversion gives it.
+TEST_F(LookupDifferentialTest, BytesThatBeginNoSymbolLeaveTheTextEntriesAsTheyAre) {
+  struct Case {
+    const char *expression;
+    std::vector<std::string> words;
+    uint64_t makes;  // of the text entries, over 20 rounds of the words
+  };
+  const std::vector<Case> cases = {
+      {"{cat} | {dog}", {"cat\xff", "cat", "\xff", "do\xffg", "dog", "ca"}, 1},
+      {"[{cat} | {dog}] \"+N\":0", {"cat\xff", "cat", "\xff\xff", "dog"}, 1},
+      {"{cat} | %+Noun", {"+Noun\xff", "cat", "c\xff" "at", "+Noun"}, 1},
+      {"{cat} | {dog}", {"cat\xff", "c\xe2\x82\xact", "cat", "do\xffg", "\xe2\x82\xac"}, 1},
+      {"{cat} | %+Noun", {"cat\xff", "c\x80", "cat", "\x80\xff", "+Noun"}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.expression);
+    NETWORK *net = compile_regex_string((std::string(c.expression) + " ;").c_str());
+    ASSERT_NE(net, nullptr);
+    std::string input;
+    for (int round = 0; round < 20; round++)
+      for (const std::string &word : c.words) input += word + "\n";
+    const Variant file = {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true};
+    const uint64_t makes = lookup_narrow::text_entry_makes();
+    bool ended = false;
+    const std::string walked = Run({copy_fsm(net)}, file, input, &ended);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(lookup_narrow::text_entry_makes() - makes, c.makes);
+    lookup_walk_text(false);
+    const std::string converted = Run({copy_fsm(net)}, file, input, &ended);
+    lookup_walk_text(true);
+    EXPECT_EQ(walked, converted);
+    free_network(net);
+  }
+}
+
 // An analyser whose labels that read write what they read, its tags read
 // nothing: the results of a word walked as text written as the word's
 // text and the tags' (one tag or two, a word that goes on past a tag, a

@@ -155,6 +155,8 @@ void branching_end(const Narrow *n, const WalkEnd &w);
 uint64_t branching_text_walks();
 uint64_t branching_mid_word_searches();
 uint64_t branching_word_tails();
+// Since the start of the process: the times the text entries were made.
+uint64_t text_entry_makes();
 
 // The first of `count` label bytes in the `span` label indices from lo,
 // or count: sixteen compared at a time while sixteen bytes can be read
