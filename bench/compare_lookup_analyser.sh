@@ -44,26 +44,7 @@ if [[ ! -s tagged.vnt || $kelvo -nt tagged.vnt ]]; then
   cat "$british" "$german" "$french" | LC_ALL=C sort -u >merged.txt
   printf 'read text merged.txt\ndefine W\nregex W ;\nsave stack bare_tagged.vnt\nclear stack\nregex W "+Tag":0 ;\nsave stack tagged.vnt\n' |
     "$kelvo" -q >/dev/null 2>&1
-  awk '
-    !/^[a-z]+$/ { next }
-    { words[$0] = 1; order[n++] = $0 }
-    END {
-      print "Multichar_Symbols +N +Sg +Pl +V +Inf +Past +Prog +3sg +X"
-      print "LEXICON Root"
-      for (i = 0; i < n; i += 2) {
-        w = order[i]
-        if (length(w) < 3) continue
-        stem = substr(w, 1, length(w) - 1)
-        if (w ~ /e$/ && ((stem "ed") in words) && ((stem "ing") in words)) print w ":" stem " VE ;"
-        else if (((w "ed") in words) && ((w "ing") in words)) print w " V ;"
-        else if ((w "s") in words) print w " N ;"
-        else print w " X ;"
-      }
-      print "LEXICON VE\n+V+Inf:e # ;\n+V+Past:ed # ;\n+V+Prog:ing # ;\n+V+3sg:es # ;"
-      print "LEXICON V\n+V+Inf:0 # ;\n+V+Past:ed # ;\n+V+Prog:ing # ;\n+V+3sg:s # ;"
-      print "LEXICON N\n+N+Sg:0 # ;\n+N+Pl:s # ;"
-      print "LEXICON X\n+X:0 # ;"
-    }' "$british" >lexicon.lexc
+  "$here/lexicon_word_classes.sh" "$british" >lexicon.lexc
   printf 'compile-source lexicon.lexc\nsave-source lexicon.vnt\n' >lexicon.dovric
   "$dovric" -q lexicon.dovric >/dev/null 2>&1
   printf 'load stack lexicon.vnt\nlower-side net\nsave stack bare_lexicon.vnt\n' | "$kelvo" -q >/dev/null 2>&1

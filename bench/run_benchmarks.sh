@@ -32,7 +32,8 @@ listed=(case_functions_bench lexicon_bench compile_replace_bench substitute_benc
 # Comparison scripts, and the programs each runs.
 scripts=(parse_table_bench.sh union_concat_bench.sh compare_openfst.sh compare_net_file.sh compare_apply.sh
   compare_reverse.sh compare_regex.sh compare_att.sh compare_lookup.sh compare_lookup_program.sh compare_lookup_large.sh
-  compare_kelvo.sh compare_tokenize.sh compare_probinw_load.sh compare_lookup_startup.sh compare_lookup_analyser.sh)
+  compare_kelvo.sh compare_tokenize.sh compare_probinw_load.sh compare_lookup_startup.sh compare_lookup_analyser.sh
+  compare_lookup_own_words.sh)
 scripted=(parse_table_bench union_concat_bench wordlist_min_bench random_det_min_bench path_index_bench
   intersect_compose_bench calculus_scale_bench compose_result_bench net_file_load_bench net_file_save_bench apply_bench
   reverse_bench regex_union_bench regex_rules_bench att_bench lookup_bench probinw_bench kelvo_regex_file_bench
