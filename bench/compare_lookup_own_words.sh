@@ -151,8 +151,8 @@ if [[ $counting == yes ]]; then
   done
   # A line with a byte 0xff against a line that misses, over the bare list
   # of the classes: instructions a line, less those of a run without lines.
-  awk 'NR % 10 == 0 { r = ""; for (k = length($0); k > 0; k--) r = r substr($0, k, 1); print r "q" }' \
-    "classes.own_$queries.txt" | head -n 10000 >misses.txt
+  awk 'NR % 10 == 0 && lines++ < 10000 { r = ""; for (k = length($0); k > 0; k--) r = r substr($0, k, 1); print r "q" }' \
+    "classes.own_$queries.txt" >misses.txt
   sed 's/q$/\xff/' misses.txt >high_bytes.txt
   lines=$(wc -l <misses.txt)
   for program in "${programs[@]}"; do
