@@ -10,8 +10,8 @@
 // determinizes the part past a match that the difference throws away.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
