@@ -19,8 +19,8 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_reader.h"
+#include "library/startup.h"
 
 namespace bench {
 

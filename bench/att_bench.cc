@@ -17,10 +17,10 @@
 #include "bench/harness.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/att_text.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   bench::Harness harness("att_bench", argc, argv, {"write_read"});

@@ -27,9 +27,9 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/net_vector.h"
-#include "core/startup.h"
 #include "formats/definitions.h"
 #include "formats/prolog.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_writer.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   bench::Harness harness("calculus_scale_bench", argc, argv, {"intersect", "subtract"});

@@ -26,7 +26,7 @@
 #include "core/copy.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

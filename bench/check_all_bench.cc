@@ -42,6 +42,7 @@
 #include "core/net_summary.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "library/startup.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
 #include "tools/lexicon/dovric_compose.h"

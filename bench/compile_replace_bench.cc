@@ -23,8 +23,8 @@
 #include "core/context.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "compilers/regex_input.h"
+#include "library/startup.h"
 
 namespace {
 

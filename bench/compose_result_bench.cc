@@ -64,10 +64,10 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_reader.h"
 #include "formats/net_file_writer.h"
 #include "formats/twol.h"
+#include "library/startup.h"
 #include "tools/lexicon/dovric_compose.h"
 
 namespace {

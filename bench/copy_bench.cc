@@ -18,7 +18,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/props.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

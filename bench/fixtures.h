@@ -13,6 +13,7 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
+#include "library/startup.h"
 
 namespace bench {
 

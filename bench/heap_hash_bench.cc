@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/hash.h"
 #include "core/heap.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -42,8 +42,8 @@
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "core/string_buffer.h"
+#include "library/startup.h"
 
 namespace {
 

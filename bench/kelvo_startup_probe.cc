@@ -1,4 +1,4 @@
 // Starts the library and ends: the floor kelvo's start-up is compared with.
-#include "core/startup.h"
+#include "library/startup.h"
 
 int main() { return initialize_vantle() != nullptr ? 0 : 1; }

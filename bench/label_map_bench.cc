@@ -11,7 +11,7 @@
 #include "bench/harness.h"
 #include "core/context.h"
 #include "core/label_map.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -37,6 +37,7 @@
 #include "core/context.h"
 #include "core/network.h"
 #include "formats/text_net.h"
+#include "library/startup.h"
 
 namespace {
 

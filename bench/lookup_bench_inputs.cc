@@ -24,8 +24,8 @@
 #include "bench/word_list.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_writer.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   if (argc == 5 && strcmp(argv[1], "queries") == 0) {

@@ -23,12 +23,12 @@
 #include "compilers/regex_input.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "core/context.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_reader.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   bench::Harness harness("net_file_load_bench", argc, argv, {"load"});

@@ -19,9 +19,9 @@
 #include "core/context.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_reader.h"
 #include "formats/net_file_writer.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   bench::Harness harness("net_file_save_bench", argc, argv, {"save"});

@@ -18,7 +18,7 @@
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/order.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "bench/harness.h"
 #include "core/context.h"
 #include "core/page.h"
+#include "library/startup.h"
 
 namespace {
 

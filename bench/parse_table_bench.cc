@@ -31,7 +31,7 @@
 #include "core/heap.h"
 #include "core/label_map.h"
 #include "core/parse_table.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

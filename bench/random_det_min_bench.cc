@@ -24,7 +24,7 @@
 #include "core/alph.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

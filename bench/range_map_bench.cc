@@ -35,9 +35,9 @@
 #include "core/char_class.h"
 #include "core/label_map.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "core/vector_state.h"
 #include "formats/definitions.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -93,7 +93,7 @@
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 using bench::now_seconds;
 using bench::peak_kib;

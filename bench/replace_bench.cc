@@ -42,9 +42,9 @@
 #include "calculus/replace.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "calculus/repl_struct.h"
 #include "compilers/regex_input.h"
+#include "library/startup.h"
 
 namespace {
 

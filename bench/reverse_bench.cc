@@ -37,8 +37,8 @@
 #include "core/copy.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_reader.h"
+#include "library/startup.h"
 
 namespace {
 

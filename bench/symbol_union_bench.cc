@@ -42,7 +42,7 @@
 #include "core/label_map.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

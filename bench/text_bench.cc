@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/fat_string.h"
 #include "core/string_buffer.h"
+#include "library/startup.h"
 
 namespace {
 

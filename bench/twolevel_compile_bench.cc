@@ -47,7 +47,6 @@
 #include "bench/twolevel_grammar.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
 #include "lib/twolevel/analysis.h"
@@ -60,6 +59,7 @@
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_components.h"
 #include "lib/twolevel/rule_conflicts.h"
+#include "library/startup.h"
 
 using bench::now_seconds;
 using bench::peak_kib;

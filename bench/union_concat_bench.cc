@@ -27,7 +27,7 @@
 #include "calculus/primitives.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

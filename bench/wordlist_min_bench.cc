@@ -29,12 +29,12 @@
 #include "bench/harness.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "core/net_vector.h"
 #include "formats/net_file_writer.h"
 #include "formats/seqs_to_net.h"
 #include "formats/text_input.h"
 #include "formats/text_net.h"
+#include "library/startup.h"
 
 using bench::now_seconds;
 using bench::peak_kib;

@@ -5,7 +5,7 @@
 # and vantle::probinw).
 #
 # Layout under the prefix:
-#   include/vantle/{core,calculus,formats,compilers}/*.h   vantlew's public headers,
+#   include/vantle/{core,calculus,formats,compilers,library}/*.h   vantlew's public headers,
 #       which include each other as "core/x.h": a client compiles with
 #       -I<prefix>/include/vantle (the flag both package files carry)
 #   include/probinw.h                             probinw's C interface
@@ -21,7 +21,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/private_headers.cmake)
 file(GLOB_RECURSE VANTLE_PUBLIC_HEADERS RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/calculus/*.h
-     ${PROJECT_SOURCE_DIR}/formats/*.h ${PROJECT_SOURCE_DIR}/compilers/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
+     ${PROJECT_SOURCE_DIR}/formats/*.h ${PROJECT_SOURCE_DIR}/compilers/*.h ${PROJECT_SOURCE_DIR}/library/*.h
+     ${PROJECT_SOURCE_DIR}/platform/*.h)
 foreach(pattern ${VANTLE_PRIVATE_HEADER_PATTERNS})
   list(FILTER VANTLE_PUBLIC_HEADERS EXCLUDE REGEX "${pattern}")
 endforeach()

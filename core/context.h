@@ -38,12 +38,6 @@ VANTLE_BEGIN_DECLS
 
 VANTLE_API extern FILE_FORMAT_HOOKS file_format_hooks;
 
-// Gives the context its start values and makes the library's heaps, maps
-// and tables (init_fsm_memory, once per process). Called by the library
-// start-up; safe to call again (it resets the context). Defined with the
-// start-up above the layers (compilers/library_startup.cc), since making the
-// tables installs the hooks of every layer.
-VANTLE_API FSM_CONTEXT *init_fsm_context(void);
 // Sets char-encoding and both encodings of the context to code (1 or 2) and
 // returns 0; any other code is reported as an error and returns 1.
 VANTLE_API int set_char_encoding(int code, FSM_CONTEXT *context);

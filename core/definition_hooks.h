@@ -9,7 +9,7 @@
 // nothing is defined (and, for define_list, that the list is made directly).
 //
 // install_definition_hooks and init_function_table are provided by the
-// definitions module; the library start-up calls them (startup.h).
+// definitions module; the library start-up calls them (library/startup.h).
 #ifndef VANTLE_CORE_DEFINITION_HOOKS_H
 #define VANTLE_CORE_DEFINITION_HOOKS_H
 

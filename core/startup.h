@@ -1,18 +1,8 @@
-// Library start-up: the one call every program makes before anything else.
-//
-// initialize_vantle installs the library's new-handler (a failed operator
-// new ends the process through not_enough_memory("OPERATOR_NEW"), like
-// every other exhausted allocation), gives the context its start values
-// (its 10,000-byte work area included), installs the definition hooks (definition_hooks.h)
-// and the calculus hooks (calculus_hooks.h), creates the record heaps, the
-// flag-name maps and the Default label map with its built-in labels
-// (current), the "Names" table of property names, the Function table,
-// records the earliest acceptable file date, creates the parse-table heaps,
-// and installs the default file-format hooks: the refusing entries in every
-// slot but reader slot 2, which gets the standard arcs-and-states reader,
-// and makes expand_file_name the line editor's file-name expander. The heaps, maps and tables
-// are made once per process: a second call only refills the context and
-// reinstalls the default hooks.
+// The core's part of the library start-up (library/startup.h): the
+// context's start values, the core's heaps, maps and tables, the earliest
+// acceptable file date and the default file-format hooks, and the entries
+// through which the formats layer installs its readers, writers, function
+// table and file-name expander.
 #ifndef VANTLE_CORE_STARTUP_H
 #define VANTLE_CORE_STARTUP_H
 
@@ -27,15 +17,7 @@ VANTLE_BEGIN_DECLS
 // refused by the header check; 0 until start-up.
 VANTLE_API extern time_t earliest_file_date;
 
-// Does the start-up described above and returns the process's context
-// (owned by the library, never freed). Safe to call again.
-// initialize_vantle and init_fsm_memory install the hooks of every layer,
-// so they are defined above the layers (compilers/library_startup.cc); the
-// core's own parts are the functions after them.
-VANTLE_API FSM_CONTEXT *initialize_vantle(void);
-// Creates the library's heaps, maps and tables on its first call only.
-VANTLE_API void init_fsm_memory(void);
-// The core's part of init_fsm_context (context.h): the context's start
+// The core's part of init_fsm_context (library/startup.h): the context's start
 // values only, its work area and label scratch vector made on the first
 // call and emptied on the others.
 VANTLE_API FSM_CONTEXT *fill_fsm_context(void);

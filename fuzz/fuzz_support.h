@@ -21,7 +21,7 @@
 #include "core/heap.h"
 #include "core/errors.h"
 #include "core/label_map.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace fuzz {
 

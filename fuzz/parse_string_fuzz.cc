@@ -23,7 +23,7 @@
 #include "core/fat_string.h"
 #include "core/label_map.h"
 #include "core/parse_table.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 namespace {
 

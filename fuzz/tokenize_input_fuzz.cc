@@ -25,8 +25,8 @@
 #include "compilers/regex_input.h"
 #include "core/context.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "fuzz/fuzz_support.h"
+#include "library/startup.h"
 #include "tools/tokenize/tokenize_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@ Usage: scripts/long_functions.py [LINES] [FILE...]
        scripts/long_functions.py --check ROOT ALLOWED
 
 LINES defaults to 100; the files default to the sources of core/,
-calculus/, formats/, compilers/ and platform/ that git tracks.
+calculus/, formats/, compilers/, library/ and platform/ that git tracks.
 
 With --check, holds the sources of the library and of lib/ and tools/
 under ROOT (the scanners and parsers, .l and .y, among them: written by
@@ -81,7 +81,7 @@ def functions(path):
 
 FILE_BAR = 1000
 FUNCTION_BAR = 100
-CHECKED = ('platform', 'core', 'calculus', 'formats', 'compilers', 'lib', 'tools')
+CHECKED = ('platform', 'core', 'calculus', 'formats', 'compilers', 'library', 'lib', 'tools')
 
 
 def check(root, allowed_path):
@@ -123,7 +123,7 @@ def main():
     limit = int(sys.argv[1]) if len(sys.argv) > 1 else 100
     paths = sys.argv[2:]
     if not paths:
-        listed = subprocess.run(['git', 'ls-files', 'core', 'calculus', 'formats', 'compilers', 'platform'],
+        listed = subprocess.run(['git', 'ls-files', 'core', 'calculus', 'formats', 'compilers', 'library', 'platform'],
                                 capture_output=True, text=True, check=True).stdout.split()
         paths = [p for p in listed if re.search(r'\.(cc|h|y|l)$', p)]
     rows = [(length, path, first, name) for path in paths for length, first, name in functions(path) if length > limit]

@@ -6,7 +6,7 @@
 #
 # Run with -DSOURCE_DIR=<project source>.
 cmake_minimum_required(VERSION 3.25)
-set(folders platform core calculus formats compilers lib tools tests fuzz bench)
+set(folders platform core calculus formats compilers library lib tools tests fuzz bench)
 set(write "(\\.|->)(char_encoding|in_encoding|out_encoding)[ \t]*([-+*/|&^]?=[^=]|\\+\\+|--)")
 set(failures)
 foreach(folder ${folders})

@@ -9,7 +9,8 @@ endif()
 file(GLOB shared ${PREFIX}/lib*/libvantlew.so*)
 foreach(path ${PREFIX}/bin/kelvo ${PREFIX}/bin/lookup ${PREFIX}/bin/dovric ${PREFIX}/bin/tokenize ${PREFIX}/bin/pellar
              ${PREFIX}/include/vantle/core/context.h
-             ${PREFIX}/include/vantle/compilers/regex_scanner.h ${PREFIX}/include/vantle/compilers/library_release.h)
+             ${PREFIX}/include/vantle/compilers/regex_scanner.h ${PREFIX}/include/vantle/library/startup.h
+             ${PREFIX}/include/vantle/library/release.h)
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -2,7 +2,8 @@
 # libraries of lib/, the programs of tools/.
 #
 # The library's layers, lowest first: platform < core < calculus < formats
-# < compilers.
+# < compilers < library (the start-up and release, which know every other
+# layer).
 # A layer may include and call what lies below it, never what lies above:
 # a higher layer that the lower one needs installs a hook (core/*_hooks.h).
 # No layer includes anything from lib/ or tools/.
@@ -40,7 +41,7 @@
 # for the library also -DNM=<nm> and, for each layer,
 # -DOBJECTS_<layer>=<its object files, joined by |>.
 cmake_minimum_required(VERSION 3.25)
-set(layers platform core calculus formats compilers)
+set(layers platform core calculus formats compilers library)
 list(LENGTH layers layer_count)
 set(failures)
 
@@ -412,4 +413,4 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "layering broken:\n  ${text}")
 endif()
-message(STATUS "platform < core < calculus < formats < compilers: no include or call runs up the layers")
+message(STATUS "platform < core < calculus < formats < compilers < library: no include or call runs up the layers")

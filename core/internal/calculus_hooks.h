@@ -8,7 +8,7 @@
 // a tally printer prints nothing).
 //
 // install_calculus_hooks is provided by the calculus; the library
-// start-up calls it (startup.h).
+// start-up calls it (library/startup.h).
 #ifndef VANTLE_CORE_INTERNAL_CALCULUS_HOOKS_H
 #define VANTLE_CORE_INTERNAL_CALCULUS_HOOKS_H
 

@@ -1,5 +1,5 @@
 // Internal to the library: the parts of the release of all library memory
-// (compilers/library_release.h) that each module of the core does for its
+// (library/release.h) that each module of the core does for its
 // own process-wide records. Each leaves its module as before its first
 // use, so that the start-up can make everything again.
 #ifndef VANTLE_CORE_INTERNAL_RELEASE_H

@@ -1,5 +1,5 @@
 // Internal to the library: the formats layer's part of the release of
-// all library memory (compilers/library_release.h).
+// all library memory (library/release.h).
 #ifndef VANTLE_FORMATS_INTERNAL_RELEASE_H
 #define VANTLE_FORMATS_INTERNAL_RELEASE_H
 

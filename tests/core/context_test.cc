@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/lab_vector.h"
 #include "core/label_map.h"
+#include "library/startup.h"
 #include "tests/core/test_support.h"
 
 namespace {

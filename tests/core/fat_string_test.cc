@@ -9,6 +9,7 @@
 #include "core/context.h"
 #include "core/memory.h"
 #include "core/string_buffer.h"
+#include "library/startup.h"
 #include "tests/core/text_test_util.h"
 
 namespace {

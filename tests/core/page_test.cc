@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "library/startup.h"
 #include "tests/core/text_test_util.h"
 
 namespace {

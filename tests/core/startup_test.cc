@@ -6,6 +6,7 @@
 #include "core/network.h"
 #include "core/props.h"
 #include "core/startup.h"
+#include "library/startup.h"
 #include "tests/core/prop_test_util.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/errors.h"
+#include "library/startup.h"
 
 class CoreTest : public ::testing::Test {
  protected:

@@ -26,8 +26,8 @@
 #include "core/memory.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "core/startup.h"
 #include "formats/net_file_writer.h"
+#include "library/startup.h"
 
 #if defined(VANTLE_SANITIZED)
 #include <sanitizer/lsan_interface.h>

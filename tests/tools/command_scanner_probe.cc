@@ -12,7 +12,7 @@
 #include "core/context.h"
 #include "core/memory.h"
 #include "core/network.h"
-#include "core/startup.h"
+#include "library/startup.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"

@@ -10,6 +10,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "library/startup.h"
 
 static int print_hook(const char *text, const char *extra, int code) {
   fprintf(stderr, "hook: [%s] [%s] %d\n", text, extra, code);

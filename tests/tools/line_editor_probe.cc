@@ -20,7 +20,7 @@
 
 #include "core/line_editor.h"
 #include "core/memory.h"
-#include "core/startup.h"
+#include "library/startup.h"
 
 static std::vector<std::string> words;
 

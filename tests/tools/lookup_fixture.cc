@@ -13,10 +13,10 @@
 
 #include "core/net_vector.h"
 #include "calculus/labelset.h"
-#include "core/startup.h"
 #include "compilers/regex_input.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_net.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   if (argc < 3) {

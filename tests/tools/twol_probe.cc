@@ -27,7 +27,6 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/output_buffer.h"
-#include "core/startup.h"
 #include "formats/net_file_reader.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/expansion.h"
@@ -39,6 +38,7 @@
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_conflicts.h"
 #include "lib/twolevel/rule_records.h"
+#include "library/startup.h"
 
 namespace {
 

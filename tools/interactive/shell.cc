@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compilers/library_release.h"
 #include "compilers/regex_scanner.h"
 #include "core/config.h"
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/line_editor.h"
 #include "core/memory.h"
-#include "core/startup.h"
 #include "core/version.h"
 #include "formats/include_path.h"
 #include "formats/text_input.h"
 #include "lib/common/banner.h"
 #include "lib/common/output_check.h"
+#include "library/release.h"
+#include "library/startup.h"
 #include "tools/interactive/aliases.h"
 #include "tools/interactive/command_loop.h"
 #include "tools/interactive/command_table.h"

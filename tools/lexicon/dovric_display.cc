@@ -11,11 +11,11 @@
 #include "core/network.h"
 #include "core/output_buffer.h"
 #include "core/prop_text.h"
-#include "compilers/library_release.h"
 #include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
 #include "lib/shell/tool_shell.h"
+#include "library/release.h"
 
 
 

@@ -11,15 +11,15 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "core/startup.h"
 #include "core/version.h"
-#include "compilers/library_release.h"
 #include "formats/text_input.h"
 #include "lib/common/banner.h"
 #include "lib/common/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
 #include "lib/shell/tool_shell.h"
+#include "library/release.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "core/context.h"
 #include "core/heap.h"
 #include "core/net_vector.h"
-#include "core/startup.h"
 #include "core/version.h"
 #include "formats/word_numbers.h"
 #include "lib/common/output_check.h"
@@ -22,6 +21,7 @@
 #include "lib/lookup/lookup_options.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
+#include "library/startup.h"
 #include "tools/lookup/lookup_main.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/output_buffer.h"
-#include "compilers/library_release.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
 #include "lib/common/output_check.h"
@@ -28,6 +27,7 @@
 #include "lib/twolevel/rule_save.h"
 #include "lib/twolevel/rule_tests.h"
 #include "lib/shell/tool_shell.h"
+#include "library/release.h"
 #include "tools/twolevel/pellar.h"
 
 namespace {

@@ -11,8 +11,6 @@
 #include "core/errors.h"
 #include "core/lab_vector.h"
 #include "core/props.h"
-#include "core/startup.h"
-#include "compilers/library_release.h"
 #include "lib/common/output_check.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
@@ -20,6 +18,8 @@
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_save.h"
 #include "lib/shell/tool_shell.h"
+#include "library/release.h"
+#include "library/startup.h"
 #include "tools/twolevel/pellar.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
 #include "compilers/lexicon.h"
-#include "compilers/library_release.h"
 #include "compilers/regex_input.h"
 #include "core/context.h"
 #include "core/net_vector.h"
-#include "core/startup.h"
 #include "core/string_buffer.h"
 #include "formats/net_file_reader.h"
 #include "formats/net_file_writer.h"
+#include "library/release.h"
+#include "library/startup.h"
 
 // Applies net to word, up (1) or down (0), and prints the word, the
 // number of results and the results, one a line.

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "calculus/apply.h"
-#include "compilers/library_release.h"
 #include "core/context.h"
 #include "core/net_vector.h"
-#include "core/startup.h"
 #include "core/string_buffer.h"
 #include "formats/net_file_reader.h"
+#include "library/release.h"
+#include "library/startup.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) {

@@ -8,9 +8,9 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/line_editor.h"
-#include "core/startup.h"
 #include "tests/formats/temp_dir.h"
 #include "lib/shell/tool_shell.h"
+#include "library/startup.h"
 
 namespace {
 

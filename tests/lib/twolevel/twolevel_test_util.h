@@ -16,7 +16,6 @@
 #include "core/alph.h"
 #include "core/context.h"
 #include "core/label_map.h"
-#include "core/startup.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_parser.h"
 #include "lib/twolevel/grammar_parser.hh"
@@ -25,6 +24,7 @@
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"
 #include "lib/twolevel/rule_records.h"
+#include "library/startup.h"
 
 namespace twolevel_test {
 

@@ -12,7 +12,7 @@
 #include "compilers/regex_scanner.h"
 #include "core/context.h"
 #include "core/errors.h"
-#include "core/startup.h"
+#include "library/startup.h"
 #include "tools/interactive/command_table.h"
 #include "tools/interactive/interface_scanner.h"
 #include "tools/interactive/kelvo_state.h"

@@ -7,8 +7,8 @@
 // label id of the earlier start dies with it. free_global_context frees
 // what the context holds (its scratch buffers, message stream and
 // headers); the context record itself is static.
-#ifndef VANTLE_COMPILERS_LIBRARY_RELEASE_H
-#define VANTLE_COMPILERS_LIBRARY_RELEASE_H
+#ifndef VANTLE_LIBRARY_RELEASE_H
+#define VANTLE_LIBRARY_RELEASE_H
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "compilers/library_release.h"
+#include "library/release.h"
 
 #include <algorithm>
 
@@ -15,9 +15,9 @@
 #include "formats/include_path.h"
 #include "formats/internal/release.h"
 #include "formats/net_file_header.h"
-#include "compilers/internal/release.h"
 #include "compilers/internal/lexicon_scanner.h"
 #include "compilers/regex_scanner.h"
+#include "library/internal/release.h"
 
 void print_sorted_alph(FILE *stream, ALPH *alph) {
   if (stream == nullptr) stream = stdout;

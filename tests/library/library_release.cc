@@ -10,15 +10,15 @@
 #include "calculus/vectorize.h"
 #include "calculus/words.h"
 #include "compilers/lexicon.h"
-#include "compilers/library_release.h"
 #include "compilers/regex_input.h"
 #include "core/alph.h"
 #include "core/heap.h"
 #include "core/label_map.h"
 #include "core/network.h"
 #include "core/props.h"
-#include "core/startup.h"
 #include "formats/definitions.h"
+#include "library/release.h"
+#include "library/startup.h"
 
 namespace {
 

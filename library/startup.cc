@@ -7,7 +7,6 @@
 
 #include "calculus/replace.h"
 #include "compilers/case_functions.h"
-#include "compilers/internal/release.h"
 #include "compilers/user_functions.h"
 #include "core/internal/calculus_hooks.h"
 #include "core/context.h"
@@ -15,6 +14,8 @@
 #include "core/errors.h"
 #include "core/prop_text.h"
 #include "core/startup.h"
+#include "library/internal/release.h"
+#include "library/startup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Internal to the library: the start-up's part of the release of all
-// library memory (compilers/library_release.h).
-#ifndef VANTLE_COMPILERS_INTERNAL_RELEASE_H
-#define VANTLE_COMPILERS_INTERNAL_RELEASE_H
+// library memory (library/release.h).
+#ifndef VANTLE_LIBRARY_INTERNAL_RELEASE_H
+#define VANTLE_LIBRARY_INTERNAL_RELEASE_H
 
 namespace vantle {
 
