@@ -103,9 +103,4 @@ LookupTextWalks lookup_text_walks(void);
 // Whether the network has a packed copy.
 bool network_packed_p(const NETWORK *net);
 
-// The breadth-first tables' destinations take the fewest bytes of 2, 3 and
-// 4 that cover their places, and at least this many (2 unless a test asks
-// for more).
-void lookup_set_breadth_destination_bytes(uint32_t least);
-
 #endif

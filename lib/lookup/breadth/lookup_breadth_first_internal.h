@@ -1,8 +1,9 @@
 // The parts of the breadth-first lookup that its files share: the label
 // sides it reads and the release of configurations (inline: the step calls
 // them in its loop), the transition tables and strategy records
-// (lookup_breadth_tables.cc), and the removal of repeated configurations
-// (lookup_breadth_duplicates.cc). Private to lib/lookup.
+// (lookup_breadth_tables.cc) with the least width of their destinations,
+// and the removal of repeated configurations (lookup_breadth_duplicates.cc).
+// Private to lib/lookup.
 #ifndef VANTLE_LIB_LOOKUP_BREADTH_LOOKUP_BREADTH_FIRST_INTERNAL_H
 #define VANTLE_LIB_LOOKUP_BREADTH_LOOKUP_BREADTH_FIRST_INTERNAL_H
 
@@ -178,5 +179,10 @@ LK_CONFIG *remove_duplicate_configs(LK_CONFIG *list, bool results);
 void free_duplicate_tables(void);
 
 }  // namespace lookup_breadth
+
+// The breadth-first tables' destinations take the fewest bytes of 2, 3 and
+// 4 that cover their places, and at least this many (2 unless a test asks
+// for more).
+void lookup_set_breadth_destination_bytes(uint32_t least);
 
 #endif

@@ -36,6 +36,7 @@
 #include "tests/lib/lookup/lookup_random_cases.h"
 #include "tests/lib/lookup/lookup_run_fixture.h"
 #include "lib/lookup/breadth/lookup_breadth_first.h"
+#include "lib/lookup/breadth/lookup_breadth_first_internal.h"
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
