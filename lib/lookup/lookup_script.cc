@@ -20,10 +20,10 @@
 #include "formats/net_file_header.h"
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
-#include "lib/common/output_check.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/program/output_check.h"
 
 SCRIPT_TEMP_FILES TEMP_FILES;
 SCRIPT_TEMP_DATA TEMP_DATA;

@@ -20,7 +20,7 @@
 #include "formats/include_path.h"
 #include "formats/net_file_header.h"
 #include "formats/text_input.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 
 HASH_TABLE *Commands = nullptr;
 char *current_word = nullptr;

@@ -13,7 +13,7 @@
 #include "core/memory.h"
 #include "core/output_buffer.h"
 #include "core/props.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/label_values.h"

@@ -14,7 +14,7 @@
 #include "core/label_names.h"
 #include "core/network.h"
 #include "core/support.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/language_memo_internal.h"
 
 namespace language_memo {

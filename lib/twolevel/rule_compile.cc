@@ -24,7 +24,7 @@
 #include "core/net_vector.h"
 #include "core/network.h"
 #include "core/output_buffer.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_parser_state.h"

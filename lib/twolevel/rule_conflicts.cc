@@ -25,7 +25,7 @@
 #include "core/label_names.h"
 #include "core/net_vector.h"
 #include "core/network.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/language_memo.h"

@@ -15,7 +15,7 @@
 #include "core/network.h"
 #include "core/order.h"
 #include "core/output_buffer.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_components.h"
 

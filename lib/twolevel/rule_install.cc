@@ -22,7 +22,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_reader.h"
 #include "formats/twol.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/expansion.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_compile.h"

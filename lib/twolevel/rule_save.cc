@@ -22,7 +22,7 @@
 #include "core/sigma_prop.h"
 #include "formats/net_file_writer.h"
 #include "formats/text_input.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_display.h"
 

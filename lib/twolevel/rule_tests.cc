@@ -14,7 +14,7 @@
 #include "core/output_buffer.h"
 #include "core/parse_table.h"
 #include "formats/text_input.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_records.h"
 

@@ -8,7 +8,7 @@
 #include "core/label_map.h"
 #include "core/label_names.h"
 #include "core/output_buffer.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/grammar_storage.h"
 #include "lib/twolevel/rule_records.h"
 

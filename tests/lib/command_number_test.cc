@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "lib/common/command_number.h"
+#include "lib/program/command_number.h"
 
 namespace {
 

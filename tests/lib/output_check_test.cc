@@ -1,7 +1,7 @@
 // The checks on the programs' text outputs name the cause that the failed
 // call reported, or none when it is no longer known: never one from an
 // earlier call, never one made up.
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 
 #include <gtest/gtest.h>
 

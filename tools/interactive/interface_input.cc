@@ -11,7 +11,7 @@
 #include "core/context.h"
 #include "core/line_editor.h"
 #include "core/memory.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "tools/interactive/kelvo_state.h"
 
 int console_prompting = 0;

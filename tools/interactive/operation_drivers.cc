@@ -31,7 +31,7 @@
 #include "core/traversal.h"
 #include "formats/dot_output.h"
 #include "formats/text_input.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_status.h"
 #include "tools/interactive/interface_scanner.h"

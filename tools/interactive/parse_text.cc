@@ -8,7 +8,7 @@
 #include "core/context.h"
 #include "core/errors.h"
 #include "core/memory.h"
-#include "lib/common/command_number.h"
+#include "lib/program/command_number.h"
 #include "tools/interactive/command_entry.h"
 #include "tools/interactive/command_handlers.h"
 #include "tools/interactive/command_loop.h"

@@ -13,7 +13,7 @@
 #include "core/output_buffer.h"
 #include "core/props.h"
 #include "formats/text_input.h"
-#include "lib/common/command_number.h"
+#include "lib/program/command_number.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "core/parse_table.h"
 #include "core/traversal.h"
 #include "formats/text_input.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "lib/shell/tool_shell.h"
 

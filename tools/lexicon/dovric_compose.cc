@@ -28,7 +28,7 @@
 #include "core/order.h"
 #include "core/output_buffer.h"
 #include "core/vector_state.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 
 namespace {
 

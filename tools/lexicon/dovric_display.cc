@@ -11,7 +11,7 @@
 #include "core/network.h"
 #include "core/output_buffer.h"
 #include "core/prop_text.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "tools/lexicon/dovric_check.h"
 #include "lib/shell/tool_shell.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/output_buffer.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "tools/lexicon/dovric.h"
 #include "lib/shell/tool_shell.h"
 

@@ -16,11 +16,11 @@
 #include "core/net_vector.h"
 #include "core/version.h"
 #include "formats/word_numbers.h"
-#include "lib/common/output_check.h"
 #include "lib/lookup/breadth/lookup_breadth_first.h"
 #include "lib/lookup/lookup_options.h"
 #include "lib/lookup/lookup_prepare.h"
 #include "lib/lookup/lookup_program.h"
+#include "lib/program/output_check.h"
 #include "library/startup.h"
 #include "tools/lookup/lookup_main.h"
 

@@ -15,7 +15,7 @@
 #include "core/output_buffer.h"
 #include "formats/net_file_reader.h"
 #include "formats/text_input.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/analysis.h"
 #include "lib/twolevel/grammar_parser.h"
 #include "lib/twolevel/grammar_scanner.h"

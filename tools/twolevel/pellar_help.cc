@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "core/context.h"
 #include "core/output_buffer.h"
-#include "lib/common/banner.h"
+#include "lib/program/banner.h"
 #include "lib/shell/tool_shell.h"
 #include "tools/twolevel/pellar.h"
 

@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "core/lab_vector.h"
 #include "core/props.h"
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 #include "lib/twolevel/grammar_parser_state.h"
 #include "lib/twolevel/grammar_scanner.h"
 #include "lib/twolevel/grammar_storage.h"

@@ -8,7 +8,7 @@
 
 #include "core/context.h"
 #include "core/memory.h"
-#include "lib/common/banner.h"
+#include "lib/program/banner.h"
 #include "tools/interactive/shell.h"
 
 namespace {

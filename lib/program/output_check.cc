@@ -1,5 +1,5 @@
 // Checks on the programs' text outputs.
-#include "lib/common/output_check.h"
+#include "lib/program/output_check.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -2,8 +2,8 @@
 // read as a number is taken whole and checked against the field it goes
 // into: one that is not a number, or that lies outside the field, is
 // refused with a message naming it, never wrapped or cut to fit.
-#ifndef VANTLE_LIB_COMMON_COMMAND_NUMBER_H
-#define VANTLE_LIB_COMMON_COMMAND_NUMBER_H
+#ifndef VANTLE_LIB_PROGRAM_COMMAND_NUMBER_H
+#define VANTLE_LIB_PROGRAM_COMMAND_NUMBER_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "lib/common/command_number.h"
+#include "lib/program/command_number.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // and pellar: "Copyright <sign> <year> by <owner>."
 //
 // Both return static buffers that the next call overwrites; neither fails.
-#ifndef VANTLE_LIB_COMMON_BANNER_H
-#define VANTLE_LIB_COMMON_BANNER_H
+#ifndef VANTLE_LIB_PROGRAM_BANNER_H
+#define VANTLE_LIB_PROGRAM_BANNER_H
 
 // The current local year as four characters ("%Y").
 const char *copyright_year(void);

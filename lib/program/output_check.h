@@ -6,8 +6,8 @@
 //
 // None of these functions allocates; the message buffer is static and the
 // next call overwrites it.
-#ifndef VANTLE_LIB_COMMON_OUTPUT_CHECK_H
-#define VANTLE_LIB_COMMON_OUTPUT_CHECK_H
+#ifndef VANTLE_LIB_PROGRAM_OUTPUT_CHECK_H
+#define VANTLE_LIB_PROGRAM_OUTPUT_CHECK_H
 
 #include <stdio.h>
 

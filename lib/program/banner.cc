@@ -1,4 +1,4 @@
-#include "lib/common/banner.h"
+#include "lib/program/banner.h"
 
 #include <ctime>
 
