@@ -41,7 +41,7 @@ int through_silent(const Narrow *n, uint32_t from, Visit visit) {
 // Whether the state at `from` is final or reaches a final state by arcs
 // that read nothing.
 template <uint32_t kWidth>
-bool ends_final(const Narrow *n, uint32_t from) {
+[[gnu::noinline]] bool ends_final(const Narrow *n, uint32_t from) {
   const uint8_t *bytes = n->bytes;
   // A chain or hop byte is never final.
   return through_silent<kWidth>(n, from, [bytes](uint32_t at, const Arcs &) {
@@ -53,7 +53,7 @@ bool ends_final(const Narrow *n, uint32_t from) {
 // most kMostStates states and no state twice on one way: a depth-first
 // pass that keeps the states of the way it is on.
 template <uint32_t kWidth>
-bool silent_dag(const Narrow *n, uint32_t from) {
+[[gnu::noinline]] bool silent_dag(const Narrow *n, uint32_t from) {
   struct Frame {
     uint32_t at;
     uint32_t arc;
@@ -83,7 +83,7 @@ bool silent_dag(const Narrow *n, uint32_t from) {
 }
 
 template <uint32_t kWidth>
-bool reads_now(const Narrow *n, uint32_t from, uint32_t lo, uint32_t span, Then after, uint32_t then,
+[[gnu::noinline]] bool reads_now(const Narrow *n, uint32_t from, uint32_t lo, uint32_t span, Then after, uint32_t then,
                uint32_t then_span) {
   const uint8_t *bytes = n->bytes;
   return through_silent<kWidth>(n, from, [&](uint32_t, const Arcs &arcs) {
@@ -115,7 +115,7 @@ constexpr uint32_t kAcyclic = 4;
 // The answer to a question of a kind about the copy: the one kept, or
 // answer()'s, then kept.
 template <class Answer>
-bool kept(const Narrow *n, uint64_t question, uint32_t kind, Answer answer) {
+[[gnu::always_inline]] inline bool kept(const Narrow *n, uint64_t question, uint32_t kind, Answer answer) {
   Known &k = known[((question ^ kind) * 0x9E3779B97F4A7C15ull) >> (64 - kKnownBits)];
   if (k.serial == n->serial && k.question == question && k.kind == kind) return k.answer != 0;
   const bool yes = answer();
