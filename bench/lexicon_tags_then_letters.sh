@@ -28,7 +28,7 @@ LC_ALL=C awk -v want="$stems" -v source="$source" -v forms="$forms" '
       w = stem[i]
       if (i % 20 < 12) { print w " N ;" >source; form(w, "- s en ens") }
       else if (i % 20 < 17) { print w " V ;" >source; form(w, "en e st t te test ten tet") }
-      else { print w " A ;" >source; form(w, "e en em er ere eren erem ste sten stem") }
+      else { print w " A ;" >source; form(w, "e en em ere eren erem ste sten stem") }
     }
     print "LEXICON N\n+N:0 NNum ;" >source
     print "LEXICON NNum\n+Sg:0 NCase ;\n+Pl:en NCase ;" >source

@@ -14,7 +14,11 @@
 // own, as the search of a copy that does not branch passes states: those
 // where the symbol read leaves one arc to take, and that one reads (plain
 // states, chain and hop bytes whose arc reads, and states whose arcs that
-// read nothing lead nowhere the symbol is read). A word with a symbol
+// read nothing lead nowhere the symbol is read); walks take an arc that
+// reads nothing too where it alone may go on, into states whose arcs that
+// read nothing go round no loop, so that no run of the search could have
+// entered them (whether a state may read a symbol, and the one after it,
+// through such arcs is found by lookup_narrow_reach.cc). A word with a symbol
 // that no label reads (most words converted to their ids hold one that
 // the copy does not know) is not walked at all. The first walk, from the
 // start state, keeps the labels it takes aside and is taken before a
@@ -40,6 +44,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_reach.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
 
@@ -111,16 +116,6 @@ bool put_tail(const Narrow *n, uint32_t label, uint32_t to, int32_t *out_at) {
   return true;
 }
 
-// A state's arcs: count, label bytes, and where their destinations lie
-// (the first, when `next`, is the state that follows).
-struct Arcs {
-  uint32_t count;
-  uint32_t next;
-  const uint8_t *labels;
-  const uint8_t *targets;
-  uint8_t single;  // the label of a chain or hop byte
-};
-
 template <uint32_t kWidth>
 class BranchingSearch {
  public:
@@ -190,7 +185,7 @@ class BranchingSearch {
     const uint8_t *state = bytes_ + from;
     uint32_t taken = 0, span = 0;
     while (label + span < n_->label_count && n_->key[label + span] == n_->key[label]) span++;
-    const Passed passed = label < silent_ || span == 0 ? kNone : pass(&state, label, span, &taken);
+    const Passed passed = label < silent_ || span == 0 ? kNone : pass(&state, label, span, &taken, -1, 0);
     if (passed == kStop) return kStepBranches;
     *place = static_cast<uint8_t>(passed == kTaken ? taken - label : 0);
     return passed == kTaken ? static_cast<uint32_t>(state - bytes_) + 1 : 0;
@@ -257,25 +252,9 @@ class BranchingSearch {
     }
   }
 
-  Arcs arcs_of(const uint8_t *state) const {
-    const uint32_t header = state[0];
-    if (header >= kHop) {
-      const auto single = static_cast<uint8_t>(single_label(header));
-      return {1, (header & kChain) ? 1u : 0u, nullptr, state + 1, single};
-    }
-    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
-    const uint8_t *labels = state + 1 + wide;
-    // Bit 1 says that the state is plain where it has two arcs or more.
-    return {count, count < 2 ? (header >> 1) & 1u : 0u, labels, labels + count, 0};
-  }
-
-  static uint32_t label_at(const Arcs &arcs, uint32_t i) { return arcs.labels != nullptr ? arcs.labels[i] : arcs.single; }
-
-  uint32_t destination(const Arcs &arcs, uint32_t i) const {
-    return i < arcs.next ? static_cast<uint32_t>(arcs.targets + kWidth * (arcs.count - arcs.next) - bytes_)
-                         : destination_at<kWidth>(arcs.targets + kWidth * (i - arcs.next));
-  }
+  static Arcs arcs_of(const uint8_t *state) { return arcs_at(state); }
+  static uint32_t label_at(const Arcs &arcs, uint32_t i) { return arc_label(arcs, i); }
+  uint32_t destination(const Arcs &arcs, uint32_t i) const { return arc_destination<kWidth>(bytes_, arcs, i); }
 
   bool final_at_end(uint32_t to, int32_t from) const {
     return from == end_ && bytes_[to] < kHop && (bytes_[to] & 1u);
@@ -317,10 +296,10 @@ class BranchingSearch {
         const uint32_t count = (header >> 2) + (bytes_[to + 1] & (0u - wide));
         return find_applying(bytes_ + to + 1 + wide, count, lo, span) < count;
       } else {
-        return true;
+        break;
       }
     }
-    return true;
+    return state_reads<kWidth>(n_, to, lo, span, Then::kAnything);
   }
 
  public:
@@ -330,11 +309,14 @@ class BranchingSearch {
   // may (one that reads nothing into a state that may read the symbol, or
   // two that read it, but where all of those but one, or all, lead to
   // states that cannot read the next symbol, of entry `next` (0: none
-  // known), as a tag's that reads a letter).
+  // known, kInputEnds: the input ends after it), as a tag's that reads a
+  // letter). With silent_too, the one that may apply may read nothing,
+  // into a state whose arcs that read nothing go round no loop
+  // (state_acyclic): a tag before a suffix's letters, which a walk takes.
   static constexpr uint32_t kBranches = kArcsBranch;
   // Kept out of the walk's loop, which it would widen.
   [[gnu::noinline]] uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
-                                      uint64_t next = 0) const {
+                                      uint64_t next = 0, bool silent_too = false) const {
     const uint8_t *targets = labels + count;
     uint32_t found = count, i = 0;
 #if defined(__SSE2__)
@@ -356,9 +338,18 @@ class BranchingSearch {
       const uint64_t there = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
       reading = span == 0 ? 0 : reading & there;
       if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;
-      for (silent &= there; silent != 0; silent &= silent - 1)
-        if (may_read_on(destination_at<kWidth>(targets + kWidth * __builtin_ctzll(silent)), lo, span, next)) return kBranches;
-      return reading != 0 ? static_cast<uint32_t>(__builtin_ctzll(reading)) : count;
+      uint32_t lone = count;  // the one arc that reads nothing and may go on
+      for (silent &= there; silent != 0; silent &= silent - 1) {
+        const auto j = static_cast<uint32_t>(__builtin_ctzll(silent));
+        const uint32_t to = destination_at<kWidth>(targets + kWidth * j);
+        if (!may_read_on(to, lo, span, next)) continue;
+        if (!silent_too || lone != count || !state_acyclic<kWidth>(n_, to)) return kBranches;
+        lone = j;
+      }
+      if (lone == count) return reading != 0 ? static_cast<uint32_t>(__builtin_ctzll(reading)) : count;
+      // It alone, where no arc that reads the symbol goes on.
+      if (reading != 0 && !(one_reads_on(targets, next, &reading) && reading == 0)) return kBranches;
+      return lone;
     }
 #endif
     for (; i < count; i++) {
@@ -385,6 +376,7 @@ class BranchingSearch {
   // first (any, where next is 0): the arcs that read the symbol lead to
   // states that may read the next one.
   bool may_read_both(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
+    if (next & kInputEnds) return state_reads<kWidth>(n_, to, lo, span, Then::kEnd);
     if (!(next & kOneLabel)) return may_read(to, lo, span);
     const uint32_t then = static_cast<uint32_t>(next >> 32) & 0xffu, width = static_cast<uint32_t>(next >> 40) & 0xffu;
     for (uint32_t steps = 0; steps < kTailStates + 2; steps++) {
@@ -405,11 +397,11 @@ class BranchingSearch {
           if (labels[i] - lo < span && may_read(destination_at<kWidth>(labels + count + kWidth * i), then, width)) return true;
         return false;
       } else {
-        return true;
+        break;
       }
       if (label >= silent_) return label - lo < span && may_read(to, then, width);
     }
-    return true;
+    return state_reads<kWidth>(n_, to, lo, span, Then::kSymbol, then, width);
   }
 
   // Of the arcs (bits of reading) whose destinations lie at targets, one
@@ -417,12 +409,13 @@ class BranchingSearch {
   // entry next: true, reading left with that one's bit (0 for none: the
   // letter read both by a word and by a tag that neither goes on with).
   bool one_reads_on(const uint8_t *targets, uint64_t next, uint64_t *reading) const {
-    if (!(next & kOneLabel)) return false;
+    if (!(next & (kOneLabel | kInputEnds))) return false;
     const uint32_t lo = static_cast<uint32_t>(next >> 32) & 0xffu, span = static_cast<uint32_t>(next >> 40) & 0xffu;
     uint64_t live = *reading;
     for (uint64_t bits = *reading; bits != 0; bits &= bits - 1) {
       const auto i = static_cast<uint32_t>(__builtin_ctzll(bits));
-      if (!may_read(destination_at<kWidth>(targets + kWidth * i), lo, span)) live &= ~(uint64_t{1} << i);
+      const uint32_t to = destination_at<kWidth>(targets + kWidth * i);
+      if (!((next & kInputEnds) ? state_ends<kWidth>(n_, to) : may_read(to, lo, span))) live &= ~(uint64_t{1} << i);
     }
     if ((live & (live - 1)) != 0) return false;
     *reading = live;
@@ -448,16 +441,31 @@ class BranchingSearch {
     LOOKUP_ID *out = ids + dst_;
     const uint8_t *state = bytes_ + at_;
     int32_t in = src_;
+    bool moved = false;  // by arcs that read nothing
     for (; in < end_; in++) {
       uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      const Passed passed = pass(&state, lo, lo < silent ? 0 : hi - lo, &label);  // nothing reads EPSILON
+      const uint32_t span = lo < silent ? 0 : hi - lo;  // nothing reads EPSILON
+      // An arc that reads nothing is taken where it alone may go on, as
+      // the walks of words given as text take it, while the output has
+      // room for a symbol more than one per symbol left.
+      Passed passed = pass(&state, lo, span, &label, in + 1, end_, true);
+      for (uint32_t steps = 0; passed == kTaken && label < silent; steps++) {
+        if (steps == kMostSilentSteps || out - ids + (end_ - in) + 1 >= LOOKUP_ID_SEQUENCE_SIZE) {
+          passed = kStop;
+          break;
+        }
+        *out = written[label];
+        out += *out != EPSILON ? 1 : 0;
+        moved = true;
+        passed = pass(&state, lo, span, &label, in + 1, end_, true);
+      }
       if (passed == kNone) return kDead;
       if (passed == kStop) break;
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;
     }
-    if (in == src_) return kGeneral;
+    if (in == src_ && !moved) return kGeneral;
     walked_ += static_cast<uint64_t>(in - src_);
     at_ = static_cast<uint32_t>(state - bytes_);
     src_ = in;
@@ -499,7 +507,7 @@ class BranchingSearch {
     for (; !stopped && in < last; in++) {
       uint32_t lo = 0, hi = 0, label = 0;
       ranges.of(ids[in], &lo, &hi);
-      const Passed passed = pass(&state, lo, hi - lo, &label);
+      const Passed passed = pass(&state, lo, hi - lo, &label, static_cast<int32_t>(in) + 1, end);
       if (passed == kNone) return false;
       if (passed == kStop) break;
       taken[in] = static_cast<uint8_t>(label);
@@ -509,16 +517,32 @@ class BranchingSearch {
   }
 
  private:
+  // The symbol at `at` of the input that ends at `end` as the walks of
+  // words given as text tell only_arc of the symbol after one read:
+  // kInputEnds past the last, 0 where none is known (`at` below 0) or no
+  // label reads it.
+  uint64_t entry_at(int32_t at, int32_t end) const {
+    if (at < 0) return 0;
+    if (at >= end) return kInputEnds;
+    uint32_t lo = 0, hi = 0;
+    index_range(n_, LOOKUP_ID_SEQUENCE[at], &lo, &hi);
+    return hi > lo && lo >= silent_ ? kOneLabel | uint64_t{lo} << 32 | uint64_t{hi - lo} << 40 : 0;
+  }
+
   // A state of a walk, before the end of the input where the symbol's
   // labels are the `span` label indices from lo: kTaken, *state moved on
   // and *label set, where one arc applies and it reads (chain and hop
   // bytes whose label reads, plain states, states of one arc, and others
   // where the symbol leaves one arc to take); kNone where none applies;
   // kStop where arcs may branch.
-  [[gnu::always_inline]] Passed pass(const uint8_t **at, uint32_t lo, uint32_t span, uint32_t *taken) const {
+  [[gnu::always_inline]] Passed pass(const uint8_t **at, uint32_t lo, uint32_t span, uint32_t *taken, int32_t then,
+                                     int32_t end, bool silent_too = false) const {
     const uint8_t *state = *at;
     const uint32_t header = state[0];
     if (header >= kHop) {  // a chain or hop byte
+      if (silent_too && single_label(header) < silent_)
+        return silent_step(at, single_label(header), single_destination<kWidth>(bytes_, static_cast<uint32_t>(state - bytes_), header),
+                           lo, span, entry_at(then, end), taken);
       return pass_single<kWidth>(bytes_, at, header, silent_, lo, span, taken);
     }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
@@ -532,7 +556,10 @@ class BranchingSearch {
       next = (header >> 1) & 1u;
     } else if (count == 0) {
       return kNone;
-    } else if (count == 1 || (i = only_arc(labels, count, lo, span)) == kBranches) {
+    } else if (count == 1 && silent_too) {
+      const uint32_t to = (header & 2u) ? static_cast<uint32_t>(labels + 1 - bytes_) : destination_at<kWidth>(labels + 1);
+      return silent_step(at, labels[0], to, lo, span, entry_at(then, end), taken);
+    } else if (count == 1 || (i = only_arc(labels, count, lo, span, entry_at(then, end), silent_too)) == kBranches) {
       return kStop;
     }
     if (i == count) return kNone;
@@ -542,6 +569,19 @@ class BranchingSearch {
     return kTaken;
   }
 
+ public:
+  // The step by the one arc of a state, of label `label` (that reads
+  // nothing), into the state at `to` (see branching_silent_step).
+  Passed silent_step(const uint8_t **at, uint32_t label, uint32_t to, uint32_t lo, uint32_t span, uint64_t next,
+                     uint32_t *taken) const {
+    if (!may_read_on(to, lo, span, next)) return kNone;
+    if (!state_acyclic<kWidth>(n_, to)) return kStop;
+    *taken = label;
+    *at = bytes_ + to;
+    return kTaken;
+  }
+
+ private:
   // A state entered at the end of the input whose arcs that read nothing
   // lead to states without arcs (a tag's last arc): the results of the
   // final ones in the order of the arcs, and nothing to come back to
@@ -910,11 +950,20 @@ uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t 
 
 template <uint32_t kWidth>
 uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
-                            uint64_t next) {
-  return asked_search<kWidth>(n).only_arc(labels, count, lo, span, next);
+                            uint64_t next, bool silent_too) {
+  return asked_search<kWidth>(n).only_arc(labels, count, lo, span, next, silent_too);
 }
-template uint32_t branching_only_arc<3>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t);
-template uint32_t branching_only_arc<4>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t);
+template uint32_t branching_only_arc<3>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t, bool);
+template uint32_t branching_only_arc<4>(const Narrow *, const uint8_t *, uint32_t, uint32_t, uint32_t, uint64_t, bool);
+
+template <uint32_t kWidth>
+Passed branching_silent_step(const Narrow *n, uint32_t to, uint32_t lo, uint32_t span, uint64_t next) {
+  const uint8_t *state = nullptr;
+  uint32_t label = 0;
+  return asked_search<kWidth>(n).silent_step(&state, 0, to, lo, span, next, &label);
+}
+template Passed branching_silent_step<3>(const Narrow *, uint32_t, uint32_t, uint32_t, uint64_t);
+template Passed branching_silent_step<4>(const Narrow *, uint32_t, uint32_t, uint32_t, uint64_t);
 
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w) {

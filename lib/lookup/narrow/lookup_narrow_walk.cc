@@ -76,12 +76,19 @@ class WordWalk {
     }
 #endif
     if (header >= kHop) {  // a chain or hop byte
+      if (kNext && single_label(header) < silent_)
+        return silent_step(at, single_label(header), single_destination<kWidth>(bytes_, static_cast<uint32_t>(state - bytes_), header), e,
+                           taken, word, after, entries);
       return pass_single<kWidth>(bytes_, at, header, silent_, lo, span, taken);
     }
     const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
     const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
     const uint8_t *labels = state + 1 + wide;
     if (count == 1) {
+      if (kNext && labels[0] < silent_) {
+        const uint32_t to = (header & 2u) ? static_cast<uint32_t>(state + 2 - bytes_) : destination_at<kWidth>(state + 2);
+        return silent_step(at, labels[0], to, e, taken, word, after, entries);
+      }
       if (labels[0] < silent_) return kStop;
       if (labels[0] - lo >= span) return kNone;
       *taken = labels[0];
@@ -102,11 +109,29 @@ class WordWalk {
   }
 
   // The search's choice of the one arc of a state that may branch, told
-  // the symbol after the one read, that starts at word[after].
+  // the symbol after the one read, that starts at word[after]: an arc
+  // that reads nothing too, where it alone may go on.
   uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, const unsigned char *word,
                     size_t after, const uint64_t *entries) const {
-    const uint64_t next = word[after] != 0 ? symbol_at(word, &after, entries) : 0;
-    return branching_only_arc<kWidth>(n_, labels, count, lo, span, next);
+    return branching_only_arc<kWidth>(n_, labels, count, lo, span, next_entry(word, after, entries), true);
+  }
+
+  static uint64_t next_entry(const unsigned char *word, size_t after, const uint64_t *entries) {
+    return word[after] != 0 ? symbol_at(word, &after, entries) : kInputEnds;
+  }
+
+  // The step by the one arc of a state, of label `label` (that reads
+  // nothing), into the state at `to`, by the symbol of entry e: taken
+  // where the state may read it (see branching_silent_step).
+  Passed silent_step(const uint8_t **at, uint32_t label, uint32_t to, uint64_t e, uint32_t *taken,
+                     const unsigned char *word, size_t after, const uint64_t *entries) const {
+    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
+    const Passed passed = branching_silent_step<kWidth>(n_, to, lo, span, next_entry(word, after, entries));
+    if (passed == kTaken) {
+      *taken = label;
+      *at = bytes_ + to;
+    }
+    return passed;
   }
 
   const Narrow *n_;
@@ -173,8 +198,19 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     uint32_t label = 0;
     // The symbol after the one read is looked at where labels write other
     // than they read (a lexicon's tags that read letters); the others'
-    // loop stays as tight as it was.
-    const Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+    // loop stays as tight as it was. There, an arc that reads nothing is
+    // taken where it alone may go on (tags before a suffix's letters), a
+    // few in a row, while the output has room for them.
+    Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+    for (uint32_t silent_steps = 0; !kOnInput && passed == kTaken && label < silent_; silent_steps++) {
+      if (silent_steps == kMostSilentSteps || out + (length - at) + 2 >= ids + LOOKUP_ID_SEQUENCE_SIZE) {
+        passed = kStop;
+        break;
+      }
+      *out = written[label];
+      out += *out != EPSILON ? 1 : 0;
+      passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+    }
     if (passed == kNone) return missed(e);
     if ((stopped = passed == kStop)) break;
     if (!kOnInput) {

@@ -481,9 +481,9 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
   };
   const std::vector<Case> cases = {
       {"[{cat}" + letters + " | {catsup}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]",
-       {"catsup", "catsx", "catsupx", "cats", "cat", "catb", "catbs", "catss"}, 1},
+       {"catsup", "catsx", "catsupx", "cats", "cat", "catb", "catbs", "catss"}, 0},
       {"[{cat}" + letters + " | {catsup} | {catsu} \"+X\":0] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]",
-       {"catsup", "catsu", "catsx", "cats"}, 1},
+       {"catsup", "catsu", "catsx", "cats"}, 0},
       {"{abc} \"+X\":0 | {abd}", {"abc", "abcd", "abce", "abd", "abdc"}, 0},
       {"{ab} | {ab} \"+X\":0 | {abd}", {"ab", "abc", "abd", "abcd"}, 0},
       {"a \"+X\":0 | {bc}", {"a", "ab", "abc", "bc"}, 0},
@@ -491,7 +491,16 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       // A letter read by a word and by a tag that neither goes on with
       // (the word not there, no search set up), or a tag that reads
       // nothing before it does.
-      {"{ab} [c d | \"+T\":c e | \"+U\":0 c f]", {"abcd", "abce", "abcf", "abcc", "abcdc", "abc"}, 2},
+      {"{ab} [c d | \"+T\":c e | \"+U\":0 c f]", {"abcd", "abce", "abcf", "abcc", "abcdc", "abc"}, 0},
+      // Suffix letters after tags: the one arc that reads nothing and may
+      // go on is taken (stems that are prefixes of others, tags that read
+      // a suffix's first letter), the search set up only where two ways
+      // may go on (lauft: +Ind and +Sbjv; laufe: a stem and a suffix).
+      {"[{haus} | {laufe}] \"+N\":0 [\"+Sg\":0 | \"+Pl\":e 0:n] [\"+Nom\":0 | \"+Gen\":s] | "
+       "{lauf} \"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t]",
+       {"haus", "hauss", "hausen", "hausens", "hause", "hausx", "laufes", "laufens", "lauft", "laufe", "laufx"}, 2},
+      // Not into arcs that read nothing in a loop.
+      {"{ab} \"+X\":0* c | {ab} \"+Y\":0 \"+X\":0* d", {"abc", "abd", "ab", "abx"}, 2},
   };
   for (const Case &c : cases) {
     NETWORK *net = compile_regex_string((c.expression + " ;").c_str());

@@ -28,8 +28,17 @@ constexpr uint64_t kOneLabel = 1ull << 48;  // the symbol has a label index (els
 constexpr uint64_t kConvert = 1ull << 49;   // not a symbol alone, or several labels read it: the word is converted
 constexpr uint64_t kPairLead = 1ull << 50;  // the lead byte of a character of two bytes
 constexpr uint64_t kOwnName = 1ull << 51;   // the symbol's text is its bytes
+// Told of the symbol after one read where there is none: the input ends.
+constexpr uint64_t kInputEnds = 1ull << 52;
 constexpr size_t kTextEntries = 256 + 32 * 64;
 constexpr uint32_t kSecondLabels = 128;
+// A walk's step by a symbol: one arc taken, none applies, or arcs may
+// branch there (the search takes over).
+enum Passed { kTaken, kNone, kStop };
+// Arcs that read nothing that a walk takes in a row before a symbol is
+// read (more hand the word over to the search).
+constexpr uint32_t kMostSilentSteps = 16;
+
 // Of a step in the tables below: the arcs of the state may branch there
 // (a copy whose search branches).
 constexpr uint32_t kStepBranches = UINT32_MAX;
@@ -136,12 +145,21 @@ struct WalkEnd {
 // its destination bytes: the one arc of a state of `count` arcs at labels
 // that may branch which the symbol whose labels are the `span` indices
 // from lo leaves to take (the entry of the symbol after it in next, 0 for
-// none), count when none, kArcsBranch when two may; and the search going
-// on from where a walk handed a word over.
+// none known, kInputEnds where the input ends), count when none,
+// kArcsBranch when two may (with silent_too, the one may read nothing: see
+// only_arc there); and the search going on from where a walk handed a
+// word over.
 constexpr uint32_t kArcsBranch = UINT32_MAX;
 template <uint32_t kWidth>
 uint32_t branching_only_arc(const Narrow *n, const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span,
-                            uint64_t next);
+                            uint64_t next, bool silent_too = false);
+// Of the one arc of a state, that reads nothing, into the state at `to`,
+// before the symbol whose labels are the `span` indices from lo (the
+// entry of the symbol after it in next, kInputEnds for none): kNone where
+// that state cannot read it, kTaken where it may and the walk may go on
+// there (see state_acyclic), else kStop.
+template <uint32_t kWidth>
+Passed branching_silent_step(const Narrow *n, uint32_t to, uint32_t lo, uint32_t span, uint64_t next);
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w);
 // The same where the walk read the whole input: at a state whose
@@ -176,9 +194,6 @@ inline uint32_t first_label_in(const uint8_t *labels, uint32_t count, uint32_t l
   return i < count ? i : count;
 }
 
-// A walk's step by a symbol: one arc taken, none applies, or arcs may
-// branch there (the search takes over).
-enum Passed { kTaken, kNone, kStop };
 
 // Whether the state at `state` leads, by arcs whose labels lie below
 // `silent` (that read nothing), each the one arc of its state, to a state
