@@ -45,13 +45,15 @@ skip() {
   exit 0
 }
 
-# need [--openfst] [--time] LIST...: installs the packages of the word lists
-# given (and OpenFst, GNU time) when missing; skips when one cannot be had.
+# need [--openfst] [--openfst-tools] [--time] LIST...: installs the packages
+# of the word lists given (and OpenFst, its command-line programs alone, GNU
+# time) when missing; skips when one cannot be had.
 need() {
   local packages=() lists=() list package
   while (($#)); do
     case $1 in
       --openfst) packages+=(libfst-dev libfst-tools) ;;
+      --openfst-tools) packages+=(libfst-tools) ;;
       --time) packages+=(time) ;;
       *)
         lists+=("$1")
@@ -105,16 +107,18 @@ same() {
 }
 
 # measure COMMAND...: runs it under /usr/bin/time -v; prints its last line
-# followed by "wall_s=... rss_mib=...".
+# followed by "wall_s=... proc_s=... rss_mib=..." (proc_s: the processor
+# time, user and system, of the process and its children).
 measure() {
-  local log out wall rss
+  local log out wall proc rss
   log=$(mktemp)
   out=$(/usr/bin/time -v "$@" 2>"$log" | tail -n 1)
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
            n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$log")
+  proc=$(awk -F': ' '/(User|System) time \(seconds\)/ { s += $2 } END { printf "%.3f", s }' "$log")
   rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$log")
   rm -f "$log"
-  echo "$out wall_s=$wall rss_mib=$rss"
+  echo "$out wall_s=$wall proc_s=$proc rss_mib=$rss"
 }
 
 # instructions COMMAND...: the instructions callgrind counts in one run of

@@ -34,6 +34,21 @@
 # programs' own timers) and peak memory, ours over theirs; goal: at most
 # 0.9 of their time. OPENFST_ONLY=calculus runs this part alone.
 #
+# Calculus from files (calculus_scale_bench write and file): intersection
+# and composition of random deterministic machines of CALCULUS_FILE_STATES
+# states each (default "150 400 700": results of about 20,000, 140,000 and
+# 430,000 states) and minimization of the intersection, against OpenFst's
+# fstintersect, fstcompose and fstminimize on the same machines, each side
+# a whole process that reads its operands, runs the operation and writes
+# the result, pinned with taskset to processor CALCULUS_CPU (default the
+# last); ours and theirs interleaved (COMPARE_RUNS, at least 3, pairs).
+# Per operation and size: the result's states and arcs, each side's median
+# processor time (user and system) and wall time and peak memory, ours
+# over theirs (goal: at most 0.7 of their processor time), our operation's
+# own processor time, and (CALCULUS_INSTRUCTIONS=0 leaves them out) the
+# instructions of one run of each under callgrind. OPENFST_ONLY=calculus-files
+# runs this part alone; it needs only OpenFst's command-line programs.
+#
 # compose-result (compose_result_bench): the tagged lexicon of lines 1, 5,
 # 9, ... of the English list, of its odd lines, of all of it and of the
 # Polish list, composed with four rules; the machines are written once by
@@ -66,6 +81,61 @@ compare_calculus_scale() {
     done
   done
 }
+
+# compare_calculus_files: see the header. Ours and theirs each read their
+# operands from their own binary files (written once, and sorted for
+# OpenFst, untimed), run the operation and write the result; whole
+# processes pinned to one processor, interleaved.
+compare_calculus_files() {
+  local states op pairs data pin=() cpu=${CALCULUS_CPU:-$(($(nproc) - 1))}
+  pairs=$(pairs_of "$runs")
+  command -v taskset >/dev/null && pin=(taskset -c "$cpu")
+  data=$work/files
+  for states in ${CALCULUS_FILE_STATES:-150 400 700}; do
+    for op in intersect compose; do
+      rm -rf "$data"
+      mkdir -p "$data"
+      "$dir/calculus_scale_bench" write "$op" "$states" "$data" >/dev/null
+      fstcompile "$data/A.txt" | fstarcsort --sort_type=olabel >"$data/A.fst"
+      fstcompile "$data/B.txt" | fstarcsort --sort_type=ilabel >"$data/B.fst"
+      calculus_file_op "$op" "$states" "$data/A.vnt $data/B.vnt" "$data/A.fst $data/B.fst" "$data/$op"
+      [[ $op == intersect ]] &&
+        calculus_file_op minimize "$states" "$data/intersect.vnt" "$data/intersect.fst" "$data/minimize"
+    done
+  done
+}
+
+# calculus_file_op OP STATES OUR_INPUTS THEIR_INPUTS OUT: one operation of
+# compare_calculus_files; the results are left in OUT.vnt and OUT.fst.
+calculus_file_op() {
+  local op=$1 states=$2 ours=$3 theirs=$4 out=$5 peer their_states their_arcs
+  peer=fst$op
+  echo "== calculus from files: $op, operands of $states states ($pairs pairs; theirs: $peer; pinned: ${pin[*]:-no})"
+  # shellcheck disable=SC2086
+  interleave "$pairs" measure "${pin[@]}" "$dir/calculus_scale_bench" file "$op" $ours "$out.vnt" -- \
+    "${pin[@]}" "$peer" $theirs "$out.fst"
+  their_states=$(fstinfo "$out.fst" | sed -n 's/^# of states *//p')
+  their_arcs=$(fstinfo "$out.fst" | sed -n 's/^# of arcs *//p')
+  echo "   same result (states arcs): $( [[ $(field states "$our_line") == "$their_states" &&
+    $(field arcs "$our_line") == "$their_arcs" ]] && echo yes || echo NO);" \
+       "RESULT $(field states "$our_line") states, $(field arcs "$our_line") arcs"
+  versus "processor time (median)" "$(ours_median proc_s)" "$(theirs_median proc_s)" s "goal at most 0.7"
+  versus "wall time (median)" "$(ours_median wall_s)" "$(theirs_median wall_s)" s
+  versus "peak memory (median)" "$(ours_median rss_mib)" "$(theirs_median rss_mib)" MiB
+  echo "   ours: $op alone $(ours_median op_cpu_s) s processor time (median), save $(ours_median save_s) s"
+  if [[ ${CALCULUS_INSTRUCTIONS:-1} != 0 ]] && command -v valgrind >/dev/null; then
+    # shellcheck disable=SC2086
+    versus instructions "$(instructions "$dir/calculus_scale_bench" file "$op" $ours "$out.vnt")" \
+      "$(instructions "$peer" $theirs "$out.fst")" ""
+  fi
+}
+if [[ ${OPENFST_ONLY:-} == calculus-files ]]; then
+  need --openfst-tools --time
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  compare_calculus_files
+  exit 0
+fi
 if [[ ${OPENFST_ONLY:-} == calculus ]]; then
   need --openfst --time
   work=$(mktemp -d)
@@ -236,4 +306,5 @@ compare_op "intersection: $english & $british" intersect intersect_s "pruned_sta
   "$work/intersect"
 compare_op "subtraction: $english - $british" subtract subtract_s "min_states min_arcs" "$work/intersect"
 compare_calculus_scale
+compare_calculus_files
 compare_compose_result
