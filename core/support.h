@@ -352,7 +352,10 @@ class OpenSet {
 // and value together, so that a probe reads one place in memory. A slot
 // whose key bytes are all zero is free; the key of all zero bytes itself
 // is kept beside the table. The slots come zeroed from vantle_calloc, so
-// that a large table's fresh pages are not written before use. find and
+// that a large table's fresh pages are not written before use; a table of
+// 2 MiB or more is mapped on its own on huge pages where the system has
+// them (outside sanitizer builds), so that filling it faults a few large
+// pages instead of many small ones. find and
 // insert are O(1) expected; nothing is ever removed but by clear.
 // Iteration order is never visible.
 template <typename K, typename V>
@@ -362,7 +365,7 @@ class OpenMap {
 
  public:
   explicit OpenMap(const char *tag) : tag_(tag) {}
-  ~OpenMap() { vantle_free(slots_); }
+  ~OpenMap() { release(slots_, capacity_, mapped_); }
   OpenMap(const OpenMap &) = delete;
   OpenMap &operator=(const OpenMap &) = delete;
 
@@ -391,6 +394,11 @@ class OpenMap {
     return true;
   }
   size_t size() const { return count_ + (has_zero_ ? 1 : 0); }
+  // Starts reading the slot where a find or insert of key begins, so that
+  // several keys' slots can be on their way from memory at once.
+  void prefetch(const K &key) const {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[static_cast<size_t>(pod_hash(key)) & (capacity_ - 1)]);
+  }
   // Forgets every key; O(capacity).
   void clear() {
     has_zero_ = false;
@@ -427,15 +435,32 @@ class OpenMap {
   void grow() {
     Slot *old = slots_;
     const size_t old_capacity = capacity_;
+    const bool old_mapped = mapped_;
     capacity_ = capacity_ < 16 ? 16 : capacity_ * 2;
-    slots_ = static_cast<Slot *>(vantle_calloc(capacity_, sizeof(Slot), tag_));
+    slots_ = nullptr;
+    mapped_ = false;
+#ifndef VANTLE_ASAN
+    if (capacity_ * sizeof(Slot) >= kMappedBytes) {
+      slots_ = static_cast<Slot *>(vantle_map_block(capacity_ * sizeof(Slot)));
+      mapped_ = slots_ != nullptr;
+    }
+#endif
+    if (slots_ == nullptr) slots_ = static_cast<Slot *>(vantle_calloc(capacity_, sizeof(Slot), tag_));
     count_ = 0;
     for (size_t i = 0; i < old_capacity; i++)
       if (!zero(old[i].key)) insert(old[i].key, old[i].value);
-    vantle_free(old);
+    release(old, old_capacity, old_mapped);
+  }
+  static void release(Slot *slots, size_t capacity, bool mapped) {
+    if (mapped)
+      vantle_unmap_block(slots, capacity * sizeof(Slot));
+    else
+      vantle_free(slots);
   }
 
+  static constexpr size_t kMappedBytes = size_t{2} << 20;
   Slot *slots_ = nullptr;
+  bool mapped_ = false;  // slots_ mapped by vantle_map_block
   size_t capacity_ = 0;
   size_t count_ = 0;  // keys in the table
   bool has_zero_ = false;
