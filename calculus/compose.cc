@@ -162,6 +162,12 @@ struct Composer {
     int32_t next;
   };
   PodArray<Entry> entries{"MAKE_ARC_STACKS"};
+  // The moves of B's arcs from the state being made, in order (B alone: a_arc null).
+  struct Move {
+    ARC *a_arc;
+    ARC *b_arc;
+  };
+  PodArray<Move> moves{"MAKE_ARC_STACKS"};
 
   // B label -> the stacks it matches.
   StampedTable<Span> lower_map{"MAKE_LOWER_MAP"};
@@ -401,17 +407,23 @@ struct Composer {
       add_arcs(x, a_alone_labels(label), to, source == 1 ? arc : nullptr);
     });
 
-    // Matched moves and B alone.
+    // Matched moves and B alone: gathered first, the places of the matched
+    // pairs in the table of pairs fetched together, then made in order.
+    moves.clear();
     auto match = [&](ARC *arc, int32_t stack) {
-      const uint32_t y = arc_label(arc);
       for (int32_t e = stack_head[static_cast<size_t>(stack)]; e >= 0; e = entries[static_cast<size_t>(e)].next) {
         ARC *a_arc = entries[static_cast<size_t>(e)].arc;
-        STATE *to = pair_state(a_arc->destination, arc->destination, manager, 1);
-        const ARC *carrier = source == 2 ? arc : (source == 1 ? a_arc : nullptr);
-        add_arcs(x, matched_labels(y, arc_label(a_arc)), to, carrier);
+        prefetch_pair_state(a_arc->destination, arc->destination, manager);
+        moves.push(Move{a_arc, arc});
       }
     };
-    auto move_b_alone = [&](ARC *arc) {
+    auto move_b_alone = [&](ARC *arc) { moves.push(Move{nullptr, arc}); };
+    auto make_match = [&](ARC *a_arc, ARC *arc) {
+      STATE *to = pair_state(a_arc->destination, arc->destination, manager, 1);
+      const ARC *carrier = source == 2 ? arc : (source == 1 ? a_arc : nullptr);
+      add_arcs(x, matched_labels(arc_label(arc), arc_label(a_arc)), to, carrier);
+    };
+    auto make_b_alone = [&](ARC *arc) {
       if (!stacked && !final_state_p(in_a)) return;
       STATE *from_a = in_a;
       if (stacked && alone)
@@ -439,6 +451,7 @@ struct Composer {
         move_b_alone(arc);
       });
     }
+    for (const Move &move : moves) move.a_arc != nullptr ? make_match(move.a_arc, move.b_arc) : make_b_alone(move.b_arc);
 
     for (int32_t stack : touched) stack_head[static_cast<size_t>(stack)] = -1;
     touched.clear();

@@ -88,6 +88,13 @@ struct ProductScratch {
   // (states numbered from 1 in the order they are made).
   StampedTable<uint32_t> met_at{"INTERSECT_FSM"};
   PodArray<uint32_t> labels{"INTERSECT_FSM"};  // the labels of the result, in the order met
+  // The arcs of the state being made: label and the pair it leads to.
+  struct Step {
+    uint32_t label;
+    STATE *a;
+    STATE *b;
+  };
+  PodArray<Step> steps{"INTERSECT_FSM"};
 };
 
 ProductScratch &product_scratch() {
@@ -253,6 +260,7 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
   ArcIndex &index = scratch.index;
   StampedTable<uint32_t> &met_at = scratch.met_at;
   PodArray<uint32_t> &labels = scratch.labels;
+  PodArray<ProductScratch::Step> &steps = scratch.steps;
   met_at.clear();
   labels.clear();
   uint32_t serial = 0;
@@ -266,6 +274,10 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
     index.enter(indexed);
     serial++;
     bool state_deterministic = true;
+    // The pairs the state's arcs lead to are gathered first and their
+    // places in the table of pairs fetched together; then the arcs are made
+    // in the same order.
+    steps.clear();
     vantle::for_each_chained_arc(scanned, [&](ARC *arc) {
       const uint32_t label = arc_label(arc);
       int32_t link = index.first(label);
@@ -279,11 +291,14 @@ NETWORK *intersect_pair(NETWORK *a, NETWORK *b, int minimize) {
       if (index.next(link) >= 0) state_deterministic = false;
       for (; link >= 0; link = index.next(link)) {
         STATE *there = index.destination(link);
-        STATE *to = b_indexed ? pair_state(arc->destination, there, manager, 1)
-                              : pair_state(there, arc->destination, manager, 1);
-        push_arc(make_arc(label, to, result), state);
+        const ProductScratch::Step step = b_indexed ? ProductScratch::Step{label, arc->destination, there}
+                                                    : ProductScratch::Step{label, there, arc->destination};
+        prefetch_pair_state(step.a, step.b, manager);
+        steps.push(step);
       }
     });
+    for (const ProductScratch::Step &step : steps)
+      push_arc(make_arc(step.label, pair_state(step.a, step.b, manager, 1), result), state);
     if (state_deterministic)
       state->flags |= STATE_DETERMINISTIC;
     else

@@ -100,6 +100,8 @@ STATE *pair_state(STATE *a, STATE *b, STATE_MANAGER *manager, int agenda) {
   return state;
 }
 
+void prefetch_pair_state(STATE *a, STATE *b, STATE_MANAGER *manager) { manager->pairs->map.prefetch(PairKey{a, b}); }
+
 void mark_pair_visited(STATE *b, STATE *a, STATE_MANAGER *manager) {
   if (manager == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "mark_pair_visited");

@@ -55,6 +55,11 @@ VANTLE_API void free_state_manager(STATE_MANAGER *manager);
 // a new pair record in its client word, appended to agenda 1 (agenda 0)
 // or agenda 2 (agenda 1).
 VANTLE_API STATE *pair_state(STATE *a, STATE *b, STATE_MANAGER *manager, int agenda);
+// Starts reading the part of the manager's table where pair_state (a, b)
+// looks: a walk that knows the pairs its next arcs lead to calls it for
+// each of them first, so that their lookups overlap instead of waiting on
+// memory one after the other. Changes nothing.
+VANTLE_API void prefetch_pair_state(STATE *a, STATE *b, STATE_MANAGER *manager);
 // For walks without a result: when the pair (a, b) has not been seen,
 // marks it seen and pushes a new pair record (a, b) on the cons stack.
 VANTLE_API void mark_pair_visited(STATE *b, STATE *a, STATE_MANAGER *manager);
