@@ -663,12 +663,24 @@ class Trimmer {
     path_.push({place, state->arcs});
   }
 
+  // Puts the state's arcs in order; the states they lead to, read for it,
+  // are fetched together first, and the arcs of those not yet reached are
+  // fetched for when the walk enters them.
   void order_arcs(STATE *state) {
     ARC *arc = state->arcs;
-    if (arc == nullptr || arc->next == nullptr) return;
+    if (arc == nullptr) return;
+    if (arc->next == nullptr) {
+      __builtin_prefetch(arc->destination);
+      return;
+    }
     others_.clear();
     loops_.clear();
-    for (; arc != nullptr; arc = arc->next) (arc->destination == state ? loops_ : others_).push(arc);
+    for (; arc != nullptr; arc = arc->next) {
+      __builtin_prefetch(arc->destination);
+      (arc->destination == state ? loops_ : others_).push(arc);
+    }
+    for (ARC *other : others_)
+      if (state_visit_mark(other->destination) != 0) __builtin_prefetch(other->destination->arcs);
     auto later = [](const ARC *x, const ARC *y) {
       return x->destination->client_number > y->destination->client_number;
     };

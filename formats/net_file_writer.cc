@@ -130,6 +130,9 @@ class StateWalk {
   bool open(STATE *state, WalkFrame *frame) {
     frame->state = state;
     if (plain_) {
+      // The states the arcs lead to are fetched together: the walk reads
+      // each of them next.
+      for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) __builtin_prefetch(arc->destination);
       frame->position = reinterpret_cast<uintptr_t>(state->arcs);
       return state->arcs != nullptr;
     }
