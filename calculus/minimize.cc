@@ -206,64 +206,77 @@ bool acyclic_classes(const Numbering &numbering, PodArray<int32_t> &cls) {
 // marks only the latter, so the network need not be complete.
 
 // A partition of 0 ... size-1 into sets of consecutive positions of E.
+// What is read together sits together: an element's position and set in
+// one record, a set's bounds and marked count in another, so that marking
+// an element at random costs one miss for the element and one for its
+// set rather than one per table.
 struct Partition {
-  PodArray<int32_t> element{kTag};   // E: the elements, set by set
-  PodArray<int32_t> location{kTag};  // L: position of each element in E
-  PodArray<int32_t> set{kTag};       // S: set of each element
-  PodArray<int32_t> first{kTag};     // F: first position of each set
-  PodArray<int32_t> past{kTag};      // P: one past the last position of each set
-  PodArray<int32_t> marked{kTag};    // M: marked elements of each set (at its front)
-  PodArray<int32_t> touched{kTag};   // W: sets with marked elements
+  struct Item {
+    int32_t location;  // L: position of the element in E
+    int32_t set;       // S: set of the element
+  };
+  struct Range {
+    int32_t first;   // F: first position of the set
+    int32_t past;    // P: one past its last position
+    int32_t marked;  // M: its marked elements (at its front)
+  };
+  PodArray<int32_t> element{kTag};  // E: the elements, set by set
+  PodArray<Item> item{kTag};        // by element
+  PodArray<Range> range{kTag};      // by set
+  PodArray<int32_t> touched{kTag};  // W: sets with marked elements
   int32_t sets = 0;         // z: sets in use
   int32_t touched_count = 0;
 
   void init(int32_t size) {
     const size_t n = static_cast<size_t>(size > 0 ? size : 1);
     element.resize(n);
-    location.resize(n);
-    set.resize(n);
-    first.resize(n);
-    past.resize(n);
-    marked.resize(n);
+    item.resize(n);
+    range.resize(n);
     touched.resize(n);
     sets = size > 0 ? 1 : 0;
     for (int32_t i = 0; i < size; i++) {
       element[i] = i;
-      location[i] = i;
-      set[i] = 0;
+      item[i] = Item{i, 0};
     }
-    first[0] = 0;
-    past[0] = size;
-    marked[0] = 0;
+    range[0] = Range{0, size, 0};
   }
 
+  // Starts reading what marking e reads first.
+  void prefetch(int32_t e) const { __builtin_prefetch(&item[e]); }
+
   void mark(int32_t e) {
-    const int32_t s = set[e], i = location[e], j = first[s] + marked[s];
+    const Item it = item[e];
+    Range &r = range[it.set];
+    const int32_t i = it.location, j = r.first + r.marked;
     if (i < j) return;  // already marked
-    element[i] = element[j];
-    location[element[i]] = i;
+    const int32_t moved = element[j];
+    element[i] = moved;
+    item[moved].location = i;
     element[j] = e;
-    location[e] = j;
-    if (marked[s]++ == 0) touched[touched_count++] = s;
+    item[e].location = j;
+    if (r.marked++ == 0) touched[touched_count++] = it.set;
   }
 
   void split() {
     while (touched_count > 0) {
-      const int32_t s = touched[--touched_count], j = first[s] + marked[s];
-      if (j == past[s]) {
-        marked[s] = 0;
+      const int32_t s = touched[--touched_count];
+      Range &r = range[s];
+      const int32_t j = r.first + r.marked;
+      if (j == r.past) {
+        r.marked = 0;
         continue;
       }
       const int32_t z = sets++;
-      if (marked[s] <= past[s] - j) {
-        first[z] = first[s];
-        past[z] = first[s] = j;
+      Range &q = range[z];
+      if (r.marked <= r.past - j) {
+        q.first = r.first;
+        q.past = r.first = j;
       } else {
-        past[z] = past[s];
-        first[z] = past[s] = j;
+        q.past = r.past;
+        q.first = r.past = j;
       }
-      for (int32_t i = first[z]; i < past[z]; i++) set[element[i]] = z;
-      marked[s] = marked[z] = 0;
+      for (int32_t i = q.first; i < q.past; i++) item[element[i]].set = z;
+      r.marked = q.marked = 0;
     }
   }
 };
@@ -310,17 +323,15 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
     for (int32_t t = 0; t < m; t++) {
       const int32_t at = start[label[t]]++;
       cords.element[at] = t;
-      cords.location[t] = at;
+      cords.item[t].location = at;
     }
     cords.sets = 0;
     int32_t begin = 0;
     for (int32_t i = 1; i <= m; i++) {
       if (i < m && label[cords.element[i]] == label[cords.element[begin]]) continue;
       const int32_t z = cords.sets++;
-      cords.first[z] = begin;
-      cords.past[z] = i;
-      cords.marked[z] = 0;
-      for (int32_t k = begin; k < i; k++) cords.set[cords.element[k]] = z;
+      cords.range[z] = Partition::Range{begin, i, 0};
+      for (int32_t k = begin; k < i; k++) cords.item[cords.element[k]].set = z;
       begin = i;
     }
   }
@@ -336,13 +347,28 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
     for (int32_t t = 0; t < m; t++) into[fill[head[t]]++] = t;
   }
 
+  // The loops read their tables at random: what a step a few ahead will
+  // read is fetched while this one runs.
+  constexpr int32_t kAhead = 8;
   int32_t b = 1, c = 0;
   while (c < cords.sets) {
-    for (int32_t i = cords.first[c]; i < cords.past[c]; i++) blocks.mark(tail[cords.element[i]]);
+    const Partition::Range cord = cords.range[c];
+    for (int32_t i = cord.first; i < cord.past; i++) {
+      if (i + kAhead < cord.past) __builtin_prefetch(&tail[cords.element[i + kAhead]]);
+      if (i + kAhead / 2 < cord.past) blocks.prefetch(tail[cords.element[i + kAhead / 2]]);
+      blocks.mark(tail[cords.element[i]]);
+    }
     blocks.split();
     c++;
     while (b < blocks.sets) {
-      for (int32_t i = blocks.first[b]; i < blocks.past[b]; i++) {
+      const Partition::Range block = blocks.range[b];
+      for (int32_t i = block.first; i < block.past; i++) {
+        if (i + kAhead < block.past) __builtin_prefetch(&into_first[blocks.element[i + kAhead]]);
+        if (i + kAhead / 2 < block.past) __builtin_prefetch(&into[into_first[blocks.element[i + kAhead / 2]]]);
+        if (i + kAhead / 4 < block.past) {
+          const int32_t ahead = blocks.element[i + kAhead / 4];
+          for (int32_t j = into_first[ahead]; j < into_first[ahead + 1]; j++) cords.prefetch(into[j]);
+        }
         const int32_t s = blocks.element[i];
         for (int32_t j = into_first[s]; j < into_first[s + 1]; j++) cords.mark(into[j]);
       }
@@ -351,7 +377,7 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
     }
   }
   cls.resize(static_cast<size_t>(n));
-  for (int32_t s = 0; s < n; s++) cls[s] = blocks.set[s];
+  for (int32_t s = 0; s < n; s++) cls[s] = blocks.item[s].set;
 }
 
 // ---------------------------------------------------------------------------
