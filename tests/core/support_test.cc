@@ -41,27 +41,32 @@ TEST(ToolkitTest, OpenSetMatchesStdSet) {
 
 TEST(ToolkitTest, OpenMapMatchesStdMap) {
   std::mt19937 random(5);
-  vantle::OpenMap<uint32_t, uint64_t> map("TEST");
-  std::map<uint32_t, uint64_t> reference;
-  for (int round = 0; round < 2; round++) {
-    for (int i = 0; i < 30000; i++) {
-      const uint32_t key = random() % 9000;
-      ASSERT_EQ(map.insert(key, i), reference.emplace(key, i).second);
-    }
-    for (uint32_t key = 0; key < 10000; key++) {
-      const uint64_t *found = map.find(key);
-      const auto it = reference.find(key);
-      ASSERT_EQ(found != nullptr, it != reference.end());
-      if (found != nullptr) {
-        ASSERT_EQ(*found, it->second);
+  // Key ranges whose tables stay small and whose tables grow past 2 MiB
+  // (mapped on their own), each cleared and filled again.
+  for (const uint32_t range : {9000u, 100000u}) {
+    SCOPED_TRACE(range);
+    vantle::OpenMap<uint32_t, uint64_t> map("TEST");
+    std::map<uint32_t, uint64_t> reference;
+    for (int round = 0; round < 2; round++) {
+      for (uint32_t i = 0; i < range / 3 * 10; i++) {
+        const uint32_t key = random() % range;
+        ASSERT_EQ(map.insert(key, i), reference.emplace(key, i).second);
       }
+      for (uint32_t key = 0; key < range + 1000; key++) {
+        const uint64_t *found = map.find(key);
+        const auto it = reference.find(key);
+        ASSERT_EQ(found != nullptr, it != reference.end());
+        if (found != nullptr) {
+          ASSERT_EQ(*found, it->second);
+        }
+      }
+      ASSERT_EQ(map.size(), reference.size());
+      map.clear();
+      reference.clear();
+      ASSERT_EQ(map.find(1), nullptr);
+      ASSERT_EQ(map.find(0), nullptr);  // the key of zero bytes is kept apart and forgotten too
+      ASSERT_EQ(map.size(), 0u);
     }
-    ASSERT_EQ(map.size(), reference.size());
-    map.clear();
-    reference.clear();
-    ASSERT_EQ(map.find(1), nullptr);
-    ASSERT_EQ(map.find(0), nullptr);  // the key of zero bytes is kept apart and forgotten too
-    ASSERT_EQ(map.size(), 0u);
   }
   // Keys partly of zero bytes are ordinary keys; the key all of zero bytes
   // keeps its first value like any other.
