@@ -9,10 +9,11 @@
 # OpenFst, GNU time; see bench_packages.sh) and compiles
 # bench/openfst/regex_union_openfst into BUILD_BENCH_DIR/openfst. Then:
 #   1. compiles "{w1} | {w2} | ... ;" of the first REGEX_LINES lines
-#      (default 100000) of the list, ours and OpenFst's union (epsilon
+#      (default 200000) of the list, ours and OpenFst's union (epsilon
 #      removal, determinisation, minimisation) in turn, REGEX_PAIRS pairs
-#      (default 5, at least 3), and prints our time and peak memory over
-#      OpenFst's from each side's median;
+#      (default 5, at least 3), and prints our processor time (user and
+#      system), wall time and peak memory over OpenFst's from each side's
+#      median;
 #   2. compiles the first 25000, 50000, 100000 and 200000 lines (best of
 #      three) and prints each doubling's growth of the time (goal <= 2.2);
 #   3. runs regex_rules_bench (n = 5, 10, 20, 40 rules of four kinds) and
@@ -27,7 +28,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/compare_common.sh"
 bench_setup compare_regex "$@"
 pairs=$(pairs_of "${REGEX_PAIRS:-5}")
-lines=${REGEX_LINES:-100000}
+lines=${REGEX_LINES:-200000}
 
 list=$english
 need --openfst --time "$list"
@@ -38,7 +39,8 @@ echo "== the union of the first $lines lines of $list ($pairs pairs, interleaved
 interleave "$pairs" last_line "$dir/regex_union_bench" "$list" "$lines" -- \
   "$dir/openfst/regex_union_openfst" "$list" "$lines"
 echo "   same network (words states arcs): $(same "words states arcs" "$our_line" "$their_line")"
-versus time "$(ours_median total_s)" "$(theirs_median total_s)" s "goal <= 0.5"
+versus "processor time" "$(ours_median cpu_s)" "$(theirs_median cpu_s)" s "goal <= 0.12"
+versus "wall time" "$(ours_median total_s)" "$(theirs_median total_s)" s
 versus "peak memory" "$(ours_median peak_mib)" "$(theirs_median peak_mib)" MiB "goal <= 0.5"
 
 echo "== growth: the union of the first N lines (best of three)"

@@ -8,10 +8,11 @@
 // "}" of a word, which cannot stand inside braces, is written outside
 // them as "%}"), and compiles it with compile_regex_string while
 // `minimal` is ON. Prints, as its last line,
-//   words=N states=S arcs=A parse_s=T total_s=T peak_mib=P
+//   words=N states=S arcs=A parse_s=T total_s=T cpu_s=C peak_mib=P
 // where parse_s is the compile_regex_string call (scanning, parsing, the
 // unions and the final minimisation), total_s adds reading the file and
-// writing the expression, and peak_mib is the peak resident memory.
+// writing the expression, cpu_s is the processor time (user and system)
+// of the whole run, and peak_mib is the peak resident memory.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,9 +47,9 @@ int main(int argc, char **argv) {
     fprintf(stderr, "the expression did not compile\n");
     return 1;
   }
-  bench::line("union", "words=%ld states=%ld arcs=%ld parse_s=%.3f total_s=%.3f peak_mib=%.1f", words,
+  bench::line("union", "words=%ld states=%ld arcs=%ld parse_s=%.3f total_s=%.3f cpu_s=%.3f peak_mib=%.1f", words,
               static_cast<long>(net->num_states), static_cast<long>(net->num_arcs), t2 - t1, t2 - t0,
-              peak_kib() / 1024.0);
+              bench::cpu_seconds(), peak_kib() / 1024.0);
   free_network(net);
   return 0;
 }

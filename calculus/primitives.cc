@@ -16,8 +16,14 @@ constexpr NET_FLAGS kOneStateClaims = NET_DETERMINISTIC | NET_MINIMIZED | NET_PR
 // ordinary one-character symbols, never the built-ins of those ids.
 uint32_t code_point_symbol(FAT_CHAR code) {
   if (code == 0) return EPSILON;
-  FAT_CHAR name[2] = {code, 0};
   uint32_t id = NO_LABEL;
+  // Past the codes of the built-ins a code below 128 is a Latin-1 byte,
+  // which a map with ASCII ids gives without a lookup.
+  if (code >= 5 && code <= 127) {
+    intern_latin1_byte(static_cast<int>(code), &id);
+    return id;
+  }
+  FAT_CHAR name[2] = {code, 0};
   intern_symbol(&id, name);
   return id;
 }
@@ -33,8 +39,10 @@ uint32_t read_latin1_symbol(const char **text) {
 uint32_t read_utf8_symbol(const char **text) {
   const auto *start = reinterpret_cast<const unsigned char *>(*text);
   const unsigned char *cursor = start;
-  FAT_CHAR code = 0;
-  if (utf8_decode_char(&cursor, nullptr, &code, 0) != UTF8_OK || cursor == start) {
+  FAT_CHAR code = *start;
+  if (code < 0x80) {
+    cursor++;
+  } else if (utf8_decode_char(&cursor, nullptr, &code, 0) != UTF8_OK || cursor == start) {
     code = cp1252_to_unicode(*start);
     cursor = start + 1;
   }
@@ -102,10 +110,10 @@ NETWORK *string_to_fsm(const char *text, int literal, int positions, SYMBOL_READ
   NETWORK *net = null_fsm();
   if (text == nullptr) return net;
   if (reader == nullptr) reader = read_utf8_symbol;
-  label_to_binary(net->labels);
   ALPH *all = sigma(net);
   STATE *previous = net->start;
   bool other = false;
+  uint32_t highest = EPSILON;
   for (const char *cursor = text; *cursor != 0;) {
     STATE *next = make_state(nullptr, net);
     previous->flags |= STATE_DETERMINISTIC;
@@ -118,10 +126,20 @@ NETWORK *string_to_fsm(const char *text, int literal, int positions, SYMBOL_READ
     } else {
       append_arc_to_state(make_arc(id, next, net), previous, net);
     }
-    sigma_add_to(id, net->labels);
-    sigma_add_label(id, all);
+    if (id > highest) highest = id;
     previous = next;
   }
+  // The labels and the sigma, each sized once for the highest id.
+  label_to_binary(net->labels);
+  if (highest != EPSILON) {
+    adjust_alph_size(net->labels, static_cast<int32_t>(highest + 1));
+    if (all->type == ALPH_BINARY_FORM) adjust_alph_size(all, static_cast<int32_t>(highest + 1));
+  }
+  for (STATE *state = net->start; state->arcs != nullptr; state = state->arcs->destination)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      sigma_add_to(arc_label(arc), net->labels);
+      sigma_add_label(arc_label(arc), all);
+    }
   binary_to_label(net->labels);
   previous->flags |= STATE_FINAL;
   // A single path: every state is reached and reaches the final state;

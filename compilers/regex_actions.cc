@@ -18,6 +18,7 @@
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
+#include "calculus/path_tree.h"
 #include "calculus/replace.h"
 #include "calculus/restrict.h"
 #include "calculus/reverse.h"
@@ -335,9 +336,16 @@ struct REGEX_TERMS {
 };
 
 // A union being read: each alternative joins the union of those before it
-// as it comes.
+// as it comes. While the result is to be minimized, the single paths that
+// open the union (the words of a word list) gather in a tree instead, which
+// joins the chain as its first operand when anything else comes: the
+// minimal network does not depend on the shape the union had, and the
+// chain still meets its operands in their order, so that a refused one
+// leaves the empty network to go on from as before.
 struct REGEX_ALTERNATIVES {
+  vantle::PathTree paths;
   vantle::UnionChain chain;
+  bool past_paths = false;  // an alternative went to the chain
 };
 
 namespace {
@@ -391,11 +399,15 @@ NETWORK *regex_concat_terms(REGEX_TERMS *terms) {
 REGEX_ALTERNATIVES *regex_add_alternative(REGEX_ALTERNATIVES *alternatives, NETWORK *net) {
   if (alternatives == nullptr)
     alternatives = new (vantle_malloc(sizeof(REGEX_ALTERNATIVES), "REGEX_ALTERNATIVES")) REGEX_ALTERNATIVES;
+  if (!alternatives->past_paths && fsm_settings.minimal && alternatives->paths.add(net)) return alternatives;
+  alternatives->past_paths = true;
+  alternatives->chain.add(alternatives->paths.finish());
   alternatives->chain.add(net);
   return alternatives;
 }
 
 NETWORK *regex_union_alternatives(REGEX_ALTERNATIVES *alternatives) {
+  alternatives->chain.add(alternatives->paths.finish());
   NETWORK *result = alternatives->chain.finish();
   regex_free_alternatives(alternatives);
   return result;

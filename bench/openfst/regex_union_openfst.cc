@@ -4,7 +4,8 @@
 // own path; labels are code points), then removes the epsilons,
 // determinises and minimises, and writes the result to OUT when given.
 // Prints as its last line
-//   words=N states=S arcs=A total_s=T peak_mib=P
+//   words=N states=S arcs=A total_s=T cpu_s=C peak_mib=P
+// (cpu_s: the processor time, user and system, of the whole run).
 // Built by bench/compare_regex.sh and bench/compare_kelvo.sh only.
 #include <fst/fstlib.h>
 
@@ -62,7 +63,7 @@ int main(int argc, char **argv) {
   long arcs = 0;
   for (fst::StateIterator<fst::StdVectorFst> states(result); !states.Done(); states.Next())
     arcs += result.NumArcs(states.Value());
-  printf("words=%ld states=%d arcs=%ld total_s=%.3f peak_mib=%.1f\n", words, result.NumStates(), arcs, t1 - t0,
-         bench::peak_kib() / 1024.0);
+  printf("words=%ld states=%d arcs=%ld total_s=%.3f cpu_s=%.3f peak_mib=%.1f\n", words, result.NumStates(), arcs,
+         t1 - t0, bench::cpu_seconds(), bench::peak_kib() / 1024.0);
   return 0;
 }

@@ -95,6 +95,7 @@ TEST_F(PrimitivesTest, StringNotations) {
       {"a%0?", 1, {{a}, {percent}, {zero}, {Sym("?")}}},
       {"\\x61\\0", 0, {{a}, {EPSILON}}},
       {"", 0, {}},
+      {"\xC3\xA9" "a", 1, {{Sym(U'\u00E9')}, {a}}},
   };
   for (const Case &c : cases) {
     NetPtr net(utf8_string_to_fsm(c.text, c.literal, 0));
@@ -102,6 +103,11 @@ TEST_F(PrimitivesTest, StringNotations) {
     EXPECT_EQ(path.steps, c.steps) << c.text;
     EXPECT_TRUE(path.ends_final) << c.text;
     EXPECT_EQ(net->labels->type, ALPH_LABEL_FORM) << c.text;
+    std::set<uint32_t> symbols;
+    for (const auto &step : c.steps) symbols.insert(step.begin(), step.end());
+    symbols.erase(EPSILON);
+    EXPECT_EQ(oracle::AlphabetMembers(net->labels), symbols) << c.text;
+    EXPECT_EQ(oracle::AlphabetMembers(net->sigma), symbols) << c.text;
     EXPECT_TRUE(oracle::ClaimsHold(net.get())) << c.text;
     EXPECT_TRUE(net->flags & NET_LOOP_FREE) << c.text;
     EXPECT_TRUE(net->flags & NET_PRUNED) << c.text;

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "calculus/minimize.h"
+#include "core/alph.h"
 #include "core/context.h"
+#include "core/context_records.h"
 #include "core/memory.h"
 #include "core/props.h"
 #include "compilers/regex_input.h"
@@ -337,6 +340,35 @@ TEST_F(RegexParserTest, LongUnionsAreOneArcASymbol) {
     for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) sigma.insert(id);
     EXPECT_EQ(labels, ids);
     EXPECT_EQ(sigma, ids);
+  }
+}
+
+// A union that opens with words is minimized to the network that the same
+// union read without minimizing, then minimized, gives: the same states,
+// arcs, strings and sigma, whatever follows the words.
+TEST_F(RegexParserTest, WordUnionsMinimizeAsTheUnionDoes) {
+  const auto members = [](const ALPH *alph) {
+    std::set<uint32_t> ids;
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, alph);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;) ids.insert(id);
+    return ids;
+  };
+  for (const char *text : {"{cat} | {car} | {ca} | {dog} | {cat};", "0 | {ab} | {a} | a:b | {abc} | ?;",
+                           "{b} | {\xC3\xA9} | [{ab} | {b}]* | {bc};", "{ab} | {ab} .o. {ab}:{ba} | {b};"}) {
+    vantle::SettingsScope scope;
+    scope.set(&FSM_SETTINGS::minimal, 1);
+    NetPtr words = Compile(text);
+    fsm_settings.minimal = 0;
+    NetPtr plain = Compile(text);
+    ASSERT_NE(words, nullptr) << text;
+    ASSERT_NE(plain, nullptr) << text;
+    NETWORK *minimized = min_fsm(plain.release(), 0);
+    NetPtr expected(minimized);
+    EXPECT_EQ(words->num_states, expected->num_states) << text;
+    EXPECT_EQ(words->num_arcs, expected->num_arcs) << text;
+    EXPECT_EQ(Strings(words.get(), 5), Strings(expected.get(), 5)) << text;
+    EXPECT_EQ(members(words->sigma), members(expected->sigma)) << text;
   }
 }
 
