@@ -200,7 +200,7 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
 
 namespace vantle::replace {
 
-NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
+NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest, NETWORK *read) {
   RE2N_VAR_STACK *v = private_stack(compiler, left_to_right, 0);
   const Vars var(v);
   // Application brackets pass through the valid and the pinned bracketings.
@@ -223,6 +223,7 @@ NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int lo
   NETWORK *pinned = meet({RE2N_get_var(compiler, "pinned"), without(var("<AP|>AP"))});
   NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), valid});
   if (!left_to_right) passing_domain = reverse(passing_domain);
+  if (read != nullptr) passing_domain = meet({passing_domain, read});
   // N5: no application that a better match begins, a few opening
   // brackets' uppers at a time.
   NETWORK *uppers = match_uppers(var, longest);

@@ -77,15 +77,15 @@ REPL_STRUCT *RecordOf(const Rule &rule, bool leftward) {
 }
 
 // The compiler's state as contextual_replace makes it up to the directed
-// constraints; false when a rule is refused.
-bool Prepare(Compiler *c, REPL_STRUCT *record, int upward) {
+// constraints; false when a rule is refused. The context constraints are
+// given in *contexts when asked, else freed.
+bool Prepare(Compiler *c, REPL_STRUCT *record, int upward, NETWORK **contexts = nullptr) {
   c->v = RE2N_create_var_stack();
   c->vectors = repl_struct_to_nvv(record, upward, &c->left_ids, &c->right_ids);
   c->n = c->vectors->nvs[vantle::replace::contextual::kUpper]->len;
   c->read_arrow(record->arrow);
   c->share_brackets();
   c->define_brackets();
-  c->keep_rewrites(record->direction, record->marker_function);
   if (!c->prepare_sides() || !c->prepare_contexts()) return false;
   c->direction = record->direction;
   c->lower_contexts = c->direction != 0;
@@ -93,8 +93,13 @@ bool Prepare(Compiler *c, REPL_STRUCT *record, int upward) {
   NETWORK *rc = c->context_constraint(false);
   c->define_valid(lc, rc);
   c->define_bracketed_uppers();
-  free_network(lc);
-  free_network(rc);
+  if (contexts != nullptr) {
+    contexts[0] = lc;
+    contexts[1] = rc;
+  } else {
+    free_network(lc);
+    free_network(rc);
+  }
   return true;
 }
 
@@ -136,11 +141,32 @@ int CaseCount(int fallback) {
   return text != nullptr && atoi(text) > 0 ? atoi(text) : fallback;
 }
 
+bool Leftward(const Rule &rule) {
+  const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
+  return plain >= 7 || plain == -1;
+}
+
+// The whole rule as contextual_replace compiles it, its applications
+// chosen among the bracketings that the later stages read or (the slow
+// way) among all the valid ones.
+NETWORK *CompiledRule(const Rule &rule, bool choice_within_rest) {
+  const bool leftward = Leftward(rule);
+  REPL_STRUCT *record = RecordOf(rule, leftward);
+  Compiler c;
+  c.choice_within_rest = choice_within_rest;
+  NETWORK *contexts[2] = {nullptr, nullptr};
+  const bool prepared = Prepare(&c, record, leftward ? 1 : 0, contexts);
+  const uint32_t marker_function = record->marker_function;
+  free_repl_struct(record);
+  EXPECT_TRUE(prepared) << Describe(rule);
+  if (!prepared) return null_fsm();
+  return c.finish(c.compose_stages(contexts[0], contexts[1], marker_function), leftward ? 1 : 0);
+}
+
 // The rule's directed constraints, made and anchored, over one compiler
 // state: the same relation.
 void ExpectAgreement(const Rule &rule) {
-  const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
-  const bool leftward = plain >= 7 || plain == -1;
+  const bool leftward = Leftward(rule);
   REPL_STRUCT *record = RecordOf(rule, leftward);
   Compiler c;
   const bool prepared = Prepare(&c, record, leftward ? 1 : 0);
@@ -173,6 +199,37 @@ TEST_F(DirectedConstraintsTest, MixedContextsOverTheUpperAgreeWithTheAnchoredCon
       {"[a a]+", "x", 5, 0, {{{"a a"}, {"a"}}, {{"b"}, {"b a"}}, {{"a"}, {"c"}}, {{"d"}, {"a"}}}},
   };
   for (const Rule &rule : rules) ExpectAgreement(rule);
+}
+
+// Deleting (and writing) directed rules whose contexts, read on the lower
+// side, hold the rule's own symbols and the string edges: compiled with
+// the applications chosen among the bracketings that the later stages
+// read, and the slow way, among all the valid ones. The same relation.
+TEST_F(DirectedConstraintsTest, LowerSideContextsAgreeWithTheChoiceAmongAllBracketings) {
+  static const char *const kUppers[] = {"[a a]+", "? a", "a+", "a (b)", "[a|b] a"};
+  static const char *const kLowers[] = {"0", "0", "x", "[x y]"};
+  static const char *const kSides[] = {"", "a", "b", "x", "?", ".#.", "[.#. a]", "[a|b]", "a b", "a a"};
+  static const int kArrows[] = {3, 4, 5, 6, 7, 8, 9, -1, 13, 15};
+  RuleMaker maker(20261218, 1);
+#if defined(VANTLE_SANITIZED)
+  const int cases = CaseCount(12);
+#else
+  const int cases = CaseCount(40);
+#endif
+  for (int k = 0; k < cases; k++) {
+    Rule rule;
+    rule.upper = kUppers[maker.Pick(5)];
+    rule.lower = kLowers[maker.Pick(4)];
+    rule.arrow = kArrows[maker.Pick(10)];
+    rule.direction = 1 + maker.Pick(3);
+    const int count = 1 + maker.Pick(4);
+    for (int i = 0; i < count; i++) rule.contexts.push_back({Side{kSides[maker.Pick(10)]}, Side{kSides[maker.Pick(10)]}});
+    NETWORK *made = CompiledRule(rule, true);
+    NETWORK *slow = CompiledRule(rule, false);
+    EXPECT_TRUE(equiv_fsm_p(made, slow)) << Describe(rule) << "\n" << oracle::SameLanguage(made, slow, 6).message();
+    free_network(made);
+    free_network(slow);
+  }
 }
 
 struct SizedRule {
