@@ -542,19 +542,29 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   // their product once: where the replacement is checked, within the
   // written strings kept. A directed rule whose contexts are read on the
   // lower side chooses its applications only among the bracketings that
-  // the product reads (its upper side): each of the constraints' filters
-  // keeps or refuses a bracketing by itself, so that those the product
-  // refuses anyway may be left out first. Chosen among all the
-  // bracketings, the applications would track every subset of the
-  // brackets that the lower-side contexts might still let through at
-  // each position, where those contexts, met, leave few.
+  // the product reads (its upper side, left undeterminized: the choice
+  // meets it with the bracketings it searches first, which are fewer):
+  // each of the choice's filters keeps or refuses a bracketing by itself,
+  // so that those the product refuses anyway may be left out first.
+  // Chosen among all the bracketings, the applications would track every
+  // subset of the brackets that the lower-side contexts might still let
+  // through at each position, where those contexts, met, leave few. Left
+  // to right, E writes only valid bracketings (application brackets
+  // aside), and the product is taken within those, where it tracks only
+  // the contexts that they let meet; turned round, they are left out: the
+  // product of the turned-round stages with them grew larger than without
+  // them, and slower.
   auto after_first = [&](int tidy) {
     NETWORK *so_far = cascade->nets[0];
     NV *after = make_nv(0);
+    if (so_far == nullptr && left_to_right) {
+      const uint32_t ap[2] = {ap_left, ap_right};
+      nv_push_back(after, ignore_ids(var("valid"), ap, 2, 0, 2));
+    }
     for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
     free_nv_only(cascade);
     NETWORK *rest = compose_vector(after, tidy, tidy, 0);
-    if (so_far == nullptr) so_far = upper_stage(upper_fsm(rest, 1, 1));
+    if (so_far == nullptr) so_far = upper_stage(upper_fsm(rest, 1, 0));
     return compose({so_far, rest}, 1, 1, 0);
   };
   // Read right to left, the directed constraints stand as read, turned
