@@ -5,6 +5,10 @@
 // contexts over symbols that the uppers also read, with every directed
 // arrow and every context direction. Both constraints are built over the
 // same compiler state, so that any difference is the constraints' own.
+// Rules whose contexts are read on the lower side are also compiled whole
+// with their applications chosen among all the valid bracketings, the
+// slow way, and held against the compiler's choice within the bracketings
+// that the later stages read.
 //
 // VANTLE_RANDOM_CASES=N in the environment draws N rules instead of the
 // default, for longer runs:
@@ -136,11 +140,19 @@ class RuleMaker {
   int max_contexts_;
 };
 
+// The default numbers of random rules are smaller under the sanitizers.
+#if defined(VANTLE_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 int CaseCount(int fallback) {
   const char *text = getenv("VANTLE_RANDOM_CASES");
   return text != nullptr && atoi(text) > 0 ? atoi(text) : fallback;
 }
 
+// Whether the rule's arrow points left (its record is read upward).
 bool Leftward(const Rule &rule) {
   const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
   return plain >= 7 || plain == -1;
@@ -182,11 +194,7 @@ void ExpectAgreement(const Rule &rule) {
 
 TEST_F(DirectedConstraintsTest, RandomRulesAgreeWithTheAnchoredConstruction) {
   RuleMaker maker(20261216, 3);
-#if defined(VANTLE_SANITIZED)
-  const int cases = CaseCount(16);
-#else
-  const int cases = CaseCount(60);
-#endif
+  const int cases = CaseCount(kSanitized ? 16 : 60);
   for (int k = 0; k < cases; k++) ExpectAgreement(maker.Make());
 }
 
@@ -211,11 +219,7 @@ TEST_F(DirectedConstraintsTest, LowerSideContextsAgreeWithTheChoiceAmongAllBrack
   static const char *const kSides[] = {"", "a", "b", "x", "?", ".#.", "[.#. a]", "[a|b]", "a b", "a a"};
   static const int kArrows[] = {3, 4, 5, 6, 7, 8, 9, -1, 13, 15};
   RuleMaker maker(20261218, 1);
-#if defined(VANTLE_SANITIZED)
-  const int cases = CaseCount(12);
-#else
-  const int cases = CaseCount(40);
-#endif
+  const int cases = CaseCount(kSanitized ? 12 : 40);
   for (int k = 0; k < cases; k++) {
     Rule rule;
     rule.upper = kUppers[maker.Pick(5)];
@@ -223,7 +227,10 @@ TEST_F(DirectedConstraintsTest, LowerSideContextsAgreeWithTheChoiceAmongAllBrack
     rule.arrow = kArrows[maker.Pick(10)];
     rule.direction = 1 + maker.Pick(3);
     const int count = 1 + maker.Pick(4);
-    for (int i = 0; i < count; i++) rule.contexts.push_back({Side{kSides[maker.Pick(10)]}, Side{kSides[maker.Pick(10)]}});
+    for (int i = 0; i < count; i++) {
+      const char *left = kSides[maker.Pick(10)];
+      rule.contexts.push_back({Side{left}, Side{kSides[maker.Pick(10)]}});
+    }
     NETWORK *made = CompiledRule(rule, true);
     NETWORK *slow = CompiledRule(rule, false);
     EXPECT_TRUE(equiv_fsm_p(made, slow)) << Describe(rule) << "\n" << oracle::SameLanguage(made, slow, 6).message();
