@@ -215,8 +215,9 @@ NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int lo
   // contexts of the pinned bracketings pass application brackets, but
   // their orders may read one as any symbol.)
   // Only valid bracketings reach the filters below and the result: the
-  // search is made within those too, where the contexts read on the lower
-  // side no longer let each bracket stand anywhere. Both are met as the
+  // search is made within those too, and within the bracketings read when
+  // given, where the contexts read on the lower side no longer let each
+  // bracket stand anywhere. The pinned and the valid ones are met as the
   // compiler holds them, left to right, and only what they leave is turned
   // round for right to left: each of them turned round would be
   // determinized again, and is larger.
