@@ -46,6 +46,11 @@ struct Compiler {
   int32_t direction = 0;        // where the contexts are read: 0 "||", 1 "//", 2 "\\", 3 "\/"
   bool lower_contexts = false;  // some context is read on the lower side
   bool inserts = false;         // some lower side is an insert clause ("...")
+  // A directed rule whose contexts are read on the lower side chooses its
+  // applications only among the bracketings that the later stages read
+  // (see compose_stages); off, among all the valid ones (the slow way its
+  // tests hold it against).
+  bool choice_within_rest = true;
   bool single_used = false, multi_used = false;
   bool matched_multi = false;   // some matched side uses the multiple marker
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
@@ -55,10 +60,6 @@ struct Compiler {
   uint32_t applied = NO_LABEL;   // marks the written side of each application
   PodArray<NETWORK *> checks{kTag};  // per bracket pair: its bracketed uppers, refused unreplaced
   NETWORK *domain = nullptr;      // bracketings the contexts read on the upper side allow
-  // Directed rules whose opening brackets are checked on the lower side:
-  // any rule's matched side to its written one anywhere, the rest kept
-  // (see keep_rewrites).
-  NETWORK *rewrites = nullptr;
   // Per rule: the left (right) context holds everywhere.
   PodArray<uint8_t> everywhere[2]{PodArray<uint8_t>(kTag), PodArray<uint8_t>(kTag)};
 
@@ -66,7 +67,6 @@ struct Compiler {
     free_network(order);
     for (NETWORK *net : side_order) free_network(net);
     free_network(domain);
-    free_network(rewrites);
     for (NETWORK *check : checks) free_network(check);
     RE2N_free_var_stack(v);
     free_nvv_and_nets(vectors);
@@ -99,16 +99,14 @@ struct Compiler {
   NETWORK *markers() const;
   // The steps of the compilation, in their order.
   void read_arrow(int32_t arrow);
-  void keep_rewrites(int32_t contexts, uint32_t marker_function);
   void share_brackets();
   void define_brackets();
   bool prepare_sides();
   bool prepare_contexts();
-  NETWORK *lower_context_bound(bool left);
   void define_valid(NETWORK *lc, NETWORK *rc);
   void define_bracketed_uppers();
   NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);
-  NETWORK *upper_stage();
+  NETWORK *upper_stage(NETWORK *read = nullptr);
   void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);
   NV *replace_stage(NV *cascade, NETWORK *rp, bool *checked);
   NETWORK *finish(NETWORK *result, int upward);

@@ -376,62 +376,6 @@ bool Compiler::prepare_contexts() {
   return true;
 }
 
-// A directed rule whose contexts are read on the lower side keeps the
-// relation [? | U1:L1 | ... | Un:Ln]*: each rule's matched side to its
-// written one anywhere, any other symbol to itself. It holds every
-// replacement the rules make, in any context (see lower_context_bound).
-// Taken from the sides before their empty strings become markers. None is
-// kept where a written side holds an insert clause: the clause copies the
-// upper side with the brackets inside it, so that a bracket inside an
-// application is read on the lower side at a place where no whole
-// application ends.
-void Compiler::keep_rewrites(int32_t contexts, uint32_t marker_function) {
-  if (!directed || contexts == 0) return;
-  const uint32_t marker = insert_marker_id();
-  for (int32_t i = 0; i < n; i++)
-    if (in_sigma(slot(kLower, i), marker)) return;
-  NETWORK *any = null_fsm();
-  for (int32_t i = 0; i < n; i++)
-    any = union_fsm_aux(any, pair_relation(slot(kUpper, i), slot(kLower, i), marker_function), 0);
-  rewrites = star(alt({any, any_but(null_fsm())}));
-}
-
-// The bracketings of one side's brackets, where that side's contexts are
-// read on the lower side, that can still meet them there. Outside an
-// application a bracket stands at the same place on both sides, and the
-// written string before it (after it, on the right side) is what the
-// replacement writes for the upper string before it: a string that the
-// kept relation maps that upper string to. A rule's bracket then stands
-// only where some string that the relation maps the upper string before
-// (after) it to ends (begins) with the rule's context. Inside an
-// application the upper side's brackets are deleted (the written side has
-// its own), and leaving any of them out there keeps its application: a
-// bracketed upper that begins or ends inside a chosen one is never chosen,
-// nor does it make the chosen one longer. Rules whose context holds
-// everywhere keep their bracket everywhere.
-NETWORK *Compiler::lower_context_bound(bool left) {
-  const uint32_t *ids = left ? left_ids : right_ids;
-  Ids done(kTag), e_ids(kTag);
-  var_ids(v, "eps+brs", &e_ids);
-  NETWORK *bound = any_string();
-  for (int32_t i = 0; i < n; i++) {
-    const uint32_t g = ids[i];
-    if (holds(done, g)) continue;  // rules that share a bracket share their contexts
-    done.push(g);
-    if (everywhere[left ? 0 : 1][i]) continue;
-    // The context and the upper strings are read without auxiliary symbols,
-    // which are then ignored: the two sides' brackets and markers stand
-    // apart.
-    NETWORK *context = meet({copy_fsm(slot(left ? kLeft : kRight, i)), without(var("eps+brs"))});
-    NETWORK *written = left ? cat({any_string(), context}) : cat({context, any_string()});
-    NETWORK *upper = meet({upper_fsm(compose({copy_fsm(rewrites), written}, 1, 1, 1), 0, 1), without(var("eps+brs"))});
-    upper = ignore_list(upper, e_ids, 0, 2);
-    NETWORK *refused = left ? cat({negate(upper), sym(g), any_string()}) : cat({any_string(), sym(g), negate(upper)});
-    bound = meet({bound, negate(refused)});
-  }
-  return bound;
-}
-
 // The domain and the valid bracketings that the directed constraints
 // choose among: whole strings also meet the constraints on markers and
 // edges and the contexts read on the upper side.
@@ -455,26 +399,18 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   // domain alone each bracket may open anywhere, and where a match may
   // span several symbols the search would track which of the brackets
   // opened within it still begin a bracketed upper, a subset of the
-  // rules. Matches of one symbol leave
-  // nothing of the kind to track, and the domain alone is smaller. The
-  // brackets of the other side are left free where their contexts are
-  // read on the upper side: meeting both sides' contexts would pair their
-  // states, and the closing brackets pin no opening. Where a side's
-  // contexts are read on the lower side, its brackets are bounded by what
-  // the upper string can be rewritten to (see lower_context_bound): the
-  // opening ones for that search, the closing ones because right to left
-  // the chosen applications are read back from the left, where free
-  // closing brackets would make the choice track which of them end one.
+  // rules. Matches of one symbol leave nothing of the kind to track, and
+  // the domain alone is smaller. The brackets of the other side are left
+  // free where their contexts are read on the upper side: meeting both
+  // sides' contexts would pair their states, and the closing brackets pin
+  // no opening. Read on the lower side, the opening contexts pin only the
+  // brackets of the contexts that hold everywhere; the constraints then
+  // look within the bracketings that the later stages keep (see
+  // compose_stages).
   bool spanning = false;
   for (int32_t i = 0; i < n && !spanning; i++) spanning = longer_than_one(slot(kUpper, i));
   NETWORK *pinned = copy_fsm(domain);
-  if (spanning) {
-    // Read on the lower side, the opening contexts pin only the brackets
-    // of the contexts that hold everywhere; the bounds pin the others.
-    pinned = meet({pinned, copy_fsm(left_to_right ? left : right)});
-    for (int side = 0; side < 2 && rewrites != nullptr; side++)
-      if (!(side == 0 ? left_on_upper : right_on_upper)) pinned = meet({pinned, lower_context_bound(side == 0)});
-  }
+  if (spanning) pinned = meet({pinned, copy_fsm(left_to_right ? left : right)});
   save("pinned", pinned);
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
@@ -562,7 +498,10 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   NETWORK *del = replace_everywhere(var("all_aux"), empty_string());
   NETWORK *rp = bracketed_replace(marker_function);
   NV *cascade = make_nv(0);
-  nv_push_back(cascade, upper_stage());
+  // A directed rule whose contexts are read on the lower side builds E
+  // last, within the stages after it (see after_first).
+  const bool e_last = choice_within_rest && directed && direction != 0;
+  nv_push_back(cascade, e_last ? nullptr : upper_stage());
   if (direction != 0) lower_context_stages(cascade, &lc, &rc);
   bool checked = false;  // the cascade is the one before the checks, then the written strings kept
   // Directed rules choose among the valid bracketings, which meet the
@@ -601,17 +540,32 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   nv_push_back(cascade, del);
   // The stages after the first are composed first, and the first (E) meets
   // their product once: where the replacement is checked, within the
-  // written strings kept; for directed rules whose contexts are read on
-  // the lower side, within the bracketings those contexts leave, which are
-  // few, where E's choice of applications holds every bracketing that
-  // they might let through (composed from the left, each product would
-  // have E's size, and be minimized).
+  // written strings kept. A directed rule whose contexts are read on the
+  // lower side chooses its applications only among the bracketings that
+  // the product reads (its upper side, left undeterminized: the choice
+  // meets it with the bracketings it searches first, which are fewer):
+  // each of the choice's filters keeps or refuses a bracketing by itself,
+  // so that those the product refuses anyway may be left out first.
+  // Chosen among all the bracketings, the applications would track every
+  // subset of the brackets that the lower-side contexts might still let
+  // through at each position, where those contexts, met, leave few. Left
+  // to right, E writes only valid bracketings (application brackets
+  // aside), and the product is taken within those, where it tracks only
+  // the contexts that they let meet; turned round, they are left out: the
+  // product of the turned-round stages with them grew larger than without
+  // them, and slower.
   auto after_first = [&](int tidy) {
     NETWORK *so_far = cascade->nets[0];
     NV *after = make_nv(0);
+    if (so_far == nullptr && left_to_right) {
+      const uint32_t ap[2] = {ap_left, ap_right};
+      nv_push_back(after, ignore_ids(var("valid"), ap, 2, 0, 2));
+    }
     for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
     free_nv_only(cascade);
-    return compose({so_far, compose_vector(after, tidy, tidy, 0)}, 1, 1, 0);
+    NETWORK *rest = compose_vector(after, tidy, tidy, 0);
+    if (so_far == nullptr) so_far = upper_stage(upper_fsm(rest, 1, 0));
+    return compose({so_far, rest}, 1, 1, 0);
   };
   // Read right to left, the directed constraints stand as read, turned
   // round, and so does the rest of the cascade: only the small result is
@@ -633,15 +587,16 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
 
 // E: INSERT (any auxiliary symbol anywhere) .o. the constraints on markers,
 // edges and bracket order, and for directed rules the choice of
-// applications. The applied mark is known to E, so that E's OTHER does not
-// stand for it.
-NETWORK *Compiler::upper_stage() {
+// applications (among the bracketings of read, in the reading direction,
+// when given; consumed). The applied mark is known to E, so that E's OTHER
+// does not stand for it.
+NETWORK *Compiler::upper_stage(NETWORK *read) {
   NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
   NETWORK *constraints = aux_constraints();
   // Read right to left, E is turned round (see compose_stages); the
   // insertion of auxiliary symbols anywhere reads alike both ways.
   if (directed && !left_to_right) constraints = reverse(constraints);
-  NETWORK *e = directed ? compose({ins, constraints, constraints_as_read(v, left_to_right, longest)}, 1, 1, 1)
+  NETWORK *e = directed ? compose({ins, constraints, constraints_as_read(v, left_to_right, longest, read)}, 1, 1, 1)
                         : compose({ins, constraints}, 1, 1, 1);
   if (applied != NO_LABEL) sigma_add(e, applied);
   return e;
@@ -750,7 +705,6 @@ NETWORK *contextual_replace(REPL_STRUCT *record, int upward) {
   c.read_arrow(record->arrow);
   c.share_brackets();
   c.define_brackets();
-  c.keep_rewrites(record->direction, record->marker_function);
   if (!c.prepare_sides() || !c.prepare_contexts()) return null_fsm();
   c.direction = record->direction;
   c.lower_contexts = c.direction != 0;

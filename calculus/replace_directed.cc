@@ -200,7 +200,7 @@ NETWORK *directed_constraints(RE2N_VAR_STACK *compiler, int left_to_right, int l
 
 namespace vantle::replace {
 
-NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest) {
+NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest, NETWORK *read) {
   RE2N_VAR_STACK *v = private_stack(compiler, left_to_right, 0);
   const Vars var(v);
   // Application brackets pass through the valid and the pinned bracketings.
@@ -215,14 +215,16 @@ NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int lo
   // contexts of the pinned bracketings pass application brackets, but
   // their orders may read one as any symbol.)
   // Only valid bracketings reach the filters below and the result: the
-  // search is made within those too, where the contexts read on the lower
-  // side no longer let each bracket stand anywhere. Both are met as the
+  // search is made within those too, and within the bracketings read when
+  // given, where the contexts read on the lower side no longer let each
+  // bracket stand anywhere. The pinned and the valid ones are met as the
   // compiler holds them, left to right, and only what they leave is turned
   // round for right to left: each of them turned round would be
   // determinized again, and is larger.
   NETWORK *pinned = meet({RE2N_get_var(compiler, "pinned"), without(var("<AP|>AP"))});
   NETWORK *passing_domain = meet({ignore_list(pinned, ids, 0, 2), valid});
   if (!left_to_right) passing_domain = reverse(passing_domain);
+  if (read != nullptr) passing_domain = meet({passing_domain, read});
   // N5: no application that a better match begins, a few opening
   // brackets' uppers at a time.
   NETWORK *uppers = match_uppers(var, longest);

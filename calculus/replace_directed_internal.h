@@ -46,8 +46,10 @@ NETWORK *last_filter(const Vars &var, int longest);
 // consumed).
 NETWORK *filtered(NETWORK *marked, NETWORK *n5, NETWORK *n6, int left_to_right);
 // The directed constraints in the order they are read: right to left, the
-// reverse of directed_constraints (not yet turned back round).
-NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest);
+// reverse of directed_constraints (not yet turned back round). With read
+// (consumed; in the reading direction), only the applications within its
+// bracketings are chosen: the constraints over those alone.
+NETWORK *constraints_as_read(RE2N_VAR_STACK *compiler, int left_to_right, int longest, NETWORK *read = nullptr);
 
 }  // namespace vantle::replace
 

@@ -5,6 +5,10 @@
 // contexts over symbols that the uppers also read, with every directed
 // arrow and every context direction. Both constraints are built over the
 // same compiler state, so that any difference is the constraints' own.
+// Rules whose contexts are read on the lower side are also compiled whole
+// with their applications chosen among all the valid bracketings, the
+// slow way, and held against the compiler's choice within the bracketings
+// that the later stages read.
 //
 // VANTLE_RANDOM_CASES=N in the environment draws N rules instead of the
 // default, for longer runs:
@@ -77,15 +81,15 @@ REPL_STRUCT *RecordOf(const Rule &rule, bool leftward) {
 }
 
 // The compiler's state as contextual_replace makes it up to the directed
-// constraints; false when a rule is refused.
-bool Prepare(Compiler *c, REPL_STRUCT *record, int upward) {
+// constraints; false when a rule is refused. The context constraints are
+// given in *contexts when asked, else freed.
+bool Prepare(Compiler *c, REPL_STRUCT *record, int upward, NETWORK **contexts = nullptr) {
   c->v = RE2N_create_var_stack();
   c->vectors = repl_struct_to_nvv(record, upward, &c->left_ids, &c->right_ids);
   c->n = c->vectors->nvs[vantle::replace::contextual::kUpper]->len;
   c->read_arrow(record->arrow);
   c->share_brackets();
   c->define_brackets();
-  c->keep_rewrites(record->direction, record->marker_function);
   if (!c->prepare_sides() || !c->prepare_contexts()) return false;
   c->direction = record->direction;
   c->lower_contexts = c->direction != 0;
@@ -93,8 +97,13 @@ bool Prepare(Compiler *c, REPL_STRUCT *record, int upward) {
   NETWORK *rc = c->context_constraint(false);
   c->define_valid(lc, rc);
   c->define_bracketed_uppers();
-  free_network(lc);
-  free_network(rc);
+  if (contexts != nullptr) {
+    contexts[0] = lc;
+    contexts[1] = rc;
+  } else {
+    free_network(lc);
+    free_network(rc);
+  }
   return true;
 }
 
@@ -131,16 +140,45 @@ class RuleMaker {
   int max_contexts_;
 };
 
+// The default numbers of random rules are smaller under the sanitizers.
+#if defined(VANTLE_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 int CaseCount(int fallback) {
   const char *text = getenv("VANTLE_RANDOM_CASES");
   return text != nullptr && atoi(text) > 0 ? atoi(text) : fallback;
 }
 
+// Whether the rule's arrow points left (its record is read upward).
+bool Leftward(const Rule &rule) {
+  const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
+  return plain >= 7 || plain == -1;
+}
+
+// The whole rule as contextual_replace compiles it, its applications
+// chosen among the bracketings that the later stages read or (the slow
+// way) among all the valid ones.
+NETWORK *CompiledRule(const Rule &rule, bool choice_within_rest) {
+  const bool leftward = Leftward(rule);
+  REPL_STRUCT *record = RecordOf(rule, leftward);
+  Compiler c;
+  c.choice_within_rest = choice_within_rest;
+  NETWORK *contexts[2] = {nullptr, nullptr};
+  const bool prepared = Prepare(&c, record, leftward ? 1 : 0, contexts);
+  const uint32_t marker_function = record->marker_function;
+  free_repl_struct(record);
+  EXPECT_TRUE(prepared) << Describe(rule);
+  if (!prepared) return null_fsm();
+  return c.finish(c.compose_stages(contexts[0], contexts[1], marker_function), leftward ? 1 : 0);
+}
+
 // The rule's directed constraints, made and anchored, over one compiler
 // state: the same relation.
 void ExpectAgreement(const Rule &rule) {
-  const int plain = rule.arrow == -1 ? -1 : rule.arrow % 10;
-  const bool leftward = plain >= 7 || plain == -1;
+  const bool leftward = Leftward(rule);
   REPL_STRUCT *record = RecordOf(rule, leftward);
   Compiler c;
   const bool prepared = Prepare(&c, record, leftward ? 1 : 0);
@@ -156,11 +194,7 @@ void ExpectAgreement(const Rule &rule) {
 
 TEST_F(DirectedConstraintsTest, RandomRulesAgreeWithTheAnchoredConstruction) {
   RuleMaker maker(20261216, 3);
-#if defined(VANTLE_SANITIZED)
-  const int cases = CaseCount(16);
-#else
-  const int cases = CaseCount(60);
-#endif
+  const int cases = CaseCount(kSanitized ? 16 : 60);
   for (int k = 0; k < cases; k++) ExpectAgreement(maker.Make());
 }
 
@@ -173,6 +207,36 @@ TEST_F(DirectedConstraintsTest, MixedContextsOverTheUpperAgreeWithTheAnchoredCon
       {"[a a]+", "x", 5, 0, {{{"a a"}, {"a"}}, {{"b"}, {"b a"}}, {{"a"}, {"c"}}, {{"d"}, {"a"}}}},
   };
   for (const Rule &rule : rules) ExpectAgreement(rule);
+}
+
+// Deleting (and writing) directed rules whose contexts, read on the lower
+// side, hold the rule's own symbols and the string edges: compiled with
+// the applications chosen among the bracketings that the later stages
+// read, and the slow way, among all the valid ones. The same relation.
+TEST_F(DirectedConstraintsTest, LowerSideContextsAgreeWithTheChoiceAmongAllBracketings) {
+  static const char *const kUppers[] = {"[a a]+", "? a", "a+", "a (b)", "[a|b] a"};
+  static const char *const kLowers[] = {"0", "0", "x", "[x y]"};
+  static const char *const kSides[] = {"", "a", "b", "x", "?", ".#.", "[.#. a]", "[a|b]", "a b", "a a"};
+  static const int kArrows[] = {3, 4, 5, 6, 7, 8, 9, -1, 13, 15};
+  RuleMaker maker(20261218, 1);
+  const int cases = CaseCount(kSanitized ? 12 : 40);
+  for (int k = 0; k < cases; k++) {
+    Rule rule;
+    rule.upper = kUppers[maker.Pick(5)];
+    rule.lower = kLowers[maker.Pick(4)];
+    rule.arrow = kArrows[maker.Pick(10)];
+    rule.direction = 1 + maker.Pick(3);
+    const int count = 1 + maker.Pick(4);
+    for (int i = 0; i < count; i++) {
+      const char *left = kSides[maker.Pick(10)];
+      rule.contexts.push_back({Side{left}, Side{kSides[maker.Pick(10)]}});
+    }
+    NETWORK *made = CompiledRule(rule, true);
+    NETWORK *slow = CompiledRule(rule, false);
+    EXPECT_TRUE(equiv_fsm_p(made, slow)) << Describe(rule) << "\n" << oracle::SameLanguage(made, slow, 6).message();
+    free_network(made);
+    free_network(slow);
+  }
 }
 
 struct SizedRule {
