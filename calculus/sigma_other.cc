@@ -5,6 +5,7 @@
 #include "calculus/substitute.h"
 #include "core/alph.h"
 #include "core/errors.h"
+#include "core/flags.h"
 #include "core/label_map.h"
 
 void vantle::other_widening_symbols(const ALPH *own, const ALPH *alphabet, PodArray<uint32_t> &symbols, bool *pairs) {
@@ -58,6 +59,27 @@ NETWORK *expand_other(NETWORK *net, ALPH *alphabet, int copy) {
     substitute_symbol(net, symbols, OTHER, 0, pairs ? 1 : 0, 1);
     free_alph(symbols);
   }
+  return net;
+}
+
+NETWORK *vantle::expand_other_by_arcs(NETWORK *net, ALPH *alphabet, int copy) {
+  net = operand_for(net, copy);
+  ALPH *own = sigma(net);
+  if (!sigma_member(own, OTHER) || alphabet == nullptr) return net;
+  if (PAIR_SIGMA == 1 || (net->flags & NET_REDUCED_LABELSET)) return expand_other(net, alphabet, 0);
+  PodArray<uint32_t> symbols("MAKE_ALPH"), taken("MAKE_ALPH");
+  bool pairs = false;
+  other_widening_symbols(label_to_binary(own), alphabet, symbols, &pairs);
+  if (symbols.empty()) return net;
+  LabelMapScope scope(net);
+  if (net->labels == nullptr) update_label_alphabet(net);
+  HeldOther held;
+  held.take(net);
+  bool removed = false;
+  if (held.widen(net, symbols, label_to_binary(net->labels), taken, &removed) > 0) update_net_arity(net);
+  binary_to_label(net->labels);
+  drop_parse_tables(net);
+  update_has_flags(net);
   return net;
 }
 

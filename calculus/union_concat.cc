@@ -256,7 +256,7 @@ NETWORK *union_operands(NETWORK *&a, NETWORK *b, int copy, bool a_fresh, vantle:
   }
   *a_walked = !a_fresh || !fold.widen_other(a, b);
   if (!a_fresh) expand_other(a, sigma(b), 0);
-  return expand_other(b, sigma(a), copy);
+  return vantle::expand_other_by_arcs(b, sigma(a), copy);
 }
 
 // Copies of the arcs of a start state, each pushed in front of list.

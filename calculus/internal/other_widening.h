@@ -37,6 +37,13 @@ bool holds_other(uint32_t label);
 // tells whether a pair label is among them (only under PAIR_SIGMA).
 void other_widening_symbols(const ALPH *own, const ALPH *alphabet, PodArray<uint32_t> &symbols, bool *pairs);
 
+// expand_other (net, alphabet, copy) by way of the arcs that hold OTHER,
+// found in one walk and rewritten by OtherWidening: the same network at a
+// fraction of the cost when OTHER gains many symbols. For a network whose
+// labels hold only symbols of its sigma; under PAIR_SIGMA, or with a
+// reduced label set, expand_other itself does the work.
+NETWORK *expand_other_by_arcs(NETWORK *net, ALPH *alphabet, int copy);
+
 class OtherWidening {
  public:
   // symbols: the plain symbols, new to net's sigma, that OTHER gains, in
