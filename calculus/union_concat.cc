@@ -319,6 +319,9 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh,
   // b's join them, unless widening OTHER walked all of a (pruning leaves a
   // pruned network alone, so do the arcs of a that hold OTHER).
   const bool a_pruned = a_fresh && (a->flags & NET_PRUNED);
+  // What the fold knows of an earlier result is not a's (the chain went
+  // on from a refusal).
+  if (!a_fresh) fold.finish(a);
   if (!a_pruned) fold.forget_held();
   bool a_walked = false;
   b = union_operands(a, b, copy, a_fresh, fold, &a_walked);  // from here on b is the operation's own

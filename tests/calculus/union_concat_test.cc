@@ -604,6 +604,27 @@ TEST_F(UnionConcatTest, CompactedRefusals) {
   }
 }
 
+// A chain that goes on from a refusal knows nothing of the result it gave
+// up: the pair a:b stood in it, yet the ? and the symbols after the refusal
+// make an automaton.
+TEST_F(UnionConcatTest, ChainGoingOnFromARefusalForgetsTheResultItGaveUp) {
+  vantle::UnionChain chain;
+  chain.add(label_fsm(Pair(Sym("a"), Sym("b"))));
+  chain.add(label_fsm(Sym("c")));
+  NetPtr source(utf8_string_to_fsm("cd", 0, 0));
+  text_test::errors_seen.clear();
+  chain.add(compact_test::Encode(source.get(), 0, false).net);
+  EXPECT_EQ(text_test::errors_seen.size(), 1u);
+  for (const char *symbol : {"?", "e", "f"}) chain.add(utf8_string_to_fsm(symbol, 0, 0));
+  NetPtr result(chain.finish());
+  EXPECT_EQ(result->arity, 1);
+  const std::vector<uint32_t> universe = oracle::Universe({result.get()});
+  Language expected;
+  for (uint32_t u : universe) expected.insert({{u}, {u}});
+  EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, 2));
+  EXPECT_TRUE(oracle::ClaimsHold(result.get()));
+}
+
 // Optimized operands (arc lists continued through *ALTCHAIN* arcs) are
 // read as the strings they stand for, after a warning; under copy 1 the
 // caller's optimized network stays as it was.
