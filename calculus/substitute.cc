@@ -1,8 +1,10 @@
 #include "calculus/substitute.h"
 
 #include <initializer_list>
+#include <new>
 
 #include "calculus/internal/conventions.h"
+#include "calculus/internal/other_widening.h"
 #include "calculus/labelset.h"
 #include "calculus/prune.h"
 #include "core/alph.h"
@@ -168,17 +170,113 @@ struct Noted {
   void *user;      // its user word (big arcs)
 };
 
+// The arcs the state being rewritten has in their final form, by label:
+// one set of tables kept from state to state and call to call (one rewrite
+// at a time), so that each state clears only what it uses.
+class StateNotes {
+ public:
+  explicit StateNotes(Rewrite *rewrite) : rewrite_(rewrite) {}
+  void begin(STATE *state) {
+    state_ = state;
+    on_state().clear();
+    noted().clear();
+  }
+  // The state has an arc with the label, like model.
+  void note(uint32_t label, const ARC *model) {
+    OnState &seen = on_state().at(label, OnState{model->destination, 0});
+    if (++seen.count > 1 || label == EPSILON) {
+      state_->flags &= ~STATE_DETERMINISTIC;
+      rewrite_->nondeterministic = true;
+    }
+    const bool big = big_arc_p(model);
+    noted().push({label, big ? 1u : 0u, model->destination, big ? arc_user_pointer(model) : nullptr});
+  }
+  // An identical arc: same label and destination, and the same user word
+  // when the model is a big arc.
+  bool present(uint32_t label, const ARC *model) {
+    const OnState *seen = on_state().find(label);
+    if (seen == nullptr) return false;
+    const bool big = big_arc_p(model);
+    if (seen->count == 1 && !big) return seen->dest == model->destination;
+    for (const Noted &other : noted())
+      if (other.label == label && other.dest == model->destination &&
+          (!big || (other.big && other.user == arc_user_pointer(model))))
+        return true;
+    return false;
+  }
+
+ private:
+  static StampedTable<OnState> &on_state() {
+    static StampedTable<OnState> table("SYMSUBST_MODIFY");
+    return table;
+  }
+  static PodArray<Noted> &noted() {
+    static PodArray<Noted> list("SYMSUBST_MODIFY");
+    return list;
+  }
+  Rewrite *rewrite_;
+  STATE *state_ = nullptr;
+};
+
+// The labels a rewrite replaced, each once: one table kept from rewrite to
+// rewrite (one at a time), so that each clears only what it uses.
+StampedTable<uint8_t> &applied_labels() {
+  static StampedTable<uint8_t> applied("SYMSUBST_MODIFY");
+  return applied;
+}
+
+// Rewrites one arc of the state whose label has the replacement list items
+// (count of them): copies for the further replacements are pushed in front
+// of *added, the arc itself takes the first. False when the arc is to go
+// (no replacements, an EPSILON loop, or an identical arc is there); the
+// caller unlinks it. Labels that differ from the arc's own go to taken
+// when given.
+bool rewrite_arc(NETWORK *net, STATE *state, ARC *arc, const uint32_t *items, uint32_t count, StateNotes &notes,
+                 Rewrite *rewrite, ARC **added, PodArray<uint32_t> *taken) {
+  const uint32_t own = arc_label(arc);
+  rewrite->changed = true;
+  if (applied_labels().insert(own, 1)) rewrite->applied.push(own);
+  const bool loop = arc->destination == state;
+  for (uint32_t k = 1; k < count; k++) {
+    const uint32_t label = items[k];
+    if ((label == EPSILON && loop) || notes.present(label, arc)) continue;
+    withdraw_claims_for_new_arc(net, state, label, arc->destination);
+    ARC *copy = copy_arc(arc, net);
+    set_arc_label(copy, label);
+    copy->next = *added;
+    *added = copy;
+    notes.note(label, copy);
+    if (taken != nullptr && label != own) taken->push(label);
+  }
+  if (count == 0 || (items[0] == EPSILON && loop) || notes.present(items[0], arc)) {
+    if (count == 0) rewrite->emptied = true;
+    return false;
+  }
+  if (items[0] != own) {
+    withdraw_claims_for_new_arc(net, state, items[0], arc->destination);
+    if (taken != nullptr) taken->push(items[0]);
+  }
+  relabel_arc(nullptr, nullptr, arc, items[0]);  // the claims are seen to here
+  notes.note(items[0], arc);
+  return true;
+}
+
+// The arcs made for a state, in front of its list.
+void link_added(STATE *state, ARC *added) {
+  if (added == nullptr) return;
+  ARC *last = added;
+  while (last->next != nullptr) last = last->next;
+  last->next = state->arcs;
+  state->arcs = added;
+}
+
 // Rewrites every arc whose label has a replacement list: new arcs for the
 // further replacements go in front of the state's list, the arc itself
 // takes the first. An arc that would duplicate an identical arc, or be an
 // EPSILON loop, is not made (or is removed).
 void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
-  // The tables by label are kept from call to call: a call clears only
-  // what it uses.
-  static StampedTable<OnState> on_state("SYMSUBST_MODIFY");
-  static StampedTable<uint8_t> applied("SYMSUBST_MODIFY");
-  applied.clear();
-  PodArray<Noted> noted("SYMSUBST_MODIFY");
+  applied_labels().clear();
+  StateNotes notes(rewrite);
   // Every arc made or relabelled runs beside an arc that was there, to
   // the same destination: no cycle is closed and no state becomes useless.
   // Whether the network stays minimal is the callers' rule (overlapping
@@ -191,32 +289,9 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
     bool any = false;
     for (ARC *arc = state->arcs; arc != nullptr && !any; arc = arc->next) any = lists.touches(arc_label(arc));
     if (!any) continue;
-    on_state.clear();
-    noted.clear();
-    auto note = [&](uint32_t label, const ARC *model) {
-      OnState &seen = on_state.at(label, OnState{model->destination, 0});
-      if (++seen.count > 1 || label == EPSILON) {
-        state->flags &= ~STATE_DETERMINISTIC;
-        rewrite->nondeterministic = true;
-      }
-      const bool big = big_arc_p(model);
-      noted.push({label, big ? 1u : 0u, model->destination, big ? arc_user_pointer(model) : nullptr});
-    };
+    notes.begin(state);
     for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
-      if (!lists.touches(arc_label(arc))) note(arc_label(arc), arc);
-    // An identical arc: same label and destination, and the same user word
-    // when the model is a big arc.
-    auto present = [&](uint32_t label, const ARC *model) {
-      const OnState *seen = on_state.find(label);
-      if (seen == nullptr) return false;
-      const bool big = big_arc_p(model);
-      if (seen->count == 1 && !big) return seen->dest == model->destination;
-      for (const Noted &other : noted)
-        if (other.label == label && other.dest == model->destination &&
-            (!big || (other.big && other.user == arc_user_pointer(model))))
-          return true;
-      return false;
-    };
+      if (!lists.touches(arc_label(arc))) notes.note(arc_label(arc), arc);
     ARC *added = nullptr;
     for (ARC **link = &state->arcs; *link != nullptr;) {
       ARC *arc = *link;
@@ -226,38 +301,16 @@ void rewrite_arcs(NETWORK *net, Replacements &lists, Rewrite *rewrite) {
         link = &arc->next;
         continue;
       }
-      rewrite->changed = true;
-      if (applied.insert(arc_label(arc), 1)) rewrite->applied.push(arc_label(arc));
-      const bool loop = arc->destination == state;
-      for (uint32_t k = 1; k < count; k++) {
-        const uint32_t label = items[k];
-        if ((label == EPSILON && loop) || present(label, arc)) continue;
-        withdraw_claims_for_new_arc(net, state, label, arc->destination);
-        ARC *copy = copy_arc(arc, net);
-        set_arc_label(copy, label);
-        copy->next = added;
-        added = copy;
-        note(label, copy);
-      }
-      if (count == 0 || (items[0] == EPSILON && loop) || present(items[0], arc)) {
-        if (count == 0) rewrite->emptied = true;
-        removed = true;
-        *link = arc->next;
-        free_arc(arc);
-        net->num_arcs -= 1;
+      if (rewrite_arc(net, state, arc, items, count, notes, rewrite, &added, nullptr)) {
+        link = &arc->next;
         continue;
       }
-      if (items[0] != arc_label(arc)) withdraw_claims_for_new_arc(net, state, items[0], arc->destination);
-      relabel_arc(nullptr, nullptr, arc, items[0]);  // the claims are seen to here
-      note(items[0], arc);
-      link = &arc->next;
+      removed = true;
+      *link = arc->next;
+      free_arc(arc);
+      net->num_arcs -= 1;
     }
-    if (added != nullptr) {
-      ARC *last = added;
-      while (last->next != nullptr) last = last->next;
-      last->next = state->arcs;
-      state->arcs = added;
-    }
+    link_added(state, added);
   }
   if (removed) withdraw_claims_for_removal(net);
   net->flags |= rewrite->emptied ? kept & NET_LOOP_FREE : kept;
@@ -371,6 +424,93 @@ void relabel_labels(NETWORK *net, const PodArray<uint32_t> &substitutes, uint32_
   }
   update_net_arity(net);
 }
+
+}  // namespace
+
+// What the widening keeps while it goes from state to state: the rewrite's
+// lists and tables as rewrite_arcs keeps them.
+struct vantle::OtherWidening::Work {
+  Work(const PodArray<uint32_t> &symbols) {
+    for (uint32_t id : symbols) substitutes.push(id);
+    substitutes.push(OTHER);
+  }
+  PodArray<uint32_t> substitutes{"SYMSUBST"};
+  Replacements lists{OTHER, substitutes, false, true};
+  Rewrite rewrite;
+  bool removed = false;
+  NET_FLAGS kept = 0;  // the claims that rewrite_arcs gives back
+};
+
+vantle::OtherWidening::OtherWidening(NETWORK *net, const PodArray<uint32_t> &symbols)
+    : net_(net), work_(new (vantle_malloc(sizeof(Work), "SYMSUBST")) Work(symbols)) {
+  applied_labels().clear();
+  work_->kept = net->flags & (NET_LOOP_FREE | NET_PRUNED | NET_MINIMIZED);
+}
+
+vantle::OtherWidening::~OtherWidening() {
+  work_->~Work();
+  vantle_free(work_);
+}
+
+bool vantle::OtherWidening::removed() const { return work_->removed; }
+
+// The state's arcs as rewrite_arcs leaves them, looking only at the held
+// ones: an untouched arc holds neither OTHER nor a new symbol, so that it
+// never meets a label made here.
+void vantle::OtherWidening::widen(STATE *state, ARC *const *held, size_t count, PodArray<ARC *> &kept,
+                                  PodArray<uint32_t> *taken) {
+  static PodArray<ARC *> survivors("SYMSUBST_MODIFY");
+  NETWORK *net = net_;
+  StateNotes notes(&work_->rewrite);
+  notes.begin(state);
+  survivors.clear();
+  kept.clear();
+  ARC *added = nullptr;
+  for (size_t i = 0; i < count; i++) {
+    ARC *arc = held[i];
+    const uint32_t *items = nullptr;
+    uint32_t n = 0;
+    if (!work_->lists.find(arc_label(arc), &items, &n)) continue;
+    if (rewrite_arc(net, state, arc, items, n, notes, &work_->rewrite, &added, taken)) {
+      survivors.push(arc);
+      continue;
+    }
+    work_->removed = true;
+    ARC **link = &state->arcs;
+    while (*link != arc) link = &(*link)->next;
+    *link = arc->next;
+    free_arc(arc);
+    net->num_arcs -= 1;
+  }
+  for (ARC *arc = added; arc != nullptr; arc = arc->next)
+    if (holds_other(arc_label(arc))) kept.push(arc);
+  for (ARC *survivor : survivors)
+    if (holds_other(arc_label(survivor))) kept.push(survivor);
+  link_added(state, added);
+}
+
+int vantle::OtherWidening::finish(ALPH *labels) {
+  NETWORK *net = net_;
+  Rewrite &rewrite = work_->rewrite;
+  int arity = 1;
+  for (uint32_t id : work_->substitutes) sigma_add_to(id, net->sigma);
+  if (work_->removed) withdraw_claims_for_removal(net);
+  net->flags |= rewrite.emptied ? work_->kept & NET_LOOP_FREE : work_->kept;
+  if (!rewrite.changed) return 0;
+  for (uint32_t label : rewrite.applied) {
+    const uint32_t *items = nullptr;
+    uint32_t count = 0;
+    work_->lists.find(label, &items, &count);
+    for (uint32_t k = 0; k < count; k++) {
+      sigma_add_to(items[k], labels);
+      if (arity_of(items[k]) > arity) arity = arity_of(items[k]);
+    }
+  }
+  withdraw_claims(net, false, false, rewrite);
+  return arity;
+}
+
+namespace {
 
 // The substitution on the network it works on (restoring and reducing
 // again a reduced label set around it).

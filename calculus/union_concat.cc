@@ -5,6 +5,7 @@
 
 #include "calculus/analysis.h"
 #include "calculus/internal/conventions.h"
+#include "calculus/internal/other_widening.h"
 #include "calculus/optimize.h"
 #include "calculus/predicates.h"
 #include "calculus/prune.h"
@@ -22,13 +23,65 @@
 #include "core/props.h"
 #include "core/traversal.h"
 
+namespace {
+
+int arity_of(uint32_t id) {
+  const LABEL *label = find_label(id);
+  return label == nullptr ? 1 : label->arity;
+}
+
+}  // namespace
+
 // What a union of many networks keeps from one step to the next, so that
 // a step costs what its new operand brings rather than what the result
 // holds so far: the labels of the result's start arcs while they are
-// distinct, and the result's labels gathered in binary form (listed again,
-// in ascending order, by finish).
+// distinct, the result's labels gathered in binary form (listed again, in
+// ascending order, by finish) with their highest arity, and the result's
+// arcs that hold OTHER, so that a new operand's symbols widen only those.
 class vantle::UnionChain::Fold {
  public:
+  // Widens the OTHER of a, an earlier result, to the symbols of b as
+  // expand_other does. False when that took a walk over all of a, after
+  // which the start labels and the held arcs are forgotten: under
+  // PAIR_SIGMA (a pair stands in the sigma for itself, so that a symbol new
+  // to the sigma may be a side of a label that an arc already has), or
+  // with a reduced label set.
+  bool widen_other(NETWORK *a, NETWORK *b) {
+    ALPH *own = sigma(a);
+    if (!sigma_member(own, OTHER)) return true;
+    bool pairs = false;  // only under PAIR_SIGMA
+    vantle::other_widening_symbols(label_to_binary(own), sigma(b), symbols_, &pairs);
+    if (symbols_.empty()) return true;
+    if (PAIR_SIGMA == 1 || (a->flags & NET_REDUCED_LABELSET)) {
+      finish(a);  // expand_other reads a's labels as a list
+      expand_other(a, sigma(b), 0);
+      return false;
+    }
+    gather_labels(a);
+    if (!held_.valid()) held_.take(a);
+    bool removed = false;
+    const int arity = held_.widen(a, symbols_, a->labels, start_taken_, &removed);
+    if (arity > 0) {
+      if (arity > labels_arity_) labels_arity_ = arity;
+      a->arity = static_cast<uint16_t>(labels_arity_);
+    }
+    vantle::drop_parse_tables(a);
+    if (removed) start_known_ = false;
+    for (size_t i = 0; start_known_ && i < start_taken_.size(); i++)
+      if (!start_labels_.insert(start_taken_[i], 1)) start_known_ = false;
+    return true;
+  }
+  // The held arcs follow a union step: a's start arcs went to the new
+  // start, in front of which stand those of the operand b from list up to
+  // a_arcs; b's states, its start left out unless it stays, are about to
+  // join the result.
+  void follow_step(NETWORK *b, ARC *list, const ARC *a_arcs) {
+    if (!held_.valid() || !sigma_member(b->sigma, OTHER)) return;
+    held_.add_states(b, nullptr);
+    held_.add_start_arcs(list, a_arcs);
+  }
+  void forget_held() { held_.forget(); }
+
   // Whether the arcs of the new start state, list, have distinct labels.
   // The arcs from a_arcs on are the earlier result's; with a_known the
   // table holds their labels from the step before.
@@ -56,15 +109,16 @@ class vantle::UnionChain::Fold {
   void unite_labels(NETWORK *a, const NETWORK *b) {
     const ALPH *from = b->labels;
     if (from == nullptr || from->len == 0) return;
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, from);
     if (!labels_gathered_) {
       // What label_alph_union does, its final listing left to finish.
-      ALPH_ITERATOR it;
-      start_alph_iterator(&it, from);
       if (next_alph_item(&it) == NO_LABEL) return;
-      if (a->labels == nullptr) a->labels = make_alph(ALPH_LABEL_FORM, 0);
-      label_to_binary(a->labels);
-      labels_gathered_ = true;
+      gather_labels(a);
+      start_alph_iterator(&it, from);
     }
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+      if (arity_of(id) > labels_arity_) labels_arity_ = arity_of(id);
     a->labels = sigma_union_in_place(a->labels, from);
   }
   // Lists the labels of the result gathered in binary form.
@@ -72,12 +126,30 @@ class vantle::UnionChain::Fold {
     if (labels_gathered_) binary_to_label(result->labels);
     labels_gathered_ = false;
     start_known_ = false;
+    held_.forget();
   }
 
  private:
+  // The result's labels in binary form, their highest arity noted.
+  void gather_labels(NETWORK *a) {
+    if (labels_gathered_) return;
+    if (a->labels == nullptr) a->labels = make_alph(ALPH_LABEL_FORM, 0);
+    labels_arity_ = 1;
+    ALPH_ITERATOR it;
+    start_alph_iterator(&it, a->labels);
+    for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+      if (arity_of(id) > labels_arity_) labels_arity_ = arity_of(id);
+    label_to_binary(a->labels);
+    labels_gathered_ = true;
+  }
+
   vantle::StampedTable<unsigned char> start_labels_{"UNION_FSM"};
   bool start_known_ = false;
   bool labels_gathered_ = false;
+  int labels_arity_ = 1;  // the highest arity among the gathered labels
+  vantle::HeldOther held_;
+  vantle::PodArray<uint32_t> symbols_{"UNION_FSM"};      // the symbols OTHER gains
+  vantle::PodArray<uint32_t> start_taken_{"UNION_FSM"};  // the labels new on the start
 };
 
 namespace {
@@ -155,8 +227,10 @@ bool any_compacted(const NV *nets) {
 
 // Readies the operands of a union: plain networks that the operation owns
 // (b copied when copy says so), not optimized, each with the other's
-// symbols in place of OTHER. The new b.
-NETWORK *union_operands(NETWORK *&a, NETWORK *b, int copy, bool a_fresh) {
+// symbols in place of OTHER. The new b. *a_walked tells whether widening a
+// walked all of it.
+NETWORK *union_operands(NETWORK *&a, NETWORK *b, int copy, bool a_fresh, vantle::UnionChain::Fold &fold,
+                        bool *a_walked) {
   sigma(a);
   sigma(b);
   if (!a_fresh) {
@@ -180,8 +254,9 @@ NETWORK *union_operands(NETWORK *&a, NETWORK *b, int copy, bool a_fresh) {
     }
     unoptimize_fsm(b);
   }
-  expand_other(a, sigma(b), 0);
-  return expand_other(b, sigma(a), copy);
+  *a_walked = !a_fresh || !fold.widen_other(a, b);
+  if (!a_fresh) expand_other(a, sigma(b), 0);
+  return vantle::expand_other_by_arcs(b, sigma(a), copy);
 }
 
 // Copies of the arcs of a start state, each pushed in front of list.
@@ -240,12 +315,17 @@ void join_state_lists(NETWORK *a, NETWORK *b) {
 // has no arc into it. *fresh tells the same of the result.
 NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh, vantle::UnionChain::Fold &fold) {
   *fresh = false;
-  // Widening OTHER rewrites a's arcs, which read a's labels as a list.
-  if (a_fresh && sigma_member(sigma(a), OTHER)) fold.finish(a);
-  // While a is an earlier result without OTHER, its start arcs stay as they
-  // are until b's join them (pruning leaves a pruned network alone).
-  const bool a_start_known = a_fresh && (a->flags & NET_PRUNED) && !sigma_member(sigma(a), OTHER);
-  b = union_operands(a, b, copy, a_fresh);  // from here on b is the operation's own
+  // While a is an earlier result, its start arcs stay as they are until
+  // b's join them, unless widening OTHER walked all of a (pruning leaves a
+  // pruned network alone, so do the arcs of a that hold OTHER).
+  const bool a_pruned = a_fresh && (a->flags & NET_PRUNED);
+  // What the fold knows of an earlier result is not a's (the chain went
+  // on from a refusal).
+  if (!a_fresh) fold.finish(a);
+  if (!a_pruned) fold.forget_held();
+  bool a_walked = false;
+  b = union_operands(a, b, copy, a_fresh, fold, &a_walked);  // from here on b is the operation's own
+  const bool a_start_known = a_pruned && !a_walked;
 
   prune_fsm(a, 0);
   if (accepts_nothing(a)) {
@@ -302,6 +382,7 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh,
     list = push_arc_copies(b_start, a, list);
   }
 
+  fold.follow_step(b, list, a_arcs);
   join_state_lists(a, b);
 
   // The new start heads the list; its labels are looked at only while both

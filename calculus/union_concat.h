@@ -16,8 +16,11 @@
 // arc into it after a union step, the labels of its start arcs (while they
 // are distinct) and its labels are gathered from step to step, and the
 // determinism of the new start is looked at only while both old starts
-// were deterministic. Nothing recurses. Running out of memory ends the
-// process.
+// were deterministic. A union whose result holds OTHER keeps the result's
+// arcs that hold it, so that a new operand's symbols widen those arcs only
+// (the same arcs, in the same order, as widening the whole result would
+// give; under PAIR_SIGMA the whole result is widened). Nothing recurses.
+// Running out of memory ends the process.
 #ifndef VANTLE_CALCULUS_UNION_CONCAT_H
 #define VANTLE_CALCULUS_UNION_CONCAT_H
 

@@ -352,6 +352,141 @@ TEST_F(UnionConcatTest, ManyOperandsUniteAsTheChainOfTwoOperandUnions) {
   }
 }
 
+// A union whose result holds OTHER widens only the arcs that hold it as
+// each operand comes, and must leave what the chain of two-operand unions
+// (which widens the whole result at each step) leaves, arc for arc: random
+// mixes of new and known symbols, ? alone, first, spread or repeated,
+// pairs with OTHER on a side, strings with ? inside, a ?* whose start state
+// is entered again, operands that accept nothing and random transducers
+// with OTHER; under PAIR_SIGMA too (where widening walks the whole result).
+TEST_F(UnionConcatTest, UnionsHoldingOtherWidenAsTheChainOfTwoOperandUnions) {
+  struct Case {
+    const char *name;
+    unsigned seed;
+    int operands;
+    const char *first;  // the first operands' kinds, one letter each (below)
+    const char *kinds;  // the kinds the others are drawn from
+    int pair_sigma;
+  };
+  // s new symbol, k known symbol, o ?, p ?:? or x:? or ?:x, w a string with
+  // ? inside, l ?*, d ? on two arcs alike, n nothing accepted, r a random
+  // transducer with OTHER.
+  const Case cases[] = {
+      {"? first, then symbols", 1, 300, "o", "s", 0},
+      {"? spread among symbols", 2, 400, "o", "ssssssssssssssssssso", 0},
+      {"pairs and strings with ?", 3, 60, "o", "sssskpw", 0},
+      {"?* and nothing accepted", 4, 200, "o", "sssssslnok", 0},
+      {"? on two arcs alike before any symbol", 5, 100, "od", "ssssok", 0},
+      {"random transducers", 6, 120, "o", "ssssrrk", 0},
+      {"everything", 7, 80, "o", "sssssssskoplwdnr", 0},
+      {"everything under PAIR_SIGMA", 8, 60, "o", "sssssssskoplwnr", 1},
+  };
+  const std::vector<uint32_t> pool = oracle::MakeLabels(3);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PAIR_SIGMA = c.pair_sigma;
+    std::mt19937 random(c.seed);
+    const std::string kinds = c.kinds;
+    // The operands as descriptions, so that each route gets its own.
+    std::vector<std::pair<char, unsigned>> plan;
+    for (const char *kind = c.first; *kind != 0; kind++) plan.push_back({*kind, 0});
+    for (int i = static_cast<int>(plan.size()); i < c.operands; i++) plan.push_back({kinds[random() % kinds.size()], static_cast<unsigned>(random())});
+    int made_symbols = 0;
+    std::vector<uint32_t> symbols;
+    for (auto &[kind, roll] : plan)
+      if (kind == 's') {
+        symbols.push_back(Sym(("w" + std::to_string(made_symbols++)).c_str()));
+        roll = static_cast<unsigned>(symbols.size() - 1);
+      }
+    const auto operands = [&] {
+      std::vector<NETWORK *> nets;
+      for (const auto &[kind, roll] : plan) {
+        const uint32_t known = symbols.empty() ? pool[0] : symbols[roll % symbols.size()];
+        switch (kind) {
+          case 's':
+            nets.push_back(label_fsm(symbols[roll]));
+            break;
+          case 'k':
+            nets.push_back(label_fsm(known));
+            break;
+          case 'o':
+            nets.push_back(utf8_string_to_fsm("?", 0, 0));
+            break;
+          case 'p': {
+            const uint32_t pairs[] = {Pair(OTHER, OTHER), Pair(known, OTHER), Pair(OTHER, known)};
+            nets.push_back(label_fsm(pairs[roll % 3]));
+            break;
+          }
+          case 'w':
+            nets.push_back(utf8_string_to_fsm(roll % 2 == 0 ? "x?y" : "?z?", 0, 0));
+            break;
+          case 'l': {
+            NETWORK *any_star = null_fsm();
+            any_star->start->flags |= STATE_FINAL;
+            add_arc_to_state(any_star, any_star->start, OTHER, any_star->start);
+            nets.push_back(any_star);
+            break;
+          }
+          case 'd': {
+            NETWORK *alike = null_fsm();
+            STATE *end = add_state_to_net(alike);
+            end->flags |= STATE_FINAL;
+            ARC *first = add_arc_to_state(alike, alike->start, OTHER, end);
+            // The second by hand: the builders refuse an arc twice.
+            ARC *second = copy_arc(first, alike);
+            second->next = first->next;
+            first->next = second;
+            alike->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED);
+            alike->start->flags &= ~STATE_DETERMINISTIC;
+            nets.push_back(alike);
+            break;
+          }
+          case 'n':
+            nets.push_back(null_fsm());
+            break;
+          default: {
+            std::mt19937 own(roll);
+            oracle::OtherShape how;
+            how.shape.states = 1 + static_cast<int>(roll % 4);
+            how.shape.arcs = 1 + static_cast<int>(roll % 6);
+            how.transducer = true;
+            nets.push_back(oracle::RandomOtherNetwork(own, pool, how));
+          }
+        }
+      }
+      return nets;
+    };
+    std::vector<NETWORK *> nets = operands();
+    NETWORK *chain = nets[0];
+    for (size_t i = 1; i < nets.size(); i++) {
+      NV *nv = Vector({chain, nets[i]});
+      chain = union_fsm(nv, 0, 0);
+      free_nv_only(nv);
+    }
+    NetPtr by_pairs(chain);
+    NV *nv = Vector(operands());
+    NetPtr at_once(union_fsm(nv, 0, 0));
+    free_nv_only(nv);
+    vantle::UnionChain one_at_a_time;
+    for (NETWORK *net : operands()) one_at_a_time.add(net);
+    NetPtr by_chain(one_at_a_time.finish());
+    EXPECT_EQ(Layout(at_once.get()), Layout(by_pairs.get()));
+    EXPECT_EQ(Layout(by_chain.get()), Layout(by_pairs.get()));
+    // Every state's own marks, in list order, and the arity.
+    const auto marks = [](const NETWORK *net) {
+      std::string text = std::to_string(net->arity);
+      for (const STATE *state = net->states; state != nullptr; state = state->next)
+        text += " " + std::to_string(state->flags);
+      return text;
+    };
+    EXPECT_EQ(marks(at_once.get()), marks(by_pairs.get()));
+    EXPECT_EQ(marks(by_chain.get()), marks(by_pairs.get()));
+    EXPECT_TRUE(oracle::ClaimsHold(at_once.get()));
+    EXPECT_TRUE(oracle::ClaimsHold(by_chain.get()));
+  }
+  PAIR_SIGMA = 0;
+}
+
 // [A A] from one net twice works on a copy for the first occurrence; an
 // operand that accepts nothing is the result under copy 0 (the other
 // networks freed once each, itself never) and a new empty network under
@@ -467,6 +602,27 @@ TEST_F(UnionConcatTest, CompactedRefusals) {
       EXPECT_EQ(LiveNetworkCells(), live_before) << (concat ? "concatenation" : "union") << " copy " << copy;
     }
   }
+}
+
+// A chain that goes on from a refusal knows nothing of the result it gave
+// up: the pair a:b stood in it, yet the ? and the symbols after the refusal
+// make an automaton.
+TEST_F(UnionConcatTest, ChainGoingOnFromARefusalForgetsTheResultItGaveUp) {
+  vantle::UnionChain chain;
+  chain.add(label_fsm(Pair(Sym("a"), Sym("b"))));
+  chain.add(label_fsm(Sym("c")));
+  NetPtr source(utf8_string_to_fsm("cd", 0, 0));
+  text_test::errors_seen.clear();
+  chain.add(compact_test::Encode(source.get(), 0, false).net);
+  EXPECT_EQ(text_test::errors_seen.size(), 1u);
+  for (const char *symbol : {"?", "e", "f"}) chain.add(utf8_string_to_fsm(symbol, 0, 0));
+  NetPtr result(chain.finish());
+  EXPECT_EQ(result->arity, 1);
+  const std::vector<uint32_t> universe = oracle::Universe({result.get()});
+  Language expected;
+  for (uint32_t u : universe) expected.insert({{u}, {u}});
+  EXPECT_TRUE(oracle::RelationIs(result.get(), expected, universe, 2));
+  EXPECT_TRUE(oracle::ClaimsHold(result.get()));
 }
 
 // Optimized operands (arc lists continued through *ALTCHAIN* arcs) are
