@@ -31,6 +31,28 @@ void remove_pending_output_file() {
   pending_output_file = nullptr;
 }
 
+// Prints "\n*** ERROR: <text> ***\n" on standard error in one piece. A
+// text that fits the report area is framed here and written whole, not
+// formatted: an error may come with every line of a run.
+void write_framed_error(const char *text) {
+  static constexpr char kOpen[] = "\n*** ERROR: ";
+  static constexpr char kClose[] = " ***\n";
+  const size_t length = strlen(text);
+  if (length >= kMessageSize) {
+    fsm_fprintf(stderr, "\n*** ERROR: %s ***\n", text);
+    return;
+  }
+  char framed[sizeof kOpen + kMessageSize + sizeof kClose];
+  char *at = framed;
+  memcpy(at, kOpen, sizeof kOpen - 1);
+  at += sizeof kOpen - 1;
+  memcpy(at, text, length);
+  at += length;
+  memcpy(at, kClose, sizeof kClose - 1);
+  at += sizeof kClose - 1;
+  fsm_write_text(stderr, framed, static_cast<size_t>(at - framed));
+}
+
 }  // namespace
 
 void set_pending_output_file(const char *path) { pending_output_file = path; }
@@ -43,7 +65,7 @@ int deliver_error(const char *text) {
   if (error_hooks.error_hook != nullptr) {
     error_hooks.error_hook(text, "", 0);
   } else {
-    fsm_fprintf(stderr, "\n*** ERROR: %s ***\n", text);
+    write_framed_error(text);
     fflush(stderr);
     if (settings.quit_on_fail) settings.error_flag = 1;
   }
