@@ -476,9 +476,11 @@ namespace {
 
 // The word's symbols by longest match in the table, as apply reads a
 // string: every byte literal ('0' and '%' too), an unknown character a
-// new symbol. The byte ids are made again only when a symbol is entered:
-// a byte that no symbol begins and that is no character enters none.
-int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table) {
+// new symbol. Goes on with a conversion that has put n ids into ids and
+// reached word. The byte ids are made again only when a symbol is
+// entered: a byte that no symbol begins and that is no character enters
+// none.
+int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table, int32_t n = 0) {
   if (table == nullptr) {  // reported as the parser reports it
     uint32_t id = NO_LABEL;
     const char *end = word;
@@ -487,17 +489,12 @@ int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *tabl
     return status;
   }
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
-  int32_t n = 0;
-  const char *at = word;
-  while (*at != 0) {
-    const unsigned char *match_end = reinterpret_cast<const unsigned char *>(at);
-    uint32_t id = longest_table_symbol(table, match_end, &match_end);
-    const char *end = reinterpret_cast<const char *>(match_end);
-    int status = 0;
-    if (id == NO_LABEL) {
-      status = parse_table_add_char(&id, table, &end);
-      if (status == 0) byte_ids_of = nullptr;
-    }
+  for (const char *at = word; *at != 0;) {
+    uint32_t id = NO_LABEL;
+    const char *end = at;
+    int entered = 0;
+    const int status = parse_next_symbol_entering(&end, at, table, &id, &entered);
+    if (entered) byte_ids_of = nullptr;
     if (status != 0 || end == at) {
       ids[0] = LOOKUP_ID_END;
       return status != 0 ? status : 1;
@@ -513,21 +510,15 @@ int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *tabl
   return 0;
 }
 
-int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *table,
-                         int (*slow)(const char *, LOOKUP_ID *));
-
-// The fallback table's reader, which may enter symbols.
-int convert_with_fallback_parser(const char *word, LOOKUP_ID *ids) {
-  return convert_by_longest_match(word, ids, fallback_parse_table);
-}
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table);
 
 // A word with a byte that the id table reads as EPSILON (a character of
 // several bytes, as a rule): through the fallback table.
 int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
   if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
   if (fallback_parse_table == nullptr || fallback_parse_table->root == nullptr)
-    return convert_with_fallback_parser(word, ids);
-  return walk_longest_matches(word, ids, fallback_parse_table, convert_with_fallback_parser);
+    return convert_by_longest_match(word, ids, fallback_parse_table);
+  return walk_longest_matches(word, ids, fallback_parse_table);
 }
 
 }  // namespace
@@ -546,23 +537,17 @@ void make_byte_ids(const PARSE_TABLE *table) {
   if (table == LOOKUP_PARSE_TABLE) byte_ids_generation++;
 }
 
-// The table's way, for every word.
-int convert_with_parser(const char *word, LOOKUP_ID *ids) {
-  return convert_by_longest_match(word, ids, LOOKUP_PARSE_TABLE);
-}
-
-// The table's longest matches, walked here for words in which every
-// symbol is known; any other word, or one too long for the buffer, goes
-// to slow, the table's reader, which also enters the new symbols. A '0' is
-// the symbol 0 and a '%' the symbol %, as apply reads a string.
-int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *table,
-                         int (*slow)(const char *, LOOKUP_ID *)) {
+// The table's longest matches, walked here while every symbol is known;
+// at a symbol that is not, or when the buffer is full, the table's reader
+// goes on from where the walk is (it also enters the new symbols). A '0'
+// is the symbol 0 and a '%' the symbol %, as apply reads a string.
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table) {
   if (byte_ids_of != table) make_byte_ids(table);
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
   int32_t n = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(word);
   while (*p != 0) {
-    if (n >= room) return slow(word, ids);
+    if (n >= room) return convert_by_longest_match(reinterpret_cast<const char *>(p), ids, table, n);
     const uint32_t whole = byte_ids[*p];
     if (whole != NO_LABEL) {
       ids[n++] = static_cast<LOOKUP_ID>(whole);
@@ -581,7 +566,8 @@ int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *ta
       if (*q == 0 || node->child_count == 0) break;
       node = parse_table_child(node, *q);
     }
-    if (best == NO_LABEL || best >= LOOKUP_ID_END) return slow(word, ids);
+    if (best == NO_LABEL || best >= LOOKUP_ID_END)
+      return convert_by_longest_match(reinterpret_cast<const char *>(p), ids, table, n);
     ids[n++] = static_cast<LOOKUP_ID>(best);
     p = end;
   }
@@ -592,9 +578,9 @@ int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *ta
 }  // namespace
 
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
-  const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
-  if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
-  return walk_longest_matches(word, ids, table, convert_with_parser);
+  PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+  if (table == nullptr || table->root == nullptr) return convert_by_longest_match(word, ids, table);
+  return walk_longest_matches(word, ids, table);
 }
 
 namespace {
