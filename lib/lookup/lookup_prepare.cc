@@ -52,6 +52,10 @@ namespace {
 // (UTF-8 mode, bytes 128-255), built on first need; unknown characters
 // become new symbols there.
 constinit PARSE_TABLE *fallback_parse_table = nullptr;
+// Whether every symbol the fallback table was made with is one
+// character: the id table's ids before a byte it reads as EPSILON are then
+// those the table gives.
+constinit bool fallback_of_characters = false;
 // The side of the input conversion's parse tables (the fallback's too).
 constinit int conversion_side = 1;
 
@@ -435,12 +439,21 @@ PARSE_TABLE *build_parse_table(int side) {
 
 }  // namespace
 
+namespace {
+
+// The length of the longest symbol of the networks on the side.
+int longest_symbol_of_networks(int side) {
+  int longest = 0;
+  for (int32_t i = 0; LEXNETS != nullptr && i < LEXNETS->len; i++)
+    if (LEXNETS->nets[i] != nullptr) longest = std::max(longest, longest_symbol_length(LEXNETS->nets[i]->labels, side));
+  return longest;
+}
+
+}  // namespace
+
 PARSE_TABLE *make_multichar_parse_table(int side) {
   if (LEXNETS == nullptr || LEXNETS->len == 0) return nullptr;
-  int longest = 0;
-  for (int32_t i = 0; i < LEXNETS->len; i++)
-    if (LEXNETS->nets[i] != nullptr) longest = std::max(longest, longest_symbol_length(LEXNETS->nets[i]->labels, side));
-  if (longest <= 1) return nullptr;
+  if (longest_symbol_of_networks(side) <= 1) return nullptr;
   return build_parse_table(side);
 }
 
@@ -510,15 +523,21 @@ int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *tabl
   return 0;
 }
 
-int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table);
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table, int32_t n = 0);
 
 // A word with a byte that the id table reads as EPSILON (a character of
-// several bytes, as a rule): through the fallback table.
-int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
-  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
+// several bytes, as a rule): through the fallback table, from that byte,
+// at, with the n ids before it, when the table holds symbols of one
+// character; else from the start.
+int convert_with_fallback(const char *word, LOOKUP_ID *ids, const char *at, int32_t n) {
+  if (fallback_parse_table == nullptr) {
+    fallback_parse_table = build_parse_table(conversion_side);
+    fallback_of_characters = longest_symbol_of_networks(conversion_side) <= 1;
+  }
   if (fallback_parse_table == nullptr || fallback_parse_table->root == nullptr)
     return convert_by_longest_match(word, ids, fallback_parse_table);
-  return walk_longest_matches(word, ids, fallback_parse_table);
+  if (!fallback_of_characters) return walk_longest_matches(word, ids, fallback_parse_table);
+  return walk_longest_matches(at, ids, fallback_parse_table, n);
 }
 
 }  // namespace
@@ -540,11 +559,11 @@ void make_byte_ids(const PARSE_TABLE *table) {
 // The table's longest matches, walked here while every symbol is known;
 // at a symbol that is not, or when the buffer is full, the table's reader
 // goes on from where the walk is (it also enters the new symbols). A '0'
-// is the symbol 0 and a '%' the symbol %, as apply reads a string.
-int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table) {
+// is the symbol 0 and a '%' the symbol %, as apply reads a string. Goes on
+// with a conversion that has put n ids into ids and reached word.
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table, int32_t n) {
   if (byte_ids_of != table) make_byte_ids(table);
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
-  int32_t n = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(word);
   while (*p != 0) {
     if (n >= room) return convert_by_longest_match(reinterpret_cast<const char *>(p), ids, table, n);
@@ -624,7 +643,7 @@ int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {
   int32_t n = 0;
   for (const unsigned char *at = reinterpret_cast<const unsigned char *>(word); *at != 0; at++) {
     const uint32_t id = LOOKUP_ID_TABLE->items[*at];
-    if (id == EPSILON) return convert_with_fallback(word, ids);
+    if (id == EPSILON) return convert_with_fallback(word, ids, reinterpret_cast<const char *>(at), n);
     if (n >= room) {
       ids[0] = LOOKUP_ID_END;
       return 1;
