@@ -25,6 +25,9 @@ const char *pending_output_file = nullptr;
 // Errors delivered since the process started.
 long error_count = 0;
 
+// Whether each error printed is flushed at once.
+bool flushing_errors = true;
+
 void remove_pending_output_file() {
   if (pending_output_file == nullptr) return;
   remove(pending_output_file);
@@ -59,6 +62,8 @@ void set_pending_output_file(const char *path) { pending_output_file = path; }
 
 long delivered_error_count(void) { return error_count; }
 
+void set_error_flushing(int on) { flushing_errors = on != 0; }
+
 int deliver_error(const char *text) {
   FSM_SETTINGS &settings = fsm_settings;
   error_count++;
@@ -66,7 +71,7 @@ int deliver_error(const char *text) {
     error_hooks.error_hook(text, "", 0);
   } else {
     write_framed_error(text);
-    fflush(stderr);
+    if (flushing_errors) fflush(stderr);
     if (settings.quit_on_fail) settings.error_flag = 1;
   }
   if (settings.quit_on_fail && !settings.interactive) {
