@@ -19,7 +19,8 @@
 # lookup -q -f SCRIPT, OWN_ROUNDS rounds (default 3, interleaved),
 # medians; instructions on the first OWN_COUNTED queries (default 20,000)
 # when valgrind is at hand, and per line of 10,000 lines that miss, with
-# and without a byte 0xff. Goals: a lexicon at most 1.3x its bare list's
+# and without a byte 0xff (in processor time too, over the lines a hundred
+# times over). Goals: a lexicon at most 1.3x its bare list's
 # processor time and instructions; a line with 0xff at most 2x a miss.
 # With OWN_BEFORE naming the lookup program of an earlier build, its runs
 # are given beside ours and its outputs compared with ours.
@@ -168,6 +169,39 @@ if [[ $counting == yes ]]; then
     done
   done
 fi
+# The same lines in processor time: each set a hundred times over, less a
+# run without lines, medians of the rounds.
+if [[ ! -s misses.txt ]]; then
+  awk 'NR % 10 == 0 && lines++ < 10000 { r = ""; for (k = length($0); k > 0; k--) r = r substr($0, k, 1); print r "q" }' \
+    "classes.own_$queries.txt" >misses.txt
+  sed 's/q$/\xff/' misses.txt >high_bytes.txt
+fi
+for set in misses high_bytes; do
+  for ((k = 0; k < 100; k++)); do cat "$set.txt"; done >"${set}_times.txt"
+done
+lines=$(wc -l <misses_times.txt)
+declare -A line_cpus
+for ((r = 0; r < rounds; r++)); do
+  for program in "${programs[@]}"; do
+    binary=$lookup
+    [[ $program == ours ]] || binary=$before
+    for set in nothing misses_times high_bytes_times; do
+      read -r t _ < <(timed "$binary" "$set.txt" lines.out -a 1 bare_classes.vnt)
+      line_cpus[$program.$set]+="$t "
+    done
+  done
+done
+for program in "${programs[@]}"; do
+  # shellcheck disable=SC2086
+  none=$(median ${line_cpus[$program.nothing]})
+  # shellcheck disable=SC2086
+  miss=$(awk -v t="$(median ${line_cpus[$program.misses_times]})" -v z="$none" -v n="$lines" 'BEGIN { printf "%.3f", (t - z) * 1e6 / n }')
+  # shellcheck disable=SC2086
+  high=$(awk -v t="$(median ${line_cpus[$program.high_bytes_times]})" -v z="$none" -v n="$lines" 'BEGIN { printf "%.3f", (t - z) * 1e6 / n }')
+  echo "bench=compare_lookup_own_words case=bare_classes queries=misses program=$program cpu_us_per_line=$miss"
+  echo "bench=compare_lookup_own_words case=bare_classes queries=0xff program=$program cpu_us_per_line=$high"
+  echo "   bare_classes, $program: a line with 0xff $(ratio "$high" "$miss")x a line that misses in processor time (goal <= 2)"
+done
 for c in "${cases[@]}"; do
   read -r shape set <<<"$c"
   for route in a1 script; do

@@ -124,6 +124,12 @@ int fsm_vfprintf(FILE *stream, const char *format, va_list args) {
   return io_hooks.vfprintf_hook(stream, format, args);
 }
 
+int fsm_write_text(FILE *stream, const char *text, size_t length) {
+  if (io_hooks.vfprintf_hook == kDefaultIoHooks.vfprintf_hook)
+    return fwrite(text, 1, length, stream) == length ? static_cast<int>(length) : -1;
+  return fsm_fprintf(stream, "%.*s", static_cast<int>(length), text);
+}
+
 int fsm_fprintf(FILE *stream, const char *format, ...) {
   va_list args;
   va_start(args, format);

@@ -156,6 +156,12 @@ VANTLE_API int fsm_printf(const char *format, ...) __attribute__((format(printf,
 VANTLE_API int fsm_fprintf(FILE *stream, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 VANTLE_API int fsm_vfprintf(FILE *stream, const char *format, va_list args);
+// Writes the length bytes of text (no zero byte among them) through slot 0
+// as fsm_fprintf(stream, "%.*s", length, text) does; the library's own
+// printer in the slot takes them whole, without formatting. What the
+// slot's printer returns (the library's own: length, or -1 on a failed
+// write).
+VANTLE_API int fsm_write_text(FILE *stream, const char *text, size_t length);
 
 // A slot-0 replacement that prints and then flushes the stream.
 VANTLE_API int flush_fprintf(FILE *stream, const char *format, va_list args);

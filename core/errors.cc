@@ -25,10 +25,35 @@ const char *pending_output_file = nullptr;
 // Errors delivered since the process started.
 long error_count = 0;
 
+// Whether each error printed is flushed at once.
+bool flushing_errors = true;
+
 void remove_pending_output_file() {
   if (pending_output_file == nullptr) return;
   remove(pending_output_file);
   pending_output_file = nullptr;
+}
+
+// Prints "\n*** ERROR: <text> ***\n" on standard error in one piece. A
+// text that fits the report area is framed here and written whole, not
+// formatted: an error may come with every line of a run.
+void write_framed_error(const char *text) {
+  static constexpr char kOpen[] = "\n*** ERROR: ";
+  static constexpr char kClose[] = " ***\n";
+  const size_t length = strlen(text);
+  if (length >= kMessageSize) {
+    fsm_fprintf(stderr, "\n*** ERROR: %s ***\n", text);
+    return;
+  }
+  char framed[sizeof kOpen + kMessageSize + sizeof kClose];
+  char *at = framed;
+  memcpy(at, kOpen, sizeof kOpen - 1);
+  at += sizeof kOpen - 1;
+  memcpy(at, text, length);
+  at += length;
+  memcpy(at, kClose, sizeof kClose - 1);
+  at += sizeof kClose - 1;
+  fsm_write_text(stderr, framed, static_cast<size_t>(at - framed));
 }
 
 }  // namespace
@@ -37,14 +62,16 @@ void set_pending_output_file(const char *path) { pending_output_file = path; }
 
 long delivered_error_count(void) { return error_count; }
 
+void set_error_flushing(int on) { flushing_errors = on != 0; }
+
 int deliver_error(const char *text) {
   FSM_SETTINGS &settings = fsm_settings;
   error_count++;
   if (error_hooks.error_hook != nullptr) {
     error_hooks.error_hook(text, "", 0);
   } else {
-    fsm_fprintf(stderr, "\n*** ERROR: %s ***\n", text);
-    fflush(stderr);
+    write_framed_error(text);
+    if (flushing_errors) fflush(stderr);
     if (settings.quit_on_fail) settings.error_flag = 1;
   }
   if (settings.quit_on_fail && !settings.interactive) {

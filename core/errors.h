@@ -39,6 +39,11 @@ VANTLE_API int deliver_error(const char *text);
 // it before and after an operation to tell a refusal, which reports an
 // error, from a result that is merely empty.
 VANTLE_API long delivered_error_count(void);
+// Whether deliver_error flushes standard error after each error it prints
+// (non-zero, the default). A program that gives standard error a buffer
+// where its order against other output cannot be seen turns it off; exit
+// writes what the buffer holds.
+VANTLE_API void set_error_flushing(int on);
 // Formats a warning (cut at 999 characters) and delivers it.
 VANTLE_API void report_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Gives the text to the warning hook, or prints it on standard error as

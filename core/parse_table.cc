@@ -392,6 +392,28 @@ ALPH *sigma_with_flag_targets(NETWORK *net, ALPH *accumulator, int side, NV *vis
 // ---------------------------------------------------------------------------
 // Parsing.
 
+namespace {
+
+// "Cannot parse a symbol starting with 0x%X in UTF8-mode.", made without
+// the formatter: the byte may come in every line of a run.
+void report_unparsable_byte(unsigned char byte) {
+  static constexpr char kHead[] = "Cannot parse a symbol starting with 0x";
+  static constexpr char kTail[] = " in UTF8-mode.";
+  char text[sizeof kHead + 2 + sizeof kTail];
+  memcpy(text, kHead, sizeof kHead - 1);
+  char *at = text + sizeof kHead - 1;
+  if (byte == 0) {
+    *at++ = '0';
+  } else {
+    half_byte2hex(at, byte);
+    at += strlen(at);
+  }
+  memcpy(at, kTail, sizeof kTail);
+  deliver_error(text);
+}
+
+}  // namespace
+
 int read_symbol_char(uint32_t *id, const char **cursor) {
   if (id == nullptr || cursor == nullptr || *cursor == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "read_symbol_char()");
@@ -417,7 +439,7 @@ int read_symbol_char(uint32_t *id, const char **cursor) {
     return 0;
   }
   intern_char_symbol(REPLACEMENT_CHARACTER, id);
-  report_error("Cannot parse a symbol starting with 0x%X in UTF8-mode.", static_cast<unsigned>(*p));
+  report_unparsable_byte(*p);
   return 1;
 }
 
@@ -438,6 +460,12 @@ int parse_table_add_char(uint32_t *id, PARSE_TABLE *table, const char **cursor) 
 }
 
 int parse_next_symbol(const char **end, const char *text, PARSE_TABLE *table, uint32_t *id) {
+  int entered = 0;
+  return parse_next_symbol_entering(end, text, table, id, &entered);
+}
+
+int parse_next_symbol_entering(const char **end, const char *text, PARSE_TABLE *table, uint32_t *id, int *entered) {
+  *entered = 0;
   if (end == nullptr || text == nullptr || table == nullptr || id == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "parse_next_symbol()");
     return 1;
@@ -458,6 +486,7 @@ int parse_next_symbol(const char **end, const char *text, PARSE_TABLE *table, ui
   const char *cursor = text;
   const int status = parse_table_add_char(id, table, &cursor);
   *end = cursor;
+  *entered = status == 0;
   return status;
 }
 

@@ -128,6 +128,10 @@ VANTLE_API int parse_string(const char *text);
 // literal: 0 with *id set and *end past it; PARSE_END_OF_STRING with
 // NO_LABEL at the end of text; else the status of parse_table_add_char.
 VANTLE_API int parse_next_symbol(const char **end, const char *text, PARSE_TABLE *table, uint32_t *id);
+// parse_next_symbol, setting *entered to 1 when the symbol it read was
+// entered in the table by this call, else to 0.
+VANTLE_API int parse_next_symbol_entering(const char **end, const char *text, PARSE_TABLE *table, uint32_t *id,
+                                          int *entered);
 // Reads one character at *cursor with read_symbol_char and enters the
 // bytes it took under the new id. Its non-zero status, or 1 when no byte
 // was read; else 0.

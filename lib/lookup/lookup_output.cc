@@ -831,6 +831,17 @@ class KnownWord {
 
 }  // namespace
 
+namespace {
+
+// A line's errors, which standard error may hold, and its results, out at
+// once.
+void write_line_now(FILE *out) {
+  fflush(stderr);
+  fflush(out);
+}
+
+}  // namespace
+
 int lookup_input_lines(void) {
   const int size = LOOKUP_FLAGS.input_buffer_size;
   // The line is read where the word is looked up from (size + 1 bytes).
@@ -881,7 +892,7 @@ int lookup_input_lines(void) {
       NUM_WORDS_NOT_FOUND += 1;
       output_unknown_line(line, length);
       putc_unlocked('\n', out);
-      if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
+      if (LOOKUP_IMMEDIATE_OUTPUT) write_line_now(out);
       continue;
     }
     if ((low || length == 0) && line[strspn(line, "\t\n")] == 0) continue;
@@ -920,7 +931,7 @@ int lookup_input_lines(void) {
       }
     }
     putc_unlocked('\n', out);
-    if (LOOKUP_IMMEDIATE_OUTPUT) fflush(out);
+    if (LOOKUP_IMMEDIATE_OUTPUT) write_line_now(out);
     // A stream that lost what was written to it takes nothing more: the
     // rest of the input is not looked up (the caller reports the loss).
     if (ferror_unlocked(out)) break;

@@ -52,6 +52,10 @@ namespace {
 // (UTF-8 mode, bytes 128-255), built on first need; unknown characters
 // become new symbols there.
 constinit PARSE_TABLE *fallback_parse_table = nullptr;
+// Whether every symbol the fallback table was made with is one
+// character: the id table's ids before a byte it reads as EPSILON are then
+// those the table gives.
+constinit bool fallback_of_characters = false;
 // The side of the input conversion's parse tables (the fallback's too).
 constinit int conversion_side = 1;
 
@@ -435,12 +439,21 @@ PARSE_TABLE *build_parse_table(int side) {
 
 }  // namespace
 
+namespace {
+
+// The length of the longest symbol of the networks on the side.
+int longest_symbol_of_networks(int side) {
+  int longest = 0;
+  for (int32_t i = 0; LEXNETS != nullptr && i < LEXNETS->len; i++)
+    if (LEXNETS->nets[i] != nullptr) longest = std::max(longest, longest_symbol_length(LEXNETS->nets[i]->labels, side));
+  return longest;
+}
+
+}  // namespace
+
 PARSE_TABLE *make_multichar_parse_table(int side) {
   if (LEXNETS == nullptr || LEXNETS->len == 0) return nullptr;
-  int longest = 0;
-  for (int32_t i = 0; i < LEXNETS->len; i++)
-    if (LEXNETS->nets[i] != nullptr) longest = std::max(longest, longest_symbol_length(LEXNETS->nets[i]->labels, side));
-  if (longest <= 1) return nullptr;
+  if (longest_symbol_of_networks(side) <= 1) return nullptr;
   return build_parse_table(side);
 }
 
@@ -476,9 +489,11 @@ namespace {
 
 // The word's symbols by longest match in the table, as apply reads a
 // string: every byte literal ('0' and '%' too), an unknown character a
-// new symbol. The byte ids are made again only when a symbol is entered:
-// a byte that no symbol begins and that is no character enters none.
-int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table) {
+// new symbol. Goes on with a conversion that has put n ids into ids and
+// reached word. The byte ids are made again only when a symbol is
+// entered: a byte that no symbol begins and that is no character enters
+// none.
+int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table, int32_t n = 0) {
   if (table == nullptr) {  // reported as the parser reports it
     uint32_t id = NO_LABEL;
     const char *end = word;
@@ -487,17 +502,12 @@ int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *tabl
     return status;
   }
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
-  int32_t n = 0;
-  const char *at = word;
-  while (*at != 0) {
-    const unsigned char *match_end = reinterpret_cast<const unsigned char *>(at);
-    uint32_t id = longest_table_symbol(table, match_end, &match_end);
-    const char *end = reinterpret_cast<const char *>(match_end);
-    int status = 0;
-    if (id == NO_LABEL) {
-      status = parse_table_add_char(&id, table, &end);
-      if (status == 0) byte_ids_of = nullptr;
-    }
+  for (const char *at = word; *at != 0;) {
+    uint32_t id = NO_LABEL;
+    const char *end = at;
+    int entered = 0;
+    const int status = parse_next_symbol_entering(&end, at, table, &id, &entered);
+    if (entered) byte_ids_of = nullptr;
     if (status != 0 || end == at) {
       ids[0] = LOOKUP_ID_END;
       return status != 0 ? status : 1;
@@ -513,21 +523,21 @@ int convert_by_longest_match(const char *word, LOOKUP_ID *ids, PARSE_TABLE *tabl
   return 0;
 }
 
-int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *table,
-                         int (*slow)(const char *, LOOKUP_ID *));
-
-// The fallback table's reader, which may enter symbols.
-int convert_with_fallback_parser(const char *word, LOOKUP_ID *ids) {
-  return convert_by_longest_match(word, ids, fallback_parse_table);
-}
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table, int32_t n = 0);
 
 // A word with a byte that the id table reads as EPSILON (a character of
-// several bytes, as a rule): through the fallback table.
-int convert_with_fallback(const char *word, LOOKUP_ID *ids) {
-  if (fallback_parse_table == nullptr) fallback_parse_table = build_parse_table(conversion_side);
+// several bytes, as a rule): through the fallback table, from that byte,
+// at, with the n ids before it, when the table holds symbols of one
+// character; else from the start.
+int convert_with_fallback(const char *word, LOOKUP_ID *ids, const char *at, int32_t n) {
+  if (fallback_parse_table == nullptr) {
+    fallback_parse_table = build_parse_table(conversion_side);
+    fallback_of_characters = longest_symbol_of_networks(conversion_side) <= 1;
+  }
   if (fallback_parse_table == nullptr || fallback_parse_table->root == nullptr)
-    return convert_with_fallback_parser(word, ids);
-  return walk_longest_matches(word, ids, fallback_parse_table, convert_with_fallback_parser);
+    return convert_by_longest_match(word, ids, fallback_parse_table);
+  if (!fallback_of_characters) return walk_longest_matches(word, ids, fallback_parse_table);
+  return walk_longest_matches(at, ids, fallback_parse_table, n);
 }
 
 }  // namespace
@@ -546,23 +556,17 @@ void make_byte_ids(const PARSE_TABLE *table) {
   if (table == LOOKUP_PARSE_TABLE) byte_ids_generation++;
 }
 
-// The table's way, for every word.
-int convert_with_parser(const char *word, LOOKUP_ID *ids) {
-  return convert_by_longest_match(word, ids, LOOKUP_PARSE_TABLE);
-}
-
-// The table's longest matches, walked here for words in which every
-// symbol is known; any other word, or one too long for the buffer, goes
-// to slow, the table's reader, which also enters the new symbols. A '0' is
-// the symbol 0 and a '%' the symbol %, as apply reads a string.
-int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *table,
-                         int (*slow)(const char *, LOOKUP_ID *)) {
+// The table's longest matches, walked here while every symbol is known;
+// at a symbol that is not, or when the buffer is full, the table's reader
+// goes on from where the walk is (it also enters the new symbols). A '0'
+// is the symbol 0 and a '%' the symbol %, as apply reads a string. Goes on
+// with a conversion that has put n ids into ids and reached word.
+int walk_longest_matches(const char *word, LOOKUP_ID *ids, PARSE_TABLE *table, int32_t n) {
   if (byte_ids_of != table) make_byte_ids(table);
   const int32_t room = LOOKUP_FLAGS.input_buffer_size;
-  int32_t n = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(word);
   while (*p != 0) {
-    if (n >= room) return slow(word, ids);
+    if (n >= room) return convert_by_longest_match(reinterpret_cast<const char *>(p), ids, table, n);
     const uint32_t whole = byte_ids[*p];
     if (whole != NO_LABEL) {
       ids[n++] = static_cast<LOOKUP_ID>(whole);
@@ -581,7 +585,8 @@ int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *ta
       if (*q == 0 || node->child_count == 0) break;
       node = parse_table_child(node, *q);
     }
-    if (best == NO_LABEL || best >= LOOKUP_ID_END) return slow(word, ids);
+    if (best == NO_LABEL || best >= LOOKUP_ID_END)
+      return convert_by_longest_match(reinterpret_cast<const char *>(p), ids, table, n);
     ids[n++] = static_cast<LOOKUP_ID>(best);
     p = end;
   }
@@ -592,9 +597,9 @@ int walk_longest_matches(const char *word, LOOKUP_ID *ids, const PARSE_TABLE *ta
 }  // namespace
 
 int convert_string_with_parse_table(const char *word, LOOKUP_ID *ids) {
-  const PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
-  if (table == nullptr || table->root == nullptr) return convert_with_parser(word, ids);
-  return walk_longest_matches(word, ids, table, convert_with_parser);
+  PARSE_TABLE *table = LOOKUP_PARSE_TABLE;
+  if (table == nullptr || table->root == nullptr) return convert_by_longest_match(word, ids, table);
+  return walk_longest_matches(word, ids, table);
 }
 
 namespace {
@@ -638,7 +643,7 @@ int convert_string_to_id_seq(const char *word, LOOKUP_ID *ids) {
   int32_t n = 0;
   for (const unsigned char *at = reinterpret_cast<const unsigned char *>(word); *at != 0; at++) {
     const uint32_t id = LOOKUP_ID_TABLE->items[*at];
-    if (id == EPSILON) return convert_with_fallback(word, ids);
+    if (id == EPSILON) return convert_with_fallback(word, ids, reinterpret_cast<const char *>(at), n);
     if (n >= room) {
       ids[0] = LOOKUP_ID_END;
       return 1;

@@ -30,6 +30,39 @@ TEST_F(ErrorsTest, ErrorWithQuitOnFailOffLeavesTheFlag) {
   EXPECT_EQ(fsm_settings.error_flag, 0);
 }
 
+// An error printed on standard error is its text framed, whatever its
+// length (framed apart up to the report area's size, formatted past it),
+// through the library's own printer in slot 0 and through a printer put
+// there instead; a slot left empty prints nothing.
+TEST_F(ErrorsTest, ErrorsPrintTheirWholeTextFramed) {
+  fsm_settings.quit_on_fail = 0;
+  static int printed;
+  const IO_HOOKS saved = io_hooks;
+  for (const size_t length : {0, 1, 998, 999, 1000, 1001, 4000}) {
+    const std::string text(length, 'e');
+    const std::string framed = "\n*** ERROR: " + text + " ***\n";
+    for (const bool hooked : {false, true}) {
+      SCOPED_TRACE(std::to_string(length) + (hooked ? " hooked" : ""));
+      printed = 0;
+      if (hooked)
+        io_hooks.vfprintf_hook = [](FILE *stream, const char *format, va_list args) {
+          printed++;
+          return vfprintf(stream, format, args);
+        };
+      testing::internal::CaptureStderr();
+      deliver_error(text.c_str());
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), framed);
+      EXPECT_EQ(printed, hooked ? 1 : 0);
+      io_hooks = saved;
+    }
+  }
+  io_hooks.vfprintf_hook = nullptr;
+  testing::internal::CaptureStderr();
+  deliver_error("unseen");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  io_hooks = saved;
+}
+
 TEST_F(ErrorsTest, WarningsNeverRaiseTheFlag) {
   fsm_settings.interactive = 0;  // quit-on-fail ON: an error would end the process
   testing::internal::CaptureStderr();

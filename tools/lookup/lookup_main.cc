@@ -3,6 +3,7 @@
 //
 // Options are read left to right, through the option table of
 // lib/lookup/lookup_options.h, which set_lookup_flags reads too.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <ctime>
 
 #include "core/context.h"
+#include "core/errors.h"
 #include "core/heap.h"
 #include "core/net_vector.h"
 #include "core/version.h"
@@ -281,6 +283,15 @@ void lookup_release_all(void) {
 
 namespace {
 
+// Whether standard error goes to another file than standard output and
+// neither goes to a terminal: then the order of the two cannot be seen.
+bool standard_error_apart(void) {
+  if (isatty(STDOUT_FILENO) == 1 || isatty(STDERR_FILENO) == 1) return false;
+  struct stat out = {}, err = {};
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev != err.st_dev || out.st_ino != err.st_ino;
+}
+
 // error_message ends the program here: whatever the writer holds is out.
 [[noreturn]] void lookup_exit(int status) { end_program(status); }
 
@@ -290,6 +301,12 @@ int lookup_main(int argc, char **argv) {
   // Results go out in large blocks unless someone watches them (before
   // anything is written to standard output).
   if (isatty(STDOUT_FILENO) != 1) setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  // Errors too, where no one can see their order against the results: a
+  // byte that begins no symbol is reported in every line that holds one.
+  if (standard_error_apart()) {
+    setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+    set_error_flushing(0);
+  }
   initialize_vantle();
   // A file-size limit is a write error; a reader that goes ends lookup
   // by SIGPIPE, quietly, as it ends any filter.
