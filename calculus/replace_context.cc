@@ -562,7 +562,10 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   NETWORK *del = replace_everywhere(var("all_aux"), empty_string());
   NETWORK *rp = bracketed_replace(marker_function);
   NV *cascade = make_nv(0);
-  nv_push_back(cascade, upper_stage());
+  // Without direction, both contexts read on the upper side are met with
+  // E's constraints (see upper_stage).
+  const bool met_in_e = !directed && direction == 0;
+  nv_push_back(cascade, upper_stage(met_in_e ? lc : nullptr, met_in_e ? rc : nullptr));
   if (direction != 0) lower_context_stages(cascade, &lc, &rc);
   bool checked = false;  // the cascade is the one before the checks, then the written strings kept
   // Directed rules choose among the valid bracketings, which meet the
@@ -579,7 +582,6 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   }
   switch (direction) {
     case 0:
-      if (!directed) nv_push_back(cascade, meet({lc, rc}));
       cascade = replace_stage(cascade, rp, &checked);
       break;
     case 1:
@@ -634,10 +636,23 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
 // E: INSERT (any auxiliary symbol anywhere) .o. the constraints on markers,
 // edges and bracket order, and for directed rules the choice of
 // applications. The applied mark is known to E, so that E's OTHER does not
-// stand for it.
-NETWORK *Compiler::upper_stage() {
+// stand for it. Context constraints lc and rc, when given (and taken), are
+// met with the constraints in one walk: the meet of the two contexts alone
+// pairs nearly every state of the one with every state of the other, and
+// either context met with the constraints first leaves the other side's
+// brackets free at each of its states (a million arcs for 128 rules),
+// where the three together hold about the states and arcs of the
+// cascade they begin.
+NETWORK *Compiler::upper_stage(NETWORK *lc, NETWORK *rc) {
   NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
   NETWORK *constraints = aux_constraints();
+  if (lc != nullptr) {
+    // The contexts know the applied mark; the constraints refuse it.
+    if (applied != NO_LABEL) sigma_add(constraints, applied);
+    PodArray<NETWORK *> parts(kTag);
+    for (NETWORK *net : {constraints, lc, rc}) parts.push(net);
+    constraints = meet_at_once(parts);
+  }
   // Read right to left, E is turned round (see compose_stages); the
   // insertion of auxiliary symbols anywhere reads alike both ways.
   if (directed && !left_to_right) constraints = reverse(constraints);
