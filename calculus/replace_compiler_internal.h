@@ -106,7 +106,7 @@ struct Compiler {
   void define_valid(NETWORK *lc, NETWORK *rc);
   void define_bracketed_uppers();
   NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);
-  NETWORK *upper_stage(NETWORK *read = nullptr);
+  NETWORK *upper_stage(NETWORK *read = nullptr, NETWORK *lc = nullptr, NETWORK *rc = nullptr);
   void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);
   NV *replace_stage(NV *cascade, NETWORK *rp, bool *checked);
   NETWORK *finish(NETWORK *result, int upward);

@@ -415,20 +415,22 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
-// BrUpper: each upper side enclosed in its own bracket pair, other rules'
-// brackets allowed just inside (reversed for directed rules read right to
-// left). An obligatory rule without direction also
-// keeps each bracket pair's bracketed uppers as the check that refuses
-// them unreplaced.
+// BrUpper, which the directed constraints read: each upper side enclosed
+// in its own bracket pair, other rules' brackets allowed just inside
+// (reversed for directed rules read right to left). An obligatory rule
+// without direction keeps each bracket pair's bracketed uppers as the
+// check that refuses them unreplaced.
 void Compiler::define_bracketed_uppers() {
   Ids inner(kTag);
   for (const char *name : {"<all|>all", "epsilons"}) var_ids(v, name, &inner);
-  NETWORK *br_upper = null_fsm();
+  NETWORK *br_upper = directed ? null_fsm() : nullptr;
   Ids pairs(kTag);
   distinct(left_ids, &pairs);
+  // The parts of each pair's check, united once.
+  PodArray<NV *> parts(kTag);
   if (marked()) {
-    checks.resize(pairs.size());
-    checks.fill(nullptr);
+    parts.resize(pairs.size());
+    for (NV *&part : parts) part = make_nv(0);
   }
   // Without direction the runs of brackets stand in the plain bracket
   // order: after a rule's left bracket only the left brackets that follow
@@ -444,7 +446,8 @@ void Compiler::define_bracketed_uppers() {
     for (uint32_t id : inner) sigma_add(net, id);
     return net;
   };
-  for (int32_t i = 0; i < n; i++) {
+  // Only directed rules and their checks read the parts.
+  for (int32_t i = 0; i < n && (directed || marked()); i++) {
     NETWORK *body = ignore_list(copy_fsm(slot(kUpper, i)), inner, 1, 2);
     NETWORK *opening, *closing;
     if (directed) {
@@ -458,12 +461,12 @@ void Compiler::define_bracketed_uppers() {
       closing = run(rights.data(), r);
     }
     NETWORK *rule = cat({copy_fsm(slot(kLbr, i)), opening, body, closing, copy_fsm(slot(kRbr, i))});
-    if (marked()) {
+    if (!directed) {
       size_t g = 0;
       while (pairs[g] != left_ids[i]) g++;
-      NETWORK *pattern = copy_fsm(rule);
-      sigma_add(pattern, applied);
-      checks[g] = checks[g] == nullptr ? pattern : union_fsm_aux(checks[g], pattern, 0);
+      sigma_add(rule, applied);
+      nv_push_back(parts[g], rule);
+      continue;
     }
     // Directed rules read the bracketed uppers within the domain, in the
     // direction of the rule: right to left each rule's part is reversed
@@ -474,19 +477,18 @@ void Compiler::define_bracketed_uppers() {
     // brackets that some context puts side by side. A factor of a string
     // of the domain is in the domain, so the directed constraints, which
     // read bracketed uppers only inside the domain, choose the same.
-    if (directed && !left_to_right) rule = reverse(rule);
+    if (!left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
+  }
+  for (NV *part : parts) {
+    checks.push(min_fsm(union_fsm(part, 0, 0), 0));
+    free_nv_only(part);
   }
   // The union of the parts (not determinized) meets the domain (reversed
   // with them) once: its product holds each part within the domain, and
   // the domain is not copied for each rule.
-  if (directed) {
-    br_upper = meet({br_upper, left_to_right ? copy_fsm(domain) : reverse(copy_fsm(domain))});
-  } else {
-    br_upper = min_fsm(br_upper, 0);
-  }
-  for (NETWORK *&check : checks) check = min_fsm(check, 0);
-  save("BrUpper", br_upper);
+  if (directed)
+    save("BrUpper", meet({br_upper, left_to_right ? copy_fsm(domain) : reverse(copy_fsm(domain))}));
 }
 
 // The cascade E .o. M .o. DELETE, where E brackets the input, M reads the
@@ -499,9 +501,12 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   NETWORK *rp = bracketed_replace(marker_function);
   NV *cascade = make_nv(0);
   // A directed rule whose contexts are read on the lower side builds E
-  // last, within the stages after it (see after_first).
+  // last, within the stages after it (see after_first). Without
+  // direction, both contexts read on the upper side are met with E's
+  // constraints (see upper_stage).
   const bool e_last = choice_within_rest && directed && direction != 0;
-  nv_push_back(cascade, e_last ? nullptr : upper_stage());
+  const bool met_in_e = !directed && direction == 0;
+  nv_push_back(cascade, e_last ? nullptr : upper_stage(nullptr, met_in_e ? lc : nullptr, met_in_e ? rc : nullptr));
   if (direction != 0) lower_context_stages(cascade, &lc, &rc);
   bool checked = false;  // the cascade is the one before the checks, then the written strings kept
   // Directed rules choose among the valid bracketings, which meet the
@@ -518,7 +523,6 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   }
   switch (direction) {
     case 0:
-      if (!directed) nv_push_back(cascade, meet({lc, rc}));
       cascade = replace_stage(cascade, rp, &checked);
       break;
     case 1:
@@ -589,10 +593,23 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
 // edges and bracket order, and for directed rules the choice of
 // applications (among the bracketings of read, in the reading direction,
 // when given; consumed). The applied mark is known to E, so that E's OTHER
-// does not stand for it.
-NETWORK *Compiler::upper_stage(NETWORK *read) {
+// does not stand for it. Context constraints lc and rc, when given (and
+// taken), are met with the constraints in one walk: the meet of the two
+// contexts alone pairs nearly every state of the one with every state of
+// the other, and either context met with the constraints first leaves the
+// other side's brackets free at each of its states (a million arcs for 128
+// rules), where the three together hold about the states and arcs of the
+// cascade they begin.
+NETWORK *Compiler::upper_stage(NETWORK *read, NETWORK *lc, NETWORK *rc) {
   NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
   NETWORK *constraints = aux_constraints();
+  if (lc != nullptr) {
+    // The contexts know the applied mark; the constraints refuse it.
+    if (applied != NO_LABEL) sigma_add(constraints, applied);
+    PodArray<NETWORK *> parts(kTag);
+    for (NETWORK *net : {constraints, lc, rc}) parts.push(net);
+    constraints = meet_at_once(parts);
+  }
   // Read right to left, E is turned round (see compose_stages); the
   // insertion of auxiliary symbols anywhere reads alike both ways.
   if (directed && !left_to_right) constraints = reverse(constraints);

@@ -75,6 +75,13 @@ NETWORK *complement_within(NETWORK *domain, NETWORK *pattern);
 // pattern is read in has shrunk.
 NETWORK *within_each(NETWORK *domain, vantle::PodArray<NETWORK *> &patterns, bool searched);
 
+// The intersection of the acceptors (consumed, the list emptied),
+// minimized. Plain deterministic ones are met in one product walk whose
+// states are tuples of theirs: meeting them a pair at a time makes each
+// pair's product, which may be far larger than the whole (two contexts
+// that each leave the other's brackets free).
+NETWORK *meet_at_once(vantle::PodArray<NETWORK *> &nets);
+
 // 1 when the language holds the empty string.
 bool accepts_empty(const NETWORK *net);
 bool is_transducer(const NETWORK *net);

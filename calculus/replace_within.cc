@@ -8,10 +8,13 @@
 // domain with the pattern, determinizing and minimizing that, and
 // subtracting it from the domain walks the same product three times, and
 // determinizes the part past a match that the difference throws away.
+// The meet of several deterministic acceptors is walked the same way, a
+// product state a tuple of their states.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "calculus/intersect.h"
 #include "calculus/minimize.h"
@@ -24,6 +27,7 @@
 #include "calculus/union_concat.h"
 #include "core/alph.h"
 #include "core/copy.h"
+#include "core/flags.h"
 #include "core/internal/label_map_scope.h"
 #include "core/support.h"
 
@@ -426,9 +430,145 @@ NETWORK *search(NETWORK *pattern) {
   return vantle::replace::cat({vantle::replace::any_string(), pattern, vantle::replace::any_string()}, 0);
 }
 
+// One acceptor of a meet: its arcs (see Pattern) and, for each state, the
+// set of the labels it has an arc for among those that every acceptor of
+// the meet has on some arc, a row of bits by their ranks.
+struct Member {
+  Pattern p;
+  PodArray<uint64_t> rows{kTag};
+  // The state reached on the label (which the state has an arc for).
+  uint32_t step(uint32_t state, uint32_t label) const {
+    const Pattern::Arc *end = p.arcs.data() + p.first[state + 1];
+    return std::lower_bound(p.arcs.data() + p.first[state], end, Pattern::Arc{label, 0})->target;
+  }
+};
+
+// The largest rows of bits made for one acceptor of a meet, in words.
+constexpr size_t kRowWordsLimit = size_t{1} << 20;
+
+// Reads the acceptors of a meet and ranks the labels that each of them
+// has on some arc (the others are met by none), in labels; false (nothing
+// kept) when some acceptor's rows would pass the limit.
+bool read_members(const PodArray<NETWORK *> &nets, Member *members, PodArray<uint32_t> *labels) {
+  const PodArray<uint32_t> none(kTag);
+  StampedTable<uint32_t> seen_by(kTag), rank_of(kTag);  // label -> how many acceptors have it, its rank
+  PodArray<uint32_t> first(kTag);                       // the labels of the first acceptor
+  for (size_t i = 0; i < nets.size(); i++) {
+    read_pattern(nets[i], none, &members[i].p);
+    for (const Pattern::Arc &arc : members[i].p.arcs) {
+      uint32_t &count = seen_by.at(arc.label, 0);
+      if (count != i) continue;
+      count++;
+      if (i == 0) first.push(arc.label);
+    }
+  }
+  for (uint32_t label : first)
+    if (*seen_by.find(label) == nets.size()) {
+      rank_of.set(label, static_cast<uint32_t>(labels->size()));
+      labels->push(label);
+    }
+  const size_t words = (labels->size() + 63) / 64;
+  for (size_t i = 0; i < nets.size(); i++) {
+    Member &m = members[i];
+    const size_t count = m.p.final.size();
+    if (count * words > kRowWordsLimit) return false;
+    m.rows.resize_zeroed(count * words);
+    for (uint32_t state = 0; state < count; state++)
+      for (uint32_t a = m.p.first[state]; a < m.p.first[state + 1]; a++)
+        if (const uint32_t *rank = rank_of.find(m.p.arcs[a].label))
+          m.rows[state * words + *rank / 64] |= uint64_t{1} << (*rank % 64);
+  }
+  return true;
+}
+
+// The product of plain deterministic acceptors of one label map that agree
+// on OTHER (read into members), each product state a tuple of their states
+// (a Product entry without a domain state): at each, the labels that all
+// of them have arcs for are the meet of their rows. The result has the
+// sigma of the alphabet.
+NETWORK *meet_walk(const Member *members, uint32_t k, const PodArray<uint32_t> &labels, const ALPH *alphabet) {
+  const size_t words = (labels.size() + 63) / 64;
+  Product product;
+  Graph graph;
+  PodArray<uint32_t> tuple(kTag), target(kTag);
+  PodArray<uint64_t> met(words, kTag);
+  for (uint32_t i = 0; i < k; i++) tuple.push(members[i].p.start);
+  target.resize(k);
+  product.number_of(nullptr, tuple.data(), k);
+  while (product.pending()) {
+    const uint32_t index = product.next();
+    product.set(index, &tuple);
+    bool final = true;
+    for (uint32_t i = 0; i < k; i++) final = final && members[i].p.final[tuple[i]] != 0;
+    graph.final.cover(index + 1);
+    graph.final[index] = final ? 1 : 0;
+    for (size_t w = 0; w < words; w++) met[w] = ~uint64_t{0};
+    for (uint32_t i = 0; i < k; i++) {
+      const uint64_t *row = members[i].rows.data() + tuple[i] * words;
+      for (size_t w = 0; w < words; w++) met[w] &= row[w];
+    }
+    for (size_t w = 0; w < words; w++)
+      for (uint64_t bits = met[w]; bits != 0; bits &= bits - 1) {
+        const uint32_t label = labels[w * 64 + static_cast<size_t>(__builtin_ctzll(bits))];
+        for (uint32_t i = 0; i < k; i++) target[i] = members[i].step(tuple[i], label);
+        graph.arcs.push(Graph::Arc{index, label, product.number_of(nullptr, target.data(), k)});
+      }
+  }
+  graph.final.cover(product.count());
+  NETWORK *result = live_network(graph, product.count(), alphabet);
+  // The labels of every arc made, those into states that lead to no final
+  // one too, as a meet lists them: where they hold no OTHER, minimizing
+  // narrows a sigma that holds it to them.
+  PodArray<uint32_t> made(kTag);
+  StampedTable<unsigned char> seen(kTag);
+  for (const Graph::Arc &arc : graph.arcs)
+    if (seen.insert(arc.label, 1)) made.push(arc.label);
+  std::sort(made.begin(), made.end());
+  free_alph(result->labels);
+  result->labels = binary_to_label(labels_to_alph(made.data(), static_cast<int32_t>(made.size())));
+  return result;
+}
+
 }  // namespace
 
 namespace vantle::replace {
+
+NETWORK *meet_at_once(PodArray<NETWORK *> &nets) {
+  auto pairwise = [&nets]() {
+    NETWORK *result = nets.empty() ? any_string() : nets[0];
+    for (size_t i = 1; i < nets.size(); i++) result = meet({result, nets[i]});
+    nets.clear();
+    return result;
+  };
+  bool walked = nets.size() > 1;
+  for (size_t i = 0; i < nets.size() && walked; i++) {
+    NETWORK *net = nets[i];
+    walked = plain_acceptor(net) && net->label_map == nets[0]->label_map &&
+             (((net->flags & NET_DETERMINISTIC) && (net->flags & NET_EPSILON_FREE)) || deterministic_arcs(net));
+    for (size_t j = 0; j < i && walked; j++) walked = nets[j] != net;
+  }
+  if (!walked) return pairwise();
+  LabelMapScope scope(nets[0]);
+  // Each OTHER stands for what none of the others knows; widening keeps
+  // each acceptor deterministic.
+  for (size_t i = 0; i < nets.size(); i++)
+    for (size_t j = i + 1; j < nets.size(); j++) harmonize_sigmas(nets[i], nets[j]);
+  const uint32_t k = static_cast<uint32_t>(nets.size());
+  std::unique_ptr<Member[]> members(new Member[k]);
+  PodArray<uint32_t> labels(kTag);
+  if (!read_members(nets, members.get(), &labels)) return pairwise();
+  ALPH *alphabet = nullptr;
+  for (NETWORK *net : nets) alphabet = sigma_union_in_place(alphabet, sigma(net));
+  alphabet = sigma_remove_from(alphabet, ALTCHAIN_SYMBOL);
+  NETWORK *result = meet_walk(members.get(), k, labels, alphabet);
+  free_alph(alphabet);
+  for (NETWORK *net : nets) free_network(net);
+  nets.clear();
+  update_net_arity(result);
+  result = min_fsm(result, 0);
+  update_has_flags(result);
+  return result;
+}
 
 NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
   if (composed(domain, pattern)) return composed_difference(domain, pattern);

@@ -202,4 +202,64 @@ TEST_F(ComplementWithinTest, RandomDomainsAndPatterns) {
   }
 }
 
+// meet_at_once against the pairwise meet: the same minimal network and
+// sigma, whether the acceptors are met in one walk or left to the meet. A
+// sigma without OTHER may list other symbols that no arc reads, which mean
+// nothing there (the pairwise meet keeps those its steps narrowed to).
+void ExpectSameMeet(const std::vector<NETWORK *> &nets, const std::string &what) {
+  SCOPED_TRACE(what);
+  NETWORK *expected = copy_fsm(nets[0]);
+  for (size_t i = 1; i < nets.size(); i++) expected = vantle::replace::meet({expected, copy_fsm(nets[i])});
+  vantle::PodArray<NETWORK *> parts("test");
+  for (NETWORK *net : nets) parts.push(net);
+  NETWORK *got = vantle::replace::meet_at_once(parts);
+  EXPECT_TRUE(parts.empty());
+  const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
+  EXPECT_EQ(shape.states, wanted.states);
+  EXPECT_EQ(shape.arcs, wanted.arcs);
+  if (shape.sigma.count(OTHER) != 0 || wanted.sigma.count(OTHER) != 0) {
+    EXPECT_EQ(shape.sigma, wanted.sigma);
+  }
+  EXPECT_TRUE(equiv_fsm_p(got, expected));
+  EXPECT_TRUE(oracle::ClaimsHold(got));
+  free_network(got);
+  free_network(expected);
+}
+
+TEST_F(ComplementWithinTest, MeetAtOnceIsThePairwiseMeet) {
+  struct Meet {
+    std::vector<std::string> nets;
+    const char *what;
+  };
+  const std::vector<Meet> cases = {
+      {{"[a|b|c]*", "?* a ?*", "[a|b]* c [a|b]*"}, "OTHER in one, a symbol only two know"},
+      {{"a*", "[a|b]* a", "b* a*"}, "a label on later acceptors' arcs only"},
+      {{"?* a", "? b ?*", "?*"}, "OTHER in each, widened by the others"},
+      {{"[a|b]*", "c", "[a|c]*"}, "nothing in common"},
+      {{"%<1 a %>1 [%<2 b %>2]*", "?* %>1 ?*"}, "multicharacter symbols"},
+      {{"a:b c", "?*"}, "a transducer, left to the meet"},
+  };
+  for (const Meet &c : cases) {
+    std::vector<NETWORK *> nets;
+    for (const std::string &text : c.nets) nets.push_back(Regex(text));
+    ExpectSameMeet(nets, c.what);
+  }
+  ExpectSameMeet({Loose({"a b*", "a c"}), Regex("[a|b]*")}, "a nondeterministic acceptor, left to the meet");
+}
+
+TEST_F(ComplementWithinTest, MeetAtOnceOfRandomAcceptors) {
+  std::mt19937 random(20261218);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(3, 0, true);
+  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
+  oracle::RandomShape shape;
+  shape.states = 5;
+  shape.arcs = 12;
+  for (int i = 0; i < 300; i++) {
+    std::vector<NETWORK *> nets;
+    for (int k = 0; k < 2 + i % 3; k++)
+      nets.push_back(min_fsm(oracle::RandomNetwork(random, (i + k) % 3 == 0 ? plain : labels, shape), 0));
+    ExpectSameMeet(nets, "random acceptors " + std::to_string(i));
+  }
+}
+
 }  // namespace
