@@ -449,16 +449,18 @@ class BranchingSearch {
       const uint32_t span = lo < silent ? 0 : hi - lo;  // nothing reads EPSILON
       // An arc that reads nothing is taken where it alone may go on, as
       // the walks of words given as text take it, while the output has
-      // room for a symbol more than one per symbol left.
+      // room for a symbol more than one per symbol left (else it stops
+      // where the arc whose output it cannot write leaves).
+      const uint8_t *from = state;
       Passed passed = pass(&state, lo, span, &label, in + 1, end_, true);
       for (uint32_t steps = 0; passed == kTaken && label < silent; steps++) {
         if (steps == kMostSilentSteps || out - ids + (end_ - in) + 1 >= LOOKUP_ID_SEQUENCE_SIZE) {
-          passed = kStop;
+          state = from, passed = kStop;
           break;
         }
         *out = written[label];
         out += *out != EPSILON ? 1 : 0;
-        moved = true;
+        moved = true, from = state;
         passed = pass(&state, lo, span, &label, in + 1, end_, true);
       }
       if (passed == kNone) return kDead;

@@ -133,28 +133,30 @@ class WordWalk {
     return kQuiet;
   }
 
-  // Where a step took an arc that reads nothing, into `state` by `label`,
-  // with the output at `out`: its output written and the steps taken on
-  // by the symbol of entry e, a few arcs that read nothing in a row while
-  // the output has room for them, up to the arc that reads it (passed
-  // kTaken, label that arc's), none (kNone) or a state where arcs may
-  // branch (kStop). Kept out of the walk's loop, whose registers it would
-  // take.
+  // Where a step took an arc that reads nothing from `from` into `state`
+  // by `label`, with the output at `out`: its output written and the
+  // steps taken on by the symbol of entry e, a few arcs that read nothing
+  // in a row while the output has room for them, up to the arc that reads
+  // it (passed kTaken, label that arc's), none (kNone) or a state where
+  // arcs may branch (kStop). Past the few, the word is handed over at the
+  // state that the last arc taken, whose output is not written, leaves.
+  // Kept out of the walk's loop, whose registers it would take.
   struct Quiet {
     const uint8_t *state;
     LOOKUP_ID *out;
     uint32_t label;
     Passed passed;
   };
-  [[gnu::noinline]] Quiet quiet_run(const uint8_t *state, uint32_t label, LOOKUP_ID *out, uint64_t e,
-                                    const unsigned char *word, size_t after, size_t length,
+  [[gnu::noinline]] Quiet quiet_run(const uint8_t *from, const uint8_t *state, uint32_t label, LOOKUP_ID *out,
+                                    uint64_t e, const unsigned char *word, size_t after, size_t length,
                                     const uint64_t *entries) const {
     LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
     Passed passed = kQuiet;
     for (uint32_t steps = 0; passed == kQuiet; steps++) {
-      if (steps == kMostSilentSteps || out + (length - after) + 2 >= ids + LOOKUP_ID_SEQUENCE_SIZE) return {state, out, label, kStop};
+      if (steps == kMostSilentSteps || out + (length - after) + 2 >= ids + LOOKUP_ID_SEQUENCE_SIZE) return {from, out, label, kStop};
       *out = n_->written[label];
       out += *out != EPSILON ? 1 : 0;
+      from = state;
       passed = step<true>(&state, e, &label, word, after, entries);
     }
     return {state, out, label, passed};
@@ -227,10 +229,11 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     // loop stays as tight as it was. There, an arc that reads nothing is
     // taken where it alone may go on (tags before a suffix's letters),
     // the run of them out of the loop's way.
+    const uint8_t *const from = state;
     Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
     if (passed != kTaken) {
       if (!kOnInput && passed == kQuiet) {
-        const Quiet q = quiet_run(state, label, out, e, word, at, length, entries);
+        const Quiet q = quiet_run(from, state, label, out, e, word, at, length, entries);
         state = q.state, label = q.label, out = q.out, passed = q.passed;
       }
       if (passed == kNone) return missed(e);
