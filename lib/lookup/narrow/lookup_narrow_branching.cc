@@ -374,8 +374,9 @@ class BranchingSearch {
   // Whether a state may read the symbol whose labels are the `span` label
   // indices from lo and then the one of entry next, as may_read does the
   // first (any, where next is 0): the arcs that read the symbol lead to
-  // states that may read the next one.
-  bool may_read_both(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
+  // states that may read the next one. Out of line: only_arc, whose arcs
+  // that read nothing mostly lead to tails, prepares nothing for it.
+  [[gnu::noinline]] bool may_read_both(uint32_t to, uint32_t lo, uint32_t span, uint64_t next) const {
     if (next & kInputEnds) return state_reads<kWidth>(n_, to, lo, span, Then::kEnd);
     if (!(next & kOneLabel)) return may_read(to, lo, span);
     const uint32_t then = static_cast<uint32_t>(next >> 32) & 0xffu, width = static_cast<uint32_t>(next >> 40) & 0xffu;
@@ -448,16 +449,18 @@ class BranchingSearch {
       const uint32_t span = lo < silent ? 0 : hi - lo;  // nothing reads EPSILON
       // An arc that reads nothing is taken where it alone may go on, as
       // the walks of words given as text take it, while the output has
-      // room for a symbol more than one per symbol left.
+      // room for a symbol more than one per symbol left (else it stops
+      // where the arc whose output it cannot write leaves).
+      const uint8_t *from = state;
       Passed passed = pass(&state, lo, span, &label, in + 1, end_, true);
       for (uint32_t steps = 0; passed == kTaken && label < silent; steps++) {
         if (steps == kMostSilentSteps || out - ids + (end_ - in) + 1 >= LOOKUP_ID_SEQUENCE_SIZE) {
-          passed = kStop;
+          state = from, passed = kStop;
           break;
         }
         *out = written[label];
         out += *out != EPSILON ? 1 : 0;
-        moved = true;
+        moved = true, from = state;
         passed = pass(&state, lo, span, &label, in + 1, end_, true);
       }
       if (passed == kNone) return kDead;

@@ -105,7 +105,7 @@ class WordWalk {
     if (i == count) return kNone;
     *taken = labels[i];
     *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
-    return kTaken;
+    return kNext && labels[i] < silent_ ? kQuiet : kTaken;
   }
 
   // The search's choice of the one arc of a state that may branch, told
@@ -127,11 +127,39 @@ class WordWalk {
                      const unsigned char *word, size_t after, const uint64_t *entries) const {
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
     const Passed passed = branching_silent_step<kWidth>(n_, to, lo, span, next_entry(word, after, entries));
-    if (passed == kTaken) {
-      *taken = label;
-      *at = bytes_ + to;
+    if (passed != kTaken) return passed;
+    *taken = label;
+    *at = bytes_ + to;
+    return kQuiet;
+  }
+
+  // Where a step took an arc that reads nothing from `from` into `state`
+  // by `label`, with the output at `out`: its output written and the
+  // steps taken on by the symbol of entry e, a few arcs that read nothing
+  // in a row while the output has room for them, up to the arc that reads
+  // it (passed kTaken, label that arc's), none (kNone) or a state where
+  // arcs may branch (kStop). Past the few, the word is handed over at the
+  // state that the last arc taken, whose output is not written, leaves.
+  // Kept out of the walk's loop, whose registers it would take.
+  struct Quiet {
+    const uint8_t *state;
+    LOOKUP_ID *out;
+    uint32_t label;
+    Passed passed;
+  };
+  [[gnu::noinline]] Quiet quiet_run(const uint8_t *from, const uint8_t *state, uint32_t label, LOOKUP_ID *out,
+                                    uint64_t e, const unsigned char *word, size_t after, size_t length,
+                                    const uint64_t *entries) const {
+    LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    Passed passed = kQuiet;
+    for (uint32_t steps = 0; passed == kQuiet; steps++) {
+      if (steps == kMostSilentSteps || out + (length - after) + 2 >= ids + LOOKUP_ID_SEQUENCE_SIZE) return {from, out, label, kStop};
+      *out = n_->written[label];
+      out += *out != EPSILON ? 1 : 0;
+      from = state;
+      passed = step<true>(&state, e, &label, word, after, entries);
     }
-    return passed;
+    return {state, out, label, passed};
   }
 
   const Narrow *n_;
@@ -199,20 +227,18 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     // The symbol after the one read is looked at where labels write other
     // than they read (a lexicon's tags that read letters); the others'
     // loop stays as tight as it was. There, an arc that reads nothing is
-    // taken where it alone may go on (tags before a suffix's letters), a
-    // few in a row, while the output has room for them.
+    // taken where it alone may go on (tags before a suffix's letters),
+    // the run of them out of the loop's way.
+    const uint8_t *const from = state;
     Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
-    for (uint32_t silent_steps = 0; !kOnInput && passed == kTaken && label < silent_; silent_steps++) {
-      if (silent_steps == kMostSilentSteps || out + (length - at) + 2 >= ids + LOOKUP_ID_SEQUENCE_SIZE) {
-        passed = kStop;
-        break;
+    if (passed != kTaken) {
+      if (!kOnInput && passed == kQuiet) {
+        const Quiet q = quiet_run(from, state, label, out, e, word, at, length, entries);
+        state = q.state, label = q.label, out = q.out, passed = q.passed;
       }
-      *out = written[label];
-      out += *out != EPSILON ? 1 : 0;
-      passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+      if (passed == kNone) return missed(e);
+      if ((stopped = passed == kStop)) break;
     }
-    if (passed == kNone) return missed(e);
-    if ((stopped = passed == kStop)) break;
     if (!kOnInput) {
       *out = written[label];
       out += *out != EPSILON ? 1 : 0;

@@ -442,6 +442,11 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
       // on two arcs of the start state.
       {"[k:c b:a \"<q>\" t | e d:a \"<q>\" t | x g:c | m:d o \"<q>\" | y n:d | s:f \"<q>\" | r:f \"<q>\" u] \"+N\":0",
        {"ca<q>t", "ea<q>t", "do<q>", "ca<q>", "xc", "yd", "c<q>t", "d<q>", "f<q>", "f<q>u", "e<q>"}},
+      // A run of arcs that read nothing longer than a walk takes in a row
+      // (sixteen) before a letter, for a word converted or walked as text.
+      {"[{ab} | \"<q>\"] \"+A\":0 \"+B\":0 \"+C\":0 \"+D\":0 \"+E\":0 \"+F\":0 \"+G\":0 \"+H\":0 \"+I\":0 \"+J\":0 "
+       "\"+K\":0 \"+L\":0 \"+M\":0 \"+N\":0 \"+O\":0 \"+P\":0 \"+Q\":0 d | \"+Z\":z",
+       {"<q>d", "abd", "<q>", "<q>dd", "z"}},
   };
   const uint64_t given = lookup_narrow::branching_ends_given();
   for (const Case &c : cases) {
@@ -471,6 +476,11 @@ TEST_F(LookupDifferentialTest, AnalysersWalkedAsTextGiveTheLinesOfTheSearchInPla
 // those of the search in place; the words handed over to the search
 // before the end of the input are counted.
 TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
+  auto tags = [](int count) {  // a run of tags that read nothing
+    std::string run;
+    for (int k = 0; k < count; k++) run += " \"+T" + std::to_string(k) + "\":0";
+    return run;
+  };
   std::string letters;  // words of "cat" and a letter, but s
   for (char c = 'a'; c <= 'y'; c++)
     if (c != 's') letters += std::string(" | {cat") + c + "}";
@@ -501,6 +511,13 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
        {"haus", "hauss", "hausen", "hausens", "hause", "hausx", "laufes", "laufens", "lauft", "laufe", "laufx"}, 2},
       // Not into arcs that read nothing in a loop.
       {"{ab} \"+X\":0* c | {ab} \"+Y\":0 \"+X\":0* d", {"abc", "abd", "ab", "abx"}, 2},
+      // Runs of arcs that read nothing before a letter, where a tag reads
+      // a letter: taken one by one (one writing nothing), in a chain of
+      // one-arc states and through a state of several arcs; a run longer
+      // than a walk takes in a row (sixteen) is handed over to the search.
+      {"{ab} \"+A\":0 0:0 \"+B\":0 \"+C\":0 c | {ab} x | \"+Z\":z", {"abc", "abx", "ab", "abcc", "abcx", "z"}, 0},
+      {"{ab} [\"+A\":0 | \"+B\":0 d] [\"+C\":0 c | e] | \"+Z\":z", {"abc", "abe", "abd", "abdc", "ab"}, 0},
+      {"[{ab} " + tags(16) + " c | {ab} " + tags(17) + " d | \"+Z\":z] \"+Y\":0", {"abc", "abd", "ab", "abcd"}, 1},
   };
   for (const Case &c : cases) {
     NETWORK *net = compile_regex_string((c.expression + " ;").c_str());

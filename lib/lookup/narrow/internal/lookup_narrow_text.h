@@ -33,8 +33,10 @@ constexpr uint64_t kInputEnds = 1ull << 52;
 constexpr size_t kTextEntries = 256 + 32 * 64;
 constexpr uint32_t kSecondLabels = 128;
 // A walk's step by a symbol: one arc taken, none applies, or arcs may
-// branch there (the search takes over).
-enum Passed { kTaken, kNone, kStop };
+// branch there (the search takes over); the text walk's steps also tell
+// an arc taken that reads nothing (kQuiet), which the search's take as
+// kTaken.
+enum Passed { kTaken, kNone, kStop, kQuiet };
 // Arcs that read nothing that a walk takes in a row before a symbol is
 // read (more hand the word over to the search).
 constexpr uint32_t kMostSilentSteps = 16;
