@@ -51,6 +51,10 @@ struct Compiler {
   // (see compose_stages); off, among all the valid ones (the slow way its
   // tests hold it against).
   bool choice_within_rest = true;
+  // The right context constraint reads its strings forward; off, it is
+  // built on the strings turned round and turned back (the old way its
+  // tests hold it against).
+  bool right_forward = true;
   bool single_used = false, multi_used = false;
   bool matched_multi = false;   // some matched side uses the multiple marker
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;

@@ -206,7 +206,9 @@ NETWORK *Compiler::aux_constraints() {
 // One rule's part of a context constraint (see context_constraint), over
 // the brackets given: this side's in their order, the rule's own among
 // them, and the other side's. The context's sigma holds them where it
-// holds OTHER.
+// holds OTHER. A right context's part reads its strings forward, where
+// the context follows the bracket, unless built the old way (see
+// right_forward), on the strings turned round.
 NETWORK *Compiler::context_part(int32_t i, bool left, const Ids &kind, const Ids &other_kind) {
   const uint32_t g = (left ? left_ids : right_ids)[i];
   Ids brackets(kTag), e_ids(kTag), other_ids(kTag);
@@ -221,7 +223,9 @@ NETWORK *Compiler::context_part(int32_t i, bool left, const Ids &kind, const Ids
     e_ids.push(id);
     if (id != g) other_ids.push(id);
   }
-  NETWORK *f = left ? copy_fsm(slot(kLeft, i)) : reverse(copy_fsm(slot(kRight, i)));
+  // after: the context is read after the bracket (a right one, forward).
+  const bool after = !left && right_forward;
+  NETWORK *f = left || after ? copy_fsm(slot(left ? kLeft : kRight, i)) : reverse(copy_fsm(slot(kRight, i)));
   if (in_sigma(f, OTHER)) {
     // OTHER stands for no bracket: the context knows the brackets given
     // and no others.
@@ -230,20 +234,33 @@ NETWORK *Compiler::context_part(int32_t i, bool left, const Ids &kind, const Ids
     for (uint32_t id : real) sigma_drop(f, id);
     for (uint32_t id : brackets) sigma_add(f, id);
   }
+  // Each of the rule's brackets has its context beside it.
   NETWORK *f_ignoring = ignore_list(copy_fsm(f), e_ids, 0, 2);
-  NETWORK *t1 = negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
+  NETWORK *t1 = after ? negate(cat({any_string(), sym(g), negate(cat({f_ignoring, any_string()}))}))
+                      : negate(cat({negate(cat({any_string(), f_ignoring})), sym(g), any_string()}));
   NETWORK *f_inside = ignore_list(f, e_ids, 1, 2);
   // The brackets other than g are ignored.
   NETWORK *run = cat({star(cat({sym(g), markers()})), sym(g)});
   run = ignore_list(run, other_ids, 0, 2);
-  // A context ends right after a symbol that is not auxiliary, between
-  // the two edge symbols: a context that accepts the empty string would
-  // otherwise also end between brackets and outside the edges.
+  // A context ends (begins, read after the bracket) right after (before) a
+  // symbol that is not auxiliary, between the two edge symbols: a context
+  // that accepts the empty string would otherwise also end between
+  // brackets and outside the edges. Where it does, a run of the rule's
+  // brackets stands.
   NETWORK *aux = syms(e_ids.data(), count_of(e_ids));
-  NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(copy_fsm(aux))}),
-                        cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
-  NETWORK *t2 = negate(cat({ends, negate(cat({run, any_but(aux), any_string()}))}));
-  NETWORK *around = left ? order_of(other_kind, kind, kLeftKind, g) : reverse(order_of(kind, other_kind, kRightKind, g));
+  NETWORK *t2;
+  if (after) {
+    NETWORK *starts = meet({cat({f_inside, any_string()}), cat({any_but(copy_fsm(aux)), any_string()}),
+                            cat({without(var("boundaries")), sym(str_end), any_string()})});
+    t2 = negate(cat({negate(cat({any_string(), any_but(aux), run})), starts}));
+  } else {
+    NETWORK *ends = meet({cat({any_string(), f_inside}), cat({any_string(), any_but(copy_fsm(aux))}),
+                          cat({any_string(), sym(left ? str_begin : str_end), without(var("boundaries"))})});
+    t2 = negate(cat({ends, negate(cat({run, any_but(aux), any_string()}))}));
+  }
+  NETWORK *around = left    ? order_of(other_kind, kind, kLeftKind, g)
+                    : after ? order_of(kind, other_kind, kRightKind, g)
+                            : reverse(order_of(kind, other_kind, kRightKind, g));
   return meet({t1, t2, around});
 }
 
@@ -255,7 +272,11 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   distinct(ids, &kind);
   distinct(left ? right_ids : left_ids, &other_kind);
   var_ids(v, "brackets", &real);
-  // Built on reversed strings for the right side, reversed at the end.
+  // The right side is read forward, its contexts after their brackets:
+  // built on the strings turned round (and turned back at the end), the
+  // product of its parts would tell apart the states after each rule's
+  // context, each with an arc for every other rule's context symbol, about
+  // n * n arcs where forward holds a few per rule.
   // Only the runs of this side's brackets are kept in order: the cascade
   // orders every run anyway, and ordering the other kind too would pair
   // each place in such a run with each rule's context state. Each rule's
@@ -280,8 +301,9 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
     NETWORK *context = slot(left ? kLeft : kRight, i);
     for (uint32_t id : real) reads_brackets = reads_brackets || sigma_member(context->labels, id);
   }
+  const bool turned = !left && !right_forward;  // built on the strings turned round
   NETWORK *&side = side_order[left ? 0 : 1];
-  if (side == nullptr) side = left ? bracket_order(kLeftKind) : reverse(bracket_order(kRightKind));
+  if (side == nullptr) side = turned ? reverse(bracket_order(kRightKind)) : bracket_order(left ? kLeftKind : kRightKind);
   NETWORK *order_part = copy_fsm(side);
   PodArray<NETWORK *> parts(kTag);
   if (reads_brackets) {
@@ -299,7 +321,7 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
     parts.push(stand_in_product(rules, left, kind, other_kind));
   }
   NETWORK *result = parts.empty() ? order_part : meet({parts[0], order_part});
-  return left ? result : reverse(result);
+  return turned ? reverse(result) : result;
 }
 
 // The product of the parts of the rules (whose brackets stand in the order

@@ -4,6 +4,9 @@
 // material is replaced and the brackets are deleted again. The empty
 // string of a side is represented by an epsilon marker, the string edges
 // by two edge symbols.
+#include <algorithm>
+#include <vector>
+
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
 #include "calculus/complement.h"
@@ -58,6 +61,51 @@ bool longer_than_one(const NETWORK *net) {
 NETWORK *unreplaced_outside(NETWORK *pattern, uint32_t mark) {
   NETWORK *application = cat({without(sym(mark)), sym(mark), without(sym(mark)), sym(mark)});
   return cat({star(application), without(sym(mark)), pattern, any_string()});
+}
+
+// A key that equivalent contexts share (a null context has its own): the
+// states of its minimal network, whether it holds the empty string, and
+// the labels that lead elsewhere than a symbol outside the alphabet would
+// at some state (a symbol that only widens the alphabet, as an equivalence
+// test adds, leads where OTHER does and is left out). Empty for a context
+// with a label of two sides, which is compared with every other.
+std::vector<uint32_t> context_key(NETWORK *context) {
+  std::vector<uint32_t> key;
+  if (context == nullptr) {
+    key.push_back(0);
+    return key;
+  }
+  NETWORK *net = min_fsm(context, 1);
+  Ids distinguished(kTag), explicit_here(kTag);
+  bool plain = true;
+  for (STATE *state = net->states; state != nullptr && plain; state = state->next) {
+    const STATE *other = nullptr;
+    explicit_here.clear();
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      const LABEL *found = find_label(label);
+      if (label == EPSILON || found == nullptr || found->arity > 1) plain = false;
+      if (label == OTHER) other = arc->destination;
+      else explicit_here.push(label);
+    }
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) != OTHER && arc->destination != other) distinguished.push(arc_label(arc));
+    if (other == nullptr || net->sigma == nullptr) continue;
+    // A symbol of the alphabet without an arc here leads nowhere, where
+    // OTHER leads on.
+    ALPH_ITERATOR members;
+    start_alph_iterator(&members, net->sigma);
+    for (uint32_t id; (id = next_alph_item(&members)) != NO_LABEL;)
+      if (id != OTHER && id != EPSILON && !holds(explicit_here, id)) distinguished.push(id);
+  }
+  if (plain) {
+    std::sort(distinguished.begin(), distinguished.end());
+    key = {1, static_cast<uint32_t>(net->num_states), final_state_p(net->start) ? 1u : 0u};
+    for (uint32_t id : distinguished)
+      if (key.size() == 3 || key.back() != id) key.push_back(id);
+  }
+  free_network(net);
+  return key;
 }
 
 }  // namespace
@@ -213,15 +261,17 @@ NETWORK *Compiler::bracketed_pair(NETWORK *upper, NETWORK *lower, uint32_t marke
 NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   uint32_t mark = NO_LABEL;
   if (marked()) intern_label_pair(EPSILON, applied, &mark);
-  NETWORK *q = null_fsm();
+  // United at once: one union after another would walk the growing union
+  // again for each rule.
+  NV *pairs = make_nv(0);
   for (int32_t i = 0; i < n; i++) {
     NETWORK *pair = bracketed_pair(slot(kUpper, i), slot(kLower, i), marker_function);
     if (marked()) pair = cat({sym(mark), pair, sym(mark)});
-    NETWORK *p = cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))), pair,
-                      star(minus(var(">all|>AP"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))});
-    q = union_fsm_aux(q, p, 0);
+    nv_push_back(pairs, cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all|<AP"), copy_fsm(slot(kLbr, i)))), pair,
+                             star(minus(var(">all|>AP"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))}));
   }
-  q = min_fsm(q, 0);
+  NETWORK *q = min_fsm(union_fsm(pairs, 0, 0), 0);
+  free_nv_only(pairs);
   if (directed) q = cat({sym(ap_left), q, sym(ap_right)});
   // An obligatory directed rule replaces every application the directed
   // constraints chose: the material between applications holds no
@@ -265,28 +315,29 @@ void Compiler::read_arrow(int32_t arrow) {
 // others of its run. (Without that order a shared left bracket would make
 // the bracketed uppers, read from the left, track which of the right
 // brackets are still to come.)
+// Only contexts of one key (see context_key) are tested for equivalence:
+// distinct contexts, as in a set of rules with contexts of their own, are
+// told apart without a test for each pair of rules.
 void Compiler::share_brackets() {
-  auto same_side = [](NETWORK *a, NETWORK *b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return equiv_fsm_p(a, b) != 0;
-  };
-  auto share = [&](int vector, uint32_t *ids, int32_t from, int32_t to) {
-    free_network(slot(vector, to));
-    slot(vector, to) = copy_fsm(slot(vector, from));
-    ids[to] = ids[from];
-  };
-  for (int32_t j = 1; j < n; j++) {
-    bool right_shared = false, left_shared = false;
-    for (int32_t i = 0; i < j && !(right_shared && left_shared); i++) {
-      const bool right = same_side(slot(kRight, i), slot(kRight, j));
-      const bool left = same_side(slot(kLeft, i), slot(kLeft, j));
-      if (right && !right_shared) {
-        share(kRbr, right_ids, i, j);
-        right_shared = true;
-      }
-      if (left && !left_shared) {
-        share(kLbr, left_ids, i, j);
-        left_shared = true;
+  for (int side = 0; side < 2; side++) {
+    const int context = side == 0 ? kLeft : kRight, bracket = side == 0 ? kLbr : kRbr;
+    uint32_t *ids = side == 0 ? left_ids : right_ids;
+    std::vector<std::vector<uint32_t>> keys;
+    for (int32_t i = 0; i < n; i++) keys.push_back(context_key(slot(context, i)));
+    auto same = [&](int32_t i, int32_t j) {
+      NETWORK *a = slot(context, i), *b = slot(context, j);
+      if (a == nullptr || b == nullptr) return a == b;
+      const std::vector<uint32_t> &x = keys[static_cast<size_t>(i)], &y = keys[static_cast<size_t>(j)];
+      const bool comparable = x.empty() || y.empty() || x == y;
+      return comparable && equiv_fsm_p(a, b) != 0;
+    };
+    for (int32_t j = 1; j < n; j++) {
+      for (int32_t i = 0; i < j; i++) {
+        if (!same(i, j)) continue;
+        free_network(slot(bracket, j));
+        slot(bracket, j) = copy_fsm(slot(bracket, i));
+        ids[j] = ids[i];
+        break;
       }
     }
   }

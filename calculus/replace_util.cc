@@ -181,12 +181,24 @@ NETWORK *syms(const uint32_t *ids, int32_t count) {
     STATE *final = net->start->arcs->destination;
     OpenSet<uint32_t> seen("syms");
     seen.insert(ids[0]);
+    PodArray<uint32_t> added("syms");
+    // Each arc is linked after the one before: appended in turn, each
+    // would walk the arcs before it to find the end and a repeated label,
+    // where the labels are distinct.
+    ARC *last = net->start->arcs;
     for (int32_t i = 1; i < count; i++) {
       if (!seen.insert(ids[i])) continue;
-      append_arc_to_state(make_arc(ids[i], final, net), net->start, net);
-      sigma_add_to(ids[i], net->labels);
-      sigma_add_label(ids[i], net->sigma);
+      ARC *arc = make_arc(ids[i], final, net);
+      withdraw_claims_for_new_arc(net, net->start, ids[i], final);
+      last->next = arc;
+      last = arc;
+      added.push(ids[i]);
     }
+    // Each alphabet filled in turn: its lookup index is kept for one
+    // alphabet at a time, and alternating between the two would rebuild
+    // it for every symbol.
+    for (uint32_t id : added) sigma_add_to(id, net->labels);
+    for (uint32_t id : added) sigma_add_label(id, net->sigma);
     net->flags &= ~NET_MINIMIZED;
     return min_fsm(net, 0);
   }
