@@ -196,3 +196,126 @@ int vantle::HeldOther::widen(NETWORK *net, const PodArray<uint32_t> &symbols, AL
   *removed = widening.removed();
   return arity;
 }
+
+bool vantle::final_sink_p(const STATE *state) {
+  return final_state_p(state) && state->arcs == nullptr && !(state->flags & (STATE_VECTORIZED | STATE_VIRTUAL));
+}
+
+void vantle::HeldOther::thin_start_other() {
+  // Last arc first: the lowest index is the last in list order.
+  size_t lo = start_.size(), hi = 0;
+  for (size_t i = 0; i < start_.size(); i++)
+    if (arc_label(start_[i]) == OTHER) {
+      if (lo == start_.size()) lo = i;
+      hi = i;
+    }
+  if (lo >= hi) return;
+  // An arc that shares its destination with another OTHER arc stays: a
+  // widening removes the later of two such arcs, so each counts.
+  const auto alone = [&](size_t at) {
+    for (size_t i = lo; i <= hi; i++)
+      if (i != at && arc_label(start_[i]) == OTHER && start_[i]->destination == start_[at]->destination) return false;
+    return true;
+  };
+  size_t kept = lo + 1;
+  for (size_t i = lo + 1; i < start_.size(); i++)
+    if (i == hi || arc_label(start_[i]) != OTHER || !final_sink_p(start_[i]->destination) || !alone(i))
+      start_[kept++] = start_[i];
+  start_.resize(kept);
+}
+
+bool vantle::any_symbol_network_p(NETWORK *net) {
+  constexpr NET_FLAGS kNotPlain = NET_SHARED_ARC_LISTS | NET_HAS_ARC_USER_POINTER | NET_COMPACTED | NET_VIRTUAL |
+                                  NET_OPTIMIZED | NET_HAS_ARC_VECTORS | NET_REDUCED_LABELSET;
+  const STATE *start = net->start;
+  if (start == nullptr || (net->flags & kNotPlain) || net->num_states != 2 || final_state_p(start) ||
+      (start->flags & (STATE_VECTORIZED | STATE_VIRTUAL)))
+    return false;
+  const ARC *arc = start->arcs;
+  if (arc == nullptr || arc->next != nullptr || arc_label(arc) != OTHER || big_arc_p(arc)) return false;
+  const STATE *end = arc->destination;
+  if (end == start || !final_state_p(end) || end->arcs != nullptr || (end->flags & (STATE_VECTORIZED | STATE_VIRTUAL)))
+    return false;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, sigma(net));
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+    if (id != OTHER) return false;
+  return true;
+}
+
+ARC *vantle::front_any_symbol_arcs(NETWORK *net, const ALPH *own_other, AnySymbolScratch &scratch) {
+  STATE *start = net->start;
+  if (start == nullptr || (start->flags & (STATE_VECTORIZED | STATE_VIRTUAL)) ||
+      (net->flags & NET_HAS_ARC_USER_POINTER))
+    return nullptr;
+  PodArray<uint32_t> &labels = scratch.labels;
+  bool pairs = false;
+  other_widening_symbols(own_other, sigma(net), labels, &pairs);
+  if (pairs) return nullptr;
+  scratch.wanted.clear();
+  scratch.first.clear();
+  for (uint32_t id : labels) {
+    if (id == EPSILON) return nullptr;
+    scratch.wanted.set(id, 1);
+  }
+  scratch.wanted.set(OTHER, 1);
+  // The first arc of each wanted label into a final state without arcs.
+  size_t found = 0;
+  for (ARC *arc = start->arcs; arc != nullptr; arc = arc->next)
+    if (final_sink_p(arc->destination) && scratch.wanted.contains(arc_label(arc)) &&
+        scratch.first.insert(arc_label(arc), arc))
+      found++;
+  if (found != labels.size() + 1) return nullptr;
+  // The symbols' arcs go; the others, OTHER's among them, keep their order.
+  scratch.first.erase(OTHER);
+  ARC *rest = nullptr, **tail = &rest;
+  for (ARC *arc = start->arcs; arc != nullptr; arc = arc->next) {
+    ARC **first = scratch.first.find(arc_label(arc));
+    if (first != nullptr && *first == arc) continue;
+    *tail = arc;
+    tail = &arc->next;
+  }
+  *tail = nullptr;
+  // OTHER into a final state of its own, as the operand's arc would be,
+  // behind the symbols' arcs in the operand's order.
+  // The new state goes right behind the start state, which keeps the head
+  // of the list; it is reached and final, so a pruned network stays so.
+  STATE *end = alloc_state();
+  end->flags |= STATE_FINAL | STATE_DETERMINISTIC;
+  end->next = start->next;
+  start->next = end;
+  net->num_states += 1;
+  net->flags &= ~(NET_COMPLETED | NET_SORTED_STATES | NET_PATH_INDEXED);
+  ARC *other = make_arc(OTHER, end, net);
+  other->next = rest;
+  rest = other;
+  for (size_t i = labels.size(); i-- > 0;) {
+    ARC *arc = *scratch.first.find(labels[i]);
+    arc->next = rest;
+    rest = arc;
+  }
+  start->arcs = rest;
+  start->flags &= ~STATE_DETERMINISTIC;  // OTHER twice
+  net->flags &= ~(NET_DETERMINISTIC | NET_MINIMIZED | NET_ARCS_SORTED);
+  return other;
+}
+
+bool vantle::start_epsilon_p(const NETWORK *net) {
+  if (net->flags & NET_EPSILON_FREE) return false;
+  if (net->start == nullptr) return false;
+  if ((net->flags & (NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED | NET_VIRTUAL)) ||
+      (net->start->flags & (STATE_VECTORIZED | STATE_VIRTUAL)))
+    return true;
+  for (const ARC *arc = net->start->arcs; arc != nullptr; arc = arc->next)
+    if (arc_label(arc) == EPSILON) return true;
+  return false;
+}
+
+bool vantle::other_tuples_p(const NETWORK *net) {
+  if (net->labels == nullptr) return true;
+  ALPH_ITERATOR it;
+  start_alph_iterator(&it, net->labels);
+  for (uint32_t id; (id = next_alph_item(&it)) != NO_LABEL;)
+    if (id != OTHER && holds_other(id)) return true;
+  return false;
+}

@@ -82,6 +82,13 @@ class vantle::UnionChain::Fold {
   }
   void forget_held() { held_.forget(); }
 
+  // For a result that is minimized afterwards: the ? operand b taken
+  // without a union step, when a's start state has the arcs that b would
+  // bring already (front_any_symbol_arcs sets them in b's order, and the
+  // held OTHER arcs that could change nothing more are let go). The
+  // minimal network is the one the step would lead to.
+  bool take_any_symbol(NETWORK *a, NETWORK *b);
+
   // Whether the arcs of the new start state, list, have distinct labels.
   // The arcs from a_arcs on are the earlier result's; with a_known the
   // table holds their labels from the step before.
@@ -150,6 +157,11 @@ class vantle::UnionChain::Fold {
   vantle::HeldOther held_;
   vantle::PodArray<uint32_t> symbols_{"UNION_FSM"};      // the symbols OTHER gains
   vantle::PodArray<uint32_t> start_taken_{"UNION_FSM"};  // the labels new on the start
+  vantle::AnySymbolScratch any_symbol_;
+
+ public:
+  vantle::PodArray<NETWORK *> waiting{"UNION_CHAIN"};  // operands not yet united
+  bool united_as_they_come = false;  // no ? is taken by its arcs' order any more
 };
 
 namespace {
@@ -413,6 +425,31 @@ NETWORK *union_pair(NETWORK *a, NETWORK *b, int copy, bool a_fresh, bool *fresh,
 
 }  // namespace
 
+bool vantle::UnionChain::Fold::take_any_symbol(NETWORK *a, NETWORK *b) {
+  if (PAIR_SIGMA == 1 || (a->flags & NET_REDUCED_LABELSET) || !vantle::any_symbol_network_p(b)) return false;
+  ALPH *own = sigma(a);
+  if (!sigma_member(own, OTHER)) return false;
+  label_to_binary(own);  // the form a step's widening leaves it in
+  const NET_FLAGS a_flags = a->flags;
+  ARC *other = vantle::front_any_symbol_arcs(a, label_to_binary(sigma(b)), any_symbol_);
+  if (other == nullptr) return false;
+  if (held_.valid()) {
+    held_.add_start_arcs(other, other->next);
+    held_.thin_start_other();
+  }
+  start_known_ = false;
+  vantle::drop_parse_tables(a);
+  // The claims and labels the step would leave: b pruned, and no longer
+  // completed when widening gave it symbols.
+  prune_fsm(b, 0);
+  NET_FLAGS b_flags = b->flags;
+  if (!any_symbol_.labels.empty()) b_flags &= ~NET_COMPLETED;
+  a->flags = (a_flags & kOwnKeep) | (a_flags & b_flags & kBothKeep) | ((a_flags | b_flags) & kEitherKeep);
+  a->flags2 &= b->flags2 & NET2_UPPER_SIDE_UNBOUNDED;
+  unite_labels(a, b);
+  return true;
+}
+
 NETWORK *union_fsm_aux(NETWORK *a, NETWORK *b, int copy) {
   if (a == nullptr || b == nullptr) {
     report_error("Unexpected NULL pointer in %s.", "union_fsm_aux");
@@ -472,6 +509,10 @@ NETWORK *union_fsm(NV *nets, int copy, int minimize) {
 vantle::UnionChain::UnionChain() : fold_(new (vantle_malloc(sizeof(Fold), "UNION_CHAIN")) Fold) {}
 
 vantle::UnionChain::~UnionChain() {
+  for (NETWORK *net : fold_->waiting) {
+    LabelMapScope scope(net);
+    free_network(net);
+  }
   if (result_ != nullptr) {
     LabelMapScope scope(result_);
     free_network(result_);
@@ -480,8 +521,48 @@ vantle::UnionChain::~UnionChain() {
   vantle_free(fold_);
 }
 
+namespace {
+
+// Whether an operand may wait to be united with result in a chain that is
+// minimized afterwards: no refusal, warning or label-map change would come
+// of it, no new label (made in the order the union would make it), and no
+// EPSILON arc at its start.
+bool may_wait(NETWORK *net, const NETWORK *result) {
+  constexpr NET_FLAGS kNotPlain = NET_SHARED_ARC_LISTS | NET_HAS_ARC_USER_POINTER | NET_COMPACTED | NET_VIRTUAL |
+                                  NET_OPTIMIZED | NET_HAS_ARC_VECTORS | NET_REDUCED_LABELSET;
+  return result != nullptr && net->label_map == result->label_map && !(net->flags & kNotPlain) &&
+         !vantle::compacted_p(net) && !optimized_p(net) && !vantle::start_epsilon_p(net) &&
+         !vantle::other_tuples_p(net);
+}
+
+}  // namespace
+
 void vantle::UnionChain::add(NETWORK *net) {
   if (net == nullptr) return;
+  PodArray<NETWORK *> &waiting = fold_->waiting;
+  bool &plain = fold_->united_as_they_come;
+  const bool starts_waiting = waiting.empty() && minimized_afterwards_ && !plain && fresh_ && any_symbol_network_p(net);
+  // Not when the union's start has EPSILON already, or a label whose
+  // widening would make new labels (they are made as the operands come).
+  if (starts_waiting && (PAIR_SIGMA == 1 || start_epsilon_p(result_) || other_tuples_p(result_))) plain = true;
+  if (!waiting.empty() || (starts_waiting && !plain)) {
+    if (may_wait(net, result_)) {
+      waiting.push(net);
+      return;
+    }
+    unite_waiting(false);
+    plain = true;
+  }
+  unite(net, false);
+}
+
+void vantle::UnionChain::unite_waiting(bool take_any_symbol) {
+  PodArray<NETWORK *> &waiting = fold_->waiting;
+  for (NETWORK *net : waiting) unite(net, take_any_symbol);
+  waiting.clear();
+}
+
+void vantle::UnionChain::unite(NETWORK *net, bool take_any_symbol) {
   if (result_ == nullptr) {
     result_ = net;
     return;
@@ -501,11 +582,17 @@ void vantle::UnionChain::add(NETWORK *net) {
     return;
   }
   LabelMapScope scope(result_);
+  if (take_any_symbol && fresh_ && fold_->take_any_symbol(result_, net)) {
+    free_network(net);
+    return;
+  }
   if (!fresh_) free_side_caches(result_);
   result_ = union_pair(result_, net, 0, fresh_, &fresh_, *fold_);
 }
 
 NETWORK *vantle::UnionChain::finish() {
+  unite_waiting(!fold_->united_as_they_come);
+  fold_->united_as_they_come = false;
   NETWORK *result = result_;
   result_ = nullptr;
   fresh_ = false;

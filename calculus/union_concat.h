@@ -85,8 +85,9 @@ namespace vantle {
 
 // A union taken one operand at a time, as a chain of "|" is read: the
 // network that union_fsm of each operand with the union before it (copy
-// 0, minimize 0) would give, each step costing what its operand brings.
-// Every operand is consumed; the refusals and label-map conflicts of
+// 0, minimize 0) would give, each step costing what its operand brings
+// (a union to be minimized afterwards: its minimal network, see
+// minimized_afterwards). Every operand is consumed; the refusals and label-map conflicts of
 // union_fsm leave the empty network to go on from. The chain frees what it
 // holds when it goes unfinished.
 class UnionChain {
@@ -96,6 +97,21 @@ class UnionChain {
   UnionChain(const UnionChain &) = delete;
   UnionChain &operator=(const UnionChain &) = delete;
 
+  // Whether the union is minimized once it is finished (not by default).
+  // While it is, a ? operand whose arcs the start state of the union so
+  // far has already (into final states without arcs, one for each symbol
+  // and OTHER) joins it by setting those arcs in front, in the order the
+  // operand's own would take, instead of being widened to every symbol and
+  // united: the minimal network is the same, the union holds fewer arcs.
+  // From such a ? on the operands wait until finish, and are united then
+  // so, unless an operand comes that is not plain, is under another label
+  // map, has a tuple label holding OTHER (widening makes labels, which
+  // are made as the operands come) or an EPSILON arc at its start (epsilon
+  // removal orders the union's start arcs by their destinations, which the
+  // arcs so set do not follow): then the waiting ones are united as they
+  // came, and so is every later one. A union that holds such a label or
+  // arc already, or one under PAIR_SIGMA, never waits.
+  void minimized_afterwards(bool minimized) { minimized_afterwards_ = minimized; }
   void add(NETWORK *net);
   // The union of the operands added (the empty network for none); the
   // chain is empty afterwards.
@@ -106,7 +122,11 @@ class UnionChain {
  private:
   NETWORK *result_ = nullptr;
   bool fresh_ = false;  // result_ is the result of a union step
+  bool minimized_afterwards_ = false;
   Fold *fold_;
+
+  void unite(NETWORK *net, bool take_any_symbol);
+  void unite_waiting(bool take_any_symbol);
 };
 
 }  // namespace vantle

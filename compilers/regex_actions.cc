@@ -341,7 +341,9 @@ struct REGEX_TERMS {
 // joins the chain as its first operand when anything else comes: the
 // minimal network does not depend on the shape the union had, and the
 // chain still meets its operands in their order, so that a refused one
-// leaves the empty network to go on from as before.
+// leaves the empty network to go on from as before. For the same reason a
+// ? that the union holds already joins it by the order of its arcs alone
+// (UnionChain::minimized_afterwards).
 struct REGEX_ALTERNATIVES {
   vantle::PathTree paths;
   vantle::UnionChain chain;
@@ -397,8 +399,10 @@ NETWORK *regex_concat_terms(REGEX_TERMS *terms) {
 }
 
 REGEX_ALTERNATIVES *regex_add_alternative(REGEX_ALTERNATIVES *alternatives, NETWORK *net) {
-  if (alternatives == nullptr)
+  if (alternatives == nullptr) {
     alternatives = new (vantle_malloc(sizeof(REGEX_ALTERNATIVES), "REGEX_ALTERNATIVES")) REGEX_ALTERNATIVES;
+    alternatives->chain.minimized_afterwards(fsm_settings.minimal != 0);
+  }
   if (!alternatives->past_paths && fsm_settings.minimal && alternatives->paths.add(net)) return alternatives;
   alternatives->past_paths = true;
   alternatives->chain.add(alternatives->paths.finish());

@@ -44,6 +44,45 @@ void other_widening_symbols(const ALPH *own, const ALPH *alphabet, PodArray<uint
 // reduced label set, expand_other itself does the work.
 NETWORK *expand_other_by_arcs(NETWORK *net, ALPH *alphabet, int copy);
 
+// Whether the start state of net has an EPSILON arc (or may have one: a
+// network not in plain storage).
+bool start_epsilon_p(const NETWORK *net);
+// Whether a label of net is a tuple that holds OTHER (or may be: no
+// labels listed). Widening such a label makes new labels.
+bool other_tuples_p(const NETWORK *net);
+
+// A final state without arcs.
+bool final_sink_p(const STATE *state);
+
+// Whether net is the network of ? alone: one arc, labelled OTHER, from a
+// start state that is not final to a final state without arcs, in plain
+// storage, with OTHER alone in its sigma.
+bool any_symbol_network_p(NETWORK *net);
+
+// Scratch tables for front_any_symbol_arcs, kept by the caller from call to
+// call.
+struct AnySymbolScratch {
+  PodArray<uint32_t> labels{"HELD_OTHER"};
+  StampedTable<ARC *> first{"HELD_OTHER"};
+  StampedTable<unsigned char> wanted{"HELD_OTHER"};
+};
+
+// The start arcs that a ? operand united with net would bring, found
+// among net's own: a ? widened to net's sigma (own_other: the binary sigma
+// of the ?) has an arc for every symbol that OtherWidening gives it, then
+// OTHER, and a union step sets those arcs in front, in that order. When
+// the start state already has, for each of those labels, an arc into a
+// final state without arcs, the first such arc of each symbol is moved to
+// the front in that order, followed by a new OTHER arc into a new final
+// state (placed behind the start state), which is returned. The
+// determinized network then meets its start labels in the order the
+// operand's arcs would have given them, each label leads to the same
+// continuations, and the OTHER arcs stand where the operand's would (a
+// later widening relabels the first and copies the last first), so the
+// minimal network is the one the union with the operand gives. Otherwise
+// null, and net is unchanged.
+ARC *front_any_symbol_arcs(NETWORK *net, const ALPH *own_other, AnySymbolScratch &scratch);
+
 class OtherWidening {
  public:
   // symbols: the plain symbols, new to net's sigma, that OTHER gains, in
@@ -90,6 +129,14 @@ class HeldOther {
   // The new start state's arcs from list up to (not including) old, which
   // come from the new operand, go in front of the start's held arcs.
   void add_start_arcs(ARC *list, const ARC *old);
+  // Of the start's arcs labelled OTHER into final states without arcs,
+  // those between the first and the last one labelled OTHER in list order
+  // are held no more. Widening them would make no label come earlier in
+  // the list (the first such arc's relabelling and the last one's copies
+  // come first) and no new continuation (a final state without arcs is
+  // reached on every label they would gain, through the others), so the
+  // minimal network stays as it was; see front_any_symbol_arcs.
+  void thin_start_other();
   // Widens every held arc (the symbols as for OtherWidening) and the
   // labels (binary form); the start state's labels taken are left in
   // start_taken. Returns what OtherWidening::finish returns; *removed

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "calculus/minimize.h"
@@ -273,6 +274,35 @@ std::string Layout(const NETWORK *net) {
   return text + " flags " + std::to_string(net->flags) + " start " + std::to_string(net->start->flags);
 }
 
+// What a saved file holds of a network: its states numbered depth first
+// from the start state along the arcs in their order, each with its
+// finality and arcs, then the sigma, the labels, the claims and the arity.
+// Two networks alike here are written alike, whatever their state lists.
+std::string Saved(const NETWORK *net) {
+  std::unordered_map<const STATE *, int> number;
+  std::vector<const STATE *> order, stack{net->start};
+  while (!stack.empty()) {
+    const STATE *state = stack.back();
+    stack.pop_back();
+    if (!number.emplace(state, static_cast<int>(order.size())).second) continue;
+    order.push_back(state);
+    std::vector<const STATE *> next;
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) next.push_back(arc->destination);
+    stack.insert(stack.end(), next.rbegin(), next.rend());
+  }
+  std::string text;
+  for (const STATE *state : order) {
+    text += final_state_p(state) ? " |*" : " |";
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      text += " " + std::to_string(arc_label(arc)) + ">" + std::to_string(number.at(arc->destination));
+  }
+  text += " sigma{";
+  for (uint32_t id : oracle::AlphabetMembers(net->sigma)) text += " " + std::to_string(id);
+  text += " } labels{";
+  for (uint32_t id : oracle::AlphabetMembers(net->labels)) text += " " + std::to_string(id);
+  return text + " } flags " + std::to_string(net->flags) + " arity " + std::to_string(net->arity);
+}
+
 // A union of thousands of operands, in one call or added one at a time to
 // a UnionChain, is the network that the chain of two-operand unions
 // builds. Among many symbols new to the map
@@ -359,6 +389,9 @@ TEST_F(UnionConcatTest, ManyOperandsUniteAsTheChainOfTwoOperandUnions) {
 // pairs with OTHER on a side, strings with ? inside, a ?* whose start state
 // is entered again, operands that accept nothing and random transducers
 // with OTHER; under PAIR_SIGMA too (where widening walks the whole result).
+// A chain minimized afterwards takes a ? that the union holds already by
+// the order of its arcs: fewer arcs, and after minimization the network
+// the two-operand chain gives, as a file holds it.
 TEST_F(UnionConcatTest, UnionsHoldingOtherWidenAsTheChainOfTwoOperandUnions) {
   struct Case {
     const char *name;
@@ -367,19 +400,29 @@ TEST_F(UnionConcatTest, UnionsHoldingOtherWidenAsTheChainOfTwoOperandUnions) {
     const char *first;  // the first operands' kinds, one letter each (below)
     const char *kinds;  // the kinds the others are drawn from
     int pair_sigma;
+    // 0: the chain as it is; minimized afterwards, 1: ? taken by the order
+    // of arcs, 2: every ? united (under PAIR_SIGMA, or EPSILON at a start).
+    int minimized;
   };
   // s new symbol, k known symbol, o ?, p ?:? or x:? or ?:x, w a string with
   // ? inside, l ?*, d ? on two arcs alike, n nothing accepted, r a random
-  // transducer with OTHER.
+  // transducer with OTHER, e EPSILON then a known symbol.
   const Case cases[] = {
-      {"? first, then symbols", 1, 300, "o", "s", 0},
-      {"? spread among symbols", 2, 400, "o", "ssssssssssssssssssso", 0},
-      {"pairs and strings with ?", 3, 60, "o", "sssskpw", 0},
-      {"?* and nothing accepted", 4, 200, "o", "sssssslnok", 0},
-      {"? on two arcs alike before any symbol", 5, 100, "od", "ssssok", 0},
-      {"random transducers", 6, 120, "o", "ssssrrk", 0},
-      {"everything", 7, 80, "o", "sssssssskoplwdnr", 0},
-      {"everything under PAIR_SIGMA", 8, 60, "o", "sssssssskoplwnr", 1},
+      {"? first, then symbols", 1, 300, "o", "s", 0, 0},
+      {"? spread among symbols", 2, 400, "o", "ssssssssssssssssssso", 0, 0},
+      {"pairs and strings with ?", 3, 60, "o", "sssskpw", 0, 0},
+      {"?* and nothing accepted", 4, 200, "o", "sssssslnok", 0, 0},
+      {"? on two arcs alike before any symbol", 5, 100, "od", "ssssok", 0, 0},
+      {"random transducers", 6, 120, "o", "ssssrrk", 0, 0},
+      {"everything", 7, 80, "o", "sssssssskoplwdnr", 0, 0},
+      {"everything under PAIR_SIGMA", 8, 60, "o", "sssssssskoplwnr", 1, 0},
+      {"minimized: ? spread among symbols", 2, 400, "o", "ssssssssssssssssssso", 0, 1},
+      {"minimized: ? in a row and among symbols", 9, 300, "osooso", "sssssssssoo", 0, 1},
+      {"minimized: ? among strings with ?, ?* and nothing", 10, 200, "os", "ssssskolwdno", 0, 1},
+      {"minimized: ? among pairs with OTHER", 13, 120, "os", "sssssopk", 0, 2},
+      {"minimized: EPSILON at a start after ? taken", 12, 150, "ososos", "ssssssoe", 0, 2},
+      {"minimized: ? among random transducers", 11, 150, "os", "sssssrrko", 0, 2},
+      {"minimized: everything under PAIR_SIGMA", 8, 60, "o", "sssssssskoplwnr", 1, 2},
   };
   const std::vector<uint32_t> pool = oracle::MakeLabels(3);
   for (const Case &c : cases) {
@@ -444,6 +487,15 @@ TEST_F(UnionConcatTest, UnionsHoldingOtherWidenAsTheChainOfTwoOperandUnions) {
           case 'n':
             nets.push_back(null_fsm());
             break;
+          case 'e': {
+            NETWORK *late = null_fsm();
+            STATE *middle = add_state_to_net(late), *end = add_state_to_net(late);
+            end->flags |= STATE_FINAL;
+            add_arc_to_state(late, late->start, EPSILON, middle);
+            add_arc_to_state(late, middle, known, end);
+            nets.push_back(late);
+            break;
+          }
           default: {
             std::mt19937 own(roll);
             oracle::OtherShape how;
@@ -468,9 +520,20 @@ TEST_F(UnionConcatTest, UnionsHoldingOtherWidenAsTheChainOfTwoOperandUnions) {
     NetPtr at_once(union_fsm(nv, 0, 0));
     free_nv_only(nv);
     vantle::UnionChain one_at_a_time;
+    one_at_a_time.minimized_afterwards(c.minimized != 0);
     for (NETWORK *net : operands()) one_at_a_time.add(net);
     NetPtr by_chain(one_at_a_time.finish());
     EXPECT_EQ(Layout(at_once.get()), Layout(by_pairs.get()));
+    EXPECT_TRUE(oracle::ClaimsHold(at_once.get()));
+    EXPECT_TRUE(oracle::ClaimsHold(by_chain.get()));
+    if (c.minimized != 0) {
+      if (c.minimized == 1)
+        EXPECT_LT(by_chain->num_arcs, by_pairs->num_arcs);
+      else
+        EXPECT_EQ(by_chain->num_arcs, by_pairs->num_arcs);
+      EXPECT_EQ(Saved(min_fsm(by_chain.get(), 0)), Saved(min_fsm(by_pairs.get(), 0)));
+      continue;
+    }
     EXPECT_EQ(Layout(by_chain.get()), Layout(by_pairs.get()));
     // Every state's own marks, in list order, and the arity.
     const auto marks = [](const NETWORK *net) {
@@ -481,8 +544,6 @@ TEST_F(UnionConcatTest, UnionsHoldingOtherWidenAsTheChainOfTwoOperandUnions) {
     };
     EXPECT_EQ(marks(at_once.get()), marks(by_pairs.get()));
     EXPECT_EQ(marks(by_chain.get()), marks(by_pairs.get()));
-    EXPECT_TRUE(oracle::ClaimsHold(at_once.get()));
-    EXPECT_TRUE(oracle::ClaimsHold(by_chain.get()));
   }
   PAIR_SIGMA = 0;
 }
