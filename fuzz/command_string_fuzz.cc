@@ -125,6 +125,9 @@ void RestoreLists() {
 
 }  // namespace
 
+// It reads its inputs after moving into a scratch directory.
+FUZZ_ABSOLUTE_INPUT_NAMES()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
   if (Skipped(text)) return 0;

@@ -101,6 +101,9 @@ NETWORK *CompileLexicon(const std::string &text) {
 
 }  // namespace
 
+// It reads its inputs after moving into a scratch directory.
+FUZZ_ABSOLUTE_INPUT_NAMES()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Start();
   EnterDirectory();

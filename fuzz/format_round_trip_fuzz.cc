@@ -236,6 +236,9 @@ void Att(NETWORK *net) {
 
 }  // namespace
 
+// It reads its inputs after moving into a scratch directory.
+FUZZ_ABSOLUTE_INPUT_NAMES()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Start();
   EnterDirectory();

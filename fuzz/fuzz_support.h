@@ -197,6 +197,31 @@ inline std::string ScratchDirectory(const char *prefix) {
   return pattern;
 }
 
+// libFuzzer reads the inputs named on its command line (files, and the
+// seed files of directories) one at a time, between runs of the target.
+// A target that moves into a scratch directory of its own makes those
+// names absolute first, from LLVMFuzzerInitialize, or every name after
+// the first input would be read relative to the scratch directory.
+inline void AbsoluteInputNames(int *argc, char ***argv) {
+  static std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(*argc));
+  for (int i = 1; i < *argc; i++) {
+    const char *arg = (*argv)[i];
+    std::error_code error;
+    if (arg[0] == '-' || arg[0] == '/' || !std::filesystem::exists(arg, error)) continue;
+    std::filesystem::path absolute = std::filesystem::absolute(arg, error);
+    if (error) continue;
+    names.push_back(absolute.string());
+    (*argv)[i] = names.back().data();
+  }
+}
+
 }  // namespace fuzz
+
+#define FUZZ_ABSOLUTE_INPUT_NAMES()                               \
+  extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) { \
+    fuzz::AbsoluteInputNames(argc, argv);                        \
+    return 0;                                                    \
+  }
 
 #endif

@@ -95,6 +95,9 @@ bool TempDirEmpty() {
 
 }  // namespace
 
+// It reads its inputs after moving into a scratch directory.
+FUZZ_ABSOLUTE_INPUT_NAMES()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   fuzz::Start();

@@ -89,6 +89,9 @@ bool DefinitionsStand() {
 
 }  // namespace
 
+// It reads its inputs after moving into a scratch directory.
+FUZZ_ABSOLUTE_INPUT_NAMES()
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::Start();
   EnterDirectory();
