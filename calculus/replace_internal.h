@@ -55,6 +55,12 @@ struct Refusal {
 // not empty), minimized: a state for each set of symbols that the last
 // one refuses after it.
 NETWORK *without_pairs(const vantle::PodArray<Refusal> &refused);
+// INS .o. net, where INS inserts the symbols of ids anywhere (their
+// replacement by the empty string everywhere, inverted), minimized: a plain
+// acceptor that knows each of the symbols (or has no OTHER) only reads
+// nothing on the upper side of its arcs of them; another is composed.
+// Consumes net.
+NETWORK *insert_anywhere(NETWORK *net, const vantle::PodArray<uint32_t> &ids);
 // net with loops of the labels at its states (ignore_labels_fsm).
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize = 1);
 // The same with the ids of a list; net itself when the list is empty.

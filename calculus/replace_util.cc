@@ -12,6 +12,7 @@
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
+#include "calculus/optimize.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
 #include "calculus/replace_internal.h"
@@ -261,6 +262,35 @@ NETWORK *without_pairs(const PodArray<Refusal> &refused) {
   sigma_add(net, OTHER);
   for (uint32_t id : symbols) sigma_add(net, id);
   net->flags = NET_IN_USE | (net->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
+  update_net_arity(net);
+  net = min_fsm(net, 0);
+  update_has_flags(net);
+  return net;
+}
+
+NETWORK *insert_anywhere(NETWORK *net, const PodArray<uint32_t> &ids) {
+  auto composed = [&]() {
+    NETWORK *inserted = syms(ids.data(), static_cast<int32_t>(ids.size()));
+    NETWORK *ins = invert_fsm(replace_everywhere(inserted, empty_string()), 0);
+    return compose({ins, net}, 1, 1, 1);
+  };
+  constexpr NET_FLAGS kOddForms = NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED |
+                                  NET_VIRTUAL | NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
+  if (ids.empty() || net->arity != 1 || (net->flags & kOddForms) || altchain_arcs_p(net)) return composed();
+  const bool other = in_sigma(net, OTHER);
+  vantle::StampedTable<uint32_t> pair_of("insert_anywhere");
+  for (uint32_t id : ids) {
+    if (id == EPSILON || id == OTHER || (other && !in_sigma(net, id))) return composed();
+    uint32_t pair = NO_LABEL;
+    intern_label_pair(EPSILON, id, &pair);
+    pair_of.set(id, pair);
+  }
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (const uint32_t *pair = pair_of.find(arc_label(arc))) relabel_arc(net, state, arc, *pair);
+  for (uint32_t id : ids) sigma_add(net, id);
+  sigma_add(net, OTHER);
+  update_label_alphabet(net);
   update_net_arity(net);
   net = min_fsm(net, 0);
   update_has_flags(net);

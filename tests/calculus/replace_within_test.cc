@@ -16,7 +16,9 @@
 
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
+#include "calculus/replace.h"
 #include "calculus/replace_internal.h"
+#include "calculus/reverse.h"
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
 #include "compilers/regex_input.h"
@@ -318,6 +320,69 @@ TEST_F(WithoutPairsTest, IsTheComplementOfTheRefusedPairs) {
         if (list->empty()) list->push_back(Symbol(static_cast<int>(random() % 6)));
       }
     ExpectSameOrder(refused, "random refusals " + std::to_string(i));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// insert_anywhere against the composition with the insertion it stands
+// for: the same minimal transducer, sigma, arity and claims, for acceptors
+// with and without OTHER, symbols inserted that the acceptor knows or not,
+// and forms it leaves to the composition.
+void ExpectSameInsertion(NETWORK *net, const std::vector<uint32_t> &inserted, const std::string &what) {
+  SCOPED_TRACE(what);
+  vantle::PodArray<uint32_t> ids("test");
+  for (uint32_t id : inserted) ids.push(id);
+  NETWORK *ins = invert_fsm(replace_everywhere(vantle::replace::syms(ids.data(), static_cast<int32_t>(ids.size())),
+                                               vantle::replace::empty_string()),
+                            0);
+  NETWORK *expected = vantle::replace::compose({ins, copy_fsm(net)}, 1, 1, 1);
+  NETWORK *got = vantle::replace::insert_anywhere(net, ids);
+  const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
+  EXPECT_EQ(shape.states, wanted.states);
+  EXPECT_EQ(shape.arcs, wanted.arcs);
+  EXPECT_EQ(shape.sigma, wanted.sigma);
+  EXPECT_EQ(got->arity, expected->arity);
+  // Loop-freeness is kept where the composition does not look for it.
+  const NET_FLAGS kept = ~(NET_LOOP_FREE | NET_VISIT_MARKS_DIRTY);
+  EXPECT_EQ(got->flags & kept, expected->flags & kept);
+  EXPECT_TRUE(equiv_fsm_p(got, expected));
+  EXPECT_TRUE(oracle::ClaimsHold(got));
+  free_network(got);
+  free_network(expected);
+}
+
+TEST_F(ComplementWithinTest, InsertAnywhereIsTheCompositionWithTheInsertion) {
+  const uint32_t x = replace_test::Sym("x"), y = replace_test::Sym("y");
+  struct Insertion {
+    const char *net;
+    std::vector<uint32_t> inserted;
+    const char *what;
+  };
+  const std::vector<Insertion> cases = {
+      {"a x b [y a]*", {x, y}, "symbols the acceptor reads"},
+      {"a x b", {x, y}, "a symbol it does not know, without OTHER"},
+      {"?* x ?", {x, y}, "a symbol it does not know, with OTHER: composed"},
+      {"[? | x | y]* y", {x, y}, "OTHER and every symbol inserted"},
+      {"a:b x", {x}, "a transducer: composed"},
+      {"x* | y x", {x}, "only inserted symbols"},
+  };
+  for (const Insertion &c : cases) ExpectSameInsertion(Regex(c.net), c.inserted, c.what);
+  std::mt19937 random(20261218);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(4, 0, true);
+  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
+  oracle::RandomShape shape;
+  shape.states = 5;
+  shape.arcs = 12;
+  for (int i = 0; i < 200; i++) {
+    NETWORK *net = min_fsm(oracle::RandomNetwork(random, i % 2 == 0 ? plain : labels, shape), 0);
+    std::vector<uint32_t> inserted;
+    for (uint32_t id : plain)
+      if (random() % 2 == 0) inserted.push_back(id);
+    if (inserted.empty()) inserted.push_back(plain[0]);
+    ExpectSameInsertion(net, inserted, "random acceptor " + std::to_string(i));
   }
 }
 
