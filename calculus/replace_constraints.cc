@@ -65,6 +65,30 @@ NETWORK *Compiler::bracket_order(int kinds, uint32_t around) {
 
 // The bracket order over the given brackets of each kind, in their order.
 NETWORK *Compiler::order_of(const Ids &rights, const Ids &lefts, int kinds, uint32_t around) const {
+  // Without direction every refusal is of a bracket directly followed by
+  // another: the order is made as such, without determinizing the union
+  // of the refused pairs and complementing it.
+  PodArray<Refusal> pairs(kTag);
+  pairs.push({lefts.data(), count_of(lefts), rights.data(), count_of(rights)});
+  bool plain = !directed && !lefts.empty() && !rights.empty();
+  for (int kind = 0; kind < 2 && plain; kind++) {
+    if ((kinds & (kind == 0 ? kRightKind : kLeftKind)) == 0) continue;
+    const Ids &ids = kind == 0 ? rights : lefts;
+    const int32_t count = count_of(ids);
+    int32_t at = count;
+    for (int32_t i = 0; i < count; i++)
+      if (ids[i] == around) at = i;
+    auto refuse = [&](int32_t from, int32_t to, int32_t before) {
+      pairs.push({ids.data() + from, to - from, ids.data(), before});
+    };
+    if (at == count) {
+      for (int32_t j = 1; j < count; j++) refuse(j, j + 1, j);
+    } else {
+      if (at > 0) refuse(at, at + 1, at);
+      if (at + 1 < count) refuse(at + 1, count, at + 1);
+    }
+  }
+  if (plain) return without_pairs(pairs);
   NETWORK *disorder = null_fsm();
   // A left bracket directly before a right one.
   disorder = union_fsm_aux(disorder, cat({syms(lefts.data(), count_of(lefts)), syms(rights.data(), count_of(rights))}),

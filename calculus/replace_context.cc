@@ -652,7 +652,6 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
 // rules), where the three together hold about the states and arcs of the
 // cascade they begin.
 NETWORK *Compiler::upper_stage(NETWORK *read, NETWORK *lc, NETWORK *rc) {
-  NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
   NETWORK *constraints = aux_constraints();
   if (lc != nullptr) {
     // The contexts know the applied mark; the constraints refuse it.
@@ -664,8 +663,18 @@ NETWORK *Compiler::upper_stage(NETWORK *read, NETWORK *lc, NETWORK *rc) {
   // Read right to left, E is turned round (see compose_stages); the
   // insertion of auxiliary symbols anywhere reads alike both ways.
   if (directed && !left_to_right) constraints = reverse(constraints);
-  NETWORK *e = directed ? compose({ins, constraints, constraints_as_read(v, left_to_right, longest, read)}, 1, 1, 1)
-                        : compose({ins, constraints}, 1, 1, 1);
+  NETWORK *e;
+  if (directed) {
+    NETWORK *ins = invert_fsm(replace_everywhere(var("all_aux"), empty_string()), 0);
+    e = compose({ins, constraints, constraints_as_read(v, left_to_right, longest, read)}, 1, 1, 1);
+  } else {
+    // The constraints' arcs of auxiliary symbols read nothing above: the
+    // composition with the insertion would pair each of their states with
+    // every auxiliary symbol.
+    Ids all_aux(kTag);
+    var_ids(v, "all_aux", &all_aux);
+    e = insert_anywhere(constraints, all_aux);
+  }
   if (applied != NO_LABEL) sigma_add(e, applied);
   return e;
 }

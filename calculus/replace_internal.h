@@ -44,6 +44,23 @@ NETWORK *any_string();
 NETWORK *any_but(NETWORK *net);
 // The union of the one-symbol networks of the ids.
 NETWORK *syms(const uint32_t *ids, int32_t count);
+// Refused: a symbol of first directly followed by one of then.
+struct Refusal {
+  const uint32_t *first;
+  int32_t first_count;
+  const uint32_t *then;
+  int32_t then_count;
+};
+// ~$[F1 T1 | F2 T2 | ...] for the refusals (plain symbols, each list
+// not empty), minimized: a state for each set of symbols that the last
+// one refuses after it.
+NETWORK *without_pairs(const vantle::PodArray<Refusal> &refused);
+// INS .o. net, where INS inserts the symbols of ids anywhere (their
+// replacement by the empty string everywhere, inverted), minimized: a plain
+// acceptor that knows each of the symbols (or has no OTHER) only reads
+// nothing on the upper side of its arcs of them; another is composed.
+// Consumes net.
+NETWORK *insert_anywhere(NETWORK *net, const vantle::PodArray<uint32_t> &ids);
 // net with loops of the labels at its states (ignore_labels_fsm).
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize = 1);
 // The same with the ids of a list; net itself when the list is empty.

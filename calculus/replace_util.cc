@@ -1,6 +1,7 @@
 // Small builders of the replacement compilers.
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "calculus/intersect.h"
 #include "calculus/iterate.h"
 #include "calculus/minimize.h"
+#include "calculus/optimize.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
 #include "calculus/replace_internal.h"
@@ -207,6 +209,92 @@ NETWORK *syms(const uint32_t *ids, int32_t count) {
   NETWORK *result = union_fsm(nv, 0, 0);
   free_nv_only(nv);
   return min_fsm(result, 0);
+}
+
+NETWORK *without_pairs(const PodArray<Refusal> &refused) {
+  // The symbols in the order first met, and the rows of bits of those
+  // that each one refuses after it.
+  PodArray<uint32_t> symbols("without_pairs");
+  vantle::StampedTable<uint32_t> rank("without_pairs");
+  auto note = [&](const uint32_t *ids, int32_t count) {
+    for (int32_t i = 0; i < count; i++)
+      if (rank.find(ids[i]) == nullptr) {
+        rank.set(ids[i], static_cast<uint32_t>(symbols.size()));
+        symbols.push(ids[i]);
+      }
+  };
+  for (const Refusal &r : refused) {
+    note(r.first, r.first_count);
+    note(r.then, r.then_count);
+  }
+  const size_t count = symbols.size(), words = (count + 63) / 64;
+  PodArray<uint64_t> rows("without_pairs");
+  rows.resize_zeroed((count + 1) * words);  // the last row refuses nothing: the start's
+  for (const Refusal &r : refused)
+    for (int32_t i = 0; i < r.first_count; i++) {
+      uint64_t *row = rows.data() + *rank.find(r.first[i]) * words;
+      for (int32_t j = 0; j < r.then_count; j++) {
+        const uint32_t k = *rank.find(r.then[j]);
+        row[k / 64] |= uint64_t{1} << (k % 64);
+      }
+    }
+  // One state for each distinct row, the start's first.
+  auto row_of = [&](size_t i) { return rows.data() + i * words; };
+  std::map<std::vector<uint64_t>, STATE *> state_of;
+  NETWORK *net = make_network();
+  PodArray<STATE *> target(count + 1, "without_pairs");
+  for (size_t i = count + 1; i-- > 0;) {
+    std::vector<uint64_t> key(row_of(i), row_of(i) + words);
+    auto [at, added] = state_of.emplace(std::move(key), nullptr);
+    if (added) {
+      at->second = make_state(nullptr, net);
+      at->second->flags |= STATE_FINAL | STATE_DETERMINISTIC;
+    }
+    target[i] = at->second;
+  }
+  net->start = target[count];
+  for (const auto &[key, state] : state_of) {
+    push_arc(make_arc(OTHER, net->start, net), state);
+    for (size_t k = count; k-- > 0;)
+      if (!(key[k / 64] >> (k % 64) & 1)) push_arc(make_arc(symbols[k], target[k], net), state);
+  }
+  update_label_alphabet(net);
+  sigma_add(net, OTHER);
+  for (uint32_t id : symbols) sigma_add(net, id);
+  net->flags = NET_IN_USE | (net->flags & NET_PAIR_SIGMA) | NET_EPSILON_FREE | NET_DETERMINISTIC;
+  update_net_arity(net);
+  net = min_fsm(net, 0);
+  update_has_flags(net);
+  return net;
+}
+
+NETWORK *insert_anywhere(NETWORK *net, const PodArray<uint32_t> &ids) {
+  auto composed = [&]() {
+    NETWORK *inserted = syms(ids.data(), static_cast<int32_t>(ids.size()));
+    NETWORK *ins = invert_fsm(replace_everywhere(inserted, empty_string()), 0);
+    return compose({ins, net}, 1, 1, 1);
+  };
+  constexpr NET_FLAGS kOddForms = NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED |
+                                  NET_VIRTUAL | NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
+  if (ids.empty() || net->arity != 1 || (net->flags & kOddForms) || altchain_arcs_p(net)) return composed();
+  const bool other = in_sigma(net, OTHER);
+  vantle::StampedTable<uint32_t> pair_of("insert_anywhere");
+  for (uint32_t id : ids) {
+    if (id == EPSILON || id == OTHER || (other && !in_sigma(net, id))) return composed();
+    uint32_t pair = NO_LABEL;
+    intern_label_pair(EPSILON, id, &pair);
+    pair_of.set(id, pair);
+  }
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next)
+      if (const uint32_t *pair = pair_of.find(arc_label(arc))) relabel_arc(net, state, arc, *pair);
+  for (uint32_t id : ids) sigma_add(net, id);
+  sigma_add(net, OTHER);
+  update_label_alphabet(net);
+  update_net_arity(net);
+  net = min_fsm(net, 0);
+  update_has_flags(net);
+  return net;
 }
 
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize) {

@@ -16,13 +16,16 @@
 
 #include "calculus/minimize.h"
 #include "calculus/predicates.h"
+#include "calculus/replace.h"
 #include "calculus/replace_internal.h"
+#include "calculus/reverse.h"
 #include "calculus/subtract.h"
 #include "calculus/union_concat.h"
 #include "compilers/regex_input.h"
 #include "core/copy.h"
 #include "core/net_vector.h"
 #include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_test_util.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -259,6 +262,127 @@ TEST_F(ComplementWithinTest, MeetAtOnceOfRandomAcceptors) {
     for (int k = 0; k < 2 + i % 3; k++)
       nets.push_back(min_fsm(oracle::RandomNetwork(random, (i + k) % 3 == 0 ? plain : labels, shape), 0));
     ExpectSameMeet(nets, "random acceptors " + std::to_string(i));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// without_pairs against the complement of the search for the refused
+// pairs it stands for: the same minimal network and sigma, on a table of
+// refusals (one symbol in several, a symbol refused after itself, every
+// symbol refused after one) and on random ones.
+class WithoutPairsTest : public ComplementWithinTest {
+ protected:
+  void ExpectSameOrder(const std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>> &refused,
+                       const std::string &what) {
+    SCOPED_TRACE(what);
+    vantle::PodArray<vantle::replace::Refusal> pairs("test");
+    NETWORK *disorder = null_fsm();
+    for (const auto &[first, then] : refused) {
+      const int32_t f = static_cast<int32_t>(first.size()), t = static_cast<int32_t>(then.size());
+      pairs.push({first.data(), f, then.data(), t});
+      NETWORK *pair = vantle::replace::cat({vantle::replace::syms(first.data(), f), vantle::replace::syms(then.data(), t)});
+      disorder = vantle::replace::alt({disorder, pair});
+    }
+    NETWORK *expected = vantle::replace::without(min_fsm(disorder, 0));
+    replace_test::MessageLog log;
+    NETWORK *got = vantle::replace::without_pairs(pairs);
+    EXPECT_TRUE(log.all().empty()) << log.Joined();
+    const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
+    EXPECT_EQ(shape.states, wanted.states);
+    EXPECT_EQ(shape.arcs, wanted.arcs);
+    EXPECT_EQ(shape.sigma, wanted.sigma);
+    EXPECT_TRUE(equiv_fsm_p(got, expected));
+    EXPECT_TRUE(oracle::ClaimsHold(got));
+    free_network(got);
+    free_network(expected);
+  }
+  uint32_t Symbol(int i) { return replace_test::Sym("s" + std::to_string(i)); }
+};
+
+TEST_F(WithoutPairsTest, IsTheComplementOfTheRefusedPairs) {
+  const uint32_t a = Symbol(0), b = Symbol(1), c = Symbol(2), d = Symbol(3);
+  ExpectSameOrder({{{a}, {b}}}, "one pair");
+  ExpectSameOrder({{{a}, {a}}}, "a symbol after itself");
+  ExpectSameOrder({{{a, b}, {c}}, {{b}, {a}}, {{c}, {a, b}}}, "a symbol in several refusals");
+  ExpectSameOrder({{{c, d}, {a, b}}, {{b}, {a}}, {{d}, {c}}}, "the plain bracket order of two of each kind");
+  ExpectSameOrder({{{a}, {a, b, c, d}}, {{b}, {d}}}, "every symbol refused after one");
+  ExpectSameOrder({{{a}, {b}}, {{c}, {b}}}, "two symbols that refuse alike");
+  std::mt19937 random(20261218);
+  for (int i = 0; i < 200; i++) {
+    std::vector<std::pair<std::vector<uint32_t>, std::vector<uint32_t>>> refused(1 + i % 4);
+    for (auto &[first, then] : refused)
+      for (auto *list : {&first, &then}) {
+        for (int s = 0; s < 6; s++)
+          if (random() % 3 == 0) list->push_back(Symbol(s));
+        if (list->empty()) list->push_back(Symbol(static_cast<int>(random() % 6)));
+      }
+    ExpectSameOrder(refused, "random refusals " + std::to_string(i));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// insert_anywhere against the composition with the insertion it stands
+// for: the same minimal transducer, sigma, arity and claims, for acceptors
+// with and without OTHER, symbols inserted that the acceptor knows or not,
+// and forms it leaves to the composition.
+void ExpectSameInsertion(NETWORK *net, const std::vector<uint32_t> &inserted, const std::string &what) {
+  SCOPED_TRACE(what);
+  vantle::PodArray<uint32_t> ids("test");
+  for (uint32_t id : inserted) ids.push(id);
+  NETWORK *ins = invert_fsm(replace_everywhere(vantle::replace::syms(ids.data(), static_cast<int32_t>(ids.size())),
+                                               vantle::replace::empty_string()),
+                            0);
+  NETWORK *expected = vantle::replace::compose({ins, copy_fsm(net)}, 1, 1, 1);
+  NETWORK *got = vantle::replace::insert_anywhere(net, ids);
+  const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
+  EXPECT_EQ(shape.states, wanted.states);
+  EXPECT_EQ(shape.arcs, wanted.arcs);
+  EXPECT_EQ(shape.sigma, wanted.sigma);
+  EXPECT_EQ(got->arity, expected->arity);
+  // Loop-freeness is kept where the composition does not look for it.
+  const NET_FLAGS kept = ~(NET_LOOP_FREE | NET_VISIT_MARKS_DIRTY);
+  EXPECT_EQ(got->flags & kept, expected->flags & kept);
+  EXPECT_TRUE(equiv_fsm_p(got, expected));
+  EXPECT_TRUE(oracle::ClaimsHold(got));
+  free_network(got);
+  free_network(expected);
+}
+
+TEST_F(ComplementWithinTest, InsertAnywhereIsTheCompositionWithTheInsertion) {
+  const uint32_t x = replace_test::Sym("x"), y = replace_test::Sym("y");
+  struct Insertion {
+    const char *net;
+    std::vector<uint32_t> inserted;
+    const char *what;
+  };
+  const std::vector<Insertion> cases = {
+      {"a x b [y a]*", {x, y}, "symbols the acceptor reads"},
+      {"a x b", {x, y}, "a symbol it does not know, without OTHER"},
+      {"?* x ?", {x, y}, "a symbol it does not know, with OTHER: composed"},
+      {"[? | x | y]* y", {x, y}, "OTHER and every symbol inserted"},
+      {"a:b x", {x}, "a transducer: composed"},
+      {"x* | y x", {x}, "only inserted symbols"},
+  };
+  for (const Insertion &c : cases) ExpectSameInsertion(Regex(c.net), c.inserted, c.what);
+  std::mt19937 random(20261218);
+  const std::vector<uint32_t> labels = oracle::MakeLabels(4, 0, true);
+  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
+  oracle::RandomShape shape;
+  shape.states = 5;
+  shape.arcs = 12;
+  for (int i = 0; i < 200; i++) {
+    NETWORK *net = min_fsm(oracle::RandomNetwork(random, i % 2 == 0 ? plain : labels, shape), 0);
+    std::vector<uint32_t> inserted;
+    for (uint32_t id : plain)
+      if (random() % 2 == 0) inserted.push_back(id);
+    if (inserted.empty()) inserted.push_back(plain[0]);
+    ExpectSameInsertion(net, inserted, "random acceptor " + std::to_string(i));
   }
 }
 
