@@ -1,0 +1,42 @@
+// The end of a word walked as text over a copy whose search branches
+// (lookup_narrow_end.cc), shared with the search that goes on from it.
+// Internal to the lookup engine.
+#ifndef VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_END_H
+#define VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_END_H
+
+#include <cstdint>
+
+#include "lib/lookup/lookup_internal.h"
+#include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_text.h"
+
+namespace lookup_narrow {
+
+// A result of the input of the walk w, its output written up to dst: from
+// w.end + 1 on, or, where the walk left the output of the symbols walked
+// to be those symbols (on_input), from the start of the ids, written
+// with the word's own text where its symbols name themselves.
+void give_walked(const WalkEnd &w, int32_t dst);
+
+// The output of an arc of label `label` that reads nothing, at the end of
+// the input, into the state at `to`, and of the arcs of its tail (see
+// tail_from), written at *out_at: false, where it gives nothing (no tail,
+// a tail whose end is not final, or no room to write).
+template <uint32_t kWidth>
+inline bool put_tail(const Narrow *n, uint32_t label, uint32_t to, int32_t *out_at) {
+  uint32_t tail[kTailStates], leaf = 0;
+  const uint32_t steps = tail_from<kWidth>(n->bytes, to, n->silent, tail, &leaf);
+  if (steps == kNoTail || n->bytes[leaf] != 1 || !lookup_put_output(n->written[label], out_at)) return false;
+  for (uint32_t k = 0; k < steps; k++)
+    if (!lookup_put_output(n->written[tail[k]], out_at)) return false;
+  return true;
+}
+
+// Adds a search's steps taken in walks and results given at the end of
+// the input without a branch point to the counts (branching_walk_steps,
+// branching_ends_given).
+void count_branching_search(uint64_t walked, uint64_t given);
+
+}  // namespace lookup_narrow
+
+#endif  // VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_END_H
