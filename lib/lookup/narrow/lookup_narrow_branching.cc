@@ -830,15 +830,23 @@ template <uint32_t kWidth>
   BranchingSearch<kWidth>(n, &own).go_on(w);
 }
 
-
 // The search going on from a walk.
+// Where no other is under way, its results are given again where they
+// are kept (as a search under way: a printer's own searches keep nothing
+// then), else kept.
 template <uint32_t kWidth>
 [[gnu::noinline]] void go_on_from(const Narrow *n, const WalkEnd &w) {
+  if (branch_searches == 0) {
+    const SearchUnderWay giving;
+    if (give_kept_results(n, w)) return;
+  }
   const SearchUnderWay running;
-  if (branch_searches == 1)
+  if (branch_searches == 1) {
+    const KeptResults keep(n, w);
     BranchingSearch<kWidth>(n, &branch_path).go_on(w);
-  else
+  } else {
     go_on_nested<kWidth>(n, w);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,29 @@ inline bool put_tail(const Narrow *n, uint32_t label, uint32_t to, int32_t *out_
 // branching_ends_given).
 void count_branching_search(uint64_t walked, uint64_t given);
 
+// The results of the searches that go on from where a walk handed a word
+// over, kept by the copy, the state reached and the symbols left
+// (lookup_narrow_kept.cc). give_kept_results gives those of the walk w
+// again, in their order, where they are kept (true), each written after
+// the walk's output and printed. A KeptResults made before such a search,
+// while no other is under way, keeps the results that print_narrow_result
+// gives until it is destroyed, where the search ends whole.
+bool give_kept_results(const Narrow *n, const WalkEnd &w);
+class KeptResults {
+ public:
+  KeptResults(const Narrow *n, const WalkEnd &w);
+  ~KeptResults();
+  KeptResults(const KeptResults &) = delete;
+  KeptResults &operator=(const KeptResults &) = delete;
+
+ private:
+  uint64_t serial_ = 0;  // of the copy whose results are kept (0: none)
+};
+// Since the start of the process: the searches whose results were kept,
+// and the results given again.
+uint64_t kept_searches();
+uint64_t kept_results_given();
+
 }  // namespace lookup_narrow
 
 #endif  // VANTLE_LIB_LOOKUP_NARROW_INTERNAL_LOOKUP_NARROW_END_H
