@@ -838,12 +838,14 @@ template <uint32_t kWidth>
 [[gnu::noinline]] void go_on_from(const Narrow *n, const WalkEnd &w) {
   if (branch_searches == 0) {
     const SearchUnderWay giving;
-    if (give_kept_results(n, w)) return;
+    if (give_kept_results(n, w, kHandedOver) >= 0) return;
   }
   const SearchUnderWay running;
   if (branch_searches == 1) {
-    const KeptResults keep(n, w);
+    KeptResults kept;
+    kept.keep(n, w, kHandedOver);
     BranchingSearch<kWidth>(n, &branch_path).go_on(w);
+    kept.end(1);
   } else {
     go_on_nested<kWidth>(n, w);
   }
@@ -874,6 +876,14 @@ Passed branching_silent_step(const Narrow *n, uint32_t to, uint32_t lo, uint32_t
 }
 template Passed branching_silent_step<3>(const Narrow *, uint32_t, uint32_t, uint32_t, uint64_t);
 template Passed branching_silent_step<4>(const Narrow *, uint32_t, uint32_t, uint32_t, uint64_t);
+
+int branching_give_kept(const Narrow *n, const WalkEnd &w, uint8_t kind) {
+  if (branch_searches != 0) return -1;
+  const SearchUnderWay giving;  // a printer's own searches keep nothing meanwhile
+  return give_kept_results(n, w, kind);
+}
+
+bool branching_idle() { return branch_searches == 0; }
 
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w) {

@@ -1,16 +1,17 @@
-// The results of the searches that go on from where the walk of a word
-// given as text handed it over, kept by what they depend on: the copy,
-// the state the walk reached, whether it stopped before the end of the
-// input, and the symbols it left. An analyser's words end in a few
-// suffixes read after a few states of tags, so that most words hand over
-// a state and symbols that an earlier word did: their results (the
-// output that the search wrote after the walk's) are given again without
-// a search, in the order the search gave them. A direct-mapped table
-// keeps the last search of each slot; searches of many symbols left, of
-// many or long results, or started while another is under way are not
-// kept.
+// The results of the walks of words given as text over a copy whose
+// search branches, kept by what they depend on: the copy, a state, the
+// symbols left and how the walk got there. An analyser's words end in a
+// few suffixes read after a few states of tags, so that most words reach
+// a state of tags with symbols left that an earlier word did: their
+// results (the output written after that point) are given again without
+// a walk or a search, in the order they came. Kept are the results of a
+// walk from the first arc that reads nothing that it takes (into the
+// first state of a word's tags), and of the search going on from where a
+// walk handed a word over (at a state where arcs may branch, or at the
+// end of the input). A direct-mapped table keeps the last of each slot;
+// walks of many symbols left, of many or long results, or started while
+// another search is under way are not kept.
 #include <cstring>
-#include <exception>
 
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
@@ -30,9 +31,10 @@ struct Slot {
   uint64_t serial;  // of the copy (0: none kept)
   uint32_t at;
   uint16_t left;    // the symbols left
-  uint8_t stopped;
+  uint8_t how;      // the kind (kEntered or kHandedOver) and whether the walk stopped
   uint8_t hits;     // given again since kept, at most kMostHits, less one per search that could not take the slot
   LOOKUP_ID key[kKeyIds];
+  uint8_t outcome;  // of the walk: found, and handed over before the end of the input
   uint32_t size;    // of results
   uint32_t results[kResultIds];  // per result, its length, then its ids
 };
@@ -50,21 +52,23 @@ constinit Keeping keeping = {};
 constinit uint64_t searches_kept = 0;
 constinit uint64_t results_given_again = 0;
 
-uint64_t hash_of(const Narrow *n, const WalkEnd &w) {
-  uint64_t h = n->serial * 0x9E3779B97F4A7C15ull ^ (uint64_t{w.at} << 1 | (w.stopped ? 1u : 0u));
+uint8_t how_of(const WalkEnd &w, uint8_t kind) { return static_cast<uint8_t>(kind | (w.stopped ? 1u : 0u)); }
+
+uint64_t hash_of(const Narrow *n, const WalkEnd &w, uint8_t kind) {
+  uint64_t h = n->serial * 0x9E3779B97F4A7C15ull ^ (uint64_t{w.at} << 3 | how_of(w, kind));
   for (int32_t i = w.walked; i < w.end; i++) h = (h ^ LOOKUP_ID_SEQUENCE[i]) * 0x100000001B3ull;
   return h ^ (h >> 29);
 }
 
 bool keyable(const WalkEnd &w) { return !w.on_input && w.end - w.walked <= static_cast<int32_t>(kKeyIds); }
 
-Slot &slot_of(const Narrow *n, const WalkEnd &w) {
-  return slots[(hash_of(n, w) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+Slot &slot_of(const Narrow *n, const WalkEnd &w, uint8_t kind) {
+  return slots[(hash_of(n, w, kind) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
 }
 
-bool holds(const Slot &s, const Narrow *n, const WalkEnd &w) {
+bool holds(const Slot &s, const Narrow *n, const WalkEnd &w, uint8_t kind) {
   const auto left = static_cast<uint32_t>(w.end - w.walked);
-  return s.serial == n->serial && s.at == w.at && s.left == left && s.stopped == (w.stopped ? 1u : 0u) &&
+  return s.serial == n->serial && s.at == w.at && s.left == left && s.how == how_of(w, kind) &&
          memcmp(s.key, LOOKUP_ID_SEQUENCE + w.walked, left * sizeof(LOOKUP_ID)) == 0;
 }
 
@@ -72,10 +76,10 @@ bool holds(const Slot &s, const Narrow *n, const WalkEnd &w) {
 
 namespace lookup_narrow {
 
-bool give_kept_results(const Narrow *n, const WalkEnd &w) {
-  if (!keyable(w)) return false;
-  Slot &s = slot_of(n, w);
-  if (!holds(s, n, w)) return false;
+int give_kept_results(const Narrow *n, const WalkEnd &w, uint8_t kind) {
+  if (!keyable(w)) return -1;
+  Slot &s = slot_of(n, w, kind);
+  if (!holds(s, n, w, kind)) return -1;
   s.hits = static_cast<uint8_t>(s.hits + (s.hits < kMostHits ? 1 : 0));
   count_branching_search(static_cast<uint64_t>(w.walked), 0);
   for (uint32_t i = 0; i < s.size; i += 1 + s.results[i]) {
@@ -90,12 +94,12 @@ bool give_kept_results(const Narrow *n, const WalkEnd &w) {
     results_given_again++;
     print_narrow_result(w.end, dst);
   }
-  return true;
+  return s.outcome;
 }
 
-KeptResults::KeptResults(const Narrow *n, const WalkEnd &w) {
+void KeptResults::keep(const Narrow *n, const WalkEnd &w, uint8_t kind) {
   if (!keyable(w) || keeping.slot != nullptr) return;
-  Slot &s = slot_of(n, w);
+  Slot &s = slot_of(n, w, kind);
   if (s.serial == n->serial && s.hits > 0) {  // a search given again often keeps its slot a while
     s.hits--;
     return;
@@ -104,20 +108,26 @@ KeptResults::KeptResults(const Narrow *n, const WalkEnd &w) {
   s.hits = 0;
   s.at = w.at;
   s.left = static_cast<uint16_t>(w.end - w.walked);
-  s.stopped = w.stopped ? 1u : 0u;
+  s.how = how_of(w, kind);
   memcpy(s.key, LOOKUP_ID_SEQUENCE + w.walked, s.left * sizeof(LOOKUP_ID));
   s.size = 0;
   keeping = {&s, w.dst, true, false};
   serial_ = n->serial;
 }
 
-KeptResults::~KeptResults() {
+void KeptResults::end(int outcome) {
   if (serial_ == 0) return;
-  if (!keeping.spoiled && std::uncaught_exceptions() == 0) {
+  if (!keeping.spoiled && outcome >= 0) {
+    keeping.slot->outcome = static_cast<uint8_t>(outcome);
     keeping.slot->serial = serial_;
     searches_kept++;
   }
   keeping = {};
+  serial_ = 0;
+}
+
+KeptResults::~KeptResults() {
+  if (serial_ != 0) keeping = {};  // left by an exception: nothing kept
 }
 
 bool note_narrow_result(int32_t dst) {

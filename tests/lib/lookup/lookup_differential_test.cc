@@ -539,14 +539,16 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
   }
 }
 
-// Analysers walked as text whose words hand the same state and symbols
-// left over to the search, again and again: the results of the search
-// given again without one, after the walk's output of each word (stems
-// of their own before a suffix's tags, the tags read through a state
-// that may branch), never for other symbols left (a longer suffix, one of
-// the same length, none) nor from another state; the lines are those of
-// the search in place, and the results given again are counted.
-TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsOfASearchFromWhereAWalkStopped) {
+// Analysers walked as text whose words enter the same state of tags, or
+// hand the same state over to the search, with the same symbols left,
+// again and again: the results from there given again without a walk or
+// a search, after the walk's output of each word (stems of their own
+// before a suffix's tags, the tags read through a state that may branch,
+// a word not found after its tags), never for other symbols left (a
+// longer suffix, one of the same length, none) nor from another state;
+// the lines are those of the search in place, and the results given
+// again are counted.
+TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatAWordReached) {
   const char *const suffixes =
       "\"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t | \"+2\":{st}] | "
       "\"+A\":0 [\"+Pos\":0 | \"+Cmp\":{er}] [\"+St\":0 | \"+Wk\":0] [\"+Masc\":e | \"+Fem\":{en}]";
@@ -559,10 +561,17 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsOfASearchFromWhereAWa
       {std::string("[{lauf} | {hol} | {kauf} | {kaufe}] [") + suffixes + "]",
        {"lauft", "holt", "kauft", "laufe", "hole", "laufst", "holst", "lauft", "kaufe", "kaufet", "laufen", "holeren",
         "laufen", "laufx", "hol", "laufere", "holere", "laufe"},
-       24},
+       22},
       // A stem that ends where another goes on: the one handed over at
       // the stem's state, the other's letters left to read.
       {std::string("[{ab} | {abe}] [") + suffixes + "]", {"abe", "abe", "abet", "abet", "abee", "abeee"}, 6},
+      // Stems of one class each: the first arc that reads nothing taken
+      // by the walk, into the class's first state of tags.
+      {"[{lauf} | {hol}] \"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t] | "
+       "[{kalt} | {warm}] \"+A\":0 [\"+Pos\":0 | \"+Cmp\":{er}] [\"+Masc\":e | \"+Fem\":{en}]",
+       {"lauft", "holt", "laufe", "hole", "holt", "kaltere", "warmere", "kalterem", "warmerem", "kalteren", "warme",
+        "kalt", "warmen", "kalte"},
+       8},
   };
   for (const Case &c : cases) {
     NETWORK *net = compile_regex_string((c.expression + " ;").c_str());

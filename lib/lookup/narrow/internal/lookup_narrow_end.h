@@ -37,24 +37,37 @@ inline bool put_tail(const Narrow *n, uint32_t label, uint32_t to, int32_t *out_
 // branching_ends_given).
 void count_branching_search(uint64_t walked, uint64_t given);
 
-// The results of the searches that go on from where a walk handed a word
-// over, kept by the copy, the state reached and the symbols left
-// (lookup_narrow_kept.cc). give_kept_results gives those of the walk w
-// again, in their order, where they are kept (true), each written after
-// the walk's output and printed. A KeptResults made before such a search,
-// while no other is under way, keeps the results that print_narrow_result
-// gives until it is destroyed, where the search ends whole.
-bool give_kept_results(const Narrow *n, const WalkEnd &w);
+// The results of walks of words given as text, kept by the copy, a state
+// and the symbols left (lookup_narrow_kept.cc): those from the first
+// state of a word's tags, entered by the first arc that reads nothing
+// that the walk takes (kEntered; w.at that state, w.walked the symbol
+// there, w.dst the end of the output written before), or from where a
+// walk handed a word over to the search (kHandedOver). give_kept_results
+// gives those of w again, in their order, where they are kept, each
+// written after w.dst and printed: the walk's outcome then (bit 0: found;
+// bit 1: handed over before the end of the input), else -1. A
+// KeptResults that keeps w, while no other keeps, keeps the results that
+// print_narrow_result gives until its end, told the outcome (-1: none
+// kept).
+constexpr uint8_t kEntered = 2;
+constexpr uint8_t kHandedOver = 4;
+int give_kept_results(const Narrow *n, const WalkEnd &w, uint8_t kind);
 class KeptResults {
  public:
-  KeptResults(const Narrow *n, const WalkEnd &w);
+  KeptResults() = default;
   ~KeptResults();
   KeptResults(const KeptResults &) = delete;
   KeptResults &operator=(const KeptResults &) = delete;
+  void keep(const Narrow *n, const WalkEnd &w, uint8_t kind);
+  void end(int outcome);
 
  private:
   uint64_t serial_ = 0;  // of the copy whose results are kept (0: none)
 };
+// give_kept_results where no search is under way (lookup_narrow_branching.cc),
+// as one: -1 while one is; and whether none is.
+int branching_give_kept(const Narrow *n, const WalkEnd &w, uint8_t kind);
+bool branching_idle();
 // Since the start of the process: the searches whose results were kept,
 // and the results given again.
 uint64_t kept_searches();
