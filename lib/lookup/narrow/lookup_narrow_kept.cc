@@ -23,8 +23,8 @@ using namespace lookup_narrow;
 namespace {
 
 constexpr uint32_t kKeyIds = 12;      // the most symbols left that a key holds
-constexpr uint32_t kResultIds = 62;   // the most ids of the results of a slot, a length before each
-constexpr uint32_t kSlotBits = 11;
+constexpr uint32_t kResultIds = 80;   // the most ids of the results of a slot, a length before each
+constexpr uint32_t kSlotBits = 12;
 constexpr uint8_t kMostHits = 4;
 
 struct Slot {
@@ -35,8 +35,8 @@ struct Slot {
   uint8_t hits;     // given again since kept, at most kMostHits, less one per search that could not take the slot
   LOOKUP_ID key[kKeyIds];
   uint8_t outcome;  // of the walk: found, and handed over before the end of the input
-  uint32_t size;    // of results
-  uint32_t results[kResultIds];  // per result, its length, then its ids
+  uint16_t size;    // of results
+  uint16_t results[kResultIds];  // per result, its length, then its ids (each below 2^16)
 };
 constinit Slot slots[1u << kSlotBits] = {};
 
@@ -135,12 +135,18 @@ bool note_narrow_result(int32_t dst) {
   keeping.noting = false;  // the printer's own searches are not noted
   Slot &s = *keeping.slot;
   const int32_t length = dst - keeping.from;
-  if (keeping.spoiled || length < 0 || s.size + 1 + static_cast<uint32_t>(length) > kResultIds) {
+  if (keeping.spoiled || length < 0 || s.size + 1u + static_cast<uint32_t>(length) > kResultIds) {
     keeping.spoiled = true;
     return true;
   }
-  s.results[s.size++] = static_cast<uint32_t>(length);
-  for (int32_t k = 0; k < length; k++) s.results[s.size++] = LOOKUP_ID_SEQUENCE[keeping.from + k];
+  s.results[s.size++] = static_cast<uint16_t>(length);
+  for (int32_t k = 0; k < length; k++) {
+    const LOOKUP_ID id = LOOKUP_ID_SEQUENCE[keeping.from + k];
+#if !defined(LOOKUP_SHORT_IDS)
+    keeping.spoiled |= id > 0xffffu;
+#endif
+    s.results[s.size++] = static_cast<uint16_t>(id);
+  }
   return true;
 }
 
