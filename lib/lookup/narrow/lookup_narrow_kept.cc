@@ -115,8 +115,7 @@ void KeptResults::keep(const Narrow *n, const WalkEnd &w, uint8_t kind) {
   serial_ = n->serial;
 }
 
-void KeptResults::end(int outcome) {
-  if (serial_ == 0) return;
+void KeptResults::finish(int outcome) {
   if (!keeping.spoiled && outcome >= 0) {
     keeping.slot->outcome = static_cast<uint8_t>(outcome);
     keeping.slot->serial = serial_;
@@ -126,9 +125,7 @@ void KeptResults::end(int outcome) {
   serial_ = 0;
 }
 
-KeptResults::~KeptResults() {
-  if (serial_ != 0) keeping = {};  // left by an exception: nothing kept
-}
+void KeptResults::drop() { keeping = {}; }
 
 bool note_narrow_result(int32_t dst) {
   if (!keeping.noting) return false;

@@ -55,13 +55,19 @@ int give_kept_results(const Narrow *n, const WalkEnd &w, uint8_t kind);
 class KeptResults {
  public:
   KeptResults() = default;
-  ~KeptResults();
+  ~KeptResults() {
+    if (serial_ != 0) drop();
+  }
   KeptResults(const KeptResults &) = delete;
   KeptResults &operator=(const KeptResults &) = delete;
   void keep(const Narrow *n, const WalkEnd &w, uint8_t kind);
-  void end(int outcome);
+  void end(int outcome) {
+    if (serial_ != 0) finish(outcome);
+  }
 
  private:
+  void finish(int outcome);
+  void drop();  // left by an exception: nothing kept
   uint64_t serial_ = 0;  // of the copy whose results are kept (0: none)
 };
 // give_kept_results where no search is under way (lookup_narrow_branching.cc),
