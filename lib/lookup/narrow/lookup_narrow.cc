@@ -705,6 +705,7 @@ void drop_narrow_network(const NETWORK *net) {
 }
 
 void free_narrow_networks(bool stateless_too) {
+  forget_walks_under_way();
   for (size_t i = narrows.size(); i-- > 0;)
     if (stateless_too || !narrows[i]->stateless) drop_narrow_network(narrows[i]->net);
   if (narrows.empty()) narrows.release();

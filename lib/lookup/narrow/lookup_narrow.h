@@ -177,6 +177,10 @@ void print_narrow_result(int32_t end, int32_t dst);
 // resume_noting (the printer's own searches are not), else false.
 bool note_narrow_result(int32_t dst);
 void resume_noting();
+// Forgets the walks of words given as text (lookup_narrow_walk.cc) left
+// under way by a printer that ended the run (an exception through them),
+// and the results they were keeping, as the copies are freed.
+void forget_walks_under_way();
 // The label indices [*lo, *hi) whose input symbol is x.
 inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
   if (n->first_index != nullptr) {

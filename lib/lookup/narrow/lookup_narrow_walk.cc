@@ -22,7 +22,12 @@ using namespace lookup_narrow;
 namespace {
 
 constinit uint64_t text_walks = 0;  // words walked as text
-constinit uint64_t handed_mid_word = 0;  // of them, handed over to the search before the end of the input
+constinit uint64_t handed_mid_word = 0;
+// The walks under way (a result's printer may look a word up), and where
+// the outermost keeps its results from its first state of tags on (kept
+// off the walk's frame, which it would widen).
+constinit int walks_under_way = 0;
+KeptResults outer_kept;  // of them, handed over to the search before the end of the input
 
 // The walk of a word given as text (see walk_text_branching), without a
 // search: what it reads of the copy kept in locals, the search set up
@@ -310,12 +315,14 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
 
 template <uint32_t kWidth>
 int walk_word(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) {
-  KeptResults kept;
-  const WordWalk<kWidth> walk(n, &kept);
+  KeptResults *const kept = walks_under_way == 0 && !n->reads_write_input ? &outer_kept : nullptr;
+  const WordWalk<kWidth> walk(n, kept);
   if (n->reads_write_input) return walk.template walk<true>(word, length, table, own_text);
   const uint64_t mid_word = handed_mid_word;
+  walks_under_way++;
   const int walked = walk.template walk<false>(word, length, table, own_text);
-  kept.end(walked < 0 ? -1 : walked | (handed_mid_word != mid_word ? 2 : 0));
+  walks_under_way--;
+  if (kept != nullptr) kept->end(walked < 0 ? -1 : walked | (handed_mid_word != mid_word ? 2 : 0));
   return walked;
 }
 
@@ -324,6 +331,11 @@ int walk_word(const Narrow *n, const unsigned char *word, size_t length, const T
 namespace lookup_narrow {
 
 uint64_t branching_text_walks() { return text_walks; }
+
+void forget_walks_under_way() {
+  walks_under_way = 0;
+  outer_kept.end(-1);
+}
 uint64_t branching_mid_word_searches() { return handed_mid_word; }
 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,
