@@ -199,7 +199,9 @@ void print_narrow_result(int32_t end, int32_t dst) {
     return;
   }
   LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  const bool noted = note_narrow_result(dst);
   if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
+  if (noted) resume_noting();
 }
 
 namespace {
@@ -703,6 +705,7 @@ void drop_narrow_network(const NETWORK *net) {
 }
 
 void free_narrow_networks(bool stateless_too) {
+  forget_walks_under_way();
   for (size_t i = narrows.size(); i-- > 0;)
     if (stateless_too || !narrows[i]->stateless) drop_narrow_network(narrows[i]->net);
   if (narrows.empty()) narrows.release();

@@ -172,6 +172,15 @@ void drop_narrow_at(size_t i);
 // Ends the output written from dst's start (end + 1) and hands it to the
 // printer; a sequence that cannot grow is cut with a warning.
 void print_narrow_result(int32_t end, int32_t dst);
+// Notes the result written up to dst where a search's results are being
+// kept (lookup_narrow_kept.cc): true, and no more are noted until
+// resume_noting (the printer's own searches are not), else false.
+bool note_narrow_result(int32_t dst);
+void resume_noting();
+// Forgets the walks of words given as text (lookup_narrow_walk.cc) left
+// under way by a printer that ended the run (an exception through them),
+// and the results they were keeping, as the copies are freed.
+void forget_walks_under_way();
 // The label indices [*lo, *hi) whose input symbol is x.
 inline void index_range(const Narrow *n, uint32_t x, uint32_t *lo, uint32_t *hi) {
   if (n->first_index != nullptr) {

@@ -44,6 +44,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_end.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_reach.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
@@ -73,48 +74,6 @@ struct SearchUnderWay {
   SearchUnderWay(const SearchUnderWay &) = delete;
   SearchUnderWay &operator=(const SearchUnderWay &) = delete;
 };
-constinit uint64_t walked_states = 0;  // steps taken in walks, by all searches
-constinit uint64_t ends_given = 0;     // results given at the end of the input without a branch point
-constinit uint64_t word_tails = 0;     // results written as a word's text and the symbols after it
-
-// A result of the input of the walk w, its output written up to dst: from
-// w.end + 1 on, or, where the walk left the output of the symbols walked
-// to be those symbols (on_input), from the start of the ids, written
-// with the word's own text where its symbols name themselves.
-void give_walked(const WalkEnd &w, int32_t dst) {
-  if (!w.on_input) {
-    print_narrow_result(w.end, dst);
-    return;
-  }
-  if (w.own_text != nullptr) {
-    if (dst == w.end) {
-      w.own_text(reinterpret_cast<const char *>(w.word), w.length);
-      return;
-    }
-    if (dst < LOOKUP_ID_SEQUENCE_SIZE) {
-      LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
-      if (write_word_with_tail(reinterpret_cast<const char *>(w.word), w.length, LOOKUP_ID_SEQUENCE + w.end)) {
-        word_tails++;
-        return;
-      }
-    }
-  }
-  print_narrow_result(-1, dst);
-}
-
-// The output of an arc of label `label` that reads nothing, at the end of
-// the input, into the state at `to`, and of the arcs of its tail (see
-// tail_from), written at *out_at: false, where it gives nothing (no tail,
-// a tail whose end is not final, or no room to write).
-template <uint32_t kWidth>
-bool put_tail(const Narrow *n, uint32_t label, uint32_t to, int32_t *out_at) {
-  uint32_t tail[kTailStates], leaf = 0;
-  const uint32_t steps = tail_from<kWidth>(n->bytes, to, n->silent, tail, &leaf);
-  if (steps == kNoTail || n->bytes[leaf] != 1 || !lookup_put_output(n->written[label], out_at)) return false;
-  for (uint32_t k = 0; k < steps; k++)
-    if (!lookup_put_output(n->written[tail[k]], out_at)) return false;
-  return true;
-}
 
 template <uint32_t kWidth>
 class BranchingSearch {
@@ -123,10 +82,7 @@ class BranchingSearch {
       : n_(n), bytes_(n->bytes), silent_(n->silent), path_(*path) {
     at_ = n->start;
   }
-  ~BranchingSearch() {
-    walked_states += walked_;
-    ends_given += given_;
-  }
+  ~BranchingSearch() { count_branching_search(walked_, given_); }
 
   // Where the first walk (walk_first) stops.
   struct FirstWalk {
@@ -874,77 +830,30 @@ template <uint32_t kWidth>
   BranchingSearch<kWidth>(n, &own).go_on(w);
 }
 
-// The end of the input where a walk read it all, its output written
-// as the walk left it, at a state whose results are known at once: a chain
-// or hop byte, a state of one arc, or a state of more whose arcs that
-// read nothing lead to states without arcs, at once or through a few
-// states of one such arc (a plain state, or one whose arcs that read
-// matter no more: a letter read both by a word and by a tag). Its own
-// result where it is final, then those of its arcs that read nothing
-// into final states without arcs so (most often a word's last tags), in
-// the order of the arcs, as the search gives them, without setting one
-// up; false, nothing given, at another state or where an arc reads
-// nothing into a state with arcs that leads elsewhere (the search's).
-template <uint32_t kWidth>
-bool end_at_once(const Narrow *n, const WalkEnd &w) {
-  const uint8_t *bytes = n->bytes, *state = bytes + w.at;
-  const uint32_t header = state[0], silent = n->silent;
-  // The result of the arc of label `label` into the state at `to`, a
-  // tail (see put_tail).
-  auto give = [&](uint32_t label, uint32_t to) {
-    int32_t out_at = w.dst;
-    if (!put_tail<kWidth>(n, label, to, &out_at)) return;
-    ends_given++;
-    give_walked(w, out_at);
-  };
-  auto no_tail = [&](uint32_t to) {
-    uint32_t tail[kTailStates], leaf = 0;
-    return tail_from<kWidth>(bytes, to, silent, tail, &leaf) == kNoTail;
-  };
-  if (header >= kHop) {  // a chain or hop byte
-    const uint32_t label = single_label(header), to = single_destination<kWidth>(bytes, w.at, header);
-    if (label < silent && no_tail(to)) return false;
-    walked_states += static_cast<uint64_t>(w.walked);
-    if (label < silent) give(label, to);
-    return true;
-  }
-  const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
-  const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
-  const uint8_t *labels = state + 1 + wide, *targets = labels + count;
-  const uint32_t one = count != 1 ? 0 : (header & 2u) ? w.at + 2 : destination_at<kWidth>(targets);
-  // Of a state of two arcs or more that is not plain: an arc that reads
-  // nothing into a state that leads elsewhere.
-  auto leads_on = [&] {
-    for (uint32_t i = 0; i < count; i++)
-      if (labels[i] < silent && no_tail(destination_at<kWidth>(targets + kWidth * i))) return true;
-    return false;
-  };
-  if (count == 1 ? labels[0] < silent && no_tail(one) : count >= 2 && !(header & 2u) && leads_on()) return false;
-  walked_states += static_cast<uint64_t>(w.walked);
-  if (header & 1u) give_walked(w, w.dst);
-  if (count == 1 && labels[0] < silent) give(labels[0], one);
-  for (uint32_t i = 0; count >= 2 && i < count; i++)
-    if (labels[i] < silent) give(labels[i], destination_at<kWidth>(targets + kWidth * i));
-  return true;
-}
-
 // The search going on from a walk.
+// Where no other is under way, its results are given again where they
+// are kept (as a search under way: a printer's own searches keep nothing
+// then), else kept.
 template <uint32_t kWidth>
 [[gnu::noinline]] void go_on_from(const Narrow *n, const WalkEnd &w) {
+  if (branch_searches == 0) {
+    const SearchUnderWay giving;
+    if (give_kept_results(n, w, kHandedOver) >= 0) return;
+  }
   const SearchUnderWay running;
-  if (branch_searches == 1)
+  if (branch_searches == 1) {
+    KeptResults kept;
+    kept.keep(n, w, kHandedOver);
     BranchingSearch<kWidth>(n, &branch_path).go_on(w);
-  else
+    kept.end(1);
+  } else {
     go_on_nested<kWidth>(n, w);
+  }
 }
 
 }  // namespace
 
 namespace lookup_narrow {
-
-uint64_t branching_walk_steps() { return walked_states; }
-uint64_t branching_ends_given() { return ends_given; }
-uint64_t branching_word_tails() { return word_tails; }
 
 uint32_t branching_step(const Narrow *n, uint32_t from, uint32_t label, uint8_t *taken) {
   if (n->destination_bytes == 4) return BranchingSearch<4>(n, &branch_path).step_of(from, label, taken);
@@ -968,19 +877,20 @@ Passed branching_silent_step(const Narrow *n, uint32_t to, uint32_t lo, uint32_t
 template Passed branching_silent_step<3>(const Narrow *, uint32_t, uint32_t, uint32_t, uint64_t);
 template Passed branching_silent_step<4>(const Narrow *, uint32_t, uint32_t, uint32_t, uint64_t);
 
+int branching_give_kept(const Narrow *n, const WalkEnd &w, uint8_t kind) {
+  if (branch_searches != 0) return -1;
+  const SearchUnderWay giving;  // a printer's own searches keep nothing meanwhile
+  return give_kept_results(n, w, kind);
+}
+
+bool branching_idle() { return branch_searches == 0; }
+
 template <uint32_t kWidth>
 void branching_go_on(const Narrow *n, const WalkEnd &w) {
   go_on_from<kWidth>(n, w);
 }
 template void branching_go_on<3>(const Narrow *, const WalkEnd &);
 template void branching_go_on<4>(const Narrow *, const WalkEnd &);
-
-template <uint32_t kWidth>
-void branching_end(const Narrow *n, const WalkEnd &w) {
-  if (!end_at_once<kWidth>(n, w)) go_on_from<kWidth>(n, w);
-}
-template void branching_end<3>(const Narrow *, const WalkEnd &);
-template void branching_end<4>(const Narrow *, const WalkEnd &);
 
 bool search_branching(const Narrow *n) {
   // Most words converted to their ids hold a symbol that the copy does not

@@ -2,7 +2,10 @@
 // analyser's): the states where the symbol read leaves one arc to take,
 // and that one reads, passed in a loop of its own, with no search object;
 // the word handed over to the search of lookup_narrow_branching.cc where
-// arcs may branch or the input ends.
+// arcs may branch or the input ends. Where the walk enters a word's tags
+// (by the first arc that reads nothing it takes) with symbols left that
+// an earlier word entered the same state with, the results kept from
+// that word's walk are given instead (lookup_narrow_kept.cc).
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +14,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_end.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 
 using namespace lookup_narrow;
@@ -18,7 +22,12 @@ using namespace lookup_narrow;
 namespace {
 
 constinit uint64_t text_walks = 0;  // words walked as text
-constinit uint64_t handed_mid_word = 0;  // of them, handed over to the search before the end of the input
+constinit uint64_t handed_mid_word = 0;
+// The walks under way (a result's printer may look a word up), and where
+// the outermost keeps its results from its first state of tags on (kept
+// off the walk's frame, which it would widen).
+constinit int walks_under_way = 0;
+KeptResults outer_kept;  // of them, handed over to the search before the end of the input
 
 // The walk of a word given as text (see walk_text_branching), without a
 // search: what it reads of the copy kept in locals, the search set up
@@ -32,13 +41,45 @@ class WordWalk {
   // A step of the walk: one arc applies and it reads (taken); none
   // applies; arcs may branch, the word handed over to the search.
 
-  explicit WordWalk(const Narrow *n)
-      : n_(n), bytes_(n->bytes), silent_(n->silent) {}
+  WordWalk(const Narrow *n, KeptResults *kept) : n_(n), bytes_(n->bytes), silent_(n->silent), kept_(kept) {}
 
   template <bool kOnInput>
   int walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const;
 
  private:
+  // At the first arc that reads nothing that the walk takes (none kept
+  // after it), of label `label` into the state at `state` (a word's first
+  // state of tags), the symbols up to word[at] stored before `stored`,
+  // the one before word[at] read next, the output written up to out: the
+  // walk's found where the results from there are kept (given again after
+  // the arc's output), else -1, kept in kept_ where they may be. Words of
+  // symbols of one byte each, with room for any output. Kept out of the
+  // walk's loop, whose registers it would take.
+  [[gnu::noinline]] int enter_tags(const uint8_t *state, uint32_t label, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out,
+                                   const unsigned char *word, size_t length, const uint64_t *entries) const {
+    LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    KeptResults *const kept = kept_;
+    kept_ = nullptr;
+    const size_t from = at - 1;
+    if (kept == nullptr || static_cast<size_t>(stored - ids) != at || !branching_idle()) return -1;
+    if (out - ids + static_cast<int64_t>(length - from + 1) * (kMostSilentSteps + 2) + 2 >= LOOKUP_ID_SEQUENCE_SIZE) return -1;
+    for (size_t next = at; next < length;) {  // the symbols left, stored
+      const size_t before = next;
+      const uint64_t e = symbol_at(word, &next, entries);
+      if (!(e & kOneLabel) || next != before + 1) return -1;
+      ids[before] = static_cast<LOOKUP_ID>(e);
+    }
+    ids[length] = LOOKUP_ID_END;
+    *out = n_->written[label];
+    out += *out != EPSILON ? 1 : 0;
+    const WalkEnd w = {static_cast<uint32_t>(state - bytes_), static_cast<int32_t>(from), static_cast<int32_t>(length),
+                       static_cast<int32_t>(out - ids), false, false, word, length, nullptr};
+    const int given = branching_give_kept(n_, w, kEntered);
+    if (given < 0) kept->keep(n_, w, kEntered);
+    handed_mid_word += given > 0 ? static_cast<uint32_t>(given) >> 1 : 0;
+    return given < 0 ? -1 : given & 1;
+  }
+
   // The step of a walk from the state at *at by the symbol of entry e,
   // as the search's (lookup_narrow_branching.cc): plain states of two to
   // fourteen arcs in one compare.
@@ -165,6 +206,7 @@ class WordWalk {
   const Narrow *n_;
   const uint8_t *bytes_;
   uint32_t silent_;
+  mutable KeptResults *kept_;  // where the results from a word's tags are kept, till the walk enters them
   // Sixteen bytes can be read after any label byte (the copy's padding
   // holds them after its last state, see step).
   static constexpr const uint8_t *kNoLimit = nullptr;
@@ -233,6 +275,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
     if (passed != kTaken) {
       if (!kOnInput && passed == kQuiet) {
+        if (const int found = enter_tags(state, label, at, stored, out, word, length, entries); found >= 0) return found;
         const Quiet q = quiet_run(from, state, label, out, e, word, at, length, entries);
         state = q.state, label = q.label, out = q.out, passed = q.passed;
       }
@@ -272,9 +315,15 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
 
 template <uint32_t kWidth>
 int walk_word(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) {
-  const WordWalk<kWidth> walk(n);
+  KeptResults *const kept = walks_under_way == 0 && !n->reads_write_input ? &outer_kept : nullptr;
+  const WordWalk<kWidth> walk(n, kept);
   if (n->reads_write_input) return walk.template walk<true>(word, length, table, own_text);
-  return walk.template walk<false>(word, length, table, own_text);
+  const uint64_t mid_word = handed_mid_word;
+  walks_under_way++;
+  const int walked = walk.template walk<false>(word, length, table, own_text);
+  walks_under_way--;
+  if (kept != nullptr) kept->end(walked < 0 ? -1 : walked | (handed_mid_word != mid_word ? 2 : 0));
+  return walked;
 }
 
 }  // namespace
@@ -282,6 +331,11 @@ int walk_word(const Narrow *n, const unsigned char *word, size_t length, const T
 namespace lookup_narrow {
 
 uint64_t branching_text_walks() { return text_walks; }
+
+void forget_walks_under_way() {
+  walks_under_way = 0;
+  outer_kept.end(-1);
+}
 uint64_t branching_mid_word_searches() { return handed_mid_word; }
 
 int walk_text_branching(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table,

@@ -40,6 +40,7 @@
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_end.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
@@ -532,6 +533,57 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
     ASSERT_FALSE(ended);
     EXPECT_EQ(lookup_narrow::branching_text_walks() - walks, c.words.size());
     EXPECT_EQ(lookup_narrow::branching_mid_word_searches() - mid_word, c.mid_word);
+    const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
+    EXPECT_EQ(walked, in_place);
+    free_network(net);
+  }
+}
+
+// Analysers walked as text whose words enter the same state of tags, or
+// hand the same state over to the search, with the same symbols left,
+// again and again: the results from there given again without a walk or
+// a search, after the walk's output of each word (stems of their own
+// before a suffix's tags, the tags read through a state that may branch,
+// a word not found after its tags), never for other symbols left (a
+// longer suffix, one of the same length, none) nor from another state;
+// the lines are those of the search in place, and the results given
+// again are counted.
+TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatAWordReached) {
+  const char *const suffixes =
+      "\"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t | \"+2\":{st}] | "
+      "\"+A\":0 [\"+Pos\":0 | \"+Cmp\":{er}] [\"+St\":0 | \"+Wk\":0] [\"+Masc\":e | \"+Fem\":{en}]";
+  struct Case {
+    std::string expression;
+    std::vector<std::string> words;
+    uint64_t given_again;  // results given without a search
+  };
+  const std::vector<Case> cases = {
+      {std::string("[{lauf} | {hol} | {kauf} | {kaufe}] [") + suffixes + "]",
+       {"lauft", "holt", "kauft", "laufe", "hole", "laufst", "holst", "lauft", "kaufe", "kaufet", "laufen", "holeren",
+        "laufen", "laufx", "hol", "laufere", "holere", "laufe"},
+       22},
+      // A stem that ends where another goes on: the one handed over at
+      // the stem's state, the other's letters left to read.
+      {std::string("[{ab} | {abe}] [") + suffixes + "]", {"abe", "abe", "abet", "abet", "abee", "abeee"}, 6},
+      // Stems of one class each: the first arc that reads nothing taken
+      // by the walk, into the class's first state of tags.
+      {"[{lauf} | {hol}] \"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t] | "
+       "[{kalt} | {warm}] \"+A\":0 [\"+Pos\":0 | \"+Cmp\":{er}] [\"+Masc\":e | \"+Fem\":{en}]",
+       {"lauft", "holt", "laufe", "hole", "holt", "kaltere", "warmere", "kalterem", "warmerem", "kalteren", "warme",
+        "kalt", "warmen", "kalte"},
+       8},
+  };
+  for (const Case &c : cases) {
+    NETWORK *net = compile_regex_string((c.expression + " ;").c_str());
+    ASSERT_NE(net, nullptr) << c.expression;
+    std::string input;
+    for (const std::string &word : c.words) input += word + "\n";
+    SCOPED_TRACE(c.expression);
+    const uint64_t given = lookup_narrow::kept_results_given();
+    bool ended = false;
+    const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true}, input, &ended);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(lookup_narrow::kept_results_given() - given, c.given_again);
     const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
     EXPECT_EQ(walked, in_place);
     free_network(net);
