@@ -24,7 +24,9 @@ namespace {
 
 constexpr uint32_t kKeyIds = 12;      // the most symbols left that a key holds
 constexpr uint32_t kResultIds = 80;   // the most ids of the results of a slot, a length before each
-constexpr uint32_t kSlotBits = 12;
+// 1,024 slots of some 230 bytes: a lexicon that gives few results again
+// keeps its peak memory near its bare list's.
+constexpr uint32_t kSlotBits = 10;
 constexpr uint8_t kMostHits = 4;
 
 struct Slot {
