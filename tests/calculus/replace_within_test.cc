@@ -78,6 +78,13 @@ Shape ShapeOf(const NETWORK *net) { return {net->num_states, net->num_arcs, Alph
 
 // complement_within(domain, pattern) against the composed difference;
 // domain and pattern both freed.
+// Labels of random networks: COUNT symbols and OTHER, or the symbols alone.
+struct RandomLabels {
+  explicit RandomLabels(int count) : all(oracle::MakeLabels(count, 0, true)), plain(all.begin() + 1, all.end()) {}
+  std::vector<uint32_t> all;
+  std::vector<uint32_t> plain;
+};
+
 void ExpectSameDifference(NETWORK *domain, NETWORK *pattern, const std::string &what) {
   SCOPED_TRACE(what);
   NETWORK *expected = Composed(domain, pattern);
@@ -190,15 +197,12 @@ TEST_F(ComplementWithinTest, RandomDomainsAndPatterns) {
   // Random networks over a few symbols and OTHER, the domain as it comes
   // (often nondeterministic, with EPSILON arcs) and minimized.
   std::mt19937 random(20261217);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(3, 0, true);
-  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
-  oracle::RandomShape shape;
-  shape.states = 6;
-  shape.arcs = 14;
+  const RandomLabels labels(3);
+  const oracle::RandomShape shape{.states = 6, .arcs = 14};
   for (int i = 0; i < 1000; i++) {
-    NETWORK *domain = oracle::RandomNetwork(random, i % 3 == 0 ? plain : labels, shape);
+    NETWORK *domain = oracle::RandomNetwork(random, i % 3 == 0 ? labels.plain : labels.all, shape);
     if (i % 2 == 0) domain = min_fsm(domain, 0);
-    NETWORK *pattern = oracle::RandomNetwork(random, i % 3 == 1 ? plain : labels, shape);
+    NETWORK *pattern = oracle::RandomNetwork(random, i % 3 == 1 ? labels.plain : labels.all, shape);
     if (i % 4 == 3)
       pattern = vantle::replace::cat({vantle::replace::any_string(), pattern, vantle::replace::any_string()}, 0);
     ExpectSameDifference(domain, pattern, "random case " + std::to_string(i));
@@ -252,15 +256,12 @@ TEST_F(ComplementWithinTest, MeetAtOnceIsThePairwiseMeet) {
 
 TEST_F(ComplementWithinTest, MeetAtOnceOfRandomAcceptors) {
   std::mt19937 random(20261218);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(3, 0, true);
-  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
-  oracle::RandomShape shape;
-  shape.states = 5;
-  shape.arcs = 12;
+  const RandomLabels labels(3);
+  const oracle::RandomShape shape{.states = 5, .arcs = 12};
   for (int i = 0; i < 300; i++) {
     std::vector<NETWORK *> nets;
     for (int k = 0; k < 2 + i % 3; k++)
-      nets.push_back(min_fsm(oracle::RandomNetwork(random, (i + k) % 3 == 0 ? plain : labels, shape), 0));
+      nets.push_back(min_fsm(oracle::RandomNetwork(random, (i + k) % 3 == 0 ? labels.plain : labels.all, shape), 0));
     ExpectSameMeet(nets, "random acceptors " + std::to_string(i));
   }
 }
@@ -371,17 +372,14 @@ TEST_F(ComplementWithinTest, InsertAnywhereIsTheCompositionWithTheInsertion) {
   };
   for (const Insertion &c : cases) ExpectSameInsertion(Regex(c.net), c.inserted, c.what);
   std::mt19937 random(20261218);
-  const std::vector<uint32_t> labels = oracle::MakeLabels(4, 0, true);
-  const std::vector<uint32_t> plain(labels.begin() + 1, labels.end());
-  oracle::RandomShape shape;
-  shape.states = 5;
-  shape.arcs = 12;
+  const RandomLabels labels(4);
+  const oracle::RandomShape shape{.states = 5, .arcs = 12};
   for (int i = 0; i < 200; i++) {
-    NETWORK *net = min_fsm(oracle::RandomNetwork(random, i % 2 == 0 ? plain : labels, shape), 0);
+    NETWORK *net = min_fsm(oracle::RandomNetwork(random, i % 2 == 0 ? labels.plain : labels.all, shape), 0);
     std::vector<uint32_t> inserted;
-    for (uint32_t id : plain)
+    for (uint32_t id : labels.plain)
       if (random() % 2 == 0) inserted.push_back(id);
-    if (inserted.empty()) inserted.push_back(plain[0]);
+    if (inserted.empty()) inserted.push_back(labels.plain[0]);
     ExpectSameInsertion(net, inserted, "random acceptor " + std::to_string(i));
   }
 }

@@ -113,6 +113,26 @@ class LookupDifferentialTest : public lookup_cases::LookupRunTest {
     return text;
   }
 
+  // The words of a case looked up in the network of EXPRESSION by -a 1 as
+  // text, from the file, with COUNTED called just before that run and
+  // just after it, and by the search in place: the lines must agree.
+  static void ExpectTextWalkAsInPlace(const std::string &expression, const std::vector<std::string> &words,
+                                      const std::function<void(bool after)> &counted) {
+    NETWORK *net = compile_regex_string((expression + " ;").c_str());
+    ASSERT_NE(net, nullptr) << expression;
+    std::string input;
+    for (const std::string &word : words) input += word + "\n";
+    SCOPED_TRACE(expression);
+    bool ended = false;
+    counted(false);
+    const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true}, input, &ended);
+    EXPECT_FALSE(ended);
+    counted(true);
+    const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
+    EXPECT_EQ(walked, in_place);
+    free_network(net);
+  }
+
   // The network (taken) saved to a file and read back as the lookup
   // program reads a lexicon file for a depth-first or breadth-first run.
   // (straight: false reads it the standard way.)
@@ -521,21 +541,15 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       {"[{ab} " + tags(16) + " c | {ab} " + tags(17) + " d | \"+Z\":z] \"+Y\":0", {"abc", "abd", "ab", "abcd"}, 1},
   };
   for (const Case &c : cases) {
-    NETWORK *net = compile_regex_string((c.expression + " ;").c_str());
-    ASSERT_NE(net, nullptr) << c.expression;
-    std::string input;
-    for (const std::string &word : c.words) input += word + "\n";
-    SCOPED_TRACE(c.expression);
-    const uint64_t walks = lookup_narrow::branching_text_walks();
-    const uint64_t mid_word = lookup_narrow::branching_mid_word_searches();
-    bool ended = false;
-    const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true}, input, &ended);
-    ASSERT_FALSE(ended);
-    EXPECT_EQ(lookup_narrow::branching_text_walks() - walks, c.words.size());
-    EXPECT_EQ(lookup_narrow::branching_mid_word_searches() - mid_word, c.mid_word);
-    const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
-    EXPECT_EQ(walked, in_place);
-    free_network(net);
+    uint64_t walks = 0, mid_word = 0;
+    ExpectTextWalkAsInPlace(c.expression, c.words, [&](bool after) {
+      if (after) {
+        EXPECT_EQ(lookup_narrow::branching_text_walks() - walks, c.words.size());
+        EXPECT_EQ(lookup_narrow::branching_mid_word_searches() - mid_word, c.mid_word);
+      }
+      walks = lookup_narrow::branching_text_walks();
+      mid_word = lookup_narrow::branching_mid_word_searches();
+    });
   }
 }
 
@@ -574,19 +588,13 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
        8},
   };
   for (const Case &c : cases) {
-    NETWORK *net = compile_regex_string((c.expression + " ;").c_str());
-    ASSERT_NE(net, nullptr) << c.expression;
-    std::string input;
-    for (const std::string &word : c.words) input += word + "\n";
-    SCOPED_TRACE(c.expression);
-    const uint64_t given = lookup_narrow::kept_results_given();
-    bool ended = false;
-    const std::string walked = Run({copy_fsm(net)}, {"-a 1 (file)", LOOKUP_DEPTH_FIRST, "", false, true}, input, &ended);
-    ASSERT_FALSE(ended);
-    EXPECT_EQ(lookup_narrow::kept_results_given() - given, c.given_again);
-    const std::string in_place = Run({copy_fsm(net)}, {"-a 1 (in place)", LOOKUP_DEPTH_FIRST, "", true}, input, &ended);
-    EXPECT_EQ(walked, in_place);
-    free_network(net);
+    uint64_t given = 0;
+    ExpectTextWalkAsInPlace(c.expression, c.words, [&](bool after) {
+      if (after) {
+        EXPECT_EQ(lookup_narrow::kept_results_given() - given, c.given_again);
+      }
+      given = lookup_narrow::kept_results_given();
+    });
   }
 }
 
