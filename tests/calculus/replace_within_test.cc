@@ -85,18 +85,24 @@ struct RandomLabels {
   std::vector<uint32_t> plain;
 };
 
-void ExpectSameDifference(NETWORK *domain, NETWORK *pattern, const std::string &what) {
-  SCOPED_TRACE(what);
-  NETWORK *expected = Composed(domain, pattern);
-  const Shape before = ShapeOf(domain);
-  NETWORK *kept = copy_fsm(domain);
-  NETWORK *got = vantle::replace::complement_within(domain, pattern);
+// GOT as EXPECTED: the same counts and sigma, the same language, and
+// claims that hold.
+void ExpectSameNetwork(NETWORK *got, NETWORK *expected) {
   const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
   EXPECT_EQ(shape.states, wanted.states);
   EXPECT_EQ(shape.arcs, wanted.arcs);
   EXPECT_EQ(shape.sigma, wanted.sigma);
   EXPECT_TRUE(equiv_fsm_p(got, expected));
   EXPECT_TRUE(oracle::ClaimsHold(got));
+}
+
+void ExpectSameDifference(NETWORK *domain, NETWORK *pattern, const std::string &what) {
+  SCOPED_TRACE(what);
+  NETWORK *expected = Composed(domain, pattern);
+  const Shape before = ShapeOf(domain);
+  NETWORK *kept = copy_fsm(domain);
+  NETWORK *got = vantle::replace::complement_within(domain, pattern);
+  ExpectSameNetwork(got, expected);
   EXPECT_TRUE(ShapeOf(domain) == before) << "the domain changed";
   EXPECT_TRUE(equiv_fsm_p(domain, kept));
   for (NETWORK *net : {domain, kept, got, expected}) free_network(net);
@@ -291,12 +297,7 @@ class WithoutPairsTest : public ComplementWithinTest {
     replace_test::MessageLog log;
     NETWORK *got = vantle::replace::without_pairs(pairs);
     EXPECT_TRUE(log.all().empty()) << log.Joined();
-    const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
-    EXPECT_EQ(shape.states, wanted.states);
-    EXPECT_EQ(shape.arcs, wanted.arcs);
-    EXPECT_EQ(shape.sigma, wanted.sigma);
-    EXPECT_TRUE(equiv_fsm_p(got, expected));
-    EXPECT_TRUE(oracle::ClaimsHold(got));
+    ExpectSameNetwork(got, expected);
     free_network(got);
     free_network(expected);
   }
@@ -341,16 +342,11 @@ void ExpectSameInsertion(NETWORK *net, const std::vector<uint32_t> &inserted, co
                             0);
   NETWORK *expected = vantle::replace::compose({ins, copy_fsm(net)}, 1, 1, 1);
   NETWORK *got = vantle::replace::insert_anywhere(net, ids);
-  const Shape shape = ShapeOf(got), wanted = ShapeOf(expected);
-  EXPECT_EQ(shape.states, wanted.states);
-  EXPECT_EQ(shape.arcs, wanted.arcs);
-  EXPECT_EQ(shape.sigma, wanted.sigma);
+  ExpectSameNetwork(got, expected);
   EXPECT_EQ(got->arity, expected->arity);
   // Loop-freeness is kept where the composition does not look for it.
   const NET_FLAGS kept = ~(NET_LOOP_FREE | NET_VISIT_MARKS_DIRTY);
   EXPECT_EQ(got->flags & kept, expected->flags & kept);
-  EXPECT_TRUE(equiv_fsm_p(got, expected));
-  EXPECT_TRUE(oracle::ClaimsHold(got));
   free_network(got);
   free_network(expected);
 }
