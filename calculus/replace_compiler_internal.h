@@ -109,6 +109,7 @@ struct Compiler {
   bool prepare_contexts();
   void define_valid(NETWORK *lc, NETWORK *rc);
   void define_bracketed_uppers();
+  NETWORK *ordered_part(int32_t i, NETWORK *body, const Ids &lefts, const Ids &rights, const Ids &inner);
   NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);
   NETWORK *upper_stage(NETWORK *read = nullptr, NETWORK *lc = nullptr, NETWORK *rc = nullptr);
   void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);

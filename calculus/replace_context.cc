@@ -466,6 +466,21 @@ void Compiler::define_valid(NETWORK *lc, NETWORK *rc) {
   save("valid", meet({copy_fsm(domain), aux_constraints(), left, right}));
 }
 
+// A rule's bracketed upper without direction: its left bracket, the left
+// brackets after it in the order, the body, the right brackets before its
+// own in the order, its right bracket. The bracket and its run make one
+// two-state network each, built directly; the first of them carries the
+// inner symbols in its alphabet.
+NETWORK *Compiler::ordered_part(int32_t i, NETWORK *body, const Ids &lefts, const Ids &rights, const Ids &inner) {
+  size_t l = 0, r = 0;
+  while (lefts[l] != left_ids[i]) l++;
+  while (rights[r] != right_ids[i]) r++;
+  NETWORK *opening = with_run(left_ids[i], lefts.data() + l + 1, lefts.size() - l - 1, false);
+  for (uint32_t id : inner) sigma_add(opening, id);
+  NETWORK *closing = with_run(right_ids[i], rights.data(), r, true);
+  return cat({opening, body, closing});
+}
+
 // BrUpper, which the directed constraints read: each upper side enclosed
 // in its own bracket pair, other rules' brackets allowed just inside
 // (reversed for directed rules read right to left). An obligatory rule
@@ -492,26 +507,12 @@ void Compiler::define_bracketed_uppers() {
   Ids lefts(kTag), rights(kTag);
   distinct(left_ids, &lefts);
   distinct(right_ids, &rights);
-  auto run = [&](const uint32_t *ids, size_t count) {
-    NETWORK *net = star(syms(ids, static_cast<int32_t>(count)));
-    for (uint32_t id : inner) sigma_add(net, id);
-    return net;
-  };
   // Only directed rules and their checks read the parts.
   for (int32_t i = 0; i < n && (directed || marked()); i++) {
     NETWORK *body = ignore_list(copy_fsm(slot(kUpper, i)), inner, 1, 2);
-    NETWORK *opening, *closing;
-    if (directed) {
-      opening = star(minus(var("<all"), copy_fsm(slot(kLbr, i))));
-      closing = star(minus(var(">all"), copy_fsm(slot(kRbr, i))));
-    } else {
-      size_t l = 0, r = 0;
-      while (lefts[l] != left_ids[i]) l++;
-      while (rights[r] != right_ids[i]) r++;
-      opening = run(lefts.data() + l + 1, lefts.size() - l - 1);
-      closing = run(rights.data(), r);
-    }
-    NETWORK *rule = cat({copy_fsm(slot(kLbr, i)), opening, body, closing, copy_fsm(slot(kRbr, i))});
+    NETWORK *rule = directed ? cat({copy_fsm(slot(kLbr, i)), star(minus(var("<all"), copy_fsm(slot(kLbr, i)))), body,
+                                    star(minus(var(">all"), copy_fsm(slot(kRbr, i)))), copy_fsm(slot(kRbr, i))})
+                             : ordered_part(i, body, lefts, rights, inner);
     if (!directed) {
       size_t g = 0;
       while (pairs[g] != left_ids[i]) g++;

@@ -44,6 +44,11 @@ NETWORK *any_string();
 NETWORK *any_but(NETWORK *net);
 // The union of the one-symbol networks of the ids.
 NETWORK *syms(const uint32_t *ids, int32_t count);
+// [first run*] (run_first false) or [run* first] (true), for plain
+// distinct run symbols other than first: two states, the arc on first and
+// the run's loops, built directly (minimal, though not claimed so: the
+// concatenations that read it minimize).
+NETWORK *with_run(uint32_t first, const uint32_t *run, size_t count, bool run_first);
 // Refused: a symbol of first directly followed by one of then.
 struct Refusal {
   const uint32_t *first;

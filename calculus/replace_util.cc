@@ -211,6 +211,23 @@ NETWORK *syms(const uint32_t *ids, int32_t count) {
   return min_fsm(result, 0);
 }
 
+NETWORK *with_run(uint32_t first, const uint32_t *run, size_t count, bool run_first) {
+  NETWORK *net = label_fsm(first);
+  STATE *at = run_first ? net->start : net->start->arcs->destination;
+  ARC **end = &at->arcs;
+  while (*end != nullptr) end = &(*end)->next;
+  for (size_t i = 0; i < count; i++) {
+    ARC *arc = make_arc(run[i], at, net);
+    withdraw_claims_for_new_arc(net, at, run[i], at);
+    *end = arc;
+    end = &arc->next;
+  }
+  // Each alphabet filled in turn (see syms).
+  for (size_t i = 0; i < count; i++) sigma_add_to(run[i], net->labels);
+  for (size_t i = 0; i < count; i++) sigma_add_label(run[i], net->sigma);
+  return net;
+}
+
 NETWORK *without_pairs(const PodArray<Refusal> &refused) {
   // The symbols in the order first met, and the rows of bits of those
   // that each one refuses after it.
