@@ -408,15 +408,17 @@ char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
   const size_t count = records.size();
   uint8_t tsep = tag != 0;
   while (true) {
+    uint32_t id = *ids;
 #if defined(LOOKUP_PACK_ASCII)
-    if (readable - ids >= 16 && at <= limit) {
+    // A run is packed from an ASCII id on (not from a tag's).
+    if (id < 128 && readable - ids >= 16 && at <= limit) {
       const unsigned packed = pack_ascii_ids(ids, at);
       ids += packed;
       at += packed;
       if (packed == 16) continue;
+      id = *ids;
     }
 #endif
-    const uint32_t id = *ids;
     if (id >= count) {  // the end id is past every record
       if (id == LOOKUP_ID_END) break;
       return nullptr;
