@@ -199,9 +199,14 @@ void print_narrow_result(int32_t end, int32_t dst) {
     return;
   }
   LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
-  const bool noted = note_narrow_result(dst);
-  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
-  if (noted) resume_noting();
+  LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE + end + 1;
+  if (noting_results) {
+    note_narrow_result(dst);
+    if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(ids);
+    resume_noting();
+    return;
+  }
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(ids);  // most results: no search is being kept
 }
 
 namespace {
