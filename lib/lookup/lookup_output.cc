@@ -395,38 +395,74 @@ bool end_direct_line(FILE *out, const StreamRoom &room, char *at) {
   return true;
 }
 
+// What put_ids reads: the records, the end of the ids that may be read
+// sixteen at a time (readable_ids) and the last place a record may go.
+struct IdRecords {
+  const NameRecord *table;
+  size_t count;
+  const LOOKUP_ID *readable;
+  const char *limit;
+};
+
+// Packs the run of ASCII ids from *ids on, where one starts there and may
+// be read and written sixteen at a time, and moves past it: true when it
+// packed sixteen (more may follow).
+inline bool pack_run(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
+#if defined(LOOKUP_PACK_ASCII)
+  if (*ids < 128 && r.readable - ids >= 16 && at <= r.limit) {
+    const unsigned packed = pack_ascii_ids(ids, at);
+    ids += packed;
+    at += packed;
+    return packed == 16;
+  }
+#else
+  (void)r;
+  (void)ids;
+  (void)at;
+#endif
+  return false;
+}
+
+// The record of the id, or null where it has none.
+inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
+  return id < r.count && last_byte(r.table[id].tail) != 0 ? &r.table[id] : nullptr;
+}
+
+// put_ids once no T separator is to come: every id's record as it is.
+char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
+  while (true) {
+    if (pack_run(r, ids, at)) continue;
+    const NameRecord *record = record_of(r, *ids);
+    if (record == nullptr || at > r.limit) return *ids == LOOKUP_ID_END ? at : nullptr;
+    memcpy(at, record, sizeof *record);
+    at += last_byte(record->tail);
+    ids++;
+  }
+}
+
 // Writes the text of the ids from `ids` on, up to their end id, at `at`,
 // with no byte past `limit` + 15: the end of the text, or null when it
 // does not fit or an id has no record (the general writer writes it, or
 // refuses it, and makes its record). Runs of ASCII ids that can be read
 // sixteen at a time are packed sixteen at a time; every other id takes
 // one store of its record. `tag` is the T separator when it is one byte,
-// 0 when it is none.
+// 0 when it is none; once it is written (or where it is none) the ids
+// that follow need no check of it.
 char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
-  [[maybe_unused]] const LOOKUP_ID *readable = readable_ids(ids);
-  const NameRecord *table = records.data();
-  const size_t count = records.size();
-  uint8_t tsep = tag != 0;
-  while (true) {
-    uint32_t id = *ids;
-#if defined(LOOKUP_PACK_ASCII)
-    // A run is packed from an ASCII id on (not from a tag's).
-    if (id < 128 && readable - ids >= 16 && at <= limit) {
-      const unsigned packed = pack_ascii_ids(ids, at);
-      ids += packed;
-      at += packed;
-      if (packed == 16) continue;
-      id = *ids;
-    }
-#endif
-    if (id >= count) {  // the end id is past every record
-      if (id == LOOKUP_ID_END) break;
-      return nullptr;
-    }
-    if ((at = put_record(table[id], at, limit, tag, &tsep)) == nullptr) return nullptr;
-    if (*++ids == LOOKUP_ID_END) break;  // as after most tags
+  const IdRecords r = {records.data(), records.size(), readable_ids(ids), limit};
+  while (tag != 0) {
+    if (pack_run(r, ids, at)) continue;
+    const NameRecord *record = record_of(r, *ids);
+    if (record == nullptr || at >= limit) return *ids == LOOKUP_ID_END ? at : nullptr;  // room for the tag too
+    const bool first = byte_of(record->tail, kRecordName - 8) != 0;  // of several characters
+    *at = tag;
+    at += first ? 1 : 0;
+    memcpy(at, record, sizeof *record);
+    at += last_byte(record->tail);
+    ids++;
+    if (first) break;
   }
-  return at;
+  return put_plain_ids(r, ids, at);
 }
 
 // The result line of write_result_text straight into the stream's buffer:
