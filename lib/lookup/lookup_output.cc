@@ -160,8 +160,6 @@ constinit LookupDirectWrites direct_writes = {0, 0};
 constinit const char *known_word = nullptr;
 constinit size_t known_length = 0;
 
-size_t word_length(const char *word) { return word == known_word ? known_length : strlen(word); }
-
 // The bytes of the separator of flag L.
 size_t separator_length(const char *separator) {
   return separator[0] == 0 ? 0 : separator[1] == 0 ? 1 : strlen(separator);
@@ -196,6 +194,27 @@ void take_room(FILE *out, char *at) {
   (void)at;
 #endif
 }
+
+// How the direct writer writes a result line under the flags: whether it
+// may (separators of at most one byte), whether the word is copied, and
+// the L and T separators (0: none).
+struct LineForm {
+  bool direct;
+  bool copy;
+  char separator;
+  char tag;
+};
+
+LineForm line_form(void) {
+  const char *separator = LOOKUP_FLAGS.l_separator;
+  const char *tag = LOOKUP_FLAGS.t_separator;
+  const bool direct = (separator[0] == 0 || separator[1] == 0) && (tag[0] == 0 || tag[1] == 0);
+  return {direct, !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY), separator[0], tag[0]};
+}
+
+// line_form as lookup_input_lines starts, for the lines it reads (the
+// flags do not change while it runs).
+constinit LineForm run_form = {};
 
 // The most bytes of a word that the direct writers copy (longer words go
 // through the general writers).
@@ -472,21 +491,21 @@ char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
 bool write_result_direct(const LOOKUP_ID *ids) {
   FILE *out = lookup_output_stream();
   const StreamRoom room = stream_room(out);
-  const char *separator = LOOKUP_FLAGS.l_separator;
-  const char *tag = LOOKUP_FLAGS.t_separator;
-  if ((separator[0] != 0 && separator[1] != 0) || (tag[0] != 0 && tag[1] != 0)) return false;
   const char *word = LOOKUP_INPUT_WORD;
+  const bool known = word == known_word && word != nullptr;
+  const LineForm form = known ? run_form : line_form();
+  if (!form.direct) return false;
   size_t length = 0;
-  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) {
+  if (form.copy) {
     if (word == nullptr) return false;
-    length = word_length(word);
+    length = known ? known_length : strlen(word);
     if (length > kDirectWord) return false;
   }
   if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32)) return false;
   put_word(room.at, word, length);
   char *at = room.at + length;
-  *at = separator[0];
-  return end_direct_line(out, room, put_ids(ids, at + (separator[0] != 0), room.end - 16, tag[0]));
+  *at = form.separator;
+  return end_direct_line(out, room, put_ids(ids, at + (form.separator != 0), room.end - 16, form.tag));
 }
 
 // Reads the stream up to the end of the current line (LF, CR or CR LF).
@@ -887,6 +906,7 @@ int lookup_input_lines(void) {
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
   FILE *out = lookup_output_stream();
   int stopped = 0;
+  run_form = line_form();
   while (true) {
     int length = take_plain_line(LOOKUP_INPUT_FILE, line, size);
     const bool plain = length >= 0;
