@@ -4,7 +4,8 @@
 // encoding, filled the first time an id is written (names of ids never
 // change; new symbols only add ids). A result line, and the line of a word
 // not found, is written straight into the output stream's buffer when it
-// fits there (write_result_direct); else, and for result networks, the
+// fits there (write_result_direct), or made apart and written at once
+// where the buffer has little room; else, and for result networks, the
 // text is built in LOOKUP_OUTPUT_BUFFER and written in pieces.
 #include <cctype>
 #include <cerrno>
@@ -145,6 +146,8 @@ constinit LookupDirectWrites direct_writes = {0, 0};
 // (LOOKUP_INPUT_WORD, ended by a zero byte at known_length); null else.
 constinit const char *known_word = nullptr;
 constinit size_t known_length = 0;
+
+size_t word_length(const char *word) { return word == known_word ? known_length : strlen(word); }
 
 // The bytes of the separator of flag L.
 size_t separator_length(const char *separator) {
@@ -326,7 +329,7 @@ namespace {
 constinit uint32_t ascii_low = 0;
 alignas(16) constinit uint8_t low_bytes[16] = {};
 
-void find_ascii_low(void) {
+[[gnu::noinline]] void find_ascii_low(void) {
   uint32_t low = 128;
   for (; low > 5; low--) {
     const uint32_t id = low - 1;
@@ -344,7 +347,7 @@ void find_ascii_low(void) {
 // The end of the ids that may be read from `ids` on: the end of
 // LOOKUP_ID_SEQUENCE when they lie there and runs of ASCII ids are
 // written sixteen at a time; else `ids` itself.
-const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
+[[gnu::always_inline]] inline const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
 #if defined(LOOKUP_PACK_ASCII)
   if (ascii_low == 0) find_ascii_low();
   const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
@@ -434,7 +437,7 @@ inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
 }
 
 // put_ids once no T separator is to come: every id's record as it is.
-char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
+[[gnu::always_inline]] inline char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
   while (true) {
     if (pack_run(r, ids, at)) continue;
     const NameRecord *record = record_of(r, *ids);
@@ -453,7 +456,7 @@ char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
 // one store of its record. `tag` is the T separator when it is one byte,
 // 0 when it is none; once it is written (or where it is none) the ids
 // that follow need no check of it.
-char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
+[[gnu::always_inline]] inline char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
   const IdRecords r = {records.data(), records.size(), readable_ids(ids), limit};
   while (tag != 0) {
     if (pack_run(r, ids, at)) continue;
@@ -470,10 +473,36 @@ char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
   return put_plain_ids(r, ids, at);
 }
 
-// The result line of write_result_text straight into the stream's buffer:
-// false, nothing written, when it may not fit there or the general writer
-// is to write it (a word longer than kDirectWord, separators of several
-// bytes, an id without a record).
+// The result line of write_result_direct where the stream's buffer has
+// little room or none: made in a buffer of its own, then written at once.
+// False, nothing written, where the general writer is to write it.
+[[gnu::noinline]] bool write_result_apart(const LOOKUP_ID *ids) {
+  const char *word = LOOKUP_INPUT_WORD;
+  const LineForm form = line_form();
+  size_t length = 0;
+  if (form.copy) {
+    if (word == nullptr) return false;
+    length = word_length(word);
+    if (length > kDirectWord) return false;
+  }
+  if (!form.direct || !writing_direct) return false;
+  char line[256];
+  put_word(line, word, length);
+  char *at = line + length;
+  *at = form.separator;
+  at = put_ids(ids, at + (form.separator != 0), line + sizeof line - 16, form.tag);
+  if (at == nullptr || at >= line + sizeof line) return false;
+  *at++ = '\n';
+  output_bytes(line, static_cast<size_t>(at - line));
+  lookup_note_result();
+  return true;
+}
+
+// The result line of write_result_text straight into the stream's buffer,
+// or made apart where the buffer has little room: false, nothing written,
+// when the general writer is to write it (a word longer than kDirectWord,
+// separators of several bytes, an id without a record, a line that does
+// not fit).
 bool write_result_direct(const LOOKUP_ID *ids) {
   FILE *out = lookup_output_stream();
   const StreamRoom room = stream_room(out);
@@ -487,7 +516,8 @@ bool write_result_direct(const LOOKUP_ID *ids) {
     length = known ? known_length : strlen(word);
     if (length > kDirectWord) return false;
   }
-  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32)) return false;
+  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32))
+    return write_result_apart(ids);
   put_word(room.at, word, length);
   char *at = room.at + length;
   *at = form.separator;
