@@ -156,7 +156,6 @@ TEST_F(LookupOutputTest, LinesWrittenStraightIntoTheStreamAreThoseOfTheGeneralWr
     for (const Route &route : kRoutes) {
       for (const char *flags : kFlags) {
         for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer, Stream::kLines}) {
-          if (stream != Stream::kMemory && flags[0] != 0) continue;
           SCOPED_TRACE(std::string(c.expression) + " ; " + route.name + " ; flags '" + flags + "' ; stream " +
                        std::to_string(static_cast<int>(stream)));
           const LookupDirectWrites before = lookup_direct_writes();
