@@ -1,11 +1,11 @@
-// The lookup program's per-line loop, the text of its results, the
-// speculative choice of flag e and the statistics.
+// The lookup program's per-line loop and the text of its results.
 //
 // Result text is made from a table of the labels' names in the output
 // encoding, filled the first time an id is written (names of ids never
 // change; new symbols only add ids). A result line, and the line of a word
 // not found, is written straight into the output stream's buffer when it
-// fits there (write_result_direct); else, and for result networks, the
+// fits there (write_result_direct), or made apart and written at once
+// where the buffer has little room; else, and for result networks, the
 // text is built in LOOKUP_OUTPUT_BUFFER and written in pieces.
 #include <cctype>
 #include <cerrno>
@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "core/context.h"
 #include "core/errors.h"
@@ -81,18 +80,6 @@ inline uint8_t byte_of(uint64_t word, size_t at) {
 }
 inline uint8_t last_byte(uint64_t word) { return byte_of(word, 7); }
 constinit vantle::PodArray<char *> tokens("LOOKUP_TOKENS");
-
-int64_t processor_clock(void) { return static_cast<int64_t>(clock()); }
-constinit LOOKUP_CLOCK_FN lookup_clock = processor_clock;
-
-// The speculative choice (flag e).
-struct METHOD_EVALUATION {
-  int state;
-  int64_t words;
-  int64_t ticks_a;
-  int64_t ticks_b;
-};
-constinit METHOD_EVALUATION EVALUATE = {0, 0, 0, 0};
 
 bool utf8_output(void) {
   return fsm_context.in_encoding == CHAR_ENC_UTF_8 || fsm_context.out_encoding == CHAR_ENC_UTF_8;
@@ -196,6 +183,27 @@ void take_room(FILE *out, char *at) {
   (void)at;
 #endif
 }
+
+// How the direct writer writes a result line under the flags: whether it
+// may (separators of at most one byte), whether the word is copied, and
+// the L and T separators (0: none).
+struct LineForm {
+  bool direct;
+  bool copy;
+  char separator;
+  char tag;
+};
+
+LineForm line_form(void) {
+  const char *separator = LOOKUP_FLAGS.l_separator;
+  const char *tag = LOOKUP_FLAGS.t_separator;
+  const bool direct = (separator[0] == 0 || separator[1] == 0) && (tag[0] == 0 || tag[1] == 0);
+  return {direct, !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY), separator[0], tag[0]};
+}
+
+// line_form as lookup_input_lines starts, for the lines it reads (the
+// flags do not change while it runs).
+constinit LineForm run_form = {};
 
 // The most bytes of a word that the direct writers copy (longer words go
 // through the general writers).
@@ -321,7 +329,7 @@ namespace {
 constinit uint32_t ascii_low = 0;
 alignas(16) constinit uint8_t low_bytes[16] = {};
 
-void find_ascii_low(void) {
+[[gnu::noinline]] void find_ascii_low(void) {
   uint32_t low = 128;
   for (; low > 5; low--) {
     const uint32_t id = low - 1;
@@ -339,7 +347,7 @@ void find_ascii_low(void) {
 // The end of the ids that may be read from `ids` on: the end of
 // LOOKUP_ID_SEQUENCE when they lie there and runs of ASCII ids are
 // written sixteen at a time; else `ids` itself.
-const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
+[[gnu::always_inline]] inline const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
 #if defined(LOOKUP_PACK_ASCII)
   if (ascii_low == 0) find_ascii_low();
   const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
@@ -395,60 +403,125 @@ bool end_direct_line(FILE *out, const StreamRoom &room, char *at) {
   return true;
 }
 
+// What put_ids reads: the records, the end of the ids that may be read
+// sixteen at a time (readable_ids) and the last place a record may go.
+struct IdRecords {
+  const NameRecord *table;
+  size_t count;
+  const LOOKUP_ID *readable;
+  const char *limit;
+};
+
+// Packs the run of ASCII ids from *ids on, where one starts there and may
+// be read and written sixteen at a time, and moves past it: true when it
+// packed sixteen (more may follow).
+inline bool pack_run(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
+#if defined(LOOKUP_PACK_ASCII)
+  if (*ids < 128 && r.readable - ids >= 16 && at <= r.limit) {
+    const unsigned packed = pack_ascii_ids(ids, at);
+    ids += packed;
+    at += packed;
+    return packed == 16;
+  }
+#else
+  (void)r;
+  (void)ids;
+  (void)at;
+#endif
+  return false;
+}
+
+// The record of the id, or null where it has none.
+inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
+  return id < r.count && last_byte(r.table[id].tail) != 0 ? &r.table[id] : nullptr;
+}
+
+// put_ids once no T separator is to come: every id's record as it is.
+[[gnu::always_inline]] inline char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
+  while (true) {
+    if (pack_run(r, ids, at)) continue;
+    const NameRecord *record = record_of(r, *ids);
+    if (record == nullptr || at > r.limit) return *ids == LOOKUP_ID_END ? at : nullptr;
+    memcpy(at, record, sizeof *record);
+    at += last_byte(record->tail);
+    ids++;
+  }
+}
+
 // Writes the text of the ids from `ids` on, up to their end id, at `at`,
 // with no byte past `limit` + 15: the end of the text, or null when it
 // does not fit or an id has no record (the general writer writes it, or
 // refuses it, and makes its record). Runs of ASCII ids that can be read
 // sixteen at a time are packed sixteen at a time; every other id takes
 // one store of its record. `tag` is the T separator when it is one byte,
-// 0 when it is none.
-char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
-  [[maybe_unused]] const LOOKUP_ID *readable = readable_ids(ids);
-  const NameRecord *table = records.data();
-  const size_t count = records.size();
-  uint8_t tsep = tag != 0;
-  while (true) {
-#if defined(LOOKUP_PACK_ASCII)
-    if (readable - ids >= 16 && at <= limit) {
-      const unsigned packed = pack_ascii_ids(ids, at);
-      ids += packed;
-      at += packed;
-      if (packed == 16) continue;
-    }
-#endif
-    const uint32_t id = *ids;
-    if (id >= count) {  // the end id is past every record
-      if (id == LOOKUP_ID_END) break;
-      return nullptr;
-    }
-    if ((at = put_record(table[id], at, limit, tag, &tsep)) == nullptr) return nullptr;
-    if (*++ids == LOOKUP_ID_END) break;  // as after most tags
+// 0 when it is none; once it is written (or where it is none) the ids
+// that follow need no check of it.
+[[gnu::always_inline]] inline char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
+  const IdRecords r = {records.data(), records.size(), readable_ids(ids), limit};
+  while (tag != 0) {
+    if (pack_run(r, ids, at)) continue;
+    const NameRecord *record = record_of(r, *ids);
+    if (record == nullptr || at >= limit) return *ids == LOOKUP_ID_END ? at : nullptr;  // room for the tag too
+    const bool first = byte_of(record->tail, kRecordName - 8) != 0;  // of several characters
+    *at = tag;
+    at += first ? 1 : 0;
+    memcpy(at, record, sizeof *record);
+    at += last_byte(record->tail);
+    ids++;
+    if (first) break;
   }
-  return at;
+  return put_plain_ids(r, ids, at);
 }
 
-// The result line of write_result_text straight into the stream's buffer:
-// false, nothing written, when it may not fit there or the general writer
-// is to write it (a word longer than kDirectWord, separators of several
-// bytes, an id without a record).
-bool write_result_direct(const LOOKUP_ID *ids) {
-  FILE *out = lookup_output_stream();
-  const StreamRoom room = stream_room(out);
-  const char *separator = LOOKUP_FLAGS.l_separator;
-  const char *tag = LOOKUP_FLAGS.t_separator;
-  if ((separator[0] != 0 && separator[1] != 0) || (tag[0] != 0 && tag[1] != 0)) return false;
+// The result line of write_result_direct where the stream's buffer has
+// little room or none: made in a buffer of its own, then written at once.
+// False, nothing written, where the general writer is to write it.
+[[gnu::noinline]] bool write_result_apart(const LOOKUP_ID *ids) {
   const char *word = LOOKUP_INPUT_WORD;
+  const LineForm form = line_form();
   size_t length = 0;
-  if (!(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY)) {
+  if (form.copy) {
     if (word == nullptr) return false;
     length = word_length(word);
     if (length > kDirectWord) return false;
   }
-  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32)) return false;
+  if (!form.direct || !writing_direct) return false;
+  char line[256];
+  put_word(line, word, length);
+  char *at = line + length;
+  *at = form.separator;
+  at = put_ids(ids, at + (form.separator != 0), line + sizeof line - 16, form.tag);
+  if (at == nullptr || at >= line + sizeof line) return false;
+  *at++ = '\n';
+  output_bytes(line, static_cast<size_t>(at - line));
+  lookup_note_result();
+  return true;
+}
+
+// The result line of write_result_text straight into the stream's buffer,
+// or made apart where the buffer has little room: false, nothing written,
+// when the general writer is to write it (a word longer than kDirectWord,
+// separators of several bytes, an id without a record, a line that does
+// not fit).
+bool write_result_direct(const LOOKUP_ID *ids) {
+  FILE *out = lookup_output_stream();
+  const StreamRoom room = stream_room(out);
+  const char *word = LOOKUP_INPUT_WORD;
+  const bool known = word == known_word && word != nullptr;
+  const LineForm form = known ? run_form : line_form();
+  if (!form.direct) return false;
+  size_t length = 0;
+  if (form.copy) {
+    if (word == nullptr) return false;
+    length = known ? known_length : strlen(word);
+    if (length > kDirectWord) return false;
+  }
+  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32))
+    return write_result_apart(ids);
   put_word(room.at, word, length);
   char *at = room.at + length;
-  *at = separator[0];
-  return end_direct_line(out, room, put_ids(ids, at + (separator[0] != 0), room.end - 16, tag[0]));
+  *at = form.separator;
+  return end_direct_line(out, room, put_ids(ids, at + (form.separator != 0), room.end - 16, form.tag));
 }
 
 // Reads the stream up to the end of the current line (LF, CR or CR LF).
@@ -493,59 +566,6 @@ int take_plain_line(FILE *in, char *line, int size) {
 }
 
 }  // namespace
-
-LOOKUP_CLOCK_FN set_lookup_clock(LOOKUP_CLOCK_FN clock_fn) {
-  const LOOKUP_CLOCK_FN previous = lookup_clock;
-  lookup_clock = clock_fn != nullptr ? clock_fn : processor_clock;
-  return previous;
-}
-
-void reset_lookup_evaluation(void) { EVALUATE = {0, 0, 0, 0}; }
-
-void evaluate_lookup_methods(void) {
-  METHOD_EVALUATION &e = EVALUATE;
-  const int64_t words = LOOKUP_FLAGS.evaluation_words;
-  switch (e.state) {
-    case 0:
-      e.state = 1;
-      e.words = 0;
-      e.ticks_a = lookup_clock();
-      LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_CHECK_NETS;
-      return;
-    case 1:
-      if (++e.words < words) return;
-      e.state = 2;
-      e.words = 0;
-      e.ticks_a = lookup_clock() - e.ticks_a;
-      e.ticks_b = lookup_clock();
-      LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_CHECK_NETS;
-      return;
-    case 2: {
-      if (++e.words < words) return;
-      e.state = 3;
-      e.ticks_b = lookup_clock() - e.ticks_b;
-      const bool b = e.ticks_b < e.ticks_a;
-      if (b)
-        LOOKUP_FLAGS.flag_bits |= LOOKUP_FLAG_CHECK_NETS;
-      else
-        LOOKUP_FLAGS.flag_bits &= ~LOOKUP_FLAG_CHECK_NETS;
-      if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_COMMENTS) {
-        const int64_t slower = b ? e.ticks_a : e.ticks_b, faster = b ? e.ticks_b : e.ticks_a;
-        const float ratio = faster != 0 ? static_cast<float>(slower) / static_cast<float>(faster) : 1.0f;
-        fflush(lookup_output_stream());
-        fprintf(stderr,
-                "Two methods of lookup on a net vector have been evaluated,\non %lli words each:\n(A) simple "
-                "lookup\n(B) lookup with checking intermediate results immediately\n     on the input side of the "
-                "following net\nMethod (%c) was %.3f (i.e. %lli/%lli) times faster\nand therefore selected.\n\n",
-                static_cast<long long>(words), b ? 'B' : 'A', static_cast<double>(ratio),
-                static_cast<long long>(slower), static_cast<long long>(faster));
-      }
-      return;
-    }
-    default:
-      return;
-  }
-}
 
 int append_output_label(int64_t position, uint32_t id, int64_t *new_position, int tsep) {
   const NameEntry &entry = name_entry(id);
@@ -849,6 +869,7 @@ int lookup_input_lines(void) {
   if (LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_EVALUATE) reset_lookup_evaluation();
   FILE *out = lookup_output_stream();
   int stopped = 0;
+  run_form = line_form();
   while (true) {
     int length = take_plain_line(LOOKUP_INPUT_FILE, line, size);
     const bool plain = length >= 0;
@@ -937,23 +958,4 @@ int lookup_input_lines(void) {
     if (ferror_unlocked(out)) break;
   }
   return stopped;
-}
-
-void print_success_count(void) {
-  const int64_t total = NUM_WORDS_TOTAL;
-  // Percentages of an empty corpus are 0.
-  auto percent = [total](int64_t count) {
-    return total > 0 ? static_cast<double>(static_cast<float>(count * 100) / static_cast<float>(total)) : 0.0;
-  };
-  work_message("\n%s STATISTICS (success with different strategies):\n", "LOOKUP");
-  for (int32_t i = 0; STRATEGIES != nullptr && i < STRATEGIES->len; i++)
-    work_message("strategy %d:\t%lli times \t(%.2f %%)\n", i, static_cast<long long>(SUCCESS_COUNT[i]),
-                 percent(SUCCESS_COUNT[i]));
-  work_message("not found:\t%lli times \t(%.2f %%)\n\n", static_cast<long long>(NUM_WORDS_NOT_FOUND),
-               percent(NUM_WORDS_NOT_FOUND));
-  const char *ending = total == 1 ? "" : "s";
-  work_message("corpus size:\t%lli word%s\n", static_cast<long long>(total), ending);
-  work_message("execution time:\t%lli sec\n", static_cast<long long>(LOOKUP_SECONDS));
-  const int64_t speed = LOOKUP_SECONDS >= 1 ? total / LOOKUP_SECONDS : total;
-  work_message("speed:\t\t%lli word%s/sec\n", static_cast<long long>(speed), ending);
 }

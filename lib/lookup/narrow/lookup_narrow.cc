@@ -193,7 +193,11 @@ void drop_narrow_at(size_t i) {
   narrows.pop();
 }
 
-void print_narrow_result(int32_t end, int32_t dst) {
+namespace {
+
+// print_narrow_result where the ids must grow or a search's results are
+// being kept.
+[[gnu::noinline]] void print_narrow_result_noted(int32_t end, int32_t dst) {
   if (dst >= LOOKUP_ID_SEQUENCE_SIZE && !grow_id_sequence(dst)) {
     lookup_warn_cut();
     return;
@@ -202,6 +206,18 @@ void print_narrow_result(int32_t end, int32_t dst) {
   const bool noted = note_narrow_result(dst);
   if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
   if (noted) resume_noting();
+}
+
+}  // namespace
+
+void print_narrow_result(int32_t end, int32_t dst) {
+  if (dst >= LOOKUP_ID_SEQUENCE_SIZE || noting_results) {
+    print_narrow_result_noted(end, dst);
+    return;
+  }
+  // Most results: the printer's at once.
+  LOOKUP_ID_SEQUENCE[dst] = LOOKUP_ID_END;
+  if (LOOKUP_print_result_fn != nullptr) LOOKUP_print_result_fn(LOOKUP_ID_SEQUENCE + end + 1);
 }
 
 namespace {

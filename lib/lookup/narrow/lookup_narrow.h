@@ -177,6 +177,8 @@ void print_narrow_result(int32_t end, int32_t dst);
 // resume_noting (the printer's own searches are not), else false.
 bool note_narrow_result(int32_t dst);
 void resume_noting();
+// Whether note_narrow_result notes the next result.
+extern bool noting_results;
 // Forgets the walks of words given as text (lookup_narrow_walk.cc) left
 // under way by a printer that ended the run (an exception through them),
 // and the results they were keeping, as the copies are freed.

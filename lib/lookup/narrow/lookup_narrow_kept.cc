@@ -47,7 +47,6 @@ constinit Slot slots[1u << kSlotBits] = {};
 struct Keeping {
   Slot *slot = nullptr;
   int32_t from = 0;
-  bool noting = false;   // print_narrow_result's results are noted
   bool spoiled = false;  // too many to keep
 };
 constinit Keeping keeping = {};
@@ -77,6 +76,8 @@ bool holds(const Slot &s, const Narrow *n, const WalkEnd &w, uint8_t kind) {
 }  // namespace
 
 namespace lookup_narrow {
+
+constinit bool noting_results = false;
 
 int give_kept_results(const Narrow *n, const WalkEnd &w, uint8_t kind) {
   if (!keyable(w)) return -1;
@@ -113,7 +114,8 @@ void KeptResults::keep(const Narrow *n, const WalkEnd &w, uint8_t kind) {
   s.how = how_of(w, kind);
   memcpy(s.key, LOOKUP_ID_SEQUENCE + w.walked, s.left * sizeof(LOOKUP_ID));
   s.size = 0;
-  keeping = {&s, w.dst, true, false};
+  keeping = {&s, w.dst, false};
+  noting_results = true;
   serial_ = n->serial;
 }
 
@@ -124,14 +126,18 @@ void KeptResults::finish(int outcome) {
     searches_kept++;
   }
   keeping = {};
+  noting_results = false;
   serial_ = 0;
 }
 
-void KeptResults::drop() { keeping = {}; }
+void KeptResults::drop() {
+  keeping = {};
+  noting_results = false;
+}
 
 bool note_narrow_result(int32_t dst) {
-  if (!keeping.noting) return false;
-  keeping.noting = false;  // the printer's own searches are not noted
+  if (!noting_results) return false;
+  noting_results = false;  // the printer's own searches are not noted
   Slot &s = *keeping.slot;
   const int32_t length = dst - keeping.from;
   if (keeping.spoiled || length < 0 || s.size + 1u + static_cast<uint32_t>(length) > kResultIds) {
@@ -149,7 +155,7 @@ bool note_narrow_result(int32_t dst) {
   return true;
 }
 
-void resume_noting() { keeping.noting = true; }
+void resume_noting() { noting_results = true; }
 
 uint64_t kept_searches() { return searches_kept; }
 uint64_t kept_results_given() { return results_given_again; }

@@ -124,6 +124,13 @@ const std::vector<Case> kCases = {
     // A transducer: words written as other words, letters as several.
     {"[{cat}:{dog}] | [a:b c] | [x:{yyyyyyyyyyyyyyyyyyyy}] | [{abcdefghijklmnopqrs}:{stuvwxyzabcdefghijklmno}]",
      {"cat", "ac", "x", "xx", "abcdefghijklmnopqrs", "dog"}},
+    // Letters after tags: a run of more than sixteen after the first tag,
+    // letters and a letter of two bytes between and after tags, a name of
+    // more than fourteen bytes after a short tag, a word of several
+    // analyses that differ in their last tag.
+    {"[\"+Neg\":0 {abcdefghijklmnopqrstuvwxyz} \"+A\":0] | [{ab} \"+T\":0 {cd} \"+U\":0 \xc3\xa9] | "
+     "[{cd} \"+V\":0 \"+ThisTagIsLongerThan15\":0] | [{ef} \"+W\":0 [\"+X\":0 | \"+Y\":0 | \"+Z\":0] {gh}]",
+     {"abcdefghijklmnopqrstuvwxyz", "abcd\xc3\xa9", "cd", "efgh", "abcd"}},
     // OTHER: letters outside the alphabet read and written as themselves.
     {"[a ? \"+Any\":0] | [? b]", {"ab", "az", "zb", "a\xc3\xa9", "\xc3\xa9" "b", "zz"}},
 };
@@ -149,7 +156,6 @@ TEST_F(LookupOutputTest, LinesWrittenStraightIntoTheStreamAreThoseOfTheGeneralWr
     for (const Route &route : kRoutes) {
       for (const char *flags : kFlags) {
         for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer, Stream::kLines}) {
-          if (stream != Stream::kMemory && flags[0] != 0) continue;
           SCOPED_TRACE(std::string(c.expression) + " ; " + route.name + " ; flags '" + flags + "' ; stream " +
                        std::to_string(static_cast<int>(stream)));
           const LookupDirectWrites before = lookup_direct_writes();
