@@ -55,6 +55,15 @@ struct Compiler {
   // built on the strings turned round and turned back (the old way its
   // tests hold it against).
   bool right_forward = true;
+  // The written strings kept have their auxiliary symbols written nothing
+  // in place ("||" without direction); off, they are composed with the
+  // deleters (the old way its tests hold it against).
+  bool deletes_in_place = true;
+  // There, the paths of the cascade whose written strings pass the checks
+  // are kept by a walk of its lower side; off, that side is made, the
+  // checks taken out of it, and the cascade composed with what is kept.
+  bool paths_walked = true;
+  bool kept_paths = false;  // the cascade after the checks begins with the paths kept
   bool single_used = false, multi_used = false;
   bool matched_multi = false;   // some matched side uses the multiple marker
   uint32_t eps_single = NO_LABEL, eps_multi = NO_LABEL, str_begin = NO_LABEL, str_end = NO_LABEL;
@@ -114,6 +123,7 @@ struct Compiler {
   NETWORK *upper_stage(NETWORK *read = nullptr, NETWORK *lc = nullptr, NETWORK *rc = nullptr);
   void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);
   NV *replace_stage(NV *cascade, NETWORK *rp, bool *checked);
+  NETWORK *kept_without_aux(NV *cascade);
   NETWORK *finish(NETWORK *result, int upward);
   bool marked() const { return !optional && !directed; }
 };

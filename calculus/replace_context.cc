@@ -634,11 +634,30 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
     return left_to_right ? result : reverse_fsm(result, 0, 1);
   }
   if (!checked) return compose_vector(cascade, 1, 1, 0);
+  if (direction == 0 && deletes_in_place) return kept_without_aux(cascade);
   // Where the stages after the replacement only delete auxiliary symbols
   // ("||"), their product keeps the states of the written strings kept,
   // and the final composition minimizes anyway: cleaning and minimizing
   // it first would only walk its arcs twice more.
   return after_first(direction == 0 ? 0 : 1);
+}
+
+// The cascade so far and the written strings kept (or the paths of the
+// cascade kept, see replace_stage), and the deleters of the applied mark
+// and of every auxiliary symbol (all taken): the paths kept, and the
+// auxiliary symbols and the mark written nothing in place. Composed with
+// the deleters, the kept strings would be copied whole into a transducer
+// of their size (about n * n arcs for n rules in contexts of their own)
+// and that composed with the cascade.
+NETWORK *Compiler::kept_without_aux(NV *cascade) {
+  const int32_t deleters = kept_paths ? 1 : 2;
+  NETWORK *paths = kept_paths ? cascade->nets[0] : compose({cascade->nets[0], cascade->nets[1]}, 0, 0, 0);
+  for (int32_t i = deleters; i < cascade->len; i++) free_network(cascade->nets[i]);
+  free_nv_only(cascade);
+  Ids deleted(kTag);
+  var_ids(v, "all_aux", &deleted);
+  if (applied != NO_LABEL) deleted.push(applied);
+  return cleanup_fst(min_fsm(delete_below(paths, deleted), 0), 0, 1);
 }
 
 // E: INSERT (any auxiliary symbol anywhere) .o. the constraints on markers,
@@ -724,16 +743,27 @@ NV *Compiler::replace_stage(NV *cascade, NETWORK *rp, bool *checked) {
   if (checks.empty()) return cascade;
   NETWORK *so_far = compose_vector(cascade, 1, 1, 0);
   cascade = make_nv(0);
-  NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
   // Only an insert clause copies a bracketed upper into an application;
   // without one the plain substring check is the same and far cheaper.
   // Each bracket pair's check is made in turn (see within_each).
   if (inserts)
     for (NETWORK *&check : checks) check = unreplaced_outside(check, applied);
-  NETWORK *kept = within_each(written, checks, !inserts);
   *checked = true;
-  nv_push_back(cascade, so_far);
-  nv_push_back(cascade, kept);
+  // Where only the deletion of the auxiliary symbols follows ("||"), the
+  // paths of the cascade whose written strings pass the checks are kept
+  // as they are walked (see kept_without_aux); otherwise the written
+  // strings kept, for the stages after.
+  NETWORK *paths = nullptr;
+  if (direction == 0 && deletes_in_place && paths_walked) paths = lower_within_each(so_far, checks, !inserts);
+  kept_paths = paths != nullptr;
+  if (kept_paths) {
+    free_network(so_far);
+    nv_push_back(cascade, paths);
+  } else {
+    NETWORK *written = lower_fsm(copy_fsm(so_far), 0, 1);
+    nv_push_back(cascade, so_far);
+    nv_push_back(cascade, within_each(written, checks, !inserts));
+  }
   nv_push_back(cascade, replace_everywhere(sym(applied), empty_string()));
   return cascade;
 }

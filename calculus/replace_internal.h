@@ -66,6 +66,13 @@ NETWORK *without_pairs(const vantle::PodArray<Refusal> &refused);
 // nothing on the upper side of its arcs of them; another is composed.
 // Consumes net.
 NETWORK *insert_anywhere(NETWORK *net, const vantle::PodArray<uint32_t> &ids);
+// net .o. [ids -> 0] for a net whose lower side holds the ids only as
+// symbols of their own (none stands for OTHER): each arc that writes one
+// of them writes nothing instead, relabelled in place, the states and
+// arcs kept (an arc that reads nothing either becomes an EPSILON arc).
+// The composition would walk the product with the one-state deleter, a
+// copy of the network.
+NETWORK *delete_below(NETWORK *net, const vantle::PodArray<uint32_t> &ids);
 // net with loops of the labels at its states (ignore_labels_fsm).
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize = 1);
 // The same with the ids of a list; net itself when the list is empty.
@@ -96,6 +103,16 @@ NETWORK *complement_within(NETWORK *domain, NETWORK *pattern);
 // those of one pair make sets of a few, and the domain that the next
 // pattern is read in has shrunk.
 NETWORK *within_each(NETWORK *domain, vantle::PodArray<NETWORK *> &patterns, bool searched);
+
+// The paths of the transducer (kept) whose lower strings contain no
+// string of any of the patterns (searched true) or are none of their
+// strings, with their labels: the transducer composed with within_each of
+// its lower side, without making that side. The product is walked on the
+// transducer's lower side, each path kept or cut by its own lower string.
+// The patterns are consumed and the list emptied; null, the list
+// untouched, when the patterns hold a symbol the transducer does not
+// know or a network is of a form the walk does not read.
+NETWORK *lower_within_each(NETWORK *transducer, vantle::PodArray<NETWORK *> &patterns, bool searched);
 
 // The intersection of the acceptors (consumed, the list emptied),
 // minimized. Plain deterministic ones are met in one product walk whose

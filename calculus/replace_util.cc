@@ -314,6 +314,34 @@ NETWORK *insert_anywhere(NETWORK *net, const PodArray<uint32_t> &ids) {
   return net;
 }
 
+NETWORK *delete_below(NETWORK *net, const PodArray<uint32_t> &ids) {
+  vantle::LabelMapScope scope(net);
+  vantle::StampedTable<unsigned char> deleted("delete_below");
+  for (uint32_t id : ids)
+    if (id != EPSILON && id != OTHER) deleted.set(id, 1);
+  // The written symbol of each arc and the label that writes nothing in
+  // its place, found once per label.
+  vantle::StampedTable<uint32_t> silent("delete_below");
+  for (STATE *state = net->states; state != nullptr; state = state->next)
+    for (ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t label = arc_label(arc);
+      if (const uint32_t *known = silent.find(label)) {
+        if (*known != label) relabel_arc(net, state, arc, *known);
+        continue;
+      }
+      uint32_t to = label;
+      if (deleted.contains(lower_id(label))) {
+        const uint32_t upper = upper_id(label);
+        to = EPSILON;
+        if (upper != EPSILON) intern_label_pair(upper, EPSILON, &to);
+      }
+      silent.set(label, to);
+      if (to != label) relabel_arc(net, state, arc, to);
+    }
+  update_label_alphabet(net);
+  return net;
+}
+
 NETWORK *ignore_ids(NETWORK *net, const uint32_t *ids, int32_t count, int internal, int side, int minimize) {
   ALPH *labels = make_alph(ALPH_LABEL_FORM, count);
   for (int32_t i = 0; i < count; i++) labels->items[i] = ids[i];

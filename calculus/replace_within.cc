@@ -29,6 +29,7 @@
 #include "core/copy.h"
 #include "core/flags.h"
 #include "core/internal/label_map_scope.h"
+#include "core/label_map.h"
 #include "core/support.h"
 
 namespace {
@@ -304,7 +305,12 @@ struct Walk {
 // The product walk; the domain deterministic and EPSILON-free, the pattern
 // EPSILON-free, the two agreeing on OTHER. The result has the sigma of the
 // alphabet. A walk that makes more than limit product states stops there.
-Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet, size_t limit) {
+// With lower, the domain is a transducer whose lower side the pattern
+// reads (an arc that writes nothing leaves the pattern where it is), and
+// the result has its paths, labels and all: a walk of a product that
+// neither determinism nor the absence of EPSILON arcs is asked of, as
+// each path is kept or cut by its own lower string.
+Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet, size_t limit, bool lower = false) {
   Walk walk;
   Product product;
   Subsets subsets(p);
@@ -334,7 +340,8 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet, size
       continue;
     }
     for (ARC *arc = in_domain->arcs; arc != nullptr; arc = arc->next) {
-      uint32_t reached = subsets.step(set, arc_label(arc));
+      const uint32_t read = lower ? lower_id(arc_label(arc)) : arc_label(arc);
+      uint32_t reached = lower && read == EPSILON ? set : subsets.step(set, read);
       if (reached == Subsets::kEverything) {
         everything_from();
         continue;
@@ -423,6 +430,46 @@ NETWORK *difference(NETWORK *domain, NETWORK *pattern, size_t limit) {
     return min_fsm(copy_fsm(domain), 0);
   }
   return tidy_difference(walk.result, 0, 1);
+}
+
+// The labels written by the transducer's arcs (not EPSILON), sorted.
+void arc_lower_labels(const NETWORK *net, PodArray<uint32_t> *labels) {
+  StampedTable<unsigned char> seen(kTag);
+  for (const STATE *state = net->states; state != nullptr; state = state->next)
+    for (const ARC *arc = state->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t written = lower_id(arc_label(arc));
+      if (written != EPSILON && seen.insert(written, 1)) labels->push(written);
+    }
+  std::sort(labels->begin(), labels->end());
+}
+
+// The paths of the transducer (kept) whose lower strings the pattern does
+// not accept, or null (the pattern consumed) when the walk would make
+// more than limit states. The pattern's symbols are the transducer's.
+NETWORK *lower_difference(NETWORK *transducer, NETWORK *pattern, size_t limit) {
+  vantle::LabelMapScope scope(transducer);
+  harmonize_sigmas(transducer, pattern);
+  epsilon_remove_fsm(pattern, 0);
+  PodArray<uint32_t> labels(kTag);
+  arc_lower_labels(transducer, &labels);
+  Pattern p;
+  read_pattern(pattern, labels, &p);
+  free_network(pattern);
+  Walk walk = subtract_walk(transducer, p, sigma(transducer), limit, true);
+  if (walk.over) return nullptr;
+  NETWORK *result = walk.result;
+  result->flags &= ~(NET_DETERMINISTIC | NET_EPSILON_FREE);
+  for (STATE *state = result->states; state != nullptr; state = state->next) state->flags &= ~STATE_DETERMINISTIC;
+  update_net_arity(result);
+  update_label_alphabet(result);
+  return result;
+}
+
+// Whether lower_difference takes the operands.
+bool lower_walked(NETWORK *transducer, NETWORK *pattern) {
+  return transducer->start != nullptr && !(transducer->flags & kOddForms) && !altchain_arcs_p(transducer) &&
+         plain_acceptor(pattern) && transducer->label_map == pattern->label_map &&
+         !sigma_widened_by(transducer, pattern);
 }
 
 // ?* pattern ?* (the pattern consumed), unminimized.
@@ -576,6 +623,36 @@ NETWORK *complement_within(NETWORK *domain, NETWORK *pattern) {
 }
 
 NETWORK *without_within(NETWORK *domain, NETWORK *pattern) { return complement_within(domain, search(pattern)); }
+
+NETWORK *lower_within_each(NETWORK *transducer, PodArray<NETWORK *> &patterns, bool searched) {
+  NV *nets = make_nv(0);
+  for (NETWORK *pattern : patterns) nv_push_back(nets, copy_fsm(pattern));
+  NETWORK *all = union_fsm(nets, 0, 0);
+  free_nv_only(nets);
+  if (searched) all = search(all);
+  if (!lower_walked(transducer, all)) {
+    free_network(all);
+    return nullptr;
+  }
+  // All the patterns at once while their subset construction stays within
+  // a few times the transducer's states (see within_each), else each in
+  // turn, every one within the paths that the others kept.
+  const size_t limit = 4 * static_cast<size_t>(transducer->num_states) + 1024;
+  NETWORK *kept = lower_difference(transducer, all, limit);
+  if (kept == nullptr) {
+    kept = transducer;
+    for (NETWORK *&pattern : patterns) {
+      NETWORK *one = searched ? search(pattern) : pattern;
+      pattern = nullptr;
+      NETWORK *next = lower_difference(kept, one, SIZE_MAX);
+      if (kept != transducer) free_network(kept);
+      kept = next;
+    }
+  }
+  for (NETWORK *pattern : patterns) free_network(pattern);
+  patterns.clear();
+  return kept;
+}
 
 NETWORK *within_each(NETWORK *domain, PodArray<NETWORK *> &patterns, bool searched) {
   // All the patterns at once first, while their subset construction

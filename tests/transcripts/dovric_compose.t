@@ -197,10 +197,10 @@ $ @kelvo@ -q -e 'regex {ac}|{bc}|{ÿc};' -e 'save stack s.fst' -e 'clear stack' 
 
 --- stdout
 cc
-ac
 ÿc
 bc
 ?c
+ac
 acc
 aac
 aÿc
