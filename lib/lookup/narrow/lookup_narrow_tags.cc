@@ -19,6 +19,7 @@
 #include "lib/lookup/narrow/internal/lookup_narrow_tags.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lib/lookup/lookup_engine.h"
 #include "lib/lookup/lookup_internal.h"
@@ -42,6 +43,10 @@ constexpr uint32_t kTableBits = 5;
 // pass over up to kMostVisits states).
 constexpr uint32_t kMostMakes = 4096;
 constexpr uint8_t kNoWay = 0xff;
+constexpr uint32_t kIndexBits = 7;  // the groups' index: at most kMostWays of its 128 slots are taken
+constexpr uint32_t kIndexSlots = 1u << kIndexBits;
+static_assert(kTailBytes == kMostIn + 1);
+constexpr uint32_t kHashSeed = 2166136261u;
 
 // The ways that read the same symbols: those symbols, and the first and
 // last of the ways (chained by Way::next, in the search's order).
@@ -67,20 +72,26 @@ struct Ways {
   uint8_t empty;    // a way reads nothing
   uint16_t used;    // of the pool
   uint64_t starts[4];  // bits of the first label indices of the symbols that ways read first
+  uint8_t index[kIndexSlots];  // per slot by hash: one more than a group, 0 for none
   Group group[kMostWays];
   Way way[kMostWays];
   LOOKUP_ID pool[kPoolIds];
 
-  // The group of the ways that read ids[0, length), or null.
-  const Group *find(const LOOKUP_ID *ids, uint32_t length, uint32_t hash) const {
-    for (uint32_t g = 0; g < groups; g++) {
-      const Group &x = group[g];
+  // The group of the ways that read the `length` symbols id(0), id(1)...
+  // whose hash (hash_of) is `hash`, or null.
+  template <class Id>
+  const Group *find(Id id, uint32_t length, uint32_t hash) const {
+    for (uint32_t slot = hash >> (32 - kIndexBits); index[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1)) {
+      const Group &x = group[index[slot] - 1];
       if (x.hash != hash || x.in_length != length) continue;
       uint32_t k = 0;
-      while (k < length && pool[x.in_at + k] == ids[k]) k++;
+      while (k < length && pool[x.in_at + k] == id(k)) k++;
       if (k == length) return &x;
     }
     return nullptr;
+  }
+  const Group *find_ids(const LOOKUP_ID *ids, uint32_t length, uint32_t hash) const {
+    return find([ids](uint32_t k) { return ids[k]; }, length, hash);
   }
 };
 constinit Ways tables[1u << kTableBits] = {};
@@ -88,10 +99,14 @@ constinit uint64_t made_for = 0;  // the copy whose lists are counted
 constinit uint32_t makes = 0;
 constinit uint64_t rests_given = 0;
 constinit uint64_t tables_made = 0;
+constinit bool tag_ways = true;
 
+// The hash of `length` symbols, taken from the last to the first, so that
+// those of a word's ends are taken one after the other (see WordTail).
+uint32_t hash_step(uint32_t h, LOOKUP_ID id) { return (h ^ id) * 16777619u; }
 uint32_t hash_of(const LOOKUP_ID *ids, uint32_t length) {
-  uint32_t h = 2166136261u;
-  for (uint32_t k = 0; k < length; k++) h = (h ^ ids[k]) * 16777619u;
+  uint32_t h = kHashSeed;
+  for (uint32_t k = length; k-- > 0;) h = hash_step(h, ids[k]);
   return h;
 }
 
@@ -133,8 +148,11 @@ class Lister {
     Ways &t = *t_;
     if (t.ways == kMostWays || t.used + in_length + out_length > kPoolIds) return false;
     const uint32_t hash = hash_of(in_, in_length);
-    auto *g = const_cast<Group *>(t.find(in_, in_length, hash));
+    auto *g = const_cast<Group *>(t.find_ids(in_, in_length, hash));
     if (g == nullptr) {
+      uint32_t slot = hash >> (32 - kIndexBits);
+      while (t.index[slot] != 0) slot = (slot + 1) & (kIndexSlots - 1);
+      t.index[slot] = static_cast<uint8_t>(t.groups + 1);
       g = &t.group[t.groups++];
       *g = {hash, t.used, static_cast<uint8_t>(in_length), t.ways, kNoWay};
       for (uint32_t k = 0; k < in_length; k++) t.pool[t.used++] = in_[k];
@@ -176,6 +194,7 @@ template <uint32_t kWidth>
   t.groups = t.ways = t.most_in = t.empty = 0;
   t.used = 0;
   t.starts[0] = t.starts[1] = t.starts[2] = t.starts[3] = 0;
+  memset(t.index, 0, sizeof t.index);
   t.listed = Lister<kWidth>(n, &t).from(state, 0, 0, 0) ? 1 : 0;
   return t.listed ? &t : nullptr;
 }
@@ -227,6 +246,26 @@ int32_t rest_of(uint64_t e, const unsigned char *word, size_t after, size_t leng
   return count;
 }
 
+// The hashes of the symbols of the end of a word, where its last bytes
+// are symbols of one byte each with labels.
+// From byte `first` on (or the last kTailBytes bytes): the walk asks of
+// no byte before it.
+void make_tail(WordTail *tail, size_t first, const unsigned char *word, size_t length, const uint64_t *entries) {
+  tail->from = std::max(first, length > kTailBytes ? length - kTailBytes : 0);
+  tail->plain = true;
+  uint32_t h = kHashSeed;
+  tail->hash[length - tail->from] = h;
+  for (size_t k = length; k-- > tail->from;) {
+    const uint64_t x = entries[word[k]];
+    if (word[k] >= 0x80 || !(x & kOneLabel)) {
+      tail->plain = false;
+      return;
+    }
+    h = hash_step(h, static_cast<LOOKUP_ID>(x));
+    tail->hash[k - tail->from] = h;
+  }
+}
+
 // Whether the ways of t read the rest of a word (see rest_of), from the
 // symbol read at the state (of entry e) where `reads` is 0, else from the
 // one after it; -1 where a symbol of the rest has no label.
@@ -238,7 +277,7 @@ int32_t rest_of(uint64_t e, const unsigned char *word, size_t after, size_t leng
   const int32_t wanted = count - static_cast<int32_t>(reads);
   if (count < 0 || wanted > t.most_in) return 0;
   const LOOKUP_ID *ids = rest + reads;
-  return t.find(ids, static_cast<uint32_t>(wanted), hash_of(ids, static_cast<uint32_t>(wanted))) != nullptr ? 1 : 0;
+  return t.find_ids(ids, static_cast<uint32_t>(wanted), hash_of(ids, static_cast<uint32_t>(wanted))) != nullptr ? 1 : 0;
 }
 
 // Gives the results of the input from a state, as give_rest.
@@ -249,7 +288,12 @@ class RestWalk {
       : n_(n), end_(end), word_(word), length_(length) {}
 
   void from(uint32_t state, int32_t at, int32_t dst) {
-    if (!settled(state, at)) {
+    const uint8_t *bytes = n_->bytes;
+    uint32_t lo = 0, span = 0;
+    range_at(at, &lo, &span);
+    const Arcs arcs = arcs_at(bytes + state);
+    uint64_t bits = 0;
+    if (!applying(n_, arcs, lo, span, &bits) || !settled(arcs, bits)) {
       const WalkEnd w = {state, at, end_, dst, at < end_, false, word_, length_, nullptr};
       if (at < end_)
         branching_go_on<kWidth>(n_, w);
@@ -257,13 +301,7 @@ class RestWalk {
         branching_end<kWidth>(n_, w);
       return;
     }
-    const uint8_t *bytes = n_->bytes;
     if (at == end_ && bytes[state] < kHop && (bytes[state] & 1u)) print_narrow_result(end_, dst);
-    uint32_t lo = 0, span = 0;
-    range_at(at, &lo, &span);
-    const Arcs arcs = arcs_at(bytes + state);
-    uint64_t bits = 0;
-    applying(n_, arcs, lo, span, &bits);  // settled: it has 64 arcs at most
     for (; bits != 0; bits &= bits - 1) {
       const auto i = static_cast<uint32_t>(__builtin_ctzll(bits));
       const uint32_t label = arc_label(arcs, i);
@@ -289,14 +327,9 @@ class RestWalk {
     *span = *lo < n_->silent ? 0 : hi - *lo;
   }
 
-  // Whether every tag arc of the state that applies at `at` leads to a
-  // listed state (the state has 64 arcs at most).
-  bool settled(uint32_t state, int32_t at) const {
-    uint32_t lo = 0, span = 0;
-    range_at(at, &lo, &span);
-    const Arcs arcs = arcs_at(n_->bytes + state);
-    uint64_t bits = 0;
-    if (!applying(n_, arcs, lo, span, &bits)) return false;
+  // Whether every tag arc of a state among those that apply (bits)
+  // leads to a listed state.
+  bool settled(const Arcs &arcs, uint64_t bits) const {
     for (; bits != 0; bits &= bits - 1) {
       const auto i = static_cast<uint32_t>(__builtin_ctzll(bits));
       if (tag_label(n_, arc_label(arcs, i)) &&
@@ -315,7 +348,7 @@ class RestWalk {
     const auto length = static_cast<uint32_t>(end_ - at);
     if (length > t->most_in) return;
     const LOOKUP_ID *rest = LOOKUP_ID_SEQUENCE + at;
-    const Group *g = t->find(rest, length, hash_of(rest, length));
+    const Group *g = t->find_ids(rest, length, hash_of(rest, length));
     if (g == nullptr) return;
     for (uint8_t w = g->first; w != kNoWay;) {
       int32_t out_at = dst;
@@ -340,11 +373,11 @@ namespace lookup_narrow {
 
 template <uint32_t kWidth>
 uint32_t tag_step(const Narrow *n, uint32_t state, uint64_t e, const unsigned char *word, size_t after,
-                  size_t length, const uint64_t *entries) {
+                  size_t length, const uint64_t *entries, WordTail *tail) {
   const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
   const Arcs arcs = arcs_at(n->bytes + state);
   uint64_t bits = 0;
-  if (!applying(n, arcs, lo, span, &bits)) return kTagsUnknown;
+  if (!tag_ways || !applying(n, arcs, lo, span, &bits)) return kTagsUnknown;
   const size_t left = length - after;  // bytes after the symbol read
   uint32_t letter = arcs.count;
   bool gives = false;
@@ -365,14 +398,27 @@ uint32_t tag_step(const Narrow *n, uint32_t state, uint64_t e, const unsigned ch
     if (gives || left > 2 * (t->most_in + 1u - reads)) continue;
     if (!reads && !(t->starts[lo >> 6] >> (lo & 63) & 1)) continue;
     if (reads && left == 0 && !t->empty) continue;
+    // Most often the rest lies in the end of the word whose hashes are
+    // taken: its ways are looked up by them.
+    const size_t first = after - 1 + reads;  // the rest's first byte
+    if (tail->from == SIZE_MAX) make_tail(tail, after - 1, word, length, entries);
+    if (tail->plain && first >= tail->from) {
+      const auto count = static_cast<uint32_t>(length - first);
+      gives = count <= t->most_in &&
+              t->find([&](uint32_t k) { return static_cast<LOOKUP_ID>(entries[word[first + k]]); }, count,
+                      tail->hash[first - tail->from]) != nullptr;
+      continue;
+    }
     const int found = reads_rest(*t, reads, e, word, after, length, entries);
     if (found < 0) return kTagsUnknown;
     gives = found > 0;
   }
   return gives ? kTagsGive : letter;
 }
-template uint32_t tag_step<3>(const Narrow *, uint32_t, uint64_t, const unsigned char *, size_t, size_t, const uint64_t *);
-template uint32_t tag_step<4>(const Narrow *, uint32_t, uint64_t, const unsigned char *, size_t, size_t, const uint64_t *);
+template uint32_t tag_step<3>(const Narrow *, uint32_t, uint64_t, const unsigned char *, size_t, size_t, const uint64_t *,
+                              WordTail *);
+template uint32_t tag_step<4>(const Narrow *, uint32_t, uint64_t, const unsigned char *, size_t, size_t, const uint64_t *,
+                              WordTail *);
 
 template <uint32_t kWidth>
 void give_rest(const Narrow *n, uint32_t state, int32_t at, int32_t end, int32_t dst, const unsigned char *word,
@@ -387,3 +433,5 @@ uint64_t tag_rests_given() { return rests_given; }
 uint64_t tag_tables_made() { return tables_made; }
 
 }  // namespace lookup_narrow
+
+void lookup_set_tag_ways(bool on) { tag_ways = on; }

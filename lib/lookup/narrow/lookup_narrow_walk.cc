@@ -158,7 +158,7 @@ class WordWalk {
   // that reads nothing too, where it alone may go on.
   uint32_t only_arc(const uint8_t *state, const uint8_t *labels, uint32_t count, uint64_t e, const unsigned char *word,
                     size_t after, const uint64_t *entries) const {
-    const uint32_t i = tag_step<kWidth>(n_, static_cast<uint32_t>(state - bytes_), e, word, after, length_, entries);
+    const uint32_t i = tag_step<kWidth>(n_, static_cast<uint32_t>(state - bytes_), e, word, after, length_, entries, &tail_);
     if (i != kTagsUnknown) return i;
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
     return branching_only_arc<kWidth>(n_, labels, count, lo, span, next_entry(word, after, entries), true);
@@ -175,7 +175,7 @@ class WordWalk {
                      const unsigned char *word, size_t after, const uint64_t *entries) const {
     // The arc, a tag's, to a state whose ways are listed: they read the
     // rest of the word, or the word goes no further.
-    const uint32_t tags = tag_step<kWidth>(n_, static_cast<uint32_t>(*at - bytes_), e, word, after, length_, entries);
+    const uint32_t tags = tag_step<kWidth>(n_, static_cast<uint32_t>(*at - bytes_), e, word, after, length_, entries, &tail_);
     if (tags == kTagsGive) return kRest;
     if (tags != kTagsUnknown) return kNone;
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
@@ -240,6 +240,7 @@ class WordWalk {
   const uint8_t *bytes_;
   uint32_t silent_;
   mutable size_t length_ = 0;  // of the word walked
+  mutable WordTail tail_;
   mutable KeptResults *kept_;  // where the results from a word's tags are kept, till the walk enters them
   // Sixteen bytes can be read after any label byte (the copy's padding
   // holds them after its last state, see step).

@@ -22,6 +22,16 @@ namespace lookup_narrow {
 constexpr uint32_t kTagsGive = UINT32_MAX - 1;     // tag arcs read the rest of the word: give_rest
 constexpr uint32_t kTagsUnknown = UINT32_MAX - 2;  // not known here: the search's way decides
 
+// What tag_step knows of the end of the word walked, made at its first
+// need: the hash of the symbols from each of the last kTailBytes bytes to
+// the end, where each of those bytes is a symbol with labels (plain).
+constexpr uint32_t kTailBytes = 13;
+struct WordTail {
+  size_t from = SIZE_MAX;  // the first byte covered (SIZE_MAX: not made yet)
+  bool plain = false;
+  uint32_t hash[kTailBytes + 1];
+};
+
 // Of the state at offset `state` of a copy whose search branches (kWidth
 // its destination bytes), before the symbol of entry e (see TextTable),
 // the rest of the word being word[after, length) (each byte or character
@@ -30,10 +40,11 @@ constexpr uint32_t kTagsUnknown = UINT32_MAX - 2;  // not known here: the search
 // arc can read the rest of the word; the arc count where neither can;
 // kTagsGive where a tag arc can read it (and the rest converts, one symbol
 // at a time); kTagsUnknown where a tag arc leads to a state that is not
-// read as whole ways, or two letters' arcs read the symbol.
+// read as whole ways, or two letters' arcs read the symbol. tail: the
+// word's, kept by the walk for the next calls.
 template <uint32_t kWidth>
 uint32_t tag_step(const Narrow *n, uint32_t state, uint64_t e, const unsigned char *word, size_t after,
-                  size_t length, const uint64_t *entries);
+                  size_t length, const uint64_t *entries, WordTail *tail);
 
 // Gives the results of the input LOOKUP_ID_SEQUENCE[at, end) (end holding
 // LOOKUP_ID_END) from the state at offset `state`, the output written up
