@@ -351,11 +351,14 @@ class RestWalk {
     const Group *g = t->find_ids(rest, length, hash_of(rest, length));
     if (g == nullptr) return;
     for (uint8_t w = g->first; w != kNoWay;) {
-      int32_t out_at = dst;
-      bool room = true;
       const Way way = t->way[w];
-      for (uint32_t k = 0; k < way.out_length && room; k++) room = lookup_put_output(t->pool[way.out_at + k], &out_at);
-      if (room) print_narrow_result(end_, out_at);
+      const int32_t out_at = dst + way.out_length;  // a way writes no EPSILON
+      if (out_at < LOOKUP_ID_SEQUENCE_SIZE || grow_id_sequence(out_at)) {
+        memcpy(LOOKUP_ID_SEQUENCE + dst, t->pool + way.out_at, way.out_length * sizeof(LOOKUP_ID));
+        print_narrow_result(end_, out_at);
+      } else {
+        lookup_warn_cut();
+      }
       if (t->serial != n_->serial || t->state != state) t = ways_of<kWidth>(n_, state, true);
       w = t->way[w].next;
     }
@@ -389,12 +392,16 @@ uint32_t tag_step(const Narrow *n, uint32_t state, uint64_t e, const unsigned ch
       letter = i;
       continue;
     }
-    const Ways *t = ways_of<kWidth>(n, arc_destination<kWidth>(n->bytes, arcs, i));
+    const uint32_t to = arc_destination<kWidth>(n->bytes, arcs, i);
+    const uint32_t reads = label >= n->silent ? 1 : 0;
+    // An arc that reads nothing into a tail the copy keeps (a class's last
+    // tags) reads nothing more: none of the rest, which holds the symbol.
+    if (!reads && n->tails[tail_slot(to)] == to) continue;
+    const Ways *t = ways_of<kWidth>(n, to);
     if (t == nullptr) return kTagsUnknown;
     // A symbol is one or two bytes: a rest of more than twice the longest
     // way's symbols is read by none; nor one whose first symbol no way
     // reads first.
-    const uint32_t reads = label >= n->silent ? 1 : 0;
     if (gives || left > 2 * (t->most_in + 1u - reads)) continue;
     if (!reads && !(t->starts[lo >> 6] >> (lo & 63) & 1)) continue;
     if (reads && left == 0 && !t->empty) continue;

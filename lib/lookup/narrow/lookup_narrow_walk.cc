@@ -231,8 +231,14 @@ class WordWalk {
       memmove(ids + end + 1, output, static_cast<size_t>(out - output) * sizeof(LOOKUP_ID));
       out -= length - end;
     }
-    give_rest<kWidth>(n_, static_cast<uint32_t>(state - bytes_), read, static_cast<int32_t>(end),
-                      static_cast<int32_t>(out - ids), word, length);
+    // Given again where the results from there are kept, else kept.
+    const WalkEnd w = {static_cast<uint32_t>(state - bytes_), read, static_cast<int32_t>(end),
+                       static_cast<int32_t>(out - ids), true, false, word, length, nullptr};
+    if (branching_give_kept(n_, w, kHandedOver) >= 0) return 1;
+    KeptResults kept;
+    if (branching_idle()) kept.keep(n_, w, kHandedOver);
+    give_rest<kWidth>(n_, w.at, w.walked, w.end, w.dst, word, length);
+    kept.end(1);
     return 1;
   }
 
