@@ -198,11 +198,16 @@ template <uint32_t kWidth>
   t.listed = Lister<kWidth>(n, &t).from(state, 0, 0, 0) ? 1 : 0;
   return t.listed ? &t : nullptr;
 }
+// A state's list lies in one of the two slots of its pair: the one not
+// of the copy, else each in turn, takes a new one.
+constinit uint32_t next_victim = 0;
 template <uint32_t kWidth>
 inline const Ways *ways_of(const Narrow *n, uint32_t state, bool always = false) {
-  Ways &t = tables[(state * 0x9E3779B1u) >> (32 - kTableBits)];
-  if (t.serial == n->serial && t.state == state) return t.listed ? &t : nullptr;
-  return make_ways<kWidth>(n, state, always, t);
+  Ways *pair = tables + (((state * 0x9E3779B1u) >> (32 - kTableBits)) & ~1u);
+  if (pair[0].serial == n->serial && pair[0].state == state) return pair[0].listed ? pair : nullptr;
+  if (pair[1].serial == n->serial && pair[1].state == state) return pair[1].listed ? pair + 1 : nullptr;
+  const uint32_t victim = pair[0].serial != n->serial ? 0 : pair[1].serial != n->serial ? 1 : (next_victim ^= 1);
+  return make_ways<kWidth>(n, state, always, pair[victim]);
 }
 
 // The arcs of a state that apply by a symbol whose labels are the `span`
