@@ -611,11 +611,14 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
 // where no way reads the rest of the word, the letter's arc is taken;
 // where one does, the rest is given from there by the letters' arcs and
 // the ways looked up, in the order of the search (tags before and after
-// a letter's arc, tags that read a letter, stems that are prefixes of
-// others, a character of two bytes), and the search is set up where a
+// a letter's arc, tags that read a letter or read one letter as another,
+// stems that are prefixes of others, a final state of tags with tags
+// after it, a character of two bytes), and the search is set up where a
 // tag leads to a state whose ways are not listed (a loop, too many ways,
-// too long a way) or two letters' arcs read a symbol. The lines are those
-// of the search in place; the words whose rest was given so are counted.
+// too long a way). A word met again whose stem's letters read on is
+// given the results kept from its state.
+// The lines are those of the search in place; the words whose rest was
+// given so are counted.
 TEST_F(LookupDifferentialTest, AnalysersGiveTheRestOfAWordByTheWaysOfItsTags) {
   const std::string suffixes =
       "\"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t | \"+2\":{st}] | \"+V\":e \"+Inf\":n | "
@@ -630,8 +633,8 @@ TEST_F(LookupDifferentialTest, AnalysersGiveTheRestOfAWordByTheWaysOfItsTags) {
   const std::vector<Case> cases = {
       {"[{lauf} | {laufe} | {laufen} | {kauf} | {kaufer}] [" + suffixes + "]",
        {"laufe", "laufen", "laufene", "laufenen", "lauft", "laufest", "kaufere", "kauferen", "kaufer", "kaufx",
-        "laufexyz", "kauferst", "kauferer"},
-       9},
+        "laufexyz", "kauferst", "kauferer", "laufene", "laufest"},
+       9},  // the last two given again from the results kept
       // Tags on either side of a letter's arc in the copy's order (the
       // first two steps are the tables', so stems are longer; a tag that
       // reads z keeps the labels that read from all writing what they
