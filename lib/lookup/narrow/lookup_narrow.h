@@ -58,6 +58,11 @@ void lookup_set_narrow_packed_below(uint32_t states);
 // system on their own, offered to its huge pages (1 MiB, half a huge page,
 // unless a test asks for less).
 void lookup_set_narrow_mapped_from(size_t bytes);
+// The walks of words given as text over a copy whose search branches
+// settle the states where tag arcs leave by the ways of the tags, listed
+// once per state they lead to (on unless a test asks for the search's way
+// alone).
+void lookup_set_tag_ways(bool on);
 // A file's arc section is read into a copy this many bytes at a time
 // (2^16, at least 32: a test asks for fewer so that arcs straddle blocks).
 void lookup_set_narrow_block(uint32_t bytes);

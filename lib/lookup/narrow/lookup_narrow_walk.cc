@@ -15,6 +15,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_end.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_tags.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 
 using namespace lookup_narrow;
@@ -140,20 +141,26 @@ class WordWalk {
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
     const uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit)
-                             : kNext ? only_arc(labels, count, lo, span, word, after, entries)
+                             : kNext ? only_arc(state, labels, count, e, word, after, entries)
                                      : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
     if (i == kArcsBranch) return kStop;
+    if (kNext && i == kTagsGive) return kRest;
     if (i == count) return kNone;
     *taken = labels[i];
     *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
     return kNext && labels[i] < silent_ ? kQuiet : kTaken;
   }
 
-  // The search's choice of the one arc of a state that may branch, told
+  // The one arc of a state that may branch to take by the symbol of
+  // entry e: the letter's where the state's tags cannot read the rest of
+  // the word (kTagsGive where they can), else the search's choice, told
   // the symbol after the one read, that starts at word[after]: an arc
   // that reads nothing too, where it alone may go on.
-  uint32_t only_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, const unsigned char *word,
+  uint32_t only_arc(const uint8_t *state, const uint8_t *labels, uint32_t count, uint64_t e, const unsigned char *word,
                     size_t after, const uint64_t *entries) const {
+    const uint32_t i = tag_step<kWidth>(n_, static_cast<uint32_t>(state - bytes_), e, word, after, length_, entries, &tail_);
+    if (i != kTagsUnknown) return i;
+    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
     return branching_only_arc<kWidth>(n_, labels, count, lo, span, next_entry(word, after, entries), true);
   }
 
@@ -166,6 +173,11 @@ class WordWalk {
   // where the state may read it (see branching_silent_step).
   Passed silent_step(const uint8_t **at, uint32_t label, uint32_t to, uint64_t e, uint32_t *taken,
                      const unsigned char *word, size_t after, const uint64_t *entries) const {
+    // The arc, a tag's, to a state whose ways are listed: they read the
+    // rest of the word, or the word goes no further.
+    const uint32_t tags = tag_step<kWidth>(n_, static_cast<uint32_t>(*at - bytes_), e, word, after, length_, entries, &tail_);
+    if (tags == kTagsGive) return kRest;
+    if (tags != kTagsUnknown) return kNone;
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
     const Passed passed = branching_silent_step<kWidth>(n_, to, lo, span, next_entry(word, after, entries));
     if (passed != kTaken) return passed;
@@ -203,9 +215,38 @@ class WordWalk {
     return {state, out, label, passed};
   }
 
+  // At the state at `state`, whose tags read the rest of the word (kRest)
+  // after the symbols stored before `stored` (the last of them read
+  // there), the output written up to out: the rest converted and stored,
+  // and its results given from the state (see give_rest); found.
+  [[gnu::noinline]] int give_rest_at(const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out,
+                                     const unsigned char *word, size_t length, const uint64_t *entries) const {
+    LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
+    const auto read = static_cast<int32_t>(stored - ids) - 1;
+    auto end = static_cast<size_t>(stored - ids);
+    for (size_t next = at; next < length;) ids[end++] = static_cast<LOOKUP_ID>(symbol_at(word, &next, entries));
+    ids[end] = LOOKUP_ID_END;
+    LOOKUP_ID *const output = ids + length + 1;
+    if (end < length) {  // symbols of two bytes: the output moves to end + 1
+      memmove(ids + end + 1, output, static_cast<size_t>(out - output) * sizeof(LOOKUP_ID));
+      out -= length - end;
+    }
+    // Given again where the results from there are kept, else kept.
+    const WalkEnd w = {static_cast<uint32_t>(state - bytes_), read, static_cast<int32_t>(end),
+                       static_cast<int32_t>(out - ids), true, false, word, length, nullptr};
+    if (branching_give_kept(n_, w, kHandedOver) >= 0) return 1;
+    KeptResults kept;
+    if (branching_idle()) kept.keep(n_, w, kHandedOver);
+    give_rest<kWidth>(n_, w.at, w.walked, w.end, w.dst, word, length);
+    kept.end(1);
+    return 1;
+  }
+
   const Narrow *n_;
   const uint8_t *bytes_;
   uint32_t silent_;
+  mutable size_t length_ = 0;  // of the word walked
+  mutable WordTail tail_;
   mutable KeptResults *kept_;  // where the results from a word's tags are kept, till the walk enters them
   // Sixteen bytes can be read after any label byte (the copy's padding
   // holds them after its last state, see step).
@@ -216,6 +257,7 @@ template <uint32_t kWidth>
 template <bool kOnInput>
 int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const {
   if (2 * static_cast<int64_t>(length) + 2 > LOOKUP_ID_SEQUENCE_SIZE) return -1;
+  length_ = length;
   const uint64_t *const entries = table.entry;
   const uint32_t *const written = n_->written;
   LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
@@ -279,6 +321,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
         const Quiet q = quiet_run(from, state, label, out, e, word, at, length, entries);
         state = q.state, label = q.label, out = q.out, passed = q.passed;
       }
+      if (!kOnInput && passed == kRest) return give_rest_at(state, at, stored, out, word, length, entries);
       if (passed == kNone) return missed(e);
       if ((stopped = passed == kStop)) break;
     }

@@ -41,6 +41,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_end.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_tags.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 #include "lib/lookup/lookup_program.h"
 #include "tools/lookup/lookup_main.h"
@@ -540,6 +541,9 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       {"{ab} [\"+A\":0 | \"+B\":0 d] [\"+C\":0 c | e] | \"+Z\":z", {"abc", "abe", "abd", "abdc", "ab"}, 0},
       {"[{ab} " + tags(16) + " c | {ab} " + tags(17) + " d | \"+Z\":z] \"+Y\":0", {"abc", "abd", "ab", "abcd"}, 1},
   };
+  // The counts are those of the search's way alone: the ways of tags
+  // settle most of these states otherwise.
+  lookup_set_tag_ways(false);
   for (const Case &c : cases) {
     uint64_t walks = 0, mid_word = 0;
     ExpectTextWalkAsInPlace(c.expression, c.words, [&](bool after) {
@@ -551,6 +555,8 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       mid_word = lookup_narrow::branching_mid_word_searches();
     });
   }
+  lookup_set_tag_ways(true);
+  for (const Case &c : cases) ExpectTextWalkAsInPlace(c.expression, c.words, [](bool) {});
 }
 
 // Analysers walked as text whose words enter the same state of tags, or
@@ -587,6 +593,7 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
         "kalt", "warmen", "kalte"},
        8},
   };
+  lookup_set_tag_ways(false);  // the tags' ways give these results otherwise
   for (const Case &c : cases) {
     uint64_t given = 0;
     ExpectTextWalkAsInPlace(c.expression, c.words, [&](bool after) {
@@ -594,6 +601,65 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
         EXPECT_EQ(lookup_narrow::kept_results_given() - given, c.given_again);
       }
       given = lookup_narrow::kept_results_given();
+    });
+  }
+  lookup_set_tag_ways(true);
+}
+
+// Analysers walked as text whose stems reach states where tag arcs and a
+// letter's arc leave, the tags' ways listed once per state they lead to:
+// where no way reads the rest of the word, the letter's arc is taken;
+// where one does, the rest is given from there by the letters' arcs and
+// the ways looked up, in the order of the search (tags before and after
+// a letter's arc, tags that read a letter or read one letter as another,
+// stems that are prefixes of others, a final state of tags with tags
+// after it, a character of two bytes), and the search is set up where a
+// tag leads to a state whose ways are not listed (a loop, too many ways,
+// too long a way). A word met again whose stem's letters read on is
+// given the results kept from its state.
+// The lines are those of the search in place; the words whose rest was
+// given so are counted.
+TEST_F(LookupDifferentialTest, AnalysersGiveTheRestOfAWordByTheWaysOfItsTags) {
+  const std::string suffixes =
+      "\"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t | \"+2\":{st}] | \"+V\":e \"+Inf\":n | "
+      "\"+A\":0 [\"+Pos\":0 | \"+Cmp\":{er}] [\"+St\":0 | \"+Wk\":0] [\"+Masc\":e | \"+Fem\":{en}]";
+  std::string many;  // eight tags of two ways each: 256 ways
+  for (int k = 0; k < 8; k++) many += " [\"+P" + std::to_string(k) + "\":0 | \"+Q" + std::to_string(k) + "\":0]";
+  struct Case {
+    std::string expression;
+    std::vector<std::string> words;
+    uint64_t given;  // words whose rest the tags' ways gave
+  };
+  const std::vector<Case> cases = {
+      {"[{lauf} | {laufe} | {laufen} | {kauf} | {kaufer}] [" + suffixes + "]",
+       {"laufe", "laufen", "laufene", "laufenen", "lauft", "laufest", "kaufere", "kauferen", "kaufer", "kaufx",
+        "laufexyz", "kauferst", "kauferer", "laufene", "laufest"},
+       9},  // the last two given again from the results kept
+      // Tags on either side of a letter's arc in the copy's order (the
+      // first two steps are the tables', so stems are longer; a tag that
+      // reads z keeps the labels that read from all writing what they
+      // read, whose walk is another).
+      {"{xab} [\"+A\":0 c | \"+Z\":c] | {xabc} [\"+B\":0 | \"+Y\":0 d]", {"xabc", "xabcd", "xab", "xabcc"}, 2},
+      {"{xab} \"+A\":0 [c | {cd}] | {xabc} \"+B\":0 d | {xabcd} | \"+Z\":z", {"xabc", "xabcd", "xabcde"}, 2},
+      // A final state of tags with tags after it: its result first.
+      {"{xab} [\"+N\":0 s (\"+Gen\":0 (\"+X\":0)) | c] | \"+Z\":z", {"xabs", "xabc", "xabsc"}, 1},
+      // Characters of two bytes in the stem and in the rest.
+      {"[{xé} | {xéa}] [\"+N\":0 [\"+Sg\":0 | \"+Pl\":{né}]] | {xaé} \"+A\":é", {"xéné", "xéané", "xéa", "xaéé", "xaé"}, 2},
+      // A state whose ways are not listed: the search from there.
+      {"{xab} \"+A\":0 c | {xabc} \"+B\":0* d | \"+Z\":z", {"xabc", "xabcd", "xabcdd"}, 1},
+      {"{xab} \"+X\":0* c | {xabc} \"+A\":0 d", {"xabc", "xabcd", "xabd"}, 0},
+      {"{xab} [" + many + " c | \"+A\":0 d]", {"xabc", "xabd", "xabcd"}, 0},
+      {"{xab} [\"+L\":0 {cdefghijklmnop} | \"+A\":0 c]", {"xabc", "xabcdefghijklmnop", "xabcd"}, 0},
+      // A letter read as another: a tag's arc.
+      {"{xab} [\"+A\":0 c | c:C d]", {"xabc", "xabCd", "xabC", "xabcd"}, 2},
+  };
+  for (const Case &c : cases) {
+    uint64_t given = 0;
+    ExpectTextWalkAsInPlace(c.expression, c.words, [&](bool after) {
+      if (after) {
+        EXPECT_EQ(lookup_narrow::tag_rests_given() - given, c.given);
+      }
+      given = lookup_narrow::tag_rests_given();
     });
   }
 }

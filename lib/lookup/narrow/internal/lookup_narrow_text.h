@@ -35,8 +35,9 @@ constexpr uint32_t kSecondLabels = 128;
 // A walk's step by a symbol: one arc taken, none applies, or arcs may
 // branch there (the search takes over); the text walk's steps also tell
 // an arc taken that reads nothing (kQuiet), which the search's take as
-// kTaken.
-enum Passed { kTaken, kNone, kStop, kQuiet };
+// kTaken, and a state whose tags read the rest of the word (kRest: the
+// rest is given from there, see lookup_narrow_tags.h).
+enum Passed { kTaken, kNone, kStop, kQuiet, kRest };
 // Arcs that read nothing that a walk takes in a row before a symbol is
 // read (more hand the word over to the search).
 constexpr uint32_t kMostSilentSteps = 16;
