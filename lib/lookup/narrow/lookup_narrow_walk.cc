@@ -140,15 +140,58 @@ class WordWalk {
     if (count == 0) return kNone;
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
-    const uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit)
-                             : kNext ? only_arc(state, labels, count, e, word, after, entries)
-                                     : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
+    uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit) : lone_arc(labels, count, lo, span);
+    if (i == kArcsBranch)
+      i = kNext ? only_arc(state, labels, count, e, word, after, entries) : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
     if (i == kArcsBranch) return kStop;
     if (kNext && i == kTagsGive) return kRest;
     if (i == count) return kNone;
     *taken = labels[i];
     *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
     return kNext && labels[i] < silent_ ? kQuiet : kTaken;
+  }
+
+  // Of a state of `count` arcs (two or more) that may branch, the one arc
+  // that reads the symbol whose labels are the `span` label indices from
+  // lo (one or more), or count where none does, when no other arc reads
+  // it and every arc that reads nothing leads to a tail that the copy
+  // keeps (Narrow::tails) or to a plain state that cannot read it, as
+  // only_arc would find (a state that two labels reading another symbol
+  // make branch: a word's letter and a tag's);
+  // else kArcsBranch, and only_arc tells. Up to 32 arcs, sixteen compared
+  // at a time (sixteen bytes can be read after any label byte).
+  uint32_t lone_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+#if defined(__SSE2__)
+    if (count > 32 || silent_ == 0) return kArcsBranch;
+    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+    const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
+    const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
+    uint32_t reading = 0, silent = 0;
+    for (uint32_t k = 0; k < count; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + k));
+      const __m128i d = _mm_sub_epi8(bytes, lows);
+      reading |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) << k;
+      silent |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) << k;
+    }
+    const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
+    reading &= there;
+    if ((reading & (reading - 1)) != 0) return kArcsBranch;
+    for (silent &= there; silent != 0; silent &= silent - 1) {
+      const uint32_t to = destination_at<kWidth>(labels + count + kWidth * static_cast<uint32_t>(__builtin_ctz(silent)));
+      if (n_->tails[tail_slot(to)] == to) continue;
+      // A plain state of two to fourteen arcs (a class's tags) that no
+      // arc of reads the symbol: no way goes on there either.
+      const uint32_t header = bytes_[to];
+      if (!(header & 2u) || header - 8u >= 52u) return kArcsBranch;
+      const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes_ + to + 1)), lows);
+      const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
+      if ((hits & ((1u << (header >> 2)) - 1)) != 0) return kArcsBranch;
+    }
+    return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
+#else
+    (void)labels, (void)count, (void)lo, (void)span;
+    return kArcsBranch;
+#endif
   }
 
   // The one arc of a state that may branch to take by the symbol of
