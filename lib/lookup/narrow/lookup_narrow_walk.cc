@@ -31,6 +31,18 @@ constinit uint64_t handed_mid_word = 0;
 // off the walk's frame, which it would widen).
 constinit int walks_under_way = 0;
 KeptResults outer_kept;  // of them, handed over to the search before the end of the input
+// How often the walks over a copy pass a state that may branch in one
+// compare (WordWalk::lone_arc): where they seldom do (an analyser whose
+// letters follow its tags), they leave the choice to only_arc at once
+// for a while, and try again.
+struct OneCompare {
+  uint64_t serial = 0;  // of the copy
+  uint32_t misses = 0;  // tries that did not tell, less those that did
+  uint32_t skip = 0;    // states left to pass without a try
+};
+constexpr uint32_t kMissesBeforeSkip = 32;
+constexpr uint32_t kSkipped = 1024;
+OneCompare one_compare;
 
 // The walk of a word given as text (see walk_text_branching), without a
 // search: what it reads of the copy kept in locals, the search set up
@@ -258,8 +270,17 @@ class WordWalk {
   // state that two labels reading another symbol make branch: a word's
   // letter and a tag's); else kArcsBranch, and only_arc tells.
   uint32_t lone_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    OneCompare &tries = one_compare;
+    if (tries.skip != 0) {
+      tries.skip--;
+      return kArcsBranch;
+    }
     uint32_t reading = 0;
-    if (!reading_arcs(labels, count, lo, span, &reading) || (reading & (reading - 1)) != 0) return kArcsBranch;
+    if (!reading_arcs(labels, count, lo, span, &reading) || (reading & (reading - 1)) != 0) {
+      if (++tries.misses == kMissesBeforeSkip) tries.skip = kSkipped, tries.misses = kMissesBeforeSkip / 2;
+      return kArcsBranch;
+    }
+    tries.misses -= tries.misses != 0 ? 1 : 0;
     return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
   }
 
@@ -485,6 +506,8 @@ int WordWalk<kWidth>::walk_on(const uint8_t *state, size_t at, LOOKUP_ID *stored
 
 template <uint32_t kWidth>
 int walk_word(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) {
+  if (one_compare.serial != n->serial) [[unlikely]]
+    one_compare = {n->serial, 0, 0};
   KeptResults *const kept = walks_under_way == 0 && !n->reads_write_input ? &outer_kept : nullptr;
   const WordWalk<kWidth> walk(n, kept);
   if (n->reads_write_input) return walk.template walk<true>(word, length, table, own_text);
