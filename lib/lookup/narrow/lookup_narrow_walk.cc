@@ -17,6 +17,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_end.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_reach.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_tags.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 
@@ -83,19 +84,21 @@ class WordWalk {
 
   // At the state at `state`, where arcs may branch before the symbol of
   // entry e (stored last before `stored`, the output written up to out):
-  // where two arcs or more read it and those that read nothing cannot go
-  // on (see reading_arcs), the walk goes on along each of those that read
-  // it, in the order of the arcs (the search's), kForked; the walks'
-  // outcome, or -1 where it does not (nothing done). Only where every
-  // symbol of the word is of one byte that labels read, and none is to
-  // be converted: the output written before the state stays where it is
-  // for each way. Nothing is kept from a state of tags after it (see
-  // enter_tags). Kept out of the walk's loop.
+  // the walk goes on along each way in the order of the arcs (the
+  // search's), kForked: each arc that reads the symbol, and each that
+  // reads nothing into a state that may read it (see fork_ways), from
+  // which the symbol is read again; the walks' outcome, or -1 where it
+  // does not (nothing done). Only where every symbol of the word is of
+  // one byte that labels read, and none is to be converted: the output
+  // written before the state stays where it is for each way. Nothing is
+  // kept from a state of tags after it (see enter_tags). Kept out of the
+  // walk's loop.
   [[gnu::noinline]] int fork(const uint8_t *state, uint64_t e, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out,
                              const unsigned char *word, size_t length, const uint64_t *entries, OwnText own_text) const {
     LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
     const uint32_t header = state[0];
     if (header >= kHop || (header & 2u) || static_cast<size_t>(stored - ids) != at) return -1;
+    if (out - ids + static_cast<ptrdiff_t>(length - at) + 4 >= LOOKUP_ID_SEQUENCE_SIZE) return -1;
     for (size_t k = at; k < length; k++) {
       const uint64_t rest = entries[word[k]];
       if (!(rest & kOneLabel) || (rest & (kConvert | kPairLead))) return -1;
@@ -104,22 +107,58 @@ class WordWalk {
     const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
     const uint8_t *labels = state + 1 + wide;
     const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
-    uint32_t reading = 0;
-    if (!reading_arcs(labels, count, lo, span, &reading) || (reading & (reading - 1)) == 0) return -1;
+    uint32_t ways = 0;
+    if (!fork_ways(labels, count, lo, span, &ways) || (ways & (ways - 1)) == 0) return -1;
     const ptrdiff_t stored_at = stored - ids, out_at = out - ids;
     kept_ = nullptr;
     int walked = 0;
-    for (; reading != 0; reading &= reading - 1) {
+    for (; ways != 0; ways &= ways - 1) {
       // A result's printer may have moved the ids (and put them back).
       ids = LOOKUP_ID_SEQUENCE;
-      const uint32_t i = static_cast<uint32_t>(__builtin_ctz(reading));
+      const uint32_t i = static_cast<uint32_t>(__builtin_ctz(ways));
       LOOKUP_ID *then = ids + out_at;
       *then = n_->written[labels[i]];
       then += *then != EPSILON ? 1 : 0;
       const uint8_t *to = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
-      walked = std::max(walked, walk_on<false, true>(to, at, ids + stored_at, then, ~0ull, false, word, length, entries, own_text));
+      const size_t from = labels[i] < silent_ ? at - 1 : at;  // an arc that reads nothing: the symbol read again
+      walked = std::max(walked, walk_on<false, true>(to, from, ids + stored_at - static_cast<ptrdiff_t>(at - from), then, ~0ull,
+                                                     false, word, length, entries, own_text));
     }
     return walked;
+  }
+
+  // The ways of fork from a state of `count` arcs before the symbol whose
+  // labels are the `span` label indices from lo, as bits in *ways: the
+  // arcs that read it, and those that read nothing but into a tail that
+  // the copy keeps (Narrow::tails) or a plain state of two to fourteen
+  // arcs none of which reads it. False where a way cannot be walked so:
+  // more than 32 arcs, or an arc that reads nothing into a state whose
+  // arcs that read nothing may go round a loop (see state_acyclic).
+  bool fork_ways(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t *ways) const {
+#if defined(__SSE2__)
+    if (count > 32) return false;
+    uint32_t reads = 0, silent = 0;
+    for (uint32_t k = 0; k < count; k += 16) {
+      reads |= label_bits(labels + k, lo, span) << k;
+      silent |= silent_ != 0 ? label_bits(labels + k, 0, silent_) << k : 0;
+    }
+    const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
+    *ways = reads & there;
+    for (silent &= there; silent != 0; silent &= silent - 1) {
+      const uint32_t i = static_cast<uint32_t>(__builtin_ctz(silent));
+      const uint32_t to = destination_at<kWidth>(labels + count + kWidth * i);
+      if (n_->tails[tail_slot(to)] == to) continue;
+      const uint32_t header = bytes_[to];
+      if ((header & 2u) && header - 8u < 52u && (label_bits(bytes_ + to + 1, lo, span) & ((1u << (header >> 2)) - 1)) == 0)
+        continue;
+      if (!state_acyclic<kWidth>(n_, to)) return false;
+      *ways |= 1u << i;
+    }
+    return true;
+#else
+    (void)labels, (void)count, (void)lo, (void)span, (void)ways;
+    return false;
+#endif
   }
 
   // At the first arc that reads nothing that the walk takes (none kept
@@ -459,8 +498,10 @@ int WordWalk<kWidth>::walk_on(const uint8_t *state, size_t at, LOOKUP_ID *stored
     // the run of them out of the loop's way.
     const uint8_t *const from = state;
     Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+    bool quiet = false;  // a run of arcs that read nothing taken
     if (passed != kTaken) {
       if (!kOnInput && passed == kQuiet) {
+        quiet = true;
         if (const int found = enter_tags(state, label, at, stored, out, word, length, entries); found >= 0) return found;
         const Quiet q = quiet_run(from, state, label, out, e, word, at, length, entries);
         state = q.state, label = q.label, out = q.out, passed = q.passed;
@@ -468,7 +509,7 @@ int WordWalk<kWidth>::walk_on(const uint8_t *state, size_t at, LOOKUP_ID *stored
       if (!kOnInput && passed == kRest) return give_rest_at(state, at, stored, out, word, length, entries);
       if (passed == kNone) return missed(e);
       if ((stopped = passed == kStop)) {
-        if (!kOnInput && !kForked)
+        if (!kOnInput && !kForked && !quiet)
           if (const int walked = fork(state, e, at, stored, out, word, length, entries, own_text); walked >= 0) return walked;
         break;
       }

@@ -546,6 +546,8 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       // branches again.
       {"[{cat} | {cats} | {catsup}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]", {"cats", "catsup", "catss", "cat"}, 0},
       {"[{xab} | {xa} \"+X\":b] [{cd} | c \"+Y\":d] | q \"+Q\":0", {"xabcd", "xabc", "xab", "xabce", "q"}, 2},
+      // Ways along arcs that read nothing too: the symbol read again.
+      {"{xab} [c d | \"+X\":0 c d | \"+Y\":0 c] | \"+Z\":z", {"xabcd", "xabc", "xabcc", "xab", "z"}, 0},
   };
   // The counts are those of the search's way alone: the ways of tags
   // settle most of these states otherwise.
@@ -587,10 +589,10 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
       {std::string("[{lauf} | {hol} | {kauf} | {kaufe}] [") + suffixes + "]",
        {"lauft", "holt", "kauft", "laufe", "hole", "laufst", "holst", "lauft", "kaufe", "kaufet", "laufen", "holeren",
         "laufen", "laufx", "hol", "laufere", "holere", "laufe"},
-       22},
-      // A stem that ends where another goes on: the one handed over at
+       26},
+      // A stem that ends where another goes on: each way walked on from
       // the stem's state, the other's letters left to read.
-      {std::string("[{ab} | {abe}] [") + suffixes + "]", {"abe", "abe", "abet", "abet", "abee", "abeee"}, 6},
+      {std::string("[{ab} | {abe}] [") + suffixes + "]", {"abe", "abe", "abet", "abet", "abee", "abeee"}, 10},
       // Stems of one class each: the first arc that reads nothing taken
       // by the walk, into the class's first state of tags.
       {"[{lauf} | {hol}] \"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t] | "
