@@ -64,14 +64,14 @@ class WordWalk {
 
  private:
   // The walk from the state at `state`, the symbols before word[at]
-  // stored before `stored` (the last of them not read yet where stopped,
+  // stored in ids (LOOKUP_ID_SEQUENCE) before `stored` (the last of them not read yet where stopped,
   // at a state where arcs may branch), the output written up to out, on
   // to the end of the input or to the search (as walk). A walk not
   // kForked goes on along each way of a state where those that read a
   // symbol branch (fork).
   template <bool kOnInput, bool kForked>
-  int walk_on(const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out, uint64_t all, bool stopped,
-              const unsigned char *word, size_t length, const uint64_t *entries, OwnText own_text) const;
+  int walk_on(LOOKUP_ID *ids, const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out, uint64_t all,
+              bool stopped, const unsigned char *word, size_t length, const uint64_t *entries, OwnText own_text) const;
 
   // Not found (0), once the symbols from word[at] on convert as well, or
   // to be converted (-1; e: the symbol missed).
@@ -121,7 +121,7 @@ class WordWalk {
       then += *then != EPSILON ? 1 : 0;
       const uint8_t *to = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
       const size_t from = labels[i] < silent_ ? at - 1 : at;  // an arc that reads nothing: the symbol read again
-      walked = std::max(walked, walk_on<false, true>(to, from, ids + stored_at - static_cast<ptrdiff_t>(at - from), then, ~0ull,
+      walked = std::max(walked, walk_on<false, true>(ids, to, from, ids + stored_at - static_cast<ptrdiff_t>(at - from), then, ~0ull,
                                                      false, word, length, entries, own_text));
     }
     return walked;
@@ -253,9 +253,10 @@ class WordWalk {
     if (count == 0) return kNone;
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
-    uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit) : lone_arc(labels, count, lo, span);
-    if (i == kArcsBranch)
-      i = kNext ? only_arc(state, labels, count, e, word, after, entries) : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
+    uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit)
+                 : kNext           ? lone_arc(labels, count, lo, span)
+                                   : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
+    if (kNext && i == kArcsBranch) i = only_arc(state, labels, count, e, word, after, entries);
     if (i == kArcsBranch) return kStop;
     if (kNext && i == kTagsGive) return kRest;
     if (i == count) return kNone;
@@ -310,6 +311,8 @@ class WordWalk {
   // letter and a tag's); else kArcsBranch, and only_arc tells.
   uint32_t lone_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
     OneCompare &tries = one_compare;
+    if (tries.serial != n_->serial) [[unlikely]]
+      tries = {n_->serial, 0, 0};
     if (tries.skip != 0) {
       tries.skip--;
       return kArcsBranch;
@@ -464,16 +467,15 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     }
     previous = label;
   }
-  return walk_on<kOnInput, false>(state, at, ids + end, out, all, stopped, word, length, entries, own_text);
+  return walk_on<kOnInput, false>(ids, state, at, ids + end, out, all, stopped, word, length, entries, own_text);
 }
 
 template <uint32_t kWidth>
 template <bool kOnInput, bool kForked>
-int WordWalk<kWidth>::walk_on(const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out, uint64_t all,
-                              bool stopped, const unsigned char *word, size_t length, const uint64_t *entries,
-                              OwnText own_text) const {
+int WordWalk<kWidth>::walk_on(LOOKUP_ID *ids, const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out,
+                              uint64_t all, bool stopped, const unsigned char *word, size_t length,
+                              const uint64_t *entries, OwnText own_text) const {
   const uint32_t *const written = n_->written;
-  LOOKUP_ID *const ids = LOOKUP_ID_SEQUENCE;
   LOOKUP_ID *const output = ids + length + 1;
   auto missed = [&](uint64_t e) { return missed_from(e, word, at, length, entries); };
   // The word ends at a zero byte (word[length]), whose entry has no
@@ -547,8 +549,6 @@ int WordWalk<kWidth>::walk_on(const uint8_t *state, size_t at, LOOKUP_ID *stored
 
 template <uint32_t kWidth>
 int walk_word(const Narrow *n, const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) {
-  if (one_compare.serial != n->serial) [[unlikely]]
-    one_compare = {n->serial, 0, 0};
   KeptResults *const kept = walks_under_way == 0 && !n->reads_write_input ? &outer_kept : nullptr;
   const WordWalk<kWidth> walk(n, kept);
   if (n->reads_write_input) return walk.template walk<true>(word, length, table, own_text);
