@@ -6,6 +6,8 @@
 // (by the first arc that reads nothing it takes) with symbols left that
 // an earlier word entered the same state with, the results kept from
 // that word's walk are given instead (lookup_narrow_kept.cc).
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +17,7 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/narrow/lookup_narrow.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_end.h"
+#include "lib/lookup/narrow/internal/lookup_narrow_reach.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_tags.h"
 #include "lib/lookup/narrow/internal/lookup_narrow_text.h"
 
@@ -29,6 +32,18 @@ constinit uint64_t handed_mid_word = 0;
 // off the walk's frame, which it would widen).
 constinit int walks_under_way = 0;
 KeptResults outer_kept;  // of them, handed over to the search before the end of the input
+// How often the walks over a copy pass a state that may branch in one
+// compare (WordWalk::lone_arc): where they seldom do (an analyser whose
+// letters follow its tags), they leave the choice to only_arc at once
+// for a while, and try again.
+struct OneCompare {
+  uint64_t serial = 0;  // of the copy
+  uint32_t misses = 0;  // tries that did not tell, less those that did
+  uint32_t skip = 0;    // states left to pass without a try
+};
+constexpr uint32_t kMissesBeforeSkip = 32;
+constexpr uint32_t kSkipped = 1024;
+OneCompare one_compare;
 
 // The walk of a word given as text (see walk_text_branching), without a
 // search: what it reads of the copy kept in locals, the search set up
@@ -48,6 +63,104 @@ class WordWalk {
   int walk(const unsigned char *word, size_t length, const TextTable &table, OwnText own_text) const;
 
  private:
+  // The walk from the state at `state`, the symbols before word[at]
+  // stored in ids (LOOKUP_ID_SEQUENCE) before `stored` (the last of them not read yet where stopped,
+  // at a state where arcs may branch), the output written up to out, on
+  // to the end of the input or to the search (as walk). A walk not
+  // kForked goes on along each way of a state where those that read a
+  // symbol branch (fork).
+  template <bool kOnInput, bool kForked>
+  int walk_on(LOOKUP_ID *ids, const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out, uint64_t all,
+              bool stopped, const unsigned char *word, size_t length, const uint64_t *entries, OwnText own_text) const;
+
+  // Not found (0), once the symbols from word[at] on convert as well, or
+  // to be converted (-1; e: the symbol missed).
+  static int missed_from(uint64_t e, const unsigned char *word, size_t at, size_t length, const uint64_t *entries) {
+    if (e & kConvert) return -1;
+    while (at < length)
+      if (symbol_at(word, &at, entries) & kConvert) return -1;
+    return 0;
+  }
+
+  // At the state at `state`, where arcs may branch before the symbol of
+  // entry e (stored last before `stored`, the output written up to out):
+  // the walk goes on along each way in the order of the arcs (the
+  // search's), kForked: each arc that reads the symbol, and each that
+  // reads nothing into a state that may read it (see fork_ways), from
+  // which the symbol is read again; the walks' outcome, or -1 where it
+  // does not (nothing done). Only where every symbol of the word is of
+  // one byte that labels read, and none is to be converted: the output
+  // written before the state stays where it is for each way. Nothing is
+  // kept from a state of tags after it (see enter_tags). Kept out of the
+  // walk's loop.
+  [[gnu::noinline]] int fork(const uint8_t *state, uint64_t e, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out,
+                             const unsigned char *word, size_t length, const uint64_t *entries, OwnText own_text) const {
+    LOOKUP_ID *ids = LOOKUP_ID_SEQUENCE;
+    const uint32_t header = state[0];
+    if (header >= kHop || (header & 2u) || static_cast<size_t>(stored - ids) != at) return -1;
+    if (out - ids + static_cast<ptrdiff_t>(length - at) + 4 >= LOOKUP_ID_SEQUENCE_SIZE) return -1;
+    for (size_t k = at; k < length; k++) {
+      const uint64_t rest = entries[word[k]];
+      if (!(rest & kOneLabel) || (rest & (kConvert | kPairLead))) return -1;
+    }
+    const uint32_t wide = (header >> 2) == kWideCount ? 1 : 0;
+    const uint32_t count = (header >> 2) + (state[1] & (0u - wide));
+    const uint8_t *labels = state + 1 + wide;
+    const uint32_t lo = static_cast<uint32_t>(e >> 32) & 0xffu, span = static_cast<uint32_t>(e >> 40) & 0xffu;
+    uint32_t ways = 0;
+    if (!fork_ways(labels, count, lo, span, &ways) || (ways & (ways - 1)) == 0) return -1;
+    const ptrdiff_t stored_at = stored - ids, out_at = out - ids;
+    kept_ = nullptr;
+    int walked = 0;
+    for (; ways != 0; ways &= ways - 1) {
+      // A result's printer may have moved the ids (and put them back).
+      ids = LOOKUP_ID_SEQUENCE;
+      const uint32_t i = static_cast<uint32_t>(__builtin_ctz(ways));
+      LOOKUP_ID *then = ids + out_at;
+      *then = n_->written[labels[i]];
+      then += *then != EPSILON ? 1 : 0;
+      const uint8_t *to = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
+      const size_t from = labels[i] < silent_ ? at - 1 : at;  // an arc that reads nothing: the symbol read again
+      walked = std::max(walked, walk_on<false, true>(ids, to, from, ids + stored_at - static_cast<ptrdiff_t>(at - from), then, ~0ull,
+                                                     false, word, length, entries, own_text));
+    }
+    return walked;
+  }
+
+  // The ways of fork from a state of `count` arcs before the symbol whose
+  // labels are the `span` label indices from lo, as bits in *ways: the
+  // arcs that read it, and those that read nothing but into a tail that
+  // the copy keeps (Narrow::tails) or a plain state of two to fourteen
+  // arcs none of which reads it. False where a way cannot be walked so:
+  // more than 32 arcs, or an arc that reads nothing into a state whose
+  // arcs that read nothing may go round a loop (see state_acyclic).
+  bool fork_ways(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t *ways) const {
+#if defined(__SSE2__)
+    if (count > 32) return false;
+    uint32_t reads = 0, silent = 0;
+    for (uint32_t k = 0; k < count; k += 16) {
+      reads |= label_bits(labels + k, lo, span) << k;
+      silent |= silent_ != 0 ? label_bits(labels + k, 0, silent_) << k : 0;
+    }
+    const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
+    *ways = reads & there;
+    for (silent &= there; silent != 0; silent &= silent - 1) {
+      const uint32_t i = static_cast<uint32_t>(__builtin_ctz(silent));
+      const uint32_t to = destination_at<kWidth>(labels + count + kWidth * i);
+      if (n_->tails[tail_slot(to)] == to) continue;
+      const uint32_t header = bytes_[to];
+      if ((header & 2u) && header - 8u < 52u && (label_bits(bytes_ + to + 1, lo, span) & ((1u << (header >> 2)) - 1)) == 0)
+        continue;
+      if (!state_acyclic<kWidth>(n_, to)) return false;
+      *ways |= 1u << i;
+    }
+    return true;
+#else
+    (void)labels, (void)count, (void)lo, (void)span, (void)ways;
+    return false;
+#endif
+  }
+
   // At the first arc that reads nothing that the walk takes (none kept
   // after it), of label `label` into the state at `state` (a word's first
   // state of tags), the symbols up to word[at] stored before `stored`,
@@ -140,15 +253,77 @@ class WordWalk {
     if (count == 0) return kNone;
     // A plain state, or one that may branch (whose arcs have their
     // destinations, as a plain state's).
-    const uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit)
-                             : kNext ? only_arc(state, labels, count, e, word, after, entries)
-                                     : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
+    uint32_t i = (header & 2u) ? first_label_in(labels, count, lo, span, kNoLimit)
+                 : kNext           ? lone_arc(labels, count, lo, span)
+                                   : branching_only_arc<kWidth>(n_, labels, count, lo, span, 0);
+    if (kNext && i == kArcsBranch) i = only_arc(state, labels, count, e, word, after, entries);
     if (i == kArcsBranch) return kStop;
     if (kNext && i == kTagsGive) return kRest;
     if (i == count) return kNone;
     *taken = labels[i];
     *at = bytes_ + destination_at<kWidth>(labels + count + kWidth * i);
     return kNext && labels[i] < silent_ ? kQuiet : kTaken;
+  }
+
+  // Of a state of `count` arcs (two or more) that may branch, before the
+  // symbol whose labels are the `span` label indices from lo (one or
+  // more): the arcs that read it, as bits in *reading, where every arc
+  // that reads nothing leads to a tail that the copy keeps (Narrow::tails)
+  // or to a plain state of two to fourteen arcs none of which reads it (a
+  // class's tags): no way goes on past those before the end of the input,
+  // as only_arc would find. False where it cannot tell so: more than 32
+  // arcs, or an arc that reads nothing into another state. Sixteen labels
+  // compared at a time (sixteen bytes can be read after any label byte).
+  bool reading_arcs(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t *reading) const {
+#if defined(__SSE2__)
+    if (count > 32 || silent_ == 0) return false;
+    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
+    const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
+    const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
+    uint32_t reads = 0, silent = 0;
+    for (uint32_t k = 0; k < count; k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + k));
+      const __m128i d = _mm_sub_epi8(bytes, lows);
+      reads |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) << k;
+      silent |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) << k;
+    }
+    const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
+    for (silent &= there; silent != 0; silent &= silent - 1) {
+      const uint32_t to = destination_at<kWidth>(labels + count + kWidth * static_cast<uint32_t>(__builtin_ctz(silent)));
+      if (n_->tails[tail_slot(to)] == to) continue;
+      const uint32_t header = bytes_[to];
+      if (!(header & 2u) || header - 8u >= 52u) return false;
+      const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes_ + to + 1)), lows);
+      const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
+      if ((hits & ((1u << (header >> 2)) - 1)) != 0) return false;
+    }
+    *reading = reads & there;
+    return true;
+#else
+    (void)labels, (void)count, (void)lo, (void)span, (void)reading;
+    return false;
+#endif
+  }
+
+  // Of such a state, the one arc that reads the symbol, or count where
+  // none does, where reading_arcs tells and no other arc reads it (a
+  // state that two labels reading another symbol make branch: a word's
+  // letter and a tag's); else kArcsBranch, and only_arc tells.
+  uint32_t lone_arc(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span) const {
+    OneCompare &tries = one_compare;
+    if (tries.serial != n_->serial) [[unlikely]]
+      tries = {n_->serial, 0, 0};
+    if (tries.skip != 0) {
+      tries.skip--;
+      return kArcsBranch;
+    }
+    uint32_t reading = 0;
+    if (!reading_arcs(labels, count, lo, span, &reading) || (reading & (reading - 1)) != 0) {
+      if (++tries.misses == kMissesBeforeSkip) tries.skip = kSkipped, tries.misses = kMissesBeforeSkip / 2;
+      return kArcsBranch;
+    }
+    tries.misses -= tries.misses != 0 ? 1 : 0;
+    return reading != 0 ? static_cast<uint32_t>(__builtin_ctz(reading)) : count;
   }
 
   // The one arc of a state that may branch to take by the symbol of
@@ -292,7 +467,17 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     }
     previous = label;
   }
-  LOOKUP_ID *stored = ids + end;  // where the next symbol's id goes
+  return walk_on<kOnInput, false>(ids, state, at, ids + end, out, all, stopped, word, length, entries, own_text);
+}
+
+template <uint32_t kWidth>
+template <bool kOnInput, bool kForked>
+int WordWalk<kWidth>::walk_on(LOOKUP_ID *ids, const uint8_t *state, size_t at, LOOKUP_ID *stored, LOOKUP_ID *out,
+                              uint64_t all, bool stopped, const unsigned char *word, size_t length,
+                              const uint64_t *entries, OwnText own_text) const {
+  const uint32_t *const written = n_->written;
+  LOOKUP_ID *const output = ids + length + 1;
+  auto missed = [&](uint64_t e) { return missed_from(e, word, at, length, entries); };
   // The word ends at a zero byte (word[length]), whose entry has no
   // label: the end is looked for off the way of the symbols that have.
   for (; !stopped;) {
@@ -315,15 +500,21 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
     // the run of them out of the loop's way.
     const uint8_t *const from = state;
     Passed passed = step<!kOnInput>(&state, e, &label, word, at, entries);
+    bool quiet = false;  // a run of arcs that read nothing taken
     if (passed != kTaken) {
       if (!kOnInput && passed == kQuiet) {
+        quiet = true;
         if (const int found = enter_tags(state, label, at, stored, out, word, length, entries); found >= 0) return found;
         const Quiet q = quiet_run(from, state, label, out, e, word, at, length, entries);
         state = q.state, label = q.label, out = q.out, passed = q.passed;
       }
       if (!kOnInput && passed == kRest) return give_rest_at(state, at, stored, out, word, length, entries);
       if (passed == kNone) return missed(e);
-      if ((stopped = passed == kStop)) break;
+      if ((stopped = passed == kStop)) {
+        if (!kOnInput && !kForked && !quiet)
+          if (const int walked = fork(state, e, at, stored, out, word, length, entries, own_text); walked >= 0) return walked;
+        break;
+      }
     }
     if (!kOnInput) {
       *out = written[label];
@@ -333,7 +524,7 @@ int WordWalk<kWidth>::walk(const unsigned char *word, size_t length, const TextT
   // A state whose arcs that read nothing lead to a state without arcs (a
   // word's last tags) reads no symbol there: the word goes no further.
   if (stopped && reads_nothing_more<kWidth>(bytes_, state, silent_)) return missed(0);
-  end = static_cast<uint32_t>(stored - ids);
+  uint32_t end = static_cast<uint32_t>(stored - ids);
   const uint32_t walked = stopped ? end - 1 : end;
   while (at < length) {  // the rest, for the search of the ids
     const uint64_t e = symbol_at(word, &at, entries);

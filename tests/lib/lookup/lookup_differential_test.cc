@@ -540,6 +540,14 @@ TEST_F(LookupDifferentialTest, AnalysersWalkOnWhereTheNextSymbolLeavesOneWay) {
       {"{ab} \"+A\":0 0:0 \"+B\":0 \"+C\":0 c | {ab} x | \"+Z\":z", {"abc", "abx", "ab", "abcc", "abcx", "z"}, 0},
       {"{ab} [\"+A\":0 | \"+B\":0 d] [\"+C\":0 c | e] | \"+Z\":z", {"abc", "abe", "abd", "abdc", "ab"}, 0},
       {"[{ab} " + tags(16) + " c | {ab} " + tags(17) + " d | \"+Z\":z] \"+Y\":0", {"abc", "abd", "ab", "abcd"}, 1},
+      // A letter read by a word and by a tag that both go on, where the
+      // arcs that read nothing go nowhere: each way walked on in the
+      // order of the arcs, handed over to the search only where it
+      // branches again.
+      {"[{cat} | {cats} | {catsup}] [\"+N\":s \"+Pl\":0 | \"+N\":0 \"+Sg\":0]", {"cats", "catsup", "catss", "cat"}, 0},
+      {"[{xab} | {xa} \"+X\":b] [{cd} | c \"+Y\":d] | q \"+Q\":0", {"xabcd", "xabc", "xab", "xabce", "q"}, 2},
+      // Ways along arcs that read nothing too: the symbol read again.
+      {"{xab} [c d | \"+X\":0 c d | \"+Y\":0 c] | \"+Z\":z", {"xabcd", "xabc", "xabcc", "xab", "z"}, 0},
   };
   // The counts are those of the search's way alone: the ways of tags
   // settle most of these states otherwise.
@@ -581,10 +589,10 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
       {std::string("[{lauf} | {hol} | {kauf} | {kaufe}] [") + suffixes + "]",
        {"lauft", "holt", "kauft", "laufe", "hole", "laufst", "holst", "lauft", "kaufe", "kaufet", "laufen", "holeren",
         "laufen", "laufx", "hol", "laufere", "holere", "laufe"},
-       22},
-      // A stem that ends where another goes on: the one handed over at
+       26},
+      // A stem that ends where another goes on: each way walked on from
       // the stem's state, the other's letters left to read.
-      {std::string("[{ab} | {abe}] [") + suffixes + "]", {"abe", "abe", "abet", "abet", "abee", "abeee"}, 6},
+      {std::string("[{ab} | {abe}] [") + suffixes + "]", {"abe", "abe", "abet", "abet", "abee", "abeee"}, 10},
       // Stems of one class each: the first arc that reads nothing taken
       // by the walk, into the class's first state of tags.
       {"[{lauf} | {hol}] \"+V\":0 [\"+Ind\":0 | \"+Sbjv\":0] \"+Pres\":0 [\"+1\":e | \"+3\":t] | "
@@ -592,6 +600,11 @@ TEST_F(LookupDifferentialTest, AnalysersGiveAgainTheResultsFromAStateOfTagsThatA
        {"lauft", "holt", "laufe", "hole", "holt", "kaltere", "warmere", "kalterem", "warmerem", "kalteren", "warme",
         "kalt", "warmen", "kalte"},
        8},
+      // A letter read by a word and by a tag, both ways walked on: the
+      // results of the state of tags that the first enters are not kept
+      // (the second's would be kept with them), those of a word that
+      // enters it alone are.
+      {"[{abc} \"+A\":0 | {ab} \"+B\":c | {xc} \"+A\":0] {de}", {"abcde", "xcde", "abcde", "xcde"}, 1},
   };
   lookup_set_tag_ways(false);  // the tags' ways give these results otherwise
   for (const Case &c : cases) {
