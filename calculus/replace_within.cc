@@ -125,6 +125,10 @@ bool reach(const Pattern &p, const PodArray<uint32_t> &set, uint32_t label, PodA
 // their hash besides their number.
 class Product {
  public:
+  Product() {
+    entries_.grow_mapped();
+    pool_.grow_mapped();
+  }
   // The number of the pair, made (and put on the agenda, if queued) when
   // new.
   uint32_t number_of(STATE *domain, const uint32_t *set, uint32_t size, bool queued = true) {
@@ -258,6 +262,7 @@ struct Graph {
   };
   PodArray<unsigned char> final{kTag};
   PodArray<Arc> arcs{kTag};
+  Graph() { arcs.grow_mapped(); }
   void reserve(size_t states, size_t arc_count) {
     final.reserve(states);
     arcs.reserve(arc_count);

@@ -86,16 +86,20 @@ class PodArray {
   T pop() { return data_[--size_]; }
   T &back() { return data_[size_ - 1]; }
   // Room for at least `need` items; the contents are kept (all `capacity`
-  // of them: an owner may write past the size). An array of 2 MiB or more
-  // is mapped from the system on huge pages where it can be (not in
-  // sanitizer builds, whose leak checker reads only what malloc gives).
+  // of them: an owner may write past the size). An array given a size of
+  // 2 MiB or more is mapped from the system on huge pages where it can be
+  // (not in sanitizer builds, whose leak checker reads only what malloc
+  // gives); so is one grown to that by doubling if its owner said it fills
+  // what it grows to (see grow_mapped), as a huge page is resident as a
+  // whole once one of its bytes is written.
   void reserve(size_t need) {
     if (need <= capacity_) return;
     size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
     if (capacity < need) capacity = need;
     T *grown = nullptr;
 #ifndef VANTLE_ASAN
-    if (capacity * sizeof(T) >= kMappedBytes) grown = static_cast<T *>(vantle_map_block(capacity * sizeof(T)));
+    if ((capacity == need || grow_mapped_) && capacity * sizeof(T) >= kMappedBytes)
+      grown = static_cast<T *>(vantle_map_block(capacity * sizeof(T)));
 #endif
     if (grown == nullptr && !mapped_) {
       data_ = static_cast<T *>(vantle_realloc(data_, capacity * sizeof(T), tag_));
@@ -109,6 +113,9 @@ class PodArray {
     }
     capacity_ = capacity;
   }
+  // Maps the array on huge pages from 2 MiB on when it grows by doubling
+  // too: for an array that goes on growing, whose pushes fill the room.
+  void grow_mapped() { grow_mapped_ = true; }
   // Sets the size; new items are not initialised.
   void resize(size_t size) {
     reserve(size);
@@ -175,6 +182,7 @@ class PodArray {
   size_t capacity_ = 0;
   const char *tag_;
   bool mapped_ = false;  // data_ mapped by vantle_map_block
+  bool grow_mapped_ = false;
 };
 
 // A growable text of bytes (it may hold null bytes), kept null-terminated
