@@ -285,6 +285,31 @@ struct Partition {
   }
 };
 
+// Puts the m arcs into one set per label (a counting sort); labels bounds
+// the labels.
+void group_by_label(Partition &cords, const uint32_t *label, int32_t m, uint32_t labels) {
+  cords.init(m);
+  if (m == 0) return;
+  PodArray<int32_t> start(static_cast<size_t>(labels) + 1, kTag);
+  start.fill(0);
+  for (int32_t t = 0; t < m; t++) start[label[t] + 1]++;
+  for (uint32_t l = 0; l < labels; l++) start[l + 1] += start[l];
+  for (int32_t t = 0; t < m; t++) {
+    const int32_t at = start[label[t]]++;
+    cords.element[at] = t;
+    cords.item[t].location = at;
+  }
+  cords.sets = 0;
+  int32_t begin = 0;
+  for (int32_t i = 1; i <= m; i++) {
+    if (i < m && label[cords.element[i]] == label[cords.element[begin]]) continue;
+    const int32_t z = cords.sets++;
+    cords.range[z] = Partition::Range{begin, i, 0};
+    for (int32_t k = begin; k < i; k++) cords.item[cords.element[k]].set = z;
+    begin = i;
+  }
+}
+
 // Classes of any deterministic network: cls[i] is the block of state i.
 void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<int32_t> &cls) {
   const int32_t n = numbering.count;
@@ -322,29 +347,9 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
     if (final_state_p(numbering.states[s])) blocks.mark(s);
   blocks.split();
 
-  // Cords: the arcs grouped by label (a counting sort).
+  // Cords: the arcs grouped by label.
   Partition cords;
-  cords.init(m);
-  if (m > 0) {
-    PodArray<int32_t> start(static_cast<size_t>(labels) + 1, kTag);
-    start.fill(0);
-    for (int32_t t = 0; t < m; t++) start[label[t] + 1]++;
-    for (uint32_t l = 0; l < labels; l++) start[l + 1] += start[l];
-    for (int32_t t = 0; t < m; t++) {
-      const int32_t at = start[label[t]]++;
-      cords.element[at] = t;
-      cords.item[t].location = at;
-    }
-    cords.sets = 0;
-    int32_t begin = 0;
-    for (int32_t i = 1; i <= m; i++) {
-      if (i < m && label[cords.element[i]] == label[cords.element[begin]]) continue;
-      const int32_t z = cords.sets++;
-      cords.range[z] = Partition::Range{begin, i, 0};
-      for (int32_t k = begin; k < i; k++) cords.item[cords.element[k]].set = z;
-      begin = i;
-    }
-  }
+  group_by_label(cords, label, m, labels);
 
   // The arcs into each state (a counting sort by destination).
   PodArray<int32_t> into_first(static_cast<size_t>(n) + 1, kTag);
