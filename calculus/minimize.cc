@@ -220,19 +220,23 @@ struct Partition {
     int32_t past;    // P: one past its last position
     int32_t marked;  // M: its marked elements (at its front)
   };
-  PodArray<int32_t> element{kTag};  // E: the elements, set by set
-  PodArray<Item> item{kTag};        // by element
-  PodArray<Range> range{kTag};      // by set
-  PodArray<int32_t> touched{kTag};  // W: sets with marked elements
+  // E and W in one array: a large one is mapped on huge pages (see
+  // PodArray), which costs far fewer faults than several smaller ones.
+  PodArray<int32_t> positions{kTag};
+  int32_t *element = nullptr;  // E: the elements, set by set
+  PodArray<Item> item{kTag};   // by element
+  PodArray<Range> range{kTag};  // by set
+  int32_t *touched = nullptr;  // W: sets with marked elements
   int32_t sets = 0;         // z: sets in use
   int32_t touched_count = 0;
 
   void init(int32_t size) {
     const size_t n = static_cast<size_t>(size > 0 ? size : 1);
-    element.resize(n);
+    positions.resize(2 * n);
+    element = positions.data();
+    touched = positions.data() + n;
     item.resize(n);
     range.resize(n);
-    touched.resize(n);
     sets = size > 0 ? 1 : 0;
     for (int32_t i = 0; i < size; i++) {
       element[i] = i;
@@ -281,6 +285,31 @@ struct Partition {
   }
 };
 
+// Puts the m arcs into one set per label (a counting sort); labels bounds
+// the labels.
+void group_by_label(Partition &cords, const uint32_t *label, int32_t m, uint32_t labels) {
+  cords.init(m);
+  if (m == 0) return;
+  PodArray<int32_t> start(static_cast<size_t>(labels) + 1, kTag);
+  start.fill(0);
+  for (int32_t t = 0; t < m; t++) start[label[t] + 1]++;
+  for (uint32_t l = 0; l < labels; l++) start[l + 1] += start[l];
+  for (int32_t t = 0; t < m; t++) {
+    const int32_t at = start[label[t]]++;
+    cords.element[at] = t;
+    cords.item[t].location = at;
+  }
+  cords.sets = 0;
+  int32_t begin = 0;
+  for (int32_t i = 1; i <= m; i++) {
+    if (i < m && label[cords.element[i]] == label[cords.element[begin]]) continue;
+    const int32_t z = cords.sets++;
+    cords.range[z] = Partition::Range{begin, i, 0};
+    for (int32_t k = begin; k < i; k++) cords.item[cords.element[k]].set = z;
+    begin = i;
+  }
+}
+
 // Classes of any deterministic network: cls[i] is the block of state i.
 void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<int32_t> &cls) {
   const int32_t n = numbering.count;
@@ -293,8 +322,14 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
     }
   if (arc_total >= INT32_MAX) not_enough_memory(kTag);
   const int32_t m = static_cast<int32_t>(arc_total);
-  PodArray<int32_t> tail(static_cast<size_t>(m), kTag), head(static_cast<size_t>(m), kTag);
-  PodArray<uint32_t> label(static_cast<size_t>(m), kTag);
+  // The tables by arc in one array (see Partition::positions): source,
+  // destination and label of each arc, and the arcs by destination.
+  const size_t arcs = static_cast<size_t>(m > 0 ? m : 1);
+  PodArray<uint32_t> by_arc(4 * arcs, kTag);
+  int32_t *const tail = reinterpret_cast<int32_t *>(by_arc.data());
+  int32_t *const head = tail + arcs;
+  uint32_t *const label = by_arc.data() + 2 * arcs;
+  int32_t *const into = tail + 3 * arcs;
   {
     int32_t t = 0;
     for (int32_t s = 0; s < n; s++)
@@ -312,32 +347,12 @@ void refine_classes(const Numbering &numbering, int32_t label_count, PodArray<in
     if (final_state_p(numbering.states[s])) blocks.mark(s);
   blocks.split();
 
-  // Cords: the arcs grouped by label (a counting sort).
+  // Cords: the arcs grouped by label.
   Partition cords;
-  cords.init(m);
-  if (m > 0) {
-    PodArray<int32_t> start(static_cast<size_t>(labels) + 1, kTag);
-    start.fill(0);
-    for (int32_t t = 0; t < m; t++) start[label[t] + 1]++;
-    for (uint32_t l = 0; l < labels; l++) start[l + 1] += start[l];
-    for (int32_t t = 0; t < m; t++) {
-      const int32_t at = start[label[t]]++;
-      cords.element[at] = t;
-      cords.item[t].location = at;
-    }
-    cords.sets = 0;
-    int32_t begin = 0;
-    for (int32_t i = 1; i <= m; i++) {
-      if (i < m && label[cords.element[i]] == label[cords.element[begin]]) continue;
-      const int32_t z = cords.sets++;
-      cords.range[z] = Partition::Range{begin, i, 0};
-      for (int32_t k = begin; k < i; k++) cords.item[cords.element[k]].set = z;
-      begin = i;
-    }
-  }
+  group_by_label(cords, label, m, labels);
 
   // The arcs into each state (a counting sort by destination).
-  PodArray<int32_t> into_first(static_cast<size_t>(n) + 1, kTag), into(static_cast<size_t>(m > 0 ? m : 1), kTag);
+  PodArray<int32_t> into_first(static_cast<size_t>(n) + 1, kTag);
   into_first.fill(0);
   for (int32_t t = 0; t < m; t++) into_first[head[t] + 1]++;
   for (int32_t s = 0; s < n; s++) into_first[s + 1] += into_first[s];

@@ -42,6 +42,9 @@ constexpr const char *kTag = "complement_within";
 constexpr NET_FLAGS kOddForms = NET_OPTIMIZED | NET_SHARED_ARC_LISTS | NET_HAS_ARC_VECTORS | NET_COMPACTED |
                                 NET_VIRTUAL | NET_UPPER_HAS_FLAGS | NET_LOWER_HAS_FLAGS;
 
+// The count a network holds of states or arcs, as a size.
+size_t count_of(int32_t count) { return count > 0 ? static_cast<size_t>(count) : 0; }
+
 bool plain_acceptor(NETWORK *net) {
   return net->arity == 1 && net->start != nullptr && !(net->flags & kOddForms) && !altchain_arcs_p(net);
 }
@@ -80,6 +83,8 @@ void read_pattern(NETWORK *net, const PodArray<uint32_t> &domain_labels, Pattern
   p->start = vantle::state_number(net->start);
   p->final.resize_zeroed(count);
   p->universal.resize_zeroed(count);
+  p->first.reserve(static_cast<size_t>(count) + 1);
+  p->arcs.reserve(count_of(net->num_arcs));
   StampedTable<unsigned char> loops(kTag);
   for (uint32_t i = 0; i < count; i++) {
     p->first.push(static_cast<uint32_t>(p->arcs.size()));
@@ -120,6 +125,10 @@ bool reach(const Pattern &p, const PodArray<uint32_t> &set, uint32_t label, PodA
 // their hash besides their number.
 class Product {
  public:
+  Product() {
+    entries_.grow_mapped();
+    pool_.grow_mapped();
+  }
   // The number of the pair, made (and put on the agenda, if queued) when
   // new.
   uint32_t number_of(STATE *domain, const uint32_t *set, uint32_t size, bool queued = true) {
@@ -142,6 +151,18 @@ class Product {
     for (uint32_t i = 0; i < size; i++) pool_.push(set[i]);
     if (queued) agenda_.push(static_cast<uint32_t>(entries_.size() - 1));
     return static_cast<uint32_t>(entries_.size() - 1);
+  }
+  // Room for about `states` entries of `size` members each, made in place
+  // of growing to them from a few.
+  void reserve(size_t states, size_t size) {
+    entries_.reserve(states);
+    pool_.reserve(states * size);
+    size_t capacity = 64;
+    while (capacity < 2 * states) capacity *= 2;
+    if (capacity > slots_.size()) {
+      slots_.resize(capacity);
+      slots_.fill(Slot{-1, 0});
+    }
   }
   bool pending() const { return !agenda_.empty(); }
   uint32_t next() { return agenda_.pop(); }
@@ -241,7 +262,13 @@ struct Graph {
   };
   PodArray<unsigned char> final{kTag};
   PodArray<Arc> arcs{kTag};
+  Graph() { arcs.grow_mapped(); }
+  void reserve(size_t states, size_t arc_count) {
+    final.reserve(states);
+    arcs.reserve(arc_count);
+  }
 };
+
 
 // The network of the product's states that lead to a final one (the
 // others are never made), with the sigma of the alphabet. States are made
@@ -315,6 +342,9 @@ Walk subtract_walk(NETWORK *domain, const Pattern &p, const ALPH *alphabet, size
   Product product;
   Subsets subsets(p);
   Graph graph;
+  // The product is most often about the size of the domain.
+  product.reserve(count_of(domain->num_states), 1);
+  graph.reserve(count_of(domain->num_states), count_of(domain->num_arcs));
   PodArray<uint32_t> start(kTag);
   start.push(p.start);
   uint32_t number = subsets.number_of(start);
@@ -537,6 +567,14 @@ NETWORK *meet_walk(const Member *members, uint32_t k, const PodArray<uint32_t> &
   const size_t words = (labels.size() + 63) / 64;
   Product product;
   Graph graph;
+  // The meet is most often about the size of its largest acceptor.
+  size_t states = 0, arcs = 0;
+  for (uint32_t i = 0; i < k; i++) {
+    states = std::max(states, members[i].p.final.size());
+    arcs = std::max(arcs, members[i].p.arcs.size());
+  }
+  product.reserve(states, k);
+  graph.reserve(states, arcs);
   PodArray<uint32_t> tuple(kTag), target(kTag);
   PodArray<uint64_t> met(words, kTag);
   for (uint32_t i = 0; i < k; i++) tuple.push(members[i].p.start);

@@ -58,8 +58,8 @@ inline size_t span_above(const char *bytes, size_t count, unsigned char bound) {
   return at;
 }
 
-// An owned array of trivially copyable items (vantle_realloc, capacity
-// doubling, so push is O(1) amortised). Items beyond those written are not
+// An owned array of trivially copyable items (capacity doubling, so push
+// is O(1) amortised). Items beyond those written are not
 // initialised unless resize_zeroed made them.
 template <typename T>
 class PodArray {
@@ -85,14 +85,37 @@ class PodArray {
   }
   T pop() { return data_[--size_]; }
   T &back() { return data_[size_ - 1]; }
-  // Room for at least `need` items; the contents are kept.
+  // Room for at least `need` items; the contents are kept (all `capacity`
+  // of them: an owner may write past the size). An array given a size of
+  // 2 MiB or more is mapped from the system on huge pages where it can be
+  // (not in sanitizer builds, whose leak checker reads only what malloc
+  // gives); so is one grown to that by doubling if its owner said it fills
+  // what it grows to (see grow_mapped), as a huge page is resident as a
+  // whole once one of its bytes is written.
   void reserve(size_t need) {
     if (need <= capacity_) return;
     size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
     if (capacity < need) capacity = need;
-    data_ = static_cast<T *>(vantle_realloc(data_, capacity * sizeof(T), tag_));
+    T *grown = nullptr;
+#ifndef VANTLE_ASAN
+    if ((capacity == need || grow_mapped_) && capacity * sizeof(T) >= kMappedBytes)
+      grown = static_cast<T *>(vantle_map_block(capacity * sizeof(T)));
+#endif
+    if (grown == nullptr && !mapped_) {
+      data_ = static_cast<T *>(vantle_realloc(data_, capacity * sizeof(T), tag_));
+    } else {
+      const bool mapped = grown != nullptr;
+      if (!mapped) grown = static_cast<T *>(vantle_malloc(capacity * sizeof(T), tag_));
+      if (capacity_ > 0) memcpy(static_cast<void *>(grown), data_, capacity_ * sizeof(T));
+      give_back();
+      data_ = grown;
+      mapped_ = mapped;
+    }
     capacity_ = capacity;
   }
+  // Maps the array on huge pages from 2 MiB on when it grows by doubling
+  // too: for an array that goes on growing, whose pushes fill the room.
+  void grow_mapped() { grow_mapped_ = true; }
   // Sets the size; new items are not initialised.
   void resize(size_t size) {
     reserve(size);
@@ -122,12 +145,16 @@ class PodArray {
     n = capacity_;
     capacity_ = other.capacity_;
     other.capacity_ = n;
+    const bool mapped = mapped_;
+    mapped_ = other.mapped_;
+    other.mapped_ = mapped;
   }
   // Gives the memory back.
   void release() {
-    vantle_free(data_);
+    give_back();
     data_ = nullptr;
     size_ = capacity_ = 0;
+    mapped_ = false;
   }
   bool empty() const { return size_ == 0; }
   size_t size() const { return size_; }
@@ -142,10 +169,20 @@ class PodArray {
   const T *end() const { return data_ + size_; }
 
  private:
+  void give_back() {
+    if (mapped_)
+      vantle_unmap_block(data_, capacity_ * sizeof(T));
+    else
+      vantle_free(data_);
+  }
+
+  static constexpr size_t kMappedBytes = size_t{2} << 20;
   T *data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
   const char *tag_;
+  bool mapped_ = false;  // data_ mapped by vantle_map_block
+  bool grow_mapped_ = false;
 };
 
 // A growable text of bytes (it may hold null bytes), kept null-terminated

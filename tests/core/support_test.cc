@@ -144,6 +144,45 @@ TEST(ToolkitTest, PodArrayPushesItsOwnItems) {
   for (uint32_t item : array) EXPECT_EQ(item, 7u);
 }
 
+// Arrays given a size of 2 MiB or more live in mapped blocks, and so do
+// those grown to it by doubling if told to: moving between malloc's
+// blocks and mapped ones either way, and on to larger mapped ones, keeps
+// the size, the items and what an owner wrote past the size within the
+// room reserved; swapping trades blocks of either kind.
+TEST(ToolkitTest, PodArrayKeepsItemsAcrossMappedBlocks) {
+  vantle::PodArray<uint64_t> array("TEST"), grown("TEST");
+  grown.grow_mapped();
+  for (vantle::PodArray<uint64_t> *a : {&array, &grown}) {
+    a->resize(300000);
+    for (uint64_t i = 0; i < a->size(); i++) (*a)[i] = i * 7;
+    for (uint64_t i = a->size(); i < 1500000; i++) a->push(i * 7);
+    ASSERT_EQ(a->size(), 1500000u);
+    for (uint64_t i = 0; i < a->size(); i += 997) ASSERT_EQ((*a)[i], i * 7) << i;
+    EXPECT_EQ(a->back(), 1499999u * 7);
+  }
+
+  for (size_t room : {size_t{100}, size_t{300000}}) {  // from a malloc block, from a mapped one
+    vantle::PodArray<uint64_t> scratch("TEST");
+    scratch.reserve(room);
+    scratch.data()[room - 1] = 42;  // past the size, which stays 0
+    scratch.reserve(4 * room + 300000);
+    EXPECT_EQ(scratch.size(), 0u);
+    EXPECT_EQ(scratch.data()[room - 1], 42u) << room;
+  }
+
+  vantle::PodArray<uint64_t> small("TEST");
+  small.push(5);
+  small.swap(array);
+  ASSERT_EQ(array.size(), 1u);
+  EXPECT_EQ(array[0], 5u);
+  ASSERT_EQ(small.size(), 1500000u);
+  EXPECT_EQ(small[1234567], 1234567u * 7);
+  small.release();
+  EXPECT_TRUE(small.empty());
+  small.push(9);  // usable after a release
+  EXPECT_EQ(small[0], 9u);
+}
+
 TEST(ToolkitTest, TextBufferMatchesStdString) {
   std::mt19937 random(11);
   vantle::TextBuffer text("TEST");
