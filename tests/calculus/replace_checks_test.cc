@@ -19,6 +19,7 @@
 #include "core/copy.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_rule_sets.h"
 #include "tests/calculus/replace_test_util.h"
 #include "tests/core/test_support.h"
 
@@ -73,23 +74,11 @@ struct Rule {
   std::string upper, left, right;
 };
 
-NETWORK *Regex(const std::string &text) {
-  NETWORK *net = compile_regex_string(text.c_str());
-  EXPECT_NE(net, nullptr) << text;
-  return net;
-}
-
 // The rule set "upper -> x || left _ right ,, ..." read in direction.
 REPL_STRUCT *RecordOf(const std::vector<Rule> &rules, int direction) {
-  REPL_STRUCT *record = nullptr;
-  for (const Rule &rule : rules) {
-    NV *sides = make_nv(0);
-    nv_push_back(sides, rule.left.empty() ? nullptr : Regex(rule.left));
-    nv_push_back(sides, rule.right.empty() ? nullptr : Regex(rule.right));
-    REPL_STRUCT *item = add_repl_contexts(make_repl_item(Regex(rule.upper), Regex("x"), 0), sides, direction, 0);
-    record = record == nullptr ? item : merge_repl_structs(record, item);
-  }
-  return record;
+  std::vector<rule_sets::Rule> set;
+  for (const Rule &rule : rules) set.push_back({rule.upper, "x", rule.left, rule.right});
+  return rule_sets::RecordOf(set, 0, direction);
 }
 
 std::string Describe(const std::vector<Rule> &rules, int direction) {
@@ -132,17 +121,8 @@ std::vector<NETWORK *> ConcatenatedChecks(Compiler *c) {
 }
 
 void ExpectChecksAsConcatenated(const std::vector<Rule> &rules, int direction) {
-  REPL_STRUCT *record = RecordOf(rules, direction);
   Compiler c;
-  c.v = RE2N_create_var_stack();
-  c.vectors = repl_struct_to_nvv(record, 0, &c.left_ids, &c.right_ids);
-  c.n = c.vectors->nvs[contextual::kUpper]->len;
-  c.read_arrow(record->arrow);
-  c.share_brackets();
-  c.define_brackets();
-  c.direction = record->direction;
-  free_repl_struct(record);
-  ASSERT_TRUE(c.prepare_sides() && c.prepare_contexts()) << Describe(rules, direction);
+  ASSERT_TRUE(rule_sets::Prepare(&c, RecordOf(rules, direction), 0)) << Describe(rules, direction);
   c.define_bracketed_uppers();
   std::vector<NETWORK *> want = ConcatenatedChecks(&c);
   ASSERT_EQ(c.checks.size(), want.size()) << Describe(rules, direction);

@@ -20,6 +20,7 @@
 #include "compilers/regex_input.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_rule_sets.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -29,10 +30,9 @@ namespace contextual = vantle::replace::contextual;
 
 class RightContextConstraintTest : public CoreTest {};
 
-// One rule: upper, lower, left and right context (empty: none).
-struct Rule {
-  const char *upper, *lower, *left, *right;
-};
+using rule_sets::Describe;
+using rule_sets::RecordOf;
+using rule_sets::Rule;
 
 struct Set {
   std::vector<Rule> rules;
@@ -40,49 +40,15 @@ struct Set {
   int direction;  // 0 "||", 1 "//", 2 "\\", 3 "\/"
 };
 
-NETWORK *Regex(const char *text) {
-  NETWORK *net = compile_regex_string(text);
-  EXPECT_NE(net, nullptr) << text;
-  return net;
-}
-
-// The rules joined by ",,", each in its own context.
-REPL_STRUCT *RecordOf(const Set &set) {
-  REPL_STRUCT *record = nullptr;
-  for (const Rule &rule : set.rules) {
-    NV *sides = make_nv(0);
-    nv_push_back(sides, *rule.left ? Regex(rule.left) : nullptr);
-    nv_push_back(sides, *rule.right ? Regex(rule.right) : nullptr);
-    REPL_STRUCT *item = add_repl_contexts(make_repl_item(Regex(rule.upper), Regex(rule.lower), set.arrow), sides,
-                                          set.direction, 0);
-    record = record == nullptr ? item : merge_repl_structs(record, item);
-  }
-  return record;
-}
+std::string Describe(const Set &set) { return Describe(set.rules, set.arrow, set.direction); }
 
 // The compiler's state up to the context constraints, the right one read
 // forward or turned round.
 bool Prepare(Compiler *c, const Set &set, bool forward) {
-  REPL_STRUCT *record = RecordOf(set);
   c->right_forward = forward;
-  c->v = RE2N_create_var_stack();
-  c->vectors = repl_struct_to_nvv(record, 0, &c->left_ids, &c->right_ids);
-  c->n = c->vectors->nvs[contextual::kUpper]->len;
-  c->read_arrow(record->arrow);
-  c->share_brackets();
-  c->define_brackets();
-  c->direction = record->direction;
-  free_repl_struct(record);
-  if (!c->prepare_sides() || !c->prepare_contexts()) return false;
+  if (!rule_sets::Prepare(c, RecordOf(set.rules, set.arrow, set.direction), 0)) return false;
   c->lower_contexts = c->direction != 0;
   return true;
-}
-
-std::string Describe(const Set &set) {
-  std::string out = "arrow " + std::to_string(set.arrow) + " direction " + std::to_string(set.direction) + ":";
-  for (const Rule &rule : set.rules)
-    out += std::string(" ") + rule.upper + " -> " + rule.lower + " | " + rule.left + " _ " + rule.right + " ,,";
-  return out;
 }
 
 NETWORK *Compiled(const Set &set, bool forward) {
@@ -140,7 +106,7 @@ TEST_F(RightContextConstraintTest, EquivalentContextsShareABracket) {
   };
   for (const Pair &pair : pairs) {
     const Set set = {{{"x", "y", pair.first, pair.first}, {"x", "z", pair.second, pair.second}}, 0, 0};
-    REPL_STRUCT *record = RecordOf(set);
+    REPL_STRUCT *record = RecordOf(set.rules, set.arrow, set.direction);
     Compiler c;
     c.v = RE2N_create_var_stack();
     c.vectors = repl_struct_to_nvv(record, 0, &c.left_ids, &c.right_ids);

@@ -19,6 +19,7 @@
 #include "compilers/regex_input.h"
 #include "core/network.h"
 #include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_rule_sets.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -28,74 +29,25 @@ namespace contextual = vantle::replace::contextual;
 
 class DeletedAuxTest : public CoreTest {};
 
-// One rule: upper, lower, left and right context (empty: none).
-struct Rule {
-  const char *upper, *lower, *left, *right;
-};
+using rule_sets::Rule;
 
 struct Set {
   std::vector<Rule> rules;
   int arrow;  // 0 ->, 1 <-
 };
 
-NETWORK *Regex(const char *text) {
-  NETWORK *net = compile_regex_string(text);
-  EXPECT_NE(net, nullptr) << text;
-  return net;
-}
-
-// A lower side; "P ... S" is the insert clause of P and S (either may be
-// missing).
-NETWORK *Lower(const std::string &text) {
-  const size_t dots = text.find("...");
-  if (dots == std::string::npos) return Regex(text.c_str());
-  const std::string prefix = text.substr(0, dots), suffix = text.substr(dots + 3);
-  auto side = [](const std::string &part) {
-    return part.find_first_not_of(' ') == std::string::npos ? nullptr : Regex(part.c_str());
-  };
-  return make_insert_clause(side(prefix), side(suffix));
-}
-
-// The rules joined by ",,", each in its own context, read in "||".
-REPL_STRUCT *RecordOf(const Set &set) {
-  REPL_STRUCT *record = nullptr;
-  for (const Rule &rule : set.rules) {
-    NV *sides = make_nv(0);
-    nv_push_back(sides, *rule.left ? Regex(rule.left) : nullptr);
-    nv_push_back(sides, *rule.right ? Regex(rule.right) : nullptr);
-    REPL_STRUCT *item =
-        add_repl_contexts(make_repl_item(Regex(rule.upper), Lower(rule.lower), set.arrow), sides, 0, 0);
-    record = record == nullptr ? item : merge_repl_structs(record, item);
-  }
-  return record;
-}
-
-std::string Describe(const Set &set) {
-  std::string out = "arrow " + std::to_string(set.arrow) + ":";
-  for (const Rule &rule : set.rules)
-    out += std::string(" ") + rule.upper + " -> " + rule.lower + " || " + rule.left + " _ " + rule.right + " ,,";
-  return out;
-}
+std::string Describe(const Set &set) { return rule_sets::Describe(set.rules, set.arrow, 0); }
 
 enum Way { kWalked, kComposedThenDeleted, kDeleters };
 
 // The rule set as contextual_replace compiles it, the last steps taken
 // the way given.
 NETWORK *Compiled(const Set &set, Way way) {
-  REPL_STRUCT *record = RecordOf(set);
   const int upward = set.arrow == 1 ? 1 : 0;
   Compiler c;
   c.deletes_in_place = way != kDeleters;
   c.paths_walked = way == kWalked;
-  c.v = RE2N_create_var_stack();
-  c.vectors = repl_struct_to_nvv(record, upward, &c.left_ids, &c.right_ids);
-  c.n = c.vectors->nvs[contextual::kUpper]->len;
-  c.read_arrow(record->arrow);
-  c.share_brackets();
-  c.define_brackets();
-  c.direction = record->direction;
-  free_repl_struct(record);
-  const bool prepared = c.prepare_sides() && c.prepare_contexts();
+  const bool prepared = rule_sets::Prepare(&c, rule_sets::RecordOf(set.rules, set.arrow, 0), upward);
   EXPECT_TRUE(prepared) << Describe(set);
   if (!prepared) return null_fsm();
   NETWORK *lc = c.context_constraint(true);

@@ -281,16 +281,8 @@ class BranchingSearch {
     // (the copy's padding holds sixteen bytes after any label byte).
     static_assert(kPadding >= 17);
     if (count <= 64 && silent_ > 0) {
-      const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
-      const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
-      const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
       uint64_t reading = 0, silent = 0;
-      for (uint32_t k = 0; k < count; k += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + k));
-        const __m128i d = _mm_sub_epi8(bytes, lows);
-        reading |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)))} << k;
-        silent |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)))} << k;
-      }
+      arc_bits(labels, count, lo, span, silent_, &reading, &silent);
       const uint64_t there = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
       reading = span == 0 ? 0 : reading & there;
       if ((reading & (reading - 1)) != 0 && !one_reads_on(targets, next, &reading)) return kBranches;

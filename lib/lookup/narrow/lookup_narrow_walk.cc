@@ -279,14 +279,10 @@ class WordWalk {
     if (count > 32 || silent_ == 0) return false;
     const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
     const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
-    const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[silent_ - 1].bytes));
-    uint32_t reads = 0, silent = 0;
-    for (uint32_t k = 0; k < count; k += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + k));
-      const __m128i d = _mm_sub_epi8(bytes, lows);
-      reads |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d))) << k;
-      silent |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes))) << k;
-    }
+    uint64_t reads64 = 0, silent64 = 0;
+    arc_bits(labels, count, lo, span, silent_, &reads64, &silent64);
+    const auto reads = static_cast<uint32_t>(reads64);
+    auto silent = static_cast<uint32_t>(silent64);
     const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
     for (silent &= there; silent != 0; silent &= silent - 1) {
       const uint32_t to = destination_at<kWidth>(labels + count + kWidth * static_cast<uint32_t>(__builtin_ctz(silent)));

@@ -96,6 +96,29 @@ inline uint32_t label_bits(const uint8_t *at, uint32_t lo, uint32_t span) {
   const __m128i most = _mm_set1_epi8(static_cast<char>(span - 1));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
 }
+
+// Of a state's first `count` label bytes (at most 64), sixteen compared
+// at a time (the copy's padding holds sixteen bytes after any label
+// byte): those that are one of the `span` label indices from lo as bits
+// in *reading (every byte where span is 0), and those below `silent` (at
+// least 1: labels that read nothing) in *quiet. Bits past count are not
+// cleared.
+inline void arc_bits(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t silent,
+                     uint64_t *reading, uint64_t *quiet) {
+  const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo & 0xffu].bytes));
+  const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
+  const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(silent - 1) & 0xffu].bytes));
+  uint64_t reads = 0, quiets = 0;
+  for (uint32_t k = 0; k < count; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(labels + k));
+    const __m128i d = _mm_sub_epi8(bytes, lows);
+    reads |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)))} << k;
+    quiets |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, below), bytes)))}
+              << k;
+  }
+  *reading = reads;
+  *quiet = quiets;
+}
 #endif
 
 // The entry of the symbol at word[*at], *at moved past it. A zero byte
