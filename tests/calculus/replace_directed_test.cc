@@ -32,6 +32,7 @@
 #include "compilers/regex_input.h"
 #include "tests/calculus/directed_reference.h"
 #include "tests/calculus/oracle.h"
+#include "tests/calculus/replace_rule_sets.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -84,12 +85,7 @@ REPL_STRUCT *RecordOf(const Rule &rule, bool leftward) {
 // constraints; false when a rule is refused. The context constraints are
 // given in *contexts when asked, else freed.
 bool Prepare(Compiler *c, REPL_STRUCT *record, int upward, NETWORK **contexts = nullptr) {
-  c->v = RE2N_create_var_stack();
-  c->vectors = repl_struct_to_nvv(record, upward, &c->left_ids, &c->right_ids);
-  c->n = c->vectors->nvs[vantle::replace::contextual::kUpper]->len;
-  c->read_arrow(record->arrow);
-  c->share_brackets();
-  c->define_brackets();
+  rule_sets::Start(c, record, upward);
   if (!c->prepare_sides() || !c->prepare_contexts()) return false;
   c->direction = record->direction;
   c->lower_contexts = c->direction != 0;

@@ -61,8 +61,8 @@ inline std::string Describe(const std::vector<Rule> &rules, int arrow, int direc
   return out;
 }
 
-// The compiler's vectors of the record (consumed), read upward or not,
-// and its brackets shared and defined: the state before the sides.
+// The compiler's vectors of the record, read upward or not, and its
+// brackets shared and defined: the state before the sides.
 inline void Start(vantle::replace::contextual::Compiler *c, REPL_STRUCT *record, int upward) {
   c->v = RE2N_create_var_stack();
   c->vectors = repl_struct_to_nvv(record, upward, &c->left_ids, &c->right_ids);
@@ -70,14 +70,14 @@ inline void Start(vantle::replace::contextual::Compiler *c, REPL_STRUCT *record,
   c->read_arrow(record->arrow);
   c->share_brackets();
   c->define_brackets();
-  c->direction = record->direction;
-  free_repl_struct(record);
 }
 
-// The compiler's state up to its context constraints; false where its
-// sides or contexts cannot be prepared.
+// The compiler's state up to its context constraints, the record
+// consumed; false where its sides or contexts cannot be prepared.
 inline bool Prepare(vantle::replace::contextual::Compiler *c, REPL_STRUCT *record, int upward) {
   Start(c, record, upward);
+  c->direction = record->direction;
+  free_repl_struct(record);
   return c->prepare_sides() && c->prepare_contexts();
 }
 
