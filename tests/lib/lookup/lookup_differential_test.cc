@@ -683,6 +683,99 @@ TEST_F(LookupDifferentialTest, AnalysersGiveTheRestOfAWordByTheWaysOfItsTags) {
 // characters), all of whose symbols labels read or not (a letter the
 // network does not know, or one it knows but not there), give the lines
 // of the search in place.
+// Random analysers walked as text, with the tags' ways and without them:
+// stems of a few letters (one read as another now and then) in classes,
+// each class followed by runs of tags that write nothing, a letter or
+// two, or a letter's loop, some of them optional, with letters after them
+// or not. The words are the lower strings of stems and suffixes of a
+// class, of two classes, or with a letter more or less, each looked up
+// twice (the second time from the results kept). The lines are those of
+// the search in place.
+TEST_F(LookupDifferentialTest, RandomAnalysersWalkedAsTextGiveTheLinesOfTheSearchInPlace) {
+  std::mt19937 random(9103);
+  auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  const std::string letters = "abcd";
+  auto letters_of = [&](uint32_t most) {
+    std::string out;
+    for (uint32_t k = 0, n = 1 + pick(most); k < n; k++) out += letters[pick(4)];
+    return out;
+  };
+  // A part of the expression and one of the lower strings it reads.
+  struct Part {
+    std::string text, lower;
+  };
+  auto stem = [&]() {
+    Part part;
+    for (char c : letters_of(4)) {
+      const bool other = pick(8) == 0;
+      part.text += (part.text.empty() ? "" : " ") + std::string(1, c) + (other ? ":B" : "");
+      part.lower += other ? 'B' : c;
+    }
+    return Part{"[" + part.text + "]", part.lower};
+  };
+  auto written = [&]() -> Part {
+    const char letter = letters[pick(4)];
+    switch (pick(5)) {
+      case 0: case 1: return {"0", ""};
+      case 2: return {std::string(1, letter), std::string(1, letter)};
+      case 3: { const std::string two = letters_of(2); return {"{" + two + "}", two}; }
+      default: return {std::string(1, letter) + "*", std::string(pick(3), letter)};
+    }
+  };
+  auto tags = [&]() {
+    Part part;
+    for (uint32_t k = 0, n = 1 + pick(3); k < n; k++) {
+      const Part w = written();
+      const std::string tag = "\"+T" + std::to_string(pick(6)) + "\":" + w.text;
+      const bool optional = pick(6) == 0;
+      part.text += (part.text.empty() ? "" : " ") + (optional ? "(" + tag + ")" : tag);
+      if (!optional || pick(2) == 0) part.lower += w.lower;
+    }
+    if (pick(4) == 0) {
+      const std::string after = letters_of(2);
+      part.text += " {" + after + "}";
+      part.lower += after;
+    }
+    return Part{"[" + part.text + "]", part.lower};
+  };
+  for (int c = 0; c < 300; c++) {
+    std::string expression;
+    std::vector<std::vector<std::string>> stems, suffixes;  // the lower strings of each class
+    for (uint32_t k = 0, classes = 1 + pick(3); k < classes; k++) {
+      std::string words, ends;
+      stems.emplace_back();
+      suffixes.emplace_back();
+      for (uint32_t i = 0, n = 1 + pick(4); i < n; i++) {
+        const Part p = stem();
+        words += (i == 0 ? "" : " | ") + p.text;
+        stems.back().push_back(p.lower);
+      }
+      for (uint32_t i = 0, n = 1 + pick(4); i < n; i++) {
+        const Part p = tags();
+        ends += (i == 0 ? "" : " | ") + p.text;
+        suffixes.back().push_back(p.lower);
+      }
+      expression += (k == 0 ? "" : " | ") + ("[" + words + "] [" + ends + "]");
+    }
+    std::vector<std::string> queries;
+    auto any = [&](const std::vector<std::string> &strings) { return strings[pick(static_cast<uint32_t>(strings.size()))]; };
+    for (int q = 0; q < 16; q++) {
+      const uint32_t k = pick(static_cast<uint32_t>(stems.size()));
+      std::string word = any(stems[k]) + any(suffixes[pick(4) == 0 ? pick(static_cast<uint32_t>(stems.size())) : k]);
+      if (pick(4) == 0) word += letters[pick(4)];
+      if (pick(6) == 0 && word.size() > 1) word.pop_back();
+      queries.push_back(word);
+    }
+    queries.insert(queries.end(), queries.begin(), queries.end());
+    for (bool ways : {true, false}) {
+      lookup_set_tag_ways(ways);
+      ExpectTextWalkAsInPlace(expression, queries, [](bool) {});
+    }
+    lookup_set_tag_ways(true);
+    if (HasFailure()) break;
+  }
+}
+
 TEST_F(LookupDifferentialTest, AnalysersOfSymbolsPast2To16GiveTheLinesOfTheSearchInPlace) {
   uint32_t id = 0;
   for (int i = 0; LABEL_MAP->count <= (1u << 16); i++)
