@@ -129,11 +129,10 @@ class WordWalk {
 
   // The ways of fork from a state of `count` arcs before the symbol whose
   // labels are the `span` label indices from lo, as bits in *ways: the
-  // arcs that read it, and those that read nothing but into a tail that
-  // the copy keeps (Narrow::tails) or a plain state of two to fourteen
-  // arcs none of which reads it. False where a way cannot be walked so:
-  // more than 32 arcs, or an arc that reads nothing into a state whose
-  // arcs that read nothing may go round a loop (see state_acyclic).
+  // arcs that read it, and those that read nothing and may go on (see
+  // silent_ways). False where a way cannot be walked so: more than 32
+  // arcs, or an arc that reads nothing into a state whose arcs that read
+  // nothing may go round a loop (see state_acyclic).
   bool fork_ways(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t *ways) const {
 #if defined(__SSE2__)
     if (count > 32) return false;
@@ -144,19 +143,37 @@ class WordWalk {
     }
     const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
     *ways = reads & there;
-    for (silent &= there; silent != 0; silent &= silent - 1) {
+    return silent_ways(labels, count, lo, span, silent & there, ways);
+#else
+    (void)labels, (void)count, (void)lo, (void)span, (void)ways;
+    return false;
+#endif
+  }
+
+  // Of the arcs that read nothing among `silent` (bits of a state of
+  // `count` arcs), those that may go on before the symbol whose labels
+  // are the `span` label indices from lo: none where each leads to a tail
+  // that the copy keeps (Narrow::tails) or to a plain state of two to
+  // fourteen arcs none of which reads it (a class's tags). With `walked`,
+  // those that may go on are added to it where their state's arcs that
+  // read nothing go round no loop (see state_acyclic); else, or without
+  // it, false.
+  bool silent_ways(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t silent,
+                   uint32_t *walked) const {
+#if defined(__SSE2__)
+    for (; silent != 0; silent &= silent - 1) {
       const uint32_t i = static_cast<uint32_t>(__builtin_ctz(silent));
       const uint32_t to = destination_at<kWidth>(labels + count + kWidth * i);
       if (n_->tails[tail_slot(to)] == to) continue;
       const uint32_t header = bytes_[to];
       if ((header & 2u) && header - 8u < 52u && (label_bits(bytes_ + to + 1, lo, span) & ((1u << (header >> 2)) - 1)) == 0)
         continue;
-      if (!state_acyclic<kWidth>(n_, to)) return false;
-      *ways |= 1u << i;
+      if (walked == nullptr || !state_acyclic<kWidth>(n_, to)) return false;
+      *walked |= 1u << i;
     }
     return true;
 #else
-    (void)labels, (void)count, (void)lo, (void)span, (void)ways;
+    (void)labels, (void)count, (void)lo, (void)span, (void)silent, (void)walked;
     return false;
 #endif
   }
@@ -276,24 +293,12 @@ class WordWalk {
   // compared at a time (sixteen bytes can be read after any label byte).
   bool reading_arcs(const uint8_t *labels, uint32_t count, uint32_t lo, uint32_t span, uint32_t *reading) const {
 #if defined(__SSE2__)
-    if (count > 32 || silent_ == 0) return false;
-    const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[lo].bytes));
-    const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i *>(kSplats[(span - 1) & 0xffu].bytes));
-    uint64_t reads64 = 0, silent64 = 0;
-    arc_bits(labels, count, lo, span, silent_, &reads64, &silent64);
-    const auto reads = static_cast<uint32_t>(reads64);
-    auto silent = static_cast<uint32_t>(silent64);
+    if (count > 32 || silent_ == 0 || span == 0) return false;
+    uint64_t reads = 0, silent = 0;
+    arc_bits(labels, count, lo, span, silent_, &reads, &silent);
     const uint32_t there = count == 32 ? ~0u : (1u << count) - 1;
-    for (silent &= there; silent != 0; silent &= silent - 1) {
-      const uint32_t to = destination_at<kWidth>(labels + count + kWidth * static_cast<uint32_t>(__builtin_ctz(silent)));
-      if (n_->tails[tail_slot(to)] == to) continue;
-      const uint32_t header = bytes_[to];
-      if (!(header & 2u) || header - 8u >= 52u) return false;
-      const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes_ + to + 1)), lows);
-      const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, most), d)));
-      if ((hits & ((1u << (header >> 2)) - 1)) != 0) return false;
-    }
-    *reading = reads & there;
+    if (!silent_ways(labels, count, lo, span, static_cast<uint32_t>(silent) & there, nullptr)) return false;
+    *reading = static_cast<uint32_t>(reads) & there;
     return true;
 #else
     (void)labels, (void)count, (void)lo, (void)span, (void)reading;
