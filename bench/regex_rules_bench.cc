@@ -30,7 +30,8 @@
 // sixteen contexts that read the rule's own symbol a, b, x and .#.:
 //   b _ , _ x , a _ [a|b] , [.#. a] _ [a a] , _ ? , [a|b] _ [a b] , _ .#. ,
 //   .#. _ , x a _ , _ a b , a a _ b , b _ .#. , .#. b _ , _ x a , a x _ , b a _ a
-// for ARROW @->, ->@, @>, >@, LOWER 0, x and "x y" (written 0, x, xy in
+// for ARROW @->, ->@, @>, >@ and their optional forms (@->), (->@), (@>),
+// (>@), LOWER 0, x and "x y" (written 0, x, xy in
 // the kind), OP \/, //, \\ and || (kinds such as del:@>:0:\/); each line
 // also gives its ratios to the goal of 1 second of processor time and
 // 64 MiB added: cpu_goal=C/1 mib_goal=D/64 (met when both are at most 1),
@@ -359,7 +360,7 @@ int main(int argc, char **argv) {
   } else if (argc > 1 && std::string(argv[1]) == "--deleting") {
     kinds.clear();
     first = 2;
-    for (const char *arrow : {"@->", "->@", "@>", ">@"})
+    for (const char *arrow : {"@->", "->@", "@>", ">@", "(@->)", "(->@)", "(@>)", "(>@)"})
       for (const char *lower : {"0", "x", "xy"})
         for (const char *op : {"\\/", "//", "\\\\", "||"})
           kinds.push_back(std::string("del:") + arrow + ":" + lower + ":" + op);

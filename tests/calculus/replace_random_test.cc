@@ -399,6 +399,27 @@ class RuleMaker {
         }
         break;
       }
+      case 13: {  // optional directed rules in six to twelve contexts, many of them deleting
+        auto present = [&](bool left) {
+          std::optional<ref::StringSet> side;
+          while (!side) side = Side(left, true);
+          return side;
+        };
+        static const int arrows[] = {13, 14, 15, 16};
+        rule.arrow = arrows[Pick(4)];
+        const bool single = Pick(2) == 0;
+        const ref::StringSet written = Pick(2) ? ref::StringSet{ref::String{}} : Written();
+        if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, written});
+        else rule.pairs.push_back({Pick(2) ? Free(1) : ref::Repeat(ref::StringSet{Word(1)}, 1, 5), written});
+        rule.direction = single ? Pick(4) : Direction(rule.arrow);
+        const int contexts = 6 + Pick(7);
+        for (int i = 0; i < contexts; i++) {
+          const int shape = Pick(3);  // two-sided, left only, right only
+          rule.contexts.push_back(
+              {shape == 2 ? std::nullopt : present(true), shape == 1 ? std::nullopt : present(false)});
+        }
+        break;
+      }
       case 0: {  // parallel, several pairs, no contexts
         static const int arrows[] = {0, 10, 1, 11};
         rule.arrow = arrows[Pick(4)];
@@ -483,7 +504,7 @@ int RulesPerFamily(int family) {
     const int n = std::atoi(text);
     if (n > 0) return n;
   }
-  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100, 60};
+  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100, 60, 60};
 #ifdef VANTLE_SANITIZED
   return kDefault[family] / 4;  // the instrumented suite runs slower
 #else
@@ -503,7 +524,8 @@ int RulesPerFamily(int family) {
 // contexts of one rule (parallel and directed), or three to five "->"
 // rules in right contexts joined by ",," (some matching the same string),
 // 12 five to nine one-sided and two-sided contexts of one rule (parallel
-// and directed) in every direction.
+// and directed) in every direction, 13 optional directed rules (most of
+// them deleting) in six to twelve such contexts.
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings(kInputSymbols, 5);
   // A two-way rule relates strings of the list with each other.
@@ -560,6 +582,6 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   EXPECT_GT(compared, kRulesPerFamily * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 13));
+INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 14));
 
 }  // namespace
