@@ -2,6 +2,7 @@
 #ifndef VANTLE_LIB_LOOKUP_LOOKUP_INTERNAL_H
 #define VANTLE_LIB_LOOKUP_LOOKUP_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/alph.h"
@@ -71,6 +72,15 @@ inline bool lookup_put_output(uint32_t symbol, int32_t *dst) {
 // The not-found line of LOOKUP_INPUT_WORD ("word\tword\t+?"), counted in
 // NUM_WORDS_NOT_FOUND.
 void lookup_write_not_found(void);
+// The line writers' part in lookup_input_lines: the lines of a word not
+// found or not looked up (the word, a tab, the word again and "+?"); the
+// line being looked up, which ends with a zero byte after length bytes,
+// known to the writers from the start of its lookup to its end; the start
+// of a run of lines, whose flags do not change while it runs.
+void lookup_write_unknown_line(const char *line, size_t length);
+void lookup_know_word(const char *line, size_t length);
+void lookup_forget_word(void);
+void lookup_start_lines(void);
 // Flushes the output, writes text on standard error and ends the process
 // through the exit hook with status 1.
 [[noreturn]] void lookup_fatal(const char *text);
