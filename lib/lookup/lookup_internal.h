@@ -74,13 +74,34 @@ inline bool lookup_put_output(uint32_t symbol, int32_t *dst) {
 void lookup_write_not_found(void);
 // The line writers' part in lookup_input_lines: the lines of a word not
 // found or not looked up (the word, a tab, the word again and "+?"); the
-// line being looked up, which ends with a zero byte after length bytes,
-// known to the writers from the start of its lookup to its end; the start
-// of a run of lines, whose flags do not change while it runs.
+// start of a run of lines, whose flags do not change while it runs.
 void lookup_write_unknown_line(const char *line, size_t length);
-void lookup_know_word(const char *line, size_t length);
-void lookup_forget_word(void);
 void lookup_start_lines(void);
+// The line being looked up while lookup_input_lines knows its length
+// (LOOKUP_INPUT_WORD, a zero byte after `length` bytes; `word` null when
+// none is known), and the bytes of it that result lines copy: more than
+// any word has where write_result_text does not write them itself. The
+// run's `keep` (the length's bits, none where the input is not copied)
+// and `refuse` (all bits where the run's lines are not written so) make
+// it; lookup_start_lines sets them.
+struct LookupKnownWord {
+  const char *word;
+  size_t length;
+  size_t copied;
+  size_t keep;
+  size_t refuse;
+};
+extern LookupKnownWord lookup_known_word;
+inline void lookup_know_word(const char *line, size_t length) {
+  LookupKnownWord &known = lookup_known_word;
+  known.word = line;
+  known.length = length;
+  known.copied = (length & known.keep) | known.refuse;
+}
+inline void lookup_forget_word(void) {
+  lookup_known_word.word = nullptr;
+  lookup_known_word.copied = SIZE_MAX;
+}
 // Flushes the output, writes text on standard error and ends the process
 // through the exit hook with status 1.
 [[noreturn]] void lookup_fatal(const char *text);

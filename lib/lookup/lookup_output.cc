@@ -34,6 +34,7 @@ int LOOKUP_IMMEDIATE_OUTPUT;
 FILE *LOOKUP_INPUT_FILE;
 char *LOOKUP_OUTPUT_BUFFER;
 int64_t LOOKUP_SECONDS;
+constinit LookupKnownWord lookup_known_word = {nullptr, 0, SIZE_MAX, SIZE_MAX, SIZE_MAX};
 
 namespace {
 
@@ -140,8 +141,8 @@ constinit LookupDirectWrites direct_writes = {0, 0};
 
 // The line being looked up while lookup_input_lines knows its length
 // (LOOKUP_INPUT_WORD, ended by a zero byte at known_length); null else.
-constinit const char *known_word = nullptr;
-constinit size_t known_length = 0;
+const char *const &known_word = lookup_known_word.word;
+const size_t &known_length = lookup_known_word.length;
 
 size_t word_length(const char *word) { return word == known_word ? known_length : strlen(word); }
 
@@ -162,14 +163,17 @@ struct StreamRoom {
   char *end;
 };
 
-StreamRoom stream_room(FILE *out) {
+// The room whatever writing_direct says.
+inline StreamRoom buffer_room(FILE *out) {
 #if defined(__GLIBC__)
-  if (writing_direct && out->_IO_write_ptr != nullptr) return {out->_IO_write_ptr, out->_IO_write_end};
+  if (out->_IO_write_ptr != nullptr) return {out->_IO_write_ptr, out->_IO_write_end};
 #else
   (void)out;
 #endif
   return {nullptr, nullptr};
 }
+
+StreamRoom stream_room(FILE *out) { return writing_direct ? buffer_room(out) : StreamRoom{nullptr, nullptr}; }
 
 void take_room(FILE *out, char *at) {
 #if defined(__GLIBC__)
@@ -197,9 +201,6 @@ LineForm line_form(void) {
   return {direct, !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY), separator[0], tag[0]};
 }
 
-// line_form as lookup_input_lines starts, for the lines it reads (the
-// flags do not change while it runs).
-constinit LineForm run_form = {};
 
 // The most bytes of a word that the direct writers copy (longer words go
 // through the general writers).
@@ -342,9 +343,10 @@ alignas(16) constinit uint8_t low_bytes[16] = {};
 // The end of the ids that may be read from `ids` on: the end of
 // LOOKUP_ID_SEQUENCE when they lie there and runs of ASCII ids are
 // written sixteen at a time; else `ids` itself.
+template <bool kLowFound = false>
 [[gnu::always_inline]] inline const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
 #if defined(LOOKUP_PACK_ASCII)
-  if (ascii_low == 0) find_ascii_low();
+  if (!kLowFound && ascii_low == 0) find_ascii_low();
   const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
   const size_t size = static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID);
   if (ascii_low < 128 && here - from < size) return LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE;
@@ -403,6 +405,7 @@ bool end_direct_line(FILE *out, const StreamRoom &room, char *at) {
 struct IdRecords {
   const NameRecord *table;
   size_t count;
+  uint32_t above;  // the entries from id 128 on
   const LOOKUP_ID *readable;
   const char *limit;
 };
@@ -434,6 +437,15 @@ inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
 // put_ids once no T separator is to come: every id's record as it is.
 [[gnu::always_inline]] inline char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
   while (true) {
+    const uint32_t id = *ids;
+    if (id - 128 < r.above) {  // most tags: one compare finds the entry
+      const NameRecord *record = &r.table[id];
+      if (last_byte(record->tail) == 0 || at > r.limit) return id == LOOKUP_ID_END ? at : nullptr;
+      memcpy(at, record, sizeof *record);
+      at += last_byte(record->tail);
+      ids++;
+      continue;
+    }
     if (pack_run(r, ids, at)) continue;
     const NameRecord *record = record_of(r, *ids);
     if (record == nullptr || at > r.limit) return *ids == LOOKUP_ID_END ? at : nullptr;
@@ -443,23 +455,39 @@ inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
   }
 }
 
+// A T separator of at most 15 bytes as a record: its bytes, zeros, its
+// byte count last (all zeros: none).
+NameRecord separator_record(const char *separator, size_t count) {
+  uint8_t record[sizeof(NameRecord)] = {};
+  memcpy(record, separator, count);
+  record[sizeof record - 1] = static_cast<uint8_t>(count);
+  NameRecord made;
+  memcpy(&made, record, sizeof made);
+  return made;
+}
+
 // Writes the text of the ids from `ids` on, up to their end id, at `at`,
 // with no byte past `limit` + 15: the end of the text, or null when it
 // does not fit or an id has no record (the general writer writes it, or
 // refuses it, and makes its record). Runs of ASCII ids that can be read
 // sixteen at a time are packed sixteen at a time; every other id takes
-// one store of its record. `tag` is the T separator when it is one byte,
-// 0 when it is none; once it is written (or where it is none) the ids
-// that follow need no check of it.
-[[gnu::always_inline]] inline char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, char tag) {
-  const IdRecords r = {records.data(), records.size(), readable_ids(ids), limit};
-  while (tag != 0) {
+// one store of its record. `tag` is the T separator's record (zeros where
+// it is none), stored before the first name of several characters; the
+// ids that follow need no check of it.
+template <bool kLowFound = false>
+[[gnu::always_inline]] inline char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, const NameRecord &tag) {
+  const size_t count = records.size();
+  const IdRecords r = {records.data(), count, count > 128 ? static_cast<uint32_t>(count - 128) : 0,
+                       readable_ids<kLowFound>(ids), limit};
+  const uint8_t tag_bytes = last_byte(tag.tail);
+  const char *tag_limit = limit - tag_bytes;  // room for the tag too
+  while (tag_bytes != 0) {
     if (pack_run(r, ids, at)) continue;
     const NameRecord *record = record_of(r, *ids);
-    if (record == nullptr || at >= limit) return *ids == LOOKUP_ID_END ? at : nullptr;  // room for the tag too
+    if (record == nullptr || at > tag_limit) return *ids == LOOKUP_ID_END ? at : nullptr;
     const bool first = byte_of(record->tail, kRecordName - 8) != 0;  // of several characters
-    *at = tag;
-    at += first ? 1 : 0;
+    memcpy(at, &tag, sizeof tag);
+    at += first ? tag_bytes : 0;
     memcpy(at, record, sizeof *record);
     at += last_byte(record->tail);
     ids++;
@@ -485,7 +513,7 @@ inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
   put_word(line, word, length);
   char *at = line + length;
   *at = form.separator;
-  at = put_ids(ids, at + (form.separator != 0), line + sizeof line - 16, form.tag);
+  at = put_ids(ids, at + (form.separator != 0), line + sizeof line - 16, separator_record(&form.tag, form.tag != 0));
   if (at == nullptr || at >= line + sizeof line) return false;
   *at++ = '\n';
   output_bytes(line, static_cast<size_t>(at - line));
@@ -503,7 +531,7 @@ bool write_result_direct(const LOOKUP_ID *ids) {
   const StreamRoom room = stream_room(out);
   const char *word = LOOKUP_INPUT_WORD;
   const bool known = word == known_word && word != nullptr;
-  const LineForm form = known ? run_form : line_form();
+  const LineForm form = line_form();
   if (!form.direct) return false;
   size_t length = 0;
   if (form.copy) {
@@ -516,7 +544,8 @@ bool write_result_direct(const LOOKUP_ID *ids) {
   put_word(room.at, word, length);
   char *at = room.at + length;
   *at = form.separator;
-  return end_direct_line(out, room, put_ids(ids, at + (form.separator != 0), room.end - 16, form.tag));
+  return end_direct_line(out, room,
+                         put_ids(ids, at + (form.separator != 0), room.end - 16, separator_record(&form.tag, form.tag != 0)));
 }
 
 }  // namespace
@@ -575,10 +604,46 @@ namespace {
   lookup_note_result();
 }
 
+// The parts of the result lines of a run of lookup_input_lines that the
+// flags decide (they do not change while it runs): the L separator's
+// bytes, the T separator's record, the output stream. write_result_text
+// writes the lines of the words it knows where the separators have at
+// most 16 and 15 bytes, the direct writers are on and the input buffer
+// holds kDirectWord bytes (lookup_start_lines).
+struct RunForm {
+  char separator[16];
+  size_t separator_bytes;
+  NameRecord tag;
+  FILE *out;
+};
+constinit RunForm run_form = {};
+
+// A result line that write_result_text does not write: the direct
+// writer's of any word, or the general writer's.
+[[gnu::noinline]] void write_result_other(const LOOKUP_ID *ids) {
+  if (!write_result_direct(ids)) write_result_general(const_cast<LOOKUP_ID *>(ids));
+}
+
 }  // namespace
 
+// Most lines: the word's kDirectWord bytes (its line holds them) and the L
+// separator's 16 in four moves, each one moved on past its own bytes, the
+// ids' records and a line feed, straight into the stream's buffer.
 void write_result_text(LOOKUP_ID *ids) {
-  if (!write_result_direct(ids)) write_result_general(ids);
+  const size_t copied = lookup_known_word.copied;
+  if (copied > kDirectWord) {
+    write_result_other(ids);
+    return;
+  }
+  const StreamRoom room = buffer_room(run_form.out);
+  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32)) {
+    write_result_other(ids);
+    return;
+  }
+  memcpy(room.at, lookup_known_word.word, kDirectWord);
+  memcpy(room.at + copied, run_form.separator, sizeof run_form.separator);
+  char *at = room.at + copied + run_form.separator_bytes;
+  if (!end_direct_line(run_form.out, room, put_ids(ids, at, room.end - 16, run_form.tag))) write_result_other(ids);
 }
 
 bool lookup_id_named(uint32_t id, const char *bytes, size_t count) {
@@ -759,7 +824,8 @@ void free_output_tables(void) {
 #if defined(LOOKUP_PACK_ASCII)
   ascii_low = 0;
 #endif
-  known_word = nullptr;
+  lookup_known_word.refuse = SIZE_MAX;
+  lookup_forget_word();
   reset_lookup_evaluation();
 }
 
@@ -782,17 +848,32 @@ void lookup_write_not_found(void) {
   write_unknown_line(word, known_length);
 }
 
-void lookup_write_direct(bool on) { writing_direct = on; }
+void lookup_write_direct(bool on) {
+  writing_direct = on;
+  // On again from the next run of lines.
+  lookup_known_word.refuse = SIZE_MAX;
+  lookup_known_word.copied = SIZE_MAX;
+}
 
 LookupDirectWrites lookup_direct_writes(void) { return direct_writes; }
 
 void lookup_write_unknown_line(const char *line, size_t length) { write_unknown_line(line, length); }
 
-void lookup_know_word(const char *line, size_t length) {
-  known_word = line;
-  known_length = length;
+
+void lookup_start_lines(void) {
+  RunForm &form = run_form;
+  const size_t between = strlen(LOOKUP_FLAGS.l_separator), tag = strlen(LOOKUP_FLAGS.t_separator);
+  const bool fit = between <= sizeof form.separator && tag < sizeof(NameRecord);
+  const bool copy = !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY);
+  memset(form.separator, 0, sizeof form.separator);
+  memcpy(form.separator, LOOKUP_FLAGS.l_separator, fit ? between : 0);
+  form.separator_bytes = fit ? between : 0;
+  form.tag = separator_record(LOOKUP_FLAGS.t_separator, fit ? tag : 0);
+  form.out = lookup_output_stream();
+  // The word's line (LOOKUP_INPUT_WORD) is read whole: kDirectWord bytes,
+  // the zero after the word and whatever follows it.
+  const bool lines = fit && writing_direct && LOOKUP_FLAGS.input_buffer_size >= static_cast<int32_t>(kDirectWord);
+  lookup_known_word.keep = copy ? SIZE_MAX : 0;
+  lookup_known_word.refuse = lines ? 0 : SIZE_MAX;
+  lookup_forget_word();
 }
-
-void lookup_forget_word(void) { known_word = nullptr; }
-
-void lookup_start_lines(void) { run_form = line_form(); }
