@@ -340,16 +340,21 @@ alignas(16) constinit uint8_t low_bytes[16] = {};
 
 #endif
 
+// Finds ascii_low where it is not yet known: before any text is packed.
+inline void know_ascii_low(void) {
+#if defined(LOOKUP_PACK_ASCII)
+  if (ascii_low == 0) find_ascii_low();
+#endif
+}
+
 // The end of the ids that may be read from `ids` on: the end of
 // LOOKUP_ID_SEQUENCE when they lie there and runs of ASCII ids are
-// written sixteen at a time; else `ids` itself.
-template <bool kLowFound = false>
+// written sixteen at a time (ascii_low known); else `ids` itself.
 [[gnu::always_inline]] inline const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
 #if defined(LOOKUP_PACK_ASCII)
-  if (!kLowFound && ascii_low == 0) find_ascii_low();
   const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
   const size_t size = static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID);
-  if (ascii_low < 128 && here - from < size) return LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE;
+  if (ascii_low - 1 < 127 && here - from < size) return LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE;
 #endif
   return ids;
 }
@@ -400,55 +405,72 @@ bool end_direct_line(FILE *out, const StreamRoom &room, char *at) {
   return true;
 }
 
-// What put_ids reads: the records, the end of the ids that may be read
-// sixteen at a time (readable_ids) and the last place a record may go.
+// What put_ids reads: the records (the entries from id 128 on: `above`)
+// and the last place a record may go. The rest (the records' count, the
+// ids that may be read sixteen at a time) is read where an id below 128
+// or past the records comes.
 struct IdRecords {
   const NameRecord *table;
-  size_t count;
-  uint32_t above;  // the entries from id 128 on
-  const LOOKUP_ID *readable;
+  uint32_t above;
   const char *limit;
 };
 
+// The record of an id from 128 on that has an entry, or null.
+inline const NameRecord *high_record(const IdRecords &r, uint32_t id) {
+  return id - 128 < r.above ? &r.table[id] : nullptr;
+}
+
 // Packs the run of ASCII ids from *ids on, where one starts there and may
-// be read and written sixteen at a time, and moves past it: true when it
-// packed sixteen (more may follow).
-inline bool pack_run(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
+// be read and written sixteen at a time, and moves past it: how many it
+// packed.
+inline unsigned pack_run(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
 #if defined(LOOKUP_PACK_ASCII)
-  if (*ids < 128 && r.readable - ids >= 16 && at <= r.limit) {
+  if (*ids < 128 && at <= r.limit && readable_ids(ids) - ids >= 16) {
     const unsigned packed = pack_ascii_ids(ids, at);
     ids += packed;
     at += packed;
-    return packed == 16;
+    return packed;
   }
 #else
   (void)r;
   (void)ids;
   (void)at;
 #endif
-  return false;
+  return 0;
 }
 
-// The record of the id, or null where it has none.
-inline const NameRecord *record_of(const IdRecords &r, uint32_t id) {
-  return id < r.count && last_byte(r.table[id].tail) != 0 ? &r.table[id] : nullptr;
+// The record of any id, or null where it has none.
+inline const NameRecord *record_of(uint32_t id) {
+  return id < records.size() && last_byte(records[id].tail) != 0 ? &records[id] : nullptr;
+}
+
+// The text of the id at *ids where it is below 128 or has no entry: a run
+// of ASCII ids packed, or the id's record. False where the text ends
+// there: `at` stays at its end for the end id, null for an id without a
+// record or a record that does not fit.
+[[gnu::always_inline]] inline bool put_low_id(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
+  if (*ids == LOOKUP_ID_END) return false;
+  if (pack_run(r, ids, at) != 0) return true;
+  const NameRecord *record = record_of(*ids);
+  if (record == nullptr || at > r.limit) {
+    if (*ids != LOOKUP_ID_END) at = nullptr;
+    return false;
+  }
+  memcpy(at, record, sizeof *record);
+  at += last_byte(record->tail);
+  ids++;
+  return true;
 }
 
 // put_ids once no T separator is to come: every id's record as it is.
 [[gnu::always_inline]] inline char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
   while (true) {
-    const uint32_t id = *ids;
-    if (id - 128 < r.above) {  // most tags: one compare finds the entry
-      const NameRecord *record = &r.table[id];
-      if (last_byte(record->tail) == 0 || at > r.limit) return id == LOOKUP_ID_END ? at : nullptr;
-      memcpy(at, record, sizeof *record);
-      at += last_byte(record->tail);
-      ids++;
-      continue;
+    const NameRecord *record = high_record(r, *ids);  // most tags: one compare finds the entry
+    if (record == nullptr) {
+      if (put_low_id(r, ids, at)) continue;
+      return at;
     }
-    if (pack_run(r, ids, at)) continue;
-    const NameRecord *record = record_of(r, *ids);
-    if (record == nullptr || at > r.limit) return *ids == LOOKUP_ID_END ? at : nullptr;
+    if (last_byte(record->tail) == 0 || at > r.limit) return *ids == LOOKUP_ID_END ? at : nullptr;
     memcpy(at, record, sizeof *record);
     at += last_byte(record->tail);
     ids++;
@@ -474,16 +496,14 @@ NameRecord separator_record(const char *separator, size_t count) {
 // one store of its record. `tag` is the T separator's record (zeros where
 // it is none), stored before the first name of several characters; the
 // ids that follow need no check of it.
-template <bool kLowFound = false>
 [[gnu::always_inline]] inline char *put_ids(const LOOKUP_ID *ids, char *at, const char *limit, const NameRecord &tag) {
   const size_t count = records.size();
-  const IdRecords r = {records.data(), count, count > 128 ? static_cast<uint32_t>(count - 128) : 0,
-                       readable_ids<kLowFound>(ids), limit};
+  const IdRecords r = {records.data(), count > 128 ? static_cast<uint32_t>(count - 128) : 0, limit};
   const uint8_t tag_bytes = last_byte(tag.tail);
   const char *tag_limit = limit - tag_bytes;  // room for the tag too
   while (tag_bytes != 0) {
-    if (pack_run(r, ids, at)) continue;
-    const NameRecord *record = record_of(r, *ids);
+    if (pack_run(r, ids, at) != 0) continue;
+    const NameRecord *record = record_of(*ids);
     if (record == nullptr || at > tag_limit) return *ids == LOOKUP_ID_END ? at : nullptr;
     const bool first = byte_of(record->tail, kRecordName - 8) != 0;  // of several characters
     memcpy(at, &tag, sizeof tag);
@@ -527,6 +547,7 @@ template <bool kLowFound = false>
 // separators of several bytes, an id without a record, a line that does
 // not fit).
 bool write_result_direct(const LOOKUP_ID *ids) {
+  know_ascii_low();
   FILE *out = lookup_output_stream();
   const StreamRoom room = stream_room(out);
   const char *word = LOOKUP_INPUT_WORD;
@@ -872,7 +893,9 @@ void lookup_start_lines(void) {
   form.out = lookup_output_stream();
   // The word's line (LOOKUP_INPUT_WORD) is read whole: kDirectWord bytes,
   // the zero after the word and whatever follows it.
-  const bool lines = fit && writing_direct && LOOKUP_FLAGS.input_buffer_size >= static_cast<int32_t>(kDirectWord);
+  const bool lines = fit && writing_direct && LOOKUP_FLAGS.input_buffer_size >= static_cast<int32_t>(kDirectWord) &&
+                     LABEL_MAP != nullptr;
+  if (lines) know_ascii_low();
   lookup_known_word.keep = copy ? SIZE_MAX : 0;
   lookup_known_word.refuse = lines ? 0 : SIZE_MAX;
   lookup_forget_word();

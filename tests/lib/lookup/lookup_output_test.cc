@@ -226,4 +226,55 @@ TEST_F(LookupOutputTest, AnalyserResultsAreWrittenStraightOnceTheirLabelsAreKnow
   free_network(net);
 }
 
+// Separators of several bytes: the lines of the words the loop reads are
+// written straight while the L separator has at most 16 bytes and the T
+// separator at most 15, as many as with separators of one byte (longer
+// ones through the general writer); the general writer's lines either
+// way, for words of 32 bytes and 33, with the input copied and not,
+// through a stream with room and one with little.
+TEST_F(LookupOutputTest, SeparatorsOfSeveralBytesAreWrittenStraightWhileTheyAreShort) {
+  NETWORK *net = compile_regex_string(
+      "[{cat} | {hippopotamus} | {abcdefghijklmnopqrstuvwxyzabcdef} | {abcdefghijklmnopqrstuvwxyzabcdefg}] "
+      "\"+Noun\":0 [\"+Sg\":0 | \"+Pl\":s] ;");
+  ASSERT_NE(net, nullptr);
+  // The first lines make the names' records; the rest are written straight
+  // where the separators allow.
+  std::string input = "cat\ncats\nhippopotamus\nabcdefghijklmnopqrstuvwxyzabcdef\nabcdefghijklmnopqrstuvwxyzabcdefg\ndog\n";
+  input += input;
+  struct Case {
+    std::string flags;
+    const char *one_byte;  // the flags with separators of one byte
+    bool straight;
+  };
+  const std::string l16 = "L" + std::string(16, '=') + "L", l17 = "L" + std::string(17, '=') + "L";
+  const std::string t15 = "T" + std::string(15, '|') + "T", t16 = "T" + std::string(16, '|') + "T";
+  const std::vector<Case> cases = {{"L::L", "", true},          {"T<>T", "", true},      {"x L::L T<>T", "x", true},
+                                   {l16 + " " + t15, "", true}, {"x " + l16, "x", true}, {l17, "", false},
+                                   {t16, "", false},            {"x " + l17, "x", false}};
+  const auto straight_lines = [&](const Route &route, const std::string &flags, Stream stream, std::string *output) {
+    const LookupDirectWrites before = lookup_direct_writes();
+    *output = Run(net, route, flags, stream, input);
+    return lookup_direct_writes().results - before.results;
+  };
+  for (const Route &route : kRoutes) {
+    for (const Case &c : cases) {
+      for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer}) {
+        SCOPED_TRACE(std::string(route.name) + " ; flags '" + c.flags + "' ; stream " +
+                     std::to_string(static_cast<int>(stream)));
+        std::string direct, one_byte, general;
+        const uint64_t straight = straight_lines(route, c.flags, stream, &direct);
+        if (stream == Stream::kMemory) {
+          const uint64_t expected = straight_lines(route, c.one_byte, stream, &one_byte);
+          EXPECT_GT(expected, 0u);
+          EXPECT_EQ(straight, c.straight ? expected : 0u);
+        }
+        lookup_write_direct(false);
+        EXPECT_EQ(direct, Run(net, route, c.flags, stream, input));
+        lookup_write_direct(true);
+      }
+    }
+  }
+  free_network(net);
+}
+
 }  // namespace
