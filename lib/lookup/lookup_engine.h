@@ -132,6 +132,10 @@ extern ALPH *LOOKUP_ID_TABLE;
 extern char *LOOKUP_INPUT_WORD;        // the word being looked up (input_buffer_size bytes)
 extern LOOKUP_ID *LOOKUP_ID_SEQUENCE;  // (I + 1) x (networks + 1) ids
 extern int32_t LOOKUP_ID_SEQUENCE_SIZE;
+// Ids past LOOKUP_ID_SEQUENCE_SIZE that the sequence holds too, defined
+// and of no use: the result writer reads sixteen ids at a time from any
+// place of the sequence.
+constexpr int32_t kLookupIdSlack = 16;
 extern NETWORK *LOOKUP_RESULT;         // result network (flag n), the found marker, or null
 extern NETWORK *const LOOKUP_FOUND_MARKER;
 extern LOOKUP_RESULT_FN LOOKUP_print_result_fn;

@@ -347,16 +347,19 @@ inline void know_ascii_low(void) {
 #endif
 }
 
-// The end of the ids that may be read from `ids` on: the end of
-// LOOKUP_ID_SEQUENCE when they lie there and runs of ASCII ids are
-// written sixteen at a time (ascii_low known); else `ids` itself.
-[[gnu::always_inline]] inline const LOOKUP_ID *readable_ids(const LOOKUP_ID *ids) {
+// Whether the ids from `ids` on may be packed sixteen at a time: runs of
+// ASCII ids are (ascii_low known), and they lie in LOOKUP_ID_SEQUENCE,
+// which holds sixteen ids past any of its places (kLookupIdSlack).
+[[gnu::always_inline]] inline bool packable_ids(const LOOKUP_ID *ids) {
 #if defined(LOOKUP_PACK_ASCII)
+  static_assert(kLookupIdSlack >= 16);
   const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
   const size_t size = static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID);
-  if (ascii_low - 1 < 127 && here - from < size) return LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE;
+  return ascii_low - 1 < 127 && here - from < size;
+#else
+  (void)ids;
+  return false;
 #endif
-  return ids;
 }
 
 #if defined(LOOKUP_PACK_ASCII)
@@ -406,9 +409,9 @@ bool end_direct_line(FILE *out, const StreamRoom &room, char *at) {
 }
 
 // What put_ids reads: the records (the entries from id 128 on: `above`)
-// and the last place a record may go. The rest (the records' count, the
-// ids that may be read sixteen at a time) is read where an id below 128
-// or past the records comes.
+// and the last place a record may go. The rest (the records' count,
+// whether ids may be packed) is read where an id below 128 or past the
+// records comes.
 struct IdRecords {
   const NameRecord *table;
   uint32_t above;
@@ -425,7 +428,7 @@ inline const NameRecord *high_record(const IdRecords &r, uint32_t id) {
 // packed.
 inline unsigned pack_run(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
 #if defined(LOOKUP_PACK_ASCII)
-  if (*ids < 128 && at <= r.limit && readable_ids(ids) - ids >= 16) {
+  if (*ids < 128 && at <= r.limit && packable_ids(ids)) {
     const unsigned packed = pack_ascii_ids(ids, at);
     ids += packed;
     at += packed;

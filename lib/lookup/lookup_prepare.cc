@@ -674,7 +674,7 @@ void alloc_lookup_buffers(void) {
   // Buffers that cannot be had are refused like a wrong size (vantle_free
   // releases them).
   LOOKUP_INPUT_WORD = static_cast<char *>(calloc(static_cast<size_t>(size) + 1, 1));
-  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(calloc(static_cast<size_t>(ids), sizeof(LOOKUP_ID)));
+  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(calloc(static_cast<size_t>(ids + kLookupIdSlack), sizeof(LOOKUP_ID)));
   if (LOOKUP_INPUT_WORD == nullptr || LOOKUP_ID_SEQUENCE == nullptr) {
     vantle_free(LOOKUP_INPUT_WORD);
     vantle_free(LOOKUP_ID_SEQUENCE);
@@ -692,12 +692,13 @@ bool grow_id_sequence(int64_t position) {
   int64_t size = static_cast<int64_t>(LOOKUP_ID_SEQUENCE_SIZE) * 2;
   if (size <= position) size = position + 1;
   if (size > INT32_MAX) size = INT32_MAX;
-  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(
-      vantle_realloc(LOOKUP_ID_SEQUENCE, static_cast<size_t>(size) * sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
-  // The result writer reads ids sixteen at a time up to the end of the
-  // sequence: the grown part is defined, as the first allocation's is.
+  LOOKUP_ID_SEQUENCE = static_cast<LOOKUP_ID *>(vantle_realloc(
+      LOOKUP_ID_SEQUENCE, static_cast<size_t>(size + kLookupIdSlack) * sizeof(LOOKUP_ID), "LOOKUP_ID_SEQUENCE"));
+  // The result writer reads ids sixteen at a time from any place of the
+  // sequence: the grown part and the slack past it are defined, as the
+  // first allocation's are.
   memset(LOOKUP_ID_SEQUENCE + LOOKUP_ID_SEQUENCE_SIZE, 0,
-         static_cast<size_t>(size - LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID));
+         static_cast<size_t>(size + kLookupIdSlack - LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID));
   LOOKUP_ID_SEQUENCE_SIZE = static_cast<int32_t>(size);
   return true;
 }
