@@ -418,11 +418,6 @@ struct IdRecords {
   const char *limit;
 };
 
-// The record of an id from 128 on that has an entry, or null.
-inline const NameRecord *high_record(const IdRecords &r, uint32_t id) {
-  return id - 128 < r.above ? &r.table[id] : nullptr;
-}
-
 // Packs the run of ASCII ids from *ids on, where one starts there and may
 // be read and written sixteen at a time, and moves past it: how many it
 // packed.
@@ -468,12 +463,13 @@ inline const NameRecord *record_of(uint32_t id) {
 // put_ids once no T separator is to come: every id's record as it is.
 [[gnu::always_inline]] inline char *put_plain_ids(const IdRecords &r, const LOOKUP_ID *ids, char *at) {
   while (true) {
-    const NameRecord *record = high_record(r, *ids);  // most tags: one compare finds the entry
-    if (record == nullptr) {
+    const uint32_t id = *ids;
+    if (id - 128 >= r.above) {  // most tags have an entry: one compare finds it
       if (put_low_id(r, ids, at)) continue;
       return at;
     }
-    if (last_byte(record->tail) == 0 || at > r.limit) return *ids == LOOKUP_ID_END ? at : nullptr;
+    const NameRecord *record = &r.table[id];
+    if (last_byte(record->tail) == 0 || at > r.limit) return id == LOOKUP_ID_END ? at : nullptr;
     memcpy(at, record, sizeof *record);
     at += last_byte(record->tail);
     ids++;
@@ -648,6 +644,29 @@ constinit RunForm run_form = {};
   if (!write_result_direct(ids)) write_result_general(const_cast<LOOKUP_ID *>(ids));
 }
 
+// The room a result line may take in the stream's buffer, kept by
+// write_result_text.
+constexpr ptrdiff_t kLineRoom = kDirectWord + 32;
+
+// Where the stream's buffer has less than kLineRoom bytes of room: a
+// stream written in blocks whose buffer holds many lines is written out
+// first (the bytes written are the same, the block a line shorter), then
+// the line goes straight into it; any other stream and a failed write
+// take the line through write_result_other.
+[[gnu::noinline]] void write_result_short(LOOKUP_ID *ids) {
+#if defined(__GLIBC__)
+  FILE *out = run_form.out;
+  const bool blocks = out->_IO_write_ptr != nullptr && out->_IO_write_end == out->_IO_buf_end &&
+                      out->_IO_buf_end - out->_IO_buf_base >= 4 * kLineRoom;
+  if (blocks && fflush_unlocked(out) == 0 && out->_IO_write_ptr != nullptr &&
+      out->_IO_write_end - out->_IO_write_ptr >= kLineRoom) {
+    write_result_text(ids);
+    return;
+  }
+#endif
+  write_result_other(ids);
+}
+
 }  // namespace
 
 // Most lines: the word's kDirectWord bytes (its line holds them) and the L
@@ -660,8 +679,8 @@ void write_result_text(LOOKUP_ID *ids) {
     return;
   }
   const StreamRoom room = buffer_room(run_form.out);
-  if (room.end - room.at < static_cast<ptrdiff_t>(kDirectWord + 32)) {
-    write_result_other(ids);
+  if (room.end - room.at < kLineRoom) {
+    write_result_short(ids);
     return;
   }
   memcpy(room.at, lookup_known_word.word, kDirectWord);

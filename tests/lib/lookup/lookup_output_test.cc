@@ -4,7 +4,8 @@
 // with tags, long tags and words, symbols of special characters, outputs
 // that write nothing, letters of two bytes in UTF-8, transducers and
 // OTHER, through every algorithm, the flags that change how a line is
-// written and streams whose buffers leave little room or none.
+// written and streams whose buffers leave little room or none, or are
+// written out in blocks.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,8 +29,10 @@
 
 namespace {
 
-// How the output stream buffers what is written to it.
-enum class Stream { kMemory, kSmallBuffer, kLines };
+// How the output stream buffers what is written to it: in memory, in a
+// buffer of a few lines, by lines, in blocks of some lines (written out
+// before a line that may not fit).
+enum class Stream { kMemory, kSmallBuffer, kLines, kBlocks };
 
 struct Route {
   const char *name;
@@ -62,9 +65,10 @@ class LookupOutputTest : public lookup_cases::LookupRunTest {
     LOOKUP_ALGORITHM = route.algorithm;
     char *memory = nullptr;
     size_t size = 0;
-    std::vector<char> buffer(97);
+    std::vector<char> buffer(stream == Stream::kBlocks ? 256 : 97);
     LOOKUP_OUTPUT_FILE = stream == Stream::kMemory ? open_memstream(&memory, &size) : tmpfile();
-    if (stream == Stream::kSmallBuffer) setvbuf(LOOKUP_OUTPUT_FILE, buffer.data(), _IOFBF, buffer.size());
+    if (stream == Stream::kSmallBuffer || stream == Stream::kBlocks)
+      setvbuf(LOOKUP_OUTPUT_FILE, buffer.data(), _IOFBF, buffer.size());
     if (stream == Stream::kLines) setvbuf(LOOKUP_OUTPUT_FILE, nullptr, _IOLBF, 0);
     LOOKUP_INPUT_FILE = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
     try {
@@ -155,7 +159,7 @@ TEST_F(LookupOutputTest, LinesWrittenStraightIntoTheStreamAreThoseOfTheGeneralWr
     for (const std::string &word : c.words) input += word + "\n";
     for (const Route &route : kRoutes) {
       for (const char *flags : kFlags) {
-        for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer, Stream::kLines}) {
+        for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer, Stream::kLines, Stream::kBlocks}) {
           SCOPED_TRACE(std::string(c.expression) + " ; " + route.name + " ; flags '" + flags + "' ; stream " +
                        std::to_string(static_cast<int>(stream)));
           const LookupDirectWrites before = lookup_direct_writes();
@@ -258,7 +262,7 @@ TEST_F(LookupOutputTest, SeparatorsOfSeveralBytesAreWrittenStraightWhileTheyAreS
   };
   for (const Route &route : kRoutes) {
     for (const Case &c : cases) {
-      for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer}) {
+      for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer, Stream::kBlocks}) {
         SCOPED_TRACE(std::string(route.name) + " ; flags '" + c.flags + "' ; stream " +
                      std::to_string(static_cast<int>(stream)));
         std::string direct, one_byte, general;
