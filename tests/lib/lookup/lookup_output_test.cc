@@ -31,8 +31,8 @@ namespace {
 
 // How the output stream buffers what is written to it: in memory, in a
 // buffer of a few lines, by lines, in blocks of some lines (written out
-// before a line that may not fit).
-enum class Stream { kMemory, kSmallBuffer, kLines, kBlocks };
+// before a line that may not fit), not at all.
+enum class Stream { kMemory, kSmallBuffer, kLines, kBlocks, kUnbuffered };
 
 struct Route {
   const char *name;
@@ -70,6 +70,7 @@ class LookupOutputTest : public lookup_cases::LookupRunTest {
     if (stream == Stream::kSmallBuffer || stream == Stream::kBlocks)
       setvbuf(LOOKUP_OUTPUT_FILE, buffer.data(), _IOFBF, buffer.size());
     if (stream == Stream::kLines) setvbuf(LOOKUP_OUTPUT_FILE, nullptr, _IOLBF, 0);
+    if (stream == Stream::kUnbuffered) setvbuf(LOOKUP_OUTPUT_FILE, nullptr, _IONBF, 0);
     LOOKUP_INPUT_FILE = fmemopen(const_cast<char *>(input.data()), input.size(), "r");
     try {
       lookup_prepare_networks();
@@ -159,7 +160,8 @@ TEST_F(LookupOutputTest, LinesWrittenStraightIntoTheStreamAreThoseOfTheGeneralWr
     for (const std::string &word : c.words) input += word + "\n";
     for (const Route &route : kRoutes) {
       for (const char *flags : kFlags) {
-        for (Stream stream : {Stream::kMemory, Stream::kSmallBuffer, Stream::kLines, Stream::kBlocks}) {
+        for (Stream stream :
+             {Stream::kMemory, Stream::kSmallBuffer, Stream::kLines, Stream::kBlocks, Stream::kUnbuffered}) {
           SCOPED_TRACE(std::string(c.expression) + " ; " + route.name + " ; flags '" + flags + "' ; stream " +
                        std::to_string(static_cast<int>(stream)));
           const LookupDirectWrites before = lookup_direct_writes();
@@ -172,9 +174,10 @@ TEST_F(LookupOutputTest, LinesWrittenStraightIntoTheStreamAreThoseOfTheGeneralWr
           const LookupDirectWrites off = lookup_direct_writes();
           EXPECT_EQ(off.results, after.results);  // none written straight while off
           EXPECT_EQ(off.unknown, after.unknown);
-          if (stream == Stream::kLines) {
-            // A stream written by lines leaves no room to bytes put one at
-            // a time: every line goes through the general writer.
+          if (stream == Stream::kLines || stream == Stream::kUnbuffered) {
+            // A stream written by lines or unbuffered leaves no room to
+            // bytes put one at a time: every line goes through the general
+            // writer.
             EXPECT_EQ(after.results, before.results);
             EXPECT_EQ(after.unknown, before.unknown);
           }
