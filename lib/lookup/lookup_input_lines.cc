@@ -13,6 +13,9 @@
 #include "lib/lookup/lookup_internal.h"
 #include "lib/lookup/lookup_program.h"
 
+int LOOKUP_IMMEDIATE_OUTPUT;
+FILE *LOOKUP_INPUT_FILE;
+
 namespace {
 
 // Reads the stream up to the end of the current line (LF, CR or CR LF).

@@ -78,30 +78,27 @@ void lookup_write_not_found(void);
 void lookup_write_unknown_line(const char *line, size_t length);
 void lookup_start_lines(void);
 // The line being looked up while lookup_input_lines knows its length
-// (LOOKUP_INPUT_WORD, a zero byte after `length` bytes; `word` null when
-// none is known), and the bytes of it that result lines copy: more than
-// any word has where write_result_text does not write them itself. The
-// run's `keep` (the length's bits, none where the input is not copied)
-// and `refuse` (all bits where the run's lines are not written so) make
-// it; lookup_start_lines sets them.
+// (LOOKUP_INPUT_WORD, a zero byte after `length` bytes; `length` is
+// SIZE_MAX when none is known). The run's `keep` (the length's bits, none
+// where the input is not copied) makes the bytes of it that result lines
+// copy; write_result_text writes the lines of a word of at most `most`
+// bytes, and of none where the run's `refuse` has all bits set.
+// lookup_start_lines sets them.
 struct LookupKnownWord {
   const char *word;
   size_t length;
-  size_t copied;
   size_t keep;
   size_t refuse;
+  size_t most;
 };
-extern LookupKnownWord lookup_known_word;
+// (Hidden: the loop's files reach it without a table of addresses.)
+[[gnu::visibility("hidden")]] extern LookupKnownWord lookup_known_word;
 inline void lookup_know_word(const char *line, size_t length) {
-  LookupKnownWord &known = lookup_known_word;
-  known.word = line;
-  known.length = length;
-  known.copied = (length & known.keep) | known.refuse;
+  lookup_known_word.word = line;
+  lookup_known_word.length = length;
 }
-inline void lookup_forget_word(void) {
-  lookup_known_word.word = nullptr;
-  lookup_known_word.copied = SIZE_MAX;
-}
+inline void lookup_forget_word(void) { lookup_known_word.length = SIZE_MAX; }
+
 // Flushes the output, writes text on standard error and ends the process
 // through the exit hook with status 1.
 [[noreturn]] void lookup_fatal(const char *text);

@@ -4,7 +4,9 @@
 // encoding, filled the first time an id is written (names of ids never
 // change; new symbols only add ids). A result line, and the line of a word
 // not found, is written straight into the output stream's buffer when it
-// fits there (write_result_direct), or made apart and written at once
+// fits there (write_result_text for the words of lookup_input_lines, from
+// what the run's flags and the word's length decide once;
+// write_result_direct for any word), or made apart and written at once
 // where the buffer has little room; else, and for result networks, the
 // text is built in LOOKUP_OUTPUT_BUFFER and written in pieces.
 #include <cinttypes>
@@ -30,11 +32,9 @@
 #include <emmintrin.h>
 #endif
 
-int LOOKUP_IMMEDIATE_OUTPUT;
-FILE *LOOKUP_INPUT_FILE;
 char *LOOKUP_OUTPUT_BUFFER;
 int64_t LOOKUP_SECONDS;
-constinit LookupKnownWord lookup_known_word = {nullptr, 0, SIZE_MAX, SIZE_MAX, SIZE_MAX};
+constinit LookupKnownWord lookup_known_word = {nullptr, SIZE_MAX, SIZE_MAX, SIZE_MAX, 0};
 
 namespace {
 
@@ -141,10 +141,10 @@ constinit LookupDirectWrites direct_writes = {0, 0};
 
 // The line being looked up while lookup_input_lines knows its length
 // (LOOKUP_INPUT_WORD, ended by a zero byte at known_length); null else.
-const char *const &known_word = lookup_known_word.word;
+const char *known_line(void) { return lookup_known_word.length != SIZE_MAX ? lookup_known_word.word : nullptr; }
 const size_t &known_length = lookup_known_word.length;
 
-size_t word_length(const char *word) { return word == known_word ? known_length : strlen(word); }
+size_t word_length(const char *word) { return word == known_line() ? known_length : strlen(word); }
 
 // The bytes of the separator of flag L.
 size_t separator_length(const char *separator) {
@@ -200,7 +200,6 @@ LineForm line_form(void) {
   const bool direct = (separator[0] == 0 || separator[1] == 0) && (tag[0] == 0 || tag[1] == 0);
   return {direct, !(LOOKUP_FLAGS.flag_bits & LOOKUP_FLAG_NO_INPUT_COPY), separator[0], tag[0]};
 }
-
 
 // The most bytes of a word that the direct writers copy (longer words go
 // through the general writers).
@@ -287,7 +286,6 @@ inline void write_unknown_line(const char *word, size_t length) {
   take_room(out, at + 2 * length + 5);
   direct_writes.unknown++;
 }
-
 
 // LOOKUP_OUTPUT_BUFFER holds the input buffer size plus one bytes as made;
 // a longer result text grows it. grown_buffer is the buffer as last grown
@@ -447,7 +445,7 @@ inline const NameRecord *record_of(uint32_t id) {
 // there: `at` stays at its end for the end id, null for an id without a
 // record or a record that does not fit.
 [[gnu::always_inline]] inline bool put_low_id(const IdRecords &r, const LOOKUP_ID *&ids, char *&at) {
-  if (*ids == LOOKUP_ID_END) return false;
+  if (*ids == LOOKUP_ID_END) return false;  // most lines end here, before any other check
   if (pack_run(r, ids, at) != 0) return true;
   const NameRecord *record = record_of(*ids);
   if (record == nullptr || at > r.limit) {
@@ -550,7 +548,7 @@ bool write_result_direct(const LOOKUP_ID *ids) {
   FILE *out = lookup_output_stream();
   const StreamRoom room = stream_room(out);
   const char *word = LOOKUP_INPUT_WORD;
-  const bool known = word == known_word && word != nullptr;
+  const bool known = word == known_line() && word != nullptr;
   const LineForm form = line_form();
   if (!form.direct) return false;
   size_t length = 0;
@@ -669,15 +667,18 @@ constexpr ptrdiff_t kLineRoom = kDirectWord + 32;
 
 }  // namespace
 
-// Most lines: the word's kDirectWord bytes (its line holds them) and the L
-// separator's 16 in four moves, each one moved on past its own bytes, the
-// ids' records and a line feed, straight into the stream's buffer.
+// Most lines, straight into the stream's buffer: the first kDirectWord
+// bytes of the word's line (it holds them) and the L separator's 16 bytes
+// in three moves, each past the bytes of the one before that are used
+// (the rest is written over or lies past the line), the ids' records and
+// a line feed.
 void write_result_text(LOOKUP_ID *ids) {
-  const size_t copied = lookup_known_word.copied;
-  if (copied > kDirectWord) {
+  const size_t length = lookup_known_word.length;
+  if ((length | lookup_known_word.refuse) > lookup_known_word.most) {
     write_result_other(ids);
     return;
   }
+  const size_t copied = length & lookup_known_word.keep;
   const StreamRoom room = buffer_room(run_form.out);
   if (room.end - room.at < kLineRoom) {
     write_result_short(ids);
@@ -884,7 +885,7 @@ namespace {
 void lookup_write_not_found(void) {
   NUM_WORDS_NOT_FOUND += 1;
   const char *word = LOOKUP_INPUT_WORD;
-  if (word == nullptr || word != known_word) {
+  if (word == nullptr || word != known_line()) {
     write_unknown_measured(word);
     return;
   }
@@ -895,13 +896,11 @@ void lookup_write_direct(bool on) {
   writing_direct = on;
   // On again from the next run of lines.
   lookup_known_word.refuse = SIZE_MAX;
-  lookup_known_word.copied = SIZE_MAX;
 }
 
 LookupDirectWrites lookup_direct_writes(void) { return direct_writes; }
 
 void lookup_write_unknown_line(const char *line, size_t length) { write_unknown_line(line, length); }
-
 
 void lookup_start_lines(void) {
   RunForm &form = run_form;
@@ -919,6 +918,7 @@ void lookup_start_lines(void) {
                      LABEL_MAP != nullptr;
   if (lines) know_ascii_low();
   lookup_known_word.keep = copy ? SIZE_MAX : 0;
+  lookup_known_word.most = copy ? kDirectWord : SIZE_MAX - 1;
   lookup_known_word.refuse = lines ? 0 : SIZE_MAX;
   lookup_forget_word();
 }
