@@ -206,6 +206,19 @@ class RuleMaker {
     }
     return ref::StringSet{s};
   }
+  // A side that is there: a word of one or two symbols, maybe at an edge.
+  std::optional<ref::StringSet> Present(bool left) {
+    std::optional<ref::StringSet> side;
+    while (!side) side = Side(left, true);
+    return side;
+  }
+  // `count` contexts, each two-sided, left only or right only.
+  void AddShapedContexts(ref::Rule *rule, int count) {
+    for (int i = 0; i < count; i++) {
+      const int shape = Pick(3);
+      rule->contexts.push_back({shape == 2 ? std::nullopt : Present(true), shape == 1 ? std::nullopt : Present(false)});
+    }
+  }
   // A word of one to max_length symbols, any of which may be "?".
   ref::String WordOrAny(int max_length) {
     ref::String s = Word(max_length);
@@ -345,11 +358,6 @@ class RuleMaker {
         break;
       }
       case 11: {  // three or four two-sided contexts, or "->" rules in right contexts joined by ",,"
-        auto present = [&](bool left) {
-          std::optional<ref::StringSet> side;
-          while (!side) side = Side(left, true);
-          return side;
-        };
         if (Pick(2)) {
           static const int arrows[] = {0, 10, 3, 4, 5, 6, 13};
           rule.arrow = arrows[Pick(7)];
@@ -357,7 +365,7 @@ class RuleMaker {
           const ref::StringSet matched = Pick(2) ? Free(1) : ref::Repeat(ref::StringSet{Word(2)}, 1, 5);
           rule.pairs.push_back({matched, Written()});
           const int contexts = 3 + Pick(2);
-          for (int i = 0; i < contexts; i++) rule.contexts.push_back({present(true), present(false)});
+          for (int i = 0; i < contexts; i++) rule.contexts.push_back({Present(true), Present(false)});
         } else {
           rule.arrow = Pick(3) ? 0 : 10;
           rule.direction = Direction(rule.arrow);
@@ -366,7 +374,7 @@ class RuleMaker {
           for (int k = 0; k < parts; k++) {
             ref::Part part;
             part.pairs.push_back({Pick(3) ? shared : Free(1), Written()});
-            part.contexts.push_back({std::nullopt, present(false)});
+            part.contexts.push_back({std::nullopt, Present(false)});
             if (k == 0) {
               rule.pairs = part.pairs;
               rule.contexts = part.contexts;
@@ -378,11 +386,6 @@ class RuleMaker {
         break;
       }
       case 12: {  // five to nine contexts of one rule, one-sided and two-sided, every direction
-        auto present = [&](bool left) {
-          std::optional<ref::StringSet> side;
-          while (!side) side = Side(left, true);
-          return side;
-        };
         static const int arrows[] = {0, 10, 3, 4, 5, 6, 13};
         rule.arrow = arrows[Pick(7)];
         // Matches of one symbol are read in every direction by directed
@@ -391,20 +394,10 @@ class RuleMaker {
         if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, ref::StringSet{Word(2)}});
         else rule.pairs.push_back({Free(1), Written()});
         rule.direction = single ? Pick(4) : Direction(rule.arrow);
-        const int contexts = 5 + Pick(5);
-        for (int i = 0; i < contexts; i++) {
-          const int shape = Pick(3);  // two-sided, left only, right only
-          rule.contexts.push_back(
-              {shape == 2 ? std::nullopt : present(true), shape == 1 ? std::nullopt : present(false)});
-        }
+        AddShapedContexts(&rule, 5 + Pick(5));
         break;
       }
       case 13: {  // optional directed rules in six to twelve contexts, many of them deleting
-        auto present = [&](bool left) {
-          std::optional<ref::StringSet> side;
-          while (!side) side = Side(left, true);
-          return side;
-        };
         static const int arrows[] = {13, 14, 15, 16};
         rule.arrow = arrows[Pick(4)];
         const bool single = Pick(2) == 0;
@@ -412,12 +405,7 @@ class RuleMaker {
         if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, written});
         else rule.pairs.push_back({Pick(2) ? Free(1) : ref::Repeat(ref::StringSet{Word(1)}, 1, 5), written});
         rule.direction = single ? Pick(4) : Direction(rule.arrow);
-        const int contexts = 6 + Pick(7);
-        for (int i = 0; i < contexts; i++) {
-          const int shape = Pick(3);  // two-sided, left only, right only
-          rule.contexts.push_back(
-              {shape == 2 ? std::nullopt : present(true), shape == 1 ? std::nullopt : present(false)});
-        }
+        AddShapedContexts(&rule, 6 + Pick(7));
         break;
       }
       case 0: {  // parallel, several pairs, no contexts
