@@ -15,7 +15,9 @@
 //                         union and the minimisation)
 //              union      union_fsm over the symbols' networks, made
 //                         beforehand (the union alone)
-// Then unions that hold ?: for each route and K of 0, 1 and 20, the
+// Then unions that hold ?: for each route and K of 0, 1 and 20 (and 1,000
+// through regex, whose union is minimized: not minimized, the union holds
+// an arc for every symbol from each ?), the
 // multichar symbols with K ? spread evenly among them (the first before
 // the first symbol), for N of 1,000 to 100,000 (by doubling, times
 // --scale; the sizes given, when given), as the case other/ROUTE?K.
@@ -206,7 +208,10 @@ int main(int argc, char **argv) {
   for (const char *route : {"regex", "union"}) {
     std::vector<double> without;
     run_case("other", route, 0, spread_sizes, without);
-    for (long others : {1L, 20L}) {
+    for (long others : {1L, 20L, 1000L}) {
+      // Not minimized, the union route's result holds an arc for each
+      // symbol from each ? (a thousand times n): the regex route alone.
+      if (others == 1000 && std::string(route) == "union") continue;
       run_case("other", route, others, spread_sizes, cpu);
       for (size_t i = 0; i < spread_sizes.size(); i++)
         if (cpu[i] > 0 && without[i] > 0)

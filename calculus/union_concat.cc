@@ -552,7 +552,22 @@ void vantle::UnionChain::add(NETWORK *net) {
 
 void vantle::UnionChain::unite_waiting(bool take_any_symbol) {
   PodArray<NETWORK *> &waiting = fold_->waiting;
-  for (NETWORK *net : waiting) unite(net, take_any_symbol);
+  // Taken by their arcs' order, the ? operands before the last add nothing
+  // that the last does not set again: it puts every symbol's arc in front
+  // in the order of the sigma, whatever they found. Each of them would
+  // walk the union's start arcs once more.
+  size_t last = waiting.size();
+  if (take_any_symbol)
+    for (size_t i = waiting.size(); i-- > 0 && last == waiting.size();)
+      if (any_symbol_network_p(waiting[i])) last = i;
+  for (size_t i = 0; i < waiting.size(); i++) {
+    if (i < last && last < waiting.size() && any_symbol_network_p(waiting[i])) {
+      LabelMapScope scope(waiting[i]);
+      free_network(waiting[i]);
+      continue;
+    }
+    unite(waiting[i], take_any_symbol);
+  }
   waiting.clear();
 }
 
