@@ -3,11 +3,9 @@
 #include "calculus/union_concat.h"
 
 #include <initializer_list>
-#include <new>
 
 #include "calculus/analysis.h"
 #include "calculus/internal/conventions.h"
-#include "calculus/internal/other_widening.h"
 #include "calculus/internal/union_concat_shared.h"
 #include "calculus/optimize.h"
 #include "calculus/predicates.h"

@@ -281,10 +281,11 @@ NETWORK *Compiler::bracketed_replace(uint32_t marker_function) {
   // place in the rules' uppers.)
   // An optional directed rule may leave an application as it stands: its
   // bracketed upper passes unchanged, as one alternative of the
-  // application itself (the directed constraints bracket nothing else). Were the material between applications to let
-  // the application brackets through instead, each of them could begin an
-  // application or not, and the stages after would track both at every
-  // bracket (thousands of states where the rule's cascade holds dozens).
+  // application itself (the directed constraints bracket nothing else).
+  // Were the material between applications to let the application
+  // brackets through instead, each of them could begin an application or
+  // not, and the stages after would track both at every bracket
+  // (thousands of states where the rule's cascade holds dozens).
   NETWORK *filler = !directed && (optional || marked()) ? any_string() : without(alt({sym(ap_left), sym(ap_right)}));
   if (directed && optional) q = alt({q, upper_fsm(copy_fsm(q), 0, 1)});
   // Left unminimized: determinizing [?* Q] would track which of the left

@@ -1,5 +1,6 @@
 #include "calculus/union_concat.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <new>
 
@@ -556,17 +557,16 @@ void vantle::UnionChain::unite_waiting(bool take_any_symbol) {
   // that the last does not set again: it puts every symbol's arc in front
   // in the order of the sigma, whatever they found. Each of them would
   // walk the union's start arcs once more.
-  size_t last = waiting.size();
-  if (take_any_symbol)
-    for (size_t i = waiting.size(); i-- > 0 && last == waiting.size();)
-      if (any_symbol_network_p(waiting[i])) last = i;
+  size_t last = SIZE_MAX;  // the last ? operand
+  for (size_t i = 0; take_any_symbol && i < waiting.size(); i++)
+    if (any_symbol_network_p(waiting[i])) last = i;
   for (size_t i = 0; i < waiting.size(); i++) {
-    if (i < last && last < waiting.size() && any_symbol_network_p(waiting[i])) {
+    if (last != SIZE_MAX && i < last && any_symbol_network_p(waiting[i])) {
       LabelMapScope scope(waiting[i]);
       free_network(waiting[i]);
-      continue;
+    } else {
+      unite(waiting[i], take_any_symbol);
     }
-    unite(waiting[i], take_any_symbol);
   }
   waiting.clear();
 }

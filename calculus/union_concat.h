@@ -104,7 +104,9 @@ class UnionChain {
   // operand's own would take, instead of being widened to every symbol and
   // united: the minimal network is the same, the union holds fewer arcs.
   // From such a ? on the operands wait until finish, and are united then
-  // so, unless an operand comes that is not plain, is under another label
+  // so (of the ? among them only the last is taken: each sets every
+  // symbol's arc in front, so the last sets what the others would),
+  // unless an operand comes that is not plain, is under another label
   // map, has a tuple label holding OTHER (widening makes labels, which
   // are made as the operands come) or an EPSILON arc at its start (epsilon
   // removal orders the union's start arcs by their destinations, which the

@@ -34,7 +34,7 @@ void strip_names(NETWORK *net);
 NETWORK *unshared(NETWORK *net, bool owned);
 // Frees every distinct network of the vector once.
 void free_distinct(NV *nets);
-// Whether an operand is compacted.
+// Whether any of the networks is compacted.
 bool any_compacted(const NV *nets);
 
 }  // namespace vantle::union_concat
