@@ -36,6 +36,12 @@
 // also gives its ratios to the goal of 1 second of processor time and
 // 64 MiB added: cpu_goal=C/1 mib_goal=D/64 (met when both are at most 1),
 // and the summary names the kinds over it.
+// With --drawn [COUNT] (100 by default), COUNT directed rules drawn by a
+// fixed generator (kinds drawn:0 ...), each an upper of a, b, x and ?
+// ([? a], [a a]+, a ?, [a|b] a ...), any directed arrow, a lower 0, x or
+// [x y], any OP, and 1 to 16 contexts whose sides hold up to two of a, b,
+// x, ?, [a|b], [a a], [a b], a* (some none, some at an edge .#.); the
+// lines and summary of --deleting, and each rule over the goal spelled.
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand (only the replacement is
@@ -173,8 +179,40 @@ std::string DeletingExpression(const std::string &kind, int k) {
   return text + " ;";
 }
 
+// The rule of a --drawn kind drawn:I, in up to k contexts.
+std::string DrawnExpression(const std::string &kind, int k) {
+  static const char *const uppers[] = {"[? a]", "[a a]+", "a+",  "[a | b] a", "a b",      "a",
+                                       "[a b]+", "b a*",  "[a | x]", "a ?",   "[a a | b]"};
+  static const char *const arrows[] = {"@->", "->@", "@>", ">@", "(@->)", "(->@)", "(@>)", "(>@)"};
+  static const char *const lowers[] = {"0", "x", "[x y]"};
+  static const char *const ops[] = {"||", "//", "\\\\", "\\/"};
+  static const char *const atoms[] = {"a", "b", "x", "?", "[a | b]", "[a a]", "[a b]", "a*"};
+  uint64_t state = 0xd1b54a32d192ed03ull * (static_cast<uint64_t>(atoi(kind.c_str() + 6)) + 1);
+  auto pick = [&state](int n) {  // splitmix64
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<int>((z ^ (z >> 31)) % static_cast<uint64_t>(n));
+  };
+  auto side = [&](bool left) {
+    static const int lengths[] = {0, 1, 1, 2};
+    std::string text;
+    for (int i = lengths[pick(4)]; i > 0; i--) text += std::string(text.empty() ? "" : " ") + atoms[pick(8)];
+    if (pick(20) < 3) text = left ? ".#. " + text : text + " .#.";
+    return text;
+  };
+  std::string text = std::string(uppers[pick(11)]) + " " + arrows[pick(8)] + " " + lowers[pick(3)] + " " + ops[pick(4)];
+  const int contexts = 1 + pick(k > 0 ? k : 1);
+  for (int i = 0; i < contexts; i++) {
+    const std::string left = side(true);
+    text += (i > 0 ? " , " : " ") + left + " _ " + side(false);
+  }
+  return text + " ;";
+}
+
 std::string Expression(const std::string &kind, int n) {
   if (kind.compare(0, 4, "del:") == 0) return DeletingExpression(kind, n);
+  if (kind.compare(0, 6, "drawn:") == 0) return DrawnExpression(kind, n);
   if (kind.find('-') != std::string::npos || kind.find(':') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
@@ -237,7 +275,7 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
     const double peak = bench::peak_kib() / 1024.0;
     char goal[64] = "";
-    if (name.compare(0, 4, "del:") == 0)
+    if (name.compare(0, 4, "del:") == 0 || name.compare(0, 6, "drawn:") == 0)
       snprintf(goal, sizeof goal, " cpu_goal=%.2f mib_goal=%.2f", cpu / kDeletingSeconds,
                (peak - resident) / kDeletingMib);
     bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f added_mib=%.1f%s", n,
@@ -370,6 +408,13 @@ int main(int argc, char **argv) {
     }
     sizes = {1, 2, 4, 8, 16};
     deleting = true;
+  } else if (argc > 1 && std::string(argv[1]) == "--drawn") {
+    kinds.clear();
+    const int count = argc > 2 ? atoi(argv[2]) : 100;
+    for (int i = 0; i < count; i++) kinds.push_back("drawn:" + std::to_string(i));
+    first = argc;
+    sizes = {16};
+    deleting = true;
   } else if (argc > 1 && std::string(argv[1]) == "--upper") {
     kinds = {"upper-ctx", "upper-none", "upper-bare"};
     sizes = {625, 1250, 2500, 5000};
@@ -406,7 +451,10 @@ int main(int argc, char **argv) {
       const std::string line = stopped.empty() ? Median(runs) : stopped;
       fputs(line.c_str(), stdout);
       if (deleting && (!stopped.empty() || Field(line, "cpu_goal") > 1 || Field(line, "mib_goal") > 1))
+      {
         over_goal += " " + name + "@" + std::to_string(n);
+        if (name.compare(0, 6, "drawn:") == 0) printf("  over the goal: %s\n", Expression(name, n).c_str());
+      }
       if (!stopped.empty()) summary.stopped.push_back(name + " n=" + std::to_string(n));
       if (growth && n == 2 * previous_n && !previous.empty() && stopped.empty()) {
         const double by_wall = Field(line, "seconds") / Field(previous, "seconds");

@@ -2,8 +2,12 @@
 // contextual compiler and restriction share.
 #include "calculus/replace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "calculus/analysis.h"
 #include "calculus/compact.h"
@@ -13,6 +17,7 @@
 #include "calculus/iterate.h"
 #include "calculus/subtract.h"
 #include "calculus/minimize.h"
+#include "calculus/predicates.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"
 #include "calculus/replace_internal.h"
@@ -432,6 +437,118 @@ NETWORK *two_way_replace(int optional, NV *upper, NV *lower, uint32_t marker_fun
   NETWORK *result = compose({copy_fsm(none), down, up, none}, 1, 1, 1);
   for (int32_t i = 0; i < n; i++) sigma_drop(result, ids[i]);
   return result;
+}
+
+namespace {
+
+// The shape of a network's minimal form: its sigma, then for each state
+// in the order first reached (arcs by label) whether it is final and its
+// arcs. Networks of one key hold one language; a null network (a missing
+// context) has its own.
+std::vector<uint32_t> shape_key(NETWORK *net) {
+  std::vector<uint32_t> key;
+  if (net == nullptr) return key;
+  NETWORK *m = min_fsm(net, 1);
+  vantle::PodArray<uint32_t> ids("SHAPE_KEY");
+  sigma_label_ids(m, &ids);
+  std::sort(ids.begin(), ids.end());
+  key.push_back(in_sigma(m, OTHER) ? 1u : 0u);
+  key.push_back(static_cast<uint32_t>(ids.size()));
+  key.insert(key.end(), ids.begin(), ids.end());
+  std::unordered_map<const STATE *, uint32_t> number;
+  std::vector<const STATE *> order;
+  std::vector<std::pair<uint32_t, const STATE *>> arcs;
+  if (m->start != nullptr) {
+    number.emplace(m->start, 0);
+    order.push_back(m->start);
+  }
+  for (size_t k = 0; k < order.size(); k++) {
+    arcs.clear();
+    for (const ARC *arc = order[k]->arcs; arc != nullptr; arc = arc->next)
+      arcs.emplace_back(arc_label(arc), arc->destination);
+    std::sort(arcs.begin(), arcs.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    key.push_back(final_state_p(order[k]) ? 1u : 0u);
+    key.push_back(static_cast<uint32_t>(arcs.size()));
+    for (const auto &[label, to] : arcs) {
+      auto [it, fresh] = number.emplace(to, static_cast<uint32_t>(order.size()));
+      if (fresh) order.push_back(to);
+      key.push_back(label);
+      key.push_back(it->second);
+    }
+  }
+  free_network(m);
+  return key;
+}
+
+// The texts in which a context holds, each with the string edge (.#.) at
+// its own end: a left context holds where the text before, after the
+// edge, ends with a string of it, a right one where the text after,
+// before the edge, begins with one. A missing context holds everywhere.
+NETWORK *context_texts(NETWORK *context, bool left) {
+  NETWORK *text = left ? cat({sym(BOUNDARY_SYMBOL), without(sym(BOUNDARY_SYMBOL))})
+                       : cat({without(sym(BOUNDARY_SYMBOL)), sym(BOUNDARY_SYMBOL)});
+  if (context == nullptr) return text;
+  NETWORK *anything = star(alt({sym(OTHER), sym(BOUNDARY_SYMBOL)}));
+  NETWORK *held = left ? cat({anything, copy_fsm(context)}) : cat({copy_fsm(context), anything});
+  return meet({text, held});
+}
+
+}  // namespace
+
+void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
+  NV *nets = record->nets;
+  if (nets == nullptr || nets->len % 4 != 0 || nets->len < 8) return;
+  const int32_t n = nets->len / 4;
+  const uint32_t marker = insert_marker_id();
+  auto slot = [&](int32_t i, int k) { return nets->nets[4 * i + k]; };
+  for (int32_t i = 0; i < n; i++)
+    for (int k = 0; k < 4; k++)
+      if (slot(i, k) != nullptr && (in_sigma(slot(i, k), marker) || (k >= 2 && is_transducer(slot(i, k))))) return;
+  // Rules of the same sides, by the shapes of their sides.
+  std::map<std::vector<uint32_t>, std::vector<int32_t>> by_sides;
+  for (int32_t i = 0; i < n; i++) {
+    std::vector<uint32_t> key = shape_key(slot(i, 0));
+    key.push_back(~0u);
+    const std::vector<uint32_t> lower = shape_key(slot(i, 1));
+    key.insert(key.end(), lower.begin(), lower.end());
+    key.push_back(slot(i, 0) != nullptr && (slot(i, 0)->flags & NET_DOT_BRACKETED) ? 1u : 0u);
+    by_sides[key].push_back(i);
+  }
+  vantle::PodArray<uint8_t> dropped(static_cast<size_t>(n), "DROP_RULES");
+  for (int32_t i = 0; i < n; i++) dropped[static_cast<size_t>(i)] = 0;
+  bool any = false;
+  for (const auto &[key, rules] : by_sides) {
+    if (rules.size() < 2) continue;
+    // A rule is left out when one kept holds wherever it does (of two
+    // that hold in the same places, the first is kept).
+    std::vector<NETWORK *> texts;
+    for (int32_t i : rules)
+      for (int k : {2, 3}) texts.push_back(context_texts(slot(i, k), k == 2));
+    for (size_t a = 0; a < rules.size(); a++) {
+      if (dropped[static_cast<size_t>(rules[a])]) continue;
+      for (size_t b = 0; b < rules.size(); b++) {
+        if (b == a || dropped[static_cast<size_t>(rules[b])]) continue;
+        if (!sublanguage_p(texts[2 * b], texts[2 * a]) || !sublanguage_p(texts[2 * b + 1], texts[2 * a + 1])) continue;
+        dropped[static_cast<size_t>(rules[b])] = 1;
+        any = true;
+      }
+    }
+    for (NETWORK *net : texts) free_network(net);
+  }
+  if (!any) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; i++) {
+    NETWORK **quad = nets->nets + 4 * i;
+    for (int k = 0; k < 4; k++) {
+      if (dropped[static_cast<size_t>(i)]) {
+        if (quad[k] != nullptr) free_network(quad[k]);
+      } else {
+        nets->nets[4 * kept + k] = quad[k];
+      }
+    }
+    if (!dropped[static_cast<size_t>(i)]) kept++;
+  }
+  nets->len = 4 * kept;
 }
 
 REPL_STRUCT *vantle::replace::rules_without_contexts(REPL_STRUCT *record) {

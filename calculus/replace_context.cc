@@ -869,6 +869,7 @@ NETWORK *parallel_replace(REPL_STRUCT *record) {
     free_repl_struct(record);
     return null_fsm();
   }
+  drop_subsumed_rules(record);
   // Contexts that hold everywhere leave the rules without contexts.
   if (REPL_STRUCT *pairs = rules_without_contexts(record)) {
     free_repl_struct(record);

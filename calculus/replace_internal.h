@@ -154,6 +154,16 @@ NETWORK *refused_record(REPL_STRUCT *record);
 // Otherwise null, the record untouched.
 REPL_STRUCT *rules_without_contexts(REPL_STRUCT *record);
 
+// Leaves out of a record of quadruples each rule that another rule with
+// the same upper and lower sides makes redundant: one whose contexts hold
+// wherever the left-out rule's do ("_ , a _ b" or "a _ , b a _ b" need
+// only the first; a rule with several contexts is a quadruple for each).
+// Rules are grouped by the shapes of their sides, and only rules of one
+// group compared. Nothing is left out when a network holds the insert
+// marker or a context is a transducer (the compiler refuses those). The
+// record is changed in place; the rules left keep their order.
+void drop_subsumed_rules(REPL_STRUCT *record);
+
 }  // namespace vantle::replace
 
 #endif  // VANTLE_CALCULUS_REPLACE_INTERNAL_H

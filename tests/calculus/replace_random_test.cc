@@ -213,10 +213,10 @@ class RuleMaker {
     return side;
   }
   // `count` contexts, each two-sided, left only or right only.
-  void AddShapedContexts(ref::Rule *rule, int count) {
+  void AddShapedContexts(std::vector<ref::Context> *contexts, int count) {
     for (int i = 0; i < count; i++) {
       const int shape = Pick(3);
-      rule->contexts.push_back({shape == 2 ? std::nullopt : Present(true), shape == 1 ? std::nullopt : Present(false)});
+      contexts->push_back({shape == 2 ? std::nullopt : Present(true), shape == 1 ? std::nullopt : Present(false)});
     }
   }
   // A word of one to max_length symbols, any of which may be "?".
@@ -394,7 +394,7 @@ class RuleMaker {
         if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, ref::StringSet{Word(2)}});
         else rule.pairs.push_back({Free(1), Written()});
         rule.direction = single ? Pick(4) : Direction(rule.arrow);
-        AddShapedContexts(&rule, 5 + Pick(5));
+        AddShapedContexts(&rule.contexts, 5 + Pick(5));
         break;
       }
       case 13: {  // optional directed rules in six to twelve contexts, many of them deleting
@@ -405,7 +405,34 @@ class RuleMaker {
         if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, written});
         else rule.pairs.push_back({Pick(2) ? Free(1) : ref::Repeat(ref::StringSet{Word(1)}, 1, 5), written});
         rule.direction = single ? Pick(4) : Direction(rule.arrow);
-        AddShapedContexts(&rule, 6 + Pick(7));
+        AddShapedContexts(&rule.contexts, 6 + Pick(7));
+        break;
+      }
+      case 14: {  // ten to sixteen contexts of one rule, one wider than others; at times a rule of its own beside
+        static const int arrows[] = {0, 10, 3, 4, 5, 6, 13, 14, 15, 16};
+        rule.arrow = arrows[Pick(10)];
+        const bool single = Pick(2) == 0;
+        const ref::StringSet written = Pick(3) == 0 ? ref::StringSet{ref::String{}} : Written();
+        if (single) rule.pairs.push_back({ref::StringSet{Word(1)}, written});
+        else rule.pairs.push_back({Free(1), written});
+        rule.direction = single ? Pick(4) : Direction(rule.arrow);
+        AddShapedContexts(&rule.contexts, 9 + Pick(7));
+        // One context holds everywhere, or one side of another context does.
+        const ref::Context &some = rule.contexts[static_cast<size_t>(Pick(static_cast<int>(rule.contexts.size())))];
+        const ref::Context wide = Pick(2)   ? ref::Context{std::nullopt, std::nullopt}
+                                  : Pick(2) ? ref::Context{some.left, std::nullopt}
+                                            : ref::Context{std::nullopt, some.right};
+        rule.contexts.insert(rule.contexts.begin() + Pick(static_cast<int>(rule.contexts.size()) + 1), wide);
+        // "?" never stands for an edge: "? _" holds where "[.#.] a _" does not.
+        for (ref::Context &context : rule.contexts)
+          for (std::optional<ref::StringSet> *side : {&context.left, &context.right})
+            if (*side && Pick(4) == 0) *side = ref::StringSet{WordOrAny(2)};
+        if (Pick(2)) {
+          ref::Part part;
+          part.pairs.push_back({single ? ref::StringSet{Word(1)} : Free(1), Written()});
+          AddShapedContexts(&part.contexts, 1 + Pick(2));
+          rule.more.push_back(part);
+        }
         break;
       }
       case 0: {  // parallel, several pairs, no contexts
@@ -492,7 +519,7 @@ int RulesPerFamily(int family) {
     const int n = std::atoi(text);
     if (n > 0) return n;
   }
-  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100, 60, 60};
+  static const int kDefault[] = {400, 400, 400, 400, 400, 400, 200, 100, 32, 200, 200, 100, 60, 60, 100};
 #ifdef VANTLE_SANITIZED
   return kDefault[family] / 4;  // the instrumented suite runs slower
 #else
@@ -513,7 +540,9 @@ int RulesPerFamily(int family) {
 // rules in right contexts joined by ",," (some matching the same string),
 // 12 five to nine one-sided and two-sided contexts of one rule (parallel
 // and directed) in every direction, 13 optional directed rules (most of
-// them deleting) in six to twelve such contexts.
+// them deleting) in six to twelve such contexts, 14 ten to sixteen such
+// contexts of one rule (parallel and directed), one of them holding
+// everywhere or holding on one side what another does, at times beside a rule of other sides joined by ",,".
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings(kInputSymbols, 5);
   // A two-way rule relates strings of the list with each other.
@@ -570,6 +599,6 @@ TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   EXPECT_GT(compared, kRulesPerFamily * 3 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 14));
+INSTANTIATE_TEST_SUITE_P(Families, ReplaceRandomTest, ::testing::Range(0, 15));
 
 }  // namespace
