@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +18,6 @@
 #include "calculus/iterate.h"
 #include "calculus/subtract.h"
 #include "calculus/minimize.h"
-#include "calculus/predicates.h"
 #include "calculus/primitives.h"
 #include "calculus/prune.h"
 #include "calculus/replace_internal.h"
@@ -490,7 +490,61 @@ NETWORK *context_texts(NETWORK *context, bool left) {
   if (context == nullptr) return text;
   NETWORK *anything = star(alt({sym(OTHER), sym(BOUNDARY_SYMBOL)}));
   NETWORK *held = left ? cat({anything, copy_fsm(context)}) : cat({copy_fsm(context), anything});
-  return meet({text, held});
+  return min_fsm(meet({text, held}), 0);
+}
+
+// The symbols of a network's sigma, OTHER and EPSILON aside, in order.
+std::vector<uint32_t> sigma_ids(NETWORK *net) {
+  vantle::PodArray<uint32_t> ids("SIGMA_IDS");
+  sigma_label_ids(net, &ids);
+  std::vector<uint32_t> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+// Whether the language of b lies within that of a, both minimal
+// acceptors (deterministic, every state on a path to a final one but in
+// the empty language's; false for a network not flagged minimized), OTHER
+// standing in each for the symbols outside its own sigma. A walk over the pairs of states that one string reaches;
+// these networks hold a few states, where the general test would make a
+// deterministic copy of each for every pair of rules.
+bool holds_within(NETWORK *b, NETWORK *a) {
+  // Where minimization could not run, nothing is claimed.
+  if ((a->flags & NET_MINIMIZED) == 0 || (b->flags & NET_MINIMIZED) == 0) return false;
+  if (b->start == nullptr) return true;
+  const std::vector<uint32_t> sigma_a = sigma_ids(a), sigma_b = sigma_ids(b);
+  auto step = [](const STATE *q, uint32_t label) -> const STATE * {
+    if (q == nullptr) return nullptr;
+    for (const ARC *arc = q->arcs; arc != nullptr; arc = arc->next)
+      if (arc_label(arc) == label) return arc->destination;
+    return nullptr;
+  };
+  std::vector<std::pair<const STATE *, const STATE *>> agenda{{b->start, a->start}};
+  std::set<std::pair<const STATE *, const STATE *>> seen(agenda.begin(), agenda.end());
+  auto visit = [&](const STATE *p, const STATE *q) {
+    if (seen.insert({p, q}).second) agenda.emplace_back(p, q);
+  };
+  while (!agenda.empty()) {
+    const auto [p, q] = agenda.back();
+    agenda.pop_back();
+    if (q == nullptr) {
+      if (final_state_p(p) || p->arcs != nullptr) return false;
+      continue;
+    }
+    if (final_state_p(p) && !final_state_p(q)) return false;
+    for (const ARC *arc = p->arcs; arc != nullptr; arc = arc->next) {
+      const uint32_t x = arc_label(arc);
+      if (x != OTHER) {
+        visit(arc->destination, std::binary_search(sigma_a.begin(), sigma_a.end(), x) ? step(q, x) : step(q, OTHER));
+        continue;
+      }
+      // b's OTHER: a's own symbols outside b's sigma, and a's OTHER.
+      for (uint32_t y : sigma_a)
+        if (!std::binary_search(sigma_b.begin(), sigma_b.end(), y)) visit(arc->destination, step(q, y));
+      visit(arc->destination, step(q, OTHER));
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -501,9 +555,19 @@ void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
   const int32_t n = nets->len / 4;
   const uint32_t marker = insert_marker_id();
   auto slot = [&](int32_t i, int k) { return nets->nets[4 * i + k]; };
+  // A two-way rule with an empty side inserts its other side in contexts
+  // that its own insertions may make; how often depends on the rules it
+  // is written as.
+  const bool two_way = record->arrow % 10 == 2;
   for (int32_t i = 0; i < n; i++)
-    for (int k = 0; k < 4; k++)
-      if (slot(i, k) != nullptr && (in_sigma(slot(i, k), marker) || (k >= 2 && is_transducer(slot(i, k))))) return;
+    for (int k = 0; k < 4; k++) {
+      NETWORK *net = slot(i, k);
+      if (net == nullptr) {
+        if (two_way && k < 2) return;
+        continue;
+      }
+      if (in_sigma(net, marker) || (k >= 2 && is_transducer(net)) || (two_way && k < 2 && accepts_empty(net))) return;
+    }
   // Rules of the same sides, by the shapes of their sides.
   std::map<std::vector<uint32_t>, std::vector<int32_t>> by_sides;
   for (int32_t i = 0; i < n; i++) {
@@ -517,20 +581,57 @@ void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
   vantle::PodArray<uint8_t> dropped(static_cast<size_t>(n), "DROP_RULES");
   for (int32_t i = 0; i < n; i++) dropped[static_cast<size_t>(i)] = 0;
   bool any = false;
-  for (const auto &[key, rules] : by_sides) {
+  for (const auto &group : by_sides) {
+    const std::vector<int32_t> &rules = group.second;
     if (rules.size() < 2) continue;
-    // A rule is left out when one kept holds wherever it does (of two
-    // that hold in the same places, the first is kept).
+    // texts[2 * r] and texts[2 * r + 1]: where the left and the right
+    // context of rules[r] hold.
     std::vector<NETWORK *> texts;
     for (int32_t i : rules)
       for (int k : {2, 3}) texts.push_back(context_texts(slot(i, k), k == 2));
-    for (size_t a = 0; a < rules.size(); a++) {
-      if (dropped[static_cast<size_t>(rules[a])]) continue;
-      for (size_t b = 0; b < rules.size(); b++) {
-        if (b == a || dropped[static_cast<size_t>(rules[b])]) continue;
-        if (!sublanguage_p(texts[2 * b], texts[2 * a]) || !sublanguage_p(texts[2 * b + 1], texts[2 * a + 1])) continue;
-        dropped[static_cast<size_t>(rules[b])] = 1;
-        any = true;
+    auto kept = [&](size_t r) { return dropped[static_cast<size_t>(rules[r])] == 0; };
+    auto drop = [&](size_t r) {
+      dropped[static_cast<size_t>(rules[r])] = 1;
+      any = true;
+    };
+    for (bool changed = true; changed;) {
+      changed = false;
+      // A rule is left out when one kept holds wherever it does (of two
+      // that hold in the same places, the first is kept).
+      for (size_t a = 0; a < rules.size(); a++) {
+        for (size_t b = 0; b < rules.size() && kept(a); b++) {
+          if (b == a || !kept(b)) continue;
+          if (!holds_within(texts[2 * b], texts[2 * a]) || !holds_within(texts[2 * b + 1], texts[2 * a + 1])) continue;
+          drop(b);
+          changed = true;
+        }
+      }
+      // Two rules whose contexts of one side hold in the same places are
+      // one, whose context of the other side is the union of theirs.
+      for (size_t a = 0; a < rules.size(); a++) {
+        for (size_t b = a + 1; b < rules.size() && kept(a); b++) {
+          if (!kept(b)) continue;
+          for (int side = 0; side < 2; side++) {
+            NETWORK *x = texts[2 * a + side], *y = texts[2 * b + side];
+            if (!holds_within(x, y) || !holds_within(y, x)) continue;
+            const int k = side == 0 ? 3 : 2;  // the other side's slot
+            NETWORK *&mine = nets->nets[4 * rules[a] + k];
+            NETWORK *&theirs = nets->nets[4 * rules[b] + k];
+            // A missing context holds everywhere, and so does a union with it.
+            if (mine == nullptr || theirs == nullptr) {
+              free_network(mine != nullptr ? mine : theirs);
+              mine = nullptr;
+            } else {
+              mine = alt({mine, theirs});
+            }
+            theirs = nullptr;
+            free_network(texts[2 * a + (1 - side)]);
+            texts[2 * a + (1 - side)] = context_texts(mine, k == 2);
+            drop(b);
+            changed = true;
+            break;
+          }
+        }
       }
     }
     for (NETWORK *net : texts) free_network(net);

@@ -154,14 +154,18 @@ NETWORK *refused_record(REPL_STRUCT *record);
 // Otherwise null, the record untouched.
 REPL_STRUCT *rules_without_contexts(REPL_STRUCT *record);
 
-// Leaves out of a record of quadruples each rule that another rule with
-// the same upper and lower sides makes redundant: one whose contexts hold
-// wherever the left-out rule's do ("_ , a _ b" or "a _ , b a _ b" need
-// only the first; a rule with several contexts is a quadruple for each).
-// Rules are grouped by the shapes of their sides, and only rules of one
-// group compared. Nothing is left out when a network holds the insert
-// marker or a context is a transducer (the compiler refuses those). The
-// record is changed in place; the rules left keep their order.
+// Fewer rules of one record of quadruples, for the same relation, among
+// rules with the same upper and lower sides (a rule with several contexts
+// is a quadruple for each): a rule is left out when another one's
+// contexts hold wherever its own do ("_ , a _ b" or "a _ , b a _ b" need
+// only the first), and two whose contexts of one side hold in the same
+// places become one with the union of their other sides ("a _ b , a _ c"
+// is "a _ [b | c]"), until neither applies. Rules are grouped by the
+// shapes of their sides, and only rules of one group compared. Nothing
+// changes when a network holds the insert marker or a context is a
+// transducer (the compiler refuses those), nor for a two-way rule with an
+// empty side, whose insertions the rules it is written as may count. The record is changed in
+// place; the rules left keep their order.
 void drop_subsumed_rules(REPL_STRUCT *record);
 
 }  // namespace vantle::replace

@@ -10,7 +10,9 @@
 #include "calculus/crossproduct.h"
 #include "calculus/iterate.h"
 #include "calculus/replace.h"
+#include "calculus/replace_internal.h"
 #include "calculus/reverse.h"
+#include "calculus/subtract.h"
 #include "core/label_map.h"
 #include "tests/calculus/live_cells.h"
 #include "tests/calculus/oracle.h"
@@ -32,6 +34,9 @@ using Set = std::set<std::string>;
 class ReplaceContextTest : public CoreTest {};
 
 NETWORK *Edge() { return label_fsm(BOUNDARY_SYMBOL); }
+
+// Any one symbol but the one named.
+NETWORK *AnyBut(const std::string &name) { return minus_fsm(label_fsm(OTHER), Str(name), 0, 0, 1); }
 
 // The record of the rules upper_i arrow lower_i in the contexts (left_i,
 // right_i; null for none) with the direction.
@@ -103,6 +108,25 @@ TEST_F(ReplaceContextTest, RulesWithContexts) {
        {{"cb", {"ca", "cb"}}, {"b", {"b"}}}},
       {"a <-> b || c _ d", [] { return Rule({{Str("a"), Str("b")}}, 2, {{Str("c"), Str("d")}}); },
        {{"cad", {"cbd"}}, {"ad", {"ad"}}}},
+      // Contexts that others make redundant, or that join: the rule holds
+      // where any of them does, no more.
+      {"a -> x || \\c _ , ? _",
+       [] { return Rule({{Str("a"), Str("x")}}, 0, {{AnyBut("c"), nullptr}, {label_fsm(OTHER), nullptr}}); },
+       {{"ca", {"cx"}}, {"ba", {"bx"}}, {"a", {"a"}}}},
+      {"a -> x || ? _ , \\c _",
+       [] { return Rule({{Str("a"), Str("x")}}, 0, {{label_fsm(OTHER), nullptr}, {AnyBut("c"), nullptr}}); },
+       {{"ca", {"cx"}}, {"a", {"a"}}}},
+      {"a -> x || .#. _ , ? _",
+       [] { return Rule({{Str("a"), Str("x")}}, 0, {{Edge(), nullptr}, {label_fsm(OTHER), nullptr}}); },
+       {{"a", {"x"}}, {"ba", {"bx"}}, {"aa", {"xx"}}}},
+      {"a -> x || b _ c , b _ d , c _",
+       [] {
+         return Rule({{Str("a"), Str("x")}}, 0, {{Str("b"), Str("c")}, {Str("b"), Str("d")}, {Str("c"), nullptr}});
+       },
+       {{"bac", {"bxc"}}, {"bad", {"bxd"}}, {"bab", {"bab"}}, {"cab", {"cxb"}}, {"dac", {"dac"}}}},
+      {"a+ @-> x \\/ _ , c _ d",
+       [] { return Rule({{Plus(Str("a")), Str("x")}}, 3, {{nullptr, nullptr}, {Str("c"), Str("d")}}, 3); },
+       {{"caad", {"cxd"}}, {"aab", {"xb"}}}},
   };
   for (const Case &c : cases) {
     const int64_t live = LiveNetworkCells();
@@ -112,6 +136,48 @@ TEST_F(ReplaceContextTest, RulesWithContexts) {
     EXPECT_EQ(AuxInSigma(net), "") << c.name;
     EXPECT_TRUE(log.all().empty()) << c.name << log.Joined();
     free_network(net);
+    EXPECT_EQ(LiveNetworkCells(), live) << c.name;
+  }
+}
+
+// The rules a record is reduced to: those another makes redundant left
+// out, those with one side's contexts alike joined; none for a two-way
+// rule with an empty side (whose relation the rules it is written as
+// shape) or a rule holding the insert marker.
+TEST_F(ReplaceContextTest, RedundantRulesAreLeftOutOrJoined) {
+  struct Reduction {
+    std::string name;
+    std::function<REPL_STRUCT *()> rule;
+    int32_t rules_left;
+  };
+  const std::vector<Reduction> cases = {
+      {"a -> b || c _ , d c _ e",
+       [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("c"), nullptr}, {Str("dc"), Str("e")}}); }, 1},
+      {"a -> b || c _ d , c _ e",
+       [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("c"), Str("d")}, {Str("c"), Str("e")}}); }, 1},
+      {"a -> b || c _ d , e _ f",
+       [] { return Rule({{Str("a"), Str("b")}}, 0, {{Str("c"), Str("d")}, {Str("e"), Str("f")}}); }, 2},
+      // "?" stands for no edge.
+      {"a -> b || ? _ c , .#. _ c d",
+       [] { return Rule({{Str("a"), Str("b")}}, 0, {{label_fsm(OTHER), Str("c")}, {Edge(), Str("cd")}}); }, 2},
+      {"a -> b || ? _ c , .#. _ c",
+       [] { return Rule({{Str("a"), Str("b")}}, 0, {{label_fsm(OTHER), Str("c")}, {Edge(), Str("c")}}); }, 1},
+      {"a -> b , a -> c || _",
+       [] { return Rule({{Str("a"), Str("b")}, {Str("a"), Str("c")}}, 0, {{nullptr, nullptr}}); }, 2},
+      {"a a <-> 0 || a a _ , x _",
+       [] { return Rule({{Str("aa"), label_fsm(EPSILON)}}, 2, {{Str("aa"), nullptr}, {Str("x"), nullptr}}); }, 2},
+      {"a a <-> b || a a _ , x _",
+       [] { return Rule({{Str("aa"), Str("b")}}, 2, {{Str("aa"), nullptr}, {Str("x"), nullptr}}); }, 1},
+      {"a -> b ... || c _ , c _ d",
+       [] { return Rule({{Str("a"), make_insert_clause(Str("b"), nullptr)}},
+                    0, {{Str("c"), nullptr}, {Str("c"), Str("d")}}); }, 2},
+  };
+  for (const Reduction &c : cases) {
+    const int64_t live = LiveNetworkCells();
+    REPL_STRUCT *record = c.rule();
+    vantle::replace::drop_subsumed_rules(record);
+    EXPECT_EQ(record->nets->len / 4, c.rules_left) << c.name;
+    free_repl_struct(record);
     EXPECT_EQ(LiveNetworkCells(), live) << c.name;
   }
 }
