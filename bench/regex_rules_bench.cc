@@ -41,7 +41,10 @@
 // ([? a], [a a]+, a ?, [a|b] a ...), any directed arrow, a lower 0, x or
 // [x y], any OP, and 1 to 16 contexts whose sides hold up to two of a, b,
 // x, ?, [a|b], [a a], [a b], a* (some none, some at an edge .#.); the
-// lines and summary of --deleting, and each rule over the goal spelled.
+// lines and summary of --deleting, and each rule over the goal spelled;
+// then COUNT more (apart:0 ...) whose right contexts are strings of three
+// of a, b and x, no two alike, so that no context makes another redundant
+// or joins it.
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand (only the replacement is
@@ -187,7 +190,8 @@ std::string DrawnExpression(const std::string &kind, int k) {
   static const char *const lowers[] = {"0", "x", "[x y]"};
   static const char *const ops[] = {"||", "//", "\\\\", "\\/"};
   static const char *const atoms[] = {"a", "b", "x", "?", "[a | b]", "[a a]", "[a b]", "a*"};
-  uint64_t state = 0xd1b54a32d192ed03ull * (static_cast<uint64_t>(atoi(kind.c_str() + 6)) + 1);
+  const bool apart = kind.compare(0, 6, "apart:") == 0;
+  uint64_t state = 0xd1b54a32d192ed03ull * (static_cast<uint64_t>(atoi(kind.c_str() + 6)) + 1) + (apart ? 1 : 0);
   auto pick = [&state](int n) {  // splitmix64
     uint64_t z = (state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -203,16 +207,26 @@ std::string DrawnExpression(const std::string &kind, int k) {
   };
   std::string text = std::string(uppers[pick(11)]) + " " + arrows[pick(8)] + " " + lowers[pick(3)] + " " + ops[pick(4)];
   const int contexts = 1 + pick(k > 0 ? k : 1);
+  // apart: each right context a string of three of a, b and x of its own.
+  std::vector<std::string> rights;
+  for (int i = 0; i < 27; i++) rights.push_back(std::string{"abx"[i / 9], ' ', "abx"[i / 3 % 3], ' ', "abx"[i % 3]});
   for (int i = 0; i < contexts; i++) {
     const std::string left = side(true);
-    text += (i > 0 ? " , " : " ") + left + " _ " + side(false);
+    std::string right;
+    if (apart) {
+      std::swap(rights[static_cast<size_t>(i)], rights[static_cast<size_t>(i + pick(27 - i))]);
+      right = rights[static_cast<size_t>(i)];
+    } else {
+      right = side(false);
+    }
+    text += (i > 0 ? " , " : " ") + left + " _ " + right;
   }
   return text + " ;";
 }
 
 std::string Expression(const std::string &kind, int n) {
   if (kind.compare(0, 4, "del:") == 0) return DeletingExpression(kind, n);
-  if (kind.compare(0, 6, "drawn:") == 0) return DrawnExpression(kind, n);
+  if (kind.compare(0, 6, "drawn:") == 0 || kind.compare(0, 6, "apart:") == 0) return DrawnExpression(kind, n);
   if (kind.find('-') != std::string::npos || kind.find(':') != std::string::npos) return ShapeExpression(kind, n);
   std::string text;
   for (int i = 1; i <= n; i++) {
@@ -275,7 +289,7 @@ std::string Compile(const std::string &name, int n, long mib, long seconds) {
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
     const double peak = bench::peak_kib() / 1024.0;
     char goal[64] = "";
-    if (name.compare(0, 4, "del:") == 0 || name.compare(0, 6, "drawn:") == 0)
+    if (name.compare(0, 4, "del:") == 0 || name.compare(0, 6, "drawn:") == 0 || name.compare(0, 6, "apart:") == 0)
       snprintf(goal, sizeof goal, " cpu_goal=%.2f mib_goal=%.2f", cpu / kDeletingSeconds,
                (peak - resident) / kDeletingMib);
     bench::line(kind, "n=%d states=%ld arcs=%ld seconds=%.4f cpu_seconds=%.4f peak_mib=%.1f added_mib=%.1f%s", n,
@@ -411,7 +425,8 @@ int main(int argc, char **argv) {
   } else if (argc > 1 && std::string(argv[1]) == "--drawn") {
     kinds.clear();
     const int count = argc > 2 ? atoi(argv[2]) : 100;
-    for (int i = 0; i < count; i++) kinds.push_back("drawn:" + std::to_string(i));
+    for (const char *family : {"drawn:", "apart:"})
+      for (int i = 0; i < count; i++) kinds.push_back(family + std::to_string(i));
     first = argc;
     sizes = {16};
     deleting = true;
@@ -453,7 +468,7 @@ int main(int argc, char **argv) {
       if (deleting && (!stopped.empty() || Field(line, "cpu_goal") > 1 || Field(line, "mib_goal") > 1))
       {
         over_goal += " " + name + "@" + std::to_string(n);
-        if (name.compare(0, 6, "drawn:") == 0) printf("  over the goal: %s\n", Expression(name, n).c_str());
+        if (name.compare(0, 4, "del:") != 0) printf("  over the goal: %s\n", Expression(name, n).c_str());
       }
       if (!stopped.empty()) summary.stopped.push_back(name + " n=" + std::to_string(n));
       if (growth && n == 2 * previous_n && !previous.empty() && stopped.empty()) {
