@@ -547,6 +547,65 @@ bool holds_within(NETWORK *b, NETWORK *a) {
   return true;
 }
 
+// Reduces one group of rules of a record of quadruples, rules of the same
+// sides (see drop_subsumed_rules): marks those left out in dropped, and
+// widens the contexts of the rules they join. True when any is left out.
+bool reduce_group(NV *nets, const std::vector<int32_t> &rules, vantle::PodArray<uint8_t> &dropped) {
+  bool any = false;
+  // texts[2 * r] and texts[2 * r + 1]: where the left and the right
+  // context of rules[r] hold.
+  std::vector<NETWORK *> texts;
+  for (int32_t i : rules)
+    for (int k : {2, 3}) texts.push_back(context_texts(nets->nets[4 * i + k], k == 2));
+  auto kept = [&](size_t r) { return dropped[static_cast<size_t>(rules[r])] == 0; };
+  auto drop = [&](size_t r) {
+    dropped[static_cast<size_t>(rules[r])] = 1;
+    any = true;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    // A rule is left out when one kept holds wherever it does (of two
+    // that hold in the same places, the first is kept).
+    for (size_t a = 0; a < rules.size(); a++) {
+      for (size_t b = 0; b < rules.size() && kept(a); b++) {
+        if (b == a || !kept(b)) continue;
+        if (!holds_within(texts[2 * b], texts[2 * a]) || !holds_within(texts[2 * b + 1], texts[2 * a + 1])) continue;
+        drop(b);
+        changed = true;
+      }
+    }
+    // Two rules whose contexts of one side hold in the same places are
+    // one, whose context of the other side is the union of theirs.
+    for (size_t a = 0; a < rules.size(); a++) {
+      for (size_t b = a + 1; b < rules.size() && kept(a); b++) {
+        if (!kept(b)) continue;
+        for (int side = 0; side < 2; side++) {
+          NETWORK *x = texts[2 * a + side], *y = texts[2 * b + side];
+          if (!holds_within(x, y) || !holds_within(y, x)) continue;
+          const int k = side == 0 ? 3 : 2;  // the other side's slot
+          NETWORK *&mine = nets->nets[4 * rules[a] + k];
+          NETWORK *&theirs = nets->nets[4 * rules[b] + k];
+          // A missing context holds everywhere, and so does a union with it.
+          if (mine == nullptr || theirs == nullptr) {
+            free_network(mine != nullptr ? mine : theirs);
+            mine = nullptr;
+          } else {
+            mine = alt({mine, theirs});
+          }
+          theirs = nullptr;
+          free_network(texts[2 * a + (1 - side)]);
+          texts[2 * a + (1 - side)] = context_texts(mine, k == 2);
+          drop(b);
+          changed = true;
+          break;
+        }
+      }
+    }
+  }
+  for (NETWORK *net : texts) free_network(net);
+  return any;
+}
+
 }  // namespace
 
 void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
@@ -581,61 +640,8 @@ void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
   vantle::PodArray<uint8_t> dropped(static_cast<size_t>(n), "DROP_RULES");
   for (int32_t i = 0; i < n; i++) dropped[static_cast<size_t>(i)] = 0;
   bool any = false;
-  for (const auto &group : by_sides) {
-    const std::vector<int32_t> &rules = group.second;
-    if (rules.size() < 2) continue;
-    // texts[2 * r] and texts[2 * r + 1]: where the left and the right
-    // context of rules[r] hold.
-    std::vector<NETWORK *> texts;
-    for (int32_t i : rules)
-      for (int k : {2, 3}) texts.push_back(context_texts(slot(i, k), k == 2));
-    auto kept = [&](size_t r) { return dropped[static_cast<size_t>(rules[r])] == 0; };
-    auto drop = [&](size_t r) {
-      dropped[static_cast<size_t>(rules[r])] = 1;
-      any = true;
-    };
-    for (bool changed = true; changed;) {
-      changed = false;
-      // A rule is left out when one kept holds wherever it does (of two
-      // that hold in the same places, the first is kept).
-      for (size_t a = 0; a < rules.size(); a++) {
-        for (size_t b = 0; b < rules.size() && kept(a); b++) {
-          if (b == a || !kept(b)) continue;
-          if (!holds_within(texts[2 * b], texts[2 * a]) || !holds_within(texts[2 * b + 1], texts[2 * a + 1])) continue;
-          drop(b);
-          changed = true;
-        }
-      }
-      // Two rules whose contexts of one side hold in the same places are
-      // one, whose context of the other side is the union of theirs.
-      for (size_t a = 0; a < rules.size(); a++) {
-        for (size_t b = a + 1; b < rules.size() && kept(a); b++) {
-          if (!kept(b)) continue;
-          for (int side = 0; side < 2; side++) {
-            NETWORK *x = texts[2 * a + side], *y = texts[2 * b + side];
-            if (!holds_within(x, y) || !holds_within(y, x)) continue;
-            const int k = side == 0 ? 3 : 2;  // the other side's slot
-            NETWORK *&mine = nets->nets[4 * rules[a] + k];
-            NETWORK *&theirs = nets->nets[4 * rules[b] + k];
-            // A missing context holds everywhere, and so does a union with it.
-            if (mine == nullptr || theirs == nullptr) {
-              free_network(mine != nullptr ? mine : theirs);
-              mine = nullptr;
-            } else {
-              mine = alt({mine, theirs});
-            }
-            theirs = nullptr;
-            free_network(texts[2 * a + (1 - side)]);
-            texts[2 * a + (1 - side)] = context_texts(mine, k == 2);
-            drop(b);
-            changed = true;
-            break;
-          }
-        }
-      }
-    }
-    for (NETWORK *net : texts) free_network(net);
-  }
+  for (const auto &group : by_sides)
+    if (group.second.size() > 1 && reduce_group(nets, group.second, dropped)) any = true;
   if (!any) return;
   int32_t kept = 0;
   for (int32_t i = 0; i < n; i++) {
