@@ -44,7 +44,7 @@
 // lines and summary of --deleting, and each rule over the goal spelled;
 // then COUNT more (apart:0 ...) whose right contexts are strings of three
 // of a, b and x, no two alike, so that no context makes another redundant
-// or joins it.
+// (two with left contexts alike still join into one).
 // With --upper (625, 1250, 2500 and 5000 words by default), one rule whose
 // upper side is a union of WORDS distinct words of 20 letters drawn from
 // a-j by a fixed generator, built beforehand (only the replacement is
