@@ -505,9 +505,12 @@ std::vector<uint32_t> sigma_ids(NETWORK *net) {
 // Whether the language of b lies within that of a, both minimal
 // acceptors (deterministic, every state on a path to a final one but in
 // the empty language's; false for a network not flagged minimized), OTHER
-// standing in each for the symbols outside its own sigma. A walk over the pairs of states that one string reaches;
-// these networks hold a few states, where the general test would make a
-// deterministic copy of each for every pair of rules.
+// standing in each for the symbols outside its own sigma: a walk over the
+// pairs of states that one string reaches. sublanguage_p widens OTHER
+// instead, in a copy for each pair or once for a whole group, where each
+// context's text would then carry an arc for every symbol of every other
+// context (a rule in 256 contexts of their own symbols took a second
+// longer either way).
 bool holds_within(NETWORK *b, NETWORK *a) {
   // Where minimization could not run, nothing is claimed.
   if ((a->flags & NET_MINIMIZED) == 0 || (b->flags & NET_MINIMIZED) == 0) return false;
@@ -637,8 +640,8 @@ void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
     key.push_back(slot(i, 0) != nullptr && (slot(i, 0)->flags & NET_DOT_BRACKETED) ? 1u : 0u);
     by_sides[key].push_back(i);
   }
-  vantle::PodArray<uint8_t> dropped(static_cast<size_t>(n), "DROP_RULES");
-  for (int32_t i = 0; i < n; i++) dropped[static_cast<size_t>(i)] = 0;
+  vantle::PodArray<uint8_t> dropped("DROP_RULES");
+  dropped.resize_zeroed(static_cast<size_t>(n));
   bool any = false;
   for (const auto &group : by_sides)
     if (group.second.size() > 1 && reduce_group(nets, group.second, dropped)) any = true;
@@ -647,13 +650,10 @@ void vantle::replace::drop_subsumed_rules(REPL_STRUCT *record) {
   for (int32_t i = 0; i < n; i++) {
     NETWORK **quad = nets->nets + 4 * i;
     for (int k = 0; k < 4; k++) {
-      if (dropped[static_cast<size_t>(i)]) {
-        if (quad[k] != nullptr) free_network(quad[k]);
-      } else {
-        nets->nets[4 * kept + k] = quad[k];
-      }
+      if (dropped[static_cast<size_t>(i)]) free_network(quad[k]);
+      else nets->nets[4 * kept + k] = quad[k];
     }
-    if (!dropped[static_cast<size_t>(i)]) kept++;
+    kept += dropped[static_cast<size_t>(i)] ? 0 : 1;
   }
   nets->len = 4 * kept;
 }

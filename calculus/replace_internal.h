@@ -164,8 +164,8 @@ REPL_STRUCT *rules_without_contexts(REPL_STRUCT *record);
 // shapes of their sides, and only rules of one group compared. Nothing
 // changes when a network holds the insert marker or a context is a
 // transducer (the compiler refuses those), nor for a two-way rule with an
-// empty side, whose insertions the rules it is written as may count. The record is changed in
-// place; the rules left keep their order.
+// empty side, whose insertions the rules it is written as may count. The
+// record is changed in place; the rules left keep their order.
 void drop_subsumed_rules(REPL_STRUCT *record);
 
 }  // namespace vantle::replace

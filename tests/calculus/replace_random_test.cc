@@ -542,7 +542,8 @@ int RulesPerFamily(int family) {
 // and directed) in every direction, 13 optional directed rules (most of
 // them deleting) in six to twelve such contexts, 14 ten to sixteen such
 // contexts of one rule (parallel and directed), one of them holding
-// everywhere or holding on one side what another does, at times beside a rule of other sides joined by ",,".
+// everywhere or holding on one side what another does, at times beside a
+// rule of other sides joined by ",,".
 TEST_P(ReplaceRandomTest, CompiledRulesMatchTheReference) {
   const std::vector<ref::String> inputs = ref::AllStrings(kInputSymbols, 5);
   // A two-way rule relates strings of the list with each other.
