@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "core/network.h"
 #include "core/support.h"
+
+struct NV;
 
 namespace vantle {
 
@@ -21,6 +24,14 @@ void compose_labels(uint32_t y, uint32_t x, const PodArray<uint32_t> &s_a, const
 // symbol), the identity pair that ?:? excludes is left out.
 void pair_product_labels(uint32_t u, uint32_t l, uint32_t v, uint32_t m, bool identity,
                          const PodArray<uint32_t> &s_a, const PodArray<uint32_t> &s_b, PodArray<uint32_t> &out);
+
+// compose_fst that gives up once the product holds more than max_states
+// states (0: no bound): nullptr then, the operands as they were.
+NETWORK *compose_fst_within(NETWORK *b, NETWORK *a, int minimize, int flag_mode, size_t max_states);
+
+// compose_fsm of operands the caller keeps (copy 1), left to right, that
+// gives up as compose_fst_within does at any step: nullptr then.
+NETWORK *compose_fsm_within(NV *nets, int minimize, int cleanup, int flag_mode, size_t max_states);
 
 }  // namespace vantle
 

@@ -120,6 +120,7 @@ struct Compiler {
   void define_bracketed_uppers();
   NETWORK *ordered_part(int32_t i, NETWORK *body, const Ids &lefts, const Ids &rights, const Ids &inner);
   NETWORK *compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_function);
+  NETWORK *after_first(NV *cascade, int32_t last_context_at, int tidy);
   NETWORK *upper_stage(NETWORK *read = nullptr, NETWORK *lc = nullptr, NETWORK *rc = nullptr);
   void lower_context_stages(NV *cascade, NETWORK **lc, NETWORK **rc);
   NV *replace_stage(NV *cascade, NETWORK *rp, bool *checked);

@@ -601,36 +601,10 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
       nv_push_back(cascade, rc);
       break;
   }
+  // The last stage that reads a context on the lower side (see
+  // after_first).
+  const int32_t last_context_at = directed && direction != 0 ? cascade->len - 1 : -1;
   nv_push_back(cascade, del);
-  // The stages after the first are composed first, and the first (E) meets
-  // their product once: where the replacement is checked, within the
-  // written strings kept. A directed rule whose contexts are read on the
-  // lower side chooses its applications only among the bracketings that
-  // the product reads (its upper side, left undeterminized: the choice
-  // meets it with the bracketings it searches first, which are fewer):
-  // each of the choice's filters keeps or refuses a bracketing by itself,
-  // so that those the product refuses anyway may be left out first.
-  // Chosen among all the bracketings, the applications would track every
-  // subset of the brackets that the lower-side contexts might still let
-  // through at each position, where those contexts, met, leave few. Left
-  // to right, E writes only valid bracketings (application brackets
-  // aside), and the product is taken within those, where it tracks only
-  // the contexts that they let meet; turned round, they are left out: the
-  // product of the turned-round stages with them grew larger than without
-  // them, and slower.
-  auto after_first = [&](int tidy) {
-    NETWORK *so_far = cascade->nets[0];
-    NV *after = make_nv(0);
-    if (so_far == nullptr && left_to_right) {
-      const uint32_t ap[2] = {ap_left, ap_right};
-      nv_push_back(after, ignore_ids(var("valid"), ap, 2, 0, 2));
-    }
-    for (int32_t i = 1; i < cascade->len; i++) nv_push_back(after, cascade->nets[i]);
-    free_nv_only(cascade);
-    NETWORK *rest = compose_vector(after, tidy, tidy, 0);
-    if (so_far == nullptr) so_far = upper_stage(upper_fsm(rest, 1, 0));
-    return compose({so_far, rest}, 1, 1, 0);
-  };
   // Read right to left, the directed constraints stand as read, turned
   // round, and so does the rest of the cascade: only the small result is
   // turned back, not the constraints, which hold thousands of states where
@@ -638,7 +612,7 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   if (directed) {
     if (!left_to_right)
       for (int32_t i = 1; i < cascade->len; i++) cascade->nets[i] = reverse(cascade->nets[i]);
-    NETWORK *result = direction != 0 ? after_first(1) : compose_vector(cascade, 1, 1, 0);
+    NETWORK *result = direction != 0 ? after_first(cascade, last_context_at, 1) : compose_vector(cascade, 1, 1, 0);
     return left_to_right ? result : reverse_fsm(result, 0, 1);
   }
   if (!checked) return compose_vector(cascade, 1, 1, 0);
@@ -647,7 +621,57 @@ NETWORK *Compiler::compose_stages(NETWORK *lc, NETWORK *rc, uint32_t marker_func
   // ("||"), their product keeps the states of the written strings kept,
   // and the final composition minimizes anyway: cleaning and minimizing
   // it first would only walk its arcs twice more.
-  return after_first(direction == 0 ? 0 : 1);
+  return after_first(cascade, last_context_at, direction == 0 ? 0 : 1);
+}
+
+// The stages after the first are composed first, and the first (E) meets
+// their product once: where the replacement is checked, within the
+// written strings kept. A directed rule whose contexts are read on the
+// lower side chooses its applications only among the bracketings that the
+// product reads (its upper side, left undeterminized: the choice meets it
+// with the bracketings it searches first, which are fewer): each of the
+// choice's filters keeps or refuses a bracketing by itself, so that those
+// the product refuses anyway may be left out first. Chosen among all the
+// bracketings, the applications would track every subset of the brackets
+// that the lower-side contexts might still let through at each position,
+// where those contexts, met, leave few. Left to right, E writes only valid
+// bracketings (application brackets aside), and the product is taken
+// within those, where it tracks only the contexts that they let meet;
+// turned round, they are left out: the product of the turned-round stages
+// with them grew larger than without them, and slower.
+//
+// The stage at last_context_at (none where it is below 1) reads a context
+// on the lower side. Composed as read, a context read ahead of the
+// direction (a right context, left to right) makes a state for each way
+// the written strings so far may still meet it, most of which never do:
+// for a rule in sixteen right contexts of three symbols, 384,179 states of
+// which 16,471 reach an end. Read from the other end, it looks back at
+// what was written, and the product stays near its useful part; but a
+// context read behind may grow the same way when turned round, and which
+// way keeps the product small is not known before it is made (see
+// compose_either_way). Takes the cascade.
+NETWORK *Compiler::after_first(NV *cascade, int32_t last_context_at, int tidy) {
+  constexpr size_t kTurnAt = 150000;
+  NETWORK *so_far = cascade->nets[0];
+  NV *after = make_nv(0);
+  if (so_far == nullptr && left_to_right) {
+    const uint32_t ap[2] = {ap_left, ap_right};
+    nv_push_back(after, ignore_ids(var("valid"), ap, 2, 0, 2));
+  }
+  NV *from_context = make_nv(0);
+  for (int32_t i = 1; i < cascade->len; i++)
+    nv_push_back(last_context_at > 0 && i >= last_context_at ? from_context : after, cascade->nets[i]);
+  free_nv_only(cascade);
+  NETWORK *rest = compose_vector(after, tidy, tidy, 0);
+  if (from_context->len > 0) {
+    rest = compose_either_way(rest, from_context->nets[0], tidy, kTurnAt);
+    from_context->nets[0] = rest;
+    rest = compose_vector(from_context, tidy, tidy, 0);
+  } else {
+    free_nv_only(from_context);
+  }
+  if (so_far == nullptr) so_far = upper_stage(upper_fsm(rest, 1, 0));
+  return compose({so_far, rest}, 1, 1, 0);
 }
 
 // The cascade so far and the written strings kept (or the paths of the

@@ -4,6 +4,7 @@
 #ifndef VANTLE_CALCULUS_REPLACE_INTERNAL_H
 #define VANTLE_CALCULUS_REPLACE_INTERNAL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -28,6 +29,11 @@ NETWORK *meet(std::initializer_list<NETWORK *> nets);
 NETWORK *compose(std::initializer_list<NETWORK *> nets, int minimize, int cleanup, int pairwise);
 // The same over a vector (the record stays the caller's, networks taken).
 NETWORK *compose_vector(NV *nets, int minimize, int cleanup, int pairwise);
+// acc .o. stage (both taken), made as read until the product holds
+// turn_at states, then from the other end (both turned round, the stage
+// minimized, the product turned back) until it holds as many, then as read
+// whatever it holds.
+NETWORK *compose_either_way(NETWORK *acc, NETWORK *stage, int tidy, size_t turn_at);
 NETWORK *star(NETWORK *net);
 // $a, ~a, ~$a, a - b.
 NETWORK *contains(NETWORK *net);

@@ -7,6 +7,7 @@
 
 #include "calculus/complement.h"
 #include "calculus/compose.h"
+#include "calculus/compose_internal.h"
 #include "calculus/crossproduct.h"
 #include "calculus/ignore.h"
 #include "calculus/intersect.h"
@@ -155,6 +156,31 @@ NETWORK *compose(std::initializer_list<NETWORK *> nets, int minimize, int cleanu
 NETWORK *compose_vector(NV *nv, int minimize, int cleanup, int pairwise) {
   NETWORK *result = compose_fsm(nv, 0, minimize, cleanup, pairwise, 2);
   free_nv_only(nv);
+  return result;
+}
+
+NETWORK *compose_either_way(NETWORK *acc, NETWORK *stage, int tidy, size_t turn_at) {
+  if (stage == nullptr) return acc;
+  // acc .o. stage, both kept; nullptr where the product grew past
+  // max_states (0: no bound).
+  auto compose_two = [tidy](NETWORK *a, NETWORK *b, size_t max_states) {
+    NV *nv = vector_of({a, b});
+    NETWORK *result = max_states != 0 ? vantle::compose_fsm_within(nv, tidy, tidy, 2, max_states)
+                                      : compose_fsm(nv, 1, tidy, tidy, 0, 2);
+    free_nv_only(nv);
+    return result;
+  };
+  NETWORK *result = compose_two(acc, stage, turn_at);
+  if (result == nullptr) {
+    NETWORK *turned_acc = reverse_fsm(acc, 1, 0), *turned_stage = reverse_fsm(stage, 1, 1);
+    result = compose_two(turned_acc, turned_stage, turn_at);
+    free_network(turned_acc);
+    free_network(turned_stage);
+    if (result != nullptr) result = reverse_fsm(result, 0, 1);
+  }
+  if (result == nullptr) result = compose_two(acc, stage, 0);
+  free_network(acc);
+  free_network(stage);
   return result;
 }
 

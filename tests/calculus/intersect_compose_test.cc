@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "calculus/compose.h"
+#include "calculus/compose_internal.h"
 #include "calculus/intersect.h"
+#include "calculus/iterate.h"
 #include "calculus/minimize.h"
 #include "calculus/optimize.h"
 #include "calculus/primitives.h"
@@ -532,6 +534,36 @@ TEST_F(IntersectComposeTest, CascadeFreesIntermediateResults) {
     EXPECT_EQ(oracle::Enumerate(result, 2), (Language{{{a}, {c}}}));
     free_network(result);
     EXPECT_EQ(LiveNetworkCells(), live) << pairwise;
+  }
+}
+
+// A cascade with a bound on its products gives up once one holds more
+// states than the bound, freeing what it made and leaving the operands as
+// they were; within the bound it gives what compose_fsm does.
+TEST_F(IntersectComposeTest, BoundedCascadeGivesUpPastItsBound) {
+  const uint32_t a = Sym("a"), b = Sym("b"), c = Sym("c");
+  NetPtr ab(label_fsm(Pair(a, b))), bc(label_fsm(Pair(b, c))), cc(label_fsm(c));
+  NetPtr any_b(zero_plus_fsm(label_fsm(b), 0, 1));
+  const Language expected{{{a}, {c}}};
+  struct Bound {
+    size_t states;
+    bool whole;
+  };
+  for (const Bound bound : {Bound{1, false}, Bound{2, true}, Bound{100, true}}) {
+    for (bool three : {false, true}) {
+      const int64_t live = LiveNetworkCells();
+      NV *nv = three ? Vector({ab.get(), any_b.get(), bc.get(), cc.get()}) : Vector({ab.get(), bc.get()});
+      NETWORK *result = vantle::compose_fsm_within(nv, 1, 1, 2, bound.states);
+      free_nv_only(nv);
+      EXPECT_EQ(result != nullptr, bound.whole) << bound.states << " " << three;
+      if (result != nullptr) {
+        EXPECT_EQ(oracle::Enumerate(result, 2), expected);
+        free_network(result);
+      }
+      EXPECT_EQ(LiveNetworkCells(), live) << bound.states << " " << three;
+      EXPECT_EQ(oracle::Enumerate(ab.get(), 2), (Language{{{a}, {b}}}));
+      EXPECT_EQ(oracle::Enumerate(any_b.get(), 2).size(), 3u);
+    }
   }
 }
 

@@ -12,6 +12,10 @@
 #include "calculus/predicates.h"
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
+#include "calculus/replace_internal.h"
+#include "calculus/iterate.h"
+#include "calculus/minimize.h"
+#include "calculus/union_concat.h"
 #include "calculus/reverse.h"
 #include "core/context.h"
 #include "core/label_map.h"
@@ -108,6 +112,40 @@ TEST_F(ReplacePartsTest, VariableStackCopiesAndRefusesTwice) {
   EXPECT_EQ(Outputs(copy, "b"), Set{"b"});
   free_network(copy);
   RE2N_free_var_stack(stack);
+}
+
+// A stage composed from either end gives what it gives composed as read,
+// whichever way the bound lets it be made: as read, turned round, or as
+// read after both gave up (bounds 1 and 4 give up both ways, 8 to 24 only
+// as read). The stage reads ahead (an a four symbols before the end): as
+// read, a state for each way of the last four symbols; turned round, it
+// looks back, a state for each position up to the a.
+TEST_F(ReplacePartsTest, StageComposedFromEitherEnd) {
+  auto cat_of = [](std::initializer_list<NETWORK *> nets) {
+    NV *parts = make_nv(0);
+    for (NETWORK *part : nets) nv_push_back(parts, part);
+    NETWORK *net = concat_fsm(parts, 0, 1);
+    free_nv_only(parts);
+    return net;
+  };
+  auto a_or_b = [] { return min_fsm(union_fsm_aux(label_fsm(Sym("a")), label_fsm(Sym("b")), 0), 0); };
+  auto acc = [&] { return cat_of({zero_plus_fsm(a_or_b(), 0, 1), label_fsm(Sym("c"))}); };
+  auto stage = [&] {
+    return cat_of({sigma_star_fsm(), label_fsm(Sym("a")), label_fsm(OTHER), label_fsm(OTHER), label_fsm(OTHER),
+                   label_fsm(Sym("c"))});
+  };
+  NETWORK *expected = vantle::replace::compose({acc(), stage()}, 1, 1, 0);
+  const std::vector<uint32_t> universe = oracle::Universe({expected}, 2);
+  const oracle::Language relation = oracle::EnumerateOver(expected, universe, 7);
+  EXPECT_FALSE(relation.empty());
+  for (size_t bound : {1, 4, 8, 12, 16, 24, 1000}) {
+    const int64_t live = LiveNetworkCells();
+    NETWORK *net = vantle::replace::compose_either_way(acc(), stage(), 1, bound);
+    EXPECT_EQ(oracle::EnumerateOver(net, universe, 7), relation) << bound;
+    free_network(net);
+    EXPECT_EQ(LiveNetworkCells(), live) << bound;
+  }
+  free_network(expected);
 }
 
 TEST_F(ReplacePartsTest, ReplaceEverywhereAndRestriction) {
