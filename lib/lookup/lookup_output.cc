@@ -348,17 +348,14 @@ inline void know_ascii_low(void) {
 // Whether the ids from `ids` on may be packed sixteen at a time: runs of
 // ASCII ids are (ascii_low known), and they lie in LOOKUP_ID_SEQUENCE,
 // which holds sixteen ids past any of its places (kLookupIdSlack).
-[[gnu::always_inline]] inline bool packable_ids(const LOOKUP_ID *ids) {
 #if defined(LOOKUP_PACK_ASCII)
+[[gnu::always_inline]] inline bool packable_ids(const LOOKUP_ID *ids) {
   static_assert(kLookupIdSlack >= 16);
   const auto from = reinterpret_cast<uintptr_t>(LOOKUP_ID_SEQUENCE), here = reinterpret_cast<uintptr_t>(ids);
   const size_t size = static_cast<size_t>(LOOKUP_ID_SEQUENCE_SIZE) * sizeof(LOOKUP_ID);
   return ascii_low - 1 < 127 && here - from < size;
-#else
-  (void)ids;
-  return false;
-#endif
 }
+#endif
 
 #if defined(LOOKUP_PACK_ASCII)
 // Packs the sixteen ids from `ids` on to their bytes at `at` (sixteen
