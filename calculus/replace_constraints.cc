@@ -331,16 +331,9 @@ NETWORK *Compiler::context_constraint(bool left, int select) {
   NETWORK *order_part = copy_fsm(side);
   PodArray<NETWORK *> parts(kTag);
   if (reads_brackets) {
-    // Built over every bracket, and intersected pairwise, neighbours
-    // first: each network takes part in about log n products instead of
-    // one product per rule.
+    // Built over every bracket, and intersected pairwise.
     for (int32_t i : rules) parts.push(context_part(i, left, kind, other_kind));
-    while (parts.size() > 1) {
-      size_t kept = 0;
-      for (size_t i = 0; i + 1 < parts.size(); i += 2) parts[kept++] = meet({parts[i], parts[i + 1]});
-      if (parts.size() % 2 == 1) parts[kept++] = parts.back();
-      parts.resize(kept);
-    }
+    if (NETWORK *met = meet_pairwise(parts)) parts.push(met);
   } else if (!rules.empty()) {
     parts.push(stand_in_product(rules, left, kind, other_kind));
   }

@@ -540,8 +540,13 @@ void Compiler::define_bracketed_uppers() {
     if (!left_to_right) rule = reverse(rule);
     br_upper = union_fsm_aux(br_upper, rule, 0);
   }
+  // United pairwise: the union of all of a pair's parts at once,
+  // determinized, would collect at each of its states the arcs of every
+  // part still under way, each with an arc for every bracket.
   for (NV *part : parts) {
-    checks.push(min_fsm(union_fsm(part, 0, 0), 0));
+    PodArray<NETWORK *> nets(kTag);
+    for (int32_t k = 0; k < part->len; k++) nets.push(part->nets[k]);
+    checks.push(min_fsm(unite_pairwise(nets), 0));
     free_nv_only(part);
   }
   // The union of the parts (not determinized) meets the domain (reversed

@@ -29,6 +29,13 @@ NETWORK *meet(std::initializer_list<NETWORK *> nets);
 NETWORK *compose(std::initializer_list<NETWORK *> nets, int minimize, int cleanup, int pairwise);
 // The same over a vector (the record stays the caller's, networks taken).
 NETWORK *compose_vector(NV *nets, int minimize, int cleanup, int pairwise);
+// The networks met (united) pairwise, neighbours first, each product
+// minimized: each network takes part in about log n products instead of
+// one per network, and a product of a few networks stays small where one
+// of all would read every network's arcs at each of its states. Taken;
+// nets is left empty.
+NETWORK *meet_pairwise(vantle::PodArray<NETWORK *> &nets);
+NETWORK *unite_pairwise(vantle::PodArray<NETWORK *> &nets);
 // acc .o. stage (both taken), made as read until the product holds
 // turn_at states, then from the other end (both turned round, the stage
 // minimized, the product turned back) until it holds as many, then as read

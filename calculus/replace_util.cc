@@ -159,6 +159,25 @@ NETWORK *compose_vector(NV *nv, int minimize, int cleanup, int pairwise) {
   return result;
 }
 
+namespace {
+
+NETWORK *pairwise(vantle::PodArray<NETWORK *> &nets, NETWORK *(*combine)(std::initializer_list<NETWORK *>)) {
+  while (nets.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i + 1 < nets.size(); i += 2) nets[kept++] = combine({nets[i], nets[i + 1]});
+    if (nets.size() % 2 == 1) nets[kept++] = nets.back();
+    nets.resize(kept);
+  }
+  NETWORK *result = nets.empty() ? nullptr : nets[0];
+  nets.clear();
+  return result;
+}
+
+}  // namespace
+
+NETWORK *meet_pairwise(vantle::PodArray<NETWORK *> &nets) { return pairwise(nets, meet); }
+NETWORK *unite_pairwise(vantle::PodArray<NETWORK *> &nets) { return pairwise(nets, alt); }
+
 NETWORK *compose_either_way(NETWORK *acc, NETWORK *stage, int tidy, size_t turn_at) {
   if (stage == nullptr) return acc;
   // acc .o. stage, both kept; nullptr where the product grew past

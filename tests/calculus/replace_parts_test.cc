@@ -148,6 +148,36 @@ TEST_F(ReplacePartsTest, StageComposedFromEitherEnd) {
   free_network(expected);
 }
 
+// Networks united or met pairwise give the union or the intersection of
+// all of them, whatever their number; none gives none.
+TEST_F(ReplacePartsTest, NetworksCombinedPairwise) {
+  const std::vector<std::string> words = {"ab", "abc", "b", "abcd", "c"};
+  for (size_t count = 0; count <= words.size(); count++) {
+    const int64_t live = LiveNetworkCells();
+    vantle::PodArray<NETWORK *> nets("test"), prefixes("test");
+    for (size_t i = 0; i < count; i++) {
+      nets.push(Str(words[i]));
+      // [words[i] ?*]: the strings that begin with the word.
+      prefixes.push(vantle::replace::cat({Str(words[i]), sigma_star_fsm()}));
+    }
+    NETWORK *united = vantle::replace::unite_pairwise(nets);
+    NETWORK *met = vantle::replace::meet_pairwise(prefixes);
+    EXPECT_TRUE(nets.empty());
+    EXPECT_TRUE(prefixes.empty());
+    if (count == 0) {
+      EXPECT_EQ(united, nullptr);
+      EXPECT_EQ(met, nullptr);
+      continue;
+    }
+    for (size_t i = 0; i < words.size(); i++) EXPECT_EQ(Accepts(united, words[i]), i < count) << count << words[i];
+    // Strings that begin with each of ab and abc; none once b joins.
+    EXPECT_EQ(Accepts(met, "abcd"), count <= 2) << count;
+    free_network(united);
+    free_network(met);
+    EXPECT_EQ(LiveNetworkCells(), live) << count;
+  }
+}
+
 TEST_F(ReplacePartsTest, ReplaceEverywhereAndRestriction) {
   NETWORK *everywhere = replace_everywhere(Str("ab"), Str("x"));
   EXPECT_EQ(Outputs(everywhere, "abcab"), Set{"xcx"});
