@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "calculus/compact.h"
 #include "calculus/compose_internal.h"
 #include "calculus/internal/conventions.h"
 #include "calculus/flag_elimination_internal.h"
-#include "calculus/optimize.h"
 #include "calculus/primitives.h"
-#include "calculus/prune.h"
 #include "calculus/state_manager.h"
 #include "core/alph.h"
 #include "core/context.h"
@@ -19,7 +16,6 @@
 #include "core/internal/arc_index.h"
 #include "core/support.h"
 #include "core/label_map.h"
-#include "core/net_vector.h"
 
 namespace {
 

@@ -180,12 +180,11 @@ NETWORK *unite_pairwise(vantle::PodArray<NETWORK *> &nets) { return pairwise(net
 
 NETWORK *compose_either_way(NETWORK *acc, NETWORK *stage, int tidy, size_t turn_at) {
   if (stage == nullptr) return acc;
-  // acc .o. stage, both kept; nullptr where the product grew past
-  // max_states (0: no bound).
+  // a .o. b, both kept; nullptr where the product grew past max_states
+  // (0: no bound).
   auto compose_two = [tidy](NETWORK *a, NETWORK *b, size_t max_states) {
     NV *nv = vector_of({a, b});
-    NETWORK *result = max_states != 0 ? vantle::compose_fsm_within(nv, tidy, tidy, 2, max_states)
-                                      : compose_fsm(nv, 1, tidy, tidy, 0, 2);
+    NETWORK *result = vantle::compose_fsm_within(nv, tidy, tidy, 2, max_states);
     free_nv_only(nv);
     return result;
   };

@@ -13,9 +13,6 @@
 #include "calculus/primitives.h"
 #include "calculus/replace.h"
 #include "calculus/replace_internal.h"
-#include "calculus/iterate.h"
-#include "calculus/minimize.h"
-#include "calculus/union_concat.h"
 #include "calculus/reverse.h"
 #include "core/context.h"
 #include "core/label_map.h"
@@ -121,18 +118,14 @@ TEST_F(ReplacePartsTest, VariableStackCopiesAndRefusesTwice) {
 // read, a state for each way of the last four symbols; turned round, it
 // looks back, a state for each position up to the a.
 TEST_F(ReplacePartsTest, StageComposedFromEitherEnd) {
-  auto cat_of = [](std::initializer_list<NETWORK *> nets) {
-    NV *parts = make_nv(0);
-    for (NETWORK *part : nets) nv_push_back(parts, part);
-    NETWORK *net = concat_fsm(parts, 0, 1);
-    free_nv_only(parts);
-    return net;
+  using vantle::replace::cat;
+  auto acc = [] {
+    return cat({vantle::replace::star(vantle::replace::alt({label_fsm(Sym("a")), label_fsm(Sym("b"))})),
+                label_fsm(Sym("c"))});
   };
-  auto a_or_b = [] { return min_fsm(union_fsm_aux(label_fsm(Sym("a")), label_fsm(Sym("b")), 0), 0); };
-  auto acc = [&] { return cat_of({zero_plus_fsm(a_or_b(), 0, 1), label_fsm(Sym("c"))}); };
-  auto stage = [&] {
-    return cat_of({sigma_star_fsm(), label_fsm(Sym("a")), label_fsm(OTHER), label_fsm(OTHER), label_fsm(OTHER),
-                   label_fsm(Sym("c"))});
+  auto stage = [] {
+    return cat({sigma_star_fsm(), label_fsm(Sym("a")), label_fsm(OTHER), label_fsm(OTHER), label_fsm(OTHER),
+                label_fsm(Sym("c"))});
   };
   NETWORK *expected = vantle::replace::compose({acc(), stage()}, 1, 1, 0);
   const std::vector<uint32_t> universe = oracle::Universe({expected}, 2);
